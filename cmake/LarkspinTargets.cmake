@@ -1,0 +1,55 @@
+# Helpers that keep every folder's CMakeLists short and alike.
+
+# Warnings for our own code; clang is the supported compiler.
+function(lark_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# lark_add_library(<name> [DEPS <targets...>])
+# One static library per source folder, from every .cpp in that folder.
+function(lark_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  lark_set_warnings(${name})
+endfunction()
+
+# lark_add_tests(<folder> DEPS <targets...>)
+# One GoogleTest executable per label for tests/<folder>: files ending in
+# IntegrationTest.cpp are labelled integration, ViewTest.cpp view, the rest unit.
+function(lark_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" stem ${folder})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(unit "")
+  set(integration "")
+  set(view "")
+  foreach(f ${all})
+    if(f MATCHES "IntegrationTest\\.cpp$")
+      list(APPEND integration ${f})
+    elseif(f MATCHES "ViewTest\\.cpp$")
+      list(APPEND view ${f})
+    else()
+      list(APPEND unit ${f})
+    endif()
+  endforeach()
+  foreach(label unit integration view)
+    if(NOT ${label})
+      continue()
+    endif()
+    if(label STREQUAL "unit")
+      set(exe tests_${stem})
+    else()
+      set(exe tests_${stem}_${label})
+    endif()
+    add_executable(${exe} ${${label}})
+    target_link_libraries(${exe} PRIVATE lark_test_support ${ARG_DEPS} GTest::gmock)
+    lark_set_warnings(${exe})
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()

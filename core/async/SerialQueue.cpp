@@ -1,0 +1,60 @@
+#include "core/async/SerialQueue.h"
+
+#include <pthread.h>
+
+namespace larkspin {
+
+SerialQueue::SerialQueue(QString label) : label_(std::move(label))
+{
+    worker_ = std::thread([this] { loop(); });
+    // Thread names are limited to 15 bytes; the label shows in debuggers.
+    pthread_setname_np(worker_.native_handle(), label_.left(15).toUtf8().constData());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void SerialQueue::async(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::waitForIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void SerialQueue::loop()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) {
+            return; // stopping, and everything submitted has run
+        }
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        busy_ = false;
+        if (jobs_.empty()) {
+            idle_.notify_all();
+        }
+    }
+}
+
+} // namespace larkspin

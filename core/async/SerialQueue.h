@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+namespace larkspin {
+
+// Runs jobs one after another, in submission order, on one worker thread of
+// its own. Jobs take and return plain values; no QObject crosses over.
+// `co_await queue.run(fn)` resumes the awaiting coroutine on the main thread
+// with fn's result.
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label);
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+    // Finishes every job already submitted, then stops the worker.
+    ~SerialQueue();
+
+    const QString& label() const { return label_; }
+
+    // Fire and forget.
+    void async(std::function<void()> job);
+
+    // Blocks the caller until every job submitted before this call has run.
+    void waitForIdle();
+
+    template <typename F>
+    auto run(F fn);
+
+private:
+    template <typename R>
+    class RunAwaiter;
+
+    QString label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+
+    void loop();
+};
+
+// Resumption is posted to the application object, which lives on the main
+// thread for the life of the process, so it lands even if the queue is gone.
+inline void resumeOnMainThread(std::coroutine_handle<> handle)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                              Qt::QueuedConnection);
+}
+
+template <typename R>
+class SerialQueue::RunAwaiter {
+public:
+    RunAwaiter(SerialQueue& queue, std::function<R()> fn) : queue_(queue), fn_(std::move(fn)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        queue_.async([this, handle] {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    fn_();
+                } else {
+                    result_.emplace(fn_());
+                }
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            resumeOnMainThread(handle);
+        });
+    }
+    R await_resume()
+    {
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        if constexpr (!std::is_void_v<R>) {
+            return std::move(*result_);
+        }
+    }
+
+private:
+    SerialQueue& queue_;
+    std::function<R()> fn_;
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result_{};
+    std::exception_ptr error_;
+};
+
+template <typename F>
+auto SerialQueue::run(F fn)
+{
+    using R = std::invoke_result_t<F>;
+    return RunAwaiter<R>(*this, std::function<R()>(std::move(fn)));
+}
+
+} // namespace larkspin

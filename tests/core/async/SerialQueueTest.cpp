@@ -1,0 +1,87 @@
+#include "core/async/SerialQueue.h"
+
+#include <QCoroTask>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace larkspin {
+namespace {
+
+TEST(SerialQueue, RunsJobsInSubmissionOrderOnOneWorkerThread)
+{
+    SerialQueue queue(QStringLiteral("Larkspin.test"));
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 200; ++i) {
+        queue.async([&, i] {
+            order.push_back(i); // only the worker touches these
+            threads.insert(std::this_thread::get_id());
+        });
+    }
+    queue.waitForIdle();
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+TEST(SerialQueue, DestructionFinishesJobsAlreadySubmitted)
+{
+    std::atomic<int> done = 0;
+    {
+        SerialQueue queue(QStringLiteral("Larkspin.drain"));
+        for (int i = 0; i < 50; ++i) {
+            queue.async([&] { ++done; });
+        }
+    }
+    EXPECT_EQ(done.load(), 50);
+}
+
+QCoro::Task<std::pair<int, bool>> computeOnQueue(SerialQueue& queue)
+{
+    const auto main = QThread::currentThread();
+    bool ranOffMain = false;
+    const int value = co_await queue.run([&] {
+        ranOffMain = QThread::currentThread() != main;
+        return 42;
+    });
+    co_return std::pair{value, ranOffMain && QThread::currentThread() == main};
+}
+
+TEST(SerialQueue, RunResumesOnTheMainThreadWithTheResult)
+{
+    SerialQueue queue(QStringLiteral("Larkspin.run"));
+    const auto [value, resumedOnMain] = QCoro::waitFor(computeOnQueue(queue));
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(resumedOnMain);
+}
+
+QCoro::Task<bool> voidJobThenThrow(SerialQueue& queue, int& sideEffect)
+{
+    co_await queue.run([&] { sideEffect = 7; });
+    try {
+        co_await queue.run([]() -> int { throw std::runtime_error("disk full"); });
+    } catch (const std::runtime_error&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+TEST(SerialQueue, VoidJobsAndExceptionsReachTheAwaiter)
+{
+    SerialQueue queue(QStringLiteral("Larkspin.err"));
+    int sideEffect = 0;
+    EXPECT_TRUE(QCoro::waitFor(voidJobThenThrow(queue, sideEffect)));
+    EXPECT_EQ(sideEffect, 7);
+}
+
+} // namespace
+} // namespace larkspin
