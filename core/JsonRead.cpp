@@ -1,0 +1,199 @@
+#include "core/JsonRead.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace larkspin::JsonRead {
+
+namespace {
+
+bool isAbsent(const QJsonValue& value)
+{
+    return value.isNull() || value.isUndefined();
+}
+
+tl::unexpected<Error> wrongKind(const QJsonValue& value, const char* expected)
+{
+    return fail(kDecodingError, QStringLiteral("Expected %1, found %2.")
+                                    .arg(QLatin1String(expected), kindName(value)));
+}
+
+// Puts the key in front of a single-value error.
+template <typename T>
+Result<T> underKey(Result<T> result, QStringView key)
+{
+    if (!result) {
+        return fail(result.error().code,
+                    QStringLiteral("Key \"%1\": %2").arg(key.left(64), result.error().message));
+    }
+    return result;
+}
+
+} // namespace
+
+QString kindName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a flag");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("text");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+Result<QJsonObject> parseObject(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        return fail(kDecodingError, QStringLiteral("Not valid JSON at offset %1: %2.")
+                                        .arg(error.offset)
+                                        .arg(error.errorString()));
+    }
+    if (!document.isObject()) {
+        return fail(kDecodingError, QStringLiteral("Expected a JSON object at the top level."));
+    }
+    return document.object();
+}
+
+Result<std::optional<QString>> text(const QJsonValue& value)
+{
+    if (isAbsent(value)) {
+        return std::optional<QString>();
+    }
+    if (!value.isString()) {
+        return wrongKind(value, "text");
+    }
+    return std::optional<QString>(value.toString());
+}
+
+Result<std::optional<bool>> flag(const QJsonValue& value)
+{
+    if (isAbsent(value)) {
+        return std::optional<bool>();
+    }
+    if (!value.isBool()) {
+        return wrongKind(value, "a flag");
+    }
+    return std::optional<bool>(value.toBool());
+}
+
+Result<std::optional<double>> number(const QJsonValue& value)
+{
+    if (isAbsent(value)) {
+        return std::optional<double>();
+    }
+    if (!value.isDouble()) {
+        return wrongKind(value, "a number");
+    }
+    return std::optional<double>(value.toDouble());
+}
+
+Result<std::optional<qint64>> int64(const QJsonValue& value)
+{
+    if (isAbsent(value)) {
+        return std::optional<qint64>();
+    }
+    if (!value.isDouble()) {
+        return wrongKind(value, "a whole number");
+    }
+    // A number is kept either as an exact 64-bit integer or as a double.
+    // toInteger() answers the exact integer, or the double when it is whole
+    // and in range, and otherwise its fallback; probing with two different
+    // fallbacks tells a real value from a refusal without a lossy round trip
+    // through double (which would wrongly refuse 9223372036854775807). The
+    // finiteness and fraction checks guard against toInteger() letting a NaN
+    // or a fraction through on some Qt versions.
+    const qint64 probeA = value.toInteger(0);
+    const qint64 probeB = value.toInteger(1);
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d) {
+        return fail(kDecodingError, QStringLiteral("Expected a whole number, found %1.")
+                                        .arg(d, 0, 'g', 17));
+    }
+    if (probeA != probeB) {
+        return fail(kDecodingError,
+                    QStringLiteral("The number %1 lies outside the 64-bit integer range.")
+                        .arg(d, 0, 'g', 17));
+    }
+    return std::optional<qint64>(probeA);
+}
+
+Result<std::optional<QJsonArray>> array(const QJsonValue& value)
+{
+    if (isAbsent(value)) {
+        return std::optional<QJsonArray>();
+    }
+    if (!value.isArray()) {
+        return wrongKind(value, "an array");
+    }
+    return std::optional<QJsonArray>(value.toArray());
+}
+
+Result<std::optional<QJsonObject>> object(const QJsonValue& value)
+{
+    if (isAbsent(value)) {
+        return std::optional<QJsonObject>();
+    }
+    if (!value.isObject()) {
+        return wrongKind(value, "an object");
+    }
+    return std::optional<QJsonObject>(value.toObject());
+}
+
+Result<std::optional<QString>> text(const QJsonObject& o, QStringView key)
+{
+    return underKey(text(o.value(key)), key);
+}
+
+Result<std::optional<bool>> flag(const QJsonObject& o, QStringView key)
+{
+    return underKey(flag(o.value(key)), key);
+}
+
+Result<std::optional<double>> number(const QJsonObject& o, QStringView key)
+{
+    return underKey(number(o.value(key)), key);
+}
+
+Result<std::optional<qint64>> int64(const QJsonObject& o, QStringView key)
+{
+    return underKey(int64(o.value(key)), key);
+}
+
+Result<std::optional<QJsonArray>> array(const QJsonObject& o, QStringView key)
+{
+    return underKey(array(o.value(key)), key);
+}
+
+Result<std::optional<QJsonObject>> object(const QJsonObject& o, QStringView key)
+{
+    return underKey(object(o.value(key)), key);
+}
+
+Result<std::optional<QString>> firstText(const QJsonObject& o,
+                                         std::initializer_list<QStringView> keys)
+{
+    for (QStringView key : keys) {
+        auto value = text(o, key);
+        if (!value || value->has_value()) {
+            return value;
+        }
+    }
+    return std::optional<QString>();
+}
+
+} // namespace larkspin::JsonRead

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "core/QueueLimitation.h"
+#include "core/QueueSnapshot.h"
+
+namespace larkspin {
+
+class HostQueueProvider;
+
+// Rules for the snapshots that stand in for a queue this program does not own.
+namespace QueueSnapshotPolicy {
+
+// Empty, host-reflected, no current entry, no title, every capability off.
+QueueSnapshot placeholder(PlaybackSource source, QueueLimitation limitation);
+
+// The host-reflected snapshot of a source. A provider's answer is used only
+// when it is present and describes that same source: its limitation and title
+// are taken, and when it has entries also its items and current entry, with
+// jumping allowed. Anything else gives the placeholder with the fallback
+// limitation. Removing, reordering, clearing and enqueueing stay off always.
+QueueSnapshot reflectedSnapshot(PlaybackSource source, QueueLimitation fallback,
+                                HostQueueProvider* provider);
+
+} // namespace QueueSnapshotPolicy
+
+} // namespace larkspin

@@ -1,0 +1,135 @@
+#include "core/JsonRead.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace larkspin {
+namespace {
+
+// The value of a read that must succeed; a failure is reported and reads as absent.
+template <typename T>
+std::optional<T> got(const Result<std::optional<T>>& read)
+{
+    EXPECT_TRUE(read.has_value()) << (read ? std::string() : read.error().message.toStdString());
+    return read ? *read : std::nullopt;
+}
+
+TEST(JsonRead, Int64AcceptsOnlyWholeNumbersInRange)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char* name;
+        QJsonValue value;
+        std::optional<qint64> expected; // nullopt: must fail
+    };
+    const Case cases[] = {
+        {"zero", QJsonValue(0), 0},
+        {"negative zero", QJsonValue(-0.0), 0},
+        {"whole double", QJsonValue(1.0), 1},
+        {"exact max", QJsonValue(kMax), kMax},
+        {"exact min", QJsonValue(kMin), kMin},
+        {"min as double", QJsonValue(-9223372036854775808.0), kMin},
+        {"2^63 as double", QJsonValue(9223372036854775808.0), std::nullopt},
+        {"9.3e18", QJsonValue(9.3e18), std::nullopt},
+        {"-9.3e18", QJsonValue(-9.3e18), std::nullopt},
+        {"1e300", QJsonValue(1e300), std::nullopt},
+        {"fraction", QJsonValue(1.5), std::nullopt},
+        {"small fraction", QJsonValue(-0.25), std::nullopt},
+        {"nan", QJsonValue(std::nan("")), std::nullopt},
+        {"infinity", QJsonValue(std::numeric_limits<double>::infinity()), std::nullopt},
+        {"text", QJsonValue(QStringLiteral("5")), std::nullopt},
+        {"flag", QJsonValue(true), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto read = JsonRead::int64(c.value);
+        if (c.expected) {
+            ASSERT_TRUE(read.has_value()) << c.name;
+            EXPECT_EQ(read->value(), *c.expected) << c.name;
+        } else {
+            ASSERT_FALSE(read.has_value()) << c.name;
+            EXPECT_EQ(read.error().code, QStringLiteral("decoding_error")) << c.name;
+        }
+    }
+}
+
+TEST(JsonRead, AbsentAndNullAreNotThereWrongKindFails)
+{
+    const QJsonObject o{{QStringLiteral("s"), QStringLiteral("x")},
+                        {QStringLiteral("n"), 2.5},
+                        {QStringLiteral("b"), false},
+                        {QStringLiteral("z"), QJsonValue::Null},
+                        {QStringLiteral("a"), QJsonArray{1}},
+                        {QStringLiteral("o"), QJsonObject{}}};
+
+    EXPECT_EQ(got(JsonRead::text(o, u"s")), std::optional<QString>(QStringLiteral("x")));
+    EXPECT_EQ(got(JsonRead::number(o, u"n")), std::optional<double>(2.5));
+    EXPECT_EQ(got(JsonRead::flag(o, u"b")), std::optional<bool>(false));
+    EXPECT_TRUE(JsonRead::array(o, u"a").value().has_value());
+    EXPECT_TRUE(JsonRead::object(o, u"o").value().has_value());
+    for (QStringView missing : {QStringView(u"z"), QStringView(u"missing")}) {
+        EXPECT_EQ(got(JsonRead::text(o, missing)), std::optional<QString>());
+        EXPECT_EQ(got(JsonRead::flag(o, missing)), std::optional<bool>());
+        EXPECT_EQ(got(JsonRead::int64(o, missing)), std::optional<qint64>());
+        EXPECT_FALSE(JsonRead::array(o, missing).value().has_value());
+    }
+
+    // Nothing is coerced: every reader refuses every other kind.
+    EXPECT_FALSE(JsonRead::text(o, u"n").has_value());
+    EXPECT_FALSE(JsonRead::text(o, u"o").has_value());
+    EXPECT_FALSE(JsonRead::number(o, u"s").has_value());
+    EXPECT_FALSE(JsonRead::number(o, u"b").has_value());
+    EXPECT_FALSE(JsonRead::flag(o, u"n").has_value());
+    EXPECT_FALSE(JsonRead::array(o, u"o").has_value());
+    EXPECT_FALSE(JsonRead::object(o, u"a").has_value());
+
+    const auto error = JsonRead::text(o, u"n").error();
+    EXPECT_TRUE(error.message.contains(QStringLiteral("\"n\""))) << error.message.toStdString();
+}
+
+TEST(JsonRead, FirstTextTakesTheFirstPresentVariant)
+{
+    const QJsonObject o{{QStringLiteral("empty"), QString()},
+                        {QStringLiteral("null"), QJsonValue::Null},
+                        {QStringLiteral("value"), QStringLiteral("v")},
+                        {QStringLiteral("number"), 7}};
+    EXPECT_EQ(got(JsonRead::firstText(o, {u"null", u"value"})), std::optional<QString>(QStringLiteral("v")));
+    EXPECT_EQ(got(JsonRead::firstText(o, {u"empty", u"value"})), std::optional<QString>(QString()));
+    EXPECT_EQ(got(JsonRead::firstText(o, {u"missing", u"null"})), std::optional<QString>());
+    // A wrong kind fails even when a later variant would do; one after the
+    // winner is not looked at.
+    EXPECT_FALSE(JsonRead::firstText(o, {u"number", u"value"}).has_value());
+    EXPECT_EQ(got(JsonRead::firstText(o, {u"value", u"number"})), std::optional<QString>(QStringLiteral("v")));
+}
+
+TEST(JsonRead, ParseObjectRefusesWhatIsNotAJsonObject)
+{
+    QByteArray deep;
+    for (int i = 0; i < 5000; ++i) {
+        deep += '[';
+    }
+    const QByteArray bad[] = {
+        QByteArray(),
+        QByteArray("[1,2]"),
+        QByteArray("\"text\""),
+        QByteArray("{\"a\":1"),
+        QByteArray("{\"a\":\"\xff\xfe\"}"),     // invalid UTF-8
+        QByteArray("{\"a\":\"\xed\xa0\x80\"}"), // encoded lone surrogate
+        QByteArray("{\"a\":1e400}"),
+        QByteArray("{\"a\":") + deep,
+    };
+    for (const QByteArray& bytes : bad) {
+        const auto read = JsonRead::parseObject(bytes);
+        ASSERT_FALSE(read.has_value()) << bytes.left(40).toStdString();
+        EXPECT_EQ(read.error().code, QStringLiteral("decoding_error"));
+        EXPECT_FALSE(read.error().message.isEmpty());
+    }
+    EXPECT_EQ(JsonRead::parseObject("{\"a\":1}").value().value(QStringLiteral("a")).toInt(), 1);
+}
+
+} // namespace
+} // namespace larkspin
