@@ -1,0 +1,47 @@
+#include "app/logging/Logger.h"
+
+#include "app/logging/LogLine.h"
+#include "core/async/SerialQueue.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace larkspin {
+
+namespace {
+
+// One queue for every component file, so lines of the same file from
+// different owners land in the order they were queued.
+SerialQueue& loggerQueue()
+{
+    static SerialQueue queue(QStringLiteral("Larkspin.logger"));
+    return queue;
+}
+
+} // namespace
+
+Logger::Logger(QString path) : path_(std::move(path))
+{
+    if (LogLine::fileLoggingSwitchIsOn()) {
+        return;
+    }
+    loggerQueue().async([path = path_] { QFile::remove(path); });
+}
+
+void Logger::log(const QString& message)
+{
+    if (!LogLine::fileLoggingSwitchIsOn()) {
+        return;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QByteArray line =
+        (QLatin1Char('[') + stamp + QStringLiteral("] ") + LogLine::prepare(message) + QLatin1Char('\n')).toUtf8();
+    loggerQueue().async([path = path_, line] { LogLine::appendToFile(path, line); });
+}
+
+void Logger::flushForTesting()
+{
+    loggerQueue().waitForIdle();
+}
+
+} // namespace larkspin

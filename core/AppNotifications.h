@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+namespace larkspin {
+
+// The application's own in-process notifications: the in-application players,
+// the browser bridge and the now-playing coordinator signal one another here
+// without holding references to each other. Signals emitted on another thread
+// reach receivers on the main thread through queued connections.
+class AppNotifications : public QObject {
+    Q_OBJECT
+public:
+    // The names, as texts, for anything that needs to show or match them.
+    static constexpr char resetYouTubeIntegrationName[] = "Larkspin.ResetYouTubeIntegration";
+    static constexpr char subsonicStateChangedName[] = "Larkspin.SubsonicStateChanged";
+    static constexpr char localFilesStateChangedName[] = "Larkspin.LocalFilesStateChanged";
+    static constexpr char chromeLinkChangedName[] = "Larkspin.ChromeLinkChanged";
+    static constexpr char chromeTabClosedName[] = "Larkspin.ChromeTabClosed";
+
+    // User-information keys.
+    static constexpr char reasonKey[] = "reason";
+    static constexpr char trackIdKey[] = "trackId";
+    static constexpr char coverMarkerKey[] = "coverMarker";
+    static constexpr char artURLKey[] = "artURL";
+
+    explicit AppNotifications(QObject* parent = nullptr);
+
+    // The process-wide hub; lives on the main thread.
+    static AppNotifications& shared();
+
+    // The four texts the Subsonic store sends; empty texts for "no song" and "no cover".
+    static QVariantMap subsonicUserInfo(const QString& reason, const QString& trackId,
+                                        const QString& coverMarker, const QString& artURL);
+    static QVariantMap localFilesUserInfo(const QString& reason);
+
+signals:
+    void resetYouTubeIntegration();
+    // object: the Subsonic store; userInfo: reason, trackId, coverMarker, artURL.
+    void subsonicStateChanged(QObject* object, const QVariantMap& userInfo);
+    // object: the local-files store; userInfo: reason.
+    void localFilesStateChanged(QObject* object, const QVariantMap& userInfo);
+    void chromeLinkChanged();
+    void chromeTabClosed();
+};
+
+} // namespace larkspin

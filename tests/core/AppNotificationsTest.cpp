@@ -1,0 +1,97 @@
+#include "core/AppNotifications.h"
+#include "core/PowerState.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+TEST(AppNotificationsTest, NamesAreTheSharedTexts)
+{
+    EXPECT_STREQ(AppNotifications::resetYouTubeIntegrationName, "Larkspin.ResetYouTubeIntegration");
+    EXPECT_STREQ(AppNotifications::subsonicStateChangedName, "Larkspin.SubsonicStateChanged");
+    EXPECT_STREQ(AppNotifications::localFilesStateChangedName, "Larkspin.LocalFilesStateChanged");
+    EXPECT_STREQ(AppNotifications::chromeLinkChangedName, "Larkspin.ChromeLinkChanged");
+    EXPECT_STREQ(AppNotifications::chromeTabClosedName, "Larkspin.ChromeTabClosed");
+}
+
+TEST(AppNotificationsTest, StateChangesCarryTheStoreAndItsUserInformation)
+{
+    AppNotifications hub;
+    QObject store;
+    QObject* seenObject = nullptr;
+    QVariantMap seenInfo;
+    QObject::connect(&hub, &AppNotifications::subsonicStateChanged, [&](QObject* object, const QVariantMap& info) {
+        seenObject = object;
+        seenInfo = info;
+    });
+    emit hub.subsonicStateChanged(&store, AppNotifications::subsonicUserInfo("play", "", "c1", "http://a/b"));
+    EXPECT_EQ(seenObject, &store);
+    const QVariantMap expected{{"reason", "play"}, {"trackId", ""}, {"coverMarker", "c1"}, {"artURL", "http://a/b"}};
+    EXPECT_EQ(seenInfo, expected);
+
+    QObject::connect(&hub, &AppNotifications::localFilesStateChanged, [&](QObject* object, const QVariantMap& info) {
+        seenObject = object;
+        seenInfo = info;
+    });
+    emit hub.localFilesStateChanged(nullptr, AppNotifications::localFilesUserInfo("ended"));
+    EXPECT_EQ(seenObject, nullptr);
+    EXPECT_EQ(seenInfo, (QVariantMap{{"reason", "ended"}}));
+}
+
+TEST(AppNotificationsTest, PostedOnAnotherThreadIsHandledOnTheMainThread)
+{
+    AppNotifications& hub = AppNotifications::shared();
+    QObject observer; // lives on the main thread
+    QThread* handledOn = nullptr;
+    int tabClosed = 0;
+    QObject::connect(&hub, &AppNotifications::chromeTabClosed, &observer, [&] {
+        handledOn = QThread::currentThread();
+        ++tabClosed;
+    });
+    QObject::connect(&hub, &AppNotifications::chromeLinkChanged, &observer, [&] { ++tabClosed; });
+
+    QThread* poster = QThread::create([&hub] { emit hub.chromeTabClosed(); });
+    poster->start();
+    poster->wait();
+    delete poster;
+    EXPECT_EQ(tabClosed, 0); // queued until the main thread runs its events
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabClosed, 1);
+    EXPECT_EQ(handledOn, QThread::currentThread());
+}
+
+TEST(PowerStateTest, BatteryWhenAnyDescribableSourceSaysSo)
+{
+    const QVariantMap ac{{"Power Source State", "AC Power"}};
+    const QVariantMap battery{{"Power Source State", "Battery Power"}};
+    const QVariantMap offline{{"Power Source State", "Off Line"}};
+    const QVariantMap notText{{"Power Source State", 1}};
+    const QVariantMap noState{{"Name", "BAT0"}};
+    struct Case {
+        const char* name;
+        std::optional<QVariantList> sources;
+        bool onBattery;
+    };
+    const Case cases[] = {
+        {"no power-source information", std::nullopt, false},
+        {"no sources", QVariantList{}, false},
+        {"mains only", QVariantList{ac}, false},
+        {"battery after mains", QVariantList{ac, battery}, true},
+        {"battery before mains", QVariantList{battery, ac}, true},
+        {"other texts and non-texts skipped", QVariantList{offline, notText, noState}, false},
+        {"a description that is not a map is skipped", QVariantList{QString("Battery Power"), battery}, true},
+        {"a non-map alone", QVariantList{QVariant(QVariantList{battery})}, false},
+        {"letter case counts", QVariantList{QVariantMap{{"Power Source State", "battery power"}}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PowerState::isOnBattery(c.sources), c.onBattery) << c.name;
+    }
+}
+
+} // namespace
+} // namespace larkspin
