@@ -1,0 +1,300 @@
+#include "app/KeychainStore.h"
+#include "platform/linux/QtKeychainBackend.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace larkspin {
+namespace {
+
+// The tests below talk to a real Secret Service on a private session bus that
+// they start themselves; nothing touches the user's own session or keyring.
+
+const QString kService = QStringLiteral("Larkspin Integration");
+
+// A bus with no activatable services, so that nothing is started behind the
+// test's back (a standard session bus would launch a keyring on demand).
+const char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+// Runs `command` under a shell that ends it as soon as our end of its
+// standard input closes, which also happens when this process exits or dies.
+// That matters for the bus: a GLib client exits its process when its session
+// bus goes away, so the bus must outlive every test in this process.
+std::unique_ptr<QProcess> startTiedToUs(const QString& command, const QStringList& args,
+                                        const QProcessEnvironment& environment)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QStringList shellArgs{QStringLiteral("-c"),
+                          command + QStringLiteral(" & child=$!; cat >/dev/null; kill $child 2>/dev/null; wait"),
+                          QStringLiteral("sh")};
+    shellArgs += args;
+    process->start(QStringLiteral("/bin/sh"), shellArgs);
+    return process;
+}
+
+struct PrivateBus {
+    QString address;
+    QString error;
+};
+
+// The bus process is deliberately never destroyed: destroying a QProcess kills
+// only the shell, not the bus, and the bus must stay up until we exit.
+PrivateBus startPrivateBus(const QString& folder)
+{
+    const QString configPath = folder + QStringLiteral("/bus.conf");
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly) || config.write(kBusConfig) < 0) {
+        return {QString(), QStringLiteral("cannot write ") + configPath};
+    }
+    config.close();
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+        return {QString(), QStringLiteral("dbus-daemon is not installed (scripts/install-deps installs it)")};
+    }
+    QProcess* bus = startTiedToUs(QStringLiteral("dbus-daemon --config-file=\"$1\" --nofork --print-address=1"),
+                                  {configPath}, QProcessEnvironment::systemEnvironment())
+                        .release();
+    const QDeadlineTimer deadline(10'000);
+    while (!bus->canReadLine() && !deadline.hasExpired()) {
+        bus->waitForReadyRead(200);
+    }
+    const QString address = QString::fromUtf8(bus->readLine()).trimmed();
+    if (address.isEmpty()) {
+        return {QString(), QStringLiteral("dbus-daemon printed no address")};
+    }
+    return {address, QString()};
+}
+
+// Every file under root whose bytes contain needle.
+QStringList filesContaining(const QString& root, const QByteArray& needle)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle)) {
+            found.append(file.fileName());
+        }
+    }
+    return found;
+}
+
+class KeychainIntegrationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new QTemporaryDir;
+        setupError_ = startKeyring();
+    }
+
+    static void TearDownTestSuite()
+    {
+        KeychainStore::setBackend(nullptr);
+        if (keyring_) {
+            keyring_->closeWriteChannel();
+            keyring_->waitForFinished(5'000);
+            keyring_.reset();
+        }
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(setupError_.isEmpty()) << setupError_.toStdString();
+        KeychainStore::setBackend(backend);
+    }
+
+    void TearDown() override
+    {
+        for (const char* account : {"a", "b", "binary", "threads"}) {
+            (void)backend->remove(kService, account);
+        }
+        KeychainStore::setBackend(nullptr);
+    }
+
+    static QString startKeyring()
+    {
+        if (!folder_->isValid()) {
+            return QStringLiteral("no temporary folder");
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
+            return QStringLiteral("gnome-keyring-daemon is not installed (scripts/install-deps installs it)");
+        }
+        const QString root = folder_->path();
+        const PrivateBus bus = startPrivateBus(root);
+        if (!bus.error.isEmpty()) {
+            return bus.error;
+        }
+        for (const char* sub : {"data", "config", "runtime"}) {
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        }
+        QFile::setPermissions(root + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        environment.insert(QStringLiteral("HOME"), root);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        keyring_ = startTiedToUs(
+            QStringLiteral("printf %s \"$1\" | gnome-keyring-daemon --foreground --unlock --components=secrets"),
+            {QStringLiteral("test-keyring-password")}, environment);
+
+        QDBusConnection probe = QDBusConnection::connectToBus(bus.address, QStringLiteral("keychain-probe"));
+        const QDeadlineTimer deadline(15'000);
+        bool registered = false;
+        while (!(registered = probe.isConnected() &&
+                              probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) &&
+               !deadline.hasExpired()) {
+            QThread::msleep(50);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("keychain-probe"));
+        if (!registered) {
+            return QStringLiteral("the keyring never appeared on the private bus");
+        }
+        // From here on, every Secret Service client in this process uses the
+        // private bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+        return QString();
+    }
+
+    static QTemporaryDir* folder_;
+    static std::unique_ptr<QProcess> keyring_;
+    static QString setupError_;
+
+    std::shared_ptr<QtKeychainBackend> backend = std::make_shared<QtKeychainBackend>();
+};
+
+QTemporaryDir* KeychainIntegrationTest::folder_ = nullptr;
+std::unique_ptr<QProcess> KeychainIntegrationTest::keyring_;
+QString KeychainIntegrationTest::setupError_;
+
+TEST_F(KeychainIntegrationTest, StoresReadsUpdatesAndDeletesItems)
+{
+    const QString secret = QStringLiteral("s3cr3t-Ünïcødé-🎵-integration");
+    EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
+
+    ASSERT_TRUE(KeychainStore::save(kService, "a", secret));
+    ASSERT_TRUE(KeychainStore::save(kService, "b", "second"));
+    EXPECT_EQ(KeychainStore::load(kService, "a"), secret);
+    EXPECT_EQ(KeychainStore::load(kService, "b"), QStringLiteral("second"));
+    EXPECT_EQ(KeychainStore::load(QStringLiteral("Another Service"), "a"), std::nullopt);
+
+    ASSERT_TRUE(KeychainStore::save(kService, "a", "updated"));
+    EXPECT_EQ(KeychainStore::load(kService, "a"), QStringLiteral("updated"));
+    ASSERT_TRUE(KeychainStore::save(kService, "a", ""));
+    EXPECT_EQ(KeychainStore::load(kService, "a"), QString());
+
+    EXPECT_TRUE(KeychainStore::remove(kService, "a"));
+    EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
+    EXPECT_TRUE(KeychainStore::remove(kService, "a")) << "removing a missing item is no failure";
+    EXPECT_EQ(KeychainStore::load(kService, "b"), QStringLiteral("second"));
+}
+
+TEST_F(KeychainIntegrationTest, ANonUtf8ValueReadsAsAbsent)
+{
+    const QByteArray bytes("\xFF\xFE not text \xC0\xAF", 16);
+    ASSERT_TRUE(backend->write(kService, "binary", bytes));
+    const auto read = backend->read(kService, "binary");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, bytes) << "the store keeps the bytes exactly";
+    EXPECT_EQ(KeychainStore::load(kService, "binary"), std::nullopt);
+}
+
+TEST_F(KeychainIntegrationTest, WorksFromAnyThreadAndKeepsNothingInTheClear)
+{
+    const QString secret = QStringLiteral("never-on-disk-7f3a9c");
+    std::optional<QString> seenOnWorker;
+    bool savedOnWorker = false;
+    std::thread worker([&] {
+        savedOnWorker = bool(KeychainStore::save(kService, "threads", secret));
+        seenOnWorker = KeychainStore::load(kService, "threads");
+    });
+    worker.join();
+    EXPECT_TRUE(savedOnWorker);
+    EXPECT_EQ(seenOnWorker, secret);
+    EXPECT_EQ(KeychainStore::load(kService, "threads"), secret);
+    EXPECT_EQ(filesContaining(folder_->path(), secret.toUtf8()), QStringList());
+}
+
+// Without a secret service every call fails and nothing lands in a file. The
+// check runs in a child process, because a process keeps the first session
+// bus it connects to.
+class KeychainWithoutSecretServiceIntegrationTest : public ::testing::Test {};
+
+TEST_F(KeychainWithoutSecretServiceIntegrationTest, EveryCallFailsAndNothingIsWrittenInTheClear)
+{
+    const QByteArray secret = "plain-text-must-not-appear-51c2";
+    if (qEnvironmentVariableIsSet("LARKSPIN_KEYCHAIN_CHILD")) {
+        auto backend = std::make_shared<QtKeychainBackend>();
+        const Result<void> written = backend->write(kService, "a", secret);
+        ASSERT_FALSE(written);
+        EXPECT_FALSE(written.error().code.isEmpty());
+        EXPECT_FALSE(backend->read(kService, "a"));
+        EXPECT_FALSE(backend->remove(kService, "a"));
+
+        KeychainStore::setBackend(backend);
+        EXPECT_FALSE(KeychainStore::save(kService, "a", QString::fromUtf8(secret)));
+        EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
+        KeychainStore::setBackend(nullptr);
+
+        EXPECT_EQ(filesContaining(qEnvironmentVariable("HOME"), secret), QStringList());
+        return;
+    }
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PrivateBus bus = startPrivateBus(folder.path());
+    ASSERT_TRUE(bus.error.isEmpty()) << bus.error.toStdString();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LARKSPIN_KEYCHAIN_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path() + QStringLiteral("/data"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeychainWithoutSecretServiceIntegrationTest.*")});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+} // namespace
+} // namespace larkspin
