@@ -112,8 +112,9 @@ bool mayHoldJsonMember(const QString& text)
 // line that holds no secret.
 bool mayHoldSecretKey(const QString& text)
 {
-    static const QStringList shortKeys = QString::fromLatin1(shortSecretKeys).split(QLatin1Char('|'));
-    static const QStringList longKeys = QString::fromLatin1(longSecretKeys).split(QLatin1Char('|'));
+    // Never destroyed: the log threads may still redact while the process exits.
+    static const QStringList& shortKeys = *new QStringList(QString::fromLatin1(shortSecretKeys).split(QLatin1Char('|')));
+    static const QStringList& longKeys = *new QStringList(QString::fromLatin1(longSecretKeys).split(QLatin1Char('|')));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != QLatin1Char('=') && c != QLatin1Char(':')) {
@@ -290,7 +291,8 @@ QString Redactor::redact(const QString& input) const
 
 QString redact(const QString& text)
 {
-    static const Redactor redactor(QStringList{QDir::homePath()});
+    // Never destroyed: the log threads may still redact while the process exits.
+    static const Redactor& redactor = *new Redactor(QStringList{QDir::homePath()});
     return redactor.redact(text);
 }
 

@@ -9,12 +9,21 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cstdlib>
+
 namespace larkspin {
 
 LogService& LogService::shared()
 {
-    static SyslogSystemLog systemLog(AppConfig::bundleIdentifier());
-    static LogService service(AppConfig::logsDir() + QLatin1Char('/') + QLatin1String(fileName), systemLog);
+    // Any thread may log until the very end, static destructors included, so
+    // the shared service is never destroyed; the lines queued when the
+    // process exits are written out first.
+    static LogService& service = [] () -> LogService& {
+        auto* systemLog = new SyslogSystemLog(AppConfig::bundleIdentifier());
+        auto* instance = new LogService(AppConfig::logsDir() + QLatin1Char('/') + QLatin1String(fileName), *systemLog);
+        std::atexit([] { LogService::shared().flush(); });
+        return *instance;
+    }();
     return service;
 }
 
@@ -49,7 +58,7 @@ void LogService::log(const QString& message, const QString& category)
     });
 }
 
-void LogService::flushForTesting()
+void LogService::flush()
 {
     queue_->waitForIdle();
 }

@@ -38,7 +38,7 @@ public:
     bool fileLoggingEnabled() const { return fileLoggingEnabled_; }
 
     // Blocks until every line logged so far has been written.
-    void flushForTesting();
+    void flush();
 
 private:
     QString url_;

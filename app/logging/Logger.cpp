@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cstdlib>
+
 namespace larkspin {
 
 namespace {
@@ -14,7 +16,13 @@ namespace {
 // different owners land in the order they were queued.
 SerialQueue& loggerQueue()
 {
-    static SerialQueue queue(QStringLiteral("Larkspin.logger"));
+    // Never destroyed, like the shared log service; queued lines are written
+    // out when the process exits.
+    static SerialQueue& queue = [] () -> SerialQueue& {
+        auto* instance = new SerialQueue(QStringLiteral("Larkspin.logger"));
+        std::atexit([] { loggerQueue().waitForIdle(); });
+        return *instance;
+    }();
     return queue;
 }
 
@@ -39,7 +47,7 @@ void Logger::log(const QString& message)
     loggerQueue().async([path = path_, line] { LogLine::appendToFile(path, line); });
 }
 
-void Logger::flushForTesting()
+void Logger::flush()
 {
     loggerQueue().waitForIdle();
 }

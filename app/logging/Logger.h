@@ -18,7 +18,7 @@ public:
     const QString& path() const { return path_; }
 
     // Blocks until every file job queued so far has run.
-    static void flushForTesting();
+    static void flush();
 
 private:
     QString path_;

@@ -167,7 +167,7 @@ TEST_F(LogFiles, SwitchOffWritesSystemLogOnlyAndRemovesTheOldFile)
     const QString category = "title " + QString(20000, 'c');
     service.log("play title=Song\nnext", category);
     service.log("second", "app");
-    service.flushForTesting();
+    service.flush();
 
     EXPECT_FALSE(QFileInfo::exists(logPath()));
     const auto lines = system.lines();
@@ -244,7 +244,7 @@ TEST_F(LogFiles, ComponentLoggerFollowsTheSwitchOnEveryCall)
         ScopedSwitch sw("1");
         Logger logger(component);
         logger.log("script failed\tpath=/x/y");
-        Logger::flushForTesting();
+        Logger::flush();
         const QRegularExpression line(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] script failed path=<redacted>\n$)");
         EXPECT_TRUE(line.match(QString::fromUtf8(readAll(component))).hasMatch()) << readAll(component).constData();
         EXPECT_EQ(QFileInfo(component).permissions(),
@@ -254,7 +254,7 @@ TEST_F(LogFiles, ComponentLoggerFollowsTheSwitchOnEveryCall)
         ScopedSwitch sw("true");
         Logger logger(component); // removes the file while the switch is off
         logger.log("dropped");
-        Logger::flushForTesting();
+        Logger::flush();
         EXPECT_FALSE(QFileInfo::exists(component));
     }
 }
