@@ -1,0 +1,33 @@
+#include "core/HostPolicy.h"
+
+namespace larkspin::HostPolicy {
+
+namespace {
+
+QStringView withoutRootDot(QStringView name)
+{
+    return name.endsWith(u'.') ? name.chopped(1) : name;
+}
+
+} // namespace
+
+bool isHostInDomain(QStringView host, QStringView domain)
+{
+    host = withoutRootDot(host);
+    domain = withoutRootDot(domain);
+    if (host.isEmpty() || domain.isEmpty() || domain.startsWith(u'.')) {
+        return false;
+    }
+    if (host.size() == domain.size()) {
+        return host.compare(domain, Qt::CaseInsensitive) == 0;
+    }
+    // A label boundary must sit right before the domain, so a longer name that
+    // merely ends with the same letters is not taken for a subdomain.
+    if (host.size() < domain.size() + 1) {
+        return false;
+    }
+    const qsizetype boundary = host.size() - domain.size() - 1;
+    return host[boundary] == u'.' && host.sliced(boundary + 1).compare(domain, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace larkspin::HostPolicy
