@@ -1,0 +1,191 @@
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace larkspin {
+
+namespace {
+
+bool hasControlCharacter(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The string-value escapes of a desktop entry, applied last by the writer
+// because a reader undoes them first.
+QString escapeStringValue(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\')) {
+            out += QLatin1String("\\\\");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Error loginItemError(const QString& message)
+{
+    return Error{QStringLiteral("login_item_failed"), message};
+}
+
+} // namespace
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString entryId, QString displayName, QString programPath,
+                                             QString autostartDir)
+    : entryId_(std::move(entryId))
+    , displayName_(std::move(displayName))
+    , programPath_(std::move(programPath))
+    , autostartDir_(std::move(autostartDir))
+{
+}
+
+QString XdgAutostartLoginItem::defaultAutostartDir()
+{
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The base-directory rules ignore a relative value.
+    const QString base = !configHome.isEmpty() && QDir::isAbsolutePath(configHome)
+                             ? configHome
+                             : QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/autostart");
+}
+
+Result<QString> XdgAutostartLoginItem::execValue(const QString& programPath)
+{
+    if (!QDir::isAbsolutePath(programPath)) {
+        return fail(QStringLiteral("login_item_failed"), QStringLiteral("The program path is not absolute."));
+    }
+    if (hasControlCharacter(programPath)) {
+        return fail(QStringLiteral("login_item_failed"),
+                    QStringLiteral("The program path holds a control character."));
+    }
+    // Always quoted, so spaces and shell characters stay part of the path;
+    // inside quotes only " ` $ \ need a backslash, and % is doubled because
+    // the session expands field codes.
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : programPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+            quoted += c;
+        } else if (c == QLatin1Char('%')) {
+            quoted += QLatin1String("%%");
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += QLatin1Char('"');
+    return escapeStringValue(quoted);
+}
+
+QString XdgAutostartLoginItem::entryPath() const
+{
+    return autostartDir_ + QLatin1Char('/') + entryId_ + QStringLiteral(".desktop");
+}
+
+Result<QByteArray> XdgAutostartLoginItem::entryContents() const
+{
+    if (entryId_.isEmpty() || entryId_.contains(QLatin1Char('/')) || entryId_.startsWith(QLatin1Char('.'))
+        || hasControlCharacter(entryId_)) {
+        return fail(QStringLiteral("login_item_failed"), QStringLiteral("The autostart entry name is not usable."));
+    }
+    auto exec = execValue(programPath_);
+    if (!exec) {
+        return tl::unexpected(exec.error());
+    }
+    QString name = displayName_;
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            c = QLatin1Char(' ');
+        }
+    }
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=%1\n"
+                                        "Exec=%2\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(escapeStringValue(name), *exec);
+    return text.toUtf8();
+}
+
+bool XdgAutostartLoginItem::isEnabled() const
+{
+    QFile file(entryPath());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // An entry the user switched off in the session settings stays in place
+    // with one of these keys.
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(64 * 1024).trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup) {
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (eq < 0) {
+            continue;
+        }
+        const QByteArray key = line.left(eq).trimmed();
+        const QByteArray value = line.mid(eq + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Result<void> XdgAutostartLoginItem::enable()
+{
+    auto contents = entryContents();
+    if (!contents) {
+        return tl::unexpected(contents.error());
+    }
+    if (!QDir().mkpath(autostartDir_)) {
+        return tl::unexpected(loginItemError(QStringLiteral("Could not create the autostart folder.")));
+    }
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        return tl::unexpected(loginItemError(file.errorString()));
+    }
+    if (file.write(*contents) != contents->size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return tl::unexpected(loginItemError(reason));
+    }
+    if (!file.commit()) {
+        return tl::unexpected(loginItemError(file.errorString()));
+    }
+    return {};
+}
+
+Result<void> XdgAutostartLoginItem::disable()
+{
+    const QString path = entryPath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.remove()) {
+        return tl::unexpected(loginItemError(file.errorString()));
+    }
+    return {};
+}
+
+} // namespace larkspin
