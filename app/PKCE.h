@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/SecureRandom.h"
+#include "core/Result.h"
+
+#include <QString>
+
+// The proof key for a public client's authorisation-code sign-in: a fresh
+// random verifier per attempt, and the "S256" challenge sent in its place.
+namespace larkspin::PKCE {
+
+// A new code verifier: 32 secure random bytes in unpadded base64url, which is
+// always 43 characters. Fails with "random_unavailable" when the secure
+// generator fails: a guessable verifier would defeat the proof, so the
+// sign-in must not start.
+Result<QString> makeVerifier(const SecureRandom::Source& random = SecureRandom::fill);
+
+// The "S256" challenge: unpadded base64url of SHA-256 over the verifier's
+// UTF-8 bytes (43 characters).
+QString challengeS256(const QString& verifier);
+
+} // namespace larkspin::PKCE
