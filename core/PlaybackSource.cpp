@@ -1,6 +1,6 @@
 #include "core/PlaybackSource.h"
 
-#include "core/JsonRead.h"
+#include "core/EnumForms.h"
 
 #include <QHash>
 
@@ -8,76 +8,45 @@ namespace larkspin {
 
 namespace {
 
-constexpr std::array<PlaybackSource, 5> kAllSources = {
-    PlaybackSource::youtube,
-    PlaybackSource::music,
-    PlaybackSource::subsonic,
-    PlaybackSource::spotify,
-    PlaybackSource::localFiles,
-};
-
-QLatin1String form(PlaybackSource source)
-{
-    switch (source) {
-    case PlaybackSource::youtube:
-        return QLatin1String("youtube");
-    case PlaybackSource::music:
-        return QLatin1String("music");
-    case PlaybackSource::subsonic:
-        return QLatin1String("subsonic");
-    case PlaybackSource::spotify:
-        return QLatin1String("spotify");
-    case PlaybackSource::localFiles:
-        return QLatin1String("local_files");
-    }
-    return QLatin1String("youtube");
-}
+constexpr EnumForms::Table<PlaybackSource, 5> kForms = {{
+    std::pair{PlaybackSource::youtube, QLatin1String("youtube")},
+    std::pair{PlaybackSource::music, QLatin1String("music")},
+    std::pair{PlaybackSource::subsonic, QLatin1String("subsonic")},
+    std::pair{PlaybackSource::spotify, QLatin1String("spotify")},
+    std::pair{PlaybackSource::localFiles, QLatin1String("local_files")},
+}};
 
 } // namespace
 
-QString toString(PlaybackSource source)
+QString toString(PlaybackSource value)
 {
-    return QString(form(source));
+    return EnumForms::toText(kForms, value);
 }
 
 std::optional<PlaybackSource> playbackSourceFromString(QStringView text)
 {
-    for (PlaybackSource source : kAllSources) {
-        if (text == form(source)) {
-            return source;
-        }
-    }
-    return std::nullopt;
+    return EnumForms::fromText(kForms, text);
 }
 
 const std::array<PlaybackSource, 5>& allPlaybackSources()
 {
-    return kAllSources;
+    static const std::array<PlaybackSource, 5> all = EnumForms::cases(kForms);
+    return all;
 }
 
-std::size_t qHash(PlaybackSource source, std::size_t seed) noexcept
+std::size_t qHash(PlaybackSource value, std::size_t seed) noexcept
 {
-    return ::qHash(QStringView(toString(source)), seed);
+    return ::qHash(QStringView(toString(value)), seed);
 }
 
-QJsonValue toJson(PlaybackSource source)
+QJsonValue toJson(PlaybackSource value)
 {
-    return QJsonValue(toString(source));
+    return QJsonValue(toString(value));
 }
 
 Result<PlaybackSource> playbackSourceFromJson(const QJsonValue& value)
 {
-    if (!value.isString()) {
-        return fail(JsonRead::kDecodingError,
-                    QStringLiteral("Expected a playback source as text, found %1.")
-                        .arg(JsonRead::kindName(value)));
-    }
-    const QString text = value.toString();
-    if (auto source = playbackSourceFromString(text)) {
-        return *source;
-    }
-    return fail(JsonRead::kDecodingError,
-                QStringLiteral("\"%1\" is not a playback source.").arg(text.left(64)));
+    return EnumForms::fromJson(kForms, value, QStringLiteral("a playback source"));
 }
 
 } // namespace larkspin

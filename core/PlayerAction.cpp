@@ -1,6 +1,6 @@
 #include "core/PlayerAction.h"
 
-#include "core/JsonRead.h"
+#include "core/EnumForms.h"
 
 #include <QHash>
 
@@ -8,75 +8,46 @@ namespace larkspin {
 
 namespace {
 
-constexpr std::array<PlayerAction, 6> kAllActions = {
-    PlayerAction::prev,   PlayerAction::toggle,      PlayerAction::next,
-    PlayerAction::resume, PlayerAction::panelToggle, PlayerAction::playURL,
-};
-
-QLatin1String form(PlayerAction action)
-{
-    switch (action) {
-    case PlayerAction::prev:
-        return QLatin1String("prev");
-    case PlayerAction::toggle:
-        return QLatin1String("toggle");
-    case PlayerAction::next:
-        return QLatin1String("next");
-    case PlayerAction::resume:
-        return QLatin1String("resume");
-    case PlayerAction::panelToggle:
-        return QLatin1String("panel_toggle");
-    case PlayerAction::playURL:
-        return QLatin1String("play_url");
-    }
-    return QLatin1String("prev");
-}
+constexpr EnumForms::Table<PlayerAction, 6> kForms = {{
+    std::pair{PlayerAction::prev, QLatin1String("prev")},
+    std::pair{PlayerAction::toggle, QLatin1String("toggle")},
+    std::pair{PlayerAction::next, QLatin1String("next")},
+    std::pair{PlayerAction::resume, QLatin1String("resume")},
+    std::pair{PlayerAction::panelToggle, QLatin1String("panel_toggle")},
+    std::pair{PlayerAction::playURL, QLatin1String("play_url")},
+}};
 
 } // namespace
 
-QString toString(PlayerAction action)
+QString toString(PlayerAction value)
 {
-    return QString(form(action));
+    return EnumForms::toText(kForms, value);
 }
 
 std::optional<PlayerAction> playerActionFromString(QStringView text)
 {
-    for (PlayerAction action : kAllActions) {
-        if (text == form(action)) {
-            return action;
-        }
-    }
-    return std::nullopt;
+    return EnumForms::fromText(kForms, text);
 }
 
 const std::array<PlayerAction, 6>& allPlayerActions()
 {
-    return kAllActions;
+    static const std::array<PlayerAction, 6> all = EnumForms::cases(kForms);
+    return all;
 }
 
-std::size_t qHash(PlayerAction action, std::size_t seed) noexcept
+std::size_t qHash(PlayerAction value, std::size_t seed) noexcept
 {
-    return ::qHash(QStringView(toString(action)), seed);
+    return ::qHash(QStringView(toString(value)), seed);
 }
 
-QJsonValue toJson(PlayerAction action)
+QJsonValue toJson(PlayerAction value)
 {
-    return QJsonValue(toString(action));
+    return QJsonValue(toString(value));
 }
 
 Result<PlayerAction> playerActionFromJson(const QJsonValue& value)
 {
-    if (!value.isString()) {
-        return fail(JsonRead::kDecodingError,
-                    QStringLiteral("Expected a player action as text, found %1.")
-                        .arg(JsonRead::kindName(value)));
-    }
-    const QString text = value.toString();
-    if (auto action = playerActionFromString(text)) {
-        return *action;
-    }
-    return fail(JsonRead::kDecodingError,
-                QStringLiteral("\"%1\" is not a player action.").arg(text.left(64)));
+    return EnumForms::fromJson(kForms, value, QStringLiteral("a player action"));
 }
 
 } // namespace larkspin

@@ -1,6 +1,6 @@
 #include "core/settings/MenuBarTextStyle.h"
 
-#include "core/settings/EnumForms.h"
+#include "core/EnumForms.h"
 
 namespace larkspin {
 

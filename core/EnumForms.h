@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/JsonRead.h"
+
+#include <QJsonValue>
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
@@ -46,6 +49,22 @@ std::array<E, N> cases(const Table<E, N>& table)
         all[i] = table[i].first;
     }
     return all;
+}
+
+// A JSON string holding one of the forms; anything else is a decoding error
+// whose message names `noun` ("a playback source").
+template <typename E, std::size_t N>
+Result<E> fromJson(const Table<E, N>& table, const QJsonValue& value, const QString& noun)
+{
+    if (!value.isString()) {
+        return fail(JsonRead::kDecodingError,
+                    QStringLiteral("Expected %1 as text, found %2.").arg(noun, JsonRead::kindName(value)));
+    }
+    const QString text = value.toString();
+    if (auto c = fromText(table, text)) {
+        return *c;
+    }
+    return fail(JsonRead::kDecodingError, QStringLiteral("\"%1\" is not %2.").arg(text.left(64), noun));
 }
 
 } // namespace larkspin::EnumForms
