@@ -3,7 +3,14 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -12,13 +19,79 @@ namespace larkspin::LogRedaction {
 
 namespace {
 
-using Replacer = QString (*)(const QRegularExpressionMatch&);
+// One match: the whole span and the spans of the capture groups, as UTF-16
+// offsets into the text (-1 for a group that did not take part).
+struct Match {
+    QStringView text;
+    std::array<qsizetype, 2 * 4> spans{};
+
+    qsizetype start(int group = 0) const { return spans[2 * group]; }
+    qsizetype end(int group = 0) const { return spans[2 * group + 1]; }
+    QStringView captured(int group = 0) const
+    {
+        return start(group) < 0 ? QStringView() : text.mid(start(group), end(group) - start(group));
+    }
+};
+
+using Replacer = QString (*)(const Match&);
 // A cheap test that the text could hold a match; lets the common line skip a
 // regex run.
 using Gate = std::function<bool(const QString&)>;
 
+// The regex engine that QRegularExpression wraps, called directly: Qt's
+// per-match objects cost more than the matching itself on a log line.
+class Pattern {
+public:
+    Pattern(const QString& pattern, bool caseless)
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        const uint32_t options = PCRE2_UTF | PCRE2_UCP | (caseless ? PCRE2_CASELESS : 0);
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()), options,
+                              &error, &offset, nullptr);
+        if (code_) {
+            pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE); // falls back to the interpreter if JIT is unavailable
+        }
+    }
+    ~Pattern() { pcre2_code_free(code_); }
+    Pattern(Pattern&& other) noexcept : code_(std::exchange(other.code_, nullptr)) {}
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    bool isValid() const { return code_ != nullptr; }
+
+    // The first match at or after `from`. The text must be valid UTF-16:
+    // Redactor::redact replaces lone surrogates first.
+    std::optional<Match> match(QStringView text, qsizetype from) const
+    {
+        // One match-data block per thread, reused: redaction runs on the log
+        // queues and on callers' threads.
+        thread_local std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+            pcre2_match_data_create(4, nullptr), &pcre2_match_data_free);
+        const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()),
+                                   PCRE2_SIZE(from), PCRE2_NO_UTF_CHECK, data.get(), nullptr);
+        if (rc < 0) {
+            return std::nullopt;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+        Match m{text, {}};
+        const int groups = std::min<int>(rc == 0 ? 4 : rc, 4);
+        m.spans.fill(-1);
+        for (int g = 0; g < groups; ++g) {
+            if (ovector[2 * g] != PCRE2_UNSET) {
+                m.spans[2 * g] = qsizetype(ovector[2 * g]);
+                m.spans[2 * g + 1] = qsizetype(ovector[2 * g + 1]);
+            }
+        }
+        return m;
+    }
+
+private:
+    pcre2_code* code_ = nullptr;
+};
+
 struct Rule {
-    QRegularExpression regex;
+    Pattern regex;
     Replacer replace;
     Gate gate;
 };
@@ -37,28 +110,28 @@ constexpr char longBoundary[] = R"((?<![\p{L}\p{N}]))";
 constexpr char separator[] = R"((?:=|[ \t]*:[ \t]*))";
 
 // The key and its separator stay; the value goes.
-QString keepKey(const QRegularExpressionMatch& m)
+QString keepKey(const Match& m)
 {
-    return m.captured(1) + QLatin1String(redacted);
+    return m.captured(1).toString() + QLatin1String(redacted);
 }
 
 // A JSON member whose value was quoted keeps its quotes.
-QString keepJsonKey(const QRegularExpressionMatch& m)
+QString keepJsonKey(const Match& m)
 {
-    return m.captured(1) + (m.capturedStart(2) >= 0 ? QStringLiteral("\"<redacted>\"") : QLatin1String(redacted));
+    return m.captured(1).toString() + (m.start(2) >= 0 ? QStringLiteral("\"<redacted>\"") : QLatin1String(redacted));
 }
 
 // The key as written, "=" and the mark.
-QString replaceKeyValue(const QRegularExpressionMatch& m)
+QString replaceKeyValue(const Match& m)
 {
-    const QStringView text = m.capturedView(0);
+    const QStringView text = m.captured(0);
     return text.left(text.indexOf(QLatin1Char('='))).toString() + QLatin1Char('=') + QLatin1String(redacted);
 }
 
 // A web address keeps only its scheme; a home-folder path goes whole.
-QString replaceAddressOrPath(const QRegularExpressionMatch& m)
+QString replaceAddressOrPath(const Match& m)
 {
-    const QStringView text = m.capturedView(0);
+    const QStringView text = m.captured(0);
     if (text.startsWith(QLatin1String("https"))) {
         return QStringLiteral("https://") + QLatin1String(redacted);
     }
@@ -215,13 +288,13 @@ QStringList secretFields()
 Redactor::Redactor(const QStringList& homeFolders)
 {
     auto patterns = std::make_unique<Patterns>();
-    const auto caseless = QRegularExpression::CaseInsensitiveOption;
+    const bool caseless = true;
     const QString keys = sensitiveFields().join(QLatin1Char('|'));
     const QStringList homes = homeRoots(homeFolders);
     const QStringList addressOrHome = QStringList{QStringLiteral("://")} + homes;
     struct Spec {
         QString pattern;
-        QRegularExpression::PatternOptions options;
+        bool caseless;
         Replacer replace;
         Gate gate;
     };
@@ -248,13 +321,12 @@ Redactor::Redactor(const QStringList& homeFolders)
          }},
     };
     for (const Spec& spec : specs) {
-        QRegularExpression regex(spec.pattern, spec.options | QRegularExpression::UseUnicodePropertiesOption);
+        // Compiled here, once, so that matching later only reads it.
+        Pattern regex(spec.pattern, spec.caseless);
         if (!regex.isValid()) {
             continue; // a rule that does not compile is left out; the others still apply
         }
-        // Compiled here, once, so that matching later only reads it.
-        regex.optimize();
-        patterns->rules.push_back(Rule{regex, spec.replace, spec.gate});
+        patterns->rules.push_back(Rule{std::move(regex), spec.replace, spec.gate});
     }
     patterns_ = std::move(patterns);
 }
@@ -263,13 +335,23 @@ Redactor::~Redactor() = default;
 
 QString Redactor::redact(const QString& input) const
 {
+    // A lone surrogate would make the engine refuse the whole line, which
+    // would then pass unredacted.
     QString text = input;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
     for (const Rule& rule : patterns_->rules) {
         if (!rule.gate(text)) {
             continue;
         }
-        auto it = rule.regex.globalMatch(text);
-        if (!it.hasNext()) {
+        auto m = rule.regex.match(text, 0);
+        if (!m) {
             continue;
         }
         // Matches do not overlap, so building forward gives what replacing
@@ -277,11 +359,13 @@ QString Redactor::redact(const QString& input) const
         QString out;
         out.reserve(text.size());
         qsizetype last = 0;
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            out += QStringView(text).mid(last, m.capturedStart() - last);
-            out += rule.replace(m);
-            last = m.capturedEnd();
+        while (m) {
+            out += QStringView(text).mid(last, m->start() - last);
+            out += rule.replace(*m);
+            last = m->end();
+            // An empty match moves on by one unit so the scan always ends.
+            const qsizetype next = m->end() > m->start() ? m->end() : m->end() + 1;
+            m = next <= text.size() ? rule.regex.match(text, next) : std::nullopt;
         }
         out += QStringView(text).mid(last);
         text = std::move(out);

@@ -130,6 +130,14 @@ TEST(LogRedactionTest, RedactsSongAddressHomeAndSecretValues)
     }
 }
 
+TEST(LogRedactionTest, ALoneSurrogateDoesNotLetTheLinePassUnredacted)
+{
+    const LogRedaction::Redactor redactor(QStringList{});
+    QString line = QStringLiteral("bad x token=abc open https://h/p");
+    line[4] = QChar(0xD800); // a high surrogate with no partner, as a broken tag can give
+    EXPECT_EQ(redactor.redact(line), QString::fromUtf8("bad \uFFFD token=<redacted> open https://<redacted>"));
+}
+
 TEST(LogRedactionTest, SharedRedactorCoversTheProcessHome)
 {
     EXPECT_EQ(LogRedaction::redact(QDir::homePath() + "/Music/a.mp3 ok"), "<redacted> ok");
