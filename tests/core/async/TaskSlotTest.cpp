@@ -1,5 +1,6 @@
 #include "core/async/ManualClock.h"
 #include "core/async/TaskSlot.h"
+#include "tests/support/ManualClockFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,35 +47,35 @@ private:
     TaskSlot slot_;
 };
 
-TEST(TaskSlot, ReplaceCancelsTheOldTaskBeforeStartingTheNew)
+using TaskSlotTest = test::ManualClockTest;
+
+TEST_F(TaskSlotTest, ReplaceCancelsTheOldTaskBeforeStartingTheNew)
 {
-    ManualClock clock;
     auto log = std::make_shared<std::vector<std::string>>();
     Poller poller(clock, log);
     poller.start("a");
-    clock.advance(10ms);
+    advance(10ms);
     poller.start("b");
-    clock.advance(20ms);
+    advance(20ms);
     EXPECT_EQ(*log, (std::vector<std::string>{"a poll", "a stopped", "b poll", "b poll"}));
     EXPECT_TRUE(poller.running());
     poller.stop();
     EXPECT_FALSE(poller.running());
-    clock.advance(50ms);
+    advance(50ms);
     EXPECT_EQ(poller.polls, 3);
 }
 
-TEST(TaskSlot, DestroyingTheOwnerWhileSuspendedStopsTheTaskSafely)
+TEST_F(TaskSlotTest, DestroyingTheOwnerWhileSuspendedStopsTheTaskSafely)
 {
-    ManualClock clock;
     auto log = std::make_shared<std::vector<std::string>>();
     {
         auto poller = std::make_unique<Poller>(clock, log);
         poller->start("a");
-        clock.advance(10ms);
+        advance(10ms);
     } // the poller and its slot are destroyed while the coroutine is suspended
     // Time passing afterwards must not resume anything that touches the owner
     // (under ASan a dangling resume would fail here).
-    clock.advance(100ms);
+    advance(100ms);
     EXPECT_EQ(*log, (std::vector<std::string>{"a poll", "a stopped"}));
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
