@@ -1,0 +1,292 @@
+#include "chrome-host/AppBridge.h"
+
+#include "bridge/wire/YouTubeNavigationPolicy.h"
+#include "chrome-host/HostLog.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace larkspin {
+
+namespace {
+
+QByteArray frameOf(const QJsonObject& message)
+{
+    const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(static_cast<quint32>(body.size()), out.data());
+    return out + body;
+}
+
+// Constant-time equality, so a wrong guess takes as long as a right one.
+bool sameToken(const QString& candidate, const QString& expected)
+{
+    unsigned difference = candidate.size() == expected.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const char16_t have = i < candidate.size() ? candidate[i].unicode() : 0;
+        difference |= static_cast<unsigned>(have ^ expected[i].unicode());
+    }
+    return difference == 0 && !expected.isEmpty();
+}
+
+} // namespace
+
+AppBridge::AppBridge(Settings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_reconnectDelayMs(m_settings.reconnectDelayMs)
+{
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &AppBridge::connectNow);
+    m_incompleteFrameTimer.setSingleShot(true);
+    connect(&m_incompleteFrameTimer, &QTimer::timeout, this, [this] {
+        HostLog::log(QStringLiteral("Incomplete frame from the app timed out"));
+        handleDisconnect();
+    });
+}
+
+AppBridge::~AppBridge()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+    }
+}
+
+void AppBridge::connectIfNeeded()
+{
+    QMetaObject::invokeMethod(this, &AppBridge::connectNow, Qt::QueuedConnection);
+}
+
+void AppBridge::send(const QJsonObject& message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (m_socket && m_isConnected) {
+                sendDirect(message);
+            } else if (m_pending.size() < kMaximumPending) {
+                m_pending.append(message);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void AppBridge::connectNow()
+{
+    if (m_socket) {
+        return;
+    }
+    m_reconnecting = false;
+    m_reconnectTimer.stop();
+    auto* socket = new QTcpSocket(this);
+    // Bounded reads: a peer cannot make us buffer more than one frame's worth
+    // beyond what processFrames has already cut.
+    socket->setReadBufferSize(256 * 1024);
+    m_socket = socket;
+    m_heardFromApp = false;
+    m_linkWasReady = false;
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (socket == m_socket) {
+            onReady();
+        }
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (socket == m_socket) {
+            onReadable();
+        }
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        if (socket != m_socket) {
+            return;
+        }
+        if (error != QAbstractSocket::RemoteHostClosedError) {
+            HostLog::log(QStringLiteral("Connection failed: ") + socket->errorString());
+        }
+        handleDisconnect();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == m_socket) {
+            handleDisconnect();
+        }
+    });
+    socket->connectToHost(QHostAddress::LocalHost, m_settings.port);
+}
+
+void AppBridge::onReady()
+{
+    m_isConnected = true;
+    m_linkWasReady = true;
+    HostLog::log(QStringLiteral("Connected to Larkspin app on port %1").arg(m_settings.port));
+    QJsonObject hello{{QStringLiteral("type"), QStringLiteral("HELLO")},
+                      {QStringLiteral("token"), m_settings.token},
+                      {QStringLiteral("source"), QStringLiteral("chrome")},
+                      {QStringLiteral("version"), QLatin1String(kVersion)}};
+    if (m_settings.parentBrowserBundleID) {
+        hello.insert(QStringLiteral("browser"), *m_settings.parentBrowserBundleID);
+    }
+    sendDirect(hello);
+    flushPendingMessages();
+    tellExtension(true);
+    onReadable(); // bytes that came with the connection
+}
+
+void AppBridge::sendDirect(const QJsonObject& message)
+{
+    if (!m_socket) {
+        return;
+    }
+    if (m_socket->write(frameOf(message)) < 0) {
+        HostLog::log(QStringLiteral("Send error: ") + m_socket->errorString());
+    }
+}
+
+void AppBridge::flushPendingMessages()
+{
+    if (!m_isConnected || !m_socket) {
+        return;
+    }
+    const QList<QJsonObject> taken = std::exchange(m_pending, {});
+    if (taken.isEmpty()) {
+        return;
+    }
+    for (const auto& message : taken) {
+        sendDirect(message);
+    }
+    HostLog::log(QStringLiteral("Flushed %1 queued message(s)").arg(taken.size()));
+}
+
+void AppBridge::onReadable()
+{
+    if (!m_socket) {
+        return;
+    }
+    const QByteArray bytes = m_socket->readAll();
+    if (bytes.isEmpty()) {
+        return;
+    }
+    if (!m_heardFromApp) {
+        m_heardFromApp = true;
+        m_reconnectDelayMs = m_settings.reconnectDelayMs;
+    }
+    m_receiveBuffer.append(bytes);
+    processFrames();
+}
+
+void AppBridge::processFrames()
+{
+    QPointer<QTcpSocket> socket = m_socket;
+    qsizetype offset = 0;
+    while (socket && socket == m_socket && m_receiveBuffer.size() - offset >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(m_receiveBuffer.constData() + offset);
+        if (length > kMaximumFrameBytes) {
+            HostLog::log(QStringLiteral("Frame from the app announces %1 bytes; dropping the link").arg(length));
+            handleDisconnect();
+            return;
+        }
+        if (m_receiveBuffer.size() - offset - 4 < static_cast<qsizetype>(length)) {
+            break;
+        }
+        const QByteArray body = m_receiveBuffer.mid(offset + 4, static_cast<qsizetype>(length));
+        offset += 4 + static_cast<qsizetype>(length);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            continue; // not an object: dropped, the link stays
+        }
+        const QJsonObject object = document.object();
+        if (!sameToken(object.value(QStringLiteral("token")).toString(), m_settings.token)) {
+            HostLog::log(QStringLiteral("Frame from the app without the bridge token; dropping the link"));
+            handleDisconnect();
+            return;
+        }
+        if (admitFromApp(object) && onMessage) {
+            onMessage(object);
+        }
+    }
+    if (socket != m_socket) {
+        return; // the link went down while a frame was handled
+    }
+    m_receiveBuffer.remove(0, offset);
+    if (m_receiveBuffer.isEmpty()) {
+        m_incompleteFrameTimer.stop();
+    } else if (!m_incompleteFrameTimer.isActive()) {
+        // Started once per incomplete frame, not per byte, so a slow drip
+        // cannot hold the link open.
+        m_incompleteFrameTimer.start(m_settings.incompleteFrameTimeoutMs);
+    }
+}
+
+bool AppBridge::admitFromApp(const QJsonObject& object)
+{
+    if (object.value(QStringLiteral("type")).toString() != QLatin1String("COMMAND")
+        || object.value(QStringLiteral("command")).toString() != QLatin1String("openURL")) {
+        return true;
+    }
+    const QJsonValue url = object.value(QStringLiteral("params")).toObject().value(QStringLiteral("url"));
+    const std::optional<QString> raw = url.isString() ? std::optional<QString>(url.toString()) : std::nullopt;
+    if (YouTubeNavigationPolicy::safeYouTubeNavigationURL(raw)) {
+        return true;
+    }
+    HostLog::log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+    const QString id = object.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QJsonObject ack{{QStringLiteral("commandId"), id},
+                              {QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("unsafe-url")},
+                              {QStringLiteral("seq"), 0},
+                              {QStringLiteral("updatedAtMs"), now}};
+        sendDirect(QJsonObject{{QStringLiteral("type"), QStringLiteral("COMMAND_ACK")},
+                               {QStringLiteral("token"), m_settings.token},
+                               {QStringLiteral("ack"), ack},
+                               {QStringLiteral("timestampMs"), now}});
+    }
+    return false;
+}
+
+void AppBridge::handleDisconnect()
+{
+    if (!m_socket) {
+        return;
+    }
+    if (m_linkWasReady && !m_heardFromApp) {
+        m_reconnectDelayMs = std::min(m_reconnectDelayMs * 2, m_settings.reconnectMaxDelayMs);
+    }
+    m_heardFromApp = false;
+    m_linkWasReady = false;
+    m_isConnected = false;
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    m_receiveBuffer.clear();
+    m_incompleteFrameTimer.stop();
+    m_pending.clear();
+    tellExtension(false);
+    HostLog::log(QStringLiteral("Disconnected from Larkspin app"));
+    scheduleReconnect();
+}
+
+void AppBridge::scheduleReconnect()
+{
+    if (m_reconnecting) {
+        return;
+    }
+    m_reconnecting = true;
+    m_reconnectTimer.start(m_reconnectDelayMs);
+}
+
+void AppBridge::tellExtension(bool connected)
+{
+    if (onMessage) {
+        onMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("CONNECTED")},
+                              {QStringLiteral("connected"), connected}});
+    }
+}
+
+} // namespace larkspin

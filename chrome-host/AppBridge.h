@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+namespace larkspin {
+
+// The host's one loopback link to the app's bridge listener. It introduces
+// the host with a HELLO, holds up to 50 of the extension's messages while the
+// link is down, passes the app's frames to the extension once they prove the
+// bridge token, and redials with a back-off that grows only while the app
+// accepts the link and never speaks. Lives on the main thread.
+class AppBridge : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        quint16 port = 0;
+        QString token;
+        std::optional<QString> parentBrowserBundleID;
+        int reconnectDelayMs = 2000;
+        int reconnectMaxDelayMs = 60000;
+        // An app frame that stays incomplete this long ends the link.
+        int incompleteFrameTimeoutMs = 10000;
+    };
+
+    static constexpr qsizetype kMaximumPending = 50;
+    static constexpr qint64 kMaximumFrameBytes = 1'000'000;
+    static constexpr const char* kVersion = "1.0.0";
+
+    explicit AppBridge(Settings settings, QObject* parent = nullptr);
+    ~AppBridge() override;
+
+    // Receives every object the app sends that passed the checks.
+    std::function<void(const QJsonObject&)> onMessage;
+
+    void connectIfNeeded();
+    void send(const QJsonObject& message);
+
+    bool isConnected() const { return m_isConnected; }
+    int reconnectDelayMs() const { return m_reconnectDelayMs; }
+    qsizetype pendingCount() const { return m_pending.size(); }
+
+private:
+    void connectNow();
+    void onReady();
+    void onReadable();
+    void processFrames();
+    bool admitFromApp(const QJsonObject& object);
+    void sendDirect(const QJsonObject& message);
+    void flushPendingMessages();
+    void handleDisconnect();
+    void scheduleReconnect();
+    void tellExtension(bool connected);
+
+    Settings m_settings;
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_receiveBuffer;
+    bool m_isConnected = false;
+    bool m_reconnecting = false;
+    bool m_heardFromApp = false;
+    bool m_linkWasReady = false;
+    int m_reconnectDelayMs;
+    QList<QJsonObject> m_pending;
+    QTimer m_reconnectTimer;
+    QTimer m_incompleteFrameTimer;
+};
+
+} // namespace larkspin

@@ -1,0 +1,78 @@
+// larkspin-chrome-host: started by a Chromium-family browser when the
+// companion extension opens its native-messaging port. Relays JSON messages
+// between the extension (standard input and output) and the app's loopback
+// bridge. Logs go to standard error only.
+
+#include "bridge/wire/YouTubeBridgeConstants.h"
+#include "chrome-host/AppBridge.h"
+#include "chrome-host/HostLog.h"
+#include "chrome-host/HostSettings.h"
+#include "chrome-host/NativeMessaging.h"
+#include "chrome-host/ParentBrowser.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+using namespace larkspin;
+
+namespace {
+
+void endAtOnce(int)
+{
+    ::_exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+
+    AppBridge::Settings settings;
+    settings.port = HostSettings::bridgePort(QProcessEnvironment::systemEnvironment());
+    settings.token = YouTubeBridgeConstants::token();
+    settings.parentBrowserBundleID = ParentBrowser::identify();
+
+    HostLog::log(QStringLiteral("Larkspin Chrome Native Host v%1 starting").arg(QLatin1String(AppBridge::kVersion)));
+
+    AppBridge bridge(settings);
+    bridge.onMessage = [](const QJsonObject& message) {
+        NativeMessaging::writeAll(STDOUT_FILENO, NativeMessaging::encode(message));
+    };
+    bridge.connectIfNeeded();
+
+    std::thread reader([&bridge] {
+        const auto outcome = NativeMessaging::readMessages(STDIN_FILENO, [&bridge](QJsonObject message) {
+            const bool isHello = message.value(QStringLiteral("type")).toString() == QLatin1String("HELLO");
+            bridge.send(message);
+            if (isHello) {
+                bridge.connectIfNeeded();
+            }
+        });
+        switch (outcome.end) {
+        case NativeMessaging::ReadEnd::invalidLength:
+            HostLog::log(QStringLiteral("Invalid message length: %1").arg(outcome.length));
+            break;
+        case NativeMessaging::ReadEnd::notAnObject:
+            HostLog::log(QStringLiteral("JSON parse error"));
+            break;
+        case NativeMessaging::ReadEnd::closed:
+            break;
+        }
+        HostLog::log(QStringLiteral("stdin closed (Chrome disconnected)"));
+        // Queued behind the messages already handed over, so they are relayed
+        // (or queued) before the program ends.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    reader.detach();
+
+    std::signal(SIGTERM, endAtOnce);
+    std::signal(SIGINT, endAtOnce);
+
+    app.exec();
+    // The reader thread may still be blocked in read(); end without unwinding it.
+    ::_exit(0);
+}

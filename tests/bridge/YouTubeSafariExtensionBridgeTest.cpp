@@ -1,0 +1,188 @@
+#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/wire/LengthPrefixedJSON.h"
+#include "bridge/wire/YouTubeBridgeConstants.h"
+#include "core/async/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+QByteArray frame(const QByteArray& json)
+{
+    QByteArray h(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(static_cast<quint32>(json.size()), h.data());
+    return h + json;
+}
+
+QByteArray stateUpdate(int seq, bool playing)
+{
+    return QStringLiteral(R"({"type":"STATE_UPDATE","token":"%1","state":{"url":"https://www.youtube.com/watch?v=abcdefghijk",
+      "title":"%2","duration":10,"currentTime":1,"playing":%3,"volume":1,"muted":false,"playbackRate":1,
+      "captionsEnabled":false,"theaterEnabled":false,"fullscreenEnabled":false,"uuid":"t","seq":%4,"updatedAtMs":%5}})")
+        .arg(YouTubeBridgeConstants::token(), QString(600, QLatin1Char('x')), playing ? "true" : "false")
+        .arg(seq)
+        .arg(1000 + seq)
+        .toUtf8();
+}
+
+class BridgeWithRelays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        settings.port = probe.serverPort();
+        probe.close();
+        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+        bridge->start();
+        ASSERT_TRUE(bridge->isListening());
+    }
+
+    std::unique_ptr<QTcpSocket> relay(const QByteArray& firstBytes = {})
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, settings.port);
+        EXPECT_TRUE(s->waitForConnected(3000));
+        if (!firstBytes.isEmpty()) {
+            s->write(firstBytes);
+            s->flush();
+        }
+        return s;
+    }
+
+    ManualClock clock;
+    YouTubeSafariExtensionBridge::Settings settings;
+    std::unique_ptr<YouTubeSafariExtensionBridge> bridge;
+};
+
+} // namespace
+
+TEST_F(BridgeWithRelays, HandshakeAdmitsOnlyTheTokenAndAllowedFirstFrames)
+{
+    const QString token = YouTubeBridgeConstants::token();
+    struct Case {
+        const char* name;
+        QByteArray first;
+        bool admitted;
+        const char* lastError;
+    };
+    const Case cases[] = {
+        {"hello", frame(QStringLiteral(R"({"type":"HELLO","token":"%1"})").arg(token).toUtf8()), true, nullptr},
+        {"wrong token", frame(R"({"type":"HELLO","token":"lk-wrong-token-000000"})"), false, "Unexpected extension handshake"},
+        {"ping with wrong token", frame(R"({"type":"PING","token":"nope"})"), false, "Unexpected extension handshake"},
+        {"heartbeat first", frame(QStringLiteral(R"({"type":"HEARTBEAT","token":"%1"})").arg(token).toUtf8()), false,
+         "Unexpected extension handshake"},
+        {"oversized header", QByteArray::fromHex("000F4241"), false, nullptr},
+        {"state first", frame(stateUpdate(1, true)), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = relay(c.first);
+        if (c.admitted) {
+            EXPECT_TRUE(waitUntil([&] { return bridge->safariConnectionCount() == 1; }));
+            s->abort();
+            EXPECT_TRUE(waitUntil([&] { return bridge->safariConnectionCount() == 0; }));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return s->state() == QAbstractSocket::UnconnectedState; }));
+            EXPECT_EQ(bridge->safariConnectionCount(), 0);
+            if (c.lastError) {
+                EXPECT_EQ(bridge->status().lastError, QString::fromLatin1(c.lastError));
+            }
+        }
+    }
+    // The state that came as a first frame was followed, its title cut.
+    ASSERT_TRUE(bridge->lastState());
+    EXPECT_EQ(bridge->lastState()->title.size(), 512);
+}
+
+TEST_F(BridgeWithRelays, SilentSocketsAreClosedAndCannotFillThePlaces)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < YouTubeSafariExtensionBridge::kMaximumConnections + 2; ++i) {
+        idle.push_back(relay());
+    }
+    EXPECT_TRUE(waitUntil([&] { return bridge->pendingConnectionCount() == YouTubeSafariExtensionBridge::kMaximumConnections; }));
+    clock.advance(5s);
+    EXPECT_EQ(bridge->pendingConnectionCount(), 0);
+    auto real = relay(frame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
+                                .arg(YouTubeBridgeConstants::token())
+                                .toUtf8()));
+    EXPECT_TRUE(waitUntil([&] { return bridge->hasChromeConnection(); }));
+}
+
+TEST_F(BridgeWithRelays, AcknowledgementsReachTheirSenderAndTimeOutsAnswerNone)
+{
+    auto s = relay(frame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
+                             .arg(YouTubeBridgeConstants::token())
+                             .toUtf8()));
+    ASSERT_TRUE(waitUntil([&] { return bridge->hasChromeConnection(); }));
+
+    std::optional<std::optional<YouTubeCommandAck>> first;
+    bridge->sendCommandAwaitAck(YouTubeBridgeCommandName::pause, std::nullopt, 2600ms,
+                                [&](std::optional<YouTubeCommandAck> a) { first = a; });
+    // Read frames until the COMMAND arrives, then answer it.
+    QByteArray buffer;
+    QString id;
+    ASSERT_TRUE(waitUntil([&] {
+        buffer += s->readAll();
+        FrameDecoder d(1'000'000);
+        d.append(buffer);
+        for (auto n = d.next(); std::holds_alternative<QByteArray>(n); n = d.next()) {
+            const auto o = QJsonDocument::fromJson(std::get<QByteArray>(n)).object();
+            if (o.value("type").toString() == "COMMAND") {
+                id = o.value("id").toString();
+            }
+        }
+        return !id.isEmpty();
+    }));
+    s->write(frame(QStringLiteral(R"({"type":"COMMAND_ACK","token":"%1","ack":{"commandId":"%2","ok":true,"seq":3,"updatedAtMs":5}})")
+                       .arg(YouTubeBridgeConstants::token(), id)
+                       .toUtf8()));
+    s->flush();
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ((*first)->commandId, id);
+
+    std::optional<std::optional<YouTubeCommandAck>> second;
+    bridge->sendCommandAwaitAck(YouTubeBridgeCommandName::play, std::nullopt, 2600ms,
+                                [&](std::optional<YouTubeCommandAck> a) { second = a; });
+    clock.advance(2599ms);
+    EXPECT_FALSE(second.has_value());
+    clock.advance(1ms);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_FALSE(second->has_value());
+
+    std::optional<std::optional<YouTubeCommandAck>> refused;
+    YouTubeBridgeCommandParams params;
+    params.url = QStringLiteral("http://example.com/");
+    bridge->sendCommandAwaitAck(YouTubeBridgeCommandName::openURL, params, 2600ms,
+                                [&](std::optional<YouTubeCommandAck> a) { refused = a; });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->has_value());
+
+    std::optional<std::optional<YouTubeCommandAck>> lost;
+    bridge->sendCommandAwaitAck(YouTubeBridgeCommandName::next, std::nullopt, 2600ms,
+                                [&](std::optional<YouTubeCommandAck> a) { lost = a; });
+    s->abort();
+    ASSERT_TRUE(waitUntil([&] { return lost.has_value(); }));
+    EXPECT_FALSE(lost->has_value());
+}
