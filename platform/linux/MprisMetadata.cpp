@@ -1,0 +1,101 @@
+#include "platform/linux/MprisMetadata.h"
+
+#include <QCryptographicHash>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace larkspin::MprisMetadata {
+
+qint64 microseconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        return 0;
+    }
+    // Beyond this a double no longer holds whole microseconds anyway.
+    constexpr double maxSeconds = 9.0e12;
+    return static_cast<qint64>(std::llround(std::min(seconds, maxSeconds) * 1'000'000.0));
+}
+
+QString trackId(const SystemNowPlaying::Info& info)
+{
+    if (info.title.trimmed().isEmpty()) {
+        return QString::fromLatin1(noTrackPath);
+    }
+    // Unit separators keep ("ab", "c") and ("a", "bc") apart.
+    const QString identity = info.title + QChar(0x1f) + info.artist + QChar(0x1f) + info.album;
+    const QByteArray digest = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("/org/larkspin/track/t") + QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString playbackStatus(const SystemNowPlaying::Info& info)
+{
+    if (info.title.trimmed().isEmpty()) {
+        return QStringLiteral("Stopped");
+    }
+    return info.rate > 0 ? QStringLiteral("Playing") : QStringLiteral("Paused");
+}
+
+QString artUrl(const QString& reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    if (QDir::isAbsolutePath(trimmed)) {
+        return QUrl::fromLocalFile(trimmed).toString(QUrl::FullyEncoded);
+    }
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isRelative()) {
+        return {};
+    }
+    if (scheme == QLatin1String("file")) {
+        return url.isLocalFile() && QDir::isAbsolutePath(url.toLocalFile()) ? url.toString(QUrl::FullyEncoded)
+                                                                              : QString();
+    }
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) {
+        return url.toString(QUrl::FullyEncoded);
+    }
+    return {};
+}
+
+QVariantMap metadata(const SystemNowPlaying::Info& info)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId(info))));
+    if (info.title.trimmed().isEmpty()) {
+        return map;
+    }
+    map.insert(QStringLiteral("xesam:title"), info.title);
+    if (!info.artist.isEmpty()) {
+        map.insert(QStringLiteral("xesam:artist"), QStringList{info.artist});
+    }
+    if (!info.album.isEmpty()) {
+        map.insert(QStringLiteral("xesam:album"), info.album);
+    }
+    if (const qint64 length = microseconds(info.duration); length > 0) {
+        map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qlonglong>(length));
+    }
+    if (const QString art = artUrl(info.artworkReference); !art.isEmpty()) {
+        map.insert(QStringLiteral("mpris:artUrl"), art);
+    }
+    return map;
+}
+
+qint64 positionMicroseconds(const SystemNowPlaying::Info& info, qint64 msSinceSet)
+{
+    double seconds = std::isfinite(info.elapsed) ? info.elapsed : 0.0;
+    if (info.rate > 0 && std::isfinite(info.rate) && msSinceSet > 0) {
+        seconds += info.rate * static_cast<double>(msSinceSet) / 1000.0;
+    }
+    if (info.duration > 0 && std::isfinite(info.duration)) {
+        seconds = std::min(seconds, info.duration);
+    }
+    return microseconds(seconds);
+}
+
+} // namespace larkspin::MprisMetadata

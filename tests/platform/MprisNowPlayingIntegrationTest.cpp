@@ -1,0 +1,261 @@
+#include "platform/linux/MprisNowPlaying.h"
+
+#include "core/async/ManualClock.h"
+#include "tests/platform/MprisTestBus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace larkspin {
+namespace {
+
+using test::runTool;
+using test::spinUntil;
+
+// Records the player's PropertiesChanged signals as a reader on the bus sees them.
+class ChangeRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QVariantMap> changes;
+
+public slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface == QLatin1String("org.mpris.MediaPlayer2.Player")) {
+            changes.push_back(changed);
+        }
+    }
+};
+
+class MprisNowPlayingIntegrationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        bus_ = new test::PrivateSessionBus;
+        const QString error = bus_->start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete bus_;
+        bus_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(bus_, nullptr);
+        connection_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-service")));
+        ASSERT_TRUE(connection_->isConnected());
+        player_ = std::make_unique<MprisNowPlaying>(clock_, *connection_, [this](const QString& m) { logs_ << m; });
+        ASSERT_TRUE(player_->isPublished());
+    }
+
+    void TearDown() override
+    {
+        player_.reset();
+        connection_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-service"));
+    }
+
+    test::ToolRun playerctl(const QStringList& arguments)
+    {
+        return runTool(QStringLiteral("playerctl"), arguments, bus_->environment());
+    }
+
+    static SystemNowPlaying::Info song()
+    {
+        SystemNowPlaying::Info info;
+        info.title = QStringLiteral("Blue Hour");
+        info.artist = QStringLiteral("Ada Vale");
+        info.album = QStringLiteral("Night Songs");
+        info.elapsed = 30;
+        info.duration = 180;
+        info.rate = 1;
+        info.artworkReference = QStringLiteral("/tmp/art/cover one.png");
+        return info;
+    }
+
+    static inline test::PrivateSessionBus* bus_ = nullptr;
+    ManualClock clock_;
+    std::unique_ptr<QDBusConnection> connection_;
+    std::unique_ptr<MprisNowPlaying> player_;
+    QStringList logs_;
+};
+
+TEST_F(MprisNowPlayingIntegrationTest, ReaderListsThePlayerAndReadsWhatWasPublished)
+{
+    player_->setNowPlayingInfo(song());
+    clock_.advance(std::chrono::milliseconds(5000));
+
+    const auto list = playerctl({QStringLiteral("-l")});
+    ASSERT_TRUE(list.finished) << list.err.toStdString();
+    EXPECT_TRUE(list.out.split('\n').contains(QStringLiteral("larkspin"))) << list.out.toStdString();
+
+    const auto title = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("metadata"),
+                                  QStringLiteral("title")});
+    EXPECT_EQ(title.out, QStringLiteral("Blue Hour")) << title.err.toStdString();
+
+    const auto fields = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("metadata"),
+                                   QStringLiteral("--format"),
+                                   QStringLiteral("{{artist}}|{{album}}|{{mpris:length}}|{{mpris:artUrl}}|{{status}}")});
+    EXPECT_EQ(fields.out, QStringLiteral("Ada Vale|Night Songs|180000000|file:///tmp/art/cover%20one.png|Playing"))
+        << fields.err.toStdString();
+
+    // 30 s published, 5 s played since.
+    const auto position = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("position")});
+    EXPECT_NEAR(position.out.toDouble(), 35.0, 0.001) << position.out.toStdString();
+
+    const auto identity = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("metadata"),
+                                     QStringLiteral("--format"), QStringLiteral("{{playerName}}")});
+    EXPECT_EQ(identity.out, QStringLiteral("larkspin"));
+}
+
+TEST_F(MprisNowPlayingIntegrationTest, TransportButtonsArriveAsCommands)
+{
+    player_->setNowPlayingInfo(song());
+    std::vector<SystemNowPlaying::Command> received;
+    QObject::connect(player_.get(), &SystemNowPlaying::commandReceived,
+                     [&](SystemNowPlaying::Command c) { received.push_back(c); });
+
+    using C = SystemNowPlaying::Command;
+    const struct {
+        const char* verb;
+        C command;
+    } cases[] = {
+        {"play-pause", C::togglePlayPause}, {"play", C::play},         {"pause", C::pause},
+        {"next", C::next},                  {"previous", C::previous}, {"stop", C::pause},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        const auto run = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QString::fromLatin1(c.verb)});
+        ASSERT_TRUE(run.finished) << c.verb;
+        ASSERT_TRUE(spinUntil([&] { return !received.empty(); }, 5000)) << c.verb << " " << run.err.toStdString();
+        EXPECT_EQ(received, std::vector<C>{c.command}) << c.verb;
+    }
+}
+
+TEST_F(MprisNowPlayingIntegrationTest, PositionRequestsBecomeSeeksWithinTheTrack)
+{
+    player_->setNowPlayingInfo(song()); // at 30 s of 180 s
+    std::vector<double> seeks;
+    std::vector<SystemNowPlaying::Command> commands;
+    QObject::connect(player_.get(), &SystemNowPlaying::seekRequested, [&](double s) { seeks.push_back(s); });
+    QObject::connect(player_.get(), &SystemNowPlaying::commandReceived,
+                     [&](SystemNowPlaying::Command c) { commands.push_back(c); });
+
+    const struct {
+        const char* argument;
+        std::vector<double> seeks;
+        bool next;
+    } cases[] = {
+        {"95", {95.0}, false},   // absolute: SetPosition for the current track
+        {"10+", {40.0}, false},  // relative: Seek
+        {"45-", {0.0}, false},   // before the start: the start
+        {"200+", {}, true},      // past the end: the next track
+        {"500", {}, false},      // beyond the length: ignored
+    };
+    for (const auto& c : cases) {
+        seeks.clear();
+        commands.clear();
+        const auto run = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("position"),
+                                    QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(run.finished) << c.argument;
+        // A ping round trip after the call makes sure it was handled before we look.
+        playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seeks.size(), c.seeks.size()) << c.argument;
+        for (size_t i = 0; i < seeks.size(); ++i) {
+            EXPECT_NEAR(seeks[i], c.seeks[i], 0.001) << c.argument;
+        }
+        EXPECT_EQ(commands.size(), c.next ? 1u : 0u) << c.argument;
+    }
+}
+
+TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChanged)
+{
+    QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-reader"));
+    ChangeRecorder recorder;
+    ASSERT_TRUE(reader.connect(player_->busName(), QString::fromLatin1(MprisNowPlaying::objectPath),
+                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &recorder,
+                               SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+
+    auto info = song();
+    player_->setNowPlayingInfo(info);
+    ASSERT_TRUE(spinUntil([&] { return recorder.changes.size() == 1; }, 5000));
+    EXPECT_EQ(recorder.changes[0].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_TRUE(recorder.changes[0].contains(QStringLiteral("Metadata")));
+
+    // Paused at the same song: only the status moves.
+    info.rate = 0;
+    player_->setNowPlayingInfo(info);
+    // The same again: nothing to announce.
+    player_->setNowPlayingInfo(info);
+    // A new song while paused: only the metadata moves.
+    info.title = QStringLiteral("Green Hour");
+    player_->setNowPlayingInfo(info);
+    // Nothing any more: stopped, and the metadata is the no-track entry.
+    player_->setNowPlayingInfo({});
+
+    ASSERT_TRUE(spinUntil([&] { return recorder.changes.size() >= 4; }, 5000));
+    playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.changes.size(), 4u);
+    EXPECT_EQ(recorder.changes[1].keys(), QStringList{QStringLiteral("PlaybackStatus")});
+    EXPECT_EQ(recorder.changes[1].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Metadata")});
+    EXPECT_EQ(recorder.changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+
+    const auto status = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
+    EXPECT_EQ(status.out, QStringLiteral("Stopped"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-reader"));
+}
+
+TEST_F(MprisNowPlayingIntegrationTest, SecondInstanceTakesAnInstanceNameBesideTheFirst)
+{
+    QDBusConnection other = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-second"));
+    {
+        MprisNowPlaying second(clock_, other);
+        ASSERT_TRUE(second.isPublished());
+        EXPECT_EQ(player_->busName(), QStringLiteral("org.mpris.MediaPlayer2.larkspin"));
+        EXPECT_EQ(second.busName(), QStringLiteral("org.mpris.MediaPlayer2.larkspin.instance%1")
+                                        .arg(QCoreApplication::applicationPid()));
+        const auto list = playerctl({QStringLiteral("-l")});
+        EXPECT_TRUE(list.out.split('\n').contains(QStringLiteral("larkspin.instance%1")
+                                                      .arg(QCoreApplication::applicationPid())))
+            << list.out.toStdString();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-second"));
+}
+
+TEST(MprisNowPlayingWithoutBus, StaysInertAndLogsOnce)
+{
+    QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/larkspin-test-bus"),
+                                                         QStringLiteral("mpris-test-none"));
+    ASSERT_FALSE(none.isConnected());
+    ManualClock clock;
+    QStringList logs;
+    {
+        MprisNowPlaying first(clock, none, [&](const QString& m) { logs << m; });
+        MprisNowPlaying second(clock, none, [&](const QString& m) { logs << m; });
+        EXPECT_FALSE(first.isPublished());
+        EXPECT_TRUE(first.busName().isEmpty());
+        SystemNowPlaying::Info info;
+        info.title = QStringLiteral("Anything");
+        first.setNowPlayingInfo(info);
+    }
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith(QStringLiteral("mpris unavailable"))) << logs[0].toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-none"));
+}
+
+} // namespace
+} // namespace larkspin
+
+#include "MprisNowPlayingIntegrationTest.moc"

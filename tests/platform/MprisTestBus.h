@@ -1,0 +1,152 @@
+#pragma once
+
+// A private D-Bus session bus for integration tests, plus small helpers to run
+// command-line peers against it while the calling thread keeps serving its
+// own bus objects. Header-only so that every test folder can include it.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace larkspin::test {
+
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() = default;
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+    ~PrivateSessionBus() { stop(); }
+
+    // Starts dbus-daemon with a configuration of our own that listens only
+    // on a socket in a fresh temporary folder. Empty on success, else why not.
+    QString start()
+    {
+        if (!folder_.isValid()) {
+            return QStringLiteral("no temporary folder");
+        }
+        const QString config = folder_.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return QStringLiteral("cannot write ") + config;
+        }
+        file.write(QStringLiteral(
+                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig>\n"
+                       "  <type>session</type>\n"
+                       "  <listen>unix:dir=%1</listen>\n"
+                       "  <auth>EXTERNAL</auth>\n"
+                       "  <policy context=\"default\">\n"
+                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "    <allow eavesdrop=\"true\"/>\n"
+                       "    <allow own=\"*\"/>\n"
+                       "  </policy>\n"
+                       "</busconfig>\n")
+                       .arg(folder_.path())
+                       .toUtf8());
+        file.close();
+
+        daemon_ = std::make_unique<QProcess>();
+        daemon_->setProgram(QStringLiteral("dbus-daemon"));
+        daemon_->setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        daemon_->setProcessChannelMode(QProcess::SeparateChannels);
+        daemon_->start();
+        if (!daemon_->waitForStarted(5000)) {
+            return QStringLiteral("dbus-daemon did not start: ") + daemon_->errorString();
+        }
+        const QDeadlineTimer deadline(5000);
+        while (!daemon_->canReadLine() && !deadline.hasExpired()) {
+            daemon_->waitForReadyRead(100);
+        }
+        address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
+        if (address_.isEmpty()) {
+            return QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(daemon_->readAllStandardError());
+        }
+        return {};
+    }
+
+    void stop()
+    {
+        if (daemon_ && daemon_->state() != QProcess::NotRunning) {
+            daemon_->terminate();
+            if (!daemon_->waitForFinished(3000)) {
+                daemon_->kill();
+                daemon_->waitForFinished(3000);
+            }
+        }
+        daemon_.reset();
+    }
+
+    QString address() const { return address_; }
+
+    // This process's environment with the private bus as the session bus.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        return env;
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<QProcess> daemon_;
+    QString address_;
+};
+
+struct ToolRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end (at most timeoutMs) while this thread's events
+// keep flowing, so that bus objects living here can answer it.
+inline ToolRun runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                       int timeoutMs = 10000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    ToolRun run;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+        return run;
+    }
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    run.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return run;
+}
+
+// Keeps events flowing until the condition holds or timeoutMs passes (real
+// time: for outside processes, never for a timing rule of our own).
+inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace larkspin::test
