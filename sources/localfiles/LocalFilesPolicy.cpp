@@ -1,0 +1,394 @@
+#include "sources/localfiles/LocalFilesPolicy.h"
+
+#include "core/Normalizer.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace larkspin::LocalFilesPolicy {
+
+namespace {
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString trimSpacesAndTabs(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isSpaceOrTab(text[start])) {
+        ++start;
+    }
+    while (end > start && isSpaceOrTab(text[end - 1])) {
+        --end;
+    }
+    return text.mid(start, end - start).toString();
+}
+
+// The leading run of numeric characters (in the Unicode sense) as code points.
+QList<char32_t> numericPrefix(QStringView text)
+{
+    QList<char32_t> prefix;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = text[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(char16_t(cp), text[i + 1].unicode());
+            if (!QChar::isNumber(cp)) {
+                break;
+            }
+            ++i;
+        } else if (!QChar::isNumber(cp)) {
+            break;
+        }
+        prefix.append(cp);
+    }
+    return prefix;
+}
+
+std::optional<std::int64_t> parseAsciiDecimal(const QList<char32_t>& digits)
+{
+    if (digits.isEmpty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (char32_t cp : digits) {
+        if (cp < U'0' || cp > U'9') {
+            return std::nullopt;
+        }
+        const int d = int(cp - U'0');
+        if (value > (std::numeric_limits<std::int64_t>::max() - d) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+QString fileName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString baseName(const QString& path)
+{
+    const QString name = fileName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+const QStringList& audioExtensions()
+{
+    static const QStringList extensions{
+        QStringLiteral("flac"), QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+        QStringLiteral("wav"),  QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("aifc"),
+        QStringLiteral("caf"),  QStringLiteral("alac"), QStringLiteral("m4b")};
+    return extensions;
+}
+
+bool isAudioFileName(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot + 1 >= name.size()) {
+        return false;
+    }
+    const QString extension = name.mid(dot + 1).toString().toLower();
+    return audioExtensions().contains(extension);
+}
+
+std::optional<std::int64_t> leadingNumber(const std::optional<QString>& text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    return parseAsciiDecimal(numericPrefix(trimSpacesAndTabs(*text)));
+}
+
+std::optional<std::int64_t> numberFromFileName(const QString& path)
+{
+    const QList<char32_t> prefix = numericPrefix(baseName(path));
+    if (prefix.isEmpty() || prefix.size() > 3) {
+        return std::nullopt;
+    }
+    return parseAsciiDecimal(prefix);
+}
+
+void applyFileNameFallbacks(ScannedFile& file)
+{
+    if (file.trackNumber == ScannedFile::noTrackNumber) {
+        if (const auto number = numberFromFileName(file.path)) {
+            file.trackNumber = *number;
+        }
+    }
+    if (!file.title.isEmpty()) {
+        return;
+    }
+    const QString base = baseName(file.path);
+    const QString separator = QStringLiteral(" - ");
+    QStringList parts = base.split(separator);
+    if (parts.size() >= 2 && file.artist.isEmpty()) {
+        file.artist = trimSpacesAndTabs(parts.takeFirst());
+        file.title = trimSpacesAndTabs(parts.join(separator));
+    } else {
+        file.title = base;
+    }
+}
+
+struct NaturalOrder::Impl {
+    QCollator collator;
+};
+
+NaturalOrder::NaturalOrder() : impl_(new Impl)
+{
+    // The C locale collates by code unit and ignores numeric mode, and a
+    // service started without LANG runs in it.
+    QLocale locale;
+    if (locale.language() == QLocale::C) {
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    impl_->collator.setLocale(locale);
+    impl_->collator.setNumericMode(true);
+    impl_->collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+NaturalOrder::~NaturalOrder()
+{
+    delete impl_;
+}
+
+bool NaturalOrder::less(const QString& a, const QString& b) const
+{
+    return impl_->collator.compare(a, b) < 0;
+}
+
+void sortByPath(QStringList& paths)
+{
+    const NaturalOrder order;
+    std::stable_sort(paths.begin(), paths.end(),
+                     [&order](const QString& a, const QString& b) { return order.less(a, b); });
+}
+
+QString folderOf(const QString& filePath)
+{
+    const qsizetype slash = filePath.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) {
+        return QStringLiteral("/");
+    }
+    return filePath.left(slash);
+}
+
+QList<ScannedFile> inAlbumOrder(QList<ScannedFile> files)
+{
+    struct Keyed {
+        QString folder;
+        QString name;
+        const ScannedFile* file;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(files.size()));
+    for (const ScannedFile& f : files) {
+        keyed.push_back({folderOf(f.path), fileName(f.path), &f});
+    }
+    const NaturalOrder order;
+    std::stable_sort(keyed.begin(), keyed.end(), [&order](const Keyed& a, const Keyed& b) {
+        if (a.folder == b.folder) {
+            if (a.file->disc != b.file->disc) {
+                return a.file->disc < b.file->disc;
+            }
+            if (a.file->trackNumber != b.file->trackNumber) {
+                return a.file->trackNumber < b.file->trackNumber;
+            }
+            return order.less(a.name, b.name);
+        }
+        return order.less(a.folder, b.folder);
+    });
+    QList<ScannedFile> sorted;
+    sorted.reserve(files.size());
+    for (const Keyed& k : keyed) {
+        sorted.append(*k.file);
+    }
+    return sorted;
+}
+
+QString fileUrlString(const QString& filePath)
+{
+    return QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded);
+}
+
+Track trackFor(const ScannedFile& file)
+{
+    Track track;
+    track.id = Normalizer::stableHash(file.path);
+    track.title = file.title;
+    track.artist = file.artist;
+    track.videoID = QLatin1String(localFilePrefix) + track.id;
+    track.sourceURL = fileUrlString(file.path);
+    return track;
+}
+
+Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned, double fetchedAt)
+{
+    Library library;
+    library.tracks.reserve(scanned.size());
+    library.searchTexts.reserve(scanned.size());
+    QStringList folderOrder;
+    QHash<QString, QList<Track>> byFolder;
+    for (const ScannedFile& file : scanned) {
+        const Track track = trackFor(file);
+        library.tracks.append(track);
+        library.pathByID.insert(track.id, file.path);
+        if (!file.album.isEmpty()) {
+            library.albumByID.insert(track.id, file.album);
+        }
+        library.durationByID.insert(track.id, file.duration);
+        const QString folder = folderOf(file.path);
+        auto it = byFolder.find(folder);
+        if (it == byFolder.end()) {
+            folderOrder.append(folder);
+            it = byFolder.insert(folder, {});
+        }
+        it->append(track);
+        library.searchTexts.append(QStringList{file.title, file.artist, file.album, fileName(folder)}
+                                       .join(QLatin1Char(' '))
+                                       .toLower());
+    }
+    library.folderCount = int(folderOrder.size());
+
+    Playlist all;
+    all.id = QLatin1String(libraryPlaylistId);
+    all.title = QLatin1String(libraryPlaylistTitle);
+    all.fetchedAt = fetchedAt;
+    all.items = library.tracks;
+    library.playlists.append(all);
+    if (folderOrder.size() >= 2) {
+        const QString root = rootPath.endsWith(QLatin1Char('/')) && rootPath.size() > 1
+                                 ? rootPath.chopped(1)
+                                 : rootPath;
+        for (const QString& folder : folderOrder) {
+            Playlist playlist;
+            playlist.id = QLatin1String(folderPlaylistPrefix) + Normalizer::stableHash(folder);
+            playlist.title = fileName(folder == root ? root : folder);
+            playlist.fetchedAt = fetchedAt;
+            playlist.items = byFolder.value(folder);
+            library.playlists.append(playlist);
+        }
+    }
+    return library;
+}
+
+std::optional<QString> scanMessage(bool truncated, qsizetype trackCount)
+{
+    if (truncated) {
+        return QStringLiteral("Showing the first %1 songs.").arg(scanLimit);
+    }
+    if (trackCount == 0) {
+        return QStringLiteral("No music found in this folder.");
+    }
+    return std::nullopt;
+}
+
+QStringList searchWords(const QString& query)
+{
+    QStringList words;
+    QString word;
+    for (QChar c : query.toLower()) {
+        if (c.isSpace()) {
+            if (!word.isEmpty()) {
+                words.append(word);
+                word.clear();
+            }
+        } else {
+            word.append(c);
+        }
+    }
+    if (!word.isEmpty()) {
+        words.append(word);
+    }
+    return words;
+}
+
+bool matchesAllWords(const QString& searchText, const QStringList& words)
+{
+    for (const QString& word : words) {
+        if (!searchText.contains(word)) {
+            return false;
+        }
+    }
+    return !words.isEmpty();
+}
+
+std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,
+                                            std::optional<qsizetype> playlistIndex)
+{
+    if (playlistIndex && *playlistIndex >= 0 && *playlistIndex < items.size() &&
+        items[*playlistIndex].id == trackId) {
+        return *playlistIndex;
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].id == trackId) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+qsizetype indexAfterMove(qsizetype current, qsizetype from, qsizetype to)
+{
+    if (from == current) {
+        return to;
+    }
+    if (from < current && current <= to) {
+        return current - 1;
+    }
+    if (to <= current && current < from) {
+        return current + 1;
+    }
+    return current;
+}
+
+double seekTarget(double requested, double limit)
+{
+    double target = (std::isnan(requested) || requested <= 0) ? 0 : requested;
+    if (limit > 0 && target > limit) {
+        target = limit;
+    }
+    return std::isfinite(target) ? target : 0;
+}
+
+double clampRate(double rate)
+{
+    if (std::isnan(rate)) {
+        return 1.0;
+    }
+    return std::clamp(rate, 0.25, 4.0);
+}
+
+double clampVolume(double volume)
+{
+    if (std::isnan(volume)) {
+        return 0;
+    }
+    return std::clamp(volume, 0.0, 1.0);
+}
+
+QSize scaledCoverSize(QSize size)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (longer <= coverMaxSide) {
+        return size;
+    }
+    const double scale = double(coverMaxSide) / double(longer);
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+                 std::max(1, int(std::lround(size.height() * scale))));
+}
+
+} // namespace larkspin::LocalFilesPolicy

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/Playlist.h"
+#include "core/Track.h"
+#include "sources/localfiles/ScannedFile.h"
+
+#include <QHash>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// The pure rules of the local music folder: which files count, how tags and
+// file names become numbers and titles, the album order, the library the scan
+// publishes, search, and the player's index and clamp rules.
+namespace larkspin::LocalFilesPolicy {
+
+inline constexpr int scanLimit = 20000;
+inline constexpr int maxConcurrentTagReads = 6;
+inline constexpr int failureLimit = 10;
+inline constexpr double previousRestartAfterSeconds = 3.0;
+inline constexpr int coverMaxSide = 600;
+inline constexpr int coverJpegQuality = 88;
+
+inline constexpr char libraryPlaylistId[] = "localfiles-library";
+inline constexpr char libraryPlaylistTitle[] = "All Songs";
+inline constexpr char folderPlaylistPrefix[] = "localfolder:";
+inline constexpr char localFilePrefix[] = "localfile:";
+
+// "flac", "mp3", "m4a", "aac", "wav", "aiff", "aif", "aifc", "caf", "alac", "m4b".
+const QStringList& audioExtensions();
+// The file name's extension, lower-cased, is one of audioExtensions().
+bool isAudioFileName(QStringView fileName);
+
+// The number a tag text starts with, after spaces and tabs: "7/12" -> 7.
+// Only ASCII digits parse; a value beyond 64 bits gives nothing.
+std::optional<std::int64_t> leadingNumber(const std::optional<QString>& text);
+// One to three leading digits of the file's base name: "07 Song.mp3" -> 7.
+std::optional<std::int64_t> numberFromFileName(const QString& path);
+// Title (and artist, when no artist tag) from "Artist - Title.ext" when the
+// title tag is empty; track number from the file name when the tags had none.
+void applyFileNameFallbacks(ScannedFile& file);
+
+// Case-insensitive order with digit runs compared by value ("CD 2" < "CD 10").
+// Not thread-safe: one instance per thread.
+class NaturalOrder {
+public:
+    NaturalOrder();
+    ~NaturalOrder();
+    NaturalOrder(const NaturalOrder&) = delete;
+    NaturalOrder& operator=(const NaturalOrder&) = delete;
+    bool less(const QString& a, const QString& b) const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+void sortByPath(QStringList& paths);
+// Same folder: disc, track number, file name; otherwise folder paths. Stable.
+QList<ScannedFile> inAlbumOrder(QList<ScannedFile> files);
+
+QString folderOf(const QString& filePath);
+QString fileUrlString(const QString& filePath);
+Track trackFor(const ScannedFile& file);
+
+struct Library {
+    QList<Track> tracks;
+    QList<Playlist> playlists;
+    QHash<QString, QString> pathByID;
+    QHash<QString, QString> albumByID;
+    QHash<QString, double> durationByID;
+    // One lower-cased "title artist album folder" text per track, in order.
+    QStringList searchTexts;
+    int folderCount = 0;
+};
+Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned, double fetchedAt);
+
+// The user-visible outcome of a scan, or nothing.
+std::optional<QString> scanMessage(bool truncated, qsizetype trackCount);
+
+QStringList searchWords(const QString& query);
+bool matchesAllWords(const QString& searchText, const QStringList& words);
+
+// play(track:in:playlistIndex:): nothing means "play the track alone".
+std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,
+                                            std::optional<qsizetype> playlistIndex);
+// The current index after moving from -> to (to is a position in the shortened list).
+qsizetype indexAfterMove(qsizetype current, qsizetype from, qsizetype to);
+double seekTarget(double requested, double limit);
+double clampRate(double rate);
+double clampVolume(double volume);
+// The longer side at most coverMaxSide; never enlarged.
+QSize scaledCoverSize(QSize size);
+
+} // namespace larkspin::LocalFilesPolicy

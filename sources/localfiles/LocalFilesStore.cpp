@@ -1,0 +1,265 @@
+#include "sources/localfiles/LocalFilesStore.h"
+
+#include "app/logging/LogService.h"
+#include "core/AppNotifications.h"
+#include "core/settings/SettingsStore.h"
+#include "sources/localfiles/LocalFolderReference.h"
+#include "sources/localfiles/LocalFolderWatcher.h"
+#include "sources/localfiles/QtLocalAudioPlayer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace larkspin {
+
+// Where worker threads hand results back. The store clears the target when it
+// goes away, so a late result is never delivered to a dead store.
+struct LocalFilesStore::Inbox {
+    std::mutex mutex;
+    QObject* target = nullptr;
+
+    void post(std::function<void()> fn)
+    {
+        const std::lock_guard lock(mutex);
+        if (target != nullptr) {
+            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+        }
+    }
+};
+
+LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependencies deps, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      clock_(clock),
+      deps_(std::move(deps)),
+      player_(deps_.player ? std::move(deps_.player) : std::make_unique<QtLocalAudioPlayer>()),
+      watcher_(std::make_unique<LocalFolderWatcher>()),
+      workers_(std::make_unique<QThreadPool>()),
+      inbox_(std::make_shared<Inbox>())
+{
+    inbox_->target = this;
+    workers_->setMaxThreadCount(2);
+    // Queued: the handlers change the player's items, which must not happen
+    // inside the player's own signal.
+    connect(player_.get(), &LocalAudioPlayer::itemReady, this, &LocalFilesStore::handleItemReady,
+            Qt::QueuedConnection);
+    connect(player_.get(), &LocalAudioPlayer::itemFailed, this, &LocalFilesStore::handleItemUnplayable,
+            Qt::QueuedConnection);
+    connect(player_.get(), &LocalAudioPlayer::itemFinished, this, &LocalFilesStore::handleItemFinished,
+            Qt::QueuedConnection);
+    connect(player_.get(), &LocalAudioPlayer::seekCompleted, this,
+            [this] { publishStateChange(QStringLiteral("seek")); }, Qt::QueuedConnection);
+    connect(watcher_.get(), &LocalFolderWatcher::changed, this, &LocalFilesStore::folderDidChange);
+    restoreFolder();
+}
+
+LocalFilesStore::~LocalFilesStore()
+{
+    {
+        const std::lock_guard lock(inbox_->mutex);
+        inbox_->target = nullptr;
+    }
+    if (scanCancel_) {
+        scanCancel_->store(true);
+    }
+    workers_->waitForDone();
+    player_->disconnect(this);
+}
+
+void LocalFilesStore::log(const QString& message)
+{
+    const QString category = QStringLiteral("localfiles");
+    if (deps_.log) {
+        deps_.log(message, category);
+    } else {
+        LogService::shared().log(message, category);
+    }
+}
+
+void LocalFilesStore::runInBackground(std::function<void(const MainPoster&)> job)
+{
+    MainPoster poster = [inbox = inbox_](std::function<void()> fn) { inbox->post(std::move(fn)); };
+    workers_->start([job = std::move(job), poster = std::move(poster)] { job(poster); });
+}
+
+void LocalFilesStore::waitForBackgroundWork()
+{
+    workers_->waitForDone();
+}
+
+void LocalFilesStore::publishStateChange(const QString& reason)
+{
+    emit AppNotifications::shared().localFilesStateChanged(this, AppNotifications::localFilesUserInfo(reason));
+}
+
+bool LocalFilesStore::isWatching() const
+{
+    return watcher_->isWatching();
+}
+
+void LocalFilesStore::restoreFolder()
+{
+    const std::optional<QByteArray>& stored = settings_.localFilesFolderBookmark();
+    if (!stored) {
+        return;
+    }
+    const auto resolved = LocalFolderReference::resolve(*stored);
+    if (!resolved) {
+        log(QStringLiteral("localfiles: bookmark did not resolve"));
+        return;
+    }
+    adoptFolder(resolved->path);
+    if (resolved->stale) {
+        // Another folder now sits at the path: remember the one we adopted.
+        settings_.setLocalFilesFolderBookmark(LocalFolderReference::make(resolved->path));
+    }
+    scan(folderPath_);
+}
+
+void LocalFilesStore::adoptFolder(const QString& path)
+{
+    folderPath_ = path;
+    folderName_ = QFileInfo(path).fileName();
+    if (folderName_.isEmpty()) {
+        folderName_ = path; // the root folder "/"
+    }
+    emit folderChanged();
+}
+
+bool LocalFilesStore::chooseFolder(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        return false;
+    }
+    adoptFolder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    settings_.setLocalFilesFolderBookmark(LocalFolderReference::make(folderPath_));
+    scan(folderPath_);
+    return true;
+}
+
+void LocalFilesStore::forgetFolder()
+{
+    stopWatching();
+    if (scanCancel_) {
+        scanCancel_->store(true);
+        scanCancel_.reset();
+    }
+    ++scanGeneration_;
+    if (isScanning_) {
+        isScanning_ = false;
+        emit isScanningChanged(false);
+    }
+    readyItem_.reset();
+    deactivatePlaylistPlayback();
+    folderPath_.clear();
+    folderName_.clear();
+    emit folderChanged();
+    tracks_.clear();
+    emit tracksChanged();
+    playlists_.clear();
+    emit playlistsChanged();
+    setSelectedPlaylist(std::nullopt);
+    pathByID_.clear();
+    albumByID_.clear();
+    durationByID_.clear();
+    searchTexts_.clear();
+    setScanMessage(std::nullopt);
+    settings_.setLocalFilesFolderBookmark(std::nullopt);
+    log(QStringLiteral("localfiles: folder forgotten"));
+}
+
+void LocalFilesStore::rescan()
+{
+    if (isConfigured()) {
+        scan(folderPath_);
+    }
+}
+
+void LocalFilesStore::deactivatePlaylistPlayback()
+{
+    setActivePlaylistId(std::nullopt);
+    setActiveTrackId(std::nullopt);
+    queue_.clear();
+    queueIndex_ = 0;
+    transientQueueTitle_.reset();
+    isStartingPlayback_ = false;
+    // A new run of failures starts with the next queue.
+    consecutiveFailures_ = 0;
+    stopPlayback();
+    publishStateChange(QStringLiteral("deactivate-playback"));
+}
+
+void LocalFilesStore::pauseForSourceSwitch()
+{
+    if (player_->isPlaying()) {
+        player_->pause();
+        publishStateChange(QStringLiteral("pause"));
+    }
+}
+
+void LocalFilesStore::startWatching(const QString& path)
+{
+    if (path == watchedPath_ && watcher_->isWatching()) {
+        return;
+    }
+    stopWatching();
+    watchedPath_ = path;
+    watcher_->watch({path});
+}
+
+void LocalFilesStore::stopWatching()
+{
+    watchRescan_.cancel();
+    if (watcher_->isWatching()) {
+        watcher_->stop();
+        watchedPath_.clear();
+    }
+}
+
+void LocalFilesStore::folderDidChange()
+{
+    watchRescan_ = clock_.after(folderChangeDebounce, [this] {
+        if (!isConfigured()) {
+            return;
+        }
+        log(QStringLiteral("localfiles: folder changed, rescanning"));
+        scan(folderPath_);
+    });
+}
+
+void LocalFilesStore::setActiveTrackId(const std::optional<QString>& id)
+{
+    if (activeTrackId_ != id) {
+        activeTrackId_ = id;
+        emit activeTrackIdChanged();
+    }
+}
+
+void LocalFilesStore::setActivePlaylistId(const std::optional<QString>& id)
+{
+    if (activePlaylistId_ != id) {
+        activePlaylistId_ = id;
+        emit activePlaylistIdChanged();
+    }
+}
+
+void LocalFilesStore::setScanMessage(const std::optional<QString>& message)
+{
+    if (scanMessage_ != message) {
+        scanMessage_ = message;
+        emit scanMessageChanged();
+    }
+}
+
+void LocalFilesStore::setSelectedPlaylist(const std::optional<Playlist>& playlist)
+{
+    if (selectedPlaylist_ != playlist) {
+        selectedPlaylist_ = playlist;
+        emit selectedPlaylistChanged();
+    }
+}
+
+} // namespace larkspin

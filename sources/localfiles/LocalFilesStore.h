@@ -1,0 +1,232 @@
+#pragma once
+
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "core/Playlist.h"
+#include "core/Track.h"
+#include "core/async/Clock.h"
+#include "sources/localfiles/LocalAudioPlayer.h"
+#include "sources/localfiles/LocalFilesPlayback.h"
+#include "sources/localfiles/LocalPlaybackEngine.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace larkspin {
+
+class LocalFolderWatcher;
+class SettingsStore;
+namespace LocalFolderScanner {
+struct Outcome;
+}
+
+// The local music folder: which folder, its songs and folder playlists, the
+// watch on it, and the in-application player that plays them. Lives on the
+// main thread; scans and cover work run on its own worker threads and come
+// back only while they still belong to the current folder and track.
+class LocalFilesStore : public QObject, public LocalFilesPlayback, public LocalPlaybackEngine {
+    Q_OBJECT
+    Q_PROPERTY(QUrl folderURL READ folderURL NOTIFY folderChanged)
+    Q_PROPERTY(QString folderName READ folderName NOTIFY folderChanged)
+    Q_PROPERTY(bool isConfigured READ isConfigured NOTIFY folderChanged)
+    Q_PROPERTY(QList<larkspin::Track> tracks READ tracks NOTIFY tracksChanged)
+    Q_PROPERTY(QList<larkspin::Playlist> playlists READ playlists NOTIFY playlistsChanged)
+    Q_PROPERTY(std::optional<larkspin::Playlist> selectedPlaylist READ selectedPlaylist WRITE setSelectedPlaylist NOTIFY selectedPlaylistChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(std::optional<QString> scanMessage READ scanMessage NOTIFY scanMessageChanged)
+    Q_PROPERTY(std::optional<QString> activePlaylistId READ activePlaylistId NOTIFY activePlaylistIdChanged)
+    Q_PROPERTY(std::optional<QString> activeTrackId READ activeTrackId NOTIFY activeTrackIdChanged)
+
+public:
+    struct CatalogueQuery {
+        QString title;
+        std::optional<QString> artist;
+        QString preferredKey; // "localfile-catalogue-" + track id
+    };
+    struct CatalogueArtwork {
+        QString artworkURL;
+        QString appleURL;
+    };
+    // Answers on the main thread, once; nothing when the catalogue has no cover.
+    using CatalogueLookup = std::function<void(const CatalogueQuery&,
+                                               std::function<void(std::optional<CatalogueArtwork>)>)>;
+    using Log = std::function<void(const QString& message, const QString& category)>;
+
+    struct Dependencies {
+        std::unique_ptr<LocalAudioPlayer> player; // Qt Multimedia when empty
+        // The playback extras' reaction to a new current item (pinned speed or 1.0).
+        std::function<void()> localTrackChanged;
+        CatalogueLookup catalogueLookup; // no catalogue when empty
+        Log log;                         // LogService when empty
+    };
+
+    static constexpr Clock::Duration folderChangeDebounce{1500};
+
+    // Restores the stored folder and starts its scan.
+    LocalFilesStore(SettingsStore& settings, Clock& clock, Dependencies deps = {}, QObject* parent = nullptr);
+    ~LocalFilesStore() override;
+
+    // ---- folder
+    QUrl folderURL() const { return folderPath_.isEmpty() ? QUrl() : QUrl::fromLocalFile(folderPath_); }
+    const QString& folderPath() const { return folderPath_; }
+    const QString& folderName() const { return folderName_; }
+    bool isConfigured() const { return !folderPath_.isEmpty(); }
+    bool isScanning() const { return isScanning_; }
+    const std::optional<QString>& scanMessage() const { return scanMessage_; }
+    bool isWatching() const;
+
+    // The folder the user picked in the view's folder dialog; false (nothing
+    // changed) when it is not an existing folder.
+    bool chooseFolder(const QString& path);
+    void forgetFolder();
+    void rescan();
+    void pauseForSourceSwitch();
+    void deactivatePlaylistPlayback();
+    // The watcher's report; starts (or restarts) the wait before a rescan.
+    void folderDidChange();
+
+    // ---- library
+    const QList<Track>& tracks() const { return tracks_; }
+    const QList<Playlist>& playlists() const { return playlists_; }
+    const std::optional<Playlist>& selectedPlaylist() const { return selectedPlaylist_; }
+    void setSelectedPlaylist(const std::optional<Playlist>& playlist);
+    QList<Track> search(const QString& query) const;
+    void select(const Playlist& playlist);
+
+    // ---- player
+    void play(const Track& track, const Playlist& playlist, std::optional<qsizetype> playlistIndex);
+    void playQueue(const QList<Track>& tracks, qsizetype startIndex, const std::optional<QString>& title);
+    void togglePlayPause() override;
+    void resume() override;
+    void next() override;
+    void previous() override;
+    void seek(double seconds) override;
+    bool jumpToQueueIndex(qsizetype index);
+    bool removeFromQueue(qsizetype index);
+    bool moveInQueue(qsizetype from, qsizetype to);
+    bool enqueueLast(const Track& track);
+    std::optional<Track> currentTrackForUI() const;
+    PlayerState snapshotPlayerState() const override;
+    const QList<Track>& queue() const { return queue_; }
+    qsizetype queueIndex() const { return queueIndex_; }
+    const std::optional<QString>& transientQueueTitle() const { return transientQueueTitle_; }
+    std::optional<QString> activePlaylistId() const { return activePlaylistId_; }
+    std::optional<QString> activeTrackId() const override { return activeTrackId_; }
+    bool isPlaying() const override;
+    void pause() override;
+    void publishStateChange(const QString& reason) override;
+
+    // ---- LocalPlaybackEngine
+    bool engineIsMuted() const override;
+    double engineRate() const override;
+    void setEngineRate(double rate) override;
+    double engineVolume() const override;
+    void setEngineVolume(double volume) override;
+
+    // Blocks until background scans and cover work have finished (tests, shutdown).
+    void waitForBackgroundWork();
+
+signals:
+    void folderChanged();
+    void tracksChanged();
+    void playlistsChanged();
+    void selectedPlaylistChanged();
+    void isScanningChanged(bool value);
+    void scanMessageChanged();
+    void activePlaylistIdChanged();
+    void activeTrackIdChanged();
+
+private:
+    struct Inbox;
+
+    // folder
+    void restoreFolder();
+    void adoptFolder(const QString& path);
+    void startWatching(const QString& path);
+    void stopWatching();
+    // scan
+    void scan(const QString& root);
+    void finishScan(const QString& root, const std::optional<LocalFolderScanner::Outcome>& outcome,
+                    quint64 generation);
+    // player
+    std::optional<QString> filePathFor(const Track& track) const;
+    void playCurrentTrack();
+    void replaceCurrentItem(const QString& filePath);
+    void preloadNextForGapless();
+    void dropPreload();
+    void stopPlayback();
+    void adoptCurrentTrack(const Track& track);
+    void handleItemReady(LocalAudioPlayer::ItemId item);
+    void handleItemFinished(LocalAudioPlayer::ItemId item);
+    void handleItemUnplayable(LocalAudioPlayer::ItemId item);
+    void setActiveTrackId(const std::optional<QString>& id);
+    void setActivePlaylistId(const std::optional<QString>& id);
+    void setScanMessage(const std::optional<QString>& message);
+    void setQueueIndex(qsizetype index);
+    void trackChanged();
+    // artwork
+    void resolveArtwork(const Track& track, const QString& filePath);
+    void applyArtworkPath(const QString& trackId, const QString& path);
+    void catalogueLookup(const Track& track);
+
+    void log(const QString& message);
+    // Runs job on a worker thread; job gets a poster that runs a function on
+    // the main thread while this store exists (and never after).
+    using MainPoster = std::function<void(std::function<void()>)>;
+    void runInBackground(std::function<void(const MainPoster&)> job);
+
+    SettingsStore& settings_;
+    Clock& clock_;
+    Dependencies deps_;
+    std::unique_ptr<LocalAudioPlayer> player_;
+    std::unique_ptr<LocalFolderWatcher> watcher_;
+    std::unique_ptr<QThreadPool> workers_;
+    std::shared_ptr<Inbox> inbox_;
+
+    QString folderPath_;
+    QString folderName_;
+    QList<Track> tracks_;
+    QList<Playlist> playlists_;
+    std::optional<Playlist> selectedPlaylist_;
+    bool isScanning_ = false;
+    std::optional<QString> scanMessage_;
+    std::optional<QString> activePlaylistId_;
+    std::optional<QString> activeTrackId_;
+    std::optional<QString> transientQueueTitle_;
+
+    QList<Track> queue_;
+    qsizetype queueIndex_ = 0;
+    std::optional<Track> currentTrack_;
+    QString currentAlbum_;
+    QString currentArtPath_;
+    QString currentArtURL_;
+    QString currentAppleURL_;
+    double currentTrackDuration_ = 0;
+    bool isStartingPlayback_ = false;
+    std::optional<LocalAudioPlayer::ItemId> observedItem_; // end and failure are watched on it
+    std::optional<LocalAudioPlayer::ItemId> readyItem_;    // its readiness resets the failure count
+    std::optional<LocalAudioPlayer::ItemId> lastFailedItem_;
+    int consecutiveFailures_ = 0;
+    std::optional<LocalAudioPlayer::ItemId> preloadedItem_;
+    std::optional<Track> preloadedTrack_;
+
+    QString watchedPath_;
+    Clock::TimerHandle watchRescan_;
+    std::shared_ptr<std::atomic_bool> scanCancel_;
+    quint64 scanGeneration_ = 0;
+    QHash<QString, QString> pathByID_;
+    QHash<QString, QString> albumByID_;
+    QHash<QString, double> durationByID_;
+    QStringList searchTexts_;
+};
+
+} // namespace larkspin

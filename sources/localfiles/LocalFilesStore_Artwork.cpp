@@ -1,0 +1,79 @@
+#include "sources/localfiles/LocalFilesStore.h"
+
+#include "core/CachePaths.h"
+#include "sources/localfiles/LocalCoverArt.h"
+
+namespace larkspin {
+
+void LocalFilesStore::resolveArtwork(const Track& track, const QString& filePath)
+{
+    const QString cachePath = LocalCoverArt::cacheFilePath(track.id);
+    if (CachePaths::isUsableCachedFile(cachePath)) {
+        currentArtPath_ = cachePath;
+        publishStateChange(QStringLiteral("artwork-resolved"));
+        return;
+    }
+    runInBackground([this, track, filePath, cachePath](const MainPoster& post) {
+        const LocalCoverArt::Outcome outcome = LocalCoverArt::makeCover(filePath, cachePath);
+        post([this, track, cachePath, outcome] {
+            switch (outcome) {
+            case LocalCoverArt::Outcome::Written:
+                applyArtworkPath(track.id, cachePath);
+                break;
+            case LocalCoverArt::Outcome::NotFound:
+                catalogueLookup(track);
+                break;
+            case LocalCoverArt::Outcome::EncodeFailed:
+                break; // no cover, nothing to say
+            case LocalCoverArt::Outcome::WriteFailed:
+                // The cover exists only in memory we no longer hold; pointing
+                // the player at a file that is not there would show nothing.
+                log(QStringLiteral("localfiles: cover could not be cached"));
+                break;
+            }
+        });
+    });
+}
+
+void LocalFilesStore::applyArtworkPath(const QString& trackId, const QString& path)
+{
+    if (!currentTrack_ || currentTrack_->id != trackId) {
+        return; // a late result for a track that is no longer playing
+    }
+    currentArtPath_ = path;
+    publishStateChange(QStringLiteral("artwork-resolved"));
+}
+
+void LocalFilesStore::catalogueLookup(const Track& track)
+{
+    if (!currentTrack_ || currentTrack_->id != track.id) {
+        return;
+    }
+    const QString trackId = track.id;
+    const auto apply = [self = QPointer<LocalFilesStore>(this), trackId](std::optional<CatalogueArtwork> found) {
+        if (!self || !self->currentTrack_ || self->currentTrack_->id != trackId) {
+            return;
+        }
+        if (found && !found->artworkURL.isEmpty()) {
+            self->currentArtURL_ = found->artworkURL;
+            self->currentAppleURL_ = found->appleURL;
+            self->log(QStringLiteral("localfiles: cover from catalogue"));
+            self->publishStateChange(QStringLiteral("artwork-resolved"));
+        } else {
+            self->publishStateChange(QStringLiteral("artwork-missing"));
+        }
+    };
+    if (!deps_.catalogueLookup) {
+        apply(std::nullopt);
+        return;
+    }
+    CatalogueQuery query;
+    query.title = track.title;
+    if (!track.artist.isEmpty()) {
+        query.artist = track.artist;
+    }
+    query.preferredKey = QStringLiteral("localfile-catalogue-") + track.id;
+    deps_.catalogueLookup(query, apply);
+}
+
+} // namespace larkspin

@@ -1,0 +1,99 @@
+#include "sources/localfiles/LocalFolderWatcher.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace larkspin {
+
+namespace {
+
+constexpr std::uint32_t folderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+
+} // namespace
+
+LocalFolderWatcher::LocalFolderWatcher(QObject* parent) : QObject(parent) {}
+
+LocalFolderWatcher::~LocalFolderWatcher()
+{
+    stop();
+    if (fd_ >= 0) {
+        delete notifier_;
+        ::close(fd_);
+    }
+}
+
+bool LocalFolderWatcher::watch(const QStringList& folders)
+{
+    if (fd_ < 0) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) {
+            return false;
+        }
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &LocalFolderWatcher::readEvents);
+    }
+    const QSet<QString> wanted(folders.cbegin(), folders.cend());
+    for (auto it = watches_.begin(); it != watches_.end();) {
+        if (!wanted.contains(it.key())) {
+            ::inotify_rm_watch(fd_, it.value());
+            it = watches_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString& folder : folders) {
+        if (watches_.contains(folder)) {
+            continue;
+        }
+        const int wd = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), folderEvents);
+        if (wd >= 0) {
+            watches_.insert(folder, wd);
+        }
+        // A folder over the system's watch limit stays unwatched; the others
+        // still report, and every rescan tries again.
+    }
+    return !folders.isEmpty() && watches_.contains(folders.front());
+}
+
+void LocalFolderWatcher::stop()
+{
+    if (fd_ < 0) {
+        return;
+    }
+    for (int wd : std::as_const(watches_)) {
+        ::inotify_rm_watch(fd_, wd);
+    }
+    watches_.clear();
+}
+
+void LocalFolderWatcher::readEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    bool relevant = false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) {
+            break; // EAGAIN: drained
+        }
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            // IN_IGNORED follows our own inotify_rm_watch; nothing changed.
+            if ((event->mask & IN_IGNORED) == 0) {
+                relevant = true;
+            }
+        }
+    }
+    if (relevant && !watches_.isEmpty()) {
+        emit changed();
+    }
+}
+
+} // namespace larkspin

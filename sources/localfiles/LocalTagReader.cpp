@@ -1,0 +1,166 @@
+#include "sources/localfiles/LocalTagReader.h"
+
+#include "sources/localfiles/LocalFilesPolicy.h"
+
+#include <QFile>
+
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+namespace larkspin::LocalTagReader {
+
+namespace {
+
+QString toQString(const TagLib::String& text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    QString value = QString::fromStdWString(text.toWString());
+    if (value.size() > maxTagTextLength) {
+        value.truncate(maxTagTextLength);
+    }
+    return value;
+}
+
+std::optional<QString> firstProperty(const TagLib::PropertyMap& properties, const char* key)
+{
+    const auto it = properties.find(key);
+    if (it == properties.end() || it->second.isEmpty()) {
+        return std::nullopt;
+    }
+    return toQString(it->second.front());
+}
+
+std::optional<QByteArray> fromByteVector(const TagLib::ByteVector& data)
+{
+    if (data.isEmpty()) {
+        return std::nullopt;
+    }
+    return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+std::optional<QByteArray> id3v2Picture(TagLib::ID3v2::Tag* tag)
+{
+    if (tag == nullptr) {
+        return std::nullopt;
+    }
+    const auto& frames = tag->frameListMap();
+    const auto it = frames.find("APIC");
+    if (it == frames.end()) {
+        return std::nullopt;
+    }
+    for (TagLib::ID3v2::Frame* frame : it->second) {
+        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            if (auto data = fromByteVector(picture->picture())) {
+                return data;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> pictureListData(const TagLib::List<TagLib::FLAC::Picture*>& pictures)
+{
+    for (TagLib::FLAC::Picture* picture : pictures) {
+        if (picture != nullptr) {
+            if (auto data = fromByteVector(picture->data())) {
+                return data;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ScannedFile readTag(const QString& path)
+{
+    ScannedFile file;
+    file.path = path;
+    const TagLib::FileRef ref(QFile::encodeName(path).constData(), true,
+                              TagLib::AudioProperties::Fast);
+    if (!ref.isNull()) {
+        if (const TagLib::Tag* tag = ref.tag()) {
+            file.title = toQString(tag->title());
+            file.artist = toQString(tag->artist());
+            file.album = toQString(tag->album());
+            const TagLib::PropertyMap properties = ref.file()->properties();
+            const auto number = [&](const char* key, unsigned fallback) -> std::optional<std::int64_t> {
+                if (auto parsed = LocalFilesPolicy::leadingNumber(firstProperty(properties, key))) {
+                    return parsed;
+                }
+                if (fallback > 0) {
+                    return std::int64_t(fallback);
+                }
+                return std::nullopt;
+            };
+            if (auto track = number("TRACKNUMBER", tag->track())) {
+                file.trackNumber = *track;
+            }
+            if (auto disc = number("DISCNUMBER", 0)) {
+                file.disc = *disc;
+            }
+        }
+        if (const TagLib::AudioProperties* audio = ref.audioProperties()) {
+            const int ms = audio->lengthInMilliseconds();
+            file.duration = ms > 0 ? ms / 1000.0 : 0;
+        }
+    }
+    LocalFilesPolicy::applyFileNameFallbacks(file);
+    return file;
+}
+
+std::optional<QByteArray> embeddedPicture(const QString& path)
+{
+    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    if (ref.isNull()) {
+        return std::nullopt;
+    }
+    TagLib::File* file = ref.file();
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        return id3v2Picture(mpeg->ID3v2Tag());
+    }
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        TagLib::MP4::Tag* tag = mp4->tag();
+        if (tag == nullptr || !tag->contains("covr")) {
+            return std::nullopt;
+        }
+        for (const TagLib::MP4::CoverArt& cover : tag->item("covr").toCoverArtList()) {
+            if (auto data = fromByteVector(cover.data())) {
+                return data;
+            }
+        }
+        return std::nullopt;
+    }
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        if (auto data = pictureListData(flac->pictureList())) {
+            return data;
+        }
+        if (flac->hasXiphComment()) {
+            return pictureListData(flac->xiphComment()->pictureList());
+        }
+        return std::nullopt;
+    }
+    if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file)) {
+        return vorbis->tag() ? pictureListData(vorbis->tag()->pictureList()) : std::nullopt;
+    }
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        return wav->hasID3v2Tag() ? id3v2Picture(wav->ID3v2Tag()) : std::nullopt;
+    }
+    if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+        return aiff->hasID3v2Tag() ? id3v2Picture(aiff->tag()) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace larkspin::LocalTagReader

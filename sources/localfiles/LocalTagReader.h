@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sources/localfiles/ScannedFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// TagLib behind plain values: safe to call from any thread, one file per call.
+namespace larkspin::LocalTagReader {
+
+// Texts longer than this are cut: a tag of absurd size must not make the
+// library hold megabytes per song.
+inline constexpr qsizetype maxTagTextLength = 4096;
+
+// Title, artist, album, duration, disc and track number, with the file-name
+// fall-backs applied. Never fails: an unreadable file keeps the defaults.
+ScannedFile readTag(const QString& path);
+
+// The first embedded picture that has data (ID3v2 APIC, MP4 covr, FLAC and
+// Vorbis pictures), or nothing.
+std::optional<QByteArray> embeddedPicture(const QString& path);
+
+} // namespace larkspin::LocalTagReader

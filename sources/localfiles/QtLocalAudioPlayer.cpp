@@ -1,0 +1,230 @@
+#include "sources/localfiles/QtLocalAudioPlayer.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QMetaObject>
+#include <QUrl>
+
+namespace larkspin {
+
+QtLocalAudioPlayer::QtLocalAudioPlayer(QObject* parent) : LocalAudioPlayer(parent)
+{
+    for (int i = 0; i < 2; ++i) {
+        createPlayer(i);
+    }
+}
+
+void QtLocalAudioPlayer::createPlayer(int index)
+{
+    Slot& slot = slots_[std::size_t(index)];
+    if (slot.player != nullptr) {
+        slot.player->disconnect(this);
+        slot.player->stop();
+        slot.player->deleteLater();
+        slot.output->deleteLater();
+    }
+    slot.broken = false;
+    slot.player = new QMediaPlayer(this);
+    slot.output = new QAudioOutput(this);
+    slot.output->setVolume(float(volume_));
+    slot.player->setAudioOutput(slot.output);
+    slot.player->setPlaybackRate(speed_);
+    connect(slot.player, &QMediaPlayer::mediaStatusChanged, this,
+            [this, index](QMediaPlayer::MediaStatus status) { onStatus(index, int(status)); });
+    connect(slot.player, &QMediaPlayer::errorOccurred, this, [this, index] { onError(index); });
+}
+
+QtLocalAudioPlayer::~QtLocalAudioPlayer()
+{
+    for (Slot& slot : slots_) {
+        slot.player->disconnect(this);
+        slot.player->stop();
+    }
+}
+
+void QtLocalAudioPlayer::load(Slot& slot, const QString& filePath)
+{
+    if (slot.broken) {
+        // A player whose pipeline failed keeps failing; start afresh.
+        createPlayer(&slot == &slots_[0] ? 0 : 1);
+    }
+    slot.player->stop();
+    slot.item = ++lastItem_;
+    slot.ready = false;
+    slot.failed = false;
+    slot.player->setPlaybackRate(speed_);
+    slot.player->setSource(QUrl::fromLocalFile(filePath));
+}
+
+void QtLocalAudioPlayer::clear(Slot& slot)
+{
+    slot.item = 0;
+    slot.ready = false;
+    slot.failed = false;
+    slot.player->stop();
+    slot.player->setSource(QUrl());
+}
+
+LocalAudioPlayer::ItemId QtLocalAudioPlayer::setCurrentItem(const QString& filePath)
+{
+    removeAllItems();
+    load(current(), filePath);
+    return current().item;
+}
+
+LocalAudioPlayer::ItemId QtLocalAudioPlayer::setNextItem(const QString& filePath)
+{
+    load(other(), filePath);
+    return other().item;
+}
+
+void QtLocalAudioPlayer::removeNextItem()
+{
+    if (other().item != 0) {
+        clear(other());
+    }
+}
+
+void QtLocalAudioPlayer::removeAllItems()
+{
+    playing_ = false;
+    for (Slot& slot : slots_) {
+        if (slot.item != 0) {
+            clear(slot);
+        }
+    }
+}
+
+std::optional<LocalAudioPlayer::ItemId> QtLocalAudioPlayer::currentItem() const
+{
+    return current().item != 0 ? std::optional<ItemId>(current().item) : std::nullopt;
+}
+
+bool QtLocalAudioPlayer::containsItem(ItemId item) const
+{
+    return item != 0 && (slots_[0].item == item || slots_[1].item == item);
+}
+
+void QtLocalAudioPlayer::play()
+{
+    playing_ = true;
+    if (current().item != 0) {
+        current().player->play();
+    }
+}
+
+void QtLocalAudioPlayer::pause()
+{
+    playing_ = false;
+    if (current().item != 0) {
+        current().player->pause();
+    }
+}
+
+bool QtLocalAudioPlayer::isPlaying() const
+{
+    return playing_ && current().item != 0 && !current().failed;
+}
+
+double QtLocalAudioPlayer::currentTime() const
+{
+    return current().item != 0 ? double(current().player->position()) / 1000.0 : 0;
+}
+
+double QtLocalAudioPlayer::currentItemDuration() const
+{
+    return current().item != 0 ? double(current().player->duration()) / 1000.0 : 0;
+}
+
+void QtLocalAudioPlayer::seek(double seconds)
+{
+    if (current().item != 0) {
+        current().player->setPosition(qint64(seconds * 1000.0));
+    }
+    QMetaObject::invokeMethod(this, &LocalAudioPlayer::seekCompleted, Qt::QueuedConnection);
+}
+
+void QtLocalAudioPlayer::setSpeed(double speed)
+{
+    speed_ = speed;
+    for (Slot& slot : slots_) {
+        slot.player->setPlaybackRate(speed);
+    }
+}
+
+void QtLocalAudioPlayer::setVolume(double volume)
+{
+    volume_ = volume;
+    for (Slot& slot : slots_) {
+        slot.output->setVolume(float(volume));
+    }
+}
+
+bool QtLocalAudioPlayer::isMuted() const
+{
+    return current().output->isMuted();
+}
+
+void QtLocalAudioPlayer::onStatus(int slotIndex, int status)
+{
+    Slot& slot = slots_[std::size_t(slotIndex)];
+    if (slot.item == 0) {
+        return;
+    }
+    switch (QMediaPlayer::MediaStatus(status)) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        if (!slot.ready && !slot.failed) {
+            slot.ready = true;
+            emit itemReady(slot.item);
+        }
+        break;
+    case QMediaPlayer::InvalidMedia:
+        onError(slotIndex);
+        break;
+    case QMediaPlayer::EndOfMedia:
+        onEnd(slotIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void QtLocalAudioPlayer::onError(int slotIndex)
+{
+    Slot& slot = slots_[std::size_t(slotIndex)];
+    if (slot.item == 0 || slot.failed) {
+        return; // one failure per item, whichever way it was reported
+    }
+    slot.failed = true;
+    slot.broken = true;
+    emit itemFailed(slot.item);
+}
+
+void QtLocalAudioPlayer::onEnd(int slotIndex)
+{
+    if (slotIndex != currentSlot_ || current().item == 0) {
+        return;
+    }
+    const ItemId finished = current().item;
+    if (other().item != 0) {
+        const int ended = currentSlot_;
+        currentSlot_ = 1 - currentSlot_;
+        if (playing_) {
+            current().player->play();
+        }
+        clear(slots_[std::size_t(ended)]);
+        if (current().failed) {
+            // It failed while waiting; now that it is current, say so again.
+            const ItemId adopted = current().item;
+            QMetaObject::invokeMethod(this, [this, adopted] { emit itemFailed(adopted); },
+                                      Qt::QueuedConnection);
+        }
+    } else {
+        clear(current());
+        playing_ = false;
+    }
+    emit itemFinished(finished);
+}
+
+} // namespace larkspin

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "core/AppNotifications.h"
+#include "core/Result.h"
+#include "platform/LoginItem.h"
+#include "sources/localfiles/LocalAudioPlayer.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace larkspin::test {
+
+class NoLoginItem final : public LoginItem {
+public:
+    bool isEnabled() const override { return false; }
+    Result<void> enable() override { return {}; }
+    Result<void> disable() override { return {}; }
+};
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+// 16-bit stereo PCM; a quiet tone so a decoder has real samples to play.
+inline void writeWav(const QString& path, double seconds, int rate = 44100)
+{
+    const quint32 frames = quint32(seconds * rate);
+    const quint32 dataBytes = frames * 4;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(2) << quint32(rate) << quint32(rate * 4) << quint16(4)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (quint32 i = 0; i < frames; ++i) {
+        const qint16 sample = qint16((i / 50) % 2 ? 300 : -300);
+        out << sample << sample;
+    }
+    writeBytes(path, bytes);
+}
+
+// Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz): a frame of zeros
+// after its header decodes as silence.
+inline void writeMp3(const QString& path, int frames = 40)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0x00);
+    writeBytes(path, frame.repeated(frames));
+}
+
+inline bool haveSox()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+}
+
+inline bool writeFlac(const QString& path, double seconds)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int rc = QProcess::execute(QStringLiteral("sox"),
+                                     {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                      QStringLiteral("-c"), QStringLiteral("2"), path, QStringLiteral("synth"),
+                                      QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")});
+    return rc == 0;
+}
+
+inline bool haveFfmpeg()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
+
+inline bool writeM4a(const QString& path, double seconds)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return QProcess::execute(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("anullsrc=r=44100:cl=stereo"), QStringLiteral("-t"),
+                              QString::number(seconds), QStringLiteral("-c:a"), QStringLiteral("aac"), path}) == 0;
+}
+
+inline void embedMp4Cover(const QString& path, const QByteArray& picture)
+{
+    TagLib::MP4::File file(QFile::encodeName(path).constData(), false);
+    ASSERT_TRUE(file.isValid());
+    TagLib::MP4::CoverArtList covers;
+    covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG,
+                                        TagLib::ByteVector(picture.constData(), unsigned(picture.size()))));
+    file.tag()->setItem("covr", TagLib::MP4::Item(covers));
+    ASSERT_TRUE(file.save());
+}
+
+struct Tags {
+    QString title;
+    QString artist;
+    QString album;
+    QString track;
+    QString disc;
+};
+
+inline void writeTags(const QString& path, const Tags& tags)
+{
+    TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    ASSERT_FALSE(ref.isNull()) << path.toStdString();
+    TagLib::PropertyMap map;
+    const auto put = [&map](const char* key, const QString& value) {
+        if (!value.isEmpty()) {
+            map.replace(key, TagLib::StringList(TagLib::String(value.toStdString(), TagLib::String::UTF8)));
+        }
+    };
+    put("TITLE", tags.title);
+    put("ARTIST", tags.artist);
+    put("ALBUM", tags.album);
+    put("TRACKNUMBER", tags.track);
+    put("DISCNUMBER", tags.disc);
+    ref.file()->setProperties(map);
+    ASSERT_TRUE(ref.save()) << path.toStdString();
+}
+
+inline QByteArray jpegImage(int width, int height, QRgb colour = qRgb(200, 40, 40))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+inline QByteArray pngImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 200, 10, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline void embedMp3Cover(const QString& path, const QByteArray& picture)
+{
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+    frame->setMimeType("image/jpeg");
+    frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    frame->setPicture(TagLib::ByteVector(picture.constData(), unsigned(picture.size())));
+    file.ID3v2Tag(true)->addFrame(frame);
+    ASSERT_TRUE(file.save());
+}
+
+inline void embedFlacCover(const QString& path, const QByteArray& picture)
+{
+    TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
+    auto* flacPicture = new TagLib::FLAC::Picture;
+    flacPicture->setType(TagLib::FLAC::Picture::FrontCover);
+    flacPicture->setMimeType("image/jpeg");
+    flacPicture->setData(TagLib::ByteVector(picture.constData(), unsigned(picture.size())));
+    file.addPicture(flacPicture);
+    ASSERT_TRUE(file.save());
+}
+
+// Runs queued events until the condition holds or the time runs out.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Every reason the given store posts.
+class ReasonRecorder {
+public:
+    explicit ReasonRecorder(QObject* store)
+    {
+        connection_ = QObject::connect(&AppNotifications::shared(), &AppNotifications::localFilesStateChanged,
+                                       [this, store](QObject* sender, const QVariantMap& info) {
+                                           if (sender == store) {
+                                               reasons.append(info.value(QStringLiteral("reason")).toString());
+                                           }
+                                       });
+    }
+    ~ReasonRecorder() { QObject::disconnect(connection_); }
+    QStringList reasons;
+
+private:
+    QMetaObject::Connection connection_;
+};
+
+// A scriptable queue player: the test ends, fails and readies items.
+class FakeAudioPlayer final : public LocalAudioPlayer {
+public:
+    struct Item {
+        ItemId id;
+        QString path;
+    };
+    std::optional<Item> current;
+    std::optional<Item> nextItem;
+    bool playing = false;
+    double time = 0;
+    double duration = 0;
+    double speedValue = 1.0;
+    double volumeValue = 1.0;
+    bool muted = false;
+    std::optional<double> lastSeek;
+    ItemId counter = 0;
+
+    ItemId setCurrentItem(const QString& filePath) override
+    {
+        removeAllItems();
+        current = Item{++counter, filePath};
+        time = 0;
+        return counter;
+    }
+    ItemId setNextItem(const QString& filePath) override
+    {
+        nextItem = Item{++counter, filePath};
+        return counter;
+    }
+    void removeNextItem() override { nextItem.reset(); }
+    void removeAllItems() override
+    {
+        current.reset();
+        nextItem.reset();
+    }
+    std::optional<ItemId> currentItem() const override
+    {
+        return current ? std::optional<ItemId>(current->id) : std::nullopt;
+    }
+    bool containsItem(ItemId item) const override
+    {
+        return (current && current->id == item) || (nextItem && nextItem->id == item);
+    }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    bool isPlaying() const override { return playing && current.has_value(); }
+    double currentTime() const override { return time; }
+    double currentItemDuration() const override { return duration; }
+    void seek(double seconds) override
+    {
+        lastSeek = seconds;
+        time = seconds;
+        emit seekCompleted();
+    }
+    double speed() const override { return speedValue; }
+    void setSpeed(double s) override { speedValue = s; }
+    double volume() const override { return volumeValue; }
+    void setVolume(double v) override { volumeValue = v; }
+    bool isMuted() const override { return muted; }
+
+    // The current item plays to its end: the prepared item takes over.
+    void finishCurrent()
+    {
+        const ItemId finished = current->id;
+        current = nextItem;
+        nextItem.reset();
+        time = 0;
+        emit itemFinished(finished);
+    }
+    void failCurrent() { emit itemFailed(current->id); }
+    void readyCurrent() { emit itemReady(current->id); }
+};
+
+} // namespace larkspin::test

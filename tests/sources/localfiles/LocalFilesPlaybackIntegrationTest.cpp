@@ -1,0 +1,114 @@
+#include "sources/localfiles/LocalFilesStore.h"
+
+#include "LocalFilesFixtures.h"
+#include "core/async/ManualClock.h"
+#include "core/settings/SettingsStore.h"
+#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "tests/support/TempAppFolders.h"
+
+using namespace larkspin;
+using namespace larkspin::test;
+
+namespace {
+
+class LocalFilesIntegration : public TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+        TempAppFolders::SetUp();
+        music = path(QStringLiteral("Music"));
+        QDir().mkpath(music);
+        settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
+        LocalFilesStore::Dependencies deps;
+        deps.log = [this](const QString& message, const QString&) { logLines << message; };
+        store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
+        reasons = std::make_unique<ReasonRecorder>(store.get());
+    }
+    void TearDown() override
+    {
+        reasons.reset();
+        store.reset();
+        settings.reset();
+        TempAppFolders::TearDown();
+    }
+    bool scanned(qsizetype count)
+    {
+        return pumpUntil([&] {
+            store->waitForBackgroundWork();
+            return !store->isScanning() && store->tracks().size() == count;
+        });
+    }
+
+    ManualClock clock;
+    NoLoginItem loginItem;
+    QString music;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<LocalFilesStore> store;
+    std::unique_ptr<ReasonRecorder> reasons;
+    QStringList logLines;
+};
+
+TEST_F(LocalFilesIntegration, PlaysThroughQtMultimediaAndHandsOverToThePreloadedFile)
+{
+    writeWav(music + QStringLiteral("/01 a.wav"), 1.2);
+    writeWav(music + QStringLiteral("/02 b.wav"), 1.2);
+    ASSERT_TRUE(store->chooseFolder(music));
+    ASSERT_TRUE(scanned(2));
+    store->playQueue(store->tracks(), 0, std::nullopt);
+
+    ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > 0.2; })) << "position never advanced";
+    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("playing"));
+    EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("01 a"));
+
+    ASSERT_TRUE(pumpUntil([&] { return reasons->reasons.contains(QStringLiteral("gapless-advance")); }));
+    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("02 b"));
+    EXPECT_EQ(reasons->reasons.count(QStringLiteral("play-current-selected")), 1);
+    ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
+
+    ASSERT_TRUE(pumpUntil([&] { return reasons->reasons.contains(QStringLiteral("deactivate-playback")); }));
+    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
+}
+
+TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
+{
+    writeBytes(music + QStringLiteral("/01 broken.wav"), QByteArray("RIFF----WAVEjunkjunkjunk"));
+    writeWav(music + QStringLiteral("/02 good.wav"), 0.6);
+    ASSERT_TRUE(store->chooseFolder(music));
+    ASSERT_TRUE(scanned(2));
+    store->playQueue(store->tracks(), 0, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return store->queueIndex() == 1 && store->isPlaying(); }))
+        << store->queueIndex() << " " << reasons->reasons.join(QLatin1Char(',')).toStdString() << " "
+        << logLines.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(store->scanMessage(), QStringLiteral("A song could not be played and was skipped."));
+    EXPECT_EQ(logLines.count(QStringLiteral("localfiles: file could not be played, skipping")), 1);
+}
+
+TEST_F(LocalFilesIntegration, WatchSeesNewFilesSubFoldersAndTagEditsInPlace)
+{
+    writeMp3(music + QStringLiteral("/Sub/a.mp3"));
+    ASSERT_TRUE(store->chooseFolder(music));
+    ASSERT_TRUE(scanned(1));
+
+    const auto changeThenRescan = [&](const std::function<void()>& change, qsizetype expected) {
+        const int before = logLines.count(QStringLiteral("localfiles: folder changed, rescanning"));
+        change();
+        // The watcher's report arrives through the event loop; the debounce runs on the clock.
+        if (!pumpUntil([&] {
+                clock.advance(LocalFilesStore::folderChangeDebounce);
+                return logLines.count(QStringLiteral("localfiles: folder changed, rescanning")) > before;
+            })) {
+            return false;
+        }
+        return scanned(expected);
+    };
+    EXPECT_TRUE(changeThenRescan([&] { writeMp3(music + QStringLiteral("/Sub/b.mp3")); }, 2));
+    EXPECT_TRUE(changeThenRescan(
+        [&] { writeTags(music + QStringLiteral("/Sub/a.mp3"), {QStringLiteral("Retitled"), {}, {}, {}, {}}); }, 2));
+    EXPECT_EQ(store->tracks()[0].title, QStringLiteral("Retitled"));
+    EXPECT_TRUE(changeThenRescan([&] { writeMp3(music + QStringLiteral("/Sub/Deeper/c.mp3")); }, 3));
+    EXPECT_TRUE(changeThenRescan([&] { writeMp3(music + QStringLiteral("/Sub/Deeper/d.mp3")); }, 4));
+}
+
+} // namespace

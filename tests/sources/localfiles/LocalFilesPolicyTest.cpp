@@ -1,0 +1,207 @@
+#include "sources/localfiles/LocalFilesPolicy.h"
+
+#include "core/Normalizer.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+namespace P = larkspin::LocalFilesPolicy;
+
+namespace {
+
+ScannedFile file(const QString& path, std::int64_t disc = 1, std::int64_t track = ScannedFile::noTrackNumber,
+                 const QString& title = QStringLiteral("t"))
+{
+    ScannedFile f;
+    f.path = path;
+    f.title = title;
+    f.disc = disc;
+    f.trackNumber = track;
+    return f;
+}
+
+QStringList paths(const QList<ScannedFile>& files)
+{
+    QStringList out;
+    for (const auto& f : files) {
+        out << f.path;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LocalFilesPolicy, AudioExtensionsAreExactAndCaseless)
+{
+    const struct {
+        const char* name;
+        bool audio;
+    } cases[] = {{"SONG.MP3", true}, {"a.flac", true}, {"a.m4b", true}, {"a.aifc", true}, {"a.Wav", true},
+                 {"a.ogg", false},   {"a.opus", false}, {"a.wma", false}, {"a.m4p", false}, {"mp3", false},
+                 {"a.mp3.txt", false}, {"a.", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(P::isAudioFileName(QString::fromUtf8(c.name)), c.audio) << c.name;
+    }
+}
+
+TEST(LocalFilesPolicy, NumbersFromTagTextsAndFileNames)
+{
+    const struct {
+        std::optional<QString> text;
+        std::optional<std::int64_t> number;
+    } tags[] = {{QStringLiteral("7/12"), 7},
+                {QStringLiteral(" 03 "), 3},
+                {QStringLiteral("\t5\t"), 5},
+                {QStringLiteral("07"), 7},
+                {QStringLiteral("A7"), std::nullopt},
+                {QStringLiteral(""), std::nullopt},
+                {std::nullopt, std::nullopt},
+                {QStringLiteral("99999999999999999999"), std::nullopt},
+                {QStringLiteral("\u0663"), std::nullopt}, // a digit, but not an ASCII one
+                {QStringLiteral("\n4"), std::nullopt}};   // line breaks are not trimmed
+    for (const auto& c : tags) {
+        EXPECT_EQ(P::leadingNumber(c.text), c.number) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+    }
+    const struct {
+        const char* path;
+        std::optional<std::int64_t> number;
+    } names[] = {{"/m/07 Song.mp3", 7},        {"/m/123abc.flac", 123}, {"/m/2024 Live.mp3", std::nullopt},
+                 {"/m/ 7 Song.mp3", std::nullopt}, {"/m/Intro.mp3", std::nullopt}, {"/m/1.2.mp3", 1}};
+    for (const auto& c : names) {
+        EXPECT_EQ(P::numberFromFileName(QString::fromUtf8(c.path)), c.number) << c.path;
+    }
+}
+
+TEST(LocalFilesPolicy, FileNameFallbacksOnlyFillWhatTagsLack)
+{
+    const struct {
+        const char* path;
+        const char* titleTag;
+        const char* artistTag;
+        const char* title;
+        const char* artist;
+        std::int64_t track;
+    } cases[] = {
+        {"/m/Artist Name - Song Title.mp3", "", "", "Song Title", "Artist Name", ScannedFile::noTrackNumber},
+        {"/m/03 - Artist - Title.mp3", "", "", "Artist - Title", "03", 3},
+        {"/m/Intro.mp3", "", "", "Intro", "", ScannedFile::noTrackNumber},
+        {"/m/A - B.mp3", "Tagged", "", "Tagged", "", ScannedFile::noTrackNumber},
+        {"/m/A - B.mp3", "", "Someone", "A - B", "Someone", ScannedFile::noTrackNumber},
+        {"/m/ \tX - Y\t.mp3", "", "", "Y", "X", ScannedFile::noTrackNumber},
+    };
+    for (const auto& c : cases) {
+        ScannedFile f;
+        f.path = QString::fromUtf8(c.path);
+        f.title = QString::fromUtf8(c.titleTag);
+        f.artist = QString::fromUtf8(c.artistTag);
+        P::applyFileNameFallbacks(f);
+        EXPECT_EQ(f.title, QString::fromUtf8(c.title)) << c.path;
+        EXPECT_EQ(f.artist, QString::fromUtf8(c.artist)) << c.path;
+        EXPECT_EQ(f.trackNumber, c.track) << c.path;
+    }
+}
+
+TEST(LocalFilesPolicy, AlbumOrderGroupsFoldersNaturallyThenDiscTrackName)
+{
+    QStringList input{QStringLiteral("/m/CD 10/a.mp3"), QStringLiteral("/m/CD 2/b.mp3"),
+                      QStringLiteral("/m/x/Track 10.mp3"), QStringLiteral("/m/x/track 2.mp3"),
+                      QStringLiteral("/m/x/sub/z.mp3"), QStringLiteral("/m/top.mp3")};
+    P::sortByPath(input);
+    EXPECT_EQ(input.indexOf(QStringLiteral("/m/CD 2/b.mp3")) + 1, input.indexOf(QStringLiteral("/m/CD 10/a.mp3")));
+
+    const QList<ScannedFile> files{
+        file(QStringLiteral("/m/x/Track 10.mp3")),         file(QStringLiteral("/m/x/c.mp3"), 2, 1),
+        file(QStringLiteral("/m/x/track 2.mp3")),          file(QStringLiteral("/m/x/b.mp3"), 1, 12),
+        file(QStringLiteral("/m/x/sub/z.mp3"), 1, 1),      file(QStringLiteral("/m/CD 10/a.mp3"), 1, 1),
+        file(QStringLiteral("/m/CD 2/b.mp3"), 1, 1),       file(QStringLiteral("/m/top.mp3"))};
+    const QStringList expected{QStringLiteral("/m/top.mp3"),      QStringLiteral("/m/CD 2/b.mp3"),
+                               QStringLiteral("/m/CD 10/a.mp3"),  QStringLiteral("/m/x/b.mp3"),
+                               QStringLiteral("/m/x/track 2.mp3"), QStringLiteral("/m/x/Track 10.mp3"),
+                               QStringLiteral("/m/x/c.mp3"),       QStringLiteral("/m/x/sub/z.mp3")};
+    EXPECT_EQ(paths(P::inAlbumOrder(files)), expected);
+}
+
+TEST(LocalFilesPolicy, LibraryHasAllSongsAndFolderPlaylistsOnlyForTwoOrMoreFolders)
+{
+    const auto one = P::buildLibrary(QStringLiteral("/m"), {file(QStringLiteral("/m/a.mp3"))}, 5);
+    ASSERT_EQ(one.playlists.size(), 1);
+    EXPECT_EQ(one.playlists[0].id, QStringLiteral("localfiles-library"));
+    EXPECT_EQ(one.playlists[0].title, QStringLiteral("All Songs"));
+    EXPECT_EQ(one.folderCount, 1);
+    const Track& t = one.tracks[0];
+    EXPECT_EQ(t.id, Normalizer::stableHash(u"/m/a.mp3"));
+    EXPECT_EQ(t.videoID, QStringLiteral("localfile:") + t.id);
+    EXPECT_EQ(t.sourceURL, QStringLiteral("file:///m/a.mp3"));
+
+    ScannedFile tagged = file(QStringLiteral("/m/Sub Dir/b c.mp3"));
+    tagged.album = QStringLiteral("Help!");
+    tagged.duration = 12.5;
+    const auto two = P::buildLibrary(QStringLiteral("/m/"), {file(QStringLiteral("/m/a.mp3")), tagged}, 5);
+    ASSERT_EQ(two.playlists.size(), 3);
+    EXPECT_EQ(two.playlists[1].title, QStringLiteral("m"));
+    EXPECT_EQ(two.playlists[1].id, QStringLiteral("localfolder:") + Normalizer::stableHash(u"/m"));
+    EXPECT_EQ(two.playlists[2].title, QStringLiteral("Sub Dir"));
+    EXPECT_EQ(two.playlists[2].items.size(), 1);
+    EXPECT_EQ(two.playlists[2].fetchedAt, 5);
+    EXPECT_EQ(two.tracks[1].sourceURL, QStringLiteral("file:///m/Sub%20Dir/b%20c.mp3"));
+    EXPECT_EQ(two.albumByID.size(), 1);
+    EXPECT_EQ(two.durationByID.value(two.tracks[1].id), 12.5);
+
+    const auto none = P::buildLibrary(QStringLiteral("/m"), {}, 5);
+    EXPECT_EQ(none.playlists.size(), 1);
+    EXPECT_EQ(P::scanMessage(false, 0), QStringLiteral("No music found in this folder."));
+    EXPECT_EQ(P::scanMessage(true, 20000), QStringLiteral("Showing the first 20000 songs."));
+    EXPECT_EQ(P::scanMessage(false, 3), std::nullopt);
+}
+
+TEST(LocalFilesPolicy, SearchNeedsEveryWordInTitleArtistAlbumOrFolder)
+{
+    ScannedFile a = file(QStringLiteral("/m/Rubber Soul/secretword.mp3"), 1, 1, QStringLiteral("Help Me"));
+    a.artist = QStringLiteral("The Beatles");
+    a.album = QStringLiteral("Rubber Soul");
+    const auto lib = P::buildLibrary(QStringLiteral("/m"), {a}, 0);
+    const struct {
+        const char* query;
+        bool match;
+    } cases[] = {{"BEATLES help", true}, {"rubber", true},        {"   ", false},
+                 {"secretword", false},  {"help stones", false}, {"soul me the", true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(P::matchesAllWords(lib.searchTexts[0], P::searchWords(QString::fromUtf8(c.query))), c.match)
+            << c.query;
+    }
+}
+
+TEST(LocalFilesPolicy, PlayerIndexAndClampRules)
+{
+    const auto track = [](const char* id) {
+        Track t;
+        t.id = QString::fromUtf8(id);
+        return t;
+    };
+    const QList<Track> items{track("a"), track("b"), track("a")};
+    EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("a"), 2), 2);
+    EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("a"), 1), 0); // index points at another track
+    EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("a"), 9), 0);
+    EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("z"), 0), std::nullopt);
+
+    const struct {
+        qsizetype current, from, to, expected;
+    } moves[] = {{1, 0, 2, 0}, {1, 2, 0, 2}, {1, 1, 3, 3}, {1, 3, 4, 1}, {2, 0, 1, 2}};
+    for (const auto& m : moves) {
+        EXPECT_EQ(P::indexAfterMove(m.current, m.from, m.to), m.expected) << m.current << m.from << m.to;
+    }
+
+    EXPECT_EQ(P::seekTarget(-5, 200), 0);
+    EXPECT_EQ(P::seekTarget(500, 200), 200);
+    EXPECT_EQ(P::seekTarget(500, 0), 500);
+    EXPECT_EQ(P::clampRate(8), 4.0);
+    EXPECT_EQ(P::clampRate(0.1), 0.25);
+    EXPECT_EQ(P::clampRate(std::nan("")), 1.0);
+    EXPECT_EQ(P::clampVolume(-1), 0.0);
+    EXPECT_EQ(P::clampVolume(3), 1.0);
+
+    EXPECT_EQ(P::scaledCoverSize(QSize(3000, 3000)), QSize(600, 600));
+    EXPECT_EQ(P::scaledCoverSize(QSize(300, 200)), QSize(300, 200));
+    EXPECT_EQ(P::scaledCoverSize(QSize(1200, 600)), QSize(600, 300));
+    EXPECT_EQ(P::scaledCoverSize(QSize(1, 5000)), QSize(1, 600));
+}

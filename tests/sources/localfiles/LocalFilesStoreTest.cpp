@@ -1,0 +1,529 @@
+#include "sources/localfiles/LocalFilesStore.h"
+
+#include "LocalFilesFixtures.h"
+#include "tests/support/TempAppFolders.h"
+#include "core/AppConfig.h"
+#include "core/CachePaths.h"
+#include "core/Normalizer.h"
+#include "core/async/ManualClock.h"
+#include "core/settings/SettingsStore.h"
+#include "sources/localfiles/LocalCoverArt.h"
+#include "sources/localfiles/LocalFolderReference.h"
+
+#include <QImage>
+
+#include <unistd.h>
+
+using namespace larkspin;
+using namespace larkspin::test;
+
+namespace {
+
+class LocalFilesStoreTest : public TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        TempAppFolders::SetUp();
+        music = path(QStringLiteral("Music"));
+        QDir().mkpath(music);
+        settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
+    }
+    void TearDown() override
+    {
+        store.reset();
+        settings.reset();
+        TempAppFolders::TearDown();
+    }
+
+    LocalFilesStore& makeStore(LocalFilesStore::CatalogueLookup catalogue = {})
+    {
+        auto fake = std::make_unique<FakeAudioPlayer>();
+        player = fake.get();
+        LocalFilesStore::Dependencies deps;
+        deps.player = std::move(fake);
+        deps.catalogueLookup = std::move(catalogue);
+        deps.localTrackChanged = [this] { ++trackChanges; };
+        deps.log = [this](const QString& message, const QString&) { logLines << message; };
+        store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
+        reasons = std::make_unique<ReasonRecorder>(store.get());
+        return *store;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            store->waitForBackgroundWork();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Three tagged songs in "Album" (one of them missing its tags) and one in the root.
+    void makeLibrary()
+    {
+        writeMp3(music + QStringLiteral("/Album/02 second.mp3"));
+        writeTags(music + QStringLiteral("/Album/02 second.mp3"),
+                  {QStringLiteral("Second"), QStringLiteral("Band"), QStringLiteral("Record"), QStringLiteral("2/3"), {}});
+        writeMp3(music + QStringLiteral("/Album/first.mp3"));
+        writeTags(music + QStringLiteral("/Album/first.mp3"),
+                  {QStringLiteral("First"), QStringLiteral("Band"), QStringLiteral("Record"), QStringLiteral("1"), {}});
+        writeMp3(music + QStringLiteral("/Album/Someone - Untagged.mp3"));
+        writeWav(music + QStringLiteral("/Loose.WAV"), 0.2);
+    }
+
+    QStringList titles(const QList<Track>& tracks) const
+    {
+        QStringList out;
+        for (const auto& t : tracks) {
+            out << t.title;
+        }
+        return out;
+    }
+
+    ManualClock clock;
+    NoLoginItem loginItem;
+    QString music;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<LocalFilesStore> store;
+    std::unique_ptr<ReasonRecorder> reasons;
+    FakeAudioPlayer* player = nullptr;
+    QStringList logLines;
+    int trackChanges = 0;
+};
+
+TEST_F(LocalFilesStoreTest, FolderIsChosenRememberedRestoredAndForgotten)
+{
+    auto& s = makeStore();
+    EXPECT_FALSE(s.isConfigured());
+    EXPECT_TRUE(reasons->reasons.isEmpty());
+    EXPECT_FALSE(s.chooseFolder(path(QStringLiteral("nope"))));
+    EXPECT_FALSE(settings->localFilesFolderBookmark().has_value());
+
+    makeLibrary();
+    ASSERT_TRUE(s.chooseFolder(music));
+    EXPECT_TRUE(s.isScanning());
+    settle();
+    EXPECT_EQ(s.folderName(), QStringLiteral("Music"));
+    EXPECT_EQ(s.tracks().size(), 4);
+    ASSERT_TRUE(settings->localFilesFolderBookmark().has_value());
+    EXPECT_EQ(LocalFolderReference::resolve(*settings->localFilesFolderBookmark())->stale, false);
+
+    // A new store (next launch) restores the folder and scans it.
+    store.reset();
+    auto& again = makeStore();
+    EXPECT_EQ(again.folderPath(), music);
+    settle();
+    EXPECT_EQ(again.tracks().size(), 4);
+
+    again.forgetFolder();
+    EXPECT_FALSE(again.isConfigured());
+    EXPECT_TRUE(again.tracks().isEmpty());
+    EXPECT_FALSE(settings->localFilesFolderBookmark().has_value());
+    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("deactivate-playback")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: folder forgotten")));
+}
+
+TEST_F(LocalFilesStoreTest, ReplacedFolderIsAdoptedAndItsReferenceRefreshedButAGoneOneIsKept)
+{
+    const auto original = LocalFolderReference::make(music);
+    ASSERT_TRUE(original);
+    // Another folder under the same path (the old one still exists, so its inode is not reused).
+    ASSERT_TRUE(QDir().rename(music, music + QStringLiteral(".old")));
+    QDir().mkpath(music);
+    settings->setLocalFilesFolderBookmark(original);
+    auto& s = makeStore();
+    EXPECT_EQ(s.folderPath(), music);
+    EXPECT_NE(settings->localFilesFolderBookmark(), original);
+    EXPECT_FALSE(LocalFolderReference::resolve(*settings->localFilesFolderBookmark())->stale);
+    settle();
+
+    store.reset();
+    ASSERT_TRUE(QDir(music).removeRecursively());
+    const auto kept = settings->localFilesFolderBookmark();
+    auto& gone = makeStore();
+    EXPECT_FALSE(gone.isConfigured());
+    EXPECT_EQ(settings->localFilesFolderBookmark(), kept);
+    EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: bookmark did not resolve")));
+
+    settings->setLocalFilesFolderBookmark(QByteArray("garbage"));
+    store.reset();
+    EXPECT_FALSE(makeStore().isConfigured());
+}
+
+TEST_F(LocalFilesStoreTest, ScanReadsTagsFallsBackToFileNamesAndBuildsPlaylists)
+{
+    makeLibrary();
+    writeMp3(music + QStringLiteral("/.hidden.mp3"));
+    writeBytes(music + QStringLiteral("/notes.ogg"), "x");
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    settle();
+    EXPECT_EQ(titles(s.tracks()),
+              (QStringList{QStringLiteral("Loose"), QStringLiteral("First"), QStringLiteral("Second"),
+                           QStringLiteral("Untagged")}));
+    EXPECT_EQ(s.tracks()[3].artist, QStringLiteral("Someone"));
+    ASSERT_EQ(s.playlists().size(), 3);
+    EXPECT_EQ(s.playlists()[1].title, QStringLiteral("Music"));
+    EXPECT_EQ(s.playlists()[2].title, QStringLiteral("Album"));
+    EXPECT_EQ(s.scanMessage(), std::nullopt);
+    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("scan")});
+    EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: scanned tracks=4 folders=2 truncated=false")));
+    EXPECT_EQ(titles(s.search(QStringLiteral("band RECORD sec"))), QStringList{QStringLiteral("Second")});
+    EXPECT_EQ(s.search(QStringLiteral("album")).size(), 3); // the folder name
+
+    // A selected folder playlist whose folder lost its files is dropped.
+    s.select(s.playlists()[2]);
+    ASSERT_TRUE(QDir(music + QStringLiteral("/Album")).removeRecursively());
+    s.rescan();
+    settle();
+    EXPECT_EQ(s.selectedPlaylist(), std::nullopt);
+    EXPECT_EQ(s.scanMessage(), std::nullopt);
+}
+
+TEST_F(LocalFilesStoreTest, BadFilesAndFoldersNeverStopTheScan)
+{
+    writeBytes(music + QStringLiteral("/zero.mp3"), QByteArray());
+    writeBytes(music + QStringLiteral("/junk.flac"), QByteArray(5000, '\x7f'));
+    writeMp3(music + QStringLiteral("/cut.mp3"));
+    writeTags(music + QStringLiteral("/cut.mp3"), {QStringLiteral("Cut"), {}, {}, {}, {}});
+    QFile cut(music + QStringLiteral("/cut.mp3"));
+    cut.resize(30); // the tag header survives, its frames do not
+    writeBytes(music + QStringLiteral("/latin.mp3"), QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0e"
+                                                                "TIT2\x00\x00\x00\x04\x00\x00\x03\xff\xfe\x80", 24));
+    QDir().mkpath(music + QStringLiteral("/loop"));
+    ASSERT_EQ(::symlink(QFile::encodeName(music).constData(),
+                        QFile::encodeName(music + QStringLiteral("/loop/back")).constData()), 0);
+    QDir().mkpath(music + QStringLiteral("/locked"));
+    writeMp3(music + QStringLiteral("/locked/x.mp3"));
+    QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::Permissions());
+
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    settle();
+    QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner);
+    EXPECT_FALSE(s.isScanning());
+    // Unreadable files stay listed with file-name titles; playing them fails later.
+    EXPECT_TRUE(titles(s.tracks()).contains(QStringLiteral("zero")));
+    EXPECT_TRUE(titles(s.tracks()).contains(QStringLiteral("junk")));
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: folder could not be read, skipping")));
+    }
+}
+
+TEST_F(LocalFilesStoreTest, OnlyTheNewestScanOfTheCurrentFolderIsApplied)
+{
+    makeLibrary();
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    s.rescan();
+    s.rescan();
+    settle();
+    EXPECT_EQ(reasons->reasons.count(QStringLiteral("scan")), 1);
+
+    s.rescan();
+    s.forgetFolder();
+    EXPECT_FALSE(s.isScanning());
+    settle();
+    EXPECT_TRUE(s.tracks().isEmpty());
+    EXPECT_EQ(reasons->reasons.count(QStringLiteral("scan")), 1);
+}
+
+TEST_F(LocalFilesStoreTest, FolderChangesAreDebouncedIntoOneRescan)
+{
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    settle();
+    EXPECT_TRUE(s.isWatching());
+    s.folderDidChange();
+    clock.advance(std::chrono::milliseconds(1000));
+    s.folderDidChange();
+    clock.advance(std::chrono::milliseconds(1499));
+    EXPECT_FALSE(s.isScanning());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(s.isScanning());
+    settle();
+    EXPECT_EQ(logLines.count(QStringLiteral("localfiles: folder changed, rescanning")), 1);
+
+    s.folderDidChange();
+    s.forgetFolder();
+    clock.advance(std::chrono::milliseconds(5000));
+    EXPECT_FALSE(s.isScanning());
+    EXPECT_FALSE(s.isWatching());
+}
+
+// ---- player
+
+class LocalPlayerTest : public LocalFilesStoreTest {
+protected:
+    void SetUp() override
+    {
+        LocalFilesStoreTest::SetUp();
+        for (const char* name : {"a", "b", "c", "d"}) {
+            writeMp3(music + QStringLiteral("/%1.mp3").arg(QLatin1String(name)));
+        }
+        makeStore().chooseFolder(music);
+        settle();
+        ASSERT_EQ(store->tracks().size(), 4);
+        reasons->reasons.clear();
+    }
+    Playlist all() const { return store->playlists()[0]; }
+    QString playing() const { return QFileInfo(player->current->path).baseName(); }
+    void pump() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(LocalPlayerTest, PlaysInOrderWithTheNextTrackPreloadedAndEndsTheQueue)
+{
+    store->play(all().items[1], all(), 7);
+    EXPECT_EQ(store->activePlaylistId(), QStringLiteral("localfiles-library"));
+    EXPECT_EQ(playing(), QStringLiteral("b"));
+    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("c"));
+    EXPECT_EQ(reasons->reasons, (QStringList{QStringLiteral("activate-playlist"), QStringLiteral("play-current-selected"),
+                                             QStringLiteral("stream-started"), QStringLiteral("artwork-missing")})
+                                    .mid(0, 3));
+    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("playing"));
+    EXPECT_EQ(store->snapshotPlayerState().url, QStringLiteral("localfile:") + all().items[1].id);
+
+    reasons->reasons.clear();
+    player->finishCurrent();
+    pump();
+    EXPECT_EQ(store->queueIndex(), 2);
+    EXPECT_EQ(playing(), QStringLiteral("c"));
+    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("gapless-advance")));
+    EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("play-current-selected")));
+    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("d"));
+
+    player->finishCurrent();
+    pump();
+    player->finishCurrent();
+    pump();
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_FALSE(player->current.has_value());
+    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
+    EXPECT_EQ(trackChanges, 3);
+}
+
+TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMessage)
+{
+    QFile::remove(music + QStringLiteral("/b.mp3"));
+    store->playQueue(all().items, 0, QStringLiteral("Q"));
+    EXPECT_FALSE(player->nextItem.has_value()); // b is gone: nothing to prepare
+    player->finishCurrent();
+    pump();
+    EXPECT_EQ(playing(), QStringLiteral("c"));
+    EXPECT_EQ(store->scanMessage(), QStringLiteral("A song could not be found on disk. Rescan the folder."));
+
+    QList<Track> ghosts;
+    for (int i = 0; i < 15; ++i) {
+        Track t;
+        t.id = QStringLiteral("ghost%1").arg(i);
+        t.sourceURL = QStringLiteral("file:///nowhere/%1.mp3").arg(i);
+        ghosts << t;
+    }
+    ghosts << all().items[0];
+    store->playQueue(ghosts, 0, std::nullopt);
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_EQ(store->scanMessage(),
+              QStringLiteral("Songs in this folder could not be played. Is the drive still connected?"));
+    EXPECT_EQ(logLines.count(QStringLiteral("localfiles: track has no resolvable file, skipping")), 11);
+}
+
+TEST_F(LocalPlayerTest, FailuresCountOncePerItemAndStopAfterTen)
+{
+    QList<Track> many;
+    for (int i = 0; i < 12; ++i) {
+        many << all().items[i % 4];
+    }
+    store->playQueue(many, 0, std::nullopt);
+    player->failCurrent();
+    player->failCurrent(); // the same item reported twice
+    pump();
+    EXPECT_EQ(store->queueIndex(), 1);
+    player->readyCurrent();
+    pump(); // a playable item resets the run
+    for (int i = 0; i < 9; ++i) {
+        player->failCurrent();
+        pump();
+    }
+    EXPECT_FALSE(store->queue().isEmpty());
+    player->failCurrent();
+    pump();
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_EQ(store->scanMessage(),
+              QStringLiteral("Songs in this folder could not be played. Is the drive still connected?"));
+
+    // A new queue starts a new count.
+    store->playQueue(many, 0, std::nullopt);
+    player->failCurrent();
+    pump();
+    EXPECT_EQ(store->queueIndex(), 1);
+}
+
+TEST_F(LocalPlayerTest, TransportRules)
+{
+    store->togglePlayPause(); // nothing queued: the whole library
+    EXPECT_EQ(store->transientQueueTitle(), QStringLiteral("All Songs"));
+    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("transient-queue-start")));
+    EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("toggle")));
+    store->togglePlayPause();
+    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("paused"));
+    store->pauseForSourceSwitch();
+    EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("pause")));
+    store->resume();
+    EXPECT_TRUE(store->isPlaying());
+
+    store->next();
+    player->time = 2;
+    store->previous();
+    EXPECT_EQ(store->queueIndex(), 0);
+    player->time = 3.5;
+    store->previous();
+    EXPECT_EQ(store->queueIndex(), 0);
+    EXPECT_EQ(player->lastSeek, 0);
+    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("prev-restart")));
+
+    player->duration = 200;
+    store->seek(500);
+    EXPECT_EQ(player->lastSeek, 200);
+    pump();
+    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("seek")));
+
+    store->setEngineRate(8);
+    EXPECT_EQ(store->engineRate(), 4.0);
+    reasons->reasons.clear();
+    store->setEngineVolume(0.9995);
+    EXPECT_TRUE(reasons->reasons.isEmpty());
+    store->setEngineVolume(0.5);
+    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("volume")});
+
+    store->deactivatePlaylistPlayback();
+    const PlayerState idle = store->snapshotPlayerState();
+    EXPECT_EQ(idle.state, QStringLiteral("idle"));
+    EXPECT_TRUE(idle.track.isEmpty());
+    EXPECT_TRUE(idle.url.isEmpty());
+}
+
+TEST_F(LocalPlayerTest, QueueEditsKeepTheCurrentTrackAndRenewThePreload)
+{
+    const QList<Track> items = all().items; // a b c d
+    store->playQueue(items.mid(0, 3), 0, std::nullopt);
+    EXPECT_FALSE(store->removeFromQueue(0));
+    EXPECT_TRUE(store->removeFromQueue(1));
+    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("c"));
+    EXPECT_TRUE(store->enqueueLast(items[3]));
+    EXPECT_TRUE(store->moveInQueue(2, 1)); // a d c
+    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("d"));
+    EXPECT_TRUE(store->moveInQueue(0, 2)); // d c a, a still current
+    EXPECT_EQ(store->queueIndex(), 2);
+    EXPECT_EQ(playing(), QStringLiteral("a"));
+    EXPECT_FALSE(store->moveInQueue(1, 1));
+    EXPECT_TRUE(store->jumpToQueueIndex(0));
+    EXPECT_EQ(playing(), QStringLiteral("d"));
+    store->deactivatePlaylistPlayback();
+    EXPECT_FALSE(store->enqueueLast(items[0]));
+}
+
+// ---- covers
+
+TEST_F(LocalFilesStoreTest, EmbeddedCoverIsScaledCachedUnderAHashAndReusedFromTheCache)
+{
+    const QString song = music + QStringLiteral("/song.mp3");
+    writeMp3(song);
+    embedMp3Cover(song, jpegImage(1200, 600));
+    writeBytes(music + QStringLiteral("/cover.jpg"), jpegImage(50, 50));
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    settle();
+    s.playQueue(s.tracks(), 0, std::nullopt);
+    settle();
+    const QString cache = LocalCoverArt::cacheFilePath(s.tracks()[0].id);
+    EXPECT_TRUE(cache.startsWith(AppConfig::cacheDir() + QStringLiteral("/localfiles-art/")));
+    EXPECT_EQ(s.snapshotPlayerState().artPath, cache);
+    EXPECT_EQ(QImage(cache).size(), QSize(600, 300));
+    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("artwork-resolved")));
+
+    reasons->reasons.clear();
+    s.playQueue(s.tracks(), 0, std::nullopt);
+    EXPECT_EQ(s.snapshotPlayerState().artPath, cache); // at once, from the cache
+    EXPECT_EQ(reasons->reasons.count(QStringLiteral("artwork-resolved")), 1);
+
+    // An id that looks like a path still names a file inside the cache folder.
+    EXPECT_EQ(QFileInfo(LocalCoverArt::cacheFilePath(QStringLiteral("../../etc/passwd"))).absolutePath(),
+              AppConfig::cacheDir() + QStringLiteral("/localfiles-art"));
+}
+
+TEST_F(LocalFilesStoreTest, SideCarOrderUndecodableCoversAndTheCatalogue)
+{
+    QList<LocalFilesStore::CatalogueQuery> queries;
+    std::function<void(std::optional<LocalFilesStore::CatalogueArtwork>)> answer;
+    auto& s = makeStore([&](const LocalFilesStore::CatalogueQuery& q, auto done) {
+        queries << q;
+        answer = done;
+    });
+    writeMp3(music + QStringLiteral("/A/one.mp3"));
+    writeBytes(music + QStringLiteral("/A/cover.jpg"), QByteArray()); // empty: passed over
+    writeBytes(music + QStringLiteral("/A/folder.jpg"), jpegImage(40, 40));
+    writeBytes(music + QStringLiteral("/A/cover.png"), pngImage(30, 20));
+    writeMp3(music + QStringLiteral("/B/two.mp3"));
+    embedMp3Cover(music + QStringLiteral("/B/two.mp3"), QByteArray("not an image"));
+    writeBytes(music + QStringLiteral("/B/cover.jpg"), jpegImage(40, 40));
+    s.chooseFolder(music);
+    settle();
+    ASSERT_EQ(s.tracks().size(), 2);
+
+    s.playQueue(s.tracks(), 0, std::nullopt);
+    settle();
+    EXPECT_EQ(QImage(s.snapshotPlayerState().artPath).size(), QSize(30, 20)); // cover.png before folder.jpg
+
+    s.next(); // two.mp3: its embedded data is no image, so the catalogue is asked
+    settle();
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_EQ(queries[0].preferredKey, QStringLiteral("localfile-catalogue-") + s.tracks()[1].id);
+    EXPECT_EQ(queries[0].artist, std::nullopt);
+    answer(LocalFilesStore::CatalogueArtwork{QStringLiteral("https://img/x.jpg"), QStringLiteral("apple")});
+    EXPECT_EQ(s.snapshotPlayerState().artURL, QStringLiteral("https://img/x.jpg"));
+    EXPECT_TRUE(s.snapshotPlayerState().artPath.isEmpty());
+
+    // A late answer for a track that is no longer current changes nothing.
+    s.previous();
+    settle();
+    reasons->reasons.clear();
+    answer(std::nullopt);
+    EXPECT_TRUE(reasons->reasons.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocalFilesStoreTest, EmbeddedCoversOfEveryContainerAreFoundAndScaled)
+{
+    struct Case {
+        QString file;
+        std::function<bool(const QString&)> make;
+        std::function<void(const QString&, const QByteArray&)> embed;
+    };
+    const QByteArray big = jpegImage(3000, 3000);
+    std::vector<Case> cases;
+    cases.push_back({QStringLiteral("a.mp3"), [](const QString& p) { writeMp3(p); return true; }, embedMp3Cover});
+    if (haveSox()) {
+        cases.push_back({QStringLiteral("b.flac"), [](const QString& p) { return writeFlac(p, 0.2); }, embedFlacCover});
+    }
+    if (haveFfmpeg()) {
+        cases.push_back({QStringLiteral("d.m4a"), [](const QString& p) { return writeM4a(p, 0.3); }, embedMp4Cover});
+    }
+    for (const Case& c : cases) {
+        const QString audio = music + QLatin1Char('/') + c.file;
+        ASSERT_TRUE(c.make(audio)) << c.file.toStdString();
+        c.embed(audio, big);
+        const QString cache = path(QStringLiteral("cache-") + c.file + QStringLiteral(".jpg"));
+        EXPECT_EQ(LocalCoverArt::makeCover(audio, cache), LocalCoverArt::Outcome::Written) << c.file.toStdString();
+        EXPECT_EQ(QImage(cache).size(), QSize(600, 600)) << c.file.toStdString();
+    }
+    // Nothing embedded and nothing beside it.
+    writeWav(music + QStringLiteral("/Bare/c.wav"), 0.1);
+    EXPECT_EQ(LocalCoverArt::makeCover(music + QStringLiteral("/Bare/c.wav"), path(QStringLiteral("x.jpg"))),
+              LocalCoverArt::Outcome::NotFound);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.jpg"))));
+}
+
+} // namespace
