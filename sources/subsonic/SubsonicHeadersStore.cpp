@@ -1,0 +1,205 @@
+#include "sources/subsonic/SubsonicHeadersStore.h"
+
+#include "app/KeychainStore.h"
+#include "core/AppConfig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+
+#include <mutex>
+
+namespace larkspin::SubsonicHeadersStore {
+
+namespace {
+
+const QString& service()
+{
+    static const QString name = AppConfig::keychainService();
+    return name;
+}
+
+struct Cache {
+    std::mutex lock;
+    bool cacheLoaded = false;
+    QList<SubsonicCustomHeader> cachedHeaders;
+};
+
+Cache& cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+void remember(const QList<SubsonicCustomHeader>& headers)
+{
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    state.cacheLoaded = true;
+    state.cachedHeaders = headers;
+}
+
+bool isTokenCharacter(char32_t c)
+{
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) {
+        return true;
+    }
+    static constexpr char32_t marks[] = U"!#$%&'*+-.^_`|~";
+    for (char32_t mark : marks) {
+        if (mark != 0 && c == mark) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<SubsonicCustomHeader> decode(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        return {};
+    }
+    QList<SubsonicCustomHeader> headers;
+    for (const QJsonValue& element : document.array()) {
+        const QJsonObject object = element.toObject();
+        if (!element.isObject() || !object.value(u"name").isString() || !object.value(u"value").isString()) {
+            return {};
+        }
+        headers.append({object.value(u"name").toString(), object.value(u"value").toString()});
+    }
+    return sanitised(headers);
+}
+
+} // namespace
+
+const QSet<QString>& reservedHeaderNames()
+{
+    static const QSet<QString> names{
+        QStringLiteral("host"),       QStringLiteral("content-length"),   QStringLiteral("connection"),
+        QStringLiteral("transfer-encoding"), QStringLiteral("content-encoding"), QStringLiteral("upgrade"),
+        QStringLiteral("keep-alive"), QStringLiteral("proxy-connection"), QStringLiteral("te"),
+        QStringLiteral("trailer"),    QStringLiteral("expect"),           QStringLiteral("http2-settings"),
+    };
+    return names;
+}
+
+bool isValidName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > maxNameLength) {
+        return false;
+    }
+    for (char32_t c : trimmed.toUcs4()) {
+        if (!isTokenCharacter(c)) {
+            return false;
+        }
+    }
+    return !reservedHeaderNames().contains(trimmed.toLower());
+}
+
+bool isValidValue(const QString& value)
+{
+    for (char32_t c : value.toUcs4()) {
+        if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<SubsonicCustomHeader> sanitised(const QString& name, const QString& value)
+{
+    const QString trimmedName = name.trimmed();
+    const QString trimmedValue = value.trimmed();
+    if (!isValidName(trimmedName) || trimmedValue.toUcs4().size() > maxValueLength || !isValidValue(trimmedValue)) {
+        return std::nullopt;
+    }
+    return SubsonicCustomHeader{trimmedName, trimmedValue};
+}
+
+QList<SubsonicCustomHeader> sanitised(const QList<SubsonicCustomHeader>& headers)
+{
+    QList<SubsonicCustomHeader> result;
+    QSet<QString> taken;
+    for (const SubsonicCustomHeader& header : headers) {
+        if (result.size() >= maxHeaders) {
+            break;
+        }
+        std::optional<SubsonicCustomHeader> clean = sanitised(header.name, header.value);
+        if (!clean || taken.contains(clean->id())) {
+            continue;
+        }
+        taken.insert(clean->id());
+        result.append(std::move(*clean));
+    }
+    return result;
+}
+
+QList<SubsonicCustomHeader> load()
+{
+    {
+        Cache& state = cache();
+        const std::lock_guard guard(state.lock);
+        if (state.cacheLoaded) {
+            return state.cachedHeaders;
+        }
+    }
+    QList<SubsonicCustomHeader> headers;
+    if (const std::optional<QString> stored = KeychainStore::load(service(), QString::fromLatin1(account))) {
+        headers = decode(*stored);
+    }
+    remember(headers);
+    return headers;
+}
+
+Result<void> save(const QList<SubsonicCustomHeader>& headers)
+{
+    const QList<SubsonicCustomHeader> clean = sanitised(headers);
+    if (clean.isEmpty()) {
+        return clear();
+    }
+    QJsonArray array;
+    for (const SubsonicCustomHeader& header : clean) {
+        array.append(QJsonObject{{QStringLiteral("name"), header.name}, {QStringLiteral("value"), header.value}});
+    }
+    Result<void> written = KeychainStore::save(service(), QString::fromLatin1(account),
+                                               QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    remember(clean);
+    return written;
+}
+
+Result<void> clear()
+{
+    Result<void> removed = KeychainStore::remove(service(), QString::fromLatin1(account));
+    remember({});
+    return removed;
+}
+
+QMap<QString, QString> headerFields()
+{
+    QMap<QString, QString> fields;
+    for (const SubsonicCustomHeader& header : load()) {
+        fields.insert(header.name, header.value);
+    }
+    return fields;
+}
+
+void apply(QNetworkRequest& request)
+{
+    const QMap<QString, QString> fields = headerFields();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    }
+}
+
+void resetForTesting()
+{
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    state.cacheLoaded = false;
+    state.cachedHeaders.clear();
+}
+
+} // namespace larkspin::SubsonicHeadersStore

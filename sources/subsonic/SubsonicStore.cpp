@@ -1,0 +1,399 @@
+#include "sources/subsonic/SubsonicStore.h"
+
+#include "app/logging/Logger.h"
+#include "core/AppNotifications.h"
+#include "core/async/Clock.h"
+#include "core/async/SerialQueue.h"
+#include "sources/subsonic/SubsonicConnectionPolicy.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
+#include "sources/subsonic/SubsonicHostPolicy.h"
+#include "sources/subsonic/SubsonicLogPolicy.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStreamRelay.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QHostInfo>
+#include <QPointer>
+
+namespace larkspin {
+
+SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSession& session, QObject* parent)
+    : QObject(parent), client_(std::make_unique<SubsonicClient>(session, clock)),
+      logger_(std::make_unique<Logger>(SubsonicLogPolicy::logPath())), settings_(settings), clock_(clock),
+      session_(session), relay_(new SubsonicStreamRelay(session, this)),
+      resolver_([](const QString& host) { return QHostInfo::fromName(host).addresses(); }),
+      lookupQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.SubsonicHostLookup")))
+{
+    registerAppEventObservers();
+    refreshCustomHeaderNames();
+    certificatePrompt_ = session_.trust().storedPrompt();
+    if (const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load()) {
+        serverURL_ = stored->serverURL.toString(QUrl::FullyEncoded);
+        username_ = stored->username;
+        validationTask_.replace([this](std::stop_token) -> QCoro::Task<> { co_await validateStoredConnection(); });
+    }
+}
+
+SubsonicStore::~SubsonicStore()
+{
+    *alive_ = false;
+    healthCheckTask_.cancel();
+    validationTask_.cancel();
+}
+
+void SubsonicStore::registerAppEventObservers()
+{
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) {
+                applicationBecameActive();
+            }
+        });
+    }
+    connect(&session_.trust(), &SubsonicTrustCoordinator::certificatePromptChanged, this,
+            &SubsonicStore::refreshCertificatePrompt);
+    // logind announces sleep and wake; without a system bus there is no wake
+    // observer and nothing else changes.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected()) {
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                    SLOT(onPrepareForSleep(bool)));
+    }
+}
+
+void SubsonicStore::applicationBecameActive()
+{
+    scheduleHealthCheck(QStringLiteral("app-active"), false);
+}
+
+void SubsonicStore::systemDidWake()
+{
+    scheduleHealthCheck(QStringLiteral("system-wake"), true);
+}
+
+void SubsonicStore::onPrepareForSleep(bool sleeping)
+{
+    if (!sleeping) {
+        systemDidWake();
+    }
+}
+
+void SubsonicStore::setServerURL(const QString& text)
+{
+    if (serverURL_ != text) {
+        serverURL_ = text;
+        emit serverURLChanged();
+        emit pinsChanged();
+    }
+}
+
+void SubsonicStore::setUsername(const QString& text)
+{
+    if (username_ != text) {
+        username_ = text;
+        emit usernameChanged();
+    }
+}
+
+void SubsonicStore::setConnectionState(ConnectionState state)
+{
+    if (!(connectionState_ == state)) {
+        connectionState_ = std::move(state);
+        emit connectionStateChanged();
+    }
+}
+
+void SubsonicStore::setLoading(bool loading)
+{
+    if (isLoading_ != loading) {
+        isLoading_ = loading;
+        emit isLoadingChanged();
+    }
+}
+
+void SubsonicStore::setStorageWarning(const QString& text)
+{
+    if (storageWarning_ != text) {
+        storageWarning_ = text;
+        emit storageWarningChanged();
+    }
+}
+
+QString SubsonicStore::connectionStateName() const
+{
+    switch (connectionState_.kind) {
+    case ConnectionState::Kind::disconnected:
+        return QStringLiteral("disconnected");
+    case ConnectionState::Kind::connected:
+        return QStringLiteral("connected");
+    case ConnectionState::Kind::error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+void SubsonicStore::refreshCertificatePrompt()
+{
+    const std::optional<SubsonicCertificatePrompt> prompt = session_.trust().storedPrompt();
+    if (certificatePrompt_ != prompt) {
+        certificatePrompt_ = prompt;
+        emit certificatePromptChanged();
+    }
+}
+
+void SubsonicStore::refreshCustomHeaderNames()
+{
+    QStringList names;
+    for (const SubsonicCustomHeader& header : SubsonicHeadersStore::load()) {
+        names.append(header.name);
+    }
+    if (names != customHeaderNames_) {
+        customHeaderNames_ = names;
+        emit customHeaderNamesChanged();
+    }
+}
+
+void SubsonicStore::log(const QString& line)
+{
+    logger_->log(SubsonicLogPolicy::redactQueries(line));
+}
+
+void SubsonicStore::setHostResolver(std::function<QList<QHostAddress>(const QString&)> resolver)
+{
+    resolver_ = std::move(resolver);
+    resolvedHosts_.clear();
+}
+
+bool SubsonicStore::allowsInsecureHTTP(const QUrl& url) const
+{
+    return SubsonicHostPolicy::allowsInsecureHTTP(url, [this](const QString& host) {
+        return resolvedHosts_.value(SubsonicHostPolicy::hostKey(host));
+    });
+}
+
+QCoro::Task<> SubsonicStore::resolveForHTTP(QString host)
+{
+    const QString key = SubsonicHostPolicy::hostKey(host);
+    if (!SubsonicHostPolicy::isSingleLabelName(key) || !resolver_) {
+        co_return;
+    }
+    auto resolver = resolver_;
+    const std::shared_ptr<bool> alive = alive_;
+    QList<QHostAddress> addresses = co_await lookupQueue_->run([resolver, key] { return resolver(key); });
+    if (*alive) {
+        resolvedHosts_.insert(key, addresses);
+    }
+}
+
+std::optional<QUrl> SubsonicStore::normalizedServerURL() const
+{
+    std::optional<QUrl> stored;
+    if (const std::optional<SubsonicCredentials> credentials = SubsonicCredentialsStore::load()) {
+        stored = credentials->serverURL;
+    }
+    return SubsonicConnectionPolicy::normalizedServerURL(serverURL_, stored);
+}
+
+std::optional<QString> SubsonicStore::serverURLSecurityMessage() const
+{
+    const std::optional<QUrl> url = normalizedServerURL();
+    if (!url || url->scheme().toLower() != u"http") {
+        return std::nullopt;
+    }
+    // A single-label name not yet looked up is judged by its name alone here;
+    // the connection test looks it up before any secret is sent.
+    const bool allowed = SubsonicHostPolicy::isSingleLabelName(url->host()) &&
+                                 !resolvedHosts_.contains(SubsonicHostPolicy::hostKey(url->host()))
+                             ? SubsonicHostPolicy::isPrivateHost(url->host())
+                             : allowsInsecureHTTP(*url);
+    return allowed ? QStringLiteral("Warning: HTTP is allowed only for local-network Subsonic servers. Prefer HTTPS.")
+                   : QStringLiteral("Public HTTP servers are blocked. Use HTTPS for this host.");
+}
+
+void SubsonicStore::scheduleHealthCheck(const QString& reason, bool force)
+{
+    if (!SubsonicCredentialsStore::isConfigured()) {
+        setConnectionState(ConnectionState::disconnected());
+        return;
+    }
+    if (isHealthCheckInFlight_) {
+        return;
+    }
+    if (!force && clock_.nowMs() - lastHealthCheckAtMs_ < healthCheckMinIntervalMs) {
+        return;
+    }
+    healthCheckTask_.replace(
+        [this, reason, force](std::stop_token) -> QCoro::Task<> { co_await performHealthCheck(reason, force); });
+}
+
+QCoro::Task<> SubsonicStore::performHealthCheck(QString reason, bool force)
+{
+    if (!SubsonicCredentialsStore::isConfigured()) {
+        setConnectionState(ConnectionState::disconnected());
+        co_return;
+    }
+    if (isHealthCheckInFlight_) {
+        co_return;
+    }
+    if (!force && clock_.nowMs() - lastHealthCheckAtMs_ < healthCheckMinIntervalMs) {
+        co_return;
+    }
+    isHealthCheckInFlight_ = true;
+    lastHealthCheckAtMs_ = clock_.nowMs();
+    const std::shared_ptr<bool> alive = alive_;
+    const SubsonicResult<SubsonicResponseBody> ping = co_await client_->requestJSON(QStringLiteral("ping"), {});
+    if (!*alive) {
+        co_return;
+    }
+    if (ping) {
+        if (connectionState_.kind != ConnectionState::Kind::connected) {
+            setConnectionState(ConnectionState::connected());
+            log(QStringLiteral("subsonic: health check ok reason=") + reason);
+            if (playlists_.isEmpty()) {
+                co_await loadPlaylists();
+                if (!*alive) {
+                    co_return;
+                }
+            }
+        }
+    } else {
+        setConnectionState(ConnectionState::error(ping.error().description()));
+        log(QStringLiteral("subsonic: health check failed reason=%1 %2").arg(reason, ping.error().logSuffix()));
+    }
+    isHealthCheckInFlight_ = false;
+}
+
+QCoro::Task<> SubsonicStore::validateStoredConnection()
+{
+    const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
+    if (!stored) {
+        setConnectionState(ConnectionState::disconnected());
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    if (stored->serverURL.scheme().toLower() == u"http") {
+        co_await resolveForHTTP(stored->serverURL.host());
+        if (!*alive) {
+            co_return;
+        }
+        if (!allowsInsecureHTTP(stored->serverURL)) {
+            setConnectionState(ConnectionState::error(
+                SubsonicClientError::make(SubsonicClientError::Kind::insecureServerURL).description()));
+            log(QStringLiteral("subsonic: rejected stored public HTTP server URL"));
+            co_return;
+        }
+    }
+    co_await performHealthCheck(QStringLiteral("validate-stored"), true);
+}
+
+void SubsonicStore::disconnect()
+{
+    healthCheckTask_.cancel();
+    isHealthCheckInFlight_ = false;
+    lastHealthCheckAtMs_ = 0;
+    stopPlayback();
+    QStringList failures;
+    if (const Result<void> cleared = SubsonicCredentialsStore::clear(); !cleared) {
+        failures.append(cleared.error().message);
+    }
+    if (const Result<void> cleared = SubsonicHeadersStore::clear(); !cleared) {
+        failures.append(cleared.error().message);
+    }
+    refreshCustomHeaderNames();
+    session_.trust().publish(std::nullopt);
+    if (certificatePrompt_) {
+        certificatePrompt_.reset();
+        emit certificatePromptChanged();
+    }
+    setConnectionState(ConnectionState::disconnected());
+    playlists_.clear();
+    setServerURL(QString());
+    setUsername(QString());
+    setStorageWarning(failures.isEmpty()
+                          ? QString()
+                          : QStringLiteral("The server was forgotten for this session, but the Keychain could not "
+                                           "remove its sign-in."));
+    publishStateChange(QStringLiteral("disconnect"));
+}
+
+std::optional<QString> SubsonicStore::addCustomHeader(const QString& name, const QString& value)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        return QStringLiteral("Enter a header name.");
+    }
+    if (SubsonicHeadersStore::reservedHeaderNames().contains(trimmed.toLower())) {
+        return trimmed + QStringLiteral(" is set by Larkspin and cannot be overridden.");
+    }
+    if (!SubsonicHeadersStore::sanitised(trimmed, value)) {
+        return QStringLiteral("That header name or value is not valid.");
+    }
+    QList<SubsonicCustomHeader> headers = SubsonicHeadersStore::load();
+    headers.removeIf([&](const SubsonicCustomHeader& h) { return h.name.toLower() == trimmed.toLower(); });
+    if (headers.size() >= SubsonicHeadersStore::maxHeaders) {
+        return QStringLiteral("You can add up to %1 headers.").arg(SubsonicHeadersStore::maxHeaders);
+    }
+    headers.append({trimmed, value});
+    const Result<void> saved = SubsonicHeadersStore::save(headers);
+    refreshCustomHeaderNames();
+    log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
+    if (!saved) {
+        return QStringLiteral("The header is used for this session, but the Keychain could not save it.");
+    }
+    return std::nullopt;
+}
+
+void SubsonicStore::removeCustomHeader(const QString& name)
+{
+    QList<SubsonicCustomHeader> headers = SubsonicHeadersStore::load();
+    headers.removeIf([&](const SubsonicCustomHeader& h) { return h.name.toLower() == name.toLower(); });
+    const Result<void> saved = SubsonicHeadersStore::save(headers);
+    refreshCustomHeaderNames();
+    log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
+    setStorageWarning(saved ? QString()
+                            : QStringLiteral("The header list is changed for this session, but the Keychain could "
+                                             "not save it."));
+}
+
+std::optional<QString> SubsonicStore::pinnedCertificateHost() const
+{
+    const std::optional<QUrl> url = normalizedServerURL();
+    if (!url || url->host().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString key = SubsonicHostPolicy::hostKey(url->host());
+    if (!SubsonicTrustStore::loadAll().contains(key)) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+void SubsonicStore::forgetPinnedCertificate()
+{
+    const std::optional<QString> host = pinnedCertificateHost();
+    if (!host) {
+        return;
+    }
+    emit pinsChanged();
+    QMap<QString, QString> pins = SubsonicTrustStore::loadAll();
+    pins.remove(*host);
+    const Result<void> saved = SubsonicTrustStore::persist(pins);
+    setStorageWarning(saved ? QString()
+                            : QStringLiteral("The certificate is forgotten for this session, but the Keychain could "
+                                             "not remove it."));
+    session_.trust().publish(std::nullopt);
+    refreshCertificatePrompt();
+}
+
+void SubsonicStore::publishStateChange(const QString& reason)
+{
+    emit AppNotifications::shared().subsonicStateChanged(
+        this, AppNotifications::subsonicUserInfo(reason, QString(), QString(), QString()));
+}
+
+} // namespace larkspin

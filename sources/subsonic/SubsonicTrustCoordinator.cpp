@@ -1,0 +1,149 @@
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+
+#include "app/logging/Logger.h"
+#include "sources/subsonic/SubsonicHostPolicy.h"
+#include "sources/subsonic/SubsonicLogPolicy.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+
+namespace larkspin {
+
+namespace {
+
+// The failures a pin stands in for: who issued the certificate, and whether
+// it names this host or is in its validity window. Anything else (a revoked
+// or blacklisted certificate, a missing peer certificate) is never ignored.
+bool pinCovers(const QSslError& error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::HostNameMismatch:
+    case QSslError::CertificateExpired:
+    case QSslError::CertificateNotYetValid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SubsonicTrustCoordinator::SubsonicTrustCoordinator(QObject* parent)
+    : QObject(parent), logger_(std::make_unique<Logger>(SubsonicLogPolicy::logPath()))
+{
+}
+
+SubsonicTrustCoordinator::~SubsonicTrustCoordinator() = default;
+
+SubsonicTrustCoordinator& SubsonicTrustCoordinator::shared()
+{
+    static SubsonicTrustCoordinator* instance = new SubsonicTrustCoordinator(qApp);
+    return *instance;
+}
+
+void SubsonicTrustCoordinator::log(const QString& line)
+{
+    logger_->log(SubsonicLogPolicy::redactQueries(line));
+}
+
+SubsonicTrustCoordinator::Outcome SubsonicTrustCoordinator::evaluate(const QString& host,
+                                                                     const QList<QSslError>& errors,
+                                                                     const QList<QSslCertificate>& chain)
+{
+    if (errors.isEmpty()) {
+        return Outcome::defaultHandling;
+    }
+    const QString key = SubsonicHostPolicy::hostKey(host);
+    if (!SubsonicHostPolicy::isPrivateHost(key)) {
+        log(QStringLiteral("subsonic: rejected untrusted certificate for public host=") + key);
+        return Outcome::reject;
+    }
+    const QSslCertificate leaf = chain.isEmpty() ? QSslCertificate() : chain.first();
+    const QString fingerprint = SubsonicCertificatePrompt::fingerprintOf(leaf);
+    const QString pin = SubsonicTrustStore::loadAll().value(key);
+    const bool matches = !fingerprint.isEmpty() && !pin.isEmpty() && fingerprint.compare(pin, Qt::CaseInsensitive) == 0;
+    if (matches) {
+        bool covered = true;
+        for (const QSslError& error : errors) {
+            covered = covered && pinCovers(error) && (error.certificate().isNull() || error.certificate() == leaf);
+        }
+        if (covered) {
+            publish(std::nullopt);
+            return Outcome::accept;
+        }
+        log(QStringLiteral("subsonic: pinned certificate has other failures host=") + key);
+        return Outcome::reject;
+    }
+    const bool isChange = !fingerprint.isEmpty() && !pin.isEmpty();
+    if (!leaf.isNull()) {
+        publish(SubsonicCertificatePrompt::describe(leaf, key, isChange));
+    }
+    log(QStringLiteral("subsonic: certificate not trusted host=%1 changed=%2")
+            .arg(key, isChange ? QStringLiteral("true") : QStringLiteral("false")));
+    return Outcome::reject;
+}
+
+void SubsonicTrustCoordinator::handleSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
+{
+    if (!reply) {
+        return;
+    }
+    const Outcome outcome = evaluate(reply->url().host(), errors, reply->sslConfiguration().peerCertificateChain());
+    if (outcome == Outcome::accept) {
+        reply->ignoreSslErrors(errors);
+    }
+    // A refusal leaves the errors in force: the handshake fails and the reply
+    // ends with SslHandshakeFailedError.
+}
+
+std::optional<SubsonicCertificatePrompt> SubsonicTrustCoordinator::storedPrompt() const
+{
+    const std::lock_guard guard(lock_);
+    return storedPrompt_;
+}
+
+void SubsonicTrustCoordinator::publish(const std::optional<SubsonicCertificatePrompt>& prompt)
+{
+    {
+        const std::lock_guard guard(lock_);
+        if (storedPrompt_ == prompt) {
+            return;
+        }
+        storedPrompt_ = prompt;
+    }
+    QMetaObject::invokeMethod(this, [self = QPointer(this)] {
+        if (self) {
+            emit self->certificatePromptChanged();
+        }
+    }, Qt::QueuedConnection);
+}
+
+Result<bool> SubsonicTrustCoordinator::trustPendingCertificate()
+{
+    const std::optional<SubsonicCertificatePrompt> prompt = storedPrompt();
+    if (!prompt) {
+        return false;
+    }
+    if (!SubsonicHostPolicy::isPrivateHost(prompt->host)) {
+        log(QStringLiteral("subsonic: refused to pin certificate for public host=") + prompt->host);
+        return false;
+    }
+    const Result<void> pinned = SubsonicTrustStore::pin(prompt->host, prompt->fingerprint);
+    log(QStringLiteral("subsonic: pinned certificate host=%1 fingerprint=%2").arg(prompt->host, prompt->fingerprint));
+    publish(std::nullopt);
+    if (!pinned) {
+        return tl::unexpected(pinned.error());
+    }
+    return true;
+}
+
+} // namespace larkspin

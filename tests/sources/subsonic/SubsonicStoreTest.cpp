@@ -1,0 +1,207 @@
+#include "sources/subsonic/SubsonicStore.h"
+
+#include "app/KeychainStore.h"
+#include "core/async/ManualClock.h"
+#include "sources/subsonic/SubsonicAuth.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/support/FakeKeychainBackend.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempAppFolders.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+using test::LoopbackHttpServer;
+using Mode = SubsonicStore::SignInMode;
+using State = SubsonicStore::ConnectionState;
+
+const QByteArray okBody = R"({"subsonic-response":{"status":"ok"}})";
+const QByteArray wrongPassword =
+    R"({"subsonic-response":{"status":"failed","error":{"code":40,"message":"Wrong username or password"}}})";
+
+class SubsonicStoreTest : public test::TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        TempAppFolders::SetUp();
+        KeychainStore::setBackend(keychain);
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        SubsonicTrustStore::resetForTesting();
+    }
+    void TearDown() override
+    {
+        store.reset();
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        SubsonicTrustStore::resetForTesting();
+        KeychainStore::setBackend(nullptr);
+        TempAppFolders::TearDown();
+    }
+
+    SubsonicStore& makeStore()
+    {
+        store = std::make_unique<SubsonicStore>(nullptr, clock, session);
+        return *store;
+    }
+
+    // The ping the server saw last, as its query.
+    QUrlQuery lastPing() const { return QUrlQuery(server.requestsTo("/rest/ping.view").last().url); }
+
+    std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
+    LoopbackHttpServer server;
+    ManualClock clock;
+    SubsonicTrustCoordinator trust;
+    SubsonicSession session{trust};
+    std::unique_ptr<SubsonicStore> store;
+};
+
+TEST_F(SubsonicStoreTest, PasswordSignInStoresTokenOfTheUntrimmedPasswordAndTheAnsweringAddress)
+{
+    server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
+    SubsonicStore& s = makeStore();
+    s.setServerURL(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    s.setUsername("  alice ");
+    QCoro::waitFor(s.testConnection(Mode::password, QStringLiteral(" pass word "), {}, {}, QStringLiteral("hidden-key")));
+
+    EXPECT_EQ(s.connectionState(), State::connected());
+    EXPECT_EQ(s.serverURL(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    EXPECT_EQ(s.username(), "alice");
+    const QUrlQuery ping = lastPing();
+    EXPECT_FALSE(ping.hasQueryItem("apiKey")); // the chosen mode wins over a hidden key
+    EXPECT_EQ(ping.queryItemValue("t"), SubsonicAuth::token(" pass word ", ping.queryItemValue("s")));
+    const auto stored = SubsonicCredentialsStore::load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->username, "alice");
+    EXPECT_EQ(stored->salt, ping.queryItemValue("s"));
+    EXPECT_FALSE(s.isLoading());
+}
+
+TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredentials)
+{
+    const QUrl previous(QStringLiteral("https://old.example.org"));
+    ASSERT_TRUE(SubsonicCredentialsStore::save(previous, "bob", "oldtoken", "oldsalt", std::nullopt));
+    server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, wrongPassword});
+    SubsonicStore& s = makeStore();
+    s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    s.setUsername("alice");
+    keychain->forgetCalls();
+    // The https form of the address meets a plain server and waits for its
+    // deadline; the manual clock passes it.
+    auto task = s.testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
+    for (int i = 0; i < 50 && !task.isReady(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        clock.advance(std::chrono::seconds(61));
+    }
+    ASSERT_TRUE(task.isReady());
+
+    EXPECT_EQ(s.connectionState().kind, State::Kind::error);
+    EXPECT_EQ(server.requestsTo("/rest/ping.view").size(), 1);
+    EXPECT_EQ(keychain->callCount("write:"), 0);
+    EXPECT_EQ(SubsonicCredentialsStore::load()->serverURL, previous);
+    EXPECT_EQ(SubsonicCredentialsStore::load()->token, "oldtoken");
+    // The stored token was made for another host: it is never sent here.
+    QCoro::waitFor(s.testConnection(Mode::password, {}, {}, {}, {}));
+    EXPECT_EQ(s.connectionState(), State::error("Subsonic is not configured."));
+    for (const auto& request : server.requests()) {
+        EXPECT_FALSE(request.target.contains("oldtoken"));
+    }
+}
+
+TEST_F(SubsonicStoreTest, EmptyAddressAndPublicPlainHttp)
+{
+    SubsonicStore& s = makeStore();
+    QCoro::waitFor(s.testConnection(Mode::password, QStringLiteral("pw"), {}, {}, {}));
+    EXPECT_EQ(s.connectionState(), State::error("Invalid server URL."));
+
+    s.setServerURL("http://music.example.org");
+    EXPECT_EQ(s.serverURLSecurityMessage(), "Public HTTP servers are blocked. Use HTTPS for this host.");
+    s.setServerURL("http://192.168.1.20");
+    EXPECT_EQ(s.serverURLSecurityMessage(),
+              "Warning: HTTP is allowed only for local-network Subsonic servers. Prefer HTTPS.");
+    s.setServerURL("192.168.1.20");
+    EXPECT_EQ(s.serverURLSecurityMessage(), std::nullopt);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SubsonicStoreTest, ApiKeyModeAndHealthCheckSpacing)
+{
+    server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
+    SubsonicStore& s = makeStore();
+    s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    s.setUsername("alice");
+    QCoro::waitFor(s.testConnection(Mode::apiKey, QStringLiteral("pw"), {}, {}, QStringLiteral(" key ")));
+    ASSERT_EQ(s.connectionState(), State::connected());
+    EXPECT_EQ(lastPing().queryItemValue("apiKey"), "key");
+    EXPECT_EQ(SubsonicCredentialsStore::load()->username, "");
+
+    const auto pings = [&] { return server.requestsTo("/rest/ping.view").size(); };
+    const auto settle = [&] {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const qsizetype before = pings();
+    s.scheduleHealthCheck("app-active", false);
+    settle();
+    s.scheduleHealthCheck("toggle", false);
+    settle();
+    EXPECT_EQ(pings(), before + 1);
+    clock.advance(std::chrono::seconds(6));
+    s.scheduleHealthCheck("toggle", false);
+    settle();
+    s.scheduleHealthCheck("system-wake", true);
+    settle();
+    EXPECT_EQ(pings(), before + 3);
+
+    server.on("/rest/ping.view", LoopbackHttpServer::Reply{503, "Down", {}, {}});
+    s.scheduleHealthCheck("system-wake", true);
+    settle();
+    EXPECT_EQ(s.connectionState(), State::error("Server returned HTTP 503."));
+}
+
+TEST_F(SubsonicStoreTest, CustomHeaderMessagesAndDisconnect)
+{
+    SubsonicStore& s = makeStore();
+    EXPECT_EQ(s.addCustomHeader(" ", "v"), "Enter a header name.");
+    EXPECT_EQ(s.addCustomHeader("Content-LENGTH", "1"), "Content-LENGTH is set by Larkspin and cannot be overridden.");
+    EXPECT_EQ(s.addCustomHeader("X Bad", "v"), "That header name or value is not valid.");
+    EXPECT_EQ(s.addCustomHeader("X-Ok", "a\nb"), "That header name or value is not valid.");
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(s.addCustomHeader(QStringLiteral("X-H%1").arg(i), "v"), std::nullopt);
+    }
+    EXPECT_EQ(s.addCustomHeader("X-Seventeen", "v"), "You can add up to 16 headers.");
+    EXPECT_EQ(s.addCustomHeader("x-h0", "new"), std::nullopt); // replaces, moves last
+    EXPECT_EQ(s.customHeaderNames().last(), "x-h0");
+    EXPECT_EQ(s.customHeaderNames().size(), 16);
+
+    keychain->failWrites(Error{"keychain_failed", "denied"});
+    EXPECT_EQ(s.addCustomHeader("x-h1", "w"), "The header is used for this session, but the Keychain could not save it.");
+    keychain->failWrites(std::nullopt);
+
+    ASSERT_TRUE(SubsonicTrustStore::pin("nas.local", "AB"));
+    s.setServerURL("https://nas.local:4533");
+    EXPECT_EQ(s.pinnedCertificateHost(), "nas.local");
+    s.disconnect();
+    EXPECT_TRUE(s.customHeaderNames().isEmpty());
+    EXPECT_FALSE(SubsonicCredentialsStore::isConfigured());
+    s.setServerURL("https://NAS.local");
+    EXPECT_EQ(s.pinnedCertificateHost(), "nas.local"); // pins survive a disconnect
+    s.forgetPinnedCertificate();
+    EXPECT_EQ(s.pinnedCertificateHost(), std::nullopt);
+}
+
+} // namespace
+} // namespace larkspin
