@@ -1,0 +1,289 @@
+#include "nowplaying/MediaRemoteFallback.h"
+
+#include "core/TitleCleaner.h"
+#include "core/async/Clock.h"
+#include "core/async/SystemClock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <chrono>
+#include <cmath>
+#include <coroutine>
+#include <memory>
+
+namespace larkspin::MediaRemoteFallback {
+
+namespace {
+
+std::optional<QString> locateAdapter()
+{
+    if (!QCoreApplication::instance()) {
+        return std::nullopt;
+    }
+    const QFileInfo file(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(adapterFileName)));
+    if (!file.isFile() || !file.isExecutable()) {
+        return std::nullopt;
+    }
+    return file.absoluteFilePath();
+}
+
+// One adapter run. Everything happens on the main thread, so the finished
+// flag needs no lock: whichever of the exit, the launch failure, the output
+// cap and the deadline comes first completes the waiting caller, exactly once.
+struct RunState {
+    bool finished = false;
+    std::optional<QString> result;
+    std::coroutine_handle<> waiter;
+    QByteArray output;
+    Clock::TimerHandle deadline;
+    Clock::TimerHandle grace;
+
+    void complete(std::optional<QString> value)
+    {
+        if (finished) {
+            return;
+        }
+        finished = true;
+        result = std::move(value);
+        if (auto handle = std::exchange(waiter, nullptr)) {
+            handle.resume();
+        }
+    }
+};
+
+struct Completion {
+    std::shared_ptr<RunState> state;
+
+    bool await_ready() const noexcept { return state->finished; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+    std::optional<QString> await_resume() const { return state->result; }
+};
+
+std::optional<double> number(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble() || !std::isfinite(value.toDouble())) {
+        return std::nullopt;
+    }
+    return value.toDouble();
+}
+
+QString text(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+QString normalisedTitle(const QString& title)
+{
+    return TitleCleaner::clean(title).toLower().trimmed();
+}
+
+} // namespace
+
+const Adapter& defaultAdapter()
+{
+    static SystemClock clock;
+    static const Adapter adapter{locateAdapter(), &clock};
+    return adapter;
+}
+
+bool isAvailable()
+{
+    return isAvailable(defaultAdapter());
+}
+
+bool isAvailable(const Adapter& adapter)
+{
+    return adapter.program.has_value() && adapter.clock != nullptr;
+}
+
+std::optional<QString> readOutput(const QByteArray& printed)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(printed);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    const QString trimmed = decoded.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("null")) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+std::optional<SystemNowPlaying> parseSnapshot(const QString& printed)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(printed.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject top = document.object();
+    const QJsonValue payload = top.value(QLatin1String("payload"));
+    const QJsonObject entry = payload.isObject() ? payload.toObject() : top;
+
+    const QJsonValue bundle = entry.value(QLatin1String("bundleIdentifier"));
+    if (!bundle.isString()) {
+        return std::nullopt;
+    }
+    SystemNowPlaying snapshot;
+    snapshot.bundleID = bundle.toString();
+    snapshot.title = text(entry, QLatin1String("title"));
+    snapshot.artist = text(entry, QLatin1String("artist"));
+    snapshot.album = text(entry, QLatin1String("album"));
+    if (const auto duration = number(entry, QLatin1String("duration")); duration && *duration > 0) {
+        snapshot.duration = duration;
+    }
+    auto elapsed = number(entry, QLatin1String("elapsedTimeNow"));
+    if (!elapsed) {
+        elapsed = number(entry, QLatin1String("elapsedTime"));
+    }
+    snapshot.elapsed = std::max(elapsed.value_or(0.0), 0.0);
+    if (const QJsonValue playing = entry.value(QLatin1String("playing")); playing.isBool()) {
+        snapshot.isPlaying = playing.toBool();
+    } else {
+        snapshot.isPlaying = number(entry, QLatin1String("playbackRate")).value_or(0.0) > 0;
+    }
+    return snapshot;
+}
+
+bool isSafariBundleID(const QString& bundleID)
+{
+    return bundleID == QLatin1String("com.apple.Safari") || bundleID == QLatin1String("com.apple.SafariTechnologyPreview")
+           || bundleID == QLatin1String("com.apple.WebKit.GPU");
+}
+
+bool titlesMatch(const QString& entryTitle, const QString& expectedTitle)
+{
+    const QString entry = normalisedTitle(entryTitle);
+    const QString expected = normalisedTitle(expectedTitle);
+    if (entry.isEmpty() || expected.isEmpty()) {
+        return false;
+    }
+    return entry.contains(expected) || expected.contains(entry);
+}
+
+QCoro::Task<std::optional<QString>> run(QStringList arguments, double timeout, Adapter adapter)
+{
+    if (!isAvailable(adapter)) {
+        co_return std::nullopt;
+    }
+    auto state = std::make_shared<RunState>();
+    Clock& clock = *adapter.clock;
+
+    // Parented to the application so that a child still running when the
+    // program ends is killed and reaped by QProcess's destructor.
+    QPointer<QProcess> process = new QProcess(QCoreApplication::instance());
+    process->setProgram(*adapter.program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+
+    // The process's handlers hold the run until the child is gone, so that
+    // the kill after the grace period still happens once the caller has
+    // moved on; the timers hold it only weakly.
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [state, process] {
+        if (!process) {
+            return;
+        }
+        state->output += process->readAllStandardOutput();
+        if (state->output.size() > maxOutputBytes) {
+            process->kill();
+            state->complete(std::nullopt);
+        }
+    });
+    QObject::connect(process, &QProcess::finished, process, [state, process](int code, QProcess::ExitStatus status) {
+        state->deadline.cancel();
+        state->grace.cancel();
+        if (process) {
+            state->output += process->readAllStandardOutput();
+            process->deleteLater();
+        }
+        const bool ok = status == QProcess::NormalExit && code == 0 && state->output.size() <= maxOutputBytes;
+        state->complete(ok ? readOutput(state->output) : std::nullopt);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [state, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) {
+            return; // a crash or a kill still ends in finished
+        }
+        state->deadline.cancel();
+        if (process) {
+            process->deleteLater();
+        }
+        state->complete(std::nullopt);
+    });
+
+    const auto limit = std::chrono::milliseconds(
+        std::isfinite(timeout) && timeout > 0 ? static_cast<qint64>(std::llround(timeout * 1000.0)) : 0);
+    process->start();
+    if (!state->finished) {
+        const std::weak_ptr<RunState> weak = state;
+        Clock* clockPtr = &clock;
+        state->deadline = clock.after(limit, [weak, process, clockPtr] {
+            auto s = weak.lock();
+            if (!s || !process || process->state() == QProcess::NotRunning) {
+                return;
+            }
+            process->terminate();
+            s->grace = clockPtr->after(std::chrono::milliseconds(terminationGraceMs), [process] {
+                if (process && process->state() != QProcess::NotRunning) {
+                    process->kill();
+                }
+            });
+            s->complete(std::nullopt);
+        });
+    }
+
+    co_return co_await Completion{state};
+}
+
+QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout)
+{
+    return nowPlayingSnapshot(timeout, defaultAdapter());
+}
+
+QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout, Adapter adapter)
+{
+    if (!isAvailable(adapter)) {
+        co_return std::nullopt;
+    }
+    const auto printed = co_await run(
+        {QStringLiteral("get"), QStringLiteral("--now"), QStringLiteral("--no-artwork")}, timeout, adapter);
+    if (!printed) {
+        co_return std::nullopt;
+    }
+    co_return parseSnapshot(*printed);
+}
+
+QCoro::Task<bool> sendToSafari(Command command, std::optional<QString> expectedTitle, double timeout)
+{
+    return sendToSafari(command, std::move(expectedTitle), timeout, defaultAdapter());
+}
+
+QCoro::Task<bool> sendToSafari(Command command, std::optional<QString> expectedTitle, double timeout,
+                               Adapter adapter)
+{
+    if (!isAvailable(adapter)) {
+        co_return false;
+    }
+    const auto entry = co_await nowPlayingSnapshot(timeout, adapter);
+    if (!entry || !isSafariBundleID(entry->bundleID)) {
+        co_return false;
+    }
+    if (expectedTitle && !titlesMatch(entry->title, *expectedTitle)) {
+        co_return false;
+    }
+    const auto reply = co_await run(
+        {QStringLiteral("send"), QString::number(static_cast<int>(command))}, timeout, adapter);
+    co_return reply.has_value();
+}
+
+} // namespace larkspin::MediaRemoteFallback

@@ -1,0 +1,243 @@
+#include "nowplaying/NowPlayingService.h"
+
+#include "nowplaying/YouTubeURLPolicy.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace larkspin {
+
+namespace {
+
+constexpr Clock::Duration kTickerInterval{250};
+
+bool trimmedDiffer(const QString& a, const QString& b)
+{
+    const QString x = a.trimmed();
+    const QString y = b.trimmed();
+    return !x.isEmpty() && !y.isEmpty() && x != y;
+}
+
+bool isArtworkMarker(const QString& artPath)
+{
+    return artPath.trimmed() == QLatin1String(NowPlayingService::artworkClearMarker);
+}
+
+} // namespace
+
+// ---- instant artwork clear ----
+
+PlayerState NowPlayingService::withInstantArtworkClear(const PlayerState& state) const
+{
+    const bool trackChanged =
+        trimmedDiffer(state.refreshURL, displayState_.refreshURL) || trimmedDiffer(state.track, displayState_.track);
+    const QString artPath = state.artPath.trimmed();
+    if (trackChanged && state.artURL.trimmed().isEmpty() && (artPath.isEmpty() || isArtworkMarker(artPath))) {
+        PlayerState cleared = state;
+        cleared.artPath = QLatin1String(artworkClearMarker);
+        return cleared;
+    }
+    return state;
+}
+
+PlayerState NowPlayingService::currentOrPendingMusicDisplayState(const QString& key) const
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty()) {
+        return displayState_;
+    }
+    if (pendingDisplayState_ && pendingDisplayState_->refreshURL.trimmed() == trimmed) {
+        return *pendingDisplayState_;
+    }
+    return displayState_;
+}
+
+// ---- position ticker ----
+
+void NowPlayingService::handlePositionTicker(const PlayerState& state)
+{
+    const bool shouldRun = state.state == QLatin1String("playing") && !state.pending
+        && (state.duration > 0.25 || state.position > 0.01);
+    if (!shouldRun) {
+        stopPositionTicker();
+        return;
+    }
+    if (positionTickerTask_.isRunning()) {
+        return;
+    }
+    positionTickerLastSampleAt_ = nowSeconds();
+    positionTickerTask_.replace([this](std::stop_token token) { return positionTicker(token); });
+}
+
+void NowPlayingService::stopPositionTicker()
+{
+    positionTickerTask_.cancel();
+    positionTickerLastSampleAt_ = 0;
+}
+
+void NowPlayingService::handleScrobblePipeline(const PlayerState&)
+{
+    // Waits for the play-log hand-off.
+}
+
+QCoro::Task<void> NowPlayingService::positionTicker(std::stop_token token)
+{
+    while (!token.stop_requested()) {
+        co_await clock_.sleep(kTickerInterval, token);
+        if (token.stop_requested()) {
+            co_return;
+        }
+        advanceDisplayPositionFromTicker();
+    }
+}
+
+void NowPlayingService::advanceDisplayPositionFromTicker()
+{
+    const PlayerState current = displayState_;
+    if (current.state != QLatin1String("playing") || current.pending) {
+        return;
+    }
+    const double now = nowSeconds();
+    if (positionTickerLastSampleAt_ == 0) {
+        positionTickerLastSampleAt_ = now;
+        return;
+    }
+    const double delta = now - positionTickerLastSampleAt_;
+    positionTickerLastSampleAt_ = now;
+    // A stall, a sleeping machine or a burst of wake-ups never jumps the position.
+    if (!(delta > 0.02 && delta < 1.25)) {
+        return;
+    }
+    const double position = current.position < 0 ? 0 : current.position;
+    const double duration = current.duration;
+
+    if (repeatMode_ != RepeatModeState::off && duration > 0 && (position >= duration - 0.03 || duration < 0.03)
+        && now - lastRepeatLoopRecoveryAt_ > 0.85) {
+        lastRepeatLoopRecoveryAt_ = now;
+        triggerRepeatLoopRecoveryRefresh();
+    }
+
+    double next = position + delta;
+    if (duration > 0) {
+        next = std::min(next, duration);
+        if (std::abs(next - position) <= 0.002) {
+            return;
+        }
+    }
+    PlayerState advanced = current;
+    advanced.position = next;
+    advanced.updated = static_cast<qint64>(std::llround(now * 1000.0));
+    setDisplayState(advanced);
+    updateNowPlayingInfo(advanced);
+}
+
+void NowPlayingService::triggerRepeatLoopRecoveryRefresh()
+{
+    switch (playbackSource_) {
+    case PlaybackSource::subsonic:
+        hop([this] { pollSubsonicState(); });
+        break;
+    case PlaybackSource::localFiles:
+        hop([this] { pollLocalFilesState(); });
+        break;
+    case PlaybackSource::spotify:
+        detach([this](std::stop_token) { return pollSpotifyState(); });
+        break;
+    case PlaybackSource::music:
+        // The immediate Music refresh waits for the Music controller.
+        break;
+    case PlaybackSource::youtube:
+        // Asking the tab for its state waits for the YouTube bridge.
+        break;
+    }
+}
+
+// ---- system now-playing information ----
+
+void NowPlayingService::updateNowPlayingInfo(const PlayerState& state)
+{
+    if (!systemNowPlaying_) {
+        return;
+    }
+    SystemNowPlaying::Info info;
+    info.title = state.track;
+    info.artist = state.artist;
+    info.album = state.album;
+    info.elapsed = std::isfinite(state.position) ? state.position : 0;
+    info.duration = std::isfinite(state.duration) ? state.duration : 0;
+    info.rate = state.state == QLatin1String("playing") ? 1.0 : 0.0;
+    const QString key = YouTubeURLPolicy::artworkKey(state);
+    if (publishedArtwork_ && publishedArtworkKey_ == key) {
+        info.artwork = publishedArtwork_;
+        info.artworkReference = publishedArtworkReference_;
+    }
+    systemNowPlaying_->setNowPlayingInfo(info);
+    if (publishedArtworkKey_ != key) {
+        loadArtworkForNowPlaying(state, key);
+    }
+}
+
+void NowPlayingService::loadArtworkForNowPlaying(const PlayerState& state, const QString& key)
+{
+    // The clear marker names no image.
+    const QString artPath = isArtworkMarker(state.artPath) ? QString() : state.artPath;
+    QString remote = state.artURL;
+    if (remote.isEmpty() && artPath.isEmpty()) {
+        remote = YouTubeURLPolicy::youtubeThumbnailURL(state.url).value_or(
+            YouTubeURLPolicy::youtubeThumbnailURL(state.ytTabURL.value_or(QString())).value_or(QString()));
+    }
+    if (artPath.isEmpty() && remote.isEmpty()) {
+        publishedArtwork_.reset();
+        publishedArtworkKey_ = key;
+        publishedArtworkReference_.clear();
+        artworkLoadKey_.reset();
+        return;
+    }
+    if (artworkLoadKey_ == key) {
+        return;
+    }
+    artworkLoadKey_ = key;
+    QPointer<NowPlayingService> self(this);
+    const QString reference = artPath.isEmpty() ? remote : artPath;
+    auto done = [self, key, reference](std::optional<QImage> image) {
+        if (!self) {
+            return;
+        }
+        if (YouTubeURLPolicy::artworkKey(self->displayState_) != key) {
+            if (self->artworkLoadKey_ == key) {
+                self->artworkLoadKey_.reset();
+            }
+            return;
+        }
+        self->publishedArtworkKey_ = key;
+        self->artworkLoadKey_.reset();
+        if (image && !image->isNull()) {
+            self->publishedArtwork_ = std::move(image);
+            self->publishedArtworkReference_ = reference;
+            self->updateNowPlayingInfo(self->displayState_);
+        } else {
+            self->publishedArtwork_.reset();
+            self->publishedArtworkReference_.clear();
+        }
+    };
+    if (imageLoader_) {
+        imageLoader_(artPath, remote, std::move(done));
+        return;
+    }
+    // Without an injected loader only local images can be read.
+    hop([artPath, remote, done = std::move(done)] {
+        QString path = artPath;
+        if (path.isEmpty()) {
+            const QUrl url(remote);
+            path = url.isLocalFile() ? url.toLocalFile() : QString();
+        }
+        QImage image;
+        if (!path.isEmpty()) {
+            image.load(path);
+        }
+        done(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+    });
+}
+
+} // namespace larkspin

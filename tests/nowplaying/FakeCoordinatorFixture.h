@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/AppNotifications.h"
+#include "core/async/ManualClock.h"
+#include "core/settings/SettingsStore.h"
+#include "nowplaying/NowPlayingService.h"
+#include "tests/core/settings/FakeLoginItem.h"
+#include "tests/nowplaying/FakeNowPlayingPeers.h"
+#include "tests/nowplaying/FakeSourcePlayback.h"
+#include "tests/nowplaying/FakeSpotifyAppControl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace larkspin::test {
+
+using namespace std::chrono_literals;
+
+// A clock over a ManualClock that counts the timers that fire: every wake-up
+// of the coordinator's loops, hops and publishes goes through one.
+class CountingClock final : public Clock {
+public:
+    explicit CountingClock(ManualClock& inner) : inner_(inner) {}
+    TimePoint now() const override { return inner_.now(); }
+    TimerHandle after(Duration d, std::function<void()> fn) override
+    {
+        return inner_.after(d, [this, fn = std::move(fn)] {
+            ++fired;
+            fn();
+        });
+    }
+    int fired = 0;
+
+private:
+    ManualClock& inner_;
+};
+
+// A coordinator over fakes of its three sources, the play log and the system
+// now-playing information, with settings in a temporary folder, time on a
+// ManualClock and every published state and log line recorded.
+class CoordinatorFixture : public ::testing::Test {
+protected:
+    struct Line {
+        QString message;
+        QString category;
+    };
+
+    QTemporaryDir dir;
+    ManualClock manual;
+    CountingClock clock{manual};
+    ManualClock settingsClock;
+    FakeLoginItem loginItem;
+    std::unique_ptr<SettingsStore> settings;
+    FakeSubsonicPlayback subsonic;
+    FakeLocalFilesPlayback localFiles;
+    FakeSpotifyAppControl spotify;
+    FakeSpotifyFlagStore flags;
+    FakeScrobbleSessions sessions;
+    FakeSystemNowPlaying systemInfo;
+    AppNotifications notifications;
+    std::unique_ptr<NowPlayingService> service;
+    std::vector<PlayerState> published;
+    std::vector<Line> lines;
+
+    QString supportDir() const { return dir.filePath(QStringLiteral("support")); }
+    QString supportFile(const QString& name) const { return QDir(supportDir()).filePath(name); }
+
+    void makeSettings(PlaybackSource source)
+    {
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")), settingsClock,
+                                                   loginItem);
+        settings->setPlaybackSource(source);
+        QCoreApplication::processEvents();
+    }
+
+    // Creates the coordinator and lets its start-up run: the state-file load,
+    // the first poll and the first deliveries of the subscriptions.
+    void start(PlaybackSource source)
+    {
+        if (!settings) {
+            makeSettings(source);
+        }
+        NowPlayingService::Collaborators c{
+            .settings = *settings,
+            .subsonic = subsonic,
+            .localFiles = localFiles,
+            .spotify = spotify,
+            .clock = clock,
+            .notifications = notifications,
+            .flags = flags,
+            .supportDir = supportDir(),
+            .scrobbleSessions = &sessions,
+            .systemNowPlaying = &systemInfo,
+            .imageLoader = {},
+            .log = [this](const QString& message, const QString& category) { lines.push_back({message, category}); },
+        };
+        service = std::make_unique<NowPlayingService>(std::move(c));
+        QObject::connect(service.get(), &NowPlayingService::displayStateChanged,
+                         [this](const PlayerState& state) { published.push_back(state); });
+        settle();
+        service->waitForStateFiles();
+        settle();
+    }
+
+    // Runs the event loop and every timer already due.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            manual.advance(0ms);
+        }
+    }
+
+    void advance(Clock::Duration d)
+    {
+        manual.advance(d);
+        settle();
+    }
+
+    void switchTo(PlaybackSource source)
+    {
+        settings->setPlaybackSource(source);
+        settle();
+    }
+
+    void pushLocalFiles(const QVariantMap& userInfo = {})
+    {
+        emit notifications.localFilesStateChanged(nullptr, userInfo);
+        settle();
+    }
+
+    void pushSubsonic(const QVariantMap& userInfo = {})
+    {
+        emit notifications.subsonicStateChanged(nullptr, userInfo);
+        settle();
+    }
+
+    bool logged(const QString& message, const QString& category) const
+    {
+        for (const Line& line : lines) {
+            if (line.message == message && line.category == category) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(supportDir());
+        QFile file(supportFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    static PlayerState track(const QString& title, const QString& state, double position = 0, double duration = 0)
+    {
+        PlayerState s;
+        s.track = title;
+        s.artist = QStringLiteral("Artist");
+        s.state = state;
+        s.position = position;
+        s.duration = duration;
+        s.url = QStringLiteral("file:///music/") + title;
+        return s;
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        settings.reset();
+    }
+};
+
+} // namespace larkspin::test

@@ -1,0 +1,290 @@
+#include "tests/nowplaying/FakeCoordinatorFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace larkspin::test {
+namespace {
+
+class NowPlayingPolls : public CoordinatorFixture {
+protected:
+    static SpotifyAppNowPlaying reading(const QString& title, const QString& state, double position = 0)
+    {
+        SpotifyAppNowPlaying r;
+        r.title = title;
+        r.artist = QStringLiteral("Band");
+        r.album = QStringLiteral("Record");
+        r.trackURI = QStringLiteral("spotify:track:4uLU6hMCjMI75M1A2tKUQC");
+        r.state = state;
+        r.position = position;
+        r.duration = 200;
+        return r;
+    }
+
+    void pushSpotify()
+    {
+        emit spotify.stateChanged();
+        settle();
+        advance(80ms);
+    }
+
+    QJsonObject fileObject(const QString& name)
+    {
+        QFile file(supportFile(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+};
+
+TEST_F(NowPlayingPolls, SpotifyDisplayStateFromTheReading)
+{
+    const QString marker = QString::fromLatin1(NowPlayingService::artworkClearMarker);
+    struct Case {
+        const char* name;
+        bool running;
+        std::optional<SpotifyAppNowPlaying> reading;
+        bool readFailed;
+        QString track;
+        QString state;
+    };
+    const Case cases[] = {
+        {"playing, untitled", true, reading(QString(), QStringLiteral("playing")), false,
+         QStringLiteral("Playing on Spotify"), QStringLiteral("playing")},
+        {"paused, untitled", true, reading(QStringLiteral("  "), QStringLiteral("paused")), false, QString(),
+         QStringLiteral("idle")},
+        {"stopped", true, reading(QStringLiteral("Tune"), QStringLiteral("stopped")), false, QString(),
+         QStringLiteral("idle")},
+        {"failed read keeps title, shows paused", true, reading(QStringLiteral(" Tune "), QStringLiteral("playing")),
+         true, QStringLiteral("Tune"), QStringLiteral("paused")},
+        {"first read failed", true, std::nullopt, true, QStringLiteral("Playing on Spotify"), QStringLiteral("paused")},
+        {"not running", false, reading(QStringLiteral("Tune"), QStringLiteral("playing")), false, QString(),
+         QStringLiteral("idle")},
+    };
+    spotify.running = true;
+    start(PlaybackSource::spotify);
+    for (const Case& c : cases) {
+        spotify.running = c.running;
+        spotify.reading = c.reading;
+        spotify.readFailed = c.readFailed;
+        pushSpotify();
+        const PlayerState& shown = service->displayState();
+        EXPECT_EQ(shown.track, c.track) << c.name;
+        EXPECT_EQ(shown.state, c.state) << c.name;
+        EXPECT_EQ(shown.artPath, marker) << c.name; // no artwork address in any reading
+        EXPECT_FALSE(shown.metaLoading) << c.name;
+    }
+}
+
+TEST_F(NowPlayingPolls, SpotifyPublishesOnlyWhenTheSignatureMoves)
+{
+    spotify.running = true;
+    spotify.reading = reading(QStringLiteral("Tune"), QStringLiteral("playing"), 10);
+    std::vector<double> observed;
+    start(PlaybackSource::spotify);
+    service->setSpotifyPlaybackObserver(
+        [&](const QString&, double position, double, bool) { observed.push_back(position); });
+    advance(100ms);
+    published.clear();
+    int publishes = 0;
+    QObject::connect(service.get(), &NowPlayingService::displayStateChanged, [&](const PlayerState& s) {
+        // Ticker steps keep the track's position moving; count the poll publishes.
+        publishes += s.position == std::floor(s.position) ? 1 : 0;
+    });
+    // Positions 11..17: position / 5 rounds to 2 until 12.5, then 3 from 12.5 up to 17.5.
+    for (int p = 11; p <= 17; ++p) {
+        spotify.reading->position = p;
+        pushSpotify();
+    }
+    EXPECT_EQ(publishes, 1); // only at 13
+    EXPECT_EQ(observed.size(), 7u); // told on every poll, before the skip test
+}
+
+TEST_F(NowPlayingPolls, SpotifyPendingDisplayIsReplacedByAnUnchangedReading)
+{
+    spotify.running = true;
+    spotify.reading = reading(QStringLiteral("Tune"), QStringLiteral("playing"));
+    start(PlaybackSource::spotify);
+    advance(100ms);
+    service->playSpotifyTrack(spotify.reading->trackURI, QStringLiteral("Tune"), QStringLiteral("Band"), QString());
+    ASSERT_TRUE(service->displayState().pending);
+    advance(700ms);
+    advance(80ms);
+    EXPECT_FALSE(service->displayState().pending);
+}
+
+TEST_F(NowPlayingPolls, SpotifyReadThatOutlivesTheSourceIsDropped)
+{
+    spotify.running = true;
+    spotify.reading = reading(QStringLiteral("Tune"), QStringLiteral("playing"));
+    localFiles.snapshot = track(QStringLiteral("Local"), QStringLiteral("paused"));
+    start(PlaybackSource::spotify);
+    advance(100ms);
+    spotify.holdReads = true;
+    spotify.reading = reading(QStringLiteral("Late"), QStringLiteral("playing"));
+    emit spotify.stateChanged();
+    settle();
+    switchTo(PlaybackSource::localFiles);
+    spotify.releaseReads();
+    advance(1000ms);
+    for (const PlayerState& state : published) {
+        EXPECT_NE(state.track, QStringLiteral("Late"));
+    }
+    EXPECT_EQ(service->displayState().track, QStringLiteral("Local"));
+}
+
+TEST_F(NowPlayingPolls, SubsonicPublishesWhenMetadataLoadingEnds)
+{
+    PlayerState loading = track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 100);
+    loading.metaLoading = true;
+    subsonic.snapshot = loading;
+    start(PlaybackSource::subsonic);
+    advance(100ms);
+    ASSERT_TRUE(service->displayState().metaLoading);
+
+    // Both loading, same signature: skipped.
+    published.clear();
+    pushSubsonic();
+    advance(80ms);
+    EXPECT_TRUE(published.empty());
+    EXPECT_TRUE(logged(QStringLiteral("subsonic push update reason=unknown"), QStringLiteral("subsonic")));
+
+    // The signature includes metaLoading, and the rule forces the publish anyway.
+    subsonic.snapshot.metaLoading = false;
+    pushSubsonic({{QStringLiteral("reason"), QStringLiteral("meta")}});
+    advance(80ms);
+    EXPECT_FALSE(service->displayState().metaLoading);
+    EXPECT_TRUE(logged(QStringLiteral("subsonic push update reason=meta"), QStringLiteral("subsonic")));
+}
+
+TEST_F(NowPlayingPolls, UntitledReadingsBorrowTheLastTitledTrack)
+{
+    PlayerState titled = track(QStringLiteral("Cached"), QStringLiteral("playing"), 5, 200);
+    titled.artURL = QStringLiteral("https://server/cover");
+    titled.appleURL = QString();
+    titled.refreshURL = QStringLiteral("sub:1");
+    subsonic.snapshot = titled;
+    start(PlaybackSource::subsonic);
+    advance(100ms);
+
+    PlayerState empty;
+    empty.state = QStringLiteral("idle");
+    empty.appleURL = QStringLiteral("https://music.example/x");
+    subsonic.snapshot = empty;
+    pushSubsonic();
+    advance(80ms);
+    const PlayerState& shown = service->displayState();
+    EXPECT_EQ(shown.track, QStringLiteral("Cached"));
+    EXPECT_EQ(shown.state, QStringLiteral("idle"));
+    EXPECT_EQ(shown.artURL, QStringLiteral("https://server/cover"));
+    EXPECT_EQ(shown.appleURL, QString()); // taken with the artwork
+    EXPECT_EQ(shown.refreshURL, QStringLiteral("sub:1"));
+    EXPECT_DOUBLE_EQ(shown.duration, 200);
+    EXPECT_DOUBLE_EQ(shown.position, 0);
+}
+
+TEST_F(NowPlayingPolls, LocalFilesPushesPollOnlyWhileSelected)
+{
+    start(PlaybackSource::localFiles);
+    localFiles.snapshot = track(QStringLiteral("Pushed"), QStringLiteral("paused"));
+    pushLocalFiles();
+    EXPECT_TRUE(logged(QStringLiteral("localfiles push update reason="), QStringLiteral("localfiles")));
+    advance(80ms);
+    EXPECT_EQ(service->displayState().track, QStringLiteral("Pushed"));
+
+    lines.clear();
+    subsonic.snapshot = track(QStringLiteral("Remote"), QStringLiteral("paused"));
+    switchTo(PlaybackSource::subsonic);
+    const int reads = localFiles.snapshotReads;
+    pushLocalFiles({{QStringLiteral("reason"), QStringLiteral("ended")}});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(localFiles.snapshotReads, reads);
+}
+
+TEST_F(NowPlayingPolls, CacheFilesAreWrittenOnlyWhenTheirContentChanges)
+{
+    PlayerState song = track(QStringLiteral("Song"), QStringLiteral("playing"), 3, 100);
+    localFiles.snapshot = song;
+    start(PlaybackSource::localFiles);
+    service->waitForStateFiles();
+    const QString file = supportFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(fileObject(QString::fromLatin1(NowPlayingService::localFilesCacheFileName))
+                  .value(QStringLiteral("track"))
+                  .toString(),
+        QStringLiteral("Song"));
+
+    // The same reading again and again: no write (the removed file stays gone).
+    QFile::remove(file);
+    for (int i = 0; i < 3; ++i) {
+        pushLocalFiles();
+    }
+    advance(30s);
+    service->waitForStateFiles();
+    EXPECT_FALSE(QFile::exists(file));
+
+    // A change is written; a time that is not finite is stored as 0.
+    localFiles.snapshot.track = QStringLiteral("Next");
+    localFiles.snapshot.position = std::numeric_limits<double>::quiet_NaN();
+    pushLocalFiles();
+    service->waitForStateFiles();
+    const QJsonObject stored = fileObject(QString::fromLatin1(NowPlayingService::localFilesCacheFileName));
+    EXPECT_EQ(stored.value(QStringLiteral("track")).toString(), QStringLiteral("Next"));
+    EXPECT_EQ(stored.value(QStringLiteral("position")).toDouble(-1), 0.0);
+}
+
+TEST_F(NowPlayingPolls, AFailedCacheWriteIsTriedAgainWithTheSameContent)
+{
+    {
+        QFile blocker(supportDir()); // a file where the folder should be
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("paused"));
+    start(PlaybackSource::localFiles);
+    service->waitForStateFiles();
+    settle();
+    ASSERT_TRUE(QFile::remove(supportDir()));
+
+    pushLocalFiles();
+    service->waitForStateFiles();
+    EXPECT_TRUE(QFile::exists(supportFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName))));
+}
+
+TEST_F(NowPlayingPolls, SpotifyStatusLines)
+{
+    struct Case {
+        bool enabled;
+        bool denied;
+        bool running;
+        std::optional<SpotifyAppNowPlaying> reading;
+        std::optional<QString> primary;
+    };
+    const Case cases[] = {
+        {true, true, true, std::nullopt, QStringLiteral("Larkspin can't control Spotify")},
+        {true, false, false, std::nullopt, QStringLiteral("Spotify isn't running")},
+        {true, false, true, std::nullopt, QStringLiteral("Nothing playing on Spotify")},
+        {true, false, true, reading(QStringLiteral("Tune"), QStringLiteral("paused")), std::nullopt},
+    };
+    // (Switching Spotify support off also moves the settings off Spotify, so
+    // the "support is off" line is not reachable from here.)
+    makeSettings(PlaybackSource::spotify);
+    start(PlaybackSource::spotify);
+    for (const Case& c : cases) {
+        settings->setSpotifyEnabled(c.enabled);
+        spotify.denied = c.denied;
+        spotify.running = c.running;
+        spotify.reading = c.reading;
+        pushSpotify();
+        const auto status = service->spotifyStatusLines();
+        EXPECT_EQ(status ? std::optional<QString>(status->primary) : std::nullopt, c.primary);
+    }
+    switchTo(PlaybackSource::localFiles);
+    EXPECT_FALSE(service->spotifyStatusLines().has_value());
+}
+
+} // namespace
+} // namespace larkspin::test

@@ -1,0 +1,140 @@
+#include "tests/nowplaying/FakeCoordinatorFixture.h"
+
+#include <QImage>
+
+namespace larkspin::test {
+namespace {
+
+class NowPlayingPublishing : public CoordinatorFixture {
+protected:
+    // Local files selected, showing `state` once its publish has landed.
+    void showLocal(const PlayerState& state)
+    {
+        localFiles.snapshot = state;
+        if (!service) {
+            start(PlaybackSource::localFiles);
+        } else {
+            pushLocalFiles();
+        }
+        advance(80ms);
+        ASSERT_EQ(service->displayState().track, state.track);
+    }
+};
+
+TEST_F(NowPlayingPublishing, TickerAdvancesWhilePlayingAndStopsOtherwise)
+{
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    advance(1000ms);
+    EXPECT_NEAR(service->displayState().position, 11.0, 0.001);
+
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("paused"), 11, 200));
+    const std::size_t count = published.size();
+    advance(1000ms);
+    EXPECT_EQ(published.size(), count);
+    EXPECT_DOUBLE_EQ(service->displayState().position, 11.0);
+}
+
+TEST_F(NowPlayingPublishing, TickerNeedsATimeAndIsUncappedWithoutDuration)
+{
+    struct Case {
+        double position;
+        double duration;
+        double after1s;
+    };
+    const Case cases[] = {
+        {0, 0, 0},      // nothing to count from: no ticker
+        {0.5, 0, 1.5},  // no duration: grows without a cap
+        {0, 0.5, 0.5},  // capped at the duration
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        showLocal(track(QStringLiteral("Song %1").arg(++n), QStringLiteral("playing"), c.position, c.duration));
+        advance(1000ms);
+        EXPECT_NEAR(service->displayState().position, c.after1s, 0.001) << c.position << "/" << c.duration;
+    }
+}
+
+TEST_F(NowPlayingPublishing, TickerIgnoresAGapAfterTheMachineSlept)
+{
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    advance(250ms);
+    const double before = service->displayState().position;
+    manual.setNow(manual.now() + 5s);
+    settle(); // the overdue tick sees a 5 s gap
+    EXPECT_DOUBLE_EQ(service->displayState().position, before);
+    advance(250ms);
+    EXPECT_NEAR(service->displayState().position, before + 0.25, 0.001);
+}
+
+TEST_F(NowPlayingPublishing, RepeatLoopRecoveryIsThrottledAndThePositionCapped)
+{
+    localFiles.snapshot = track(QStringLiteral("Loop"), QStringLiteral("playing"), 199.98, 200);
+    start(PlaybackSource::localFiles);
+    service->setRepeatMode(RepeatModeState::one);
+    advance(80ms);
+    const int reads = localFiles.snapshotReads;
+
+    advance(250ms); // at the end: recovery poll
+    EXPECT_EQ(localFiles.snapshotReads, reads + 1);
+    EXPECT_DOUBLE_EQ(service->displayState().position, 200.0);
+    advance(750ms); // 0.75 s since: no second recovery
+    EXPECT_EQ(localFiles.snapshotReads, reads + 1);
+    advance(250ms); // 1.0 s since: again
+    EXPECT_EQ(localFiles.snapshotReads, reads + 2);
+    EXPECT_DOUBLE_EQ(service->displayState().position, 200.0);
+}
+
+TEST_F(NowPlayingPublishing, ANewTrackWithoutArtworkClearsTheCoverAtOnce)
+{
+    PlayerState first = track(QStringLiteral("First"), QStringLiteral("paused"));
+    first.artPath = QStringLiteral("/covers/first.jpg");
+    showLocal(first);
+    EXPECT_EQ(service->displayState().artPath, QStringLiteral("/covers/first.jpg"));
+
+    PlayerState sameNoArt = first;
+    sameNoArt.artPath.clear();
+    sameNoArt.album = QStringLiteral("changed");
+    showLocal(sameNoArt);
+    EXPECT_EQ(service->displayState().artPath, QString());
+
+    showLocal(track(QStringLiteral("Second"), QStringLiteral("paused")));
+    EXPECT_EQ(service->displayState().artPath, QString::fromLatin1(NowPlayingService::artworkClearMarker));
+}
+
+TEST_F(NowPlayingPublishing, SystemInformationFollowsEachPublishAndAddsArtworkOnceLoaded)
+{
+    const QString cover = dir.filePath(QStringLiteral("cover.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(cover));
+
+    PlayerState paused = track(QStringLiteral("Song"), QStringLiteral("paused"), 42.5, 180);
+    paused.album = QStringLiteral("Album");
+    paused.artPath = cover;
+    showLocal(paused);
+    settle();
+    ASSERT_GE(systemInfo.writes.size(), 2u);
+    const SystemNowPlaying::Info& first = systemInfo.writes[systemInfo.writes.size() - 2];
+    const SystemNowPlaying::Info& second = systemInfo.writes.back();
+    EXPECT_EQ(first.title, QStringLiteral("Song"));
+    EXPECT_EQ(first.album, QStringLiteral("Album"));
+    EXPECT_DOUBLE_EQ(first.elapsed, 42.5);
+    EXPECT_DOUBLE_EQ(first.duration, 180);
+    EXPECT_DOUBLE_EQ(first.rate, 0.0);
+    EXPECT_FALSE(first.artwork.has_value());
+    ASSERT_TRUE(second.artwork.has_value());
+    EXPECT_EQ(second.artwork->size(), QSize(8, 8));
+
+    // The same artwork again: written with the image at once, no new load.
+    PlayerState capital = paused;
+    capital.state = QStringLiteral("Playing");
+    const std::size_t before = systemInfo.writes.size();
+    showLocal(capital);
+    settle();
+    ASSERT_EQ(systemInfo.writes.size(), before + 1);
+    EXPECT_TRUE(systemInfo.writes.back().artwork.has_value());
+    EXPECT_DOUBLE_EQ(systemInfo.writes.back().rate, 0.0); // exact comparison
+}
+
+} // namespace
+} // namespace larkspin::test

@@ -1,0 +1,194 @@
+#include "tests/nowplaying/FakeCoordinatorFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace larkspin::test {
+namespace {
+
+class NowPlayingSwitching : public CoordinatorFixture {
+protected:
+    static QByteArray stateJson(const PlayerState& state)
+    {
+        return QJsonDocument(*state.toJson()).toJson(QJsonDocument::Compact);
+    }
+    QString marker() const { return QString::fromLatin1(NowPlayingService::artworkClearMarker); }
+};
+
+TEST_F(NowPlayingSwitching, LeavingSpotifyPausesItAndNothingOfItIsShownAfterwards)
+{
+    spotify.running = true;
+    SpotifyAppNowPlaying playing;
+    playing.title = QStringLiteral("Tune");
+    playing.state = QStringLiteral("playing");
+    playing.duration = 200;
+    spotify.reading = playing;
+    PlayerState local = track(QStringLiteral("Local"), QStringLiteral("paused"), 30, 100);
+    local.pending = true;
+    local.metaLoading = true;
+    localFiles.snapshot = local;
+    start(PlaybackSource::spotify);
+    advance(100ms);
+    ASSERT_EQ(service->displayState().track, QStringLiteral("Tune"));
+
+    spotify.holdReads = true;
+    emit spotify.stateChanged(); // a read under way when the user switches
+    settle();
+    spotify.commands.clear();
+    published.clear();
+    switchTo(PlaybackSource::localFiles);
+    EXPECT_EQ(spotify.commands, (QStringList{QStringLiteral("clearIntent:source-switch"),
+                                             QStringLiteral("cancelLaunch:source-switch"), QStringLiteral("pause")}));
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published.front().track, QStringLiteral("Local"));
+    EXPECT_FALSE(published.front().pending);
+    EXPECT_FALSE(published.front().metaLoading);
+
+    spotify.releaseReads();
+    advance(3s);
+    for (const PlayerState& state : published) {
+        EXPECT_NE(state.track, QStringLiteral("Tune"));
+    }
+}
+
+TEST_F(NowPlayingSwitching, StorePlayersArePausedOnlyWhenPlaying)
+{
+    for (bool wasPlaying : {true, false}) {
+        service.reset();
+        settings.reset();
+        subsonic.calls.clear();
+        subsonic.playing = wasPlaying;
+        subsonic.snapshot = track(QStringLiteral("Remote"), QStringLiteral("paused"));
+        start(PlaybackSource::localFiles);
+        switchTo(PlaybackSource::subsonic);
+        EXPECT_EQ(subsonic.calls, QStringList{QStringLiteral("healthCheck:source-switch:forced")});
+        subsonic.calls.clear();
+        switchTo(PlaybackSource::localFiles);
+        EXPECT_EQ(subsonic.calls, wasPlaying ? (QStringList{QStringLiteral("pause"), QStringLiteral("publish:pause")})
+                                             : QStringList());
+    }
+}
+
+TEST_F(NowPlayingSwitching, LocalFilesRestoresItsCacheFileOnceAndChecksTheArtwork)
+{
+    const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
+    {
+        QFile file(cover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    struct Case {
+        QString artPath;
+        QString shown;
+    };
+    const Case cases[] = {{cover, cover}, {dir.filePath(QStringLiteral("gone.jpg")), marker()}};
+    for (const Case& c : cases) {
+        service.reset();
+        settings.reset();
+        PlayerState cached = track(QStringLiteral("Cached"), QStringLiteral("playing"), 50, 180);
+        cached.artPath = c.artPath;
+        writeFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName), stateJson(cached));
+        localFiles.snapshot = PlayerState();
+        localFiles.snapshot.state = QStringLiteral("idle");
+
+        start(PlaybackSource::subsonic);
+        switchTo(PlaybackSource::localFiles);
+        PlayerState shown = service->displayState();
+        EXPECT_EQ(shown.track, QStringLiteral("Cached"));
+        EXPECT_EQ(shown.state, QStringLiteral("idle"));
+        EXPECT_EQ(shown.artPath, c.shown);
+
+        // The second preparation uses the cache in memory.
+        QFile::remove(supportFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName)));
+        switchTo(PlaybackSource::subsonic);
+        switchTo(PlaybackSource::localFiles);
+        EXPECT_EQ(service->displayState().track, QStringLiteral("Cached"));
+    }
+}
+
+TEST_F(NowPlayingSwitching, StartLoadsTheCachesAndDropsDeadArtwork)
+{
+    PlayerState remote = track(QStringLiteral("Remote cached"), QStringLiteral("paused"), 10, 120);
+    remote.artURL = QStringLiteral("file://") + dir.filePath(QStringLiteral("gone.jpg"));
+    remote.appleURL = QStringLiteral("https://music.example/album");
+    writeFile(QString::fromLatin1(NowPlayingService::subsonicCacheFileName), stateJson(remote));
+    PlayerState video = track(QStringLiteral("Video"), QStringLiteral("paused"));
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    video.artURL = QStringLiteral("https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg");
+    video.artPath = dir.filePath(QStringLiteral("gone.png"));
+    writeFile(QString::fromLatin1(NowPlayingService::youtubeCacheFileName), stateJson(video));
+    writeFile(QStringLiteral("music_cache.json"),
+              R"({"title":"Music cached","artist":"A","album":"B","artURL":"https://art/x","updated":5})");
+
+    start(PlaybackSource::localFiles);
+    switchTo(PlaybackSource::subsonic);
+    EXPECT_EQ(service->displayState().track, QStringLiteral("Remote cached"));
+    EXPECT_EQ(service->displayState().artURL, QString());
+    EXPECT_EQ(service->displayState().appleURL, QStringLiteral("https://music.example/album"));
+    EXPECT_EQ(service->displayState().artPath, marker());
+
+    switchTo(PlaybackSource::youtube);
+    const PlayerState youtube = service->displayState();
+    EXPECT_EQ(youtube.track, QString());
+    EXPECT_EQ(youtube.state, QStringLiteral("idle"));
+    EXPECT_EQ(youtube.artURL, video.artURL);
+    EXPECT_EQ(youtube.artPath, QString()); // the dead file was dropped at load
+
+    const QString urlBefore = service->displayState().url;
+    switchTo(PlaybackSource::music);
+    const PlayerState music = service->displayState();
+    EXPECT_EQ(music.track, QStringLiteral("Music cached"));
+    EXPECT_EQ(music.artURL, QStringLiteral("https://art/x"));
+    EXPECT_EQ(music.url, urlBefore); // no persistent ID: the address stays
+    EXPECT_TRUE(music.refreshURL.startsWith(QStringLiteral("meta:")));
+    EXPECT_EQ(music.state, QStringLiteral("idle"));
+}
+
+TEST_F(NowPlayingSwitching, StartWithTheSourceAlreadySetPollsItAndDoesNotSwitch)
+{
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("paused"));
+    makeSettings(PlaybackSource::localFiles);
+    start(PlaybackSource::localFiles);
+    EXPECT_EQ(service->playbackSource(), PlaybackSource::localFiles);
+    // The loop's first poll and the one after the artwork setting's first delivery.
+    EXPECT_EQ(localFiles.snapshotReads, 2);
+    EXPECT_TRUE(localFiles.calls.isEmpty());
+}
+
+TEST_F(NowPlayingSwitching, RepeatModeOfYouTubeSurvivesOnlyTheMusicDetour)
+{
+    start(PlaybackSource::youtube);
+    service->setRepeatMode(RepeatModeState::all);
+    switchTo(PlaybackSource::music);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::off);
+    switchTo(PlaybackSource::youtube);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::all);
+
+    // The Spotify entry clears the repeat mode while YouTube is still selected.
+    switchTo(PlaybackSource::spotify);
+    switchTo(PlaybackSource::youtube);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::off);
+}
+
+TEST_F(NowPlayingSwitching, TerminationStopsTheTickerAndClosesTheSession)
+{
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
+    start(PlaybackSource::localFiles);
+    advance(100ms);
+    sessions.active = true;
+    service->prepareForTermination();
+    ASSERT_EQ(sessions.ends.size(), 1u);
+    EXPECT_EQ(sessions.ends[0].reason, QStringLiteral("app-terminate"));
+    EXPECT_EQ(sessions.ends[0].endedAtMs, manual.nowMs());
+    EXPECT_EQ(sessions.ends[0].timeoutMs, NowPlayingService::terminationSessionTimeoutMs);
+    const double position = service->displayState().position;
+    advance(1s);
+    EXPECT_DOUBLE_EQ(service->displayState().position, position);
+
+    // Nothing open: nothing to close.
+    service->prepareForTermination();
+    EXPECT_EQ(sessions.ends.size(), 1u);
+}
+
+} // namespace
+} // namespace larkspin::test
