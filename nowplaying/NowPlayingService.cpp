@@ -1,5 +1,11 @@
 #include "nowplaying/NowPlayingService.h"
 
+#include "bridge/wire/YouTubeTabState.h"
+#include "nowplaying/LyricsContextPolicy.h"
+#include "nowplaying/YouTubeURLPolicy.h"
+#include "sources/localfiles/LocalFilesPlayback.h"
+#include "sources/subsonic/SubsonicPlayback.h"
+
 #include "app/logging/LogService.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
@@ -84,6 +90,16 @@ void NowPlayingService::installWiring()
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connections_.push_back(connect(app, &QCoreApplication::aboutToQuit, this, [this] { prepareForTermination(); }));
     }
+    if (systemNowPlaying_) {
+        // The desktop's media keys and controls end in send() like every
+        // other control. Seeking from there waits for the seek command.
+        connections_.push_back(connect(systemNowPlaying_, &SystemNowPlaying::commandReceived, this,
+                                       [this](SystemNowPlaying::Command command) {
+                                           if (auto action = actionForSystemCommand(command, displayState_)) {
+                                               send(*action);
+                                           }
+                                       }));
+    }
     // The Music app's player-info observers wait for the Music controller.
 
     // Subscribers of a published value get the current one first, one turn
@@ -93,6 +109,39 @@ void NowPlayingService::installWiring()
         onArtworkSourceDelivered();
         onSpotifyStateChanged();
     });
+}
+
+std::optional<PlayerAction> NowPlayingService::actionForSystemCommand(SystemNowPlaying::Command command,
+                                                                     const PlayerState& display)
+{
+    const bool playing = display.state == QLatin1String("playing");
+    switch (command) {
+    case SystemNowPlaying::Command::play:
+        return playing ? std::nullopt : std::optional(PlayerAction::resume);
+    case SystemNowPlaying::Command::pause:
+        return playing ? std::optional(PlayerAction::toggle) : std::nullopt;
+    case SystemNowPlaying::Command::togglePlayPause:
+        // The rule of every play/pause control: toggle what plays, resume otherwise.
+        return playing ? PlayerAction::toggle : PlayerAction::resume;
+    case SystemNowPlaying::Command::next:
+        return PlayerAction::next;
+    case SystemNowPlaying::Command::previous:
+        return PlayerAction::prev;
+    }
+    return std::nullopt;
+}
+
+std::optional<LyricsTrackContext> NowPlayingService::currentLyricsTrackContext() const
+{
+    std::optional<QString> activeTrackId;
+    if (playbackSource_ == PlaybackSource::subsonic) {
+        activeTrackId = subsonic_.activeTrackId();
+    } else if (playbackSource_ == PlaybackSource::localFiles) {
+        activeTrackId = localFiles_.activeTrackId();
+    }
+    // The YouTube tab state joins in once the coordinator follows the bridge.
+    return LyricsContextPolicy::lyricsTrackContext(playbackSource_, displayState_, activeTrackId, std::nullopt,
+                                                   clock_.nowMs(), YouTubeURLPolicy::kMusicHost);
 }
 
 // ---- helpers ----

@@ -6,6 +6,7 @@
 #include "core/async/Clock.h"
 #include "core/async/SerialQueue.h"
 #include "core/async/TaskSlot.h"
+#include "lyrics/LyricsTrackContext.h"
 #include "nowplaying/MusicCache.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/StatusDisplay.h"
@@ -120,6 +121,14 @@ public:
     };
     std::optional<StatusLines> spotifyStatusLines() const;
     std::optional<QString> pendingYouTubeVideoID() const;
+
+    // Which song the lyrics engine should follow; none without a title.
+    std::optional<LyricsTrackContext> currentLyricsTrackContext() const;
+
+    // The transport action a command of the desktop's media controls stands
+    // for, given what is shown; none when it would change nothing.
+    static std::optional<PlayerAction> actionForSystemCommand(SystemNowPlaying::Command command,
+                                                              const PlayerState& display);
 
     // Application termination: stops the position ticker and closes the open
     // play session, waiting at most terminationSessionTimeoutMs.

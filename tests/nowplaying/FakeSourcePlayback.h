@@ -51,6 +51,7 @@ class FakeLocalFilesPlayback final : public LocalFilesPlayback {
 public:
     PlayerState snapshot;
     bool playing = false;
+    std::optional<QString> trackId;
     QStringList calls;
 
     mutable int snapshotReads = 0;
@@ -68,7 +69,7 @@ public:
     bool isPlaying() const override { return playing; }
     void pause() override { calls << QStringLiteral("pause"); playing = false; }
     void publishStateChange(const QString& reason) override { calls << QStringLiteral("publish:") + reason; }
-    std::optional<QString> activeTrackId() const override { return std::nullopt; }
+    std::optional<QString> activeTrackId() const override { return trackId; }
 };
 
 } // namespace larkspin::test
