@@ -6,8 +6,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
+#include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace larkspin::YouTubeBrowserRouter {
 
@@ -103,6 +106,134 @@ void noteChromeExtensionConnected(const std::optional<QString>& browser, QSettin
     defaults.setValue(QLatin1String(kLastSeenAtKey), nowSeconds);
     if (browser && YouTubeBrowserPolicy::chromiumBundleIDs().contains(*browser)) {
         defaults.setValue(QLatin1String(kBrowserKey), *browser);
+    }
+}
+
+bool isLaunchableAddress(const QString& url)
+{
+    const QString trimmed = url.trimmed();
+    if (trimmed != url || trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-'))) {
+        return false;
+    }
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == u"https" || scheme == u"http") && !parsed.host().isEmpty();
+}
+
+std::optional<LaunchCommand> browserCommand(const QString& bundleID, const QString& url,
+                                            const ExecutableLookup& lookup)
+{
+    if (!isLaunchableAddress(url)) {
+        return std::nullopt;
+    }
+    const auto* browser = ChromiumBrowsers::byBundleID(bundleID);
+    if (!browser) {
+        return std::nullopt;
+    }
+    for (const auto& name : browser->executables) {
+        const QString path = lookup(name);
+        if (!path.isEmpty()) {
+            return LaunchCommand{path, {url}};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LaunchCommand> openInFrontCommand(const QString& url, YouTubeBrowser browser,
+                                                const std::optional<QString>& launchTarget,
+                                                const ExecutableLookup& lookup)
+{
+    if (!isLaunchableAddress(url)) {
+        return std::nullopt;
+    }
+    if (browser == YouTubeBrowser::chrome && launchTarget) {
+        if (auto command = browserCommand(*launchTarget, url, lookup)) {
+            return command;
+        }
+    }
+    const QString opener = lookup(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        return std::nullopt;
+    }
+    return LaunchCommand{opener, {url}};
+}
+
+namespace {
+
+QString findOnPath(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+void startDetached(const std::optional<LaunchCommand>& command)
+{
+    if (command) {
+        QProcess::startDetached(command->program, command->arguments);
+    }
+}
+
+} // namespace
+
+QStringList runningChromium()
+{
+    QSet<QString> running;
+    const auto entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto& pid : entries) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric) {
+            continue;
+        }
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (const auto id = ChromiumBrowsers::bundleIDForExecutablePath(exe)) {
+            running.insert(*id);
+        }
+    }
+    QStringList ordered;
+    for (const auto& id : YouTubeBrowserPolicy::chromiumBundleIDs()) {
+        if (running.contains(id)) {
+            ordered << id;
+        }
+    }
+    return ordered;
+}
+
+bool isExtensionBrowserRunning(const std::optional<QString>& extensionBrowser)
+{
+    return YouTubeBrowserPolicy::extensionBrowserRunning(extensionBrowser, runningChromium());
+}
+
+void openInFront(const QString& url, YouTubeBrowser browser, QSettings& defaults,
+                 const std::optional<QString>& bridgeBrowser)
+{
+    std::optional<QString> target;
+    if (browser == YouTubeBrowser::chrome) {
+        target = YouTubeBrowserPolicy::chromiumLaunchTarget(systemDefaultBrowserBundleID(), installedChromium(),
+                                                            extensionBrowserBundleID(bridgeBrowser, defaults));
+    }
+    startDetached(openInFrontCommand(url, browser, target, findOnPath));
+}
+
+void launchInBackground(const QString& bundleID, const QString& url)
+{
+    startDetached(browserCommand(bundleID, url, findOnPath));
+}
+
+void bringRunningBrowserForward(const QString& bundleID)
+{
+    if (!runningChromium().contains(bundleID)) {
+        return;
+    }
+    const auto* browser = ChromiumBrowsers::byBundleID(bundleID);
+    if (!browser) {
+        return;
+    }
+    for (const auto& name : browser->executables) {
+        const QString path = findOnPath(name);
+        if (!path.isEmpty()) {
+            QProcess::startDetached(path, {});
+            return;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 class QSettings;
@@ -27,6 +29,37 @@ bool chromeExtensionSeen(QSettings& defaults, double nowSeconds);
 YouTubeBrowser currentBrowserFrom(YouTubeBrowserPreference preference, const QStringList& installed,
                                   const std::optional<QString>& defaultBrowser, bool extensionSeen);
 YouTubeBrowser currentBrowser(YouTubeBrowserPreference preference, QSettings& defaults);
+// A program with its argument list; never a shell string.
+struct LaunchCommand {
+    QString program;
+    QStringList arguments;
+    bool operator==(const LaunchCommand&) const = default;
+};
+// Finds a program by name (PATH lookup in the app, a table in tests).
+using ExecutableLookup = std::function<QString(const QString& name)>;
+
+// Only an absolute http(s) address with a host goes to a browser; it can
+// then never be read as an option or a local file.
+bool isLaunchableAddress(const QString& url);
+std::optional<LaunchCommand> browserCommand(const QString& bundleID, const QString& url,
+                                            const ExecutableLookup& lookup);
+// The chosen browser when it can be found, else the desktop's default
+// handler (xdg-open). Safari does not exist here: it takes the default.
+std::optional<LaunchCommand> openInFrontCommand(const QString& url, YouTubeBrowser browser,
+                                                const std::optional<QString>& launchTarget,
+                                                const ExecutableLookup& lookup);
+
+// The Chromium-family browsers with a running process, in list order.
+QStringList runningChromium();
+bool isExtensionBrowserRunning(const std::optional<QString>& extensionBrowser);
+void openInFront(const QString& url, YouTubeBrowser browser, QSettings& defaults,
+                 const std::optional<QString>& bridgeBrowser);
+// There is no "open behind" on this desktop: the browser gets the address
+// and the window manager decides.
+void launchInBackground(const QString& bundleID, const QString& url);
+// Asks a running browser for a window, which brings it forward.
+void bringRunningBrowserForward(const QString& bundleID);
+
 void noteChromeExtensionConnected(const std::optional<QString>& browser, QSettings& defaults,
                                   double nowSeconds);
 

@@ -1,26 +1,36 @@
 #pragma once
 
 #include "bridge/YouTubeBrowser.h"
+#include "bridge/YouTubePlaybackState.h"
 #include "bridge/wire/YouTubeBridgeMessage.h"
 #include "core/async/Clock.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <stop_token>
+#include <vector>
 
+class QSettings;
 class QTcpServer;
 class QTcpSocket;
 
 namespace larkspin {
 
+class SafariExtensionMessenger;
+
 // The app's side of the browser bridge: the loopback listener, the relay
 // connections (any number of Safari-side ones, one Chrome slot), the tab
-// state it follows, and commands with their acknowledgements. Main thread.
+// state it follows, and commands with their acknowledgements. Main thread;
+// the app delegate owns the one instance and hands it to its users.
 class YouTubeSafariExtensionBridge : public QObject {
     Q_OBJECT
 public:
@@ -32,17 +42,38 @@ public:
         bool operator==(const Status&) const = default;
     };
 
+    struct Diagnostics {
+        QString extensionVersion;
+        bool extensionEnabled = false;
+        bool connected = false;
+        bool ready = false;
+        QString playbackStatus;
+        std::optional<QString> lastError;
+        QString lastTabURL;
+        QString lastVideoID;
+        qint64 lastUpdateAtMs = 0;
+        qint64 lastPongAtMs = 0;
+        bool operator==(const Diagnostics&) const = default;
+    };
+
     struct Settings {
         quint16 port = 0; // 0: the environment's loopback port
         QString token;    // empty: the build's bridge token
         // A connection that sends no first frame within this time is closed,
         // so idle local sockets cannot hold the places.
         Clock::Duration handshakeDeadline = std::chrono::seconds(5);
+        // Where the Chrome extension's last visit is noted; none: not noted.
+        QSettings* defaults = nullptr;
+        // Safari itself; none: the stand-in of this system.
+        SafariExtensionMessenger* safari = nullptr;
     };
 
     using AckCallback = std::function<void(std::optional<YouTubeCommandAck>)>;
+    using BrowserChoice = std::function<YouTubeBrowser()>;
+    using BrowserPreference = std::function<YouTubeBrowserPreference()>;
 
     static constexpr int kMaximumConnections = 24;
+    static constexpr int kRecentEventLogLimit = 30;
 
     YouTubeSafariExtensionBridge(Clock& clock, Settings settings, QObject* parent = nullptr);
     ~YouTubeSafariExtensionBridge() override;
@@ -50,33 +81,94 @@ public:
     // Opens the listener (or schedules its retry); a second call does nothing.
     void start();
 
-    void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params = {});
-    // Calls `done` exactly once: with the acknowledgement, or with none after
-    // the time-out or when the command connection is lost.
-    void sendCommandAwaitAck(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params,
-                             Clock::Duration timeout, AckCallback done);
-    void requestState();
+    // Installed once by the coordinator.
+    void setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference);
 
+    // --- status and diagnostics
     const Status& status() const { return m_status; }
     const std::optional<YouTubeTabState>& lastState() const { return m_lastState; }
     const std::optional<YouTubeCommandAck>& lastCommandAck() const { return m_lastCommandAck; }
+    const std::optional<YouTubePlaybackState>& playbackState() const { return m_playbackState; }
     const std::optional<QString>& chromeBrowserBundleID() const { return m_chromeBrowserBundleID; }
+    std::optional<YouTubeBrowser> lastStateSource() const { return m_lastStateSource; }
+    Diagnostics diagnostics() const;
+    QString simplePlaybackStatus() const;
+    void dumpRecentEvents(const QString& reason);
+    const QStringList& recentEvents() const { return m_recentEventLog; }
+
+    void preferBrowser(YouTubeBrowser browser);
+    std::optional<YouTubeBrowser> effectiveIntendedBrowser() const;
+    bool isChromeActive() const;
+    bool safariTabReporting() const;
+    bool chromeTabReporting() const;
+    std::optional<QString> activeCommandSource() const { return m_activeCommandSource; }
+    std::optional<QString> lastKnownActiveTargetUUID() const { return m_lastKnownActiveTargetUUID; }
+
+    // --- commands
+    void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params = {});
+    // Calls `done` exactly once: with the acknowledgement, or with none after
+    // the time-out or when the last connection is lost.
+    void sendCommandAwaitAck(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params,
+                             Clock::Duration timeout, AckCallback done);
+    QCoro::Task<std::optional<YouTubeCommandAck>> sendCommandAwaitAck(
+        YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params, Clock::Duration timeout);
+    void clearTargetUUIDHint(const QString& reason);
+
+    // --- probes and state requests
+    void requestState();
+    QCoro::Task<bool> probeReady(Clock::Duration timeout);
+    QCoro::Task<bool> ensureReady(Clock::Duration timeout);
+    void reconnectExtensionIfNeeded();
+    QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms);
+
+    // --- tab wake and intended video
+    void wakeYouTubeTab(bool userInitiated);
+    void wakeYouTubeTabRestoringAutoplayCredit();
+    void armCreditWake(const QString& reason);
+    void noteIntendedVideoURL(const QString& url);
+    std::optional<QString> freshIntendedVideoURL() const;
+    void showYouTubeTabForPerson();
+    void reloadAllYouTubeTabs();
+
+    // --- Safari itself
+    bool safariIsRunning() const;
+    void openSafariApp();
+    // True, false, or none when the walk did not finish within 1.5 s.
+    QCoro::Task<std::optional<bool>> scanForYouTubeTabs();
+
+    // --- for the settings window and tests
     bool hasChromeConnection() const { return m_chrome != nullptr; }
     int pendingConnectionCount() const { return static_cast<int>(m_pending.size()); }
     int safariConnectionCount() const { return static_cast<int>(m_safari.size()); }
+    int auditionCount() const { return static_cast<int>(m_auditions.size()); }
     bool isListening() const;
     quint16 listeningPort() const;
     int listenerRetryAttempts() const { return m_listenerRetryAttempts; }
+    bool isMaintenanceRunning() const { return m_maintenanceRunning; }
+    int consecutiveMaintenanceProbeFailures() const { return m_consecutiveMaintenanceProbeFailures; }
+    void cullDeadConnections(const QString& reason);
 
 signals:
     void statusChanged();
     void lastStateChanged();
     void lastCommandAckChanged();
+    void playbackStateChanged();
+    void chromeBrowserBundleIDChanged();
     void chromeLinkChanged();
 
 private:
     struct Connection;
+    struct SafariStateRecord {
+        Connection* connection = nullptr;
+        QString tabUUID;
+        YouTubeTabState state;
+    };
+    struct Route {
+        std::vector<Connection*> connections;
+        std::optional<QString> targetUUID;
+    };
 
+    // listener and connections (…_Connections.cpp)
     void startListenerWithRetry();
     void scheduleListenerRetry();
     void accept();
@@ -84,44 +176,148 @@ private:
     void handleFrame(Connection* connection, const QByteArray& body);
     void receiveHello(Connection* connection, const YouTubeBridgeMessage& message);
     bool admitChromeConnection(Connection* connection);
-    void slotConnection(Connection* connection, const YouTubeBridgeMessage& message, bool chrome);
+    bool chromeHolderIsIdle() const;
+    void auditionChromeConnection(Connection* connection, const YouTubeBridgeMessage& hello);
+    void readAudition(Connection* connection, const YouTubeBridgeMessage& frame);
+    void slotConnection(Connection* connection, const YouTubeBridgeMessage& message,
+                        const std::optional<QString>& source, const std::optional<YouTubeBridgeMessage>& early);
     void clearConnectionSlot(Connection* connection, const QString& reason);
-    void handleIncoming(const YouTubeBridgeMessage& message, Connection* connection);
+    bool isConnectionCurrent(Connection* connection) const;
+    std::optional<QString> sourceForConnection(Connection* connection) const;
+    bool hasConnection() const { return !m_safari.empty() || m_chrome; }
+    bool hasConnectionForUpkeep() const;
+    bool chromeTakesCommandSlot() const;
+    std::optional<YouTubeBrowser> browserChoiceNow() const;
+    bool safariStandsDown() const;
+    bool sendFrame(Connection* connection, const YouTubeBridgeMessage& message);
+
+    // incoming frames (…_Incoming.cpp)
+    void handleIncoming(const YouTubeBridgeMessage& message, const std::optional<QString>& source,
+                        Connection* connection);
+    void handleStateUpdate(const YouTubeTabState& raw, const std::optional<QString>& source, Connection* connection);
+    void handleCommandAck(const YouTubeCommandAck& raw, const std::optional<QString>& source, Connection* connection);
     bool shouldAcceptIncomingState(const YouTubeTabState& state);
+    YouTubeTabState effectiveState(const YouTubeTabState& state, const QString& source, Connection* connection);
+    std::optional<SafariStateRecord> bestSafariStateEntry();
+    void switchActiveSource(const QString& src, bool debounced);
+    void chromeTabClosed(const YouTubeTabState& state);
+    void noteChromeTabReported();
+    void noteChromeTabUUID(const std::optional<QString>& uuid);
+    void logIncomingStateIfNeeded(const YouTubeTabState& state);
+    void reloadStaleYouTubeTabsIfNeeded(std::optional<qint64> reportedVersion);
+    void publishState(const YouTubeTabState& state, YouTubeBrowser from);
+
+    // commands (…_Commands.cpp)
+    bool dispatchCommand(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
+                         const QString& commandID, qint64 issuedAtMs);
+    std::optional<QString> resolvedTargetUUIDForCommand(YouTubeBridgeCommandName command, qint64 issuedAtMs);
+    std::optional<QString> resolvedTargetUUIDForFallback() const;
+    Route commandRoute(const std::optional<QString>& targetUUID);
+    std::optional<std::vector<Connection*>> safariCommandConnections(const std::optional<QString>& targetUUID);
+    Connection* connectionForCommands();
+    void scheduleAckFallbackRelayIfNeeded(YouTubeBridgeCommandName command,
+                                          const std::optional<YouTubeBridgeCommandParams>& params,
+                                          const QString& commandID, qint64 issuedAtMs, bool sentViaSocket);
     void failPendingCommandAcks();
-    bool dispatch(const YouTubeBridgeMessage& message);
+    void failPendingPings();
+
+    // Safari extension messaging (the Safari side is built on this system as
+    // far as the messenger lets it)
+    void dispatchAppConnectIfNeeded(bool force, const QString& reason);
+    void dispatchQueryStateFallback();
+    void dispatchCommandFallback(YouTubeBridgeCommandName command,
+                                 const std::optional<YouTubeBridgeCommandParams>& params, const QString& commandID,
+                                 qint64 issuedAtMs);
+
+    // upkeep (…_Upkeep.cpp)
+    void startMaintenanceLoop();
+    QCoro::Task<> maintenanceLoop();
+    QCoro::Task<> maintenancePass();
+
+    void appendRecentEvent(const QString& event);
     YouTubeBridgeMessage baseMessage(YouTubeBridgeMessageType type) const;
+    QString bridgeToken() const;
+    bool tokenMatches(const std::optional<QString>& token) const;
     void setStatus(const Status& status);
+    void setChromeBrowserBundleID(const std::optional<QString>& id);
     void log(const QString& line) const;
 
     Clock& m_clock;
     Settings m_settings;
-    bool m_started = false;
-    QTcpServer* m_listener = nullptr;
-    int m_listenerRetryAttempts = 0;
-    Clock::TimerHandle m_listenerRetry;
-
-    std::map<Connection*, std::unique_ptr<Connection>> m_pending;
-    std::map<Connection*, std::unique_ptr<Connection>> m_safari;
-    std::unique_ptr<Connection> m_chrome;
-    qint64 m_chromeLastHeardAtMs = 0;
-    qint64 m_chromeHolderProbeAtMs = 0;
-    qint64 m_chromeConnectedAtMs = 0;
+    std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
+    SafariExtensionMessenger* m_safariMessenger = nullptr;
+    // Shared with the bridge's coroutines: false once the bridge is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Stopped when the bridge goes: its coroutines' sleeps end early.
+    std::stop_source m_stop;
 
     Status m_status;
     std::optional<YouTubeTabState> m_lastState;
     std::optional<YouTubeCommandAck> m_lastCommandAck;
+    std::optional<YouTubePlaybackState> m_playbackState;
     std::optional<QString> m_chromeBrowserBundleID;
-    qint64 m_lastPongAtMs = 0;
-    qint64 m_ignoreHeartbeatUntilMs = 0;
-    QHash<QString, qint64> m_latestSeqByStreamKey;
-    QHash<QString, qint64> m_latestUpdatedAtByStreamKey;
+    std::optional<YouTubeBrowser> m_lastStateSource;
+
+    QTcpServer* m_listener = nullptr;
+    int m_listenerRetryAttempts = 0;
+    Clock::TimerHandle m_listenerRetry;
+    std::map<Connection*, std::unique_ptr<Connection>> m_pending;
+    std::map<Connection*, std::unique_ptr<Connection>> m_safari;
+    std::unique_ptr<Connection> m_chrome;
+    std::set<Connection*> m_auditions;
+    std::vector<SafariStateRecord> m_latestSafariStateByTab;
+    qint64 m_chromeLastHeardAtMs = 0;
+    qint64 m_chromeHolderProbeAtMs = 0;
+    qint64 m_chromeConnectedAtMs = 0;
+    qint64 m_chromeLastTabStateAtMs = 0;
+    bool m_started = false;
 
     struct PendingAck {
         AckCallback done;
         Clock::TimerHandle timeout;
+        Clock::TimerHandle fallback;
+        bool awaited = false; // a coroutine waits: resumed when the bridge goes
     };
     std::map<QString, PendingAck> m_pendingAcks;
+    struct PendingPing {
+        std::function<void(bool)> done;
+        Clock::TimerHandle timeout;
+    };
+    std::map<QString, PendingPing> m_pendingPings;
+
+    qint64 m_lastPongAtMs = 0;
+    qint64 m_lastProbeAtMs = 0;
+    int m_consecutiveMaintenanceProbeFailures = 0;
+    qint64 m_lastAppConnectDispatchAtMs = 0;
+    std::optional<QString> m_activeCommandSource;
+    std::optional<QString> m_pendingSourceSwitch;
+    qint64 m_sourceSwitchRequestedAtMs = 0;
+    static constexpr qint64 kSourceSwitchDebounceMs = 500;
+    std::optional<QString> m_lastStateLogSignature;
+    qint64 m_lastStateLogAtMs = 0;
+    bool m_maintenanceRunning = false;
+    std::optional<bool> m_cachedHasYouTubeTab;
+    qint64 m_lastTabPresenceCheckAtMs = 0;
+    qint64 m_noTabBackoffUntilMs = 0;
+    QHash<QString, qint64> m_latestSeqByStreamKey;
+    QHash<QString, qint64> m_latestUpdatedAtByStreamKey;
+    qint64 m_lastStaleStateDropLogAtMs = 0;
+    qint64 m_ignoreHeartbeatUntilMs = 0;
+    std::optional<QString> m_lastKnownActiveTargetUUID;
+    QSet<QString> m_chromeTabUUIDs;
+    QStringList m_recentEventLog;
+    bool m_didReloadStaleContentScript = false;
+    bool m_didLogDeferredStaleReload = false;
+    Clock::TimerHandle m_staleReload;
+    std::optional<YouTubeBrowser> m_intendedBrowser;
+    BrowserChoice m_browserChoice;
+    BrowserPreference m_browserPreference;
+    qint64 m_lastFocusWakeAtMs = 0;
+    static constexpr qint64 kFocusWakeCooldownMs = 8000;
+    qint64 m_lastAutoplayCreditWakeAtMs = 0;
+    qint64 m_creditWakeArmedAtMs = 0;
+    QString m_intendedVideoURL;
+    qint64 m_intendedVideoAtMs = 0;
 };
 
 } // namespace larkspin

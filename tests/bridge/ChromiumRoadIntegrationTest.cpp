@@ -130,6 +130,9 @@ TEST(ChromiumRoad, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
     YouTubeSafariExtensionBridge::Settings settings;
     settings.port = freePort();
     YouTubeSafariExtensionBridge bridge(clock, settings);
+    // As the app's coordinator does on a system whose browser is Chromium.
+    bridge.setBrowserCallbacks([] { return YouTubeBrowser::chrome; },
+                               [] { return YouTubeBrowserPreference::automatic; });
     bridge.start();
     ASSERT_TRUE(bridge.isListening());
 

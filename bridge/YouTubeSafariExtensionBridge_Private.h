@@ -1,0 +1,70 @@
+#pragma once
+
+#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/wire/LengthPrefixedJSON.h"
+#include "bridge/wire/YouTubeBridgeConstants.h"
+#include "platform/SafariExtensionMessenger.h"
+
+#include <QTcpSocket>
+#include <QUuid>
+
+#include <coroutine>
+
+namespace larkspin {
+
+// One relay connection as the bridge keeps it.
+struct YouTubeSafariExtensionBridge::Connection {
+    enum class Phase { pending, auditioning, admitted };
+    QTcpSocket* socket = nullptr;
+    FrameDecoder decoder{YouTubeBridgeConstants::kMaximumFrameBytes};
+    Phase phase = Phase::pending;
+    std::optional<YouTubeBridgeMessage> auditionHello;
+    Clock::TimerHandle helloDeadline;
+    Clock::TimerHandle auditionDeadline;
+};
+
+namespace bridgedetail {
+
+inline QString newIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+inline QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A value handed over once by a callback, awaited by one coroutine. The
+// first hand-over wins; the waiter resumes inside it.
+template <class T>
+class OneShot {
+public:
+    struct State {
+        std::optional<T> value;
+        std::coroutine_handle<> waiter;
+    };
+
+    std::function<void(T)> resolver() const
+    {
+        return [s = m_state](T value) {
+            if (s->value) {
+                return;
+            }
+            s->value = std::move(value);
+            if (auto h = std::exchange(s->waiter, {})) {
+                h.resume();
+            }
+        };
+    }
+    bool await_ready() const noexcept { return m_state->value.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) noexcept { m_state->waiter = h; }
+    T await_resume() { return std::move(*m_state->value); }
+
+private:
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace bridgedetail
+
+} // namespace larkspin
