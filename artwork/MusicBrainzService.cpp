@@ -16,18 +16,18 @@ constexpr qint64 kMaxReplyBytes = 2LL * 1024 * 1024;
 constexpr int kCacheEntries = 4000;
 } // namespace
 
-QString MusicBrainzService::defaultUserAgent()
+QString MusicBrainzService::defaultUserAgent(const ArtworkEndpoints& endpoints)
 {
     return MusicBrainzPolicy::userAgent(QStringLiteral("Larkspin"),
                                         QCoreApplication::applicationVersion(), QString(),
-                                        QStringLiteral("larkspin@quillmarsh.com"));
+                                        endpoints.musicBrainzContact);
 }
 
-MusicBrainzService::MusicBrainzService(Clock& clock, ArtworkEndpoints endpoints, QString userAgent,
-                                       QObject* parent)
-    : QObject(parent), clock_(clock), endpoints_(std::move(endpoints)),
-      userAgent_(std::move(userAgent)), cache_(kCacheEntries)
+MusicBrainzService::MusicBrainzService(Clock& clock, ArtworkEndpoints endpoints,
+                                       std::optional<QString> userAgent, QObject* parent)
+    : QObject(parent), clock_(clock), endpoints_(std::move(endpoints)), cache_(kCacheEntries)
 {
+    userAgent_ = userAgent ? std::move(*userAgent) : defaultUserAgent(endpoints_);
     // No cookies or credentials for an outside catalogue.
     network_.setCookieJar(nullptr);
 }

@@ -34,10 +34,12 @@ public:
         bool definite = true;
     };
 
-    static QString defaultUserAgent();
+    // The product, its version and the contact address of `endpoints`.
+    static QString defaultUserAgent(const ArtworkEndpoints& endpoints);
 
+    // With no userAgent, defaultUserAgent(endpoints).
     MusicBrainzService(Clock& clock, ArtworkEndpoints endpoints,
-                       QString userAgent = defaultUserAgent(), QObject* parent = nullptr);
+                       std::optional<QString> userAgent = std::nullopt, QObject* parent = nullptr);
     ~MusicBrainzService() override;
 
     QCoro::Task<std::optional<QString>> resolveArtwork(QString title, QString artist,

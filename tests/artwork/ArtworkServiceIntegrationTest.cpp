@@ -174,12 +174,16 @@ TEST_F(ArtworkServiceTest, FallsBackToCoverArtArchiveAndRemembersOnlyDefiniteMis
 TEST_F(ArtworkServiceTest, MusicBrainzRequestsKeepOneSecondApart)
 {
     server.on("/ws/2/recording", json(R"({"recordings":[]})"));
-    MusicBrainzService service(clock, options().endpoints);
+    auto endpoints = options().endpoints;
+    endpoints.musicBrainzContact = "ops@example.test";
+    MusicBrainzService service(clock, endpoints);
     auto a = service.resolveArtwork("Song A", "Artist", std::nullopt);
     auto b = service.resolveArtwork("Song B", "Artist", std::nullopt);
     auto c = service.resolveArtwork("song a ", " ARTIST", std::nullopt); // joins a
     ASSERT_TRUE(processUntil([&] { return a.isReady(); }));
-    EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 1);
+    ASSERT_EQ(server.requestsTo("/ws/2/recording").size(), 1);
+    EXPECT_TRUE(server.requestsTo("/ws/2/recording").front().headers.value("user-agent").endsWith(
+        "(ops@example.test)"));
     clock.advance(std::chrono::milliseconds(999));
     processUntil([] { return false; }, 100);
     EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 1);
