@@ -59,7 +59,13 @@ function(lark_add_tests folder)
       set(exe tests_${stem}_${label})
     endif()
     add_executable(${exe} ${${label}})
-    target_link_libraries(${exe} PRIVATE lark_test_support ${ARG_DEPS} GTest::gmock)
+    # View tests get a QApplication main; every other test a QCoreApplication.
+    if(label STREQUAL "view")
+      set(test_main lark_test_main_gui)
+    else()
+      set(test_main lark_test_main)
+    endif()
+    target_link_libraries(${exe} PRIVATE ${test_main} lark_test_support ${ARG_DEPS} GTest::gmock)
     lark_set_warnings(${exe})
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST

@@ -1,0 +1,466 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/logging/LogService.h"
+#include "app/shell/TrayStatusItem.h"
+#include "app/shell/UrlSchemeRouter.h"
+#include "core/AppConfig.h"
+#include "core/AppNotifications.h"
+#include "core/CachePaths.h"
+#include "core/async/SystemClock.h"
+#include "core/settings/SettingsStore.h"
+#include "lyrics/LRCLIBProvider.h"
+#include "lyrics/LRCLIBRequestGate.h"
+#include "lyrics/LyricsEngine.h"
+#include "nowplaying/LyricsContextPolicy.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/SpotifyFlagStore.h"
+#include "platform/linux/MprisNowPlaying.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyAppStandIn.h"
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/PanelDismissMonitor.h"
+#include "ui/menubar/StatusBarController.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcessEnvironment>
+#include <QQmlEngine>
+
+namespace larkspin {
+
+namespace {
+
+// Ctrl+Q in any window of the application quits, as the main menu's Quit.
+class QuitShortcut final : public QObject {
+public:
+    QuitShortcut(std::function<void()> quit, QObject* parent)
+        : QObject(parent)
+        , quit_(std::move(quit))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Quit)
+                || (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) {
+                quit_();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> quit_;
+};
+
+} // namespace
+
+AppDelegate::AppDelegate()
+    : AppDelegate(Environment{})
+{
+}
+
+AppDelegate::AppDelegate(Environment environment, QObject* parent)
+    : QObject(parent)
+    , env_(std::move(environment))
+{
+    if (env_.clock) {
+        clock_ = env_.clock;
+    } else {
+        ownedClock_ = std::make_unique<SystemClock>();
+        clock_ = ownedClock_.get();
+    }
+    if (env_.statusItem) {
+        statusItem_ = env_.statusItem;
+    } else {
+        ownedStatusItem_ = std::make_unique<TrayStatusItem>(AppConfig::displayName());
+        statusItem_ = ownedStatusItem_.get();
+    }
+    LoginItem* loginItem = env_.loginItem;
+    if (!loginItem) {
+        ownedLoginItem_ = std::make_unique<XdgAutostartLoginItem>(
+            AppConfig::bundleIdentifier(), AppConfig::displayName(), QCoreApplication::applicationFilePath());
+        loginItem = ownedLoginItem_.get();
+    }
+
+    // 1. The status item controller; inert until launching has finished.
+    const QPointer<AppDelegate> self(this);
+    StatusBarController::Hooks statusHooks;
+    statusHooks.reduceMotion = [self] { return self && self->reduceMotion(); };
+    statusHooks.log = [self](const QString& m, const QString& c) {
+        if (self) {
+            self->log(m, c);
+        }
+    };
+    statusHooks.quit = [self] {
+        if (self && self->env_.quit) {
+            self->env_.quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    };
+    statusBar_ = std::make_unique<StatusBarController>(*statusItem_, *clock_, AppConfig::displayName(), statusHooks);
+
+    // 4. The settings, read synchronously.
+    const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
+    settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem);
+
+    // 8. The lyrics engine. The Subsonic lyrics provider goes first once the
+    // Subsonic store has one; until then LRCLIB alone.
+    LRCLIBProvider::Options lrclib;
+    lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
+    lrclibProvider_ = std::make_unique<LRCLIBProvider>(LRCLIBRequestGate::shared(), *clock_, lrclib);
+    lyricsEngine_ = std::make_unique<LyricsEngine>(*lrclibProvider_, *clock_);
+
+    // 11. The panel state; 13. the dismiss monitor with no watches.
+    panelState_ = std::make_unique<PanelState>();
+    panelDismissMonitor_ = std::make_unique<PanelDismissMonitor>();
+}
+
+AppDelegate::~AppDelegate()
+{
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+    if (window_) {
+        delete window_.data();
+    }
+}
+
+LocalFilesStore& AppDelegate::localFilesStore()
+{
+    if (!localFilesStore_) {
+        localFilesStore_ = std::make_unique<LocalFilesStore>(*settingsStore_, *clock_);
+    }
+    return *localFilesStore_;
+}
+
+NowPlayingService* AppDelegate::nowPlaying()
+{
+    if (nowPlaying_) {
+        return nowPlaying_.get();
+    }
+    LocalFilesStore& localFiles = localFilesStore();
+    if (!env_.subsonicPlayback) {
+        return nullptr;
+    }
+    SpotifyAppControl* spotify = env_.spotifyApp;
+    if (!spotify) {
+        ownedSpotifyApp_ = std::make_unique<SpotifyAppStandIn>();
+        spotify = ownedSpotifyApp_.get();
+    }
+    spotifyFlags_ = std::make_unique<SettingsSpotifyFlagStore>();
+    if (env_.startServices && !systemNowPlaying_) {
+        systemNowPlaying_ = std::make_unique<MprisNowPlaying>(*clock_);
+    }
+    NowPlayingService::Collaborators c{*settingsStore_,
+                                       *env_.subsonicPlayback,
+                                       localFiles,
+                                       *spotify,
+                                       *clock_,
+                                       AppNotifications::shared(),
+                                       *spotifyFlags_,
+                                       AppConfig::supportDir(),
+                                       nullptr,
+                                       systemNowPlaying_.get(),
+                                       {},
+                                       {}};
+    nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
+    return nowPlaying_.get();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (launched_) {
+        return;
+    }
+    launched_ = true;
+    // 1. The retired preview variable only earns a warning.
+    if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("LARKSPIN_UI_PREVIEW"))) {
+        log(QStringLiteral("ignoring LARKSPIN_UI_PREVIEW: the UI preview hook is DEBUG-only and now uses "
+                           "--ui-preview. Clear it with: launchctl unsetenv LARKSPIN_UI_PREVIEW"),
+            QStringLiteral("app"));
+    }
+    // 2. Cache folders.
+    CachePaths::ensureCacheDirectories();
+    // 5. An accessory: closing windows never quits.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        app->setQuitOnLastWindowClosed(false);
+    }
+    // 6. The main menu's Quit.
+    installEditMenu();
+    // 8. The coordinator and the stores before it (its poll task starts here).
+    nowPlaying();
+    // 10-19. The panel, built hidden.
+    buildPanel();
+    // 21. Not on screen until the user asks.
+    panelState_->setPanelVisible(false);
+    // 22. On screen exactly while the window is visible.
+    connections_.push_back(connect(window_, &QWindow::visibleChanged, this, [this](bool visible) {
+        panelState_->setPanelVisible(visible && window_ && window_->isExposed());
+    }));
+    // 23. Lyrics subscriptions.
+    installLaunchSubscriptions();
+    // 29. The status item.
+    installStatusItem();
+    // 32. Background services.
+    if (env_.startServices) {
+        startServices();
+    }
+    // 40. Panel and store subscriptions.
+    installPanelSubscriptions();
+}
+
+void AppDelegate::installEditMenu()
+{
+    const QPointer<AppDelegate> self(this);
+    auto* filter = new QuitShortcut(
+        [self] {
+            if (self && self->env_.quit) {
+                self->env_.quit();
+            } else {
+                QCoreApplication::quit();
+            }
+        },
+        this);
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+void AppDelegate::installStatusItem()
+{
+    const QPointer<AppDelegate> self(this);
+    StatusBarController::Callbacks callbacks;
+    callbacks.onContextMenu = [self] {
+        if (self && self->isAttached() && self->window_ && self->window_->isVisible()) {
+            self->hidePanelAndChildren(CloseReason::other);
+        }
+    };
+    callbacks.onToggle = [self] {
+        if (self) {
+            self->togglePanel();
+        }
+    };
+    callbacks.onTransportToggle = [self] {
+        if (self) {
+            self->handleStatusBarTransportToggle();
+        }
+    };
+    // Settings, quick search, recognition and updates arrive with their
+    // windows and services.
+    statusBar_->install(std::move(callbacks));
+    refreshStatusBarItem();
+}
+
+void AppDelegate::later(std::function<void()> fn)
+{
+    const QPointer<AppDelegate> self(this);
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const auto& h) { return !h.isActive(); }),
+                   pending_.end());
+    pending_.push_back(clock_->after(Clock::Duration(0), [self, fn = std::move(fn)] {
+        if (self) {
+            fn();
+        }
+    }));
+}
+
+void AppDelegate::installLaunchSubscriptions()
+{
+    SettingsStore* s = settingsStore_.get();
+    auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
+        connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
+    };
+    // A1: the notch player arrives later; the status item follows the setting.
+    queued(s, &SettingsStore::nowPlayingDisplayChanged, [this] { refreshStatusBarItem(); });
+    // A5: the lyrics feed follows the display state and its settings.
+    if (NowPlayingService* np = nowPlaying()) {
+        queued(np, &NowPlayingService::displayStateChanged, [this] { feedLyrics(); });
+    }
+    queued(s, &SettingsStore::showNotchLyricsChanged, [this] { feedLyrics(); });
+    queued(s, &SettingsStore::nowPlayingDisplayChanged, [this] { feedLyrics(); });
+    feedLyrics();
+    // A8: the lyric letters.
+    queued(s, &SettingsStore::prefersEnglishLetterLyricsChanged,
+           [this] { lyricsEngine_->setPrefersEnglishLetters(settingsStore_->prefersEnglishLetterLyrics()); });
+    lyricsEngine_->setPrefersEnglishLetters(settingsStore_->prefersEnglishLetterLyrics());
+}
+
+void AppDelegate::installPanelSubscriptions()
+{
+    SettingsStore* s = settingsStore_.get();
+    PanelState* p = panelState_.get();
+    auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
+        connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
+    };
+    auto resize = [this] { applyPanelSize(panelState_->mode(), panelState_->isArtExpanded()); };
+
+    if (NowPlayingService* np = nowPlaying()) {
+        // D1, D2: every change of the coordinator redraws the status item.
+        queued(np, &NowPlayingService::displayStateChanged, [this] { refreshStatusBarItem(); });
+        queued(np, &NowPlayingService::transientStatusChanged, [this] { refreshStatusBarItem(); });
+        // D5: a debounced content-height check.
+        queued(np, &NowPlayingService::displayStateChanged, [this] {
+            const QPointer<AppDelegate> self(this);
+            contentHeightTimer_ = clock_->after(contentHeightDebounce, [self] {
+                if (self) {
+                    self->checkContentHeight();
+                }
+            });
+        });
+    }
+    refreshStatusBarItem();
+    // D3, D6, D7, D21: the panel's size follows its page and layout inputs.
+    queued(p, &PanelState::modeChanged, resize);
+    queued(p, &PanelState::isArtExpandedChanged, resize);
+    queued(s, &SettingsStore::showMiniSeekbarChanged, resize);
+    queued(p, &PanelState::layoutRevisionChanged, resize);
+    resize();
+    // D4: pinning.
+    queued(p, &PanelState::isPinnedChanged, [this] { onPinChanged(); });
+    onPinChanged();
+    // D8: the layout, from its first change on.
+    queued(s, &SettingsStore::playerLayoutChanged, resize);
+    // D9-D11: the menu-bar settings.
+    queued(s, &SettingsStore::showMenuBarTransportControlChanged, [this] { refreshStatusBarItem(); });
+    queued(s, &SettingsStore::menuBarTextStyleChanged, [this] { refreshStatusBarItem(); });
+    queued(s, &SettingsStore::menuBarScrollsLongTitlesChanged, [this] { refreshStatusBarItem(); });
+    // D12: the placement, from its first change on.
+    queued(s, &SettingsStore::playerPlacementChanged, [this] { onPlacementChanged(); });
+    // D13: another application became active.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        queued(app, &QGuiApplication::applicationStateChanged, [this] {
+            if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+                return;
+            }
+            if (window_ && window_->isVisible() && !panelFadingOut_ && closes(CloseReason::appDeactivated)) {
+                log(QStringLiteral("another app became active (?); the attached player closes"),
+                    QStringLiteral("player"));
+                hidePanelAndChildren(CloseReason::appDeactivated);
+            }
+        });
+    }
+    // D15: the remembered art expansion.
+    panelState_->setWantsArtExpanded(settingsStore_->expandArtworkByDefault());
+    queued(s, &SettingsStore::expandArtworkByDefaultChanged,
+           [this] { panelState_->setWantsArtExpanded(settingsStore_->expandArtworkByDefault()); });
+    // D19, D20: interaction restarts the auto-hide count.
+    queued(p, &PanelState::isMouseOverChanged, [this] { resetAutoHideTimer(); });
+    queued(p, &PanelState::searchPaneOpenChanged, [this] { resetAutoHideTimer(); });
+    resetAutoHideTimer();
+}
+
+void AppDelegate::refreshStatusBarItem()
+{
+    const PlaybackSource source = settingsStore_->playbackSource();
+    const bool notch = settingsStore_->nowPlayingDisplay() == NowPlayingDisplay::notch;
+    PlayerState state;
+    if (NowPlayingService* np = nowPlaying_.get()) {
+        state = np->displayState();
+    }
+    const bool playing = state.state == QLatin1String("playing");
+    // Until the coordinator can say that YouTube has nothing to show, a
+    // state without a title shows the application's name by itself.
+    const bool force = notch;
+    statusBar_->updateTitle(state, source, force, notch ? false : settingsStore_->showMenuBarTransportControl(),
+                            playing, notch, settingsStore_->menuBarTextStyle(),
+                            settingsStore_->menuBarScrollsLongTitles());
+}
+
+void AppDelegate::handleStatusBarTransportToggle()
+{
+    NowPlayingService* np = nowPlaying_.get();
+    if (np) {
+        const bool playing = np->displayState().state == QLatin1String("playing");
+        np->send(playing ? PlayerAction::toggle : PlayerAction::resume);
+    }
+    if (window_ && window_->isVisible()) {
+        later([this] { updateAttachedState(); });
+    }
+}
+
+void AppDelegate::feedLyrics()
+{
+    NowPlayingService* np = nowPlaying_.get();
+    if (!np) {
+        return;
+    }
+    // No notch lane on this system: the notch never consumes lyrics.
+    np->setNotchLyricsActive(false);
+    if (lyricsEngine_->consumers().isEmpty()) {
+        return;
+    }
+    const PlayerState& state = np->displayState();
+    std::optional<QString> activeTrack;
+    if (np->playbackSource() == PlaybackSource::localFiles && localFilesStore_) {
+        activeTrack = localFilesStore_->activeTrackId();
+    }
+    const auto context = LyricsContextPolicy::lyricsTrackContext(
+        np->playbackSource(), state, activeTrack, bridgeTabState(), clock_->nowMs(),
+        u"music.youtube.com");
+    lyricsEngine_->followPlayback(context, state.state == QLatin1String("playing"), std::max(0.0, state.position),
+                                  np->isYouTubeAdPlaying());
+}
+
+QList<QUrl> AppDelegate::urlsIn(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            urls.append(url);
+        }
+    }
+    return urls;
+}
+
+void AppDelegate::handleHandOver(const QStringList& arguments)
+{
+    const QList<QUrl> urls = urlsIn(arguments);
+    if (urls.isEmpty()) {
+        applicationShouldHandleReopen();
+        return;
+    }
+    openURLs(urls);
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls)
+{
+    // The Spotify sign-in arrives with the Spotify library store.
+    UrlSchemeRouter::route(urls, {});
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    showPanel();
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    // Every store saves its own state when it changes; the desktop-lyrics
+    // crash guard arrives with the desktop lyrics.
+    if (nowPlaying_) {
+        nowPlaying_->prepareForTermination();
+    }
+}
+
+bool AppDelegate::reduceMotion() const
+{
+    return env_.reduceMotion && env_.reduceMotion();
+}
+
+void AppDelegate::log(const QString& message, const QString& category) const
+{
+    if (env_.log) {
+        env_.log(message, category);
+    } else {
+        LogService::shared().log(message, category);
+    }
+}
+
+} // namespace larkspin

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "app/shell/AttachedPanelPolicy.h"
+#include "core/async/Clock.h"
+#include "bridge/wire/YouTubeTabState.h"
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/PanelState.h"
+#include "ui/menubar/FrameRect.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QQmlEngine;
+class QQuickItem;
+class QVariantAnimation;
+
+namespace larkspin {
+
+class ChromeExtensionSupport;
+class LoginItem;
+class LRCLIBProvider;
+class LyricsEngine;
+class LocalFilesStore;
+class NowPlayingService;
+class PanelDismissMonitor;
+class SettingsStore;
+class SpotifyAppControl;
+class SpotifyFlagStore;
+class StatusBarController;
+class StatusItem;
+class SubsonicPlayback;
+class SystemNowPlaying;
+class YouTubeSafariExtensionBridge;
+
+// The spine of the application: creates and owns every long-lived object,
+// runs the start-up sequence, wires the objects to each other, and manages
+// the player panel and the status item. Callbacks it installs hold it
+// through a QPointer and do nothing once it is gone. Main thread.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    using CloseReason = AttachedPanelPolicy::CloseReason;
+    using LogFunction = std::function<void(const QString& message, const QString& category)>;
+
+    // What the application is made of; tests replace parts of it.
+    struct Environment {
+        Clock* clock = nullptr;               // the system clock when null
+        StatusItem* statusItem = nullptr;     // the system tray when null
+        QString settingsPath;                 // the settings file in the support folder when empty
+        LoginItem* loginItem = nullptr;       // the XDG autostart entry when null
+        // The Subsonic player the coordinator drives. Without one there is no
+        // coordinator: the status item shows the application's name.
+        SubsonicPlayback* subsonicPlayback = nullptr;
+        SpotifyAppControl* spotifyApp = nullptr; // the stand-in when null
+        // Outside services: the secret store, the browser bridge, the Chrome
+        // host registration, the session-bus now-playing player.
+        bool startServices = true;
+        std::function<bool()> reduceMotion;
+        LogFunction log;
+        std::function<void()> quit; // QCoreApplication::quit when empty
+    };
+
+    static constexpr Clock::Duration autoHideDelay{5000};
+    static constexpr Clock::Duration fadeOutDuration{100};
+    static constexpr Clock::Duration fadeInGuardDelay{350};
+    static constexpr Clock::Duration contentHeightDebounce{150};
+    static constexpr Clock::Duration frameSettleDelay{450};
+
+    AppDelegate();
+    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence; once.
+    void applicationDidFinishLaunching();
+    // A later launch handed over its arguments: URLs go to the router, and
+    // a launch without any is a reopen.
+    void handleHandOver(const QStringList& arguments);
+    void openURLs(const QList<QUrl>& urls);
+    // The arguments that are URLs with a scheme.
+    static QList<QUrl> urlsIn(const QStringList& arguments);
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    // Owned objects.
+    SettingsStore& settingsStore() const { return *settingsStore_; }
+    StatusBarController& statusBar() const { return *statusBar_; }
+    PanelState& panelState() const { return *panelState_; }
+    LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
+    FloatingPanel* window() const { return window_; }
+    Clock& clock() const { return *clock_; }
+
+    // Lazy, in creation order.
+    LocalFilesStore& localFilesStore();
+    NowPlayingService* nowPlaying();
+
+    // Panel management.
+    void showPanel();
+    void hidePanelAndChildren(CloseReason reason);
+    bool closes(CloseReason reason) const;
+    void togglePanel();
+    void updateAttachedState();
+    void resetAutoHideTimer();
+    bool isPanelShowing() const;
+    bool isPanelFadingOut() const { return panelFadingOut_; }
+    bool isAutoHideTimerRunning() const { return autoHideTimer_.isActive(); }
+    bool isAttached() const;
+
+    // Sizing and placement.
+    QSizeF panelSize(PanelState::Mode mode, bool artExpanded);
+    void applyPanelSize(PanelState::Mode mode, bool artExpanded);
+    std::optional<FrameRect> anchoredFrame(QSizeF size) const;
+    void animatePanel(const FrameRect& target);
+    int frameAnimationsStarted() const { return frameAnimationsStarted_; }
+    bool isFrameAnimating() const { return panelFrameInFlight_.has_value(); }
+    double lastPopoverPlayerHeight() const { return lastPopoverPlayerHeight_; }
+
+    // Status item.
+    void refreshStatusBarItem();
+    void handleStatusBarTransportToggle();
+    void feedLyrics();
+
+signals:
+    void panelShown();
+    void panelHidden();
+
+private:
+    void buildPanel();
+    void installEditMenu();
+    void installStatusItem();
+    void installLaunchSubscriptions();
+    void installPanelSubscriptions();
+    // The browser bridge lives in a file of its own.
+    void startServices();
+    void requestBridgeState();
+    std::optional<YouTubeTabState> bridgeTabState() const;
+    void checkContentHeight();
+    void onPlacementChanged();
+    void onPinChanged();
+    bool onEscape();
+    bool reduceMotion() const;
+    void log(const QString& message, const QString& category) const;
+    // Runs fn on the next turn of the event loop unless the delegate is gone.
+    void later(std::function<void()> fn);
+
+    Environment env_;
+    std::unique_ptr<Clock> ownedClock_;
+    Clock* clock_ = nullptr;
+    std::unique_ptr<StatusItem> ownedStatusItem_;
+    StatusItem* statusItem_ = nullptr;
+    std::unique_ptr<LoginItem> ownedLoginItem_;
+
+    // Construction order.
+    QPointer<FloatingPanel> window_;
+    std::unique_ptr<StatusBarController> statusBar_;
+    std::unique_ptr<SettingsStore> settingsStore_;
+    std::unique_ptr<LRCLIBProvider> lrclibProvider_;
+    std::unique_ptr<LyricsEngine> lyricsEngine_;
+    std::unique_ptr<PanelState> panelState_;
+    std::unique_ptr<PanelDismissMonitor> panelDismissMonitor_;
+
+    // Lazy.
+    std::unique_ptr<LocalFilesStore> localFilesStore_;
+    std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
+    std::unique_ptr<SpotifyFlagStore> spotifyFlags_;
+    std::unique_ptr<NowPlayingService> nowPlaying_;
+    std::unique_ptr<SystemNowPlaying> systemNowPlaying_;
+
+    // Services.
+    std::shared_ptr<YouTubeSafariExtensionBridge> bridge_;
+    std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
+
+    // The panel's content.
+    std::unique_ptr<QQmlEngine> qmlEngine_;
+    QPointer<QQuickItem> panelContent_;
+    std::function<double()> panelIdealHeight_;
+    double lastPopoverPlayerHeight_ = 0;
+    std::optional<FrameRect> panelFrameInFlight_;
+    QPointer<QVariantAnimation> frameAnimation_;
+    int frameAnimationsStarted_ = 0;
+
+    // Panel management.
+    int hideGeneration_ = 0;
+    bool panelFadingOut_ = false;
+    Clock::TimerHandle autoHideTimer_;
+    Clock::TimerHandle fadeOutTimer_;
+    Clock::TimerHandle fadeInGuard_;
+    Clock::TimerHandle contentHeightTimer_;
+    Clock::TimerHandle frameSettleTimer_;
+    std::vector<Clock::TimerHandle> pending_;
+    bool launched_ = false;
+
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace larkspin

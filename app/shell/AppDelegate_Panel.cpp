@@ -1,0 +1,457 @@
+// The player panel: building it, showing and hiding it, its dismissal, its
+// auto-hide, its size and its place.
+#include "app/shell/AppDelegate.h"
+
+#include "app/shell/PanelLayoutPolicy.h"
+#include "core/settings/SettingsStore.h"
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/PanelDismissMonitor.h"
+#include "ui/chrome/ScreenGeometry.h"
+#include "ui/menubar/MenuBarAnchorPolicy.h"
+#include "ui/menubar/StatusBarController.h"
+#include "lyrics/LyricsEngine.h"
+
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin {
+
+namespace {
+
+const QUrl panelFrameUrl(QStringLiteral("qrc:/qt/qml/Larkspin/PanelFrame.qml"));
+
+} // namespace
+
+bool AppDelegate::isAttached() const
+{
+    return settingsStore_->playerPlacement() == PlayerPlacement::menuBar;
+}
+
+bool AppDelegate::isPanelShowing() const
+{
+    return window_ && window_->isVisible() && !panelFadingOut_;
+}
+
+void AppDelegate::buildPanel()
+{
+    qmlEngine_ = std::make_unique<QQmlEngine>();
+    qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto* panel = new FloatingPanel();
+    window_ = panel;
+
+    QQmlComponent component(qmlEngine_.get(), panelFrameUrl);
+    QObject* root = component.createWithInitialProperties(
+        {{QStringLiteral("panelState"), QVariant::fromValue<QObject*>(panelState_.get())},
+         {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)}});
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        item->setParentItem(panel->contentItem());
+        item->setParent(panel->contentItem());
+        panelContent_ = item;
+    } else {
+        log(QStringLiteral("panel content failed: ") + component.errorString(), QStringLiteral("player"));
+        delete root;
+    }
+    // The content's own wish; the panel never sizes itself from it.
+    const QPointer<QQuickItem> content = panelContent_;
+    panelIdealHeight_ = [content]() -> double {
+        if (!content) {
+            return 0;
+        }
+        const double h = content->implicitHeight();
+        return std::isfinite(h) && h > 0 ? h : 0;
+    };
+
+    const QSizeF size = panelSize(panelState_->mode(), panelState_->isArtExpanded());
+    std::optional<FrameRect> visible;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        visible = ScreenGeometry::visibleFrame(*screen);
+    }
+    panel->setFrame(PanelLayoutPolicy::initialFrame(size, visible));
+    panel->setMovable(!isAttached());
+    panel->hide();
+}
+
+QSizeF AppDelegate::panelSize(PanelState::Mode mode, bool artExpanded)
+{
+    PanelLayoutPolicy::SizeInput in;
+    in.layout = settingsStore_->effectivePlayerLayout();
+    in.mode = mode;
+    in.artExpanded = artExpanded;
+    in.showMiniSeekbar = settingsStore_->showMiniSeekbar();
+    if (panelIdealHeight_) {
+        in.idealHeight = panelIdealHeight_();
+    }
+    in.lastPopoverPlayerHeight = lastPopoverPlayerHeight_;
+    const auto result = PanelLayoutPolicy::panelSize(in);
+    if (result.popoverPlayerHeight) {
+        lastPopoverPlayerHeight_ = *result.popoverPlayerHeight;
+    }
+    return result.size;
+}
+
+void AppDelegate::applyPanelSize(PanelState::Mode mode, bool artExpanded)
+{
+    const QSizeF size = panelSize(mode, artExpanded);
+    static const char* const modeNames[] = {"player", "playlist", "lyrics"};
+    log(QStringLiteral("panel size mode=%1 layout=%2 size=%3x%4 window=%5")
+            .arg(QLatin1String(modeNames[int(mode)]), toString(settingsStore_->effectivePlayerLayout()))
+            .arg(std::lround(size.width()))
+            .arg(std::lround(size.height()))
+            .arg(window_ ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("player"));
+    if (!window_) {
+        return;
+    }
+    const FrameRect current = window_->frame();
+    FrameRect target;
+    if (const auto anchored = isAttached() ? anchoredFrame(size) : std::nullopt) {
+        target = *anchored;
+    } else {
+        target = PanelLayoutPolicy::keepingTopAndCentre(current, size);
+        if (QScreen* screen = ScreenGeometry::screenFor(window_)) {
+            target = PanelLayoutPolicy::clamped(target, settingsStore_->playerPlacement(),
+                                                ScreenGeometry::visibleFrame(*screen));
+        }
+    }
+    animatePanel(target);
+    const QPointer<AppDelegate> self(this);
+    frameSettleTimer_ = clock_->after(frameSettleDelay, [self] {
+        if (self && self->window_) {
+            self->log(QStringLiteral("panel frame settled=%1x%2")
+                          .arg(self->window_->width())
+                          .arg(self->window_->height()),
+                      QStringLiteral("player"));
+        }
+    });
+}
+
+std::optional<FrameRect> AppDelegate::anchoredFrame(QSizeF size) const
+{
+    std::optional<FrameRect> anchor;
+    const StatusItem& item = statusBar_->item();
+    if (item.hasButton() && !item.isHiddenByNotch()) {
+        if (const auto geometry = item.buttonGeometry()) {
+            anchor = FrameRect::fromQt(QRectF(*geometry), ScreenGeometry::primaryHeight());
+        }
+    }
+    QScreen* screen = nullptr;
+    if (const auto geometry = item.buttonGeometry()) {
+        screen = QGuiApplication::screenAt(geometry->center());
+    }
+    if (!screen) {
+        screen = ScreenGeometry::screenFor(window_);
+    }
+    if (!screen) {
+        return std::nullopt;
+    }
+    return MenuBarAnchorPolicy::frame(size, anchor, ScreenGeometry::visibleFrame(*screen));
+}
+
+void AppDelegate::animatePanel(const FrameRect& target)
+{
+    if (!window_ || window_->frame() == target || panelFrameInFlight_ == target) {
+        return;
+    }
+    panelFrameInFlight_ = target;
+    ++frameAnimationsStarted_;
+    if (frameAnimation_) {
+        frameAnimation_->stop();
+        delete frameAnimation_.data();
+    }
+    const FrameRect from = window_->frame();
+    auto* animation = new QVariantAnimation(this);
+    frameAnimation_ = animation;
+    animation->setDuration(reduceMotion() ? 120 : 300);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.22, 0.9), QPointF(0.28, 1.0), QPointF(1, 1));
+    animation->setEasingCurve(curve);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    const QPointer<FloatingPanel> panel = window_;
+    connect(animation, &QVariantAnimation::valueChanged, this, [panel, from, target](const QVariant& v) {
+        if (!panel) {
+            return;
+        }
+        const double t = v.toDouble();
+        panel->setFrame({from.x + (target.x - from.x) * t, from.y + (target.y - from.y) * t,
+                         from.width + (target.width - from.width) * t, from.height + (target.height - from.height) * t});
+    });
+    const QPointer<AppDelegate> self(this);
+    connect(animation, &QVariantAnimation::finished, this, [self, panel, target] {
+        if (panel) {
+            panel->setFrame(target);
+        }
+        if (self && self->panelFrameInFlight_ == target) {
+            self->panelFrameInFlight_.reset();
+        }
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppDelegate::showPanel()
+{
+    if (!window_) {
+        return;
+    }
+    requestBridgeState();
+    if (panelState_->mode() == PanelState::Mode::lyrics) {
+        lyricsEngine_->addConsumer(LyricsConsumer::panel, std::nullopt, 0, false);
+        feedLyrics();
+    }
+    ++hideGeneration_;
+    const bool wasFadingOut = panelFadingOut_;
+    panelFadingOut_ = false;
+    fadeOutTimer_.cancel();
+    const bool entering = (!window_->isVisible() || wasFadingOut) && !reduceMotion();
+    const bool attached = isAttached();
+    if (attached) {
+        if (const auto frame = anchoredFrame(QSizeF(window_->width(), window_->height()))) {
+            panelFrameInFlight_.reset();
+            window_->setFrame(*frame);
+        }
+    }
+    window_->setMovable(!attached);
+    window_->setOpacity(entering ? 0 : 1);
+    if (attached && entering) {
+        std::optional<double> buttonMidX;
+        const StatusItem& item = statusBar_->item();
+        if (const auto geometry = item.buttonGeometry(); geometry && !item.isHiddenByNotch()) {
+            buttonMidX = FrameRect::fromQt(QRectF(*geometry), ScreenGeometry::primaryHeight()).midX();
+        }
+        panelState_->entrance()->setAnchorX(PanelLayoutPolicy::entranceAnchorX(buttonMidX, window_->frame()));
+        panelState_->entrance()->setScale(0.92);
+    }
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+    const FrameRect f = window_->frame();
+    log(QStringLiteral("panel shows%1%2 window=%3 frame=%4,%5 %6x%7")
+            .arg(attached ? QStringLiteral(" attached") : QString(), entering ? QStringLiteral(" entering") : QString())
+            .arg(qulonglong(window_->winId()))
+            .arg(std::lround(f.x))
+            .arg(std::lround(f.y))
+            .arg(std::lround(f.width))
+            .arg(std::lround(f.height)),
+        QStringLiteral("player"));
+    if (entering) {
+        const QPointer<FloatingPanel> panel = window_;
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(160);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [panel](const QVariant& v) {
+            if (panel) {
+                panel->setOpacity(v.toDouble());
+            }
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        if (attached) {
+            later([this] { panelState_->entrance()->setScale(1.0); });
+        }
+        const QPointer<AppDelegate> self(this);
+        fadeInGuard_ = clock_->after(fadeInGuardDelay, [self, panel] {
+            if (self && panel && panel->isVisible() && !self->panelFadingOut_ && panel->opacity() < 1) {
+                panel->setOpacity(1);
+            }
+        });
+    }
+    resetAutoHideTimer();
+    updateAttachedState();
+    emit panelShown();
+}
+
+void AppDelegate::hidePanelAndChildren(CloseReason reason)
+{
+    if (!window_) {
+        return;
+    }
+    const bool attached = isAttached();
+    const bool showing = isPanelShowing();
+    if (showing) {
+        log(QStringLiteral("panel hides (") + AttachedPanelPolicy::toString(reason) + QStringLiteral(")")
+                + (attached ? QStringLiteral(", attached") : QString()),
+            QStringLiteral("player"));
+    }
+    lyricsEngine_->removeConsumer(LyricsConsumer::panel);
+    if (panelState_->searchPaneOpen()) {
+        panelState_->setSearchPaneOpen(false);
+    }
+    autoHideTimer_.cancel();
+    panelDismissMonitor_->stop();
+    if (statusBar_->item().isHighlighted()) {
+        statusBar_->item().setHighlighted(false);
+    }
+    panelState_->entrance()->setScale(1.0);
+    if (attached && showing && !reduceMotion()) {
+        const int generation = ++hideGeneration_;
+        panelFadingOut_ = true;
+        const QPointer<FloatingPanel> panel = window_;
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(int(fadeOutDuration.count()));
+        fade->setStartValue(panel->opacity());
+        fade->setEndValue(0.0);
+        const QPointer<AppDelegate> self(this);
+        connect(fade, &QVariantAnimation::valueChanged, this, [self, panel, generation](const QVariant& v) {
+            if (self && panel && self->hideGeneration_ == generation) {
+                panel->setOpacity(v.toDouble());
+            }
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        fadeOutTimer_ = clock_->after(fadeOutDuration, [self, panel, generation] {
+            if (!self || !panel || self->hideGeneration_ != generation) {
+                return;
+            }
+            self->panelFadingOut_ = false;
+            panel->hide();
+            panel->setOpacity(1);
+            emit self->panelHidden();
+        });
+    } else {
+        window_->hide();
+        emit panelHidden();
+    }
+    // Handing focus back to the application that was in front is the
+    // desktop's on this system.
+}
+
+bool AppDelegate::closes(CloseReason reason) const
+{
+    return AttachedPanelPolicy::closes(reason, isAttached(), panelState_->isPinned());
+}
+
+void AppDelegate::togglePanel()
+{
+    if (!window_) {
+        return;
+    }
+    if (isPanelShowing()) {
+        if (!settingsStore_->panelAutoHideLearned()) {
+            settingsStore_->setPanelAutoHideLearned(true);
+        }
+        hidePanelAndChildren(CloseReason::toggle);
+    } else {
+        showPanel();
+    }
+}
+
+void AppDelegate::updateAttachedState()
+{
+    StatusItem& item = statusBar_->item();
+    if (window_ && isAttached() && window_->isVisible()) {
+        if (!item.isHighlighted()) {
+            item.setHighlighted(true);
+        }
+        const QPointer<AppDelegate> self(this);
+        panelDismissMonitor_->start(
+            window_,
+            [self](const QWindow* w) { return self && self->statusBar_->item().isButtonWindow(w); },
+            [self] {
+                if (self && self->closes(CloseReason::clickOutside)) {
+                    self->hidePanelAndChildren(CloseReason::clickOutside);
+                }
+            },
+            [self] { return self && self->onEscape(); });
+        return;
+    }
+    if (item.isHighlighted()) {
+        item.setHighlighted(false);
+    }
+    panelDismissMonitor_->stop();
+}
+
+bool AppDelegate::onEscape()
+{
+    if (!window_) {
+        return false;
+    }
+    AttachedPanelPolicy::EscapeInput in;
+    QQuickItem* focus = window_->activeFocusItem();
+    in.editing = focus && focus->inherits("QQuickTextInput");
+    in.playlistMode = panelState_->mode() == PanelState::Mode::playlist;
+    in.searchPaneOpen = panelState_->searchPaneOpen();
+    in.artworkLyricsOpen = panelState_->artworkLyricsOpen();
+    in.attached = isAttached();
+    in.pinned = panelState_->isPinned();
+    if (AttachedPanelPolicy::escapeCloses(in)) {
+        hidePanelAndChildren(CloseReason::escape);
+        return true;
+    }
+    log(AttachedPanelPolicy::escapeLeftLine(in), QStringLiteral("player"));
+    return false;
+}
+
+void AppDelegate::resetAutoHideTimer()
+{
+    autoHideTimer_.cancel();
+    AttachedPanelPolicy::AutoHideInput in;
+    in.windowVisible = window_ && window_->isVisible();
+    in.attached = isAttached();
+    in.pinned = panelState_->isPinned();
+    in.mouseOver = panelState_->isMouseOver();
+    in.searchPaneOpen = panelState_->searchPaneOpen();
+    in.autoHideLearned = settingsStore_->panelAutoHideLearned();
+    if (!AttachedPanelPolicy::autoHideStarts(in)) {
+        return;
+    }
+    const QPointer<AppDelegate> self(this);
+    autoHideTimer_ = clock_->after(autoHideDelay, [self] {
+        if (!self) {
+            return;
+        }
+        const PanelState& p = *self->panelState_;
+        if (!p.isPinned() && !p.isMouseOver() && !p.searchPaneOpen()) {
+            self->hidePanelAndChildren(CloseReason::other);
+        }
+    });
+}
+
+void AppDelegate::checkContentHeight()
+{
+    if (!window_ || panelState_->mode() != PanelState::Mode::player
+        || settingsStore_->effectivePlayerLayout() == PlayerLayout::artwork) {
+        return;
+    }
+    const QSizeF size = panelSize(PanelState::Mode::player, panelState_->isArtExpanded());
+    if (std::abs(size.height() - window_->height()) > 1) {
+        applyPanelSize(PanelState::Mode::player, panelState_->isArtExpanded());
+    }
+}
+
+void AppDelegate::onPlacementChanged()
+{
+    if (!window_) {
+        return;
+    }
+    window_->setMovable(!isAttached());
+    later([this] { applyPanelSize(panelState_->mode(), panelState_->isArtExpanded()); });
+    if (window_->isVisible()) {
+        if (isAttached()) {
+            if (const auto frame = anchoredFrame(QSizeF(window_->width(), window_->height()))) {
+                panelFrameInFlight_.reset();
+                window_->setFrame(*frame);
+            }
+        }
+        updateAttachedState();
+    }
+}
+
+void AppDelegate::onPinChanged()
+{
+    if (window_) {
+        window_->setLevel(FloatingPanel::windowLevel);
+    }
+    resetAutoHideTimer();
+}
+
+} // namespace larkspin

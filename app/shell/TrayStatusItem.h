@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QIcon>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace larkspin {
+
+// The status item as a system tray icon (a StatusNotifierItem where the
+// desktop offers one). A tray shows an icon only: the title the status item
+// would draw becomes the tool tip. Needs a QApplication.
+class TrayStatusItem final : public StatusItem {
+    Q_OBJECT
+public:
+    explicit TrayStatusItem(QString displayName, QObject* parent = nullptr);
+    ~TrayStatusItem() override;
+
+    bool hasButton() const override;
+    QFont font() const override;
+    double buttonWidth() const override;
+    void setImage(const QImage& image, const QString& accessibilityDescription) override;
+    bool hasImage() const override { return hasImage_; }
+    void setTitle(const QString& title) override;
+    QString title() const override { return title_; }
+    void setAccessibilityLabel(const std::optional<QString>& label) override;
+    void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
+    bool isHighlighted() const override { return highlighted_; }
+    void setVisible(bool visible) override;
+    bool isVisible() const override;
+    std::optional<QRect> buttonGeometry() const override;
+    bool isHiddenByNotch() const override { return false; }
+    bool isButtonWindow(const QWindow* window) const override;
+    void setMenu(const QList<MenuEntry>& entries) override;
+    void setMenuEntryTitle(int index, const QString& title) override;
+    void setMenuEntryShortcut(int index, const QString& shortcut) override;
+    void popUpMenu() override;
+
+    QMenu* menu() const { return menu_.get(); }
+    QString toolTip() const;
+
+private:
+    void refreshToolTip();
+    static QIcon musicNoteIcon();
+
+    QString displayName_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QString title_;
+    std::optional<QString> accessibilityLabel_;
+    bool hasImage_ = false;
+    bool highlighted_ = false;
+};
+
+} // namespace larkspin

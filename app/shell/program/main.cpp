@@ -1,0 +1,46 @@
+#include "app/shell/AppDelegate.h"
+#include "app/shell/SingleInstance.h"
+#include "core/AppConfig.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer started;
+    started.start();
+    // The status item's tray needs the widgets application.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(larkspin::AppConfig::appName());
+    QApplication::setApplicationDisplayName(larkspin::AppConfig::displayName());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    larkspin::SingleInstance instance(larkspin::AppConfig::bundleIdentifier());
+    switch (instance.claim(arguments)) {
+    case larkspin::SingleInstance::Outcome::handedOver:
+        return 0;
+    case larkspin::SingleInstance::Outcome::failed:
+        std::fprintf(stderr, "larkspin: cannot tell whether Larkspin already runs (%s)\n",
+                     qPrintable(instance.socketPath()));
+        return 1;
+    case larkspin::SingleInstance::Outcome::primary:
+        break;
+    }
+
+    larkspin::AppDelegate delegate;
+    QObject::connect(&instance, &larkspin::SingleInstance::received, &delegate,
+                     &larkspin::AppDelegate::handleHandOver);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     &larkspin::AppDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
+    // The launch's own URLs, as the desktop opens them with the app.
+    delegate.openURLs(larkspin::AppDelegate::urlsIn(arguments));
+    if (qEnvironmentVariableIsSet("LARKSPIN_REPORT_STARTUP")) {
+        std::fprintf(stderr, "larkspin: status item visible after %lld ms\n", (long long)started.elapsed());
+    }
+    return app.exec();
+}

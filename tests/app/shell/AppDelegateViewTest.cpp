@@ -1,0 +1,286 @@
+#include "app/shell/AppDelegate.h"
+#include "app/shell/TrayStatusItem.h"
+#include "core/async/ManualClock.h"
+#include "core/settings/SettingsStore.h"
+#include "tests/support/TempAppFolders.h"
+#include "ui/chrome/ScreenGeometry.h"
+#include "ui/menubar/StatusBarController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+
+namespace {
+
+class FakeStatusItem final : public StatusItem {
+public:
+    bool hasButton() const override { return true; }
+    QFont font() const override { return {}; }
+    double buttonWidth() const override { return 40; }
+    void setImage(const QImage&, const QString&) override { hasImage_ = true; }
+    bool hasImage() const override { return hasImage_; }
+    void setTitle(const QString& t) override { title_ = t; }
+    QString title() const override { return title_; }
+    void setAccessibilityLabel(const std::optional<QString>& l) override { label = l; }
+    void setHighlighted(bool h) override { highlighted_ = h; }
+    bool isHighlighted() const override { return highlighted_; }
+    void setVisible(bool v) override { visible_ = v; }
+    bool isVisible() const override { return visible_; }
+    std::optional<QRect> buttonGeometry() const override { return geometry; }
+    bool isHiddenByNotch() const override { return false; }
+    bool isButtonWindow(const QWindow*) const override { return false; }
+    void setMenu(const QList<MenuEntry>& e) override { entries = e; }
+    void setMenuEntryTitle(int, const QString&) override {}
+    void setMenuEntryShortcut(int, const QString&) override {}
+    void popUpMenu() override { ++menuPopUps; }
+
+    std::optional<QRect> geometry;
+    std::optional<QString> label;
+    QList<MenuEntry> entries;
+    int menuPopUps = 0;
+
+private:
+    bool hasImage_ = false;
+    QString title_;
+    bool highlighted_ = false;
+    bool visible_ = false;
+};
+
+QString screenshotDir()
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("larkspin-screens"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class AppDelegateView : public test::TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        TempAppFolders::SetUp();
+        AppDelegate::Environment env;
+        env.clock = &clock;
+        env.statusItem = &item;
+        env.settingsPath = path(QStringLiteral("settings.json"));
+        env.startServices = false;
+        env.quit = [] {};
+        delegate = std::make_unique<AppDelegate>(env);
+        delegate->applicationDidFinishLaunching();
+        settle();
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        TempAppFolders::TearDown();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::milliseconds(0));
+        }
+    }
+    FrameRect visibleFrame() const
+    {
+        return ScreenGeometry::visibleFrame(*QGuiApplication::primaryScreen());
+    }
+    // Frame changes animate in real time; wait for the one that runs.
+    void waitForFrame()
+    {
+        for (int i = 0; i < 200 && delegate->isFrameAnimating(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    }
+    void attach()
+    {
+        delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
+        settle();
+    }
+
+    ManualClock clock;
+    FakeStatusItem item;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateView, LaunchLeavesThePanelHiddenAndTheItemShowing)
+{
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_FALSE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->panelState().isPanelVisible());
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
+    ASSERT_EQ(item.entries.size(), 7);
+    EXPECT_EQ(item.entries.last().title, u"Quit Larkspin"_qs);
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
+{
+    delegate->settingsStore().setPanelAutoHideLearned(false);
+    item.clicked({StatusItem::Button::left, false, std::nullopt});
+    settle();
+    waitForFrame();
+    FloatingPanel* panel = delegate->window();
+    ASSERT_TRUE(panel->isVisible());
+    const FrameRect f = panel->frame();
+    EXPECT_EQ(f.width, 286);
+    EXPECT_EQ(f.height, delegate->settingsStore().showMiniSeekbar() ? 120 : 108);
+    EXPECT_NEAR(f.midX(), visibleFrame().midX(), 1);
+    EXPECT_NEAR(f.maxY(), visibleFrame().maxY() - 12, 1);
+    panel->grabWindow().save(screenshotDir() + QStringLiteral("/panel-floating.png"));
+
+    // The first toggle closed teaches the auto-hide.
+    EXPECT_FALSE(delegate->settingsStore().panelAutoHideLearned());
+    item.clicked({StatusItem::Button::left, false, std::nullopt});
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(delegate->settingsStore().panelAutoHideLearned());
+
+    // A right click opens the menu instead.
+    item.clicked({StatusItem::Button::right, false, std::nullopt});
+    EXPECT_EQ(item.menuPopUps, 1);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(AppDelegateView, FloatingPanelHidesAfterFiveSecondsUnlessPinnedOrHovered)
+{
+    delegate->settingsStore().setPanelAutoHideLearned(true);
+    delegate->showPanel();
+    settle();
+    clock.advance(std::chrono::milliseconds(4999));
+    EXPECT_TRUE(delegate->window()->isVisible());
+    delegate->panelState().setMouseOver(true);
+    settle();
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_TRUE(delegate->window()->isVisible());
+    delegate->panelState().setMouseOver(false);
+    settle();
+    clock.advance(std::chrono::milliseconds(5000));
+    EXPECT_FALSE(delegate->window()->isVisible());
+
+    delegate->panelState().setPinned(true);
+    delegate->showPanel();
+    settle();
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_TRUE(delegate->window()->isVisible());
+    // A floating panel ignores the attached panel's dismissals.
+    EXPECT_FALSE(delegate->closes(AppDelegate::CloseReason::clickOutside));
+}
+
+TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
+{
+    item.geometry = QRect(600, 0, 24, 24);
+    attach();
+    waitForFrame();
+    delegate->showPanel();
+    settle();
+    FloatingPanel* panel = delegate->window();
+    ASSERT_TRUE(panel->isVisible());
+    const FrameRect f = panel->frame();
+    EXPECT_EQ(f.width, 260);
+    EXPECT_EQ(f.height, 340);
+    const double anchorMid = FrameRect::fromQt(QRectF(*item.geometry), ScreenGeometry::primaryHeight()).midX();
+    const double expectedX = std::clamp(anchorMid - 130, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 260);
+    EXPECT_NEAR(f.x, std::round(expectedX), 1);
+    EXPECT_TRUE(item.isHighlighted());
+    panel->grabWindow().save(screenshotDir() + QStringLiteral("/panel-attached.png"));
+
+    delegate->hidePanelAndChildren(AppDelegate::CloseReason::clickOutside);
+    EXPECT_TRUE(delegate->isPanelFadingOut());
+    EXPECT_FALSE(item.isHighlighted());
+    delegate->showPanel();
+    clock.advance(AppDelegate::fadeOutDuration);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(delegate->isPanelFadingOut());
+
+    // Without the show the fade ends hidden.
+    delegate->hidePanelAndChildren(AppDelegate::CloseReason::toggle);
+    clock.advance(AppDelegate::fadeOutDuration);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->opacity(), 1);
+}
+
+TEST_F(AppDelegateView, EscapeAndClickOutsideCloseOnlyAnUnpinnedAttachedPanel)
+{
+    attach();
+    FloatingPanel* panel = delegate->window();
+    QWindow other;
+    other.resize(50, 50);
+    other.show();
+
+    delegate->panelState().setPinned(true);
+    settle();
+    delegate->showPanel();
+    settle();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&other, &press);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &escape);
+    settle();
+    EXPECT_TRUE(delegate->isPanelShowing());
+
+    delegate->panelState().setPinned(false);
+    settle();
+    QKeyEvent shiftEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(panel, &shiftEscape);
+    EXPECT_TRUE(delegate->isPanelShowing());
+    QKeyEvent escapeAgain(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &escapeAgain);
+    EXPECT_FALSE(delegate->isPanelShowing());
+    clock.advance(AppDelegate::fadeOutDuration);
+
+    delegate->showPanel();
+    settle();
+    QMouseEvent inside(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &inside);
+    EXPECT_TRUE(delegate->isPanelShowing());
+    QMouseEvent outside(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&other, &outside);
+    EXPECT_FALSE(delegate->isPanelShowing());
+}
+
+TEST_F(AppDelegateView, SameFrameTargetAnimatesOnce)
+{
+    delegate->showPanel();
+    settle();
+    const int before = delegate->frameAnimationsStarted();
+    const FrameRect target{100, 100, 300, 278};
+    delegate->animatePanel(target);
+    delegate->animatePanel(target);
+    EXPECT_EQ(delegate->frameAnimationsStarted(), before + 1);
+}
+
+TEST(TrayStatusItemView, MenuScreenshot)
+{
+    ManualClock clock;
+    TrayStatusItem tray(u"Larkspin"_qs);
+    StatusBarController controller(tray, clock, u"Larkspin"_qs);
+    controller.install({});
+    PlayerState state;
+    state.track = u"Waiting in Vain"_qs;
+    state.artist = u"Quenlow"_qs;
+    state.state = u"playing"_qs;
+    controller.updateTitle(state, PlaybackSource::localFiles, false, true, true, false, MenuBarTextStyle::artistTitle,
+                           false);
+    EXPECT_EQ(tray.toolTip(), u"Quenlow \u2013 Waiting in Vain  \u23F8"_qs);
+    EXPECT_TRUE(controller.isAnimating());
+    ASSERT_EQ(tray.menu()->actions().size(), 7);
+    tray.menu()->adjustSize();
+    tray.menu()->grab().save(screenshotDir() + QStringLiteral("/tray-menu.png"));
+}
+
+} // namespace

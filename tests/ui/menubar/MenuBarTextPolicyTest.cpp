@@ -1,0 +1,159 @@
+#include "ui/menubar/MenuBarAnchorPolicy.h"
+#include "ui/menubar/MenuBarTextPolicy.h"
+#include "ui/menubar/StatusItemTitlePolicy.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+
+TEST(MenuBarTextPolicy, ArtistWorthShowing)
+{
+    struct Case {
+        const char16_t* artist;
+        bool expected;
+    };
+    const Case cases[] = {
+        {u"Unknown Artist", false}, {u"VARIOUS ARTISTS", false}, {u"Unknown Album Artist", false},
+        {u"unknown", false},        {u"N/A", false},             {u"n.a.", false},
+        {u"Unknówn Artist", false}, {u"Unknown Artists", true},  {u"123", false},
+        {u"\u2014", false},         {u"Track 12", false},        {u"Track 1A", true},
+        {u"Track 7 Remix", true},   {u"Quenlow", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MenuBarTextPolicy::isWorthShowing(QString::fromUtf16(c.artist)), c.expected)
+            << QString::fromUtf16(c.artist).toStdString();
+    }
+}
+
+TEST(MenuBarTextPolicy, MentionsIsWholeWordAfterNormalising)
+{
+    EXPECT_TRUE(MenuBarTextPolicy::mentions(u"Song \u2013 Artist Name (Live)"_qs, u"artist name"_qs));
+    EXPECT_FALSE(MenuBarTextPolicy::mentions(u"Artistry"_qs, u"Artist"_qs));
+    EXPECT_TRUE(MenuBarTextPolicy::mentions(u"Rock & Roll Band"_qs, u"Rock and Roll"_qs));
+    EXPECT_TRUE(MenuBarTextPolicy::mentions(u"Beyoncé – Halo"_qs, u"beyonce"_qs));
+}
+
+TEST(MenuBarTextPolicy, LineComposition)
+{
+    using S = MenuBarTextStyle;
+    struct Case {
+        QString title, artist;
+        S style;
+        bool flag;
+        QString expected;
+    };
+    const QString dash = u" \u2013 "_qs;
+    const Case cases[] = {
+        {u" \n\u200B\t"_qs, u"Good Artist"_qs, S::artistTitle, false, {}},
+        {u"Song Title"_qs, u"Band Name"_qs, S::titleArtist, false, u"Song Title"_qs + dash + u"Band Name"_qs},
+        {u"Song Title"_qs, u"Band Name"_qs, S::titleArtist, true, u"Song Title"_qs + dash + u"Band Name"_qs},
+        {u"Band Name"_qs + dash + u"Song Title"_qs, u"Band Name"_qs, S::titleArtist, false,
+         u"Band Name"_qs + dash + u"Song Title"_qs + dash + u"Band Name"_qs},
+        {u"Band Name"_qs + dash + u"Song Title"_qs, u"Band Name"_qs, S::titleArtist, true,
+         u"Band Name"_qs + dash + u"Song Title"_qs},
+        {u"Song"_qs, u"Various Artists"_qs, S::artistTitle, false, u"Song"_qs},
+        {u"So\u200Dng  \n Title"_qs, u"X"_qs, S::title, false, u"Song Title"_qs},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MenuBarTextPolicy::line(c.title, c.artist, c.style, c.flag), c.expected) << c.title.toStdString();
+    }
+    EXPECT_EQ(MenuBarTextPolicy::example(S::title), u"The title on its own."_qs);
+    EXPECT_EQ(MenuBarTextPolicy::example(S::artistTitle), u"Shows as: Quenlow"_qs + dash + u"Waiting in Vain"_qs);
+    EXPECT_EQ(MenuBarTextPolicy::example(S::titleArtist), u"Shows as: Waiting in Vain"_qs + dash + u"Quenlow"_qs);
+}
+
+TEST(MenuBarAnchorPolicy, PlacesUnderTheItemInsideTheScreen)
+{
+    const FrameRect screen{0, 0, 1440, 875};
+    struct Case {
+        QSizeF size;
+        std::optional<FrameRect> anchor;
+        double x, y;
+    };
+    const Case cases[] = {
+        {{380, 200}, FrameRect{1000, 875, 30, 24}, 825, 669},
+        {{380, 200}, FrameRect{1420, 875, 30, 24}, 1052, 669},
+        {{380, 200}, FrameRect{1500, 875, 30, 24}, 530, 663}, // centre off the screen
+        {{380, 200}, FrameRect{1000, 875, 0, 0}, 530, 663},
+        {{380, 200}, std::nullopt, 530, 663},
+        {{1500, 200}, std::nullopt, 8, 663},
+        {{379, 200}, std::nullopt, 531, 663}, // 530.5 rounds away from zero
+    };
+    for (const auto& c : cases) {
+        const FrameRect f = MenuBarAnchorPolicy::frame(c.size, c.anchor, screen);
+        EXPECT_EQ(f.x, c.x);
+        EXPECT_EQ(f.y, c.y);
+        EXPECT_EQ(f.width, c.size.width());
+    }
+}
+
+namespace {
+
+// One point per character: widths in the tests read as lengths.
+double charWidth(const QString& s)
+{
+    return double(s.size());
+}
+
+} // namespace
+
+TEST(StatusItemTitlePolicy, TruncationAndBudgets)
+{
+    EXPECT_EQ(StatusItemTitlePolicy::truncated(u"abc"_qs, 0, charWidth), QString());
+    EXPECT_EQ(StatusItemTitlePolicy::truncated(u"abc"_qs, 3, charWidth), u"abc"_qs);
+    EXPECT_EQ(StatusItemTitlePolicy::truncated(u"ab cdef"_qs, 4, charWidth), u"ab\u2026"_qs);
+    EXPECT_EQ(StatusItemTitlePolicy::truncated(u"abcdef"_qs, 0.5, charWidth), u"\u2026"_qs);
+
+    StatusItemTitlePolicy::Input in;
+    in.displayName = u"Larkspin"_qs;
+    in.source = PlaybackSource::localFiles;
+    in.scrollLongTitles = true;
+    in.state.track = QString(300, u'a');
+    auto c = StatusItemTitlePolicy::compose(in, charWidth);
+    EXPECT_TRUE(c.scroll);
+    in.scrollLongTitles = false;
+    c = StatusItemTitlePolicy::compose(in, charWidth);
+    EXPECT_FALSE(c.scroll);
+    EXPECT_EQ(c.fittedTitle.size(), 180);
+    EXPECT_TRUE(c.fittedTitle.endsWith(u'\u2026'));
+
+    // 181 points is cut, not scrolled; more than budget + 1 scrolls.
+    in.scrollLongTitles = true;
+    in.state.track = QString(181, u'b');
+    EXPECT_FALSE(StatusItemTitlePolicy::compose(in, charWidth).scroll);
+    in.state.track = QString(182, u'b');
+    EXPECT_TRUE(StatusItemTitlePolicy::compose(in, charWidth).scroll);
+
+    // A long artist is cut to the room the whole title leaves.
+    in.scrollLongTitles = false;
+    in.textStyle = MenuBarTextStyle::artistTitle;
+    in.state.track = QString(60, u't');
+    in.state.artist = QString(300, u'z');
+    c = StatusItemTitlePolicy::compose(in, charWidth);
+    EXPECT_TRUE(c.fittedTitle.endsWith(QString(60, u't')));
+    EXPECT_EQ(c.fittedTitle.size(), 240);
+    EXPECT_TRUE(c.budgetStyleChanged);
+    EXPECT_EQ(*c.narrowRetryTitle, QString(60, u't'));
+
+    // Forced name: the display name, no scroll, title budget.
+    in.forceLarkspinTitle = true;
+    c = StatusItemTitlePolicy::compose(in, charWidth);
+    EXPECT_EQ(c.fittedTitle, u"Larkspin"_qs);
+    EXPECT_EQ(c.budget, 180);
+
+    // Only the playing flag changed: the key differs.
+    in.forceLarkspinTitle = false;
+    in.showTransportControl = true;
+    const QString pausedKey = StatusItemTitlePolicy::compose(in, charWidth).key;
+    in.transportIsPlaying = true;
+    EXPECT_NE(StatusItemTitlePolicy::compose(in, charWidth).key, pausedKey);
+}
+
+TEST(StatusItemTitlePolicy, TransportZone)
+{
+    EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(173.9, 200, 12));
+    EXPECT_TRUE(StatusItemTitlePolicy::isTransportClick(174, 200, 12));
+    EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(27.9, 40, 12));
+    EXPECT_TRUE(StatusItemTitlePolicy::isTransportClick(28, 40, 12));
+    EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(std::nan(""), 40, 12));
+}

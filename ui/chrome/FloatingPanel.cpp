@@ -1,0 +1,54 @@
+#include "ui/chrome/FloatingPanel.h"
+
+#include "ui/chrome/ScreenGeometry.h"
+
+namespace larkspin {
+
+FloatingPanel::FloatingPanel(QWindow* parent)
+    : QQuickWindow(parent)
+{
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setColor(Qt::transparent);
+    setTitle(QString());
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+FrameRect FloatingPanel::frame() const
+{
+    return FrameRect::fromQt(QRectF(geometry()), ScreenGeometry::primaryHeight());
+}
+
+void FloatingPanel::setFrame(const FrameRect& frame)
+{
+    setGeometry(frame.toQt(ScreenGeometry::primaryHeight()).toRect());
+}
+
+void FloatingPanel::setMovable(bool movable)
+{
+    if (movable_ != movable) {
+        movable_ = movable;
+        emit movableChanged();
+    }
+}
+
+void FloatingPanel::setLevel(int level)
+{
+    level_ = level;
+    const bool onTop = level > 0;
+    if (flags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        setFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+    if (isVisible()) {
+        raise();
+    }
+}
+
+void FloatingPanel::beginDrag()
+{
+    if (movable_) {
+        startSystemMove();
+    }
+}
+
+} // namespace larkspin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/menubar/FrameRect.h"
+
+#include <QQuickWindow>
+
+namespace larkspin {
+
+// The player panel's window: frameless, above other windows, a tool window
+// that takes keyboard focus, with a transparent background so the content's
+// rounded corners show. Frames are given in bottom-left coordinates.
+class FloatingPanel : public QQuickWindow {
+    Q_OBJECT
+    Q_PROPERTY(bool movable READ isMovable WRITE setMovable NOTIFY movableChanged)
+public:
+    static constexpr int windowLevel = 25;
+    static constexpr double cornerRadius = 26;
+
+    explicit FloatingPanel(QWindow* parent = nullptr);
+    ~FloatingPanel() override;
+
+    FrameRect frame() const;
+    void setFrame(const FrameRect& frame);
+
+    bool isMovable() const { return movable_; }
+    void setMovable(bool movable);
+    // Raises the window above ordinary windows again (level 25 on the Mac).
+    void setLevel(int level);
+    int level() const { return level_; }
+
+    // A press on the content's background moves the window while movable.
+    Q_INVOKABLE void beginDrag();
+
+signals:
+    void movableChanged();
+
+private:
+    bool movable_ = true;
+    int level_ = windowLevel;
+};
+
+} // namespace larkspin

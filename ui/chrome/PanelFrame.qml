@@ -1,0 +1,50 @@
+import QtQuick
+
+// The player panel's frame: the rounded, dark surface that the player view
+// fills, the entrance that grows it out of the status item, the hover flag
+// and the drag that moves a floating panel.
+Item {
+    id: root
+
+    required property QtObject panelState
+    required property QtObject panel
+
+    // What the content asks for; the panel sizes itself from the rules.
+    implicitHeight: content.childrenRect.height
+
+    anchors.fill: parent
+
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        radius: 26
+        color: "#1c1c1e"
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+        clip: true
+
+        transform: Scale {
+            origin.x: surface.width * root.panelState.entrance.anchorX
+            origin.y: 0
+            xScale: root.panelState.entrance.scale
+            yScale: root.panelState.entrance.scale
+        }
+
+        HoverHandler {
+            onHoveredChanged: root.panelState.isMouseOver = hovered
+        }
+
+        TapHandler {
+            acceptedButtons: Qt.LeftButton
+            gesturePolicy: TapHandler.DragThreshold
+            onPressedChanged: if (pressed) root.panel.beginDrag()
+        }
+
+        // The player view goes here.
+        Item {
+            id: content
+            objectName: "panelContent"
+            anchors.fill: parent
+        }
+    }
+}

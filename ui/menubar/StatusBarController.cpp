@@ -1,0 +1,341 @@
+#include "ui/menubar/StatusBarController.h"
+
+#include "app/logging/LogService.h"
+#include "ui/menubar/EqualizerFrames.h"
+#include "ui/menubar/StatusItemTitlePolicy.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+
+namespace larkspin {
+
+namespace {
+
+QImage musicNoteImage()
+{
+    // The desktop draws the named symbol; an empty image asks for it.
+    return {};
+}
+
+} // namespace
+
+StatusBarController::StatusBarController(StatusItem& item, Clock& clock, QString displayName, Hooks hooks,
+                                         QObject* parent)
+    : QObject(parent)
+    , item_(item)
+    , clock_(clock)
+    , displayName_(std::move(displayName))
+    , hooks_(std::move(hooks))
+{
+}
+
+StatusBarController::~StatusBarController()
+{
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+}
+
+void StatusBarController::install(Callbacks callbacks)
+{
+    callbacks_ = std::move(callbacks);
+    if (!installed_) {
+        installed_ = true;
+        connections_.push_back(connect(&item_, &StatusItem::clicked, this, &StatusBarController::handleClick));
+        connections_.push_back(connect(&item_, &StatusItem::menuAboutToShow, this, [this] {
+            if (callbacks_.onContextMenu) {
+                callbacks_.onContextMenu();
+            }
+        }));
+        connections_.push_back(
+            connect(&item_, &StatusItem::screenParametersChanged, this, &StatusBarController::screenParametersChanged));
+    }
+    if (item_.hasButton()) {
+        item_.setTitle(displayName_);
+        item_.setImage(musicNoteImage(), displayName_);
+    }
+    // A tray cannot tell us before it opens its menu, so the menu exists from
+    // the start.
+    buildMenu();
+    item_.setVisible(true);
+}
+
+void StatusBarController::buildMenu()
+{
+    if (menuBuilt_) {
+        return;
+    }
+    menuBuilt_ = true;
+    const QPointer<StatusBarController> self(this);
+    auto call = [self](std::function<void()> Callbacks::*member) {
+        return [self, member] {
+            if (self && (self->callbacks_.*member)) {
+                (self->callbacks_.*member)();
+            }
+        };
+    };
+    QList<StatusItem::MenuEntry> entries;
+    entries.append({QStringLiteral("Quick Search"), QStringLiteral("magnifyingglass"), {}, false,
+                    call(&Callbacks::onQuickSearch)});
+    entries.append({QStringLiteral("Recognise song"), QStringLiteral("waveform.and.mic"), {}, false,
+                    call(&Callbacks::onRecogniseSong)});
+    entries.append({QStringLiteral("Settings\u2026"), QStringLiteral("gearshape"), {}, false,
+                    call(&Callbacks::onOpenSettings)});
+    entries.append({QStringLiteral("Check for Updates\u2026"), QStringLiteral("arrow.triangle.2.circlepath"), {}, false,
+                    call(&Callbacks::onCheckForUpdates)});
+    entries.append({{}, {}, {}, true, {}});
+    entries.append({QStringLiteral("About Larkspin"), QStringLiteral("info.circle"), {}, false, [self] {
+                        if (self && self->hooks_.openAbout) {
+                            self->hooks_.openAbout();
+                        }
+                    }});
+    entries.append({QStringLiteral("Quit Larkspin"), QStringLiteral("power"), QStringLiteral("Ctrl+Q"), false, [self] {
+                        if (self && self->hooks_.quit) {
+                            self->hooks_.quit();
+                        } else {
+                            QCoreApplication::quit();
+                        }
+                    }});
+    item_.setMenu(entries);
+    refreshShortcutEquivalents();
+}
+
+void StatusBarController::refreshShortcutEquivalents()
+{
+    if (!menuBuilt_) {
+        return;
+    }
+    const std::pair<int, const char*> pairs[] = {
+        {quickSearchItem, "quickSearch"}, {recogniseItem, "recogniseSong"}, {settingsItem, "openSettings"}};
+    for (const auto& [index, action] : pairs) {
+        std::optional<QString> shortcut;
+        if (hooks_.shortcutFor) {
+            shortcut = hooks_.shortcutFor(QString::fromLatin1(action));
+        }
+        item_.setMenuEntryShortcut(index, shortcut.value_or(QString()));
+    }
+}
+
+void StatusBarController::setUpdateAvailable(bool available)
+{
+    if (!menuBuilt_) {
+        return;
+    }
+    item_.setMenuEntryTitle(updateItem, available ? QStringLiteral("\u25CF Install Update\u2026")
+                                                  : QStringLiteral("Check for Updates\u2026"));
+}
+
+void StatusBarController::screenParametersChanged()
+{
+    notchCollapseUntil_ = {};
+    lastTitleKey_.reset();
+}
+
+void StatusBarController::handleClick(const StatusItem::Click& click)
+{
+    if (!item_.hasButton()) {
+        return;
+    }
+    const bool contextClick = (click.button == StatusItem::Button::left && click.control)
+                              || click.button == StatusItem::Button::right
+                              || click.button == StatusItem::Button::middle;
+    if (contextClick) {
+        if (callbacks_.onContextMenu) {
+            callbacks_.onContextMenu();
+        }
+        buildMenu();
+        item_.popUpMenu();
+        return;
+    }
+    if (click.button == StatusItem::Button::left && showsTransportControl_ && click.x
+        && StatusItemTitlePolicy::isTransportClick(*click.x, item_.buttonWidth(), measure(transportGlyph_))) {
+        if (callbacks_.onTransportToggle) {
+            callbacks_.onTransportToggle();
+        }
+        return;
+    }
+    if (callbacks_.onToggle) {
+        callbacks_.onToggle();
+    }
+}
+
+double StatusBarController::measure(const QString& text) const
+{
+    return QFontMetricsF(item_.font()).horizontalAdvance(text);
+}
+
+void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource source, bool forceLarkspinTitle,
+                                      bool showTransportControl, bool transportIsPlaying, bool iconOnly,
+                                      MenuBarTextStyle textStyle, bool scrollLongTitles)
+{
+    if (!item_.hasButton()) {
+        return;
+    }
+    StatusItemTitlePolicy::Input in;
+    in.state = state;
+    in.source = source;
+    in.forceLarkspinTitle = forceLarkspinTitle;
+    in.showTransportControl = showTransportControl;
+    in.transportIsPlaying = transportIsPlaying;
+    in.iconOnly = iconOnly;
+    in.textStyle = textStyle;
+    in.scrollLongTitles = scrollLongTitles;
+    in.reduceMotion = hooks_.reduceMotion && hooks_.reduceMotion();
+    in.displayName = displayName_;
+    in.lastBudgetStyle = lastBudgetStyle_;
+    const auto now = clock_.now();
+    in.collapsed = now < notchCollapseUntil_;
+    in.suppressed = now < scrollSuppressedUntil_;
+    const auto c = StatusItemTitlePolicy::compose(in, [this](const QString& t) { return measure(t); });
+
+    if (c.budgetStyleChanged) {
+        lastBudgetStyle_ = c.budgetStyle;
+        notchCollapseUntil_ = {};
+        lastTitleKey_.reset();
+    }
+    narrowRetryTitle_ = c.narrowRetryTitle;
+    if (lastTitleKey_ == c.key) {
+        return;
+    }
+    lastTitleKey_ = c.key;
+    showsTransportControl_ = c.showsTransport;
+    transportGlyph_ = c.glyph;
+    lastNativeTitle_ = c.nativeTitle;
+
+    if (!item_.hasImage()) {
+        item_.setImage(musicNoteImage(), displayName_);
+    }
+    setPlayingAnimation(transportIsPlaying && !forceLarkspinTitle, c.scroll);
+    if (c.scroll) {
+        // The tray cannot scroll a title inside the item: the whole line is
+        // its title (tool tip) and its accessibility label.
+        scrolling_ = true;
+        const QString glyphTail = c.showsTransport ? QStringLiteral("  ") + c.glyph : QString();
+        item_.setTitle(c.scrollingText + glyphTail);
+        item_.setAccessibilityLabel(c.scrollingText);
+    } else {
+        if (scrolling_) {
+            scrolling_ = false;
+            if (eqStill_ && eqPlaying_) {
+                setPlayingAnimation(true, false);
+            }
+        }
+        const QString shown = (iconOnly || c.collapsed) ? QString() : c.nativeTitle;
+        if (!shown.isEmpty()) {
+            item_.setAccessibilityLabel(std::nullopt);
+        } else {
+            item_.setAccessibilityLabel(c.scrollingText.isEmpty() ? displayName_ : c.scrollingText);
+        }
+        item_.setTitle(shown);
+    }
+    if (hasReadout()) {
+        scheduleNotchCheck();
+    }
+}
+
+bool StatusBarController::hasReadout() const
+{
+    return !item_.title().isEmpty() || scrolling_;
+}
+
+void StatusBarController::scheduleNotchCheck()
+{
+    const QPointer<StatusBarController> self(this);
+    notchCheck_ = clock_.after(notchCheckDelay, [self] {
+        if (self) {
+            self->collapseIfHiddenByNotch();
+        }
+    });
+}
+
+void StatusBarController::collapseIfHiddenByNotch()
+{
+    if (!item_.hasButton() || !hasReadout() || !item_.isHiddenByNotch()) {
+        return;
+    }
+    if (scrolling_) {
+        log(QStringLiteral("menu bar item is under the notch while scrolling; trying the cut title"));
+        scrolling_ = false;
+        scrollSuppressedUntil_ = clock_.now() + notchCollapseDuration;
+        lastTitleKey_.reset();
+        item_.setAccessibilityLabel(std::nullopt);
+        item_.setTitle(lastNativeTitle_);
+        scheduleNotchCheck();
+        return;
+    }
+    if (narrowRetryTitle_ && *narrowRetryTitle_ != item_.title()) {
+        const QString retry = *narrowRetryTitle_;
+        narrowRetryTitle_.reset();
+        log(QStringLiteral("menu bar item is under the notch with the artist shown; trying the title alone"));
+        item_.setTitle(retry);
+        scheduleNotchCheck();
+        return;
+    }
+    const auto geometry = item_.buttonGeometry();
+    log(QStringLiteral("menu bar item is under the notch at x=%1; showing the icon alone")
+            .arg(geometry ? geometry->x() : -1));
+    notchCollapseUntil_ = clock_.now() + notchCollapseDuration;
+    item_.setAccessibilityLabel(std::nullopt);
+    item_.setTitle({});
+}
+
+void StatusBarController::showMusicNote()
+{
+    item_.setImage(musicNoteImage(), displayName_);
+}
+
+void StatusBarController::setPlayingAnimation(bool playing, bool scrolling)
+{
+    eqPlaying_ = playing;
+    if (!playing) {
+        if (!eqRunning_ && !eqStill_) {
+            return;
+        }
+        eqStill_ = false;
+        eqRunning_ = false;
+        eqTimer_.cancel();
+        showMusicNote();
+        return;
+    }
+    const bool reduceMotion = hooks_.reduceMotion && hooks_.reduceMotion();
+    if (!reduceMotion && !scrolling) {
+        eqStill_ = false;
+        if (eqRunning_) {
+            return;
+        }
+        eqRunning_ = true;
+        item_.setImage(EqualizerFrames::frame(eqPhase_), displayName_);
+        scheduleEqualizerTick();
+        return;
+    }
+    eqRunning_ = false;
+    eqTimer_.cancel();
+    eqStill_ = true;
+    item_.setImage(EqualizerFrames::frame(EqualizerFrames::stillFrame), displayName_);
+}
+
+void StatusBarController::scheduleEqualizerTick()
+{
+    const QPointer<StatusBarController> self(this);
+    eqTimer_ = clock_.after(Clock::Duration(80), [self] {
+        if (!self || !self->eqRunning_) {
+            return;
+        }
+        if (self->item_.hasButton()) {
+            self->eqPhase_ = (self->eqPhase_ + 1) % EqualizerFrames::frameCount;
+            self->item_.setImage(EqualizerFrames::frame(self->eqPhase_), self->displayName_);
+        }
+        self->scheduleEqualizerTick();
+    });
+}
+
+void StatusBarController::log(const QString& message) const
+{
+    if (hooks_.log) {
+        hooks_.log(message, QStringLiteral("statusbar"));
+    } else {
+        LogService::shared().log(message, QStringLiteral("statusbar"));
+    }
+}
+
+} // namespace larkspin
