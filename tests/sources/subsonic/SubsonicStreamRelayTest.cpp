@@ -9,6 +9,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QCoroNetworkReply>
@@ -109,10 +110,16 @@ TEST_F(SubsonicStreamRelayTest, BadTotalIsNotPassedOnAndA404FailsOnce)
     server.on("/missing", LoopbackHttpServer::Reply{404, "Not Found", {}, "nope"});
     const QUrl url = relay.relayURL(server.url("/missing?t=secret"));
     QStringList failures;
-    QObject::connect(&relay, &SubsonicStreamRelay::streamFailed, &relay,
+    // A context that dies with the test, so a late signal never reaches `failures`.
+    QObject context;
+    QObject::connect(&relay, &SubsonicStreamRelay::streamFailed, &context,
                      [&failures](const QUrl&, const QString& message) { failures.append(message); });
     QNetworkReply* missing = play(url);
     EXPECT_EQ(missing->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    // The relay reports the failure once its own side has seen the reply end.
+    for (int i = 0; i < 100 && failures.isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.first(), "Server returned HTTP 404.");
@@ -136,7 +143,8 @@ TEST_F(SubsonicStreamRelayTest, PlayerHangingUpEndsTheUpstreamQuietly)
     endless.chunkedBytes = 200'000'000;
     server.on("/endless", endless);
     int failures = 0;
-    QObject::connect(&relay, &SubsonicStreamRelay::streamFailed, &relay, [&failures] { ++failures; });
+    QObject context;
+    QObject::connect(&relay, &SubsonicStreamRelay::streamFailed, &context, [&failures] { ++failures; });
     QNetworkReply* reply = player.get(QNetworkRequest(relay.relayURL(server.url("/endless"))));
     QCoro::waitFor(qCoro(reply).waitForReadyRead(5000));
     reply->abort();
