@@ -53,7 +53,11 @@ void QtLocalAudioPlayer::load(Slot& slot, const QString& filePath)
     slot.ready = false;
     slot.failed = false;
     slot.player->setPlaybackRate(speed_);
-    slot.player->setSource(QUrl::fromLocalFile(filePath));
+    // A stream (the Subsonic relay on loopback) comes as an address; anything
+    // else is a path, even one that merely looks like an address.
+    const bool isStream = filePath.startsWith(QLatin1String("http://127.0.0.1:"))
+                          || filePath.startsWith(QLatin1String("http://localhost:"));
+    slot.player->setSource(isStream ? QUrl(filePath) : QUrl::fromLocalFile(filePath));
 }
 
 void QtLocalAudioPlayer::clear(Slot& slot)

@@ -22,12 +22,21 @@
 namespace larkspin {
 
 SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSession& session, QObject* parent)
+    : SubsonicStore(settings, clock, session, PlaybackDependencies{}, parent)
+{
+}
+
+SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSession& session,
+                             PlaybackDependencies deps, QObject* parent)
     : QObject(parent), client_(std::make_unique<SubsonicClient>(session, clock)),
       logger_(std::make_unique<Logger>(SubsonicLogPolicy::logPath())), settings_(settings), clock_(clock),
       session_(session), relay_(new SubsonicStreamRelay(session, this)),
       resolver_([](const QString& host) { return QHostInfo::fromName(host).addresses(); }),
-      lookupQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.SubsonicHostLookup")))
+      lookupQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.SubsonicHostLookup"))),
+      player_(std::move(deps.player)), localTrackChanged_(std::move(deps.localTrackChanged)),
+      fallbackArtwork_(std::move(deps.fallbackArtwork))
 {
+    attachPlayer();
     registerAppEventObservers();
     refreshCustomHeaderNames();
     certificatePrompt_ = session_.trust().storedPrompt();
@@ -41,6 +50,9 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
 SubsonicStore::~SubsonicStore()
 {
     *alive_ = false;
+    if (player_) {
+        player_->disconnect(this);
+    }
     healthCheckTask_.cancel();
     validationTask_.cancel();
 }
@@ -296,7 +308,28 @@ void SubsonicStore::disconnect()
     healthCheckTask_.cancel();
     isHealthCheckInFlight_ = false;
     lastHealthCheckAtMs_ = 0;
+    // Nothing of the old server is kept: its queue, browser, overrides and
+    // any answer still on its way.
+    ++serverGeneration_;
+    ++browseGeneration_;
     stopPlayback();
+    queue_.clear();
+    queueIndex_ = 0;
+    transientQueueTitle_.reset();
+    setActiveIds(std::nullopt, std::nullopt);
+    streamRetryTrackID_.reset();
+    consecutiveStreamFailures_ = 0;
+    browseLevel_ = BrowseLevel{};
+    browseArtists_.clear();
+    browseAlbums_.clear();
+    browseLoading_ = false;
+    emit browseChanged();
+    locallyStarred_.clear();
+    locallyUnstarred_.clear();
+    songMetadataByID_.clear();
+    if (selectedPlaylist_) {
+        setSelectedPlaylist(std::nullopt);
+    }
     QStringList failures;
     if (const Result<void> cleared = SubsonicCredentialsStore::clear(); !cleared) {
         failures.append(cleared.error().message);
@@ -311,7 +344,7 @@ void SubsonicStore::disconnect()
         emit certificatePromptChanged();
     }
     setConnectionState(ConnectionState::disconnected());
-    playlists_.clear();
+    setPlaylists({});
     setServerURL(QString());
     setUsername(QString());
     setStorageWarning(failures.isEmpty()
@@ -388,12 +421,6 @@ void SubsonicStore::forgetPinnedCertificate()
                                              "not remove it."));
     session_.trust().publish(std::nullopt);
     refreshCertificatePrompt();
-}
-
-void SubsonicStore::publishStateChange(const QString& reason)
-{
-    emit AppNotifications::shared().subsonicStateChanged(
-        this, AppNotifications::subsonicUserInfo(reason, QString(), QString(), QString()));
 }
 
 } // namespace larkspin

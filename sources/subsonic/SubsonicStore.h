@@ -6,8 +6,13 @@
 #include "sources/subsonic/SubsonicCertificatePrompt.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicClientError.h"
+#include "sources/subsonic/SubsonicPlayback.h"
+#include "sources/localfiles/LocalAudioPlayer.h"
+#include "sources/localfiles/LocalPlaybackEngine.h"
+#include "artwork/ArtworkResult.h"
 
 #include <QHash>
+#include <QSet>
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
@@ -32,7 +37,7 @@ class SubsonicStreamRelay;
 // warning, the health check behind connectionState, the connection test,
 // disconnecting, custom headers and the pinned-certificate surface. The
 // library and playback halves build on the same fields. Main thread.
-class SubsonicStore : public QObject {
+class SubsonicStore : public QObject, public SubsonicPlayback, public LocalPlaybackEngine {
     Q_OBJECT
     Q_PROPERTY(QString serverURL READ serverURL WRITE setServerURL NOTIFY serverURLChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
@@ -44,6 +49,10 @@ class SubsonicStore : public QObject {
     Q_PROPERTY(bool hasCertificatePrompt READ hasCertificatePrompt NOTIFY certificatePromptChanged)
     Q_PROPERTY(QString pinnedCertificateHost READ pinnedCertificateHostText NOTIFY pinsChanged)
     Q_PROPERTY(QString storageWarning READ storageWarning NOTIFY storageWarningChanged)
+    Q_PROPERTY(bool libraryTruncated READ libraryTruncated NOTIFY libraryChanged)
+    Q_PROPERTY(bool libraryHasMore READ libraryHasMore NOTIFY libraryChanged)
+    Q_PROPERTY(bool libraryLoadingMore READ libraryLoadingMore NOTIFY libraryChanged)
+    Q_PROPERTY(bool browseLoading READ browseLoading NOTIFY browseChanged)
 
 public:
     struct ConnectionState {
@@ -62,9 +71,35 @@ public:
     enum class SignInMode { password, apiKey };
 
     static constexpr qint64 healthCheckMinIntervalMs = 6'000;
+    static constexpr int fullLoadLibraryLimit = 800;
+    static constexpr int libraryRefreshLimit = 1'200;
+    static constexpr int libraryPageSize = 250;
+    static constexpr int maxConsecutiveStreamFailures = 5;
+
+    // The browser's level: closed, all artists, or one artist's albums.
+    struct BrowseLevel {
+        enum class Kind { none, artists, albums };
+        Kind kind = Kind::none;
+        QString artistID;   // albums only
+        QString artistName; // albums only
+        bool operator==(const BrowseLevel&) const = default;
+    };
+
+    // What the store needs from the rest of the application to play: the
+    // queue player (owned by the store; without one nothing sounds), the
+    // playback extras' track-change hook, and the catalogue artwork lookup.
+    using FallbackArtwork = std::function<QCoro::Task<std::optional<ArtworkResult>>(
+        QString title, std::optional<QString> artist, QString preferredKey)>;
+    struct PlaybackDependencies {
+        std::unique_ptr<LocalAudioPlayer> player;
+        std::function<void()> localTrackChanged;
+        FallbackArtwork fallbackArtwork;
+    };
 
     // `settings` is kept for the store's life (it may be null in tests).
     SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSession& session, QObject* parent = nullptr);
+    SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSession& session, PlaybackDependencies deps,
+                  QObject* parent = nullptr);
     ~SubsonicStore() override;
 
     const QString& serverURL() const { return serverURL_; }
@@ -101,14 +136,86 @@ public:
     QString pinnedCertificateHostText() const { return pinnedCertificateHost().value_or(QString()); }
     void forgetPinnedCertificate();
 
-    void scheduleHealthCheck(const QString& reason, bool force);
+    void scheduleHealthCheck(const QString& reason, bool force) override;
     QCoro::Task<> performHealthCheck(QString reason, bool force);
     QCoro::Task<> validateStoredConnection();
 
-    // Shared with the library and playback halves.
+    // ---- Library playlists
+    const QList<Playlist>& playlists() const { return playlists_; }
+    const std::optional<Playlist>& selectedPlaylist() const { return selectedPlaylist_; }
+    bool libraryTruncated() const { return libraryTruncated_; }
+    bool libraryHasMore() const { return libraryHasMore_; }
+    bool libraryLoadingMore() const { return libraryLoadingMore_; }
+    int libraryOffset() const { return libraryOffset_; }
+    const QHash<QString, SubsonicSong>& songMetadataByID() const { return songMetadataByID_; }
     QCoro::Task<> loadPlaylists();
+    void select(const Playlist& playlist);
+    QCoro::Task<> refreshSelected();
+    QCoro::Task<> playPlaylistEnsuringLoaded(Playlist playlist);
+    QCoro::Task<> loadMoreLibrary();
+
+    // ---- Browser, search and favourites
+    const BrowseLevel& browseLevel() const { return browseLevel_; }
+    const QList<SubsonicArtistSummary>& browseArtists() const { return browseArtists_; }
+    const QList<SubsonicAlbumSummary>& browseAlbums() const { return browseAlbums_; }
+    bool browseLoading() const { return browseLoading_; }
+    QCoro::Task<> openArtists();
+    QCoro::Task<> openArtist(QString id, QString name);
+    QCoro::Task<> openAlbum(QString id, QString title);
+    void browseBack();
+    QCoro::Task<QList<Track>> searchLibrary(QString query, int limit);
+    Playlist favoritesPlaylist() const;
+    bool isStarred(const QString& trackID) const;
+    void setStarred(const Track& track, bool starred);
+    QCoro::Task<> refreshStarredSongs();
+    static QString normalizedSongID(const QString& id);
+
+    // ---- Playback (SubsonicPlayback)
+    PlayerState snapshotPlayerState() const override;
+    void previous() override;
+    void togglePlayPause() override;
+    void next() override;
+    bool isPlaying() const override;
+    void pause() override;
+    void play() override;
+    bool currentItemFailed() const override;
+    void playCurrentTrack(std::optional<double> resumeAt) override;
+    void publishStateChange(const QString& reason) override;
+    void seek(double seconds) override;
+    std::optional<QString> activeTrackId() const override { return activeTrackId_; }
+
+    void resume();
+    std::optional<Track> currentTrackForUI() const;
+    const std::optional<QString>& activePlaylistId() const { return activePlaylistId_; }
+    const QList<Track>& queue() const { return queue_; }
+    int queueIndex() const { return queueIndex_; }
+    const std::optional<QString>& transientQueueTitle() const { return transientQueueTitle_; }
+    bool isStartingStream() const { return isStartingStream_; }
+    const std::optional<Track>& preloadedTrack() const { return preloadedTrack_; }
+    void play(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex);
+    void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex);
+    void playQueue(const QList<Track>& tracks, int startIndex, std::optional<QString> title);
+    void deactivatePlaylistPlayback();
     void stopPlayback();
-    void publishStateChange(const QString& reason);
+    bool jumpToQueueIndex(int index);
+    bool removeFromQueue(int index);
+    bool moveInQueue(int from, int to);
+    bool enqueueLast(const Track& track);
+
+    // ---- LocalPlaybackEngine
+    bool engineIsMuted() const override;
+    double engineRate() const override;
+    void setEngineRate(double rate) override;
+    double engineVolume() const override;
+    void setEngineVolume(double volume) override;
+
+    // ---- Artwork
+    const QString& currentArtURL() const { return currentArtURL_; }
+    const QString& currentAppleURL() const { return currentAppleURL_; }
+    QCoro::Task<std::optional<QString>> resolveCoverArtURL(QString coverArtId);
+    QCoro::Task<std::optional<ArtworkResult>> resolveFallbackArtworkResult(QString title, QString artist,
+                                                                          QString album, QString trackID);
+    void resolveArtworkForCurrentTrack(const Track& track);
 
     // Single-label names are resolved off the main thread with this
     // function (the system resolver by default).
@@ -127,12 +234,40 @@ signals:
     void certificatePromptChanged();
     void pinsChanged();
     void storageWarningChanged();
+    void playlistsChanged();
+    void selectedPlaylistChanged();
+    void libraryChanged();
+    void browseChanged();
+    void activeIdsChanged();
 
 private slots:
     void onPrepareForSleep(bool sleeping);
+    // Connected by signature text, so that this library needs only the
+    // player's interface, not its implementation.
+    void onPlayerItemReady(larkspin::LocalAudioPlayer::ItemId item);
+    void onPlayerItemFailed(larkspin::LocalAudioPlayer::ItemId item);
+    void onPlayerItemFinished(larkspin::LocalAudioPlayer::ItemId item);
+    void onPlayerSeekCompleted();
 
 private:
     void registerAppEventObservers();
+    void attachPlayer();
+    // Library.
+    void setPlaylists(QList<Playlist> playlists);
+    void setSelectedPlaylist(std::optional<Playlist> playlist);
+    void replacePlaylistByID(const Playlist& playlist);
+    void ingestSongMetadata(const QList<SubsonicSong>& songs);
+    void setBrowseLoading(bool loading);
+    // Playback.
+    std::optional<Track> currentEntry() const;
+    QString coverMarker(const Track& track) const;
+    void setActiveIds(std::optional<QString> playlistId, std::optional<QString> trackId);
+    void startStream(const Track& track, std::optional<double> resumeAt);
+    void sendScrobble(const QString& id, bool submission);
+    void preloadNextForGapless();
+    void dropPreload();
+    void startArtworkStep(const Track& track, bool songStart);
+    void applyArtwork(quint64 generation, const QString& artURL, const QString& appleURL, const QString& reason);
     void setConnectionState(ConnectionState state);
     void setLoading(bool loading);
     void setStorageWarning(const QString& text);
@@ -176,6 +311,57 @@ private:
     std::function<QList<QHostAddress>(const QString&)> resolver_;
     std::unique_ptr<SerialQueue> lookupQueue_;
     QHash<QString, QList<QHostAddress>> resolvedHosts_;
+
+    // Library playlists.
+    std::optional<Playlist> selectedPlaylist_;
+    QHash<QString, SubsonicSong> songMetadataByID_;
+    bool libraryTruncated_ = false;
+    int libraryOffset_ = 0;
+    bool libraryHasMore_ = false;
+    bool libraryLoadingMore_ = false;
+    // Answers are applied only while they belong to the server they were
+    // asked of; a disconnect moves this on.
+    quint64 serverGeneration_ = 0;
+
+    // Browser and favourites.
+    BrowseLevel browseLevel_;
+    QList<SubsonicArtistSummary> browseArtists_;
+    QList<SubsonicAlbumSummary> browseAlbums_;
+    bool browseLoading_ = false;
+    quint64 browseGeneration_ = 0;
+    QSet<QString> locallyStarred_;
+    QSet<QString> locallyUnstarred_;
+
+    // Playback.
+    std::optional<QString> activePlaylistId_;
+    std::optional<QString> activeTrackId_;
+    QList<Track> queue_;
+    int queueIndex_ = 0;
+    std::optional<QString> transientQueueTitle_;
+    bool isStartingStream_ = false;
+    std::unique_ptr<LocalAudioPlayer> player_;
+    std::function<void()> localTrackChanged_;
+    FallbackArtwork fallbackArtwork_;
+    std::optional<LocalAudioPlayer::ItemId> currentItem_;
+    std::optional<LocalAudioPlayer::ItemId> preloadedItem_;
+    std::optional<Track> preloadedTrack_;
+    QUrl currentStreamURL_;
+    QUrl preloadedStreamURL_;
+    bool scrobbledCurrentTrack_ = false;
+    std::optional<LocalAudioPlayer::ItemId> failedItem_;        // the current item failed
+    std::optional<LocalAudioPlayer::ItemId> handledFailedItem_;
+    std::optional<double> pendingResumeSeek_;                   // seek once the current item is ready
+    std::optional<QString> streamRetryTrackID_;
+    int consecutiveStreamFailures_ = 0;
+    std::optional<Track> currentTrack_;
+    QString currentAlbum_;
+    double currentTrackDuration_ = 0;
+    quint64 songGeneration_ = 0; // moves on with every chosen or gaplessly reached song
+
+    // Artwork.
+    QString currentArtURL_;
+    QString currentAppleURL_;
+    QSet<QString> knownDefaultCoverArtIDs_;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

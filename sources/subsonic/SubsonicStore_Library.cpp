@@ -1,14 +1,333 @@
 #include "sources/subsonic/SubsonicStore.h"
 
+#include "core/async/Clock.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicLibraryPolicy.h"
+
+#include <stop_token>
+
 namespace larkspin {
 
-// The library and playback halves of the store fill these in; until then a
-// connection loads nothing and there is nothing to stop.
-QCoro::Task<> SubsonicStore::loadPlaylists()
+namespace LP = SubsonicLibraryPolicy;
+
+namespace {
+
+double nowSeconds(const Clock& clock)
 {
-    co_return;
+    return double(clock.nowMs()) / 1000.0;
 }
 
-void SubsonicStore::stopPlayback() {}
+} // namespace
+
+void SubsonicStore::setPlaylists(QList<Playlist> playlists)
+{
+    playlists_ = std::move(playlists);
+    emit playlistsChanged();
+}
+
+void SubsonicStore::setSelectedPlaylist(std::optional<Playlist> playlist)
+{
+    selectedPlaylist_ = std::move(playlist);
+    emit selectedPlaylistChanged();
+}
+
+void SubsonicStore::replacePlaylistByID(const Playlist& playlist)
+{
+    bool changed = false;
+    for (Playlist& existing : playlists_) {
+        if (existing.id == playlist.id) {
+            existing = playlist;
+            changed = true;
+        }
+    }
+    if (changed) {
+        emit playlistsChanged();
+    }
+}
+
+void SubsonicStore::ingestSongMetadata(const QList<SubsonicSong>& songs)
+{
+    for (const SubsonicSong& song : songs) {
+        if (!song.id.isEmpty()) {
+            songMetadataByID_.insert(song.id, song);
+        }
+    }
+}
+
+QCoro::Task<> SubsonicStore::loadPlaylists()
+{
+    if (!SubsonicCredentialsStore::isConfigured()) {
+        co_return;
+    }
+    setLoading(true);
+    const std::shared_ptr<bool> alive = alive_;
+    const quint64 generation = serverGeneration_;
+    std::stop_source children;
+    auto playlistsTask = client_->requestJSON(QStringLiteral("getPlaylists"), {}, children.get_token());
+    auto starredTask = client_->getStarredSongs(children.get_token());
+    auto libraryTask = client_->fetchLibrarySongs(fullLoadLibraryLimit, children.get_token());
+
+    const SubsonicResult<SubsonicResponseBody> summaries = co_await std::move(playlistsTask);
+    if (!summaries) {
+        children.request_stop();
+    }
+    const SubsonicResult<QList<SubsonicSong>> starred = co_await std::move(starredTask);
+    const SubsonicResult<QList<SubsonicSong>> library = co_await std::move(libraryTask);
+    if (!*alive) {
+        co_return;
+    }
+    if (generation != serverGeneration_) {
+        setLoading(false);
+        co_return; // the server was forgotten meanwhile
+    }
+    if (!summaries) {
+        setConnectionState(ConnectionState::error(summaries.error().description()));
+        log(QStringLiteral("subsonic: playlists failed ") + summaries.error().logSuffix());
+        setLoading(false);
+        co_return;
+    }
+    const QList<SubsonicSong> starredSongs = starred ? *starred : QList<SubsonicSong>();
+    const QList<SubsonicSong> librarySongs = library ? *library : QList<SubsonicSong>();
+    ingestSongMetadata(starredSongs);
+    ingestSongMetadata(librarySongs);
+
+    const double now = nowSeconds(clock_);
+    QList<Playlist> server;
+    if (summaries->playlists && summaries->playlists->playlist) {
+        for (const SubsonicPlaylistSummary& summary : *summaries->playlists->playlist) {
+            Playlist playlist;
+            playlist.id = summary.id;
+            playlist.title = summary.name;
+            playlist.fetchedAt = now;
+            for (const Playlist& old : playlists_) {
+                if (old.id == summary.id) {
+                    playlist.items = old.items;
+                    break;
+                }
+            }
+            server.append(std::move(playlist));
+        }
+    }
+    LP::sortByTitle(server);
+    const Playlist favorites = LP::makeSyntheticPlaylist(LP::favoritesID, QStringLiteral("Favorites"), starredSongs, now);
+    const Playlist libraryList = LP::makeSyntheticPlaylist(LP::libraryID, QStringLiteral("Library"), librarySongs, now);
+    QList<Playlist> all;
+    if (!favorites.items.isEmpty()) {
+        all.append(favorites);
+    }
+    if (!libraryList.items.isEmpty()) {
+        all.append(libraryList);
+    }
+    all.append(server);
+    setPlaylists(std::move(all));
+    if (selectedPlaylist_) {
+        for (const Playlist& playlist : playlists_) {
+            if (playlist.id == selectedPlaylist_->id) {
+                setSelectedPlaylist(playlist);
+                break;
+            }
+        }
+    }
+    setConnectionState(ConnectionState::connected());
+    setLoading(false);
+}
+
+void SubsonicStore::select(const Playlist& playlist)
+{
+    setSelectedPlaylist(playlist);
+    if (playlist.id == LP::localFavoritesID) {
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    [](SubsonicStore* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        if (*alive) {
+            co_await self->refreshSelected();
+        }
+    }(this, alive);
+}
+
+QCoro::Task<> SubsonicStore::refreshSelected()
+{
+    if (!selectedPlaylist_ || selectedPlaylist_->id == LP::localFavoritesID
+        || !SubsonicCredentialsStore::isConfigured()) {
+        co_return;
+    }
+    const Playlist selected = *selectedPlaylist_;
+    setLoading(true);
+    const std::shared_ptr<bool> alive = alive_;
+    const quint64 generation = serverGeneration_;
+    std::optional<SubsonicClientError> failure;
+    std::optional<Playlist> built;
+
+    if (selected.id == LP::favoritesID) {
+        const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->getStarredSongs();
+        if (!*alive) {
+            co_return;
+        }
+        if (songs) {
+            if (generation == serverGeneration_) {
+                ingestSongMetadata(*songs);
+            }
+            built = LP::makeSyntheticPlaylist(LP::favoritesID, QStringLiteral("Favorites"), *songs,
+                                              nowSeconds(clock_));
+        } else {
+            failure = songs.error();
+        }
+    } else if (selected.id == LP::libraryID) {
+        const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->fetchLibrarySongs(libraryRefreshLimit);
+        if (!*alive) {
+            co_return;
+        }
+        if (songs && generation == serverGeneration_) {
+            const int n = int(songs->size());
+            libraryTruncated_ = n >= libraryRefreshLimit;
+            libraryOffset_ = n;
+            libraryHasMore_ = libraryTruncated_;
+            emit libraryChanged();
+            ingestSongMetadata(*songs);
+            built = LP::makeSyntheticPlaylist(LP::libraryID, QStringLiteral("Library"), *songs, nowSeconds(clock_));
+        } else if (!songs) {
+            failure = songs.error();
+        }
+    } else {
+        const SubsonicResult<SubsonicPlaylistDetail> detail = co_await client_->getPlaylist(selected.id);
+        if (!*alive) {
+            co_return;
+        }
+        if (detail) {
+            const QList<SubsonicSong> entries = detail->entry.value_or(QList<SubsonicSong>());
+            if (generation == serverGeneration_) {
+                ingestSongMetadata(entries);
+            }
+            Playlist playlist = LP::makeSyntheticPlaylist(selected.id, detail->name, entries, nowSeconds(clock_));
+            playlist.thumbnailURL = selected.thumbnailURL;
+            built = std::move(playlist);
+        } else {
+            failure = detail.error();
+        }
+    }
+
+    if (generation != serverGeneration_) {
+        setLoading(false);
+        co_return;
+    }
+    if (failure) {
+        setConnectionState(ConnectionState::error(failure->description()));
+        log(QStringLiteral("subsonic: playlist failed ") + failure->logSuffix());
+    } else if (built) {
+        replacePlaylistByID(*built);
+        // A late answer for a playlist the user has left is kept in the list
+        // but does not take the selection back.
+        if (selectedPlaylist_ && selectedPlaylist_->id == built->id) {
+            setSelectedPlaylist(*built);
+        }
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (playlist.id == LP::favoritesID || playlist.id == LP::libraryID) {
+        setSelectedPlaylist(playlist);
+        co_await refreshSelected();
+        if (!*alive) {
+            co_return;
+        }
+        if (selectedPlaylist_ && !selectedPlaylist_->items.isEmpty()) {
+            const Playlist chosen = *selectedPlaylist_;
+            activatePlaylist(chosen, chosen.items.first(), 0);
+            playCurrentTrack(std::nullopt);
+        }
+        co_return;
+    }
+    if (!playlist.items.isEmpty()) {
+        activatePlaylist(playlist, playlist.items.first(), 0);
+        playCurrentTrack(std::nullopt);
+        co_return;
+    }
+    if (!SubsonicCredentialsStore::isConfigured()) {
+        co_return;
+    }
+    setLoading(true);
+    const quint64 generation = serverGeneration_;
+    const SubsonicResult<SubsonicPlaylistDetail> detail = co_await client_->getPlaylist(playlist.id);
+    if (!*alive) {
+        co_return;
+    }
+    if (generation != serverGeneration_) {
+        setLoading(false);
+        co_return;
+    }
+    if (!detail) {
+        setConnectionState(ConnectionState::error(detail.error().description()));
+        log(QStringLiteral("subsonic: playlist play failed"));
+        setLoading(false);
+        co_return;
+    }
+    const QList<SubsonicSong> entries = detail->entry.value_or(QList<SubsonicSong>());
+    ingestSongMetadata(entries);
+    Playlist updated = LP::makeSyntheticPlaylist(playlist.id, detail->name, entries, nowSeconds(clock_));
+    updated.thumbnailURL = playlist.thumbnailURL;
+    replacePlaylistByID(updated);
+    if (!updated.items.isEmpty()) {
+        activatePlaylist(updated, updated.items.first(), 0);
+        playCurrentTrack(std::nullopt);
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> SubsonicStore::loadMoreLibrary()
+{
+    if (!libraryHasMore_ || libraryLoadingMore_) {
+        co_return;
+    }
+    const auto found = std::find_if(playlists_.cbegin(), playlists_.cend(),
+                                    [](const Playlist& p) { return p.id == LP::libraryID; });
+    if (found == playlists_.cend()) {
+        co_return;
+    }
+    Playlist copy = *found;
+    libraryLoadingMore_ = true;
+    emit libraryChanged();
+    const std::shared_ptr<bool> alive = alive_;
+    const quint64 generation = serverGeneration_;
+    const SubsonicResult<QList<SubsonicSong>> page =
+        co_await client_->searchSongs(QString(), libraryPageSize, libraryOffset_);
+    if (!*alive) {
+        co_return;
+    }
+    if (generation != serverGeneration_) {
+        libraryLoadingMore_ = false;
+        emit libraryChanged();
+        co_return;
+    }
+    if (!page) {
+        libraryHasMore_ = false;
+        log(QStringLiteral("subsonic: library page fetch failed"));
+    } else if (page->isEmpty()) {
+        libraryHasMore_ = false;
+    } else {
+        const int n = int(page->size());
+        ingestSongMetadata(*page);
+        // Append to the library entry as it is now, so that a load that
+        // replaced it meanwhile is not undone by this page.
+        for (const Playlist& current : playlists_) {
+            if (current.id == LP::libraryID) {
+                copy = current;
+                break;
+            }
+        }
+        LP::appendNewTracks(copy.items, *page);
+        libraryOffset_ += n;
+        libraryHasMore_ = n >= libraryPageSize;
+        replacePlaylistByID(copy);
+        if (selectedPlaylist_ && selectedPlaylist_->id == LP::libraryID) {
+            setSelectedPlaylist(copy);
+        }
+    }
+    libraryLoadingMore_ = false;
+    emit libraryChanged();
+}
 
 } // namespace larkspin

@@ -38,6 +38,13 @@ protected:
         SubsonicCredentialsStore::resetForTesting();
         SubsonicHeadersStore::resetForTesting();
         SubsonicTrustStore::resetForTesting();
+        // A connected store loads the library at once: an empty one here.
+        server.on("/rest/getPlaylists.view",
+                  LoopbackHttpServer::Reply{200, "OK", {}, R"({"subsonic-response":{"status":"ok","playlists":{"playlist":[]}}})"});
+        server.on("/rest/getStarred2.view",
+                  LoopbackHttpServer::Reply{200, "OK", {}, R"({"subsonic-response":{"status":"ok","starred2":{}}})"});
+        server.on("/rest/search3.view",
+                  LoopbackHttpServer::Reply{200, "OK", {}, R"({"subsonic-response":{"status":"ok","searchResult3":{}}})"});
     }
     void TearDown() override
     {

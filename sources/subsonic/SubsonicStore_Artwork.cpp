@@ -1,0 +1,151 @@
+#include "sources/subsonic/SubsonicStore.h"
+
+#include "core/AppConfig.h"
+#include "core/CachePaths.h"
+#include "sources/subsonic/SubsonicArtworkPolicy.h"
+#include "sources/subsonic/SubsonicLibraryPolicy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace larkspin {
+
+namespace AP = SubsonicArtworkPolicy;
+
+QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString coverArtId)
+{
+    if (coverArtId.isEmpty() || knownDefaultCoverArtIDs_.contains(coverArtId)) {
+        co_return std::nullopt;
+    }
+    const std::optional<QUrl> server = normalizedServerURL();
+    if (!server) {
+        co_return std::nullopt;
+    }
+    const QString folder = QDir(AppConfig::cacheDir()).filePath(AP::cacheFolderName);
+    const QString path = QDir(folder).filePath(AP::cacheFileName(*server, coverArtId));
+    const QString address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    if (CachePaths::isUsableCachedFile(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray cached = file.readAll();
+            file.close();
+            if (AP::isLikelyDefaultSubsonicCoverArt(cached)) {
+                knownDefaultCoverArtIDs_.insert(coverArtId);
+                QFile::remove(path);
+                log(QStringLiteral("subsonic: ignored cached default cover art"));
+                co_return std::nullopt;
+            }
+        }
+        co_return address;
+    }
+    if (!QDir().mkpath(folder)) {
+        log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(QFileDevice::OpenError)));
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    const SubsonicResult<QByteArray> data = co_await client_->getCoverArt(coverArtId, AP::coverSize);
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    if (!data) {
+        log(QStringLiteral("subsonic: cover art failed ") + data.error().logSuffix());
+        co_return std::nullopt;
+    }
+    if (!AP::looksLikeImage(*data)) {
+        // An error document in place of the picture is never cached.
+        log(QStringLiteral("subsonic: cover art failed err=SubsonicClientError:%1")
+                .arg(int(SubsonicClientError::Kind::decodingFailed)));
+        co_return std::nullopt;
+    }
+    if (AP::isLikelyDefaultSubsonicCoverArt(*data)) {
+        knownDefaultCoverArtIDs_.insert(coverArtId);
+        log(QStringLiteral("subsonic: ignored default cover art"));
+        co_return std::nullopt;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+        log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(file.error())));
+        co_return std::nullopt;
+    }
+    co_return address;
+}
+
+QCoro::Task<std::optional<ArtworkResult>> SubsonicStore::resolveFallbackArtworkResult(QString title, QString artist,
+                                                                                     QString album, QString trackID)
+{
+    const QString t = title.trimmed();
+    const QString a = artist.trimmed();
+    if (t.isEmpty() || !fallbackArtwork_) {
+        co_return std::nullopt;
+    }
+    const QString key = AP::fallbackKey(trackID, a, t, album);
+    const std::shared_ptr<bool> alive = alive_;
+    std::optional<ArtworkResult> result =
+        co_await fallbackArtwork_(t, a.isEmpty() ? std::nullopt : std::optional<QString>(a), key);
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    if (result) {
+        log(QStringLiteral("subsonic: cover art fallback hit (itunes)"));
+    }
+    co_return result;
+}
+
+void SubsonicStore::applyArtwork(quint64 generation, const QString& artURL, const QString& appleURL,
+                                 const QString& reason)
+{
+    if (generation != songGeneration_) {
+        return; // the user has moved on to another song
+    }
+    currentArtURL_ = artURL;
+    currentAppleURL_ = appleURL;
+    publishStateChange(reason);
+}
+
+void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
+{
+    const QString reference = coverMarker(track);
+    [](SubsonicStore* self, std::shared_ptr<bool> alive, quint64 generation, Track track, QString reference,
+       bool songStart) -> QCoro::Task<> {
+        const QString album = self->currentAlbum_.trimmed();
+        const QString title = track.title.trimmed();
+        bool resolved = false;
+        if (!title.isEmpty()) {
+            if (const std::optional<QString> coverId = AP::parseCoverMarker(reference)) {
+                const std::optional<QString> url = co_await self->resolveCoverArtURL(*coverId);
+                if (!*alive) {
+                    co_return;
+                }
+                if (url) {
+                    self->applyArtwork(generation, *url, QString(), QStringLiteral("artwork-resolved"));
+                    co_return;
+                }
+            }
+            const std::optional<ArtworkResult> result = co_await self->resolveFallbackArtworkResult(
+                title, track.artist.trimmed(), album, track.id.trimmed());
+            if (!*alive) {
+                co_return;
+            }
+            if (result) {
+                const bool itunes = songStart && !result->appleURL.isEmpty();
+                self->applyArtwork(generation, result->artworkURL, result->appleURL,
+                                   itunes ? QStringLiteral("artwork-itunes") : QStringLiteral("artwork-resolved"));
+                resolved = true;
+            }
+        }
+        if (!resolved && generation == self->songGeneration_) {
+            if (songStart) {
+                self->log(QStringLiteral("subsonic: artwork unresolved"));
+            }
+            self->publishStateChange(QStringLiteral("artwork-missing"));
+        }
+    }(this, alive_, songGeneration_, track, reference, songStart);
+}
+
+void SubsonicStore::resolveArtworkForCurrentTrack(const Track& track)
+{
+    startArtworkStep(track, false);
+}
+
+} // namespace larkspin

@@ -1,0 +1,337 @@
+#include "sources/subsonic/SubsonicStore.h"
+
+#include "app/KeychainStore.h"
+#include "core/AppNotifications.h"
+#include "core/async/ManualClock.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/support/FakeKeychainBackend.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempAppFolders.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+using test::LoopbackHttpServer;
+
+// A queue player that does what it is told and reports what the test says.
+class FakePlayer final : public LocalAudioPlayer {
+public:
+    struct Item {
+        ItemId id;
+        QString source;
+    };
+    ItemId setCurrentItem(const QString& source) override
+    {
+        removeAllItems();
+        current = Item{++last, source};
+        return last;
+    }
+    ItemId setNextItem(const QString& source) override
+    {
+        nextItem = Item{++last, source};
+        return last;
+    }
+    void removeNextItem() override { nextItem.reset(); }
+    void removeAllItems() override
+    {
+        current.reset();
+        nextItem.reset();
+        playing = false;
+    }
+    std::optional<ItemId> currentItem() const override
+    {
+        return current ? std::optional<ItemId>(current->id) : std::nullopt;
+    }
+    bool containsItem(ItemId item) const override
+    {
+        return (current && current->id == item) || (nextItem && nextItem->id == item);
+    }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    bool isPlaying() const override { return playing && current.has_value(); }
+    double currentTime() const override { return current ? time : 0; }
+    double currentItemDuration() const override { return current ? duration : 0; }
+    void seek(double seconds) override
+    {
+        seeks.append(seconds);
+        time = seconds;
+        emit seekCompleted();
+    }
+    double speed() const override { return rate; }
+    void setSpeed(double s) override { rate = s; }
+    double volume() const override { return vol; }
+    void setVolume(double v) override { vol = v; }
+    bool isMuted() const override { return false; }
+
+    // The current item plays to its end and the prepared one takes over.
+    void finishCurrent()
+    {
+        const ItemId finished = current->id;
+        current = nextItem;
+        nextItem.reset();
+        if (!current) {
+            playing = false;
+        }
+        emit itemFinished(finished);
+    }
+    void failCurrent() { emit itemFailed(current->id); }
+    void readyCurrent() { emit itemReady(current->id); }
+
+    std::optional<Item> current;
+    std::optional<Item> nextItem;
+    ItemId last = 0;
+    bool playing = false;
+    double time = 0;
+    double duration = 0;
+    double rate = 1.0;
+    double vol = 1.0;
+    QList<double> seeks;
+};
+
+Track song(const QString& id)
+{
+    return Track{id, QStringLiteral("Song ") + id, QStringLiteral("Artist"), {}, {}, id, QStringLiteral("subsonic:") + id};
+}
+
+QList<Track> songs(int count)
+{
+    QList<Track> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(song(QStringLiteral("s%1").arg(i)));
+    }
+    return list;
+}
+
+class SubsonicPlaybackTest : public test::TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        TempAppFolders::SetUp();
+        KeychainStore::setBackend(keychain);
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        SubsonicTrustStore::resetForTesting();
+        server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
+        server.on("/rest/scrobble.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
+        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+                                                   QStringLiteral("alice"), QStringLiteral("t0ken"),
+                                                   QStringLiteral("s4lt"), std::nullopt));
+        auto owned = std::make_unique<FakePlayer>();
+        player = owned.get();
+        SubsonicStore::PlaybackDependencies deps;
+        deps.player = std::move(owned);
+        deps.localTrackChanged = [this] { ++trackChanges; };
+        store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
+        QObject::connect(&AppNotifications::shared(), &AppNotifications::subsonicStateChanged, store.get(),
+                         [this](QObject*, const QVariantMap& info) { reasons.append(info.value("reason").toString()); });
+    }
+    void TearDown() override
+    {
+        store.reset();
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        SubsonicTrustStore::resetForTesting();
+        KeychainStore::setBackend(nullptr);
+        TempAppFolders::TearDown();
+    }
+
+    // Scrobble calls the server has seen, as "id:submission".
+    QStringList scrobbles(int atLeast)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (server.requestsTo("/rest/scrobble.view").size() < atLeast && timer.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QStringList seen;
+        for (const auto& request : server.requestsTo("/rest/scrobble.view")) {
+            const QUrlQuery query(request.url);
+            seen.append(query.queryItemValue("id") + ':' + query.queryItemValue("submission"));
+        }
+        return seen;
+    }
+
+    static inline const QByteArray okBody = R"({"subsonic-response":{"status":"ok"}})";
+    std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
+    LoopbackHttpServer server;
+    ManualClock clock;
+    SubsonicTrustCoordinator trust;
+    SubsonicSession session{trust};
+    std::unique_ptr<SubsonicStore> store;
+    FakePlayer* player = nullptr;
+    int trackChanges = 0;
+    QStringList reasons;
+};
+
+TEST_F(SubsonicPlaybackTest, StreamStartsThroughTheRelayAndPreloadsTheNextSong)
+{
+    store->playQueue(songs(3), 0, QStringLiteral("Search"));
+    ASSERT_TRUE(player->current);
+    const QUrl source(player->current->source);
+    EXPECT_EQ(source.host(), "127.0.0.1");
+    EXPECT_NE(source.port(), server.port()); // the relay, never the signed server address
+    EXPECT_FALSE(player->current->source.contains("t0ken"));
+    EXPECT_TRUE(player->playing);
+    ASSERT_TRUE(store->preloadedTrack());
+    EXPECT_EQ(store->preloadedTrack()->id, "s1");
+    EXPECT_EQ(trackChanges, 1);
+    EXPECT_TRUE(reasons.contains("stream-started"));
+    const PlayerState state = store->snapshotPlayerState();
+    EXPECT_EQ(state.state, "playing");
+    EXPECT_EQ(state.url, "subsonic:s0");
+    EXPECT_EQ(state.refreshURL, "subsonic:s0");
+}
+
+TEST_F(SubsonicPlaybackTest, EndOfSongScrobblesAndHandsOverToThePreloadedSong)
+{
+    store->playQueue(songs(2), 0, std::nullopt);
+    const auto preloaded = player->nextItem->id;
+    reasons.clear();
+    player->finishCurrent();
+    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_EQ(store->activeTrackId(), std::optional<QString>("s1"));
+    EXPECT_EQ(player->current->id, preloaded); // no new stream was opened
+    EXPECT_EQ(trackChanges, 1);                // a gapless change keeps the speed
+    EXPECT_TRUE(reasons.contains("gapless-advance"));
+    const QStringList seen = scrobbles(3);
+    EXPECT_TRUE(seen.contains("s0:false"));
+    EXPECT_TRUE(seen.contains("s0:true"));
+    EXPECT_TRUE(seen.contains("s1:false"));
+
+    // The last song ends: the queue is forgotten but the snapshot still names it.
+    player->finishCurrent();
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_FALSE(store->activeTrackId());
+    EXPECT_TRUE(reasons.contains("deactivate-playback"));
+    const PlayerState state = store->snapshotPlayerState();
+    EXPECT_EQ(state.state, "idle");
+    EXPECT_EQ(state.track, "Song s1");
+}
+
+TEST_F(SubsonicPlaybackTest, FailureRestartsOnceAtThePositionThenSkipsAndStopsOnTheLastEntry)
+{
+    store->playQueue(songs(2), 0, std::nullopt);
+    player->time = 42;
+    player->failCurrent();
+    EXPECT_EQ(store->queueIndex(), 0); // restarted, same entry
+    player->readyCurrent();
+    ASSERT_FALSE(player->seeks.isEmpty());
+    EXPECT_EQ(player->seeks.last(), 42);
+
+    player->time = 0.5;
+    player->failCurrent(); // the same song fails again later in the play: skip
+    EXPECT_EQ(store->queueIndex(), 1);
+
+    player->time = 0.5;
+    player->failCurrent(); // restart without a resume seek (not above 1 s)
+    const qsizetype seeksBefore = player->seeks.size();
+    player->readyCurrent();
+    EXPECT_EQ(player->seeks.size(), seeksBefore);
+    reasons.clear();
+    player->failCurrent(); // last entry: stop, keep the queue
+    EXPECT_TRUE(reasons.contains("stream-failed"));
+    EXPECT_EQ(store->queue().size(), 2);
+    EXPECT_FALSE(player->current);
+}
+
+TEST_F(SubsonicPlaybackTest, FiveFailuresWithoutAReadyItemStopWithTheServerMessage)
+{
+    store->playQueue(songs(10), 0, std::nullopt);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(player->current) << i;
+        player->failCurrent();
+    }
+    EXPECT_TRUE(reasons.contains("stream-failed-repeatedly"));
+    EXPECT_EQ(store->connectionState(), SubsonicStore::ConnectionState::error(QStringLiteral(
+                                            "Songs from the server could not be played. Is the server still running?")));
+    EXPECT_FALSE(player->current);
+}
+
+TEST_F(SubsonicPlaybackTest, TransportAndQueueEditsFollowTheQueueRules)
+{
+    Playlist playlist{QStringLiteral("p"), QStringLiteral("P"), {}, 0, songs(4)};
+    store->activatePlaylist(playlist, song("zz"), std::nullopt);
+    EXPECT_EQ(store->queueIndex(), 0); // a track not in the playlist starts at 0
+    store->activatePlaylist(playlist, song("s3"), 1);
+    EXPECT_EQ(store->queueIndex(), 1); // a valid start index wins over the track
+
+    store->playQueue(songs(4), 7, std::nullopt);
+    EXPECT_EQ(store->queueIndex(), 0);
+    store->playQueue({}, 0, std::nullopt);
+    EXPECT_EQ(store->queue().size(), 4);
+
+    reasons.clear();
+    store->previous(); // on the first entry: restart
+    EXPECT_TRUE(reasons.contains("prev-restart"));
+    EXPECT_FALSE(reasons.contains("prev-selected"));
+    EXPECT_EQ(player->seeks.last(), 0);
+
+    ASSERT_TRUE(store->jumpToQueueIndex(2));
+    EXPECT_FALSE(store->removeFromQueue(2)); // the playing entry stays
+    EXPECT_TRUE(store->removeFromQueue(0));
+    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_EQ(store->preloadedTrack()->id, "s3");
+
+    struct Move {
+        int from, to, expectedIndex;
+    };
+    // queue: s1 s2(current) s3
+    for (const Move& m : {Move{1, 2, 2}, Move{0, 2, 1}, Move{2, 0, 2}, Move{1, 1, 2}}) {
+        const bool moved = store->moveInQueue(m.from, m.to);
+        EXPECT_EQ(moved, m.from != m.to) << m.from << "->" << m.to;
+        EXPECT_EQ(store->queueIndex(), m.expectedIndex) << m.from << "->" << m.to;
+        EXPECT_EQ(store->queue()[store->queueIndex()].id, "s2");
+    }
+    EXPECT_TRUE(store->enqueueLast(song("new")));
+    store->deactivatePlaylistPlayback();
+    EXPECT_FALSE(store->enqueueLast(song("x")));
+}
+
+TEST_F(SubsonicPlaybackTest, RateVolumeAndSeekAreClamped)
+{
+    struct RateCase {
+        double in, out;
+    };
+    for (const RateCase& c : {RateCase{0.1, 0.25}, RateCase{8, 4.0}, RateCase{1.5, 1.5}}) {
+        store->setEngineRate(c.in);
+        EXPECT_EQ(store->engineRate(), c.out) << c.in;
+    }
+    reasons.clear();
+    store->setEngineVolume(0.9995);
+    EXPECT_TRUE(reasons.isEmpty()); // within 0.001 of the current volume
+    store->setEngineVolume(-3);
+    EXPECT_EQ(store->engineVolume(), 0.0);
+    EXPECT_EQ(reasons, QStringList{"volume"});
+
+    store->playQueue(songs(1), 0, std::nullopt);
+    player->duration = 200;
+    store->seek(500);
+    EXPECT_EQ(player->seeks.last(), 200);
+    store->seek(-4);
+    EXPECT_EQ(player->seeks.last(), 0);
+    player->duration = 0;
+    store->seek(77);
+    EXPECT_EQ(player->seeks.last(), 77); // no known length: unchanged
+}
+
+TEST_F(SubsonicPlaybackTest, DisconnectForgetsTheQueueOfTheOldServer)
+{
+    store->playQueue(songs(3), 0, std::nullopt);
+    store->disconnect();
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_FALSE(store->activeTrackId());
+    EXPECT_FALSE(player->current);
+}
+
+} // namespace
+} // namespace larkspin
