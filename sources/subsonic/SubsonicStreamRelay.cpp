@@ -293,7 +293,10 @@ void SubsonicStreamRelay::startUpstream(Connection& connection)
             }
         }
         pump(*c);
-        if (c->socket && c->socket->bytesToWrite() == 0 && !reply->bytesAvailable()) {
+        // Closing the player's socket can end the connection at once (its
+        // disconnected() runs synchronously), so look it up again.
+        c = connections_.value(socket);
+        if (c && c->socket && c->socket->bytesToWrite() == 0 && !reply->bytesAvailable()) {
             c->socket->disconnectFromHost();
         }
     });

@@ -1,5 +1,6 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
+#include "sources/subsonic/SubsonicAuth.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicHeadersStore.h"
@@ -8,15 +9,12 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/TokenCheckingProxy.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -29,11 +27,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace larkspin {
 namespace {
 
+using State = SubsonicStore::ConnectionState;
+using Mode = SubsonicStore::SignInMode;
+
 // A real Subsonic server (supysonic) on 127.0.0.1 with three generated songs,
-// set up in the fixture's temporary folder and stopped after each test.
+// behind a proxy that turns our salted-token sign-in into the plain-password
+// form this server understands (and refuses a wrong token itself). Set up in
+// the fixture's temporary folder; the server is stopped after each test, and
+// dies with the test process if that is killed.
 class SubsonicServerIntegrationTest : public test::TempAppFolders {
 protected:
     void SetUp() override
@@ -53,11 +60,12 @@ protected:
         ASSERT_TRUE(QDir().mkpath(music));
         for (int i = 1; i <= 3; ++i) {
             run("sox", {"-n", "-r", "44100", "-c", "2", "--comment", QStringLiteral("TITLE=Song %1").arg(i),
-                        "--add-comment", "ARTIST=Tester", "--add-comment", "ALBUM=Tones",
-                        music + QStringLiteral("/song%1.flac").arg(i), "synth", "2", "sine",
-                        QString::number(300 + 100 * i)});
+                        "--add-comment", "ARTIST=Tester", "--add-comment", "ALBUM=Tones", "--add-comment",
+                        QStringLiteral("TRACKNUMBER=%1").arg(i), music + QStringLiteral("/song%1.flac").arg(i),
+                        "synth", "2", "sine", QString::number(300 + 100 * i)});
         }
-        // supysonic reads "supysonic.conf" from its working directory.
+        // supysonic reads "supysonic.conf" from its working directory; an
+        // absolute sqlite path takes four slashes.
         QFile conf(dir + "/supysonic.conf");
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write("[base]\ndatabase_uri = sqlite:///" + dir.toUtf8() + "/db.sqlite\n[webapp]\ncache_dir = " +
@@ -72,21 +80,26 @@ protected:
         port = probe.serverPort();
         probe.close();
         server.setWorkingDirectory(dir);
+        server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
         ASSERT_TRUE(server.waitForStarted(10'000));
-        for (int i = 0; i < 100; ++i) {
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, port);
-            if (socket.waitForConnected(100)) {
-                return;
+            up = socket.waitForConnected(100);
+            if (!up) {
+                QThread::msleep(100);
             }
-            QThread::msleep(100);
         }
-        FAIL() << "supysonic did not start";
+        ASSERT_TRUE(up) << "supysonic did not start";
+        proxy = std::make_unique<test::TokenCheckingProxy>("alice", "secret", port);
+        ASSERT_TRUE(proxy->listen());
     }
 
     void TearDown() override
     {
+        proxy.reset();
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             if (!server.waitForFinished(5'000)) {
@@ -105,91 +118,171 @@ protected:
     {
         QProcess process;
         process.setWorkingDirectory(dir);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(program, arguments);
         ASSERT_TRUE(process.waitForFinished(60'000)) << program.toStdString();
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    void signInWithPassword(const QString& password)
+    {
+        const QString salt = *SubsonicAuth::makeSalt(16);
+        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(proxy->base()), "alice", SubsonicAuth::token(password, salt),
+                                                   salt, std::nullopt));
+    }
+
+    QByteArray get(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& range = {},
+                   int* status = nullptr)
+    {
+        QNetworkRequest request(url);
+        if (!range.isEmpty()) {
+            request.setRawHeader("Range", range);
+        }
+        QNetworkReply* reply = manager.get(request);
+        QCoro::waitFor(qCoro(reply).waitForFinished());
+        reply->deleteLater();
+        if (status) {
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        }
+        return reply->readAll();
+    }
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     QString dir;
     quint16 port = 0;
     QProcess server;
+    std::unique_ptr<test::TokenCheckingProxy> proxy;
     ManualClock clock;
     SubsonicTrustCoordinator trust;
     SubsonicSession session{trust};
 };
 
-TEST_F(SubsonicServerIntegrationTest, PingsAndReportsTheServersRefusalOfATokenSignIn)
+TEST_F(SubsonicServerIntegrationTest, ConnectionTestSignsInWithAPasswordAndAWrongOneKeepsTheSignIn)
 {
-    // This server knows only the plain-password parameter, which Larkspin
-    // never sends: its refusal of the token sign-in reaches the user as the
-    // server's own sentence, and an API key gets the API-key sentence.
+    SubsonicStore store(nullptr, clock, session);
+    store.setServerURL(proxy->base());
+    store.setUsername(" alice ");
+    QCoro::waitFor(store.testConnection(Mode::password, QStringLiteral("secret"), {}, {}, {}));
+    ASSERT_EQ(store.connectionState(), State::connected()) << store.connectionMessage().toStdString();
+    EXPECT_EQ(store.serverURL(), proxy->base());
+    EXPECT_EQ(store.username(), "alice");
+    const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->serverURL, QUrl(proxy->base()));
+    EXPECT_EQ(stored->token, SubsonicAuth::token("secret", stored->salt));
+    EXPECT_EQ(proxy->refused(), 0);
+    for (const QByteArray& target : proxy->targets()) {
+        const QUrlQuery query(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+        EXPECT_FALSE(query.hasQueryItem("p")) << target.toStdString();
+        EXPECT_TRUE(query.hasQueryItem("t")) << target.toStdString();
+    }
+
+    // The health check pings with what was stored.
+    QCoro::waitFor(store.performHealthCheck("test", true));
+    EXPECT_EQ(store.connectionState(), State::connected());
+
+    // A wrong password is refused, and the sign-in that worked stays exactly
+    // as it was (the https form of the address is tried too and fails).
+    QCoro::waitFor(store.testConnection(Mode::password, QStringLiteral("Secret"), {}, {}, {}));
+    EXPECT_EQ(store.connectionState().kind, State::Kind::error);
+    EXPECT_EQ(proxy->refused(), 1);
+    EXPECT_EQ(SubsonicCredentialsStore::load(), stored);
+
+    // The same refusal as the client reports it: the server's code and text.
     SubsonicClient client(session, clock);
-    const auto token = SubsonicCredentials::make(QUrl(base()), "alice", "0123456789abcdef0123456789abcdef",
-                                                 "abcdef", std::nullopt);
-    const auto refused = QCoro::waitFor(client.requestJSON("ping", {}, {}, token));
+    const auto wrong = SubsonicCredentials::make(QUrl(proxy->base()), "alice", SubsonicAuth::token("Secret", "abc"),
+                                                 "abc", std::nullopt);
+    const auto refused = QCoro::waitFor(client.requestJSON("ping", {}, {}, wrong));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, SubsonicClientError::Kind::apiError);
-    EXPECT_EQ(refused.error().description(), "A required parameter is missing.");
-    const auto key = SubsonicCredentials::make(QUrl(base()), "", "", "", QStringLiteral("wrong"));
+    EXPECT_EQ(refused.error().apiCode, 40);
+    EXPECT_EQ(refused.error().description(), "Wrong username or password.");
+
+    // This server has no API keys: the user is told to use the password.
+    const auto key = SubsonicCredentials::make(QUrl(proxy->base()), "", "", "", QStringLiteral("some-key"));
     const auto keyRefused = QCoro::waitFor(client.requestJSON("ping", {}, {}, key));
     ASSERT_FALSE(keyRefused);
     EXPECT_EQ(keyRefused.error().description(),
               "This server doesn't support API keys yet. Sign in with username & password instead.");
+}
 
-    // The store's connection test ends in an error and stores nothing.
-    SubsonicStore store(nullptr, clock, session);
-    store.setServerURL(base());
-    store.setUsername("alice");
-    auto test = store.testConnection(SubsonicStore::SignInMode::password, QStringLiteral("secret"), {}, {}, {});
-    for (int i = 0; i < 100 && !test.isReady(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
-        clock.advance(std::chrono::seconds(61)); // the https form meets a plain server
+TEST_F(SubsonicServerIntegrationTest, WalksTheLibraryStarsAndScrobbles)
+{
+    signInWithPassword("secret");
+    SubsonicClient client(session, clock);
+    const auto songs = QCoro::waitFor(client.fetchLibrarySongs(10));
+    ASSERT_TRUE(songs) << songs.error().description().toStdString();
+    ASSERT_EQ(songs->size(), 3);
+    QStringList titles;
+    for (const SubsonicSong& song : *songs) {
+        titles.append(song.title.value_or(QString()));
+        EXPECT_EQ(song.artist, "Tester");
+        EXPECT_EQ(song.album, "Tones");
+        EXPECT_EQ(song.duration, 2);
     }
-    ASSERT_TRUE(test.isReady());
-    EXPECT_EQ(store.connectionState().kind, SubsonicStore::ConnectionState::Kind::error);
-    EXPECT_FALSE(SubsonicCredentialsStore::isConfigured());
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Song 1", "Song 2", "Song 3"}));
+
+    // A limit below the library's size stops at the limit.
+    const auto two = QCoro::waitFor(client.fetchLibrarySongs(2));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->size(), 2);
+
+    const QString id = songs->first().id;
+    ASSERT_TRUE(QCoro::waitFor(client.setStarred(id, true)));
+    auto starred = QCoro::waitFor(client.getStarredSongs());
+    ASSERT_TRUE(starred);
+    ASSERT_EQ(starred->size(), 1);
+    EXPECT_EQ(starred->first().id, id);
+    ASSERT_TRUE(QCoro::waitFor(client.setStarred(id, false)));
+    starred = QCoro::waitFor(client.getStarredSongs());
+    ASSERT_TRUE(starred);
+    EXPECT_TRUE(starred->isEmpty());
+
+    EXPECT_TRUE(QCoro::waitFor(client.requestJSON("scrobble", {{"id", id}, {"submission", "false"}})));
+
+    // A song without artwork: a clear error, not a crash or an empty success.
+    const auto art = QCoro::waitFor(client.getCoverArt(id, 320));
+    if (art) {
+        EXPECT_FALSE(art->isEmpty());
+    } else {
+        EXPECT_NE(art.error().kind, SubsonicClientError::Kind::decodingFailed);
+    }
+    EXPECT_EQ(proxy->refused(), 0);
 }
 
 TEST_F(SubsonicServerIntegrationTest, StreamsASongThroughTheRelayWithSeeking)
 {
-    // Sign in the way this server accepts, to reach a real stream: the relay
-    // is given the finished address, as the store gives it a signed one.
+    signInWithPassword("secret");
+    SubsonicClient client(session, clock);
+    const auto songs = QCoro::waitFor(client.searchSongs("", 10, 0));
+    ASSERT_TRUE(songs);
+    ASSERT_FALSE(songs->isEmpty());
+    const QString id = songs->first().id;
+
+    // The whole file, fetched from the server directly as the reference.
     QNetworkAccessManager direct;
-    QUrl search(base() + "/rest/search3.view");
-    search.setQuery("u=alice&p=secret&v=1.10.2&c=test&f=json&query=&songCount=10");
-    QNetworkReply* listing = direct.get(QNetworkRequest(search));
-    QCoro::waitFor(qCoro(listing).waitForFinished());
-    const auto body = SubsonicResponse::decode(listing->readAll());
-    ASSERT_TRUE(body);
-    ASSERT_TRUE(body->searchResult3 && body->searchResult3->song);
-    ASSERT_EQ(body->searchResult3->song->size(), 3);
-    const QString id = body->searchResult3->song->first().id;
-
-    QUrl origin(base() + "/rest/stream.view");
-    origin.setQuery("u=alice&p=secret&v=1.10.2&c=test&format=raw&id=" + id);
-    QNetworkReply* whole = direct.get(QNetworkRequest(origin));
-    QCoro::waitFor(qCoro(whole).waitForFinished());
-    const QByteArray song = whole->readAll();
+    QUrl reference(QStringLiteral("http://127.0.0.1:%1/rest/stream.view").arg(port));
+    reference.setQuery("u=alice&p=secret&v=1.16.1&c=test&id=" + id);
+    const QByteArray song = get(direct, reference);
     ASSERT_GT(song.size(), 1000);
+    ASSERT_TRUE(song.startsWith("fLaC"));
 
+    // The store's stream address, signed with the token, through the relay.
+    const auto origin = client.makeURL("stream", false, {{"id", id}});
+    ASSERT_TRUE(origin);
     SubsonicStreamRelay relay(session);
-    const QUrl url = relay.relayURL(origin);
+    const QUrl url = relay.relayURL(*origin);
+    EXPECT_FALSE(url.toString().contains("t="));
     QNetworkAccessManager player;
-    QNetworkReply* relayed = player.get(QNetworkRequest(url));
-    QCoro::waitFor(qCoro(relayed).waitForFinished());
-    EXPECT_EQ(relayed->readAll(), song);
-
-    QNetworkRequest seek(url);
-    seek.setRawHeader("Range", "bytes=1000-");
-    QNetworkReply* tail = player.get(seek);
-    QCoro::waitFor(qCoro(tail).waitForFinished());
-    EXPECT_EQ(tail->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
-    EXPECT_EQ(tail->readAll(), song.mid(1000));
+    int status = 0;
+    EXPECT_EQ(get(player, url, {}, &status), song);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(get(player, url, "bytes=1000-", &status), song.mid(1000));
+    EXPECT_EQ(status, 206);
+    EXPECT_EQ(get(player, url, "bytes=10-19", &status), song.mid(10, 10));
+    EXPECT_EQ(status, 206);
+    EXPECT_EQ(proxy->refused(), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -148,9 +149,12 @@ TEST_F(SubsonicStreamRelayTest, PlayerHangingUpEndsTheUpstreamQuietly)
     QNetworkReply* reply = player.get(QNetworkRequest(relay.relayURL(server.url("/endless"))));
     QCoro::waitFor(qCoro(reply).waitForReadyRead(5000));
     reply->abort();
-    for (int i = 0; i < 50 && relay.activeConnections() > 0; ++i) {
-        QCoro::waitFor(qCoro(reply).waitForFinished(std::chrono::milliseconds(20)));
-        QCoreApplication::processEvents();
+    // The aborted reply is finished at once; the relay hears the hang-up
+    // through the event loop, which may take a while on a loaded machine.
+    QElapsedTimer waited;
+    waited.start();
+    while (relay.activeConnections() > 0 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     EXPECT_EQ(relay.activeConnections(), 0);
     EXPECT_EQ(failures, 0);
