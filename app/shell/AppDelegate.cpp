@@ -1,13 +1,16 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/logging/LogService.h"
+#include "app/shell/ArtworkAdapters.h"
 #include "app/shell/TrayStatusItem.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
 #include "core/async/SystemClock.h"
+#include "artwork/ArtworkService.h"
 #include "core/settings/SettingsStore.h"
+#include "lyrics/CompositeLyricsProvider.h"
 #include "lyrics/LRCLIBProvider.h"
 #include "lyrics/LRCLIBRequestGate.h"
 #include "lyrics/LyricsEngine.h"
@@ -17,7 +20,12 @@
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/localfiles/QtLocalAudioPlayer.h"
 #include "sources/spotify/SpotifyAppStandIn.h"
+#include "sources/subsonic/SubsonicClient.h"
+#include "sources/subsonic/SubsonicLyricsProvider.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelDismissMonitor.h"
 #include "ui/menubar/StatusBarController.h"
@@ -89,6 +97,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         loginItem = ownedLoginItem_.get();
     }
 
+    // The one artwork service; every store that looks covers up asks it.
+    artwork_ = std::make_unique<ArtworkService>(*clock_);
+
     // 1. The status item controller; inert until launching has finished.
     const QPointer<AppDelegate> self(this);
     StatusBarController::Hooks statusHooks;
@@ -111,12 +122,15 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem);
 
-    // 8. The lyrics engine. The Subsonic lyrics provider goes first once the
-    // Subsonic store has one; until then LRCLIB alone.
+    // 8. The lyrics engine: the user's Subsonic server first (it answers
+    // only for its own songs), then LRCLIB.
     LRCLIBProvider::Options lrclib;
     lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
-    lrclibProvider_ = std::make_unique<LRCLIBProvider>(LRCLIBRequestGate::shared(), *clock_, lrclib);
-    lyricsEngine_ = std::make_unique<LyricsEngine>(*lrclibProvider_, *clock_);
+    auto subsonicClient = std::make_shared<SubsonicClient>(SubsonicSession::shared(), *clock_);
+    lyricsProvider_ = std::make_unique<CompositeLyricsProvider>(QList<std::shared_ptr<LyricsProviding>>{
+        std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
+        std::make_shared<LRCLIBProvider>(LRCLIBRequestGate::shared(), *clock_, lrclib)});
+    lyricsEngine_ = std::make_unique<LyricsEngine>(*lyricsProvider_, *clock_);
 
     // 11. The panel state; 13. the dismiss monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
@@ -133,10 +147,24 @@ AppDelegate::~AppDelegate()
     }
 }
 
+SubsonicStore* AppDelegate::subsonicStore()
+{
+    if (!subsonicStore_ && !env_.subsonicPlayback) {
+        SubsonicStore::PlaybackDependencies deps;
+        deps.player = std::make_unique<QtLocalAudioPlayer>();
+        deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
+        subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, SubsonicSession::shared(),
+                                                         std::move(deps));
+    }
+    return subsonicStore_.get();
+}
+
 LocalFilesStore& AppDelegate::localFilesStore()
 {
     if (!localFilesStore_) {
-        localFilesStore_ = std::make_unique<LocalFilesStore>(*settingsStore_, *clock_);
+        LocalFilesStore::Dependencies deps;
+        deps.catalogueLookup = ArtworkAdapters::catalogueLookup(*artwork_);
+        localFilesStore_ = std::make_unique<LocalFilesStore>(*settingsStore_, *clock_, std::move(deps));
     }
     return *localFilesStore_;
 }
@@ -146,21 +174,16 @@ NowPlayingService* AppDelegate::nowPlaying()
     if (nowPlaying_) {
         return nowPlaying_.get();
     }
+    SubsonicPlayback* subsonic = env_.subsonicPlayback ? env_.subsonicPlayback : subsonicStore();
     LocalFilesStore& localFiles = localFilesStore();
-    if (!env_.subsonicPlayback) {
-        return nullptr;
-    }
     SpotifyAppControl* spotify = env_.spotifyApp;
     if (!spotify) {
         ownedSpotifyApp_ = std::make_unique<SpotifyAppStandIn>();
         spotify = ownedSpotifyApp_.get();
     }
     spotifyFlags_ = std::make_unique<SettingsSpotifyFlagStore>();
-    if (env_.startServices && !systemNowPlaying_) {
-        systemNowPlaying_ = std::make_unique<MprisNowPlaying>(*clock_);
-    }
     NowPlayingService::Collaborators c{*settingsStore_,
-                                       *env_.subsonicPlayback,
+                                       *subsonic,
                                        localFiles,
                                        *spotify,
                                        *clock_,
@@ -168,11 +191,27 @@ NowPlayingService* AppDelegate::nowPlaying()
                                        *spotifyFlags_,
                                        AppConfig::supportDir(),
                                        nullptr,
-                                       systemNowPlaying_.get(),
-                                       {},
+                                       systemNowPlaying(),
+                                       ArtworkAdapters::imageLoader(*artwork_),
                                        {}};
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
     return nowPlaying_.get();
+}
+
+SystemNowPlaying* AppDelegate::systemNowPlaying()
+{
+    if (env_.systemNowPlaying) {
+        return env_.systemNowPlaying;
+    }
+    if (env_.startServices && !ownedSystemNowPlaying_) {
+        const QPointer<AppDelegate> self(this);
+        ownedSystemNowPlaying_ = std::make_unique<MprisNowPlaying>(*clock_, [self](const QString& message) {
+            if (self) {
+                self->log(message, QStringLiteral("nowplaying"));
+            }
+        });
+    }
+    return ownedSystemNowPlaying_.get();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

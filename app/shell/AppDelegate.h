@@ -24,9 +24,10 @@ class QVariantAnimation;
 
 namespace larkspin {
 
+class ArtworkService;
 class ChromeExtensionSupport;
+class CompositeLyricsProvider;
 class LoginItem;
-class LRCLIBProvider;
 class LyricsEngine;
 class LocalFilesStore;
 class NowPlayingService;
@@ -37,6 +38,7 @@ class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
 class SubsonicPlayback;
+class SubsonicStore;
 class SystemNowPlaying;
 class YouTubeSafariExtensionBridge;
 
@@ -56,10 +58,13 @@ public:
         StatusItem* statusItem = nullptr;     // the system tray when null
         QString settingsPath;                 // the settings file in the support folder when empty
         LoginItem* loginItem = nullptr;       // the XDG autostart entry when null
-        // The Subsonic player the coordinator drives. Without one there is no
-        // coordinator: the status item shows the application's name.
+        // The Subsonic player the coordinator drives; the delegate's own
+        // Subsonic store when null.
         SubsonicPlayback* subsonicPlayback = nullptr;
         SpotifyAppControl* spotifyApp = nullptr; // the stand-in when null
+        // The desktop's now-playing information; the session-bus player when
+        // null and the services start, else none.
+        SystemNowPlaying* systemNowPlaying = nullptr;
         // Outside services: the secret store, the browser bridge, the Chrome
         // host registration, the session-bus now-playing player.
         bool startServices = true;
@@ -94,10 +99,13 @@ public:
     StatusBarController& statusBar() const { return *statusBar_; }
     PanelState& panelState() const { return *panelState_; }
     LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
+    ArtworkService& artworkService() const { return *artwork_; }
     FloatingPanel* window() const { return window_; }
     Clock& clock() const { return *clock_; }
 
-    // Lazy, in creation order.
+    // Lazy, in creation order. The Subsonic store is none when the
+    // environment brings its own Subsonic player.
+    SubsonicStore* subsonicStore();
     LocalFilesStore& localFilesStore();
     NowPlayingService* nowPlaying();
 
@@ -139,6 +147,7 @@ private:
     void installPanelSubscriptions();
     // The browser bridge lives in a file of its own.
     void startServices();
+    SystemNowPlaying* systemNowPlaying();
     void requestBridgeState();
     std::optional<YouTubeTabState> bridgeTabState() const;
     void checkContentHeight();
@@ -156,22 +165,26 @@ private:
     std::unique_ptr<StatusItem> ownedStatusItem_;
     StatusItem* statusItem_ = nullptr;
     std::unique_ptr<LoginItem> ownedLoginItem_;
+    // Before every store that asks it, so that it outlives them.
+    std::unique_ptr<ArtworkService> artwork_;
 
     // Construction order.
     QPointer<FloatingPanel> window_;
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<SettingsStore> settingsStore_;
-    std::unique_ptr<LRCLIBProvider> lrclibProvider_;
+    std::unique_ptr<CompositeLyricsProvider> lyricsProvider_;
     std::unique_ptr<LyricsEngine> lyricsEngine_;
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<PanelDismissMonitor> panelDismissMonitor_;
 
     // Lazy.
+    std::unique_ptr<SubsonicStore> subsonicStore_;
     std::unique_ptr<LocalFilesStore> localFilesStore_;
     std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
     std::unique_ptr<SpotifyFlagStore> spotifyFlags_;
+    // The coordinator publishes to it until its own end.
+    std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
     std::unique_ptr<NowPlayingService> nowPlaying_;
-    std::unique_ptr<SystemNowPlaying> systemNowPlaying_;
 
     // Services.
     std::shared_ptr<YouTubeSafariExtensionBridge> bridge_;

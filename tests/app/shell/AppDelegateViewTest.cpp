@@ -1,7 +1,14 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/TrayStatusItem.h"
+#include "artwork/ArtworkImageCache.h"
+#include "artwork/ArtworkService.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "core/settings/SettingsStore.h"
+#include "nowplaying/NowPlayingService.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "tests/nowplaying/FakeNowPlayingPeers.h"
+#include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/support/TempAppFolders.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/StatusBarController.h"
@@ -72,6 +79,8 @@ protected:
         env.statusItem = &item;
         env.settingsPath = path(QStringLiteral("settings.json"));
         env.startServices = false;
+        env.subsonicPlayback = &subsonic;
+        env.systemNowPlaying = &systemInfo;
         env.quit = [] {};
         delegate = std::make_unique<AppDelegate>(env);
         delegate->applicationDidFinishLaunching();
@@ -109,6 +118,8 @@ protected:
 
     ManualClock clock;
     FakeStatusItem item;
+    test::FakeSubsonicPlayback subsonic;
+    test::FakeSystemNowPlaying systemInfo;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -262,6 +273,71 @@ TEST_F(AppDelegateView, SameFrameTargetAnimatesOnce)
     delegate->animatePanel(target);
     delegate->animatePanel(target);
     EXPECT_EQ(delegate->frameAnimationsStarted(), before + 1);
+}
+
+TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCover)
+{
+    NowPlayingService* coordinator = delegate->nowPlaying();
+    ASSERT_NE(coordinator, nullptr);
+    EXPECT_EQ(delegate->nowPlaying(), coordinator);
+    EXPECT_EQ(delegate->subsonicStore(), nullptr) << "the environment's Subsonic player stands in for the store";
+
+    const QString cover = path(QStringLiteral("cover.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(cover));
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
+    settle();
+    subsonic.snapshot.track = u"Waiting in Vain"_qs;
+    subsonic.snapshot.artist = u"Quenlow"_qs;
+    subsonic.snapshot.state = u"playing"_qs;
+    subsonic.snapshot.duration = 200;
+    subsonic.snapshot.position = 10;
+    subsonic.snapshot.artPath = cover;
+    subsonic.playing = true;
+    emit AppNotifications::shared().subsonicStateChanged(nullptr, {});
+    for (int i = 0; i < 10 && coordinator->displayState().track != subsonic.snapshot.track; ++i) {
+        clock.advance(std::chrono::milliseconds(100));
+        settle();
+    }
+    ASSERT_EQ(coordinator->displayState().track, u"Waiting in Vain"_qs);
+    EXPECT_TRUE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+
+    // The cover reaches the desktop's player through the artwork service.
+    const auto hasCover = [this] {
+        return !systemInfo.writes.empty() && systemInfo.writes.back().artwork.has_value();
+    };
+    for (int i = 0; i < 50 && !hasCover(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.advance(std::chrono::milliseconds(0));
+    }
+    ASSERT_TRUE(hasCover());
+    EXPECT_EQ(systemInfo.writes.back().title, u"Waiting in Vain"_qs);
+    EXPECT_EQ(systemInfo.writes.back().artwork->size(), QSize(8, 8));
+    EXPECT_TRUE(delegate->artworkService().imageCache().image(cover).has_value())
+        << "the cover did not go through the artwork service";
+}
+
+class AppDelegateOwnStores : public test::TempAppFolders {};
+
+TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicStore)
+{
+    ManualClock clock;
+    FakeStatusItem item;
+    AppDelegate::Environment env;
+    env.clock = &clock;
+    env.statusItem = &item;
+    env.startServices = false;
+    env.quit = [] {};
+    env.settingsPath = path(QStringLiteral("settings.json"));
+    AppDelegate delegate(env);
+    NowPlayingService* coordinator = delegate.nowPlaying();
+    ASSERT_NE(coordinator, nullptr);
+    SubsonicStore* store = delegate.subsonicStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(delegate.subsonicStore(), store);
+    EXPECT_EQ(delegate.nowPlaying(), coordinator);
+    EXPECT_EQ(&delegate.localFilesStore(), &delegate.localFilesStore());
 }
 
 TEST(TrayStatusItemView, MenuScreenshot)

@@ -1,0 +1,83 @@
+#include "bridge/wire/YouTubeBridgeConstants.h"
+#include "platform/linux/MprisNowPlaying.h"
+#include "tests/app/shell/LaunchedApp.h"
+#include "tests/platform/MprisTestBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDirIterator>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+namespace {
+
+using larkspin::test::spinUntil;
+
+class StartupServices : public larkspin::test::LaunchedApp {
+protected:
+    // The app's own log file, written when file logging is switched on.
+    QString logText() const
+    {
+        QDirIterator it(root(), {QStringLiteral("larkspin.log")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!it.hasNext()) {
+            return {};
+        }
+        QFile file(it.next());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool logged(const QString& text, int timeoutMs = 10000) const
+    {
+        return spinUntil([&] { return logText().contains(text); }, timeoutMs);
+    }
+};
+
+TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsFree)
+{
+    larkspin::test::PrivateSessionBus bus;
+    if (const QString why = bus.start(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    // Another program holds the bridge's port when the app starts.
+    const quint16 port = larkspin::YouTubeBridgeConstants::loopbackPort();
+    QTcpServer holder;
+    if (!holder.listen(QHostAddress::LocalHost, port)) {
+        GTEST_SKIP() << "port " << port << " is in use on this machine";
+    }
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+    QProcess* app = launch({}, env);
+    ASSERT_TRUE(app->waitForStarted(5000));
+    const qint64 startupMs = waitForStartup(app, 20000);
+    ASSERT_GE(startupMs, 0) << "the app did not come up with its port taken";
+    std::fprintf(stderr, "start-up with every service: %lld ms\n", static_cast<long long>(startupMs));
+
+    // The desktop's media controls find the app's player, owned by the app.
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("startup-services"));
+    ASSERT_TRUE(connection.isConnected());
+    const QString name = QString::fromLatin1(larkspin::MprisNowPlaying::busNameStem);
+    ASSERT_TRUE(spinUntil([&] { return connection.interface()->isServiceRegistered(name).value(); }));
+    EXPECT_EQ(connection.interface()->servicePid(name).value(), static_cast<uint>(app->processId()));
+
+    // The taken port is reported and retried, never fatal.
+    EXPECT_TRUE(logged(QStringLiteral("inUse=true"))) << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    holder.close();
+    const bool reached = spinUntil(
+        [&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        },
+        15000);
+    EXPECT_TRUE(reached) << "the bridge never took its port";
+    EXPECT_TRUE(logged(QStringLiteral("listener ready (port=%1)").arg(port))) << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    QDBusConnection::disconnectFromBus(QStringLiteral("startup-services"));
+}
+
+} // namespace
