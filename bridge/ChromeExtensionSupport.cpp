@@ -86,7 +86,13 @@ void ChromeExtensionSupport::registerIfNeeded()
         log(QStringLiteral("Chrome not detected, skipping native host registration"));
         return;
     }
-    (void)QtConcurrent::run([this, environment] { registerNow(environment); });
+    m_registration.waitForFinished(); // one registration at a time
+    m_registration = QtConcurrent::run([this, environment] { return registerNow(environment); });
+}
+
+ChromeExtensionSupport::~ChromeExtensionSupport()
+{
+    m_registration.waitForFinished();
 }
 
 ChromeExtensionSupport::Outcome ChromeExtensionSupport::registerNow(const Environment& e) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,10 @@ public:
                                     const QStringList& allowedOrigins);
 
     explicit ChromeExtensionSupport(SystemLog* systemLog = nullptr);
+    // Waits for a registration still running: its worker uses this object.
+    ~ChromeExtensionSupport();
+    ChromeExtensionSupport(const ChromeExtensionSupport&) = delete;
+    ChromeExtensionSupport& operator=(const ChromeExtensionSupport&) = delete;
 
     // Runs the whole registration; returns at once and works on a worker
     // thread. Skips when no Chromium-family browser is installed.
@@ -52,6 +58,7 @@ private:
     void log(const QString& line) const;
 
     SystemLog* m_systemLog;
+    QFuture<Outcome> m_registration;
 };
 
 } // namespace larkspin
