@@ -281,8 +281,8 @@ protected:
     static std::optional<QString> adapterProgram()
     {
         const QString injected = qEnvironmentVariable("LARKSPIN_NOWPLAYING_ADAPTER");
-        const QString built = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral("../../nowplaying/adapter/") + MRF::adapterFileName);
+        // The build passes where it puts the adapter program.
+        const QString built = QStringLiteral(LARKSPIN_TEST_ADAPTER_PATH);
         const QFileInfo file(injected.isEmpty() ? built : injected);
         if (!file.isFile() || !file.isExecutable()) {
             return std::nullopt;
