@@ -57,6 +57,49 @@ QString ArtworkService::Private::fileUrl(const QString& path)
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
+ArtworkService::Private::RequestKey ArtworkService::Private::requestKey(
+    const QString& title, const std::optional<QString>& channel, const std::optional<QString>& preferredKey)
+{
+    RequestText text{title, channel, preferredKey};
+    if (const auto found = requestKeys.constFind(text); found != requestKeys.cend()) {
+        return *found;
+    }
+    RequestKey made{TitleCleaner::clean(title), QString()};
+    if (!made.cleanedTitle.isEmpty()) {
+        made.key = ArtworkKeyPolicy::cacheKeyForCleanTitle(made.cleanedTitle, channel, preferredKey);
+    }
+    if (requestKeys.size() >= requestKeyMemoLimit) {
+        requestKeys.clear(); // a plain bound: refilling costs a few cleanings
+    }
+    requestKeys.insert(std::move(text), made);
+    return made;
+}
+
+void ArtworkService::Private::remember(const QString& key, const CacheValue& value)
+{
+    auto* entry = new MemoryEntry{value, std::nullopt};
+    if (value) {
+        entry->localFile = CachePaths::localArtworkPath(value->artworkURL);
+    }
+    memoryCache.insert(key, entry);
+}
+
+const ArtworkService::Private::MemoryEntry* ArtworkService::Private::liveMemoryEntry(const QString& key,
+                                                                                    bool logDrop)
+{
+    const MemoryEntry* entry = memoryCache.object(key);
+    if (!entry || !entry->localFile || CachePaths::isUsableCachedFile(*entry->localFile)) {
+        return entry;
+    }
+    memoryCache.remove(key);
+    if (logDrop) {
+        CachePaths::ensureCacheDirectories();
+        LogService::shared().log(QStringLiteral("artwork cache: dropped dead file hit key=") + key.left(12),
+                                 QStringLiteral("artwork"));
+    }
+    return nullptr;
+}
+
 std::optional<ArtworkService::Private::CacheValue> ArtworkService::Private::readCache(const QString& key) const
 {
     QFile file(recordPathFor(key));
@@ -167,31 +210,23 @@ QCoro::Task<std::optional<ArtworkResult>> ArtworkService::resolve(
     QString title, std::optional<QString> channel, std::optional<QString> preferredKey,
     bool allowCacheMiss, bool bypassCacheHit, bool allowMusicBrainzFallback)
 {
-    const QString cleaned = TitleCleaner::clean(title);
-    if (cleaned.isEmpty()) {
+    const auto [cleaned, key] = d->requestKey(title, channel, preferredKey);
+    if (key.isEmpty()) {
         co_return std::nullopt;
     }
-    const QString key = ArtworkKeyPolicy::cacheKeyForCleanTitle(cleaned, channel, preferredKey);
     d->scheduleCleanupIfNeeded(this);
 
     if (!bypassCacheHit) {
-        if (const auto* value = d->memoryCache.object(key);
-            value && *value && CachePaths::isDeadLocalArtworkReference((*value)->artworkURL)) {
-            d->memoryCache.remove(key);
-            CachePaths::ensureCacheDirectories();
-            LogService::shared().log(QStringLiteral("artwork cache: dropped dead file hit key=") + key.left(12),
-                                     QStringLiteral("artwork"));
-        }
-        if (const auto* value = d->memoryCache.object(key)) {
-            if (*value) {
-                co_return **value;
+        if (const auto* entry = d->liveMemoryEntry(key, true)) {
+            if (entry->value) {
+                co_return *entry->value;
             }
             if (allowCacheMiss) {
                 co_return std::nullopt;
             }
         }
         if (const auto record = d->readCache(key)) {
-            d->memoryCache.insert(key, new Private::CacheValue(*record));
+            d->remember(key, *record);
             if (*record) {
                 co_return **record;
             }
@@ -265,7 +300,7 @@ QCoro::Task<> ArtworkService::Private::runLookup(QPointer<ArtworkService> self, 
         inFlight.remove(key);
     }
     if (result || definite) {
-        memoryCache.insert(key, new CacheValue(result));
+        remember(key, result);
     }
     outcome->set(result);
 }
@@ -274,25 +309,18 @@ std::optional<ArtworkResult> ArtworkService::cachedResult(const QString& title,
                                                           const std::optional<QString>& channel,
                                                           const std::optional<QString>& preferredKey)
 {
-    const QString cleaned = TitleCleaner::clean(title);
-    if (cleaned.isEmpty()) {
+    const QString key = d->requestKey(title, channel, preferredKey).key;
+    if (key.isEmpty()) {
         return std::nullopt;
     }
-    const QString key = ArtworkKeyPolicy::cacheKeyForCleanTitle(cleaned, channel, preferredKey);
-    if (const auto* value = d->memoryCache.object(key)) {
-        if (!*value) {
-            return std::nullopt;
-        }
-        if (!CachePaths::isDeadLocalArtworkReference((*value)->artworkURL)) {
-            return **value;
-        }
+    if (const auto* entry = d->liveMemoryEntry(key, false)) {
+        return entry->value;
     }
-    d->memoryCache.remove(key);
     const auto record = d->readCache(key);
     if (!record) {
         return std::nullopt;
     }
-    d->memoryCache.insert(key, new Private::CacheValue(*record));
+    d->remember(key, *record);
     return *record;
 }
 

@@ -22,6 +22,34 @@ struct ArtworkService::Private {
     using CacheValue = std::optional<ArtworkResult>; // none: a remembered miss
     using Lookup = SharedOutcome<std::optional<ArtworkResult>>;
 
+    // A memory-cache entry. The local file its link names is resolved once
+    // here, so each hit only tests that file instead of parsing the link.
+    struct MemoryEntry {
+        CacheValue value;
+        std::optional<QString> localFile; // none: nothing local to check
+    };
+
+    // The cleaned title and cache key of a request; an empty key when the
+    // title cleans to nothing.
+    struct RequestKey {
+        QString cleanedTitle;
+        QString key;
+    };
+    struct RequestText {
+        QString title;
+        std::optional<QString> channel;
+        std::optional<QString> preferredKey;
+        friend bool operator==(const RequestText&, const RequestText&) = default;
+        friend size_t qHash(const RequestText& text, size_t seed = 0)
+        {
+            return qHashMulti(seed, text.title, text.channel.value_or(QString()), text.channel.has_value(),
+                              text.preferredKey.value_or(QString()), text.preferredKey.has_value());
+        }
+    };
+    // Cleaning a title and hashing the key cost more than the whole memory
+    // hit; the same few songs are asked for again and again.
+    static constexpr qsizetype requestKeyMemoLimit = 512;
+
     Private(Clock& clock, Options options);
 
     Clock& clock;
@@ -29,7 +57,8 @@ struct ArtworkService::Private {
     QNetworkAccessManager network;
     ItunesSearchService itunes;
     MusicBrainzService musicBrainz;
-    QCache<QString, CacheValue> memoryCache;
+    QCache<QString, MemoryEntry> memoryCache;
+    QHash<RequestText, RequestKey> requestKeys;
     QHash<QString, std::shared_ptr<Lookup>> inFlight;
     ArtworkImageCache images;
     bool cleanupScheduled = false;
@@ -43,6 +72,12 @@ struct ArtworkService::Private {
     static QString recordPathFor(const QString& key);
     static QString fileUrl(const QString& path);
 
+    RequestKey requestKey(const QString& title, const std::optional<QString>& channel,
+                          const std::optional<QString>& preferredKey);
+    void remember(const QString& key, const CacheValue& value);
+    // The memory entry for a key; a hit whose cached file died is dropped
+    // first, so it is never answered.
+    const MemoryEntry* liveMemoryEntry(const QString& key, bool logDrop);
     std::optional<CacheValue> readCache(const QString& key) const;
     std::optional<QString> resolvedArtworkURL(const ArtworkCacheEntry& entry) const;
     void write(const ArtworkCacheEntry& entry, const QString& key);

@@ -1,5 +1,6 @@
 #include "artwork/ArtworkCacheEntry.h"
 #include "artwork/ArtworkCleanup.h"
+#include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkImagePolicy.h"
 #include "artwork/ArtworkKeyPolicy.h"
 #include "artwork/ArtworkService.h"
@@ -15,7 +16,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace larkspin;
 
@@ -183,6 +187,50 @@ void BM_Backdrop600(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Backdrop600)->Unit(benchmark::kMicrosecond);
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    const double pages = fields.size() > 1 ? fields[1].toDouble() : 0;
+    return pages * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// 10,000 distinct decoded 600x600 covers (what a 600x600 JPEG decodes to)
+// pass through the shared image cache with its default budget. The counters
+// give the process's resident growth at its highest and after the cache is
+// emptied, next to the budget.
+void BM_ImageCacheChurn10000Covers(benchmark::State& state)
+{
+    const qint64 budget = ArtworkService::Options{}.imageCacheBytes;
+    double peakGrowth = 0;
+    double afterClear = 0;
+    double held = 0;
+    for (auto _ : state) {
+        ArtworkImageCache cache(budget);
+        const double before = residentMiB();
+        for (int i = 0; i < 10'000; ++i) {
+            QImage cover(600, 600, QImage::Format_RGB32);
+            cover.fill(QColor::fromRgb(QRgb(0xff000000u | uint(i * 2654435761u))));
+            cache.insert(QStringLiteral("file:///covers/%1.jpg").arg(i), cover);
+            if (i % 50 == 0) {
+                peakGrowth = std::max(peakGrowth, residentMiB() - before);
+            }
+        }
+        held = double(cache.totalBytes()) / (1024.0 * 1024.0);
+        peakGrowth = std::max(peakGrowth, residentMiB() - before);
+        cache.clear();
+        afterClear = residentMiB() - before;
+    }
+    state.counters["budget_MiB"] = double(budget) / (1024.0 * 1024.0);
+    state.counters["held_MiB"] = held;
+    state.counters["rss_peak_growth_MiB"] = peakGrowth;
+    state.counters["rss_growth_after_clear_MiB"] = afterClear;
+}
+BENCHMARK(BM_ImageCacheChurn10000Covers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace larkspin::CachePaths {
@@ -47,23 +49,59 @@ bool isUsableCachedFile(const QString& path)
     return S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
-bool isDeadLocalArtworkReference(const QString& reference)
+namespace {
+
+// Characters a strict URL parser keeps as they are in a path: with only these
+// after "file:///", the local path is the text itself and no parse is needed.
+// Percent escapes, queries, fragments and anything else take the full parser.
+bool isVerbatimPathCharacter(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) {
+        return true;
+    }
+    switch (c) {
+    case u'/': case u'-': case u'.': case u'_': case u'~': case u'!': case u'$':
+    case u'&': case u'\'': case u'(': case u')': case u'*': case u'+': case u',':
+    case u';': case u'=': case u':': case u'@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<QString> localArtworkPath(const QString& reference)
 {
     const QString text = reference.trimmed();
     if (text.isEmpty()) {
-        return false;
+        return std::nullopt;
     }
     if (text.startsWith(QLatin1String("file://"), Qt::CaseSensitive)) {
+        constexpr qsizetype schemeLength = 7; // "file://"
+        if (text.size() > schemeLength && text[schemeLength] == QLatin1Char('/')) {
+            const auto path = QStringView(text).mid(schemeLength);
+            if (std::all_of(path.begin(), path.end(),
+                            [](QChar c) { return isVerbatimPathCharacter(c.unicode()); })) {
+                return path.toString();
+            }
+        }
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile()) {
-            return true;
+            return QString();
         }
-        return !isUsableCachedFile(url.toLocalFile());
+        return url.toLocalFile();
     }
     if (text.startsWith(QLatin1Char('/'))) {
-        return !isUsableCachedFile(text);
+        return text;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isDeadLocalArtworkReference(const QString& reference)
+{
+    const auto path = localArtworkPath(reference);
+    return path && !isUsableCachedFile(*path);
 }
 
 } // namespace larkspin::CachePaths

@@ -108,12 +108,19 @@ TEST_F(ArtworkServiceTest, ResolvesThroughItunesOnceAndFindsItAgainAfterRestart)
     EXPECT_EQ(QCoro::waitFor(again), a);
     EXPECT_EQ(server.requestsTo("/search").size(), 1);
 
-    // A cached file that disappeared leaves the remote link, with no new download.
+    // A cached file that disappeared leaves the remote link, with no new
+    // download, on a memory hit through either call.
+    auto reader = makeService();
+    EXPECT_EQ(reader->cachedResult("Blue River", QString("The Sparrows")), a);
     QFile::remove(file);
     auto dead = service->resolve("Blue River", QString("The Sparrows"), {}, false, false, true);
     const auto afterLoss = QCoro::waitFor(dead);
+    const QString remote = server.url("/img/600x600bb.png").toString();
     ASSERT_TRUE(afterLoss.has_value());
-    EXPECT_EQ(afterLoss->artworkURL, server.url("/img/600x600bb.png").toString());
+    EXPECT_EQ(afterLoss->artworkURL, remote);
+    const auto readAfterLoss = reader->cachedResult("Blue River", QString("The Sparrows"));
+    ASSERT_TRUE(readAfterLoss.has_value());
+    EXPECT_EQ(readAfterLoss->artworkURL, remote);
     EXPECT_EQ(server.requestsTo("/img/600x600bb.png").size(), 1);
 }
 

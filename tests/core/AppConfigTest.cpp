@@ -170,5 +170,59 @@ TEST_F(CachedFiles, DeadReferencesAreLocalOnesThatNoLongerPointAtAUsableFile)
     }
 }
 
+// Plain "file:///" texts skip the URL parser; every "file://" reference must
+// still name exactly the path the strict parser finds, or an empty one when the
+// parser rejects it.
+TEST(LocalArtworkPath, AgreesWithTheStrictUrlParser)
+{
+    const auto parsed = [](const QString& reference) -> std::optional<QString> {
+        const QUrl url(reference.trimmed(), QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile()) {
+            return QString();
+        }
+        return url.toLocalFile();
+    };
+    QStringList references = {
+        "file:///home/u/.cache/art/v2-0123abcd.jpg",
+        "file:///",
+        "file:////double/leading",
+        "file:///a/./b/../c//d",
+        "file:///a/b%20c.jpg",
+        "file:///a/%2e%2e/b.jpg",
+        "file:///a/%zz",
+        "file:///a/b.jpg?size=600",
+        "file:///a/b.jpg#top",
+        "file:///a/b c.jpg",
+        "file:///a/\u00e9t\u00e9.jpg",
+        "file:///a/[x].jpg",
+        "file://localhost/a/b.jpg",
+        "file://host/a/b.jpg",
+        "file://",
+        "  file:///a/b.jpg\n",
+    };
+    for (char16_t c = 0x20; c < 0x7f; ++c) { // each printable character inside a path
+        references << QStringLiteral("file:///a/x") + QChar(c) + QStringLiteral("y.jpg");
+    }
+    for (const QString& reference : references) {
+        EXPECT_EQ(CachePaths::localArtworkPath(reference), parsed(reference)) << reference.toStdString();
+    }
+
+    struct Case {
+        QString reference;
+        std::optional<QString> path;
+    };
+    const Case others[] = {
+        {"  /a/b.jpg ", QString("/a/b.jpg")},
+        {"https://example.invalid/a.jpg", std::nullopt},
+        {"FILE:///a/b.jpg", std::nullopt},
+        {"file:relative.jpg", std::nullopt},
+        {"some-artwork-id", std::nullopt},
+        {" \t", std::nullopt},
+    };
+    for (const Case& c : others) {
+        EXPECT_EQ(CachePaths::localArtworkPath(c.reference), c.path) << c.reference.toStdString();
+    }
+}
+
 } // namespace
 } // namespace larkspin
