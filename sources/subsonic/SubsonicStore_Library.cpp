@@ -47,9 +47,12 @@ void SubsonicStore::replacePlaylistByID(const Playlist& playlist)
 
 void SubsonicStore::ingestSongMetadata(const QList<SubsonicSong>& songs)
 {
+    // Keyed like the tracks (trimmed id), so that playback and artwork find
+    // the song of a server that pads its ids.
     for (const SubsonicSong& song : songs) {
-        if (!song.id.isEmpty()) {
-            songMetadataByID_.insert(song.id, song);
+        const QString id = song.id.trimmed();
+        if (!id.isEmpty()) {
+            songMetadataByID_.insert(id, song);
         }
     }
 }

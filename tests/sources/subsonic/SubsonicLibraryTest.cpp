@@ -1,0 +1,273 @@
+#include "tests/sources/subsonic/SubsonicScriptedServer.h"
+
+namespace larkspin {
+namespace {
+
+using test::LoopbackHttpServer;
+using test::okReply;
+using test::songJson;
+using test::songsJson;
+using State = SubsonicStore::ConnectionState;
+
+QJsonObject playlistsPayload(const QStringList& idsAndNames)
+{
+    QJsonArray list;
+    for (int i = 0; i + 1 < idsAndNames.size(); i += 2) {
+        list.append(QJsonObject{{"id", idsAndNames[i]}, {"name", idsAndNames[i + 1]}});
+    }
+    return {{"playlists", QJsonObject{{"playlist", list}}}};
+}
+
+QJsonObject playlistDetail(const QString& id, const QString& name, const QStringList& songIDs)
+{
+    return {{"playlist", QJsonObject{{"id", id}, {"name", name}, {"entry", songsJson(songIDs)}}}};
+}
+
+class SubsonicLibraryTest : public test::SubsonicScriptedServer {};
+
+TEST_F(SubsonicLibraryTest, FullLoadAsksThreeThingsAtOnceAndOrdersTheResult)
+{
+    struct Case {
+        const char* name;
+        bool starredFails;
+        QStringList starredIDs;
+        QStringList libraryIDs;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"everything", false, {"f1"}, {"l1", "l2"},
+         {"subsonic-favorites", "subsonic-library", "p-A", "p-a", "p-b"}},
+        {"starred fails", true, {}, {"l1"}, {"subsonic-library", "p-A", "p-a", "p-b"}},
+        {"nothing starred, empty library", false, {}, {}, {"p-A", "p-a", "p-b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Server order beta, Alpha, alpha: the two that differ only in case
+        // keep their server order.
+        LoopbackHttpServer::Reply held = okReply(playlistsPayload({"p-b", "beta", "p-A", "Alpha", "p-a", "alpha"}));
+        held.hold = true;
+        server.on("/rest/getPlaylists.view", held);
+        if (c.starredFails) {
+            server.on("/rest/getStarred2.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
+            server.on("/rest/getStarred.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
+        } else {
+            starred(c.starredIDs);
+        }
+        library = c.libraryIDs;
+        SubsonicStore& s = makeStore();
+        const qsizetype starredBefore = server.requestsTo("/rest/getStarred2.view").size();
+        const qsizetype searchesBefore = server.requestsTo("/rest/search3.view").size();
+        auto load = s.loadPlaylists();
+        EXPECT_TRUE(s.isLoading());
+        // The playlists answer is held back: the other two have been asked anyway.
+        EXPECT_TRUE(waitUntil([&] {
+            return server.requestsTo("/rest/getStarred2.view").size() > starredBefore
+                   && server.requestsTo("/rest/search3.view").size() > searchesBefore;
+        }));
+        EXPECT_FALSE(load.isReady());
+        server.releaseHeld();
+        QCoro::waitFor(std::move(load));
+
+        EXPECT_EQ(ids(s.playlists()), c.expected);
+        EXPECT_EQ(s.connectionState(), State::connected());
+        EXPECT_FALSE(s.isLoading());
+        if (!c.starredIDs.isEmpty()) {
+            EXPECT_EQ(s.playlists().first().title, "Favorites");
+        }
+        store.reset();
+    }
+}
+
+TEST_F(SubsonicLibraryTest, ReloadKeepsOpenedPlaylistSongsAndAFailedLoadKeepsTheOldList)
+{
+    server.on("/rest/getPlaylists.view", okReply(playlistsPayload({"p1", "One"})));
+    server.on("/rest/getPlaylist.view", okReply(playlistDetail("p1", "One (renamed)", {"a", "b"})));
+    library = {"l1"};
+    SubsonicStore& s = makeStore();
+    QCoro::waitFor(s.loadPlaylists());
+    s.select(s.playlists().last());
+    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.selectedPlaylist()->items.size() == 2; }));
+    EXPECT_EQ(s.selectedPlaylist()->title, "One (renamed)");
+
+    server.on("/rest/getPlaylists.view", okReply(playlistsPayload({"p1", "One", "p2", "Two"})));
+    QCoro::waitFor(s.loadPlaylists());
+    ASSERT_EQ(ids(s.playlists()), QStringList({"subsonic-library", "p1", "p2"}));
+    EXPECT_EQ(ids(s.playlists()[1].items), QStringList({"a", "b"})); // kept from the earlier open
+    EXPECT_TRUE(s.playlists()[2].items.isEmpty());                   // new: not yet opened
+
+    server.on("/rest/getPlaylists.view", test::apiFailure(40, "Wrong username or password"));
+    QCoro::waitFor(s.loadPlaylists());
+    EXPECT_EQ(s.connectionState(), State::error("Wrong username or password"));
+    EXPECT_EQ(ids(s.playlists()), QStringList({"subsonic-library", "p1", "p2"}));
+    EXPECT_FALSE(s.isLoading());
+}
+
+TEST_F(SubsonicLibraryTest, LibraryRefreshCapsAtTwelveHundredThenPagesOfTwoHundredFifty)
+{
+    struct Case {
+        int serverSize;
+        bool truncated;
+    };
+    for (const Case& c : {Case{1199, false}, Case{1200, true}, Case{5000, true}}) {
+        SCOPED_TRACE(c.serverSize);
+        library = test::numberedIDs("s", 0, c.serverSize);
+        SubsonicStore& s = makeStore();
+        QCoro::waitFor(s.loadPlaylists());
+        ASSERT_EQ(s.playlists().first().items.size(), 800); // a full load reads at most 800
+        s.select(s.playlists().first());
+        ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.selectedPlaylist()->items.size() > 800; }));
+        EXPECT_EQ(s.selectedPlaylist()->items.size(), std::min(c.serverSize, 1200));
+        EXPECT_EQ(s.libraryTruncated(), c.truncated);
+        EXPECT_EQ(s.libraryHasMore(), c.truncated);
+        EXPECT_EQ(s.libraryOffset(), std::min(c.serverSize, 1200));
+        store.reset();
+    }
+
+    // The 5,000-song server is still loaded: page on from 1,200. Pages are
+    // scripted: one of songs already held, one of new songs that repeats
+    // itself, then nothing more.
+    struct Page {
+        QStringList ids;
+        int expectedItems;
+        int expectedOffset;
+        bool expectedMore;
+    };
+    QStringList repeating = test::numberedIDs("n", 0, 248);
+    repeating.append("n0");
+    const QList<Page> pages{
+        {test::numberedIDs("s", 0, 250), 1200, 1450, true},
+        {repeating, 1448, 1699, false},
+    };
+    SubsonicStore& s = makeStore();
+    QCoro::waitFor(s.loadPlaylists());
+    s.select(s.playlists().first());
+    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
+    QList<int> askedOffsets;
+    for (const Page& page : pages) {
+        libraryPage = [&](int offset, int count) {
+            askedOffsets.append(offset);
+            EXPECT_EQ(count, 250);
+            return okReply({{"searchResult3", QJsonObject{{"song", songsJson(page.ids)}}}});
+        };
+        QCoro::waitFor(s.loadMoreLibrary());
+        EXPECT_EQ(s.playlists().first().items.size(), page.expectedItems);
+        EXPECT_EQ(s.selectedPlaylist()->items.size(), page.expectedItems);
+        EXPECT_EQ(s.libraryOffset(), page.expectedOffset);
+        EXPECT_EQ(s.libraryHasMore(), page.expectedMore);
+        EXPECT_FALSE(s.libraryLoadingMore());
+    }
+    EXPECT_EQ(askedOffsets, QList<int>({1200, 1450}));
+    const QStringList items = ids(s.playlists().first().items);
+    EXPECT_EQ(QSet<QString>(items.cbegin(), items.cend()).size(), items.size()); // no duplicate ids
+    QCoro::waitFor(s.loadMoreLibrary());                                         // no more pages: no request
+    EXPECT_EQ(askedOffsets.size(), 2);
+    EXPECT_TRUE(s.libraryTruncated());
+}
+
+TEST_F(SubsonicLibraryTest, AFailedOrEmptyPageEndsPagingWithoutTouchingTheItems)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails);
+        libraryPage = nullptr;
+        library = test::numberedIDs("s", 0, 1200);
+        SubsonicStore& s = makeStore();
+        QCoro::waitFor(s.loadPlaylists());
+        s.select(s.playlists().first());
+        ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
+        libraryPage = [&](int, int) {
+            return fails ? LoopbackHttpServer::Reply{500, "Oops", {}, {}}
+                         : okReply({{"searchResult3", QJsonObject{{"song", QJsonArray{}}}}});
+        };
+        QCoro::waitFor(s.loadMoreLibrary());
+        EXPECT_FALSE(s.libraryHasMore());
+        EXPECT_EQ(s.libraryOffset(), 1200);
+        EXPECT_EQ(s.playlists().first().items.size(), 1200);
+        EXPECT_EQ(s.connectionState(), State::connected()); // a page failure is not a connection failure
+        store.reset();
+    }
+}
+
+TEST_F(SubsonicLibraryTest, SelectionRefreshesAndALateAnswerDoesNotTakeTheSelectionBack)
+{
+    server.on("/rest/getPlaylists.view", okReply(playlistsPayload({"p1", "One", "p2", "Two"})));
+    server.on("/rest/getPlaylist.view", [](const LoopbackHttpServer::Request& request) {
+        const QString id = QUrlQuery(request.url).queryItemValue("id");
+        LoopbackHttpServer::Reply reply = okReply(playlistDetail(id, id + " name", {id + "-song"}));
+        reply.delayMs = id == "p1" ? 400 : 0; // the first choice answers last
+        return reply;
+    });
+    SubsonicStore& s = makeStore();
+    QCoro::waitFor(s.loadPlaylists());
+    s.select(s.playlists()[0]);
+    s.select(s.playlists()[1]);
+    ASSERT_TRUE(waitUntil([&] { return s.playlists()[0].items.size() == 1 && s.playlists()[1].items.size() == 1; }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(s.selectedPlaylist()->id, "p2");
+    EXPECT_EQ(s.selectedPlaylist()->title, "p2 name");
+
+    // The local favourites playlist is never asked of the server.
+    const qsizetype before = server.requests().size();
+    s.select(Playlist{"favorites-subsonic-local", "Mine", {}, 0, {}});
+    QCoro::waitFor(s.refreshSelected());
+    EXPECT_EQ(server.requests().size(), before);
+    EXPECT_EQ(s.selectedPlaylist()->id, "favorites-subsonic-local");
+
+    // Favourites absent from the list: selected after the refresh, not added.
+    starred({"f1"});
+    s.select(s.favoritesPlaylist());
+    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && !s.selectedPlaylist()->items.isEmpty(); }));
+    EXPECT_EQ(s.selectedPlaylist()->title, "Favorites");
+    EXPECT_EQ(ids(s.playlists()), QStringList({"p1", "p2"}));
+
+    server.on("/rest/getPlaylist.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
+    s.select(s.playlists()[0]);
+    ASSERT_TRUE(waitUntil([&] { return s.connectionState().kind == State::Kind::error; }));
+    EXPECT_FALSE(s.isLoading());
+    EXPECT_EQ(s.selectedPlaylist()->items.size(), 1); // the old songs stay
+}
+
+TEST_F(SubsonicLibraryTest, PlayEnsuringLoadedLoadsAnEmptyPlaylistAndKeysMetadataByTheTrimmedID)
+{
+    server.on("/rest/getPlaylists.view", okReply(playlistsPayload({"p1", "One", "p2", "Two"})));
+    server.on("/rest/getPlaylist.view",
+              okReply({{"playlist", QJsonObject{{"id", "p2"},
+                                                {"name", "Two"},
+                                                {"entry", QJsonArray{songJson(" s1 ", "c1", "Album One"),
+                                                                     songJson("s2")}}}}}));
+    SubsonicStore& s = makeStore();
+    QCoro::waitFor(s.loadPlaylists());
+    s.select(s.playlists()[0]);
+    ASSERT_TRUE(waitUntil([&] { return !s.isLoading(); }));
+    const QString selectedBefore = s.selectedPlaylist()->id;
+
+    QCoro::waitFor(s.playPlaylistEnsuringLoaded(s.playlists()[1]));
+    EXPECT_EQ(ids(s.playlists()[1].items), QStringList({"s1", "s2"}));
+    EXPECT_EQ(s.playlists()[1].items[0].sourceURL, "subsonic:s1");
+    EXPECT_EQ(s.playlists()[1].items[0].artworkURL, "subsonic-cover:c1");
+    EXPECT_EQ(s.selectedPlaylist()->id, selectedBefore);
+    EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("p2"));
+    EXPECT_EQ(s.activeTrackId(), std::optional<QString>("s1"));
+    EXPECT_EQ(ids(s.queue()), QStringList({"s1", "s2"}));
+    // The padded id is found under the id the tracks carry.
+    ASSERT_TRUE(s.songMetadataByID().contains("s1"));
+    EXPECT_EQ(s.songMetadataByID().value("s1").album, std::optional<QString>("Album One"));
+    EXPECT_EQ(s.snapshotPlayerState().album, "Album One");
+
+    server.on("/rest/getPlaylist.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
+    const Playlist empty{"p9", "Nine", {}, 0, {}};
+    QCoro::waitFor(s.playPlaylistEnsuringLoaded(empty));
+    EXPECT_EQ(s.connectionState().kind, State::Kind::error);
+    EXPECT_FALSE(s.connectionState().message.isEmpty());
+    EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("p2")); // nothing else played
+    EXPECT_FALSE(s.isLoading());
+
+    // The library playlist is refreshed first and plays from its new first song.
+    library = {"x1", "x2", "x3"};
+    QCoro::waitFor(s.playPlaylistEnsuringLoaded(Playlist{"subsonic-library", "Library", {}, 0, {}}));
+    EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("subsonic-library"));
+    EXPECT_EQ(ids(s.queue()), QStringList({"x1", "x2", "x3"}));
+    EXPECT_EQ(s.selectedPlaylist()->id, "subsonic-library");
+}
+
+} // namespace
+} // namespace larkspin

@@ -1,0 +1,181 @@
+#pragma once
+
+// A store signed in to a loopback server whose Subsonic answers each test
+// scripts. Shared by the library, browser and cover tests.
+
+#include "sources/subsonic/SubsonicStore.h"
+
+#include "app/KeychainStore.h"
+#include "core/AppNotifications.h"
+#include "core/async/ManualClock.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/support/FakeKeychainBackend.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempAppFolders.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace larkspin::test {
+
+inline QJsonObject songJson(const QString& id, const QString& coverArt = {}, const QString& album = {})
+{
+    QJsonObject song{{"id", id}, {"title", QStringLiteral("Song ") + id.trimmed()}, {"artist", "Artist"}};
+    if (!coverArt.isEmpty()) {
+        song.insert("coverArt", coverArt);
+    }
+    if (!album.isEmpty()) {
+        song.insert("album", album);
+    }
+    return song;
+}
+
+inline QJsonArray songsJson(const QStringList& ids)
+{
+    QJsonArray array;
+    for (const QString& id : ids) {
+        array.append(songJson(id));
+    }
+    return array;
+}
+
+inline QStringList numberedIDs(const QString& prefix, int from, int count)
+{
+    QStringList ids;
+    for (int i = from; i < from + count; ++i) {
+        ids.append(prefix + QString::number(i));
+    }
+    return ids;
+}
+
+// A successful answer carrying `payload` beside the status.
+inline LoopbackHttpServer::Reply okReply(const QJsonObject& payload = {})
+{
+    QJsonObject body = payload;
+    body.insert("status", "ok");
+    body.insert("version", "1.16.1");
+    return LoopbackHttpServer::Reply{
+        200, "OK", {{"Content-Type", "application/json"}},
+        QJsonDocument(QJsonObject{{"subsonic-response", body}}).toJson(QJsonDocument::Compact)};
+}
+
+inline LoopbackHttpServer::Reply apiFailure(int code, const QString& message)
+{
+    return LoopbackHttpServer::Reply{
+        200, "OK", {{"Content-Type", "application/json"}},
+        QJsonDocument(QJsonObject{{"subsonic-response",
+                                   QJsonObject{{"status", "failed"},
+                                               {"error", QJsonObject{{"code", code}, {"message", message}}}}}})
+            .toJson(QJsonDocument::Compact)};
+}
+
+class SubsonicScriptedServer : public TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        TempAppFolders::SetUp();
+        KeychainStore::setBackend(keychain);
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        SubsonicTrustStore::resetForTesting();
+        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+                                                   QStringLiteral("alice"), QStringLiteral("t0ken"),
+                                                   QStringLiteral("s4lt"), std::nullopt));
+        // The library walk: an empty-query search3 answered page by page from
+        // `library`; any other query from `searchResults`.
+        server.on("/rest/search3.view", [this](const LoopbackHttpServer::Request& request) {
+            const QUrlQuery query(request.url);
+            const int count = query.queryItemValue("songCount").toInt();
+            const int offset = query.queryItemValue("songOffset").toInt();
+            if (!query.queryItemValue("query").isEmpty()) {
+                return searchReply ? searchReply(request) : okReply({{"searchResult3", QJsonObject{}}});
+            }
+            if (libraryPage) {
+                return libraryPage(offset, count);
+            }
+            return okReply({{"searchResult3", QJsonObject{{"song", songsJson(library.mid(offset, count))}}}});
+        });
+        server.on("/rest/getStarred2.view", okReply({{"starred2", QJsonObject{}}}));
+        server.on("/rest/getPlaylists.view", okReply({{"playlists", QJsonObject{{"playlist", QJsonArray{}}}}}));
+    }
+    void TearDown() override
+    {
+        store.reset();
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        SubsonicTrustStore::resetForTesting();
+        KeychainStore::setBackend(nullptr);
+        TempAppFolders::TearDown();
+    }
+
+    SubsonicStore& makeStore(SubsonicStore::PlaybackDependencies deps = {})
+    {
+        store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
+        QObject::connect(&AppNotifications::shared(), &AppNotifications::subsonicStateChanged, store.get(),
+                         [this](QObject*, const QVariantMap& info) { reasons.append(info.value("reason").toString()); });
+        // The stored sign-in is validated at construction; ping is left
+        // unscripted so that it fails and loads nothing behind the test's back.
+        EXPECT_TRUE(waitUntil([this] { return store->connectionState().kind == SubsonicStore::ConnectionState::Kind::error; }));
+        reasons.clear();
+        return *store;
+    }
+
+    void starred(const QStringList& ids)
+    {
+        server.on("/rest/getStarred2.view", okReply({{"starred2", QJsonObject{{"song", songsJson(ids)}}}}));
+    }
+
+    // Runs the event loop until the condition holds (real time: these are
+    // network round trips on loopback, not timing rules).
+    static bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return condition();
+    }
+
+    static QStringList ids(const QList<Playlist>& playlists)
+    {
+        QStringList out;
+        for (const Playlist& p : playlists) {
+            out.append(p.id);
+        }
+        return out;
+    }
+    static QStringList ids(const QList<Track>& tracks)
+    {
+        QStringList out;
+        for (const Track& t : tracks) {
+            out.append(t.id);
+        }
+        return out;
+    }
+
+    std::shared_ptr<FakeKeychainBackend> keychain = std::make_shared<FakeKeychainBackend>();
+    LoopbackHttpServer server;
+    ManualClock clock;
+    SubsonicTrustCoordinator trust;
+    SubsonicSession session{trust};
+    std::unique_ptr<SubsonicStore> store;
+    QStringList library;
+    std::function<LoopbackHttpServer::Reply(int offset, int count)> libraryPage;
+    LoopbackHttpServer::Handler searchReply;
+    QStringList reasons;
+};
+
+} // namespace larkspin::test
