@@ -9,6 +9,15 @@
 #include <atomic>
 #include <cstdlib>
 
+// A sanitizer brings its own allocator, which the interposition below would
+// fight; the count is only taken in ordinary builds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARKSPIN_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#ifndef LARKSPIN_SANITIZER_ALLOCATOR
 // Counts every heap allocation of the process while `counting` is set. Both
 // operator new and Qt's containers end in malloc, so interposing the C
 // allocator sees them all; the real work stays with the C library.
@@ -48,6 +57,12 @@ void* realloc(void* pointer, std::size_t size)
 }
 void free(void* pointer) { __libc_free(pointer); }
 }
+#else
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+#endif
 
 using namespace larkspin;
 using namespace std::chrono_literals;
@@ -79,6 +94,9 @@ class LyricsTickerAllocation : public larkspin::test::TempAppFolders {};
 
 TEST_F(LyricsTickerAllocation, ATickAllocatesNothingBeyondTheClocksOwnTimer)
 {
+#ifdef LARKSPIN_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "allocations are counted in builds without a sanitizer";
+#endif
     constexpr int kTicks = 40; // 8 s of the panel's 0.2 s beat inside one line
     ManualClock clock;
     FourLines provider;
