@@ -1,4 +1,5 @@
 #include "app/KeychainStore.h"
+#include "tests/support/RealTimeWait.h"
 #include "platform/linux/QtKeychainBackend.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -172,13 +172,12 @@ protected:
             {QStringLiteral("test-keyring-password")}, environment);
 
         QDBusConnection probe = QDBusConnection::connectToBus(bus.address, QStringLiteral("keychain-probe"));
-        const QDeadlineTimer deadline(15'000);
-        bool registered = false;
-        while (!(registered = probe.isConnected() &&
-                              probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) &&
-               !deadline.hasExpired()) {
-            QThread::msleep(50);
-        }
+        const bool registered = test::waitUntil(
+            [&probe] {
+                return probe.isConnected()
+                       && probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+            },
+            15'000, 50);
         QDBusConnection::disconnectFromBus(QStringLiteral("keychain-probe"));
         if (!registered) {
             return QStringLiteral("the keyring never appeared on the private bus");

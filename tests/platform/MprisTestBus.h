@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/RealTimeWait.h"
+
 // A private D-Bus session bus for integration tests, plus small helpers to run
 // command-line peers against it while the calling thread keeps serving its
 // own bus objects. Header-only so that every test folder can include it.
@@ -10,7 +12,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -116,11 +117,7 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments, con
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, arguments);
-    const QDeadlineTimer deadline(timeoutMs);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+    waitUntil([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs, 5);
     ToolRun run;
     if (process.state() != QProcess::NotRunning) {
         process.kill();
@@ -138,15 +135,7 @@ inline ToolRun runTool(const QString& program, const QStringList& arguments, con
 // time: for outside processes, never for a timing rule of our own).
 inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return waitUntil(condition, timeoutMs, 5);
 }
 
 } // namespace larkspin::test

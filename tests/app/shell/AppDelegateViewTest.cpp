@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "tests/support/RealTimeWait.h"
 #include "app/shell/TrayStatusItem.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -102,13 +102,11 @@ protected:
     {
         return ScreenGeometry::visibleFrame(*QGuiApplication::primaryScreen());
     }
-    // Frame changes animate in real time; wait for the one that runs.
+    // Frame changes run on Qt's animation timer, not on our clock; wait
+    // (bounded) for the one that runs.
     void waitForFrame()
     {
-        for (int i = 0; i < 200 && delegate->isFrameAnimating(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
+        test::waitUntil([this] { return !delegate->isFrameAnimating(); }, 2000, 10);
     }
     void attach()
     {

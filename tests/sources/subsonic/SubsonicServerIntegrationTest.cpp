@@ -1,4 +1,5 @@
 #include "app/KeychainStore.h"
+#include "tests/support/RealTimeWait.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicAuth.h"
 #include "sources/subsonic/SubsonicClient.h"
@@ -21,7 +22,6 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QUrlQuery>
 #include <QCoroNetworkReply>
 
@@ -83,15 +83,14 @@ protected:
         server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
         ASSERT_TRUE(server.waitForStarted(10'000));
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            up = socket.waitForConnected(100);
-            if (!up) {
-                QThread::msleep(100);
-            }
-        }
+        // The server prints nothing when it is ready: try its port until it answers.
+        const bool up = test::waitUntil(
+            [this] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                return socket.waitForConnected(100);
+            },
+            10'000, 100);
         ASSERT_TRUE(up) << "supysonic did not start";
         proxy = std::make_unique<test::TokenCheckingProxy>("alice", "secret", port);
         ASSERT_TRUE(proxy->listen());
