@@ -3,7 +3,6 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/wire/ChromiumBrowsers.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -94,11 +93,10 @@ YouTubeBrowser currentBrowserFrom(YouTubeBrowserPreference preference, const QSt
     return installed.isEmpty() ? YouTubeBrowser::safari : YouTubeBrowser::chrome;
 }
 
-YouTubeBrowser currentBrowser(YouTubeBrowserPreference preference, QSettings& defaults)
+YouTubeBrowser currentBrowser(YouTubeBrowserPreference preference, QSettings& defaults, double nowSeconds)
 {
-    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     return currentBrowserFrom(preference, installedChromium(), systemDefaultBrowserBundleID(),
-                              chromeExtensionSeen(defaults, now));
+                              chromeExtensionSeen(defaults, nowSeconds));
 }
 
 void noteChromeExtensionConnected(const std::optional<QString>& browser, QSettings& defaults, double nowSeconds)

@@ -28,7 +28,8 @@ bool chromeExtensionSeen(QSettings& defaults, double nowSeconds);
 // The pure part of currentBrowser, over the facts the system gave.
 YouTubeBrowser currentBrowserFrom(YouTubeBrowserPreference preference, const QStringList& installed,
                                   const std::optional<QString>& defaultBrowser, bool extensionSeen);
-YouTubeBrowser currentBrowser(YouTubeBrowserPreference preference, QSettings& defaults);
+// nowSeconds: the injected clock's time, for the "extension seen" window.
+YouTubeBrowser currentBrowser(YouTubeBrowserPreference preference, QSettings& defaults, double nowSeconds);
 // A program with its argument list; never a shell string.
 struct LaunchCommand {
     QString program;
