@@ -223,6 +223,37 @@ QString NowPlayingService::localFilesSignature(const PlayerState& s)
         .join(QLatin1Char('|'));
 }
 
+namespace {
+
+// An untitled reading of an in-app player borrows the last titled track of
+// its source; its state word, position and flags stay as read.
+enum class CachedArt { webAddress, localPath };
+
+void borrowFromCache(PlayerState& state, const PlayerState& cache, CachedArt art)
+{
+    state.track = cache.track;
+    state.artist = cache.artist;
+    state.album = cache.album;
+    if (art == CachedArt::webAddress && blank(state.artURL)) {
+        state.artURL = cache.artURL;
+        state.appleURL = cache.appleURL;
+    }
+    if (art == CachedArt::localPath && blank(state.artPath)) {
+        state.artPath = cache.artPath;
+    }
+    if (blank(state.url)) {
+        state.url = cache.url;
+    }
+    if (blank(state.refreshURL)) {
+        state.refreshURL = cache.refreshURL;
+    }
+    if (state.duration <= 0) {
+        state.duration = cache.duration;
+    }
+}
+
+} // namespace
+
 void NowPlayingService::pollSubsonicState()
 {
     if (playbackSource_ != PlaybackSource::subsonic) {
@@ -232,23 +263,7 @@ void NowPlayingService::pollSubsonicState()
     if (!blank(state.track)) {
         saveSubsonicCache(state);
     } else if (subsonicCache_) {
-        const PlayerState& cache = *subsonicCache_;
-        state.track = cache.track;
-        state.artist = cache.artist;
-        state.album = cache.album;
-        if (blank(state.artURL)) {
-            state.artURL = cache.artURL;
-            state.appleURL = cache.appleURL;
-        }
-        if (blank(state.url)) {
-            state.url = cache.url;
-        }
-        if (blank(state.refreshURL)) {
-            state.refreshURL = cache.refreshURL;
-        }
-        if (state.duration <= 0) {
-            state.duration = cache.duration;
-        }
+        borrowFromCache(state, *subsonicCache_, CachedArt::webAddress);
     }
     const QString signature = subsonicSignature(state);
     const bool metaLoadingCleared = displayState_.metaLoading && !state.metaLoading;
@@ -270,22 +285,7 @@ void NowPlayingService::pollLocalFilesState()
     if (!blank(state.track)) {
         saveLocalFilesCache(state);
     } else if (localFilesCache_) {
-        const PlayerState& cache = *localFilesCache_;
-        state.track = cache.track;
-        state.artist = cache.artist;
-        state.album = cache.album;
-        if (blank(state.artPath)) {
-            state.artPath = cache.artPath;
-        }
-        if (blank(state.url)) {
-            state.url = cache.url;
-        }
-        if (blank(state.refreshURL)) {
-            state.refreshURL = cache.refreshURL;
-        }
-        if (state.duration <= 0) {
-            state.duration = cache.duration;
-        }
+        borrowFromCache(state, *localFilesCache_, CachedArt::localPath);
     }
     const QString signature = localFilesSignature(state);
     if (lastSignature_ == signature && state.pending == displayState_.pending) {
