@@ -8,6 +8,7 @@
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/FakeSafariExtensionMessenger.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,16 +23,6 @@
 #include <memory>
 
 namespace larkspin::test {
-
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 struct TabReport {
     QString uuid;

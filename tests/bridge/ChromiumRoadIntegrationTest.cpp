@@ -2,6 +2,7 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/SystemClock.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,15 +18,7 @@ using namespace larkspin;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return done();
-}
+using test::waitUntil;
 
 quint16 freePort()
 {

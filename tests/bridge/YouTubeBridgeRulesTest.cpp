@@ -3,6 +3,7 @@
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,15 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using test::waitUntil;
 
 QByteArray frame(const QString& json)
 {
