@@ -1,34 +1,17 @@
-#include "app/KeychainStore.h"
-#include "tests/support/RealTimeWait.h"
 #include "core/async/ManualClock.h"
-#include "sources/subsonic/SubsonicAuth.h"
 #include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
-#include "tests/sources/subsonic/TokenCheckingProxy.h"
-#include "tests/support/FakeKeychainBackend.h"
-#include "tests/support/TempAppFolders.h"
+#include "tests/sources/subsonic/SupysonicFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QCoroNetworkReply>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace larkspin {
 namespace {
@@ -36,100 +19,9 @@ namespace {
 using State = SubsonicStore::ConnectionState;
 using Mode = SubsonicStore::SignInMode;
 
-// A real Subsonic server (supysonic) on 127.0.0.1 with three generated songs,
-// behind a proxy that turns our salted-token sign-in into the plain-password
-// form this server understands (and refuses a wrong token itself). Set up in
-// the fixture's temporary folder; the server is stopped after each test, and
-// dies with the test process if that is killed.
-class SubsonicServerIntegrationTest : public test::TempAppFolders {
+// The real server behind the token-checking proxy (see SupysonicFixture).
+class SubsonicServerIntegrationTest : public test::SupysonicFixture {
 protected:
-    void SetUp() override
-    {
-        TempAppFolders::SetUp();
-        if (QStandardPaths::findExecutable("supysonic-server").isEmpty() ||
-            QStandardPaths::findExecutable("sox").isEmpty()) {
-            GTEST_SKIP() << "supysonic or sox is not installed (scripts/install-deps installs both)";
-        }
-        KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
-
-        dir = root() + "/supysonic";
-        const QString music = dir + "/music/Tester/Tones";
-        ASSERT_TRUE(QDir().mkpath(music));
-        for (int i = 1; i <= 3; ++i) {
-            run("sox", {"-n", "-r", "44100", "-c", "2", "--comment", QStringLiteral("TITLE=Song %1").arg(i),
-                        "--add-comment", "ARTIST=Tester", "--add-comment", "ALBUM=Tones", "--add-comment",
-                        QStringLiteral("TRACKNUMBER=%1").arg(i), music + QStringLiteral("/song%1.flac").arg(i),
-                        "synth", "2", "sine", QString::number(300 + 100 * i)});
-        }
-        // supysonic reads "supysonic.conf" from its working directory; an
-        // absolute sqlite path takes four slashes.
-        QFile conf(dir + "/supysonic.conf");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[base]\ndatabase_uri = sqlite:///" + dir.toUtf8() + "/db.sqlite\n[webapp]\ncache_dir = " +
-                   dir.toUtf8() + "/cache\n");
-        conf.close();
-        run("supysonic-cli", {"user", "add", "alice", "-p", "secret"});
-        run("supysonic-cli", {"folder", "add", "music", dir + "/music"});
-        run("supysonic-cli", {"folder", "scan", "music"});
-
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-        probe.close();
-        server.setWorkingDirectory(dir);
-        server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
-        ASSERT_TRUE(server.waitForStarted(10'000));
-        // The server prints nothing when it is ready: try its port until it answers.
-        const bool up = test::waitUntil(
-            [this] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                return socket.waitForConnected(100);
-            },
-            10'000, 100);
-        ASSERT_TRUE(up) << "supysonic did not start";
-        proxy = std::make_unique<test::TokenCheckingProxy>("alice", "secret", port);
-        ASSERT_TRUE(proxy->listen());
-    }
-
-    void TearDown() override
-    {
-        proxy.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(5'000)) {
-                server.kill();
-                server.waitForFinished(5'000);
-            }
-        }
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
-        KeychainStore::setBackend(nullptr);
-        TempAppFolders::TearDown();
-    }
-
-    void run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setWorkingDirectory(dir);
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.start(program, arguments);
-        ASSERT_TRUE(process.waitForFinished(60'000)) << program.toStdString();
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    }
-
-    void signInWithPassword(const QString& password)
-    {
-        const QString salt = *SubsonicAuth::makeSalt(16);
-        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(proxy->base()), "alice", SubsonicAuth::token(password, salt),
-                                                   salt, std::nullopt));
-    }
-
     QByteArray get(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& range = {},
                    int* status = nullptr)
     {
@@ -146,11 +38,6 @@ protected:
         return reply->readAll();
     }
 
-    std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
-    QString dir;
-    quint16 port = 0;
-    QProcess server;
-    std::unique_ptr<test::TokenCheckingProxy> proxy;
     ManualClock clock;
     SubsonicTrustCoordinator trust;
     SubsonicSession session{trust};

@@ -1,0 +1,230 @@
+#include "core/AppNotifications.h"
+#include "core/async/ManualClock.h"
+#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "tests/sources/subsonic/SupysonicFixture.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace larkspin {
+namespace {
+
+using State = SubsonicStore::ConnectionState;
+using Mode = SubsonicStore::SignInMode;
+
+// The whole road against the real server: sign in with a password, load the
+// library, search, star, then play two songs in the store's own Qt Multimedia
+// player through the relay, end to end.
+class SubsonicPlaybackIntegrationTest : public test::SupysonicFixture {
+protected:
+    void SetUp() override
+    {
+        // The GStreamer backend, whatever the machine prefers; with no sound
+        // server it plays into its automatic (possibly silent) sink.
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+        SupysonicFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        store.reset();
+        SupysonicFixture::TearDown();
+    }
+
+    SubsonicStore& makeStore()
+    {
+        auto audio = std::make_unique<QtLocalAudioPlayer>();
+        player = audio.get();
+        SubsonicStore::PlaybackDependencies deps;
+        deps.player = std::move(audio);
+        store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
+        QObject::connect(&AppNotifications::shared(), &AppNotifications::subsonicStateChanged, store.get(),
+                         [this](QObject* sender, const QVariantMap& info) {
+                             if (sender == store.get()) {
+                                 reasons.append(info.value("reason").toString());
+                             }
+                         });
+        return *store;
+    }
+
+    // What the application sent to the server for one endpoint, as
+    // "id:submission" pairs in the order they passed the proxy.
+    QStringList scrobbles() const
+    {
+        QStringList seen;
+        for (const QByteArray& target : proxy->targets()) {
+            if (target.startsWith("/rest/scrobble")) {
+                const QUrlQuery query(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+                seen.append(query.queryItemValue("id") + ':' + query.queryItemValue("submission"));
+            }
+        }
+        return seen;
+    }
+
+    static QStringList titles(const QList<Track>& tracks)
+    {
+        QStringList out;
+        for (const Track& t : tracks) {
+            out.append(t.title);
+        }
+        return out;
+    }
+
+    ManualClock clock;
+    SubsonicTrustCoordinator trust;
+    SubsonicSession session{trust};
+    std::unique_ptr<SubsonicStore> store;
+    LocalAudioPlayer* player = nullptr;
+    QStringList reasons;
+};
+
+TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWithScrobbles)
+{
+    // The server already holds one starred song and one playlist of its own.
+    const QJsonArray all = direct("search3", {{"query", ""}, {"songCount", "10"}})
+                               .value("searchResult3").toObject().value("song").toArray();
+    ASSERT_EQ(all.size(), 3);
+    QHash<QString, QString> idByTitle;
+    for (const QJsonValue& song : all) {
+        idByTitle.insert(song.toObject().value("title").toString(), song.toObject().value("id").toString());
+    }
+    ASSERT_FALSE(direct("star", {{"id", idByTitle["Song 3"]}}).isEmpty());
+    ASSERT_FALSE(direct("createPlaylist", {{"name", "Mix"}, {"songId", idByTitle["Song 2"]}}).isEmpty());
+
+    // Sign in with the password: the connection test loads the playlists.
+    SubsonicStore& s = makeStore();
+    s.setServerURL(proxy->base());
+    s.setUsername(user);
+    QCoro::waitFor(s.testConnection(Mode::password, QString::fromLatin1(password), {}, {}, {}));
+    ASSERT_EQ(s.connectionState(), State::connected()) << s.connectionMessage().toStdString();
+    QStringList listed;
+    for (const Playlist& p : s.playlists()) {
+        listed.append(p.id.startsWith("subsonic-") ? p.id : p.title);
+    }
+    EXPECT_EQ(listed, QStringList({"subsonic-favorites", "subsonic-library", "Mix"}));
+    EXPECT_EQ(titles(s.favoritesPlaylist().items), QStringList({"Song 3"}));
+    EXPECT_TRUE(s.isStarred(idByTitle["Song 3"]));
+
+    // The library refresh walks the whole (small) library; nothing more to page.
+    const Playlist library = s.playlists()[1];
+    s.select(library);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.isLoading() && s.selectedPlaylist()->items.size() == 3; }));
+    EXPECT_FALSE(s.libraryHasMore());
+    EXPECT_FALSE(s.libraryTruncated());
+    EXPECT_EQ(s.libraryOffset(), 3);
+    QCoro::waitFor(s.loadMoreLibrary());
+    EXPECT_EQ(s.selectedPlaylist()->items.size(), 3);
+    for (const Track& t : s.selectedPlaylist()->items) {
+        ASSERT_TRUE(s.songMetadataByID().contains(t.id));
+        EXPECT_EQ(s.songMetadataByID()[t.id].album, "Tones");
+        EXPECT_EQ(t.sourceURL, "subsonic:" + t.id);
+    }
+    // The server's playlist is loaded when it is opened.
+    s.select(s.playlists()[2]);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.isLoading() && !s.selectedPlaylist()->items.isEmpty(); }));
+    EXPECT_EQ(titles(s.selectedPlaylist()->items), QStringList({"Song 2"}));
+
+    // Search, as quick search asks it.
+    const QList<Track> found = QCoro::waitFor(s.searchLibrary(" Song 1 ", 100));
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_EQ(found.first().title, "Song 1");
+    EXPECT_TRUE(QCoro::waitFor(s.searchLibrary("no such thing", 100)).isEmpty());
+
+    // Star and unstar: answered at once, then confirmed by the server.
+    const Track first = found.first();
+    reasons.clear();
+    s.setStarred(first, true);
+    EXPECT_TRUE(s.isStarred(first.id));
+    ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("favourites-refreshed"); }, 5000));
+    EXPECT_EQ(titles(s.favoritesPlaylist().items).size(), 2);
+    EXPECT_EQ(direct("getStarred2").value("starred2").toObject().value("song").toArray().size(), 2);
+    reasons.clear();
+    s.setStarred(first, false);
+    EXPECT_FALSE(s.isStarred(first.id));
+    ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("favourites-refreshed"); }, 5000));
+    EXPECT_FALSE(s.isStarred(first.id));
+    EXPECT_EQ(titles(s.favoritesPlaylist().items), QStringList({"Song 3"}));
+
+    // Play Song 1 and Song 2 through the relay in the Qt Multimedia player.
+    QList<Track> queue;
+    for (const QString& title : {"Song 1", "Song 2"}) {
+        const auto it = std::find_if(library.items.cbegin(), library.items.cend(),
+                                     [&](const Track& t) { return t.title == title; });
+        ASSERT_NE(it, library.items.cend());
+        queue.append(*it);
+    }
+    const QHash<QString, int> playsBefore = playCounts();
+    ASSERT_EQ(playsBefore.size(), 3) << "the server's database could not be read";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 firstEndedAt = -1;
+    QObject::connect(player, &LocalAudioPlayer::itemFinished, store.get(), [&](LocalAudioPlayer::ItemId) {
+        if (firstEndedAt < 0) {
+            firstEndedAt = elapsed.nsecsElapsed();
+        }
+    });
+    reasons.clear();
+    s.playQueue(queue, 0, QStringLiteral("Search"));
+    EXPECT_TRUE(reasons.contains("stream-started"));
+    ASSERT_TRUE(s.preloadedTrack());
+    EXPECT_EQ(s.preloadedTrack()->id, queue[1].id);
+    ASSERT_TRUE(test::waitUntil([&] { return s.snapshotPlayerState().position > 0.2; }, 10'000))
+        << "the first song never played: " << reasons.join(',').toStdString();
+    EXPECT_EQ(s.snapshotPlayerState().state, "playing");
+    EXPECT_EQ(s.snapshotPlayerState().track, "Song 1");
+    EXPECT_EQ(s.snapshotPlayerState().album, "Tones");
+
+    // The first song plays to its end; the preloaded one takes over at once.
+    ASSERT_TRUE(test::waitUntil([&] { return firstEndedAt >= 0; }, 10'000));
+    ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() > 0; }, 2'000, 1));
+    const double startMs = double(elapsed.nsecsElapsed() - firstEndedAt) / 1e6;
+    std::printf("[ figures  ] next preloaded song moving %.1f ms after the previous ended\n", startMs);
+    EXPECT_LT(startMs, 100);
+    EXPECT_TRUE(reasons.contains("gapless-advance"));
+    EXPECT_EQ(reasons.count("play-current-selected"), 1); // no new stream for the second song
+    EXPECT_EQ(s.queueIndex(), 1);
+    EXPECT_EQ(s.activeTrackId(), std::optional<QString>(queue[1].id));
+    EXPECT_EQ(s.snapshotPlayerState().track, "Song 2");
+    EXPECT_EQ(s.snapshotPlayerState().state, "playing");
+
+    // The second (last) song ends: playback stops and names it still.
+    ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("deactivate-playback"); }, 10'000));
+    EXPECT_EQ(s.snapshotPlayerState().state, "idle");
+    EXPECT_EQ(s.snapshotPlayerState().track, "Song 2");
+    EXPECT_EQ(s.connectionState(), State::connected());
+
+    // The server heard it all: a "now playing" and a submission per song,
+    // through the proxy that only passes a valid token; its own play count
+    // (kept per stream) went up for both and for nothing else.
+    const QStringList expected{queue[0].id + ":false", queue[0].id + ":true", queue[1].id + ":false",
+                               queue[1].id + ":true"};
+    ASSERT_TRUE(test::waitUntil([&] { return scrobbles().size() >= 4; }, 5000)) << scrobbles().join(',').toStdString();
+    QStringList seen = scrobbles();
+    seen.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(seen, sorted);
+    EXPECT_EQ(proxy->refused(), 0);
+    const QHash<QString, int> plays = playCounts();
+    EXPECT_GT(plays.value("Song 1"), playsBefore.value("Song 1"));
+    EXPECT_GT(plays.value("Song 2"), playsBefore.value("Song 2"));
+    EXPECT_EQ(plays.value("Song 3"), playsBefore.value("Song 3"));
+    const QJsonArray nowPlaying = direct("getNowPlaying").value("nowPlaying").toObject().value("entry").toArray();
+    ASSERT_EQ(nowPlaying.size(), 1);
+    EXPECT_EQ(nowPlaying[0].toObject().value("username").toString(), user);
+    for (const QByteArray& target : proxy->targets()) {
+        const QUrlQuery query(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+        EXPECT_FALSE(query.hasQueryItem("p")) << target.toStdString(); // the password never travels
+    }
+}
+
+} // namespace
+} // namespace larkspin
