@@ -289,8 +289,12 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::fetchLibrarySon
             break; // the catalogue walk below takes over
         }
         const qsizetype pageCount = page->size();
+        const qsizetype before = result.size();
         merge(*page);
-        if (pageCount >= pageSize && result.size() < target) {
+        // A full page that brings nothing new (a server that ignores the
+        // offset, say) would otherwise be asked for again without end.
+        const bool broughtNew = result.size() > before;
+        if (pageCount >= pageSize && result.size() < target && broughtNew) {
             offset += static_cast<int>(pageCount);
             continue;
         }
