@@ -1,0 +1,324 @@
+// Subsonic library figures: turning a 20,000-song library, page by page,
+// into the library playlist's tracks (as the library refresh and the paging
+// do, duplicates dropped and every song's metadata kept), with and without
+// decoding the pages' JSON; and a song search through the store against the
+// bare HTTP round trip of the same answer on loopback.
+#include "app/KeychainStore.h"
+#include "core/async/SystemClock.h"
+#include "platform/KeychainBackend.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicLibraryPolicy.h"
+#include "sources/subsonic/SubsonicResponse.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace larkspin;
+
+namespace {
+
+constexpr int librarySongs = 20'000;
+constexpr int pageSize = 250;
+constexpr int searchSongs = 100;
+
+class MemoryKeychain : public KeychainBackend {
+public:
+    Result<void> write(const QString& service, const QString& account, const QByteArray& data) override
+    {
+        const QMutexLocker guard(&lock_);
+        items_[service + u'/' + account] = data;
+        return {};
+    }
+    Result<std::optional<QByteArray>> read(const QString& service, const QString& account) override
+    {
+        const QMutexLocker guard(&lock_);
+        const auto it = items_.constFind(service + u'/' + account);
+        return it == items_.cend() ? std::optional<QByteArray>() : std::optional<QByteArray>(*it);
+    }
+    Result<void> remove(const QString& service, const QString& account) override
+    {
+        const QMutexLocker guard(&lock_);
+        items_.remove(service + u'/' + account);
+        return {};
+    }
+
+private:
+    QMutex lock_;
+    QMap<QString, QByteArray> items_;
+};
+
+// One answer page of songs as a server sends it; the same song now and then
+// appears twice, as on a real server whose pages shift under a rescan.
+QByteArray songPage(int offset, int count)
+{
+    QByteArray songs;
+    for (int i = offset; i < std::min(offset + count, librarySongs); ++i) {
+        const int id = i % 97 == 0 && i > 0 ? i - 1 : i;
+        if (!songs.isEmpty()) {
+            songs += ',';
+        }
+        songs += R"({"id":"s)" + QByteArray::number(id) + R"(","title":"Song )" + QByteArray::number(id) +
+                 R"(","artist":"Artist )" + QByteArray::number(id % 500) + R"(","album":"Album )" +
+                 QByteArray::number(id % 2000) + R"(","duration":215,"coverArt":"al-)" +
+                 QByteArray::number(id % 2000) + R"(","contentType":"audio/flac","suffix":"flac"})";
+    }
+    return R"({"subsonic-response":{"status":"ok","version":"1.16.1","searchResult3":{"song":[)" + songs + "]}}}";
+}
+
+QList<QByteArray> rawPages()
+{
+    QList<QByteArray> pages;
+    for (int offset = 0; offset < librarySongs; offset += pageSize) {
+        pages.append(songPage(offset, pageSize));
+    }
+    return pages;
+}
+
+QList<SubsonicSong> decodePage(const QByteArray& raw)
+{
+    const auto body = SubsonicResponse::decode(raw);
+    return body && body->searchResult3 ? body->searchResult3->song.value_or(QList<SubsonicSong>())
+                                       : QList<SubsonicSong>();
+}
+
+// What the store does with each page it receives: every song's metadata is
+// kept by id, the new songs become tracks appended to the library playlist.
+qsizetype mergePages(const QList<QList<SubsonicSong>>& pages, QHash<QString, SubsonicSong>& metadata)
+{
+    QList<Track> items;
+    for (const QList<SubsonicSong>& page : pages) {
+        for (const SubsonicSong& song : page) {
+            if (!song.id.isEmpty()) {
+                metadata.insert(song.id, song);
+            }
+        }
+        SubsonicLibraryPolicy::appendNewTracks(items, page);
+    }
+    return items.size();
+}
+
+void BM_MapLibraryPagesToTracks(benchmark::State& state)
+{
+    QList<QList<SubsonicSong>> pages;
+    for (const QByteArray& raw : rawPages()) {
+        pages.append(decodePage(raw));
+    }
+    for (auto _ : state) {
+        QHash<QString, SubsonicSong> metadata;
+        benchmark::DoNotOptimize(mergePages(pages, metadata));
+    }
+    state.SetItemsProcessed(state.iterations() * librarySongs);
+}
+BENCHMARK(BM_MapLibraryPagesToTracks)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAndMapLibraryPages(benchmark::State& state)
+{
+    const QList<QByteArray> raw = rawPages();
+    for (auto _ : state) {
+        QList<QList<SubsonicSong>> pages;
+        for (const QByteArray& page : raw) {
+            pages.append(decodePage(page));
+        }
+        QHash<QString, SubsonicSong> metadata;
+        benchmark::DoNotOptimize(mergePages(pages, metadata));
+    }
+    state.SetItemsProcessed(state.iterations() * librarySongs);
+}
+BENCHMARK(BM_DecodeAndMapLibraryPages)->Unit(benchmark::kMillisecond);
+
+// The same songs built in one pass, as a library refresh builds its playlist
+// from the client's walk: duplicates dropped by one set, then mapped.
+void BM_BuildLibraryInOnePass(benchmark::State& state)
+{
+    QList<QList<SubsonicSong>> pages;
+    for (const QByteArray& raw : rawPages()) {
+        pages.append(decodePage(raw));
+    }
+    for (auto _ : state) {
+        QList<SubsonicSong> songs;
+        QSet<QString> taken;
+        for (const QList<SubsonicSong>& page : pages) {
+            for (const SubsonicSong& song : page) {
+                if (!song.id.isEmpty() && !taken.contains(song.id)) {
+                    taken.insert(song.id);
+                    songs.append(song);
+                }
+            }
+        }
+        QHash<QString, SubsonicSong> metadata;
+        for (const SubsonicSong& song : songs) {
+            metadata.insert(song.id, song);
+        }
+        const Playlist playlist = SubsonicLibraryPolicy::makeSyntheticPlaylist(
+            SubsonicLibraryPolicy::libraryID, QStringLiteral("Library"), songs, 0);
+        benchmark::DoNotOptimize(playlist.items.size());
+    }
+    state.SetItemsProcessed(state.iterations() * librarySongs);
+}
+BENCHMARK(BM_BuildLibraryInOnePass)->Unit(benchmark::kMillisecond);
+
+// One more page of 250 onto a library that already holds the other 19,750
+// songs: what one "load more" costs the main thread at that size.
+void BM_AppendLastPage(benchmark::State& state)
+{
+    const QList<QByteArray> raw = rawPages();
+    QList<Track> held;
+    for (qsizetype i = 0; i + 1 < raw.size(); ++i) {
+        for (const SubsonicSong& song : decodePage(raw[i])) {
+            held.append(SubsonicLibraryPolicy::mapSongToTrack(song));
+        }
+    }
+    const QList<SubsonicSong> last = decodePage(raw.last());
+    for (auto _ : state) {
+        QList<Track> items = held;
+        benchmark::DoNotOptimize(SubsonicLibraryPolicy::appendNewTracks(items, last));
+    }
+}
+BENCHMARK(BM_AppendLastPage)->Unit(benchmark::kMillisecond);
+
+// A loopback Subsonic server on its own thread answering every search with
+// the same page of 100 songs (the decoding is part of what the store pays).
+class SearchServer {
+public:
+    SearchServer() : answer_(songPage(0, searchSongs))
+    {
+        thread_.start();
+        server_.moveToThread(&thread_);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+        QMetaObject::invokeMethod(&server_, [this] { server_.listen(QHostAddress::LocalHost, 0); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    ~SearchServer()
+    {
+        QMetaObject::invokeMethod(&server_, [this] { server_.close(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            auto head = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+                head->append(socket->readAll());
+                qsizetype end = head->indexOf("\r\n\r\n");
+                while (end >= 0) {
+                    const QByteArray target = head->left(end).split(' ').value(1);
+                    head->remove(0, end + 4);
+                    const bool search = target.startsWith("/rest/search3.view");
+                    const QByteArray body = search ? answer_ : QByteArray();
+                    socket->write(QByteArray(search ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                                  "Content-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    end = head->indexOf("\r\n\r\n");
+                }
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    QByteArray answer_;
+    QThread thread_;
+    QTcpServer server_;
+};
+
+struct SearchFixture {
+    SearchFixture()
+    {
+        KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+        SubsonicCredentialsStore::resetForTesting();
+        (void)SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt);
+        store = std::make_unique<SubsonicStore>(nullptr, clock, session);
+        // Let the start-up validation of the stored sign-in finish first.
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    SearchServer server;
+    SystemClock clock;
+    SubsonicTrustCoordinator trust;
+    SubsonicSession session{trust};
+    std::unique_ptr<SubsonicStore> store;
+    QNetworkAccessManager bare;
+};
+
+SearchFixture& searchFixture()
+{
+    static SearchFixture* instance = new SearchFixture;
+    return *instance;
+}
+
+// The same request and answer with nothing of ours around it.
+void BM_SearchBareRoundTrip(benchmark::State& state)
+{
+    SearchFixture& f = searchFixture();
+    const QUrl url = f.server.url("/rest/search3.view?u=bench&t=token&s=salt&v=1.16.1&c=Larkspin&f=json&query=song"
+                                  "&songCount=100&songOffset=0");
+    for (auto _ : state) {
+        QNetworkReply* reply = f.bare.get(QNetworkRequest(url));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (reply->readAll().size() < 1000) {
+            state.SkipWithError("short answer");
+        }
+        reply->deleteLater();
+    }
+}
+BENCHMARK(BM_SearchBareRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+// From the search call to its tracks in hand.
+void BM_SearchThroughTheStore(benchmark::State& state)
+{
+    SearchFixture& f = searchFixture();
+    for (auto _ : state) {
+        const QList<Track> tracks = QCoro::waitFor(f.store->searchLibrary(QStringLiteral("song"), searchSongs));
+        if (tracks.size() != searchSongs) {
+            state.SkipWithError("wrong track count");
+        }
+    }
+}
+BENCHMARK(BM_SearchThroughTheStore)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The store writes its log and reads its folders under these; keep them
+    // away from the user's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        qputenv(name, (home.path() + u'/' + QString::fromLatin1(name)).toUtf8());
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
