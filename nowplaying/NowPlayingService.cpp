@@ -35,6 +35,9 @@ NowPlayingService::NowPlayingService(Collaborators c, QObject* parent)
     , systemNowPlaying_(c.systemNowPlaying)
     , imageLoader_(std::move(c.imageLoader))
     , log_(std::move(c.log))
+    , powerStatus_(c.powerStatus)
+    , currentYouTubeBrowser_(std::move(c.currentYouTubeBrowser))
+    , openInBrowser_(std::move(c.openInBrowser))
     , ioQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.state")))
     , displayState_(PlayerState::placeholder())
 {
@@ -101,6 +104,7 @@ void NowPlayingService::installWiring()
                                        }));
     }
     // The Music app's player-info observers wait for the Music controller.
+    installStatusWiring();
 
     // Subscribers of a published value get the current one first, one turn
     // after subscribing: the artwork-source reset with its poll, and the
@@ -237,7 +241,7 @@ void NowPlayingService::showTransientStatus(const StatusDisplay& status)
 
 QCoro::Task<void> NowPlayingService::clearTransientStatusAfterDelay(std::stop_token token)
 {
-    const bool completed = co_await clock_.sleep(std::chrono::seconds(6), token);
+    const bool completed = co_await clock_.sleep(std::chrono::milliseconds(transientStatusMs), token);
     if (!completed || token.stop_requested()) {
         co_return;
     }

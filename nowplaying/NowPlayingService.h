@@ -7,6 +7,7 @@
 #include "core/async/SerialQueue.h"
 #include "core/async/TaskSlot.h"
 #include "lyrics/LyricsTrackContext.h"
+#include "bridge/YouTubeBrowser.h"
 #include "nowplaying/MusicCache.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/StatusDisplay.h"
@@ -33,6 +34,7 @@ namespace larkspin {
 
 class AppNotifications;
 class LocalFilesPlayback;
+class PowerStatus;
 class ScrobbleSessions;
 class SettingsStore;
 class SpotifyAppControl;
@@ -71,6 +73,13 @@ public:
         ArtworkImageLoader imageLoader;
         // Empty: LogService::shared().
         LogFunction log;
+        // The machine's power sources, for the battery wording of the
+        // YouTube lines; none reads as mains power.
+        PowerStatus* powerStatus = nullptr;
+        // How the status buttons reach a browser. Empty members use the
+        // YouTube browser routing over the application's defaults.
+        std::function<YouTubeBrowser()> currentYouTubeBrowser;
+        std::function<void(const QString& url, YouTubeBrowser browser)> openInBrowser;
     };
 
     static constexpr char artworkClearMarker[] = "__LARKSPIN_CLEAR_ART__";
@@ -79,6 +88,10 @@ public:
     static constexpr char localFilesCacheFileName[] = "localfiles_cache.json";
     // How long termination waits for the play log to close the open session.
     static constexpr int terminationSessionTimeoutMs = 1500;
+    // How long a transient status stays up after its latest assignment.
+    static constexpr int transientStatusMs = 6000;
+    // The Spotify poll that replaces a shown seek position with the app's own.
+    static constexpr int spotifySeekPollDelayMs = 450;
 
     explicit NowPlayingService(Collaborators collaborators, QObject* parent = nullptr);
     ~NowPlayingService() override;
@@ -122,6 +135,28 @@ public:
     std::optional<StatusLines> spotifyStatusLines() const;
     std::optional<QString> pendingYouTubeVideoID() const;
 
+    // Moves the selected source to `seconds`, clamped to the track, and shows
+    // the new position at once.
+    void seek(double seconds);
+    // The repeat button: steps the selected source's repeat mode.
+    void toggleRepeatMode();
+    // The repeat hot key: `toggling` is the mode the key stands for; pressing
+    // it while that mode is on turns repeat off.
+    void setRepeatModeToggling(RepeatModeState toggling);
+
+    // The status lines the panel shows instead of a track; none when a track
+    // (or nothing special) is to be shown.
+    std::optional<StatusDisplay> statusDisplay() const;
+    void performStatusAction(StatusDisplay::OpenAction action);
+    std::optional<QString> musicStatusMessage() const;
+    // Whether the menu-bar item must show the app's own title rather than the
+    // track for `source`.
+    bool shouldForceLarkspinStatusTitle(PlaybackSource source) const;
+    bool isYouTubeTrackTransitionLoading() const { return isYouTubeTrackTransitionLoading_; }
+    bool youtubeTrackTransitionSoftTimedOut() const { return youtubeTrackTransitionSoftTimedOut_; }
+    bool isMusicSyncingAction() const { return isMusicSyncingAction_; }
+    bool hasPromptedForMusicAutomationThisSession() const { return hasPromptedForMusicAutomationThisSession_; }
+
     // Which song the lyrics engine should follow; none without a title.
     std::optional<LyricsTrackContext> currentLyricsTrackContext() const;
 
@@ -150,6 +185,8 @@ signals:
     void spotifyHintMessageChanged();
     void youtubeControlMessageChanged();
     void ownScrobbleSessionActiveChanged(bool active);
+    // Something statusDisplay() reads has changed; the panel reads it again.
+    void statusInputsChanged();
 
 private:
     // ---- frame (NowPlayingService.cpp) ----
@@ -179,6 +216,19 @@ private:
                         const std::optional<QString>& persistentID);
     void showTransientStatus(const StatusDisplay& status);
     QCoro::Task<void> clearTransientStatusAfterDelay(std::stop_token token);
+
+    // ---- seek and repeat (NowPlayingService_Seek.cpp) ----
+    void showSeekPosition(double target);
+    QCoro::Task<void> pollSpotifyAfterSeek(std::stop_token token);
+    bool hasNoRepeatMode() const;
+
+    // ---- status lines (NowPlayingService_Status.cpp) ----
+    void installStatusWiring();
+    void setYouTubeStatus(YouTubeModeStatus status);
+    bool isOnBattery() const;
+    YouTubeBrowser currentYouTubeBrowser() const;
+    void openInBrowser(const QString& url, YouTubeBrowser browser);
+    std::optional<QString> openSettingsChordName() const;
 
     // ---- commands (NowPlayingService_Commands.cpp) ----
     void surfaceDeadButtonFeedbackIfNeeded(PlayerAction action);
@@ -264,6 +314,9 @@ private:
     QPointer<SystemNowPlaying> systemNowPlaying_;
     ArtworkImageLoader imageLoader_;
     LogFunction log_;
+    PowerStatus* powerStatus_;
+    std::function<YouTubeBrowser()> currentYouTubeBrowser_;
+    std::function<void(const QString& url, YouTubeBrowser browser)> openInBrowser_;
     // Every state-file read and write, in order.
     std::unique_ptr<SerialQueue> ioQueue_;
 

@@ -45,6 +45,7 @@ void NowPlayingService::onPlaybackSourceDelivered(PlaybackSource source)
     }
     lastSignature_.reset();
     pollOnceInTask();
+    emit statusInputsChanged();
 }
 
 void NowPlayingService::onArtworkSourceDelivered()

@@ -62,6 +62,9 @@ public:
     virtual void playTrack(const QString& uri) = 0;
     virtual void runTransport(const QString& verb) = 0;
     virtual void seek(double seconds) = 0;
+    // Opens the Spotify app in front without waiting for it; false, with
+    // nothing opened, when the app is not installed.
+    virtual bool openApp() { return false; }
 
     virtual std::optional<TransportIntent> pendingIntent() const = 0;
     virtual qint64 pendingIntentAtMs() const = 0;

@@ -64,6 +64,10 @@ protected:
     FakeSpotifyFlagStore flags;
     FakeScrobbleSessions sessions;
     FakeSystemNowPlaying systemInfo;
+    FakePowerStatus power;
+    // The browser the YouTube routing picks, and every address opened.
+    YouTubeBrowser youtubeBrowser = YouTubeBrowser::safari;
+    std::vector<std::pair<QString, YouTubeBrowser>> opened;
     AppNotifications notifications;
     std::unique_ptr<NowPlayingService> service;
     std::vector<PlayerState> published;
@@ -100,6 +104,9 @@ protected:
             .systemNowPlaying = &systemInfo,
             .imageLoader = {},
             .log = [this](const QString& message, const QString& category) { lines.push_back({message, category}); },
+            .powerStatus = &power,
+            .currentYouTubeBrowser = [this] { return youtubeBrowser; },
+            .openInBrowser = [this](const QString& url, YouTubeBrowser browser) { opened.emplace_back(url, browser); },
         };
         service = std::make_unique<NowPlayingService>(std::move(c));
         QObject::connect(service.get(), &NowPlayingService::displayStateChanged,

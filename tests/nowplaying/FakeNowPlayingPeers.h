@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nowplaying/SpotifyFlagStore.h"
+#include "platform/PowerStatus.h"
 #include "platform/SystemNowPlaying.h"
 #include "scrobbling/ScrobbleSessions.h"
 
@@ -42,6 +43,19 @@ class FakeSystemNowPlaying final : public SystemNowPlaying {
 public:
     std::vector<Info> writes;
     void setNowPlayingInfo(const Info& info) override { writes.push_back(info); }
+};
+
+// The power sources: mains or battery, as the test says.
+class FakePowerStatus final : public PowerStatus {
+public:
+    bool battery = false;
+    std::optional<QVariantList> powerSources() const override
+    {
+        QVariantMap source;
+        source.insert(QLatin1String(PowerState::powerSourceStateKey),
+                      QLatin1String(battery ? PowerState::batteryPowerValue : PowerState::acPowerValue));
+        return QVariantList{source};
+    }
 };
 
 } // namespace larkspin::test

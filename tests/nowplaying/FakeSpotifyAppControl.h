@@ -16,6 +16,9 @@ class FakeSpotifyAppControl final : public SpotifyAppControl {
 public:
     bool running = false;
     bool startingUp = false;
+    bool failedStart = false;
+    bool installed = true;
+    int opens = 0;
     std::optional<SpotifyAppNowPlaying> reading;
     bool readFailed = false;
     bool denied = false;
@@ -33,7 +36,7 @@ public:
 
     bool isRunning() const override { return running; }
     bool isStartingUp() const override { return startingUp; }
-    bool startupFailed() const override { return false; }
+    bool startupFailed() const override { return failedStart; }
     std::optional<SpotifyAppNowPlaying> nowPlaying() const override { return reading; }
     bool lastReadFailed() const override { return readFailed; }
     bool automationDenied() const override { return denied; }
@@ -68,6 +71,13 @@ public:
     void playTrack(const QString& uri) override { commands << QStringLiteral("playTrack:") + uri; }
     void runTransport(const QString& verb) override { commands << verb; }
     void seek(double seconds) override { commands << QStringLiteral("seek:%1").arg(seconds); }
+    bool openApp() override
+    {
+        if (installed) {
+            ++opens;
+        }
+        return installed;
+    }
 
     std::optional<TransportIntent> pendingIntent() const override { return intent; }
     qint64 pendingIntentAtMs() const override { return intentAtMs; }

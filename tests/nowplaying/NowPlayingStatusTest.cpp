@@ -1,0 +1,159 @@
+#include "tests/nowplaying/FakeCoordinatorFixture.h"
+
+#include "shortcuts/HotKeyAction.h"
+#include "shortcuts/HotKeyBinding.h"
+
+namespace larkspin::test {
+namespace {
+
+using Action = StatusDisplay::OpenAction;
+
+class NowPlayingStatus : public CoordinatorFixture {
+protected:
+    void startSpotifyDown(bool backgroundLaunch)
+    {
+        spotify.running = false;
+        makeSettings(PlaybackSource::spotify);
+        settings->setSpotifyEnabled(true);
+        settings->setSpotifyBackgroundLaunchEnabled(backgroundLaunch);
+        start(PlaybackSource::spotify);
+    }
+};
+
+TEST_F(NowPlayingStatus, SpotifyNotRunningOffersTheButtonOnlyWithoutBackgroundLaunch)
+{
+    startSpotifyDown(false);
+    EXPECT_EQ(service->statusDisplay(),
+              (StatusDisplay{QStringLiteral("Spotify isn't running"), QStringLiteral("Open the Spotify app"),
+                             Action::openSpotify, false}));
+
+    int changes = 0;
+    QObject::connect(service.get(), &NowPlayingService::statusInputsChanged, [&] { ++changes; });
+    settings->setSpotifyBackgroundLaunchEnabled(true);
+    settle();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(service->statusDisplay(),
+              (StatusDisplay{QStringLiteral("Spotify isn't running"), QStringLiteral("Open the Spotify app"),
+                             std::nullopt, false}));
+
+    spotify.startingUp = true;
+    changes = 0;
+    emit spotify.stateChanged();
+    settle();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Starting Spotify…"));
+}
+
+TEST_F(NowPlayingStatus, SourcesWithoutLinesShowNothing)
+{
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("idle"));
+    start(PlaybackSource::localFiles);
+    EXPECT_EQ(service->statusDisplay(), std::nullopt);
+    EXPECT_FALSE(service->shouldForceLarkspinStatusTitle(PlaybackSource::localFiles));
+}
+
+TEST_F(NowPlayingStatus, MusicWithNothingPlayingIsIdle)
+{
+    // The launch placeholder is still loading: no line yet.
+    start(PlaybackSource::music);
+    EXPECT_EQ(service->statusDisplay(), std::nullopt);
+
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"));
+    switchTo(PlaybackSource::localFiles);
+    EXPECT_EQ(service->musicStatusMessage(), std::nullopt);
+    int changes = 0;
+    QObject::connect(service.get(), &NowPlayingService::statusInputsChanged, [&] { ++changes; });
+    switchTo(PlaybackSource::music);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(service->musicStatusMessage(), std::nullopt);
+    EXPECT_EQ(service->statusDisplay(),
+              (StatusDisplay{QStringLiteral("Nothing playing in Music"), std::nullopt, std::nullopt, true}));
+}
+
+TEST_F(NowPlayingStatus, NewerTransientStatusLivesItsFullSixSeconds)
+{
+    startSpotifyDown(false);
+    spotify.installed = false;
+    int changes = 0;
+    QObject::connect(service.get(), &NowPlayingService::statusInputsChanged, [&] { ++changes; });
+
+    // The dead play button shows the first status.
+    service->send(PlayerAction::toggle);
+    ASSERT_TRUE(service->statusDisplay());
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't connected"));
+    EXPECT_GT(changes, 0);
+
+    advance(3s);
+    service->performStatusAction(Action::openSpotify);
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't installed"));
+
+    // The first status's clearing time passes without touching the second.
+    advance(3s);
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't installed"));
+    advance(2999ms);
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't installed"));
+
+    changes = 0;
+    advance(1ms);
+    EXPECT_EQ(service->transientStatus(), std::nullopt);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't running"));
+}
+
+TEST_F(NowPlayingStatus, OpenSpotifyWhenTheAppIsMissingNamesTheSettingsShortcut)
+{
+    startSpotifyDown(true);
+    spotify.installed = false;
+
+    service->performStatusAction(Action::openSpotify);
+    const QString chord = defaultHotKeyChord(HotKeyAction::openSettings).longName();
+    EXPECT_EQ(service->transientStatus(),
+              (StatusDisplay{QStringLiteral("Spotify isn't installed"),
+                             QStringLiteral("Pick another source in Settings (") + chord + QLatin1Char(')'),
+                             std::nullopt, false}));
+    EXPECT_TRUE(logged(QStringLiteral("open-spotify tapped but app not installed"), QStringLiteral("spotify-bridge")));
+
+    settings->setDisabledShortcuts({toString(HotKeyAction::openSettings)});
+    service->performStatusAction(Action::openSpotify);
+    EXPECT_EQ(service->transientStatus()->secondary,
+              QStringLiteral("Pick another source in Settings, from the menu bar icon"));
+    EXPECT_EQ(spotify.opens, 0);
+}
+
+TEST_F(NowPlayingStatus, OpenSpotifyLaunchesAnInstalledApp)
+{
+    startSpotifyDown(false);
+    service->performStatusAction(Action::openSpotify);
+    EXPECT_EQ(spotify.opens, 1);
+    EXPECT_EQ(service->transientStatus(), std::nullopt);
+    EXPECT_TRUE(logged(QStringLiteral("user tapped Open Spotify — launching"), QStringLiteral("spotify-bridge")));
+}
+
+TEST_F(NowPlayingStatus, YouTubeButtonsOpenTheRightAddressInTheRightBrowser)
+{
+    start(PlaybackSource::youtube);
+
+    youtubeBrowser = YouTubeBrowser::chrome;
+    service->performStatusAction(Action::openYouTube);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].first.startsWith(QLatin1String("https://")));
+    EXPECT_EQ(opened[0].second, YouTubeBrowser::chrome);
+    EXPECT_TRUE(logged(QStringLiteral("user tapped Open YouTube — opening a new Chrome tab"), QStringLiteral("youtube")));
+
+    // Showing the tab always goes to Safari; with no YouTube address on
+    // display it falls back to the home page.
+    service->performStatusAction(Action::showYouTubeTab);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], std::make_pair(opened[0].first, YouTubeBrowser::safari));
+}
+
+TEST_F(NowPlayingStatus, YouTubeWithoutABridgeForcesTheAppTitle)
+{
+    start(PlaybackSource::youtube);
+    // Until the bridge reports, the tab is not connected.
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Can't reach your YouTube tab"));
+    EXPECT_FALSE(service->shouldForceLarkspinStatusTitle(PlaybackSource::youtube));
+}
+
+} // namespace
+} // namespace larkspin::test
