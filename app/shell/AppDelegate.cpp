@@ -18,6 +18,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/SpotifyFlagStore.h"
 #include "platform/linux/MprisNowPlaying.h"
+#include "platform/linux/SysfsPowerStatus.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
@@ -182,6 +183,8 @@ NowPlayingService* AppDelegate::nowPlaying()
         spotify = ownedSpotifyApp_.get();
     }
     spotifyFlags_ = std::make_unique<SettingsSpotifyFlagStore>();
+    // The battery wording of the YouTube status lines.
+    powerStatus_ = std::make_unique<SysfsPowerStatus>();
     NowPlayingService::Collaborators c{*settingsStore_,
                                        *subsonic,
                                        localFiles,
@@ -193,6 +196,9 @@ NowPlayingService* AppDelegate::nowPlaying()
                                        nullptr,
                                        systemNowPlaying(),
                                        ArtworkAdapters::imageLoader(*artwork_),
+                                       {},
+                                       powerStatus_.get(),
+                                       {},
                                        {}};
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
     return nowPlaying_.get();
@@ -339,10 +345,10 @@ void AppDelegate::installPanelSubscriptions()
     auto resize = [this] { applyPanelSize(panelState_->mode(), panelState_->isArtExpanded()); };
 
     if (NowPlayingService* np = nowPlaying()) {
-        // D1, D2: every change of the coordinator redraws the status item.
+        // Every change of the coordinator redraws the status item.
         queued(np, &NowPlayingService::displayStateChanged, [this] { refreshStatusBarItem(); });
         queued(np, &NowPlayingService::transientStatusChanged, [this] { refreshStatusBarItem(); });
-        // D5: a debounced content-height check.
+        // A debounced content-height check.
         queued(np, &NowPlayingService::displayStateChanged, [this] {
             const QPointer<AppDelegate> self(this);
             contentHeightTimer_ = clock_->after(contentHeightDebounce, [self] {
@@ -353,24 +359,24 @@ void AppDelegate::installPanelSubscriptions()
         });
     }
     refreshStatusBarItem();
-    // D3, D6, D7, D21: the panel's size follows its page and layout inputs.
+    // The panel's size follows its page and layout inputs.
     queued(p, &PanelState::modeChanged, resize);
     queued(p, &PanelState::isArtExpandedChanged, resize);
     queued(s, &SettingsStore::showMiniSeekbarChanged, resize);
     queued(p, &PanelState::layoutRevisionChanged, resize);
     resize();
-    // D4: pinning.
+    // Pinning.
     queued(p, &PanelState::isPinnedChanged, [this] { onPinChanged(); });
     onPinChanged();
-    // D8: the layout, from its first change on.
+    // The layout, from its first change on.
     queued(s, &SettingsStore::playerLayoutChanged, resize);
-    // D9-D11: the menu-bar settings.
+    // The menu-bar settings.
     queued(s, &SettingsStore::showMenuBarTransportControlChanged, [this] { refreshStatusBarItem(); });
     queued(s, &SettingsStore::menuBarTextStyleChanged, [this] { refreshStatusBarItem(); });
     queued(s, &SettingsStore::menuBarScrollsLongTitlesChanged, [this] { refreshStatusBarItem(); });
-    // D12: the placement, from its first change on.
+    // The placement, from its first change on.
     queued(s, &SettingsStore::playerPlacementChanged, [this] { onPlacementChanged(); });
-    // D13: another application became active.
+    // Another application became active.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         queued(app, &QGuiApplication::applicationStateChanged, [this] {
             if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
@@ -383,11 +389,11 @@ void AppDelegate::installPanelSubscriptions()
             }
         });
     }
-    // D15: the remembered art expansion.
+    // The remembered art expansion.
     panelState_->setWantsArtExpanded(settingsStore_->expandArtworkByDefault());
     queued(s, &SettingsStore::expandArtworkByDefaultChanged,
            [this] { panelState_->setWantsArtExpanded(settingsStore_->expandArtworkByDefault()); });
-    // D19, D20: interaction restarts the auto-hide count.
+    // Interaction restarts the auto-hide count.
     queued(p, &PanelState::isMouseOverChanged, [this] { resetAutoHideTimer(); });
     queued(p, &PanelState::searchPaneOpenChanged, [this] { resetAutoHideTimer(); });
     resetAutoHideTimer();
@@ -402,9 +408,9 @@ void AppDelegate::refreshStatusBarItem()
         state = np->displayState();
     }
     const bool playing = state.state == QLatin1String("playing");
-    // Until the coordinator can say that YouTube has nothing to show, a
-    // state without a title shows the application's name by itself.
-    const bool force = notch;
+    // In the notch, or while YouTube has no usable tab, the item shows the
+    // application's own title instead of a song.
+    const bool force = notch || (nowPlaying_ && nowPlaying_->shouldForceLarkspinStatusTitle(source));
     statusBar_->updateTitle(state, source, force, notch ? false : settingsStore_->showMenuBarTransportControl(),
                             playing, notch, settingsStore_->menuBarTextStyle(),
                             settingsStore_->menuBarScrollsLongTitles());

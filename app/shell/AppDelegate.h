@@ -31,6 +31,7 @@ class LoginItem;
 class LyricsEngine;
 class LocalFilesStore;
 class NowPlayingService;
+class PowerStatus;
 class PanelDismissMonitor;
 class SettingsStore;
 class SpotifyAppControl;
@@ -181,6 +182,7 @@ private:
     std::unique_ptr<SubsonicStore> subsonicStore_;
     std::unique_ptr<LocalFilesStore> localFilesStore_;
     std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
+    std::unique_ptr<PowerStatus> powerStatus_;
     std::unique_ptr<SpotifyFlagStore> spotifyFlags_;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
