@@ -1,0 +1,44 @@
+#include "ui/chrome/ChromeTypes.h"
+
+#include "ui/chrome/Motion.h"
+#include "ui/chrome/SymbolCatalog.h"
+#include "ui/chrome/Typography.h"
+
+#include <QJSEngine>
+#include <QtDebug>
+#include <QtQml/qqml.h>
+
+namespace larkspin {
+
+namespace {
+
+// Every engine (the panel's, a settings window's, a test's) sees the same
+// process-wide object, which no engine may delete.
+template <typename T>
+void registerShared(const char* uri, const char* name)
+{
+    qmlRegisterSingletonType<T>(uri, 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QObject* instance = &T::shared();
+        QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+        return instance;
+    });
+}
+
+} // namespace
+
+void registerChromeTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Without the fonts every Symbol draws as an empty box; say so once.
+    if (!SymbolCatalog::loadFonts())
+        qWarning("chrome: the bundled symbol fonts did not load");
+    constexpr const char* uri = "Larkspin";
+    registerShared<Motion>(uri, "Motion");
+    registerShared<Typography>(uri, "Typography");
+    registerShared<SymbolCatalog>(uri, "SymbolCatalog");
+}
+
+} // namespace larkspin

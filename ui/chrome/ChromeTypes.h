@@ -1,0 +1,11 @@
+#pragma once
+
+namespace larkspin {
+
+// Registers the chrome's C++ singletons (Motion, Typography, SymbolCatalog)
+// under the QML module "Larkspin" 1.0 and loads the bundled symbol fonts.
+// Call once, after the QGuiApplication exists and before any QML is loaded;
+// later calls do nothing.
+void registerChromeTypes();
+
+} // namespace larkspin

@@ -1,0 +1,130 @@
+#include "ui/chrome/SymbolCatalog.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QHash>
+
+#include <array>
+
+namespace larkspin {
+
+namespace {
+
+struct Row {
+    const char* name;     // the interface's symbol name
+    const char* source;   // the Material Symbols icon drawn for it
+    char32_t codepoint;   // that icon's codepoint in the bundled fonts
+    bool filled;          // drawn from the filled family
+};
+
+// scripts/make-symbol-font subsets the fonts to the codepoints listed here:
+// after adding a row, run it to regenerate ui/chrome/fonts.
+constexpr std::array rows{
+    Row{"pin", "push_pin", 0xf10d, false},
+    Row{"pin.fill", "push_pin", 0xf10d, true},
+    Row{"music.mic", "mic", 0xe029, false},
+    Row{"music.note.list", "queue_music", 0xe03d, false},
+    Row{"shuffle", "shuffle", 0xe043, false},
+    Row{"repeat", "repeat", 0xe040, false},
+    Row{"repeat.1", "repeat_one", 0xe041, false},
+    Row{"backward.end.fill", "skip_previous", 0xe045, true},
+    Row{"forward.end.fill", "skip_next", 0xe044, true},
+    Row{"forward.end", "skip_next", 0xe044, false},
+    Row{"play.fill", "play_arrow", 0xe037, true},
+    Row{"pause.fill", "pause", 0xe034, true},
+    Row{"xmark.circle.fill", "cancel", 0xe5c9, true},
+    Row{"xmark", "close", 0xe5cd, false},
+    Row{"arrow.down.right.and.arrow.up.left", "close_fullscreen", 0xf1cf, false},
+    Row{"arrow.up.left.and.arrow.down.right", "open_in_full", 0xf1ce, false},
+    Row{"heart", "favorite", 0xe87d, false},
+    Row{"heart.fill", "favorite", 0xe87d, true},
+    Row{"play.rectangle", "smart_display", 0xf06a, false},
+    Row{"music.note", "music_note", 0xe405, false},
+    Row{"music.note.house", "library_music", 0xe030, false},
+    Row{"waveform.circle", "graphic_eq", 0xe1b8, false},
+    Row{"folder", "folder", 0xe2c7, false},
+    Row{"magnifyingglass", "search", 0xe8b6, false},
+    Row{"quote.bubble", "lyrics", 0xec0b, false},
+    Row{"speaker.wave.2.fill", "volume_up", 0xe050, true},
+    Row{"speaker.slash.fill", "volume_off", 0xe04f, true},
+    Row{"gauge.with.dots.needle.33percent", "speed", 0xe9e4, false},
+    Row{"chevron.left", "chevron_left", 0xe5cb, false},
+    Row{"chevron.right", "chevron_right", 0xe5cc, false},
+    Row{"ellipsis", "more_horiz", 0xe5d3, false},
+};
+
+const QHash<QString, SymbolCatalog::Glyph>& table()
+{
+    static const QHash<QString, SymbolCatalog::Glyph> built = [] {
+        QHash<QString, SymbolCatalog::Glyph> map;
+        map.reserve(static_cast<qsizetype>(rows.size()));
+        for (const Row& row : rows)
+            map.insert(QString::fromLatin1(row.name), {row.codepoint, row.filled});
+        return map;
+    }();
+    return built;
+}
+
+} // namespace
+
+SymbolCatalog::SymbolCatalog(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SymbolCatalog& SymbolCatalog::shared()
+{
+    static SymbolCatalog instance;
+    return instance;
+}
+
+std::optional<SymbolCatalog::Glyph> SymbolCatalog::glyph(const QString& name)
+{
+    const auto it = table().constFind(name);
+    if (it == table().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QStringList SymbolCatalog::names()
+{
+    QStringList all;
+    all.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Row& row : rows)
+        all.append(QString::fromLatin1(row.name));
+    return all;
+}
+
+bool SymbolCatalog::loadFonts()
+{
+    const QDir dir(QStringLiteral(":/qt/qml/Larkspin/fonts"));
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files);
+    bool allLoaded = !files.isEmpty();
+    for (const QString& file : files) {
+        if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
+            allLoaded = false;
+    }
+    return allLoaded;
+}
+
+QString SymbolCatalog::text(const QString& name) const
+{
+    const auto found = glyph(name);
+    if (!found)
+        return {};
+    const char32_t cp = found->codepoint;
+    return QString::fromUcs4(&cp, 1);
+}
+
+QString SymbolCatalog::family(const QString& name) const
+{
+    const auto found = glyph(name);
+    return QString::fromLatin1(found && found->filled ? filledFamily : outlineFamily);
+}
+
+bool SymbolCatalog::contains(const QString& name) const
+{
+    return table().contains(name);
+}
+
+} // namespace larkspin
