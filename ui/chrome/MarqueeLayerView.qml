@@ -1,0 +1,183 @@
+import QtQuick
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects
+import Larkspin
+
+// One line of text that, when it is wider than the line, scrolls on and on
+// like a marquee. Two copies of the text sit one behind the other in one
+// moving item, so the loop has no seam; the only thing that ever moves is
+// that item's x, driven by one Qt Quick animation. The rules (what a change
+// of configuration does, where the copies sit, the fade, the timing) live in
+// MarqueeController; this file only draws and runs the animation it asks for.
+// Text layout happens when the text or font changes, never per frame.
+Item {
+    id: root
+
+    property string text: ""
+    property font font: Marquee.font(13, "regular", "default")
+    property color color: "white"
+    property real speed: 30
+    property real spacing: 26
+    property bool gapFollowsWidth: true
+    property real startDelay: 0.55
+    property bool animated: true
+    property real edgeFade: 0
+    property real staticTrailingFadeFraction: 0
+    property bool bounces: false
+    property real endHold: 1.2
+
+    readonly property real lineHeight: controller.lineHeight
+    readonly property real textWidth: controller.textWidth
+    readonly property bool scrolling: controller.scrolling
+
+    implicitHeight: controller.lineHeight
+    clip: true
+
+    MarqueeController {
+        id: controller
+        text: root.text
+        font: root.font
+        color: root.color
+        speed: root.speed
+        spacing: root.spacing
+        gapFollowsWidth: root.gapFollowsWidth
+        startDelay: root.startDelay
+        animated: root.animated
+        edgeFade: root.edgeFade
+        staticTrailingFadeFraction: root.staticTrailingFadeFraction
+        bounces: root.bounces
+        endHold: root.endHold
+        width: root.width
+        height: root.height
+        reduceMotion: Motion.reduceMotion
+        // Nothing moves where nobody can see it; showing the line again
+        // restarts the scroll from the beginning.
+        windowVisible: root.visible && root.Window.window !== null
+                       && root.Window.visibility !== Window.Hidden
+                       && root.Window.visibility !== Window.Minimized
+        onRestarted: root.restartMotion()
+    }
+
+    // The animation's numbers are set here rather than bound, so that a
+    // change of timing waits for the next restart as the controller intends.
+    function restartMotion() {
+        loopAnimation.stop()
+        bounceAnimation.stop()
+        scrollLayer.x = 0
+        if (controller.motion === MarqueeController.Loop) {
+            loopDelay.duration = controller.delayMs
+            loopMove.to = -controller.distance
+            loopMove.duration = controller.cycleMs
+            loopAnimation.start()
+        } else if (controller.motion === MarqueeController.Bounce) {
+            bounceHold.duration = controller.holdMs
+            bounceOut.to = -controller.distance
+            bounceOut.duration = controller.travelMs
+            bounceEndHold.duration = controller.endHoldMs
+            bounceBack.duration = controller.travelMs
+            bounceAnimation.start()
+        }
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        // The mask costs an offscreen pass, so only while a fade shows.
+        layer.enabled: controller.fadeKind !== MarqueeController.NoFade
+        layer.effect: OpacityMask {
+            maskSource: fadeMask
+        }
+
+        Item {
+            id: scrollLayer
+            objectName: "scrollLayer"
+            y: controller.textY
+            width: controller.scrollWidth
+            height: controller.lineHeight
+
+            Text {
+                id: leadingCopy
+                objectName: "leadingCopy"
+                width: controller.copyWidth
+                height: controller.lineHeight
+                text: root.text
+                font: root.font
+                color: root.color
+                textFormat: Text.PlainText
+                wrapMode: Text.NoWrap
+                maximumLineCount: 1
+            }
+
+            Text {
+                id: trailingCopy
+                objectName: "trailingCopy"
+                x: controller.trailingX
+                width: controller.copyWidth
+                height: controller.lineHeight
+                visible: controller.trailingVisible
+                text: root.text
+                font: root.font
+                color: root.color
+                textFormat: Text.PlainText
+                wrapMode: Text.NoWrap
+                maximumLineCount: 1
+            }
+        }
+    }
+
+    // Only its alpha matters: clear at a faded edge, opaque elsewhere.
+    Rectangle {
+        id: fadeMask
+        anchors.fill: parent
+        visible: false
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: controller.fadeLocations[0]; color: Qt.rgba(0, 0, 0, controller.fadeAlphas[0]) }
+            GradientStop { position: controller.fadeLocations[1]; color: Qt.rgba(0, 0, 0, controller.fadeAlphas[1]) }
+            GradientStop { position: controller.fadeLocations[2]; color: Qt.rgba(0, 0, 0, controller.fadeAlphas[2]) }
+            GradientStop { position: controller.fadeLocations[3]; color: Qt.rgba(0, 0, 0, controller.fadeAlphas[3]) }
+        }
+    }
+
+    // Loop: rest at 0 for the start delay (once per restart), then move by
+    // one text width plus gap, linearly, forever. At the end the trailing
+    // copy stands where the leading one started, so the jump back is unseen.
+    SequentialAnimation {
+        id: loopAnimation
+        objectName: "loopAnimation"
+        PauseAnimation { id: loopDelay }
+        NumberAnimation {
+            id: loopMove
+            target: scrollLayer
+            property: "x"
+            from: 0
+            easing.type: Easing.Linear
+            loops: Animation.Infinite
+        }
+    }
+
+    // Bounce: hold, ease to the far end, hold, ease back; forever.
+    SequentialAnimation {
+        id: bounceAnimation
+        objectName: "bounceAnimation"
+        loops: Animation.Infinite
+        PauseAnimation { id: bounceHold }
+        NumberAnimation {
+            id: bounceOut
+            target: scrollLayer
+            property: "x"
+            from: 0
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+        PauseAnimation { id: bounceEndHold }
+        NumberAnimation {
+            id: bounceBack
+            target: scrollLayer
+            property: "x"
+            to: 0
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+    }
+}

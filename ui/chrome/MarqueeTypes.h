@@ -1,0 +1,12 @@
+#pragma once
+
+namespace larkspin {
+
+// Registers what the marquee line and the seek bar need in QML under
+// "Larkspin" 1.0: the type MarqueeController, the singleton Marquee
+// (Marquee.font(size, weight, design) → font, Marquee.textWidth(text, font)),
+// and the singleton Seekbar (the seek bar's rules, SeekbarPolicy). Call once
+// before loading QML; later calls do nothing.
+void registerMarqueeTypes();
+
+} // namespace larkspin
