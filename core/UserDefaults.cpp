@@ -1,0 +1,102 @@
+#include "core/UserDefaults.h"
+
+#include <QSettings>
+#include <QVariant>
+
+#include <cmath>
+
+namespace larkspin {
+
+UserDefaults::UserDefaults() : settings_(std::make_unique<QSettings>()) {}
+
+UserDefaults::UserDefaults(const QString& filePath)
+    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+bool UserDefaults::boolValue(const QString& key, bool fallback) const
+{
+    const QVariant value = settings_->value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString: {
+        // Text-based formats give every value back as text.
+        const QString text = value.toString();
+        if (text == QLatin1String("true")) {
+            return true;
+        }
+        if (text == QLatin1String("false")) {
+            return false;
+        }
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+double UserDefaults::doubleValue(const QString& key, double fallback) const
+{
+    const QVariant value = settings_->value(key);
+    bool ok = false;
+    double number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        number = value.toDouble(&ok);
+        break;
+    case QMetaType::QString:
+        number = value.toString().toDouble(&ok);
+        break;
+    default:
+        break;
+    }
+    return ok && std::isfinite(number) ? number : fallback;
+}
+
+QString UserDefaults::stringValue(const QString& key, const QString& fallback) const
+{
+    const QVariant value = settings_->value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return settings_->contains(key);
+}
+
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    if (std::isfinite(value)) {
+        settings_->setValue(key, value);
+    }
+}
+
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    settings_->remove(key);
+}
+
+void UserDefaults::sync()
+{
+    settings_->sync();
+}
+
+} // namespace larkspin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace larkspin {
+
+// The application's plain key-value defaults (one-time hints, small flags
+// and numbers that are not user settings). Backed by QSettings: the
+// application's own store by default, or an INI file at a given path (tests
+// point it into a temporary folder). Main thread. A key holding a value of
+// another kind reads as the fallback.
+class UserDefaults {
+public:
+    // The application's own store (QSettings with the application's
+    // organisation and name, in the user's configuration folder).
+    UserDefaults();
+    // An INI file at `filePath`; created on the first write.
+    explicit UserDefaults(const QString& filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    bool boolValue(const QString& key, bool fallback = false) const;
+    double doubleValue(const QString& key, double fallback = 0) const;
+    QString stringValue(const QString& key, const QString& fallback = {}) const;
+    bool contains(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    // A NaN or an infinity is not stored (the key keeps its old value).
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void remove(const QString& key);
+
+    // Writes pending changes to disk now (QSettings also does so on its own).
+    void sync();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace larkspin
