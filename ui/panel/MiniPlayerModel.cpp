@@ -1,0 +1,485 @@
+#include "ui/panel/MiniPlayerModel.h"
+
+#include "core/settings/SettingsStore.h"
+#include "lyrics/LyricsEngine.h"
+#include "nowplaying/NowPlayingService.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "ui/panel/CompactLayoutPolicy.h"
+#include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/PanelTimeFormat.h"
+#include "ui/panel/PlayerViewPolicy.h"
+#include "ui/panel/TransportPolicy.h"
+
+#include <QMetaMethod>
+
+#include <cmath>
+
+namespace larkspin {
+
+namespace Presentation = PanelPresentationPolicy;
+
+MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
+                                 LyricsEngine& lyrics, SubsonicStore* subsonic, LocalFilesStore& localFiles,
+                                 SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , nowPlaying_(nowPlaying)
+    , settings_(settings)
+    , panelState_(panelState)
+    , lyrics_(lyrics)
+    , subsonic_(subsonic)
+    , localFiles_(localFiles)
+    , spotify_(spotify)
+    , clock_(clock)
+    , defaults_(defaults)
+    , upNextClock_(clock.now())
+{
+    const auto refresh = [this] { refreshInputs(); };
+    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::displayStateChanged, this, refresh));
+    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::repeatModeChanged, this, refresh));
+    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::statusInputsChanged, this, refresh));
+    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::transientStatusChanged, this, refresh));
+    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::spotifyHintMessageChanged, this, refresh));
+    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::youtubeControlMessageChanged, this, refresh));
+    connections_.push_back(connect(&spotify_, &SpotifyAppControl::stateChanged, this, refresh));
+    connections_.push_back(connect(&localFiles_, &LocalFilesStore::activePlaylistIdChanged, this, refresh));
+    if (subsonic_) {
+        connections_.push_back(connect(subsonic_, &SubsonicStore::activeIdsChanged, this, refresh));
+    }
+    connectNotifySignals(&settings_);
+    connectNotifySignals(&panelState_);
+    inputs_ = gatherInputs();
+    settleTransportState();
+}
+
+MiniPlayerModel::~MiniPlayerModel()
+{
+    for (const auto& connection : connections_) {
+        disconnect(connection);
+    }
+}
+
+void MiniPlayerModel::setSeams(Seams seams)
+{
+    seams_ = std::move(seams);
+    refreshInputs();
+}
+
+// Every published property of the object refreshes the reading, so a setting
+// or panel flag added later needs no new wiring here.
+void MiniPlayerModel::connectNotifySignals(QObject* source)
+{
+    const QMetaObject* meta = source->metaObject();
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refreshInputs()"));
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal()) {
+            const auto connection = connect(source, property.notifySignal(), this, slot, Qt::UniqueConnection);
+            if (connection) {
+                connections_.push_back(connection);
+            }
+        }
+    }
+}
+
+PanelInputs MiniPlayerModel::gatherInputs() const
+{
+    PanelInputs in;
+    in.selectedSource = settings_.playbackSource();
+    in.layout = settings_.effectivePlayerLayout();
+    in.showShuffleRepeatControls = settings_.showShuffleRepeatControls();
+    in.showMiniSeekbar = settings_.showMiniSeekbar();
+    in.spotifyEnabled = settings_.spotifyEnabled();
+    in.spotifyBackgroundLaunchEnabled = settings_.spotifyBackgroundLaunchEnabled();
+    in.quickSearchEnabled = settings_.quickSearchEnabled();
+    in.showSpeedControl = settings_.showSpeedControl();
+
+    in.display = nowPlaying_.displayState();
+    in.coordinatorSource = nowPlaying_.playbackSource();
+    in.youtubeStatus = nowPlaying_.youtubeStatus();
+    in.youtubeTrackTransitionLoading = nowPlaying_.isYouTubeTrackTransitionLoading();
+    in.youtubeTrackTransitionSoftTimedOut = nowPlaying_.youtubeTrackTransitionSoftTimedOut();
+    in.musicSyncingAction = nowPlaying_.isMusicSyncingAction();
+    in.youtubeAdPlaying = nowPlaying_.isYouTubeAdPlaying();
+    in.spotifyTransportUnavailable = nowPlaying_.isSpotifyTransportUnavailable();
+    in.repeatMode = nowPlaying_.repeatMode();
+    in.statusDisplay = nowPlaying_.statusDisplay();
+
+    in.spotifyRunning = spotify_.isRunning();
+
+    in.mode = panelState_.mode();
+    in.isArtExpanded = panelState_.isArtExpanded();
+    in.isPanelVisible = panelState_.isPanelVisible();
+    in.searchPaneOpen = panelState_.searchPaneOpen();
+    in.isMouseOver = panelState_.isMouseOver();
+    in.isPinned = panelState_.isPinned();
+
+    in.subsonicActivePlaylistId = subsonic_ ? subsonic_->activePlaylistId() : std::nullopt;
+    in.localFilesActivePlaylistId = localFiles_.activePlaylistId();
+
+    // View state, not read from anyone.
+    in.loadedArtAspect = inputs_.loadedArtAspect;
+
+    if (seams_.storeInputs) {
+        seams_.storeInputs(in);
+    }
+    return in;
+}
+
+void MiniPlayerModel::refreshInputs()
+{
+    PanelInputs next = gatherInputs();
+    if (next == inputs_) {
+        return;
+    }
+    const double progressBefore = seekbarProgress();
+    inputs_ = std::move(next);
+    settleTransportState();
+    emit changed();
+    if (seekbarProgress() != progressBefore) {
+        emit seekbarProgressChanged();
+    }
+}
+
+// The play state the transport row shows holds still while a YouTube track
+// change loads, so the glyph does not flicker through the interim states.
+void MiniPlayerModel::settleTransportState()
+{
+    if (!Presentation::showsHardYouTubeLoading(inputs_)) {
+        stableTransportState_ = inputs_.display.state;
+    }
+}
+
+// ---- layout and motion
+
+QString MiniPlayerModel::playerLayout() const
+{
+    return toString(inputs_.layout);
+}
+
+void MiniPlayerModel::setReduceMotion(bool value)
+{
+    if (reduceMotion_ != value) {
+        reduceMotion_ = value;
+        emit reduceMotionChanged();
+    }
+}
+
+// ---- presentation
+
+QString MiniPlayerModel::titleText() const
+{
+    return Presentation::titleText(inputs_);
+}
+
+QString MiniPlayerModel::subtitleText() const
+{
+    return Presentation::subtitleText(inputs_);
+}
+
+bool MiniPlayerModel::marqueeActive() const
+{
+    return Presentation::marqueeActive(inputs_);
+}
+
+QString MiniPlayerModel::effectiveArtPath() const
+{
+    return Presentation::effectiveArt(inputs_).path;
+}
+
+QString MiniPlayerModel::effectiveArtURL() const
+{
+    return Presentation::effectiveArt(inputs_).url;
+}
+
+QString MiniPlayerModel::derivedYouTubeThumb() const
+{
+    return Presentation::derivedYouTubeThumb(inputs_);
+}
+
+bool MiniPlayerModel::artworkNeedsFitTreatment() const
+{
+    return Presentation::artworkNeedsFitTreatment(inputs_);
+}
+
+bool MiniPlayerModel::youtubeHasNoTab() const
+{
+    return Presentation::youtubeHasNoTab(inputs_);
+}
+
+bool MiniPlayerModel::showsHardYouTubeLoading() const
+{
+    return Presentation::showsHardYouTubeLoading(inputs_);
+}
+
+bool MiniPlayerModel::showsYouTubeArtworkSyncing() const
+{
+    return Presentation::showsYouTubeArtworkSyncing(inputs_);
+}
+
+bool MiniPlayerModel::showsMusicSyncing() const
+{
+    return Presentation::showsMusicSyncing(inputs_);
+}
+
+void MiniPlayerModel::setLoadedArtAspect(double aspect)
+{
+    // An image without a usable size counts as square.
+    const double value = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
+    if (value != inputs_.loadedArtAspect) {
+        inputs_.loadedArtAspect = value;
+        emit changed();
+    }
+}
+
+// ---- status line and stack
+
+QString MiniPlayerModel::statusCase() const
+{
+    return Presentation::toString(Presentation::statusCase(inputs_));
+}
+
+QString MiniPlayerModel::statusLineText() const
+{
+    return Presentation::statusLineText(inputs_);
+}
+
+QString MiniPlayerModel::statusPrimary() const
+{
+    return inputs_.statusDisplay ? inputs_.statusDisplay->primary : QString();
+}
+
+QString MiniPlayerModel::statusSecondary() const
+{
+    return inputs_.statusDisplay ? inputs_.statusDisplay->secondary.value_or(QString()) : QString();
+}
+
+bool MiniPlayerModel::statusIsIdle() const
+{
+    return inputs_.statusDisplay && inputs_.statusDisplay->isIdle;
+}
+
+QString MiniPlayerModel::statusActionTitle() const
+{
+    if (!inputs_.statusDisplay || !inputs_.statusDisplay->action) {
+        return {};
+    }
+    return Presentation::actionTitle(*inputs_.statusDisplay->action);
+}
+
+QString MiniPlayerModel::statusActionHelp() const
+{
+    if (!inputs_.statusDisplay || !inputs_.statusDisplay->action) {
+        return {};
+    }
+    return Presentation::actionHelp(*inputs_.statusDisplay->action);
+}
+
+bool MiniPlayerModel::statusShowsSecondary(int layoutIndex) const
+{
+    if (!inputs_.statusDisplay || layoutIndex < 0 || layoutIndex > 2) {
+        return false;
+    }
+    return Presentation::showsSecondary(*inputs_.statusDisplay, Presentation::StatusLayout(layoutIndex));
+}
+
+bool MiniPlayerModel::showAppleLink() const
+{
+    return Presentation::showAppleLink(inputs_);
+}
+
+bool MiniPlayerModel::applePillShows(double maxWidth)
+{
+    return Presentation::applePillShows(maxWidth);
+}
+
+// ---- transport
+
+bool MiniPlayerModel::showShuffle() const
+{
+    return TransportPolicy::transportState(inputs_).showShuffle;
+}
+
+bool MiniPlayerModel::showRepeat() const
+{
+    return TransportPolicy::transportState(inputs_).showRepeat;
+}
+
+bool MiniPlayerModel::shuffleOn() const
+{
+    return TransportPolicy::shuffleOn(inputs_, TransportPolicy::transportState(inputs_));
+}
+
+bool MiniPlayerModel::transportDisabled() const
+{
+    return TransportPolicy::transportDisabled(TransportPolicy::transportState(inputs_));
+}
+
+bool MiniPlayerModel::transportDimmed() const
+{
+    return TransportPolicy::transportDimmed(TransportPolicy::transportState(inputs_));
+}
+
+QString MiniPlayerModel::playIcon() const
+{
+    return TransportPolicy::playIcon(inputs_, stableTransportState_);
+}
+
+QString MiniPlayerModel::repeatMode() const
+{
+    return toString(inputs_.repeatMode);
+}
+
+QString MiniPlayerModel::repeatSymbol() const
+{
+    return TransportPolicy::repeatSymbol(inputs_.repeatMode);
+}
+
+double MiniPlayerModel::repeatControlOpacity() const
+{
+    return TransportPolicy::repeatControlOpacity(inputs_.repeatMode);
+}
+
+QString MiniPlayerModel::repeatAccessibilityValue() const
+{
+    return TransportPolicy::repeatAccessibilityValue(inputs_.repeatMode);
+}
+
+// ---- seek bar
+
+double MiniPlayerModel::seekbarProgress() const
+{
+    return TransportPolicy::seekbarProgress(inputs_, seekDragProgress_);
+}
+
+bool MiniPlayerModel::isSeekbarInteractive() const
+{
+    return TransportPolicy::isSeekbarInteractive(inputs_);
+}
+
+bool MiniPlayerModel::isSeekbarBlockedByYouTubeAd() const
+{
+    return TransportPolicy::isSeekbarBlockedByYouTubeAd(inputs_);
+}
+
+bool MiniPlayerModel::isPlaying() const
+{
+    return inputs_.display.state == QLatin1String("playing");
+}
+
+double MiniPlayerModel::riderHeight() const
+{
+    return TransportPolicy::riderHeight(inputs_);
+}
+
+// ---- compact layout
+
+QString MiniPlayerModel::artworkTrackIdentity() const
+{
+    return CompactLayoutPolicy::artworkTrackIdentity(inputs_);
+}
+
+bool MiniPlayerModel::canExpandArt() const
+{
+    return CompactLayoutPolicy::canExpandArt(inputs_);
+}
+
+double MiniPlayerModel::playlistModeArtBoost() const
+{
+    return CompactLayoutPolicy::playlistModeArtBoost(inputs_);
+}
+
+double MiniPlayerModel::artSide() const
+{
+    return CompactLayoutPolicy::artSide(inputs_);
+}
+
+double MiniPlayerModel::compactLeftColumnTopPadding() const
+{
+    return CompactLayoutPolicy::compactLeftColumnTopPadding(inputs_);
+}
+
+double MiniPlayerModel::expandedFavoriteBottomPadding() const
+{
+    return CompactLayoutPolicy::expandedFavoriteBottomPadding(inputs_);
+}
+
+std::optional<double> MiniPlayerModel::interpolatedRemaining(Clock::TimePoint now) const
+{
+    return PlayerViewPolicy::interpolatedRemaining(inputs_.display, now.time_since_epoch().count());
+}
+
+QString MiniPlayerModel::upNextPreview() const
+{
+    return CompactLayoutPolicy::upNextPreview(inputs_, interpolatedRemaining(upNextClock_)).value_or(QString());
+}
+
+QString MiniPlayerModel::upNextText() const
+{
+    return CompactLayoutPolicy::upNextText(inputs_,
+                                           CompactLayoutPolicy::upNextPreview(inputs_, interpolatedRemaining(upNextClock_)));
+}
+
+QString MiniPlayerModel::upNextSymbol() const
+{
+    return CompactLayoutPolicy::upNextSymbol(
+        CompactLayoutPolicy::upNextPreview(inputs_, interpolatedRemaining(upNextClock_)));
+}
+
+QString MiniPlayerModel::exitButtonHelp() const
+{
+    return CompactLayoutPolicy::exitButtonHelp(inputs_);
+}
+
+QString MiniPlayerModel::playlistsHelp() const
+{
+    return CompactLayoutPolicy::playlistsHelp(inputs_);
+}
+
+QString MiniPlayerModel::pinHelp() const
+{
+    return CompactLayoutPolicy::pinHelp(inputs_.isPinned);
+}
+
+QString MiniPlayerModel::expandButtonHelp() const
+{
+    return CompactLayoutPolicy::expandButtonHelp(inputs_.isArtExpanded);
+}
+
+void MiniPlayerModel::advanceUpNextClock()
+{
+    const QString before = upNextPreview();
+    upNextClock_ = clock_.now();
+    if (upNextPreview() != before) {
+        emit changed();
+    }
+}
+
+// ---- search pane
+
+bool MiniPlayerModel::searchPaneShowing() const
+{
+    return PlayerViewPolicy::searchPaneShowing(inputs_);
+}
+
+QString MiniPlayerModel::searchGlassPlacement() const
+{
+    return PlayerViewPolicy::toString(PlayerViewPolicy::searchGlassPlacement(
+        inputs_.layout, inputs_.quickSearchEnabled, inputs_.showSpeedControl, inputs_.selectedSource));
+}
+
+// ---- statics
+
+QString MiniPlayerModel::timeLabel(double seconds)
+{
+    return PanelTimeFormat::timeLabel(seconds);
+}
+
+double MiniPlayerModel::fittedWidth(const QString& text, double size, const QString& weight, const QString& design,
+                                    double available)
+{
+    return PanelTimeFormat::fittedWidth(text, PanelTimeFormat::marqueeFont(size, weight, design), available);
+}
+
+} // namespace larkspin

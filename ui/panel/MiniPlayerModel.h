@@ -1,0 +1,321 @@
+#pragma once
+
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "core/PlayerAction.h"
+#include "core/async/Clock.h"
+#include "ui/panel/PanelInputs.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace larkspin {
+
+class LocalFilesStore;
+class LyricsEngine;
+class NowPlayingService;
+class SettingsStore;
+class SpotifyAppControl;
+class SubsonicStore;
+class UserDefaults;
+
+// The player panel's root view model: reads the coordinator, the settings,
+// the panel state and the source stores into one PanelInputs reading, exposes
+// what the layouts show (the rules live in the panel's Policy namespaces),
+// keeps the view state the panel needs between frames (bounce ticks, the seek
+// drag, the settled transport state, the one-time expand hint) and runs the
+// panel's actions. Main thread; every collaborator outlives it.
+class MiniPlayerModel : public QObject {
+    Q_OBJECT
+    // Layout and motion.
+    Q_PROPERTY(QString playerLayout READ playerLayout NOTIFY changed)
+    // The selected source's string form ("youtube", "local_files", …).
+    Q_PROPERTY(QString playbackSourceName READ playbackSourceName NOTIFY changed)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    // Presentation.
+    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY changed)
+    Q_PROPERTY(bool marqueeActive READ marqueeActive NOTIFY changed)
+    Q_PROPERTY(QString effectiveArtPath READ effectiveArtPath NOTIFY changed)
+    Q_PROPERTY(QString effectiveArtURL READ effectiveArtURL NOTIFY changed)
+    Q_PROPERTY(QString derivedYouTubeThumb READ derivedYouTubeThumb NOTIFY changed)
+    Q_PROPERTY(bool artworkNeedsFitTreatment READ artworkNeedsFitTreatment NOTIFY changed)
+    Q_PROPERTY(bool youtubeHasNoTab READ youtubeHasNoTab NOTIFY changed)
+    Q_PROPERTY(bool showsHardYouTubeLoading READ showsHardYouTubeLoading NOTIFY changed)
+    Q_PROPERTY(bool showsYouTubeArtworkSyncing READ showsYouTubeArtworkSyncing NOTIFY changed)
+    Q_PROPERTY(bool showsMusicSyncing READ showsMusicSyncing NOTIFY changed)
+    Q_PROPERTY(QString refreshURL READ refreshURL NOTIFY changed)
+    Q_PROPERTY(QString displayStateName READ displayStateName NOTIFY changed)
+    Q_PROPERTY(double duration READ duration NOTIFY changed)
+    Q_PROPERTY(double position READ position NOTIFY changed)
+    Q_PROPERTY(double loadedArtAspect READ loadedArtAspect WRITE setLoadedArtAspect NOTIFY changed)
+    // Status line.
+    Q_PROPERTY(QString statusCase READ statusCase NOTIFY changed)
+    Q_PROPERTY(QString statusLineText READ statusLineText NOTIFY changed)
+    // Status stack.
+    Q_PROPERTY(bool hasStatusDisplay READ hasStatusDisplay NOTIFY changed)
+    Q_PROPERTY(QString statusPrimary READ statusPrimary NOTIFY changed)
+    Q_PROPERTY(QString statusSecondary READ statusSecondary NOTIFY changed)
+    Q_PROPERTY(bool statusIsIdle READ statusIsIdle NOTIFY changed)
+    Q_PROPERTY(QString statusActionTitle READ statusActionTitle NOTIFY changed)
+    Q_PROPERTY(QString statusActionHelp READ statusActionHelp NOTIFY changed)
+    // Apple Music link.
+    Q_PROPERTY(bool showAppleLink READ showAppleLink NOTIFY changed)
+    // Transport.
+    Q_PROPERTY(bool showShuffle READ showShuffle NOTIFY changed)
+    Q_PROPERTY(bool showRepeat READ showRepeat NOTIFY changed)
+    Q_PROPERTY(bool shuffleOn READ shuffleOn NOTIFY changed)
+    Q_PROPERTY(bool transportDisabled READ transportDisabled NOTIFY changed)
+    Q_PROPERTY(bool transportDimmed READ transportDimmed NOTIFY changed)
+    Q_PROPERTY(QString playIcon READ playIcon NOTIFY changed)
+    Q_PROPERTY(QString repeatMode READ repeatMode NOTIFY changed)
+    Q_PROPERTY(QString repeatSymbol READ repeatSymbol NOTIFY changed)
+    Q_PROPERTY(double repeatControlOpacity READ repeatControlOpacity NOTIFY changed)
+    Q_PROPERTY(QString repeatAccessibilityValue READ repeatAccessibilityValue NOTIFY changed)
+    Q_PROPERTY(int shuffleTick READ shuffleTick NOTIFY shuffleTickChanged)
+    Q_PROPERTY(int repeatTick READ repeatTick NOTIFY repeatTickChanged)
+    Q_PROPERTY(int swipePrevTick READ swipePrevTick NOTIFY swipePrevTickChanged)
+    Q_PROPERTY(int swipeNextTick READ swipeNextTick NOTIFY swipeNextTickChanged)
+    // Seek bar.
+    Q_PROPERTY(double seekbarProgress READ seekbarProgress NOTIFY seekbarProgressChanged)
+    Q_PROPERTY(bool isSeekbarInteractive READ isSeekbarInteractive NOTIFY changed)
+    Q_PROPERTY(bool isSeekbarBlockedByYouTubeAd READ isSeekbarBlockedByYouTubeAd NOTIFY changed)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+    Q_PROPERTY(double riderHeight READ riderHeight NOTIFY changed)
+    Q_PROPERTY(bool spooky READ spooky NOTIFY changed)
+    Q_PROPERTY(QString seekbarSeason READ seekbarSeason NOTIFY changed)
+    Q_PROPERTY(bool showMiniSeekbar READ showMiniSeekbar NOTIFY changed)
+    // Compact layout.
+    Q_PROPERTY(QString artworkTrackIdentity READ artworkTrackIdentity NOTIFY changed)
+    Q_PROPERTY(bool canExpandArt READ canExpandArt NOTIFY changed)
+    Q_PROPERTY(bool isArtExpanded READ isArtExpanded NOTIFY changed)
+    Q_PROPERTY(double playlistModeArtBoost READ playlistModeArtBoost NOTIFY changed)
+    Q_PROPERTY(double artSide READ artSide NOTIFY changed)
+    Q_PROPERTY(double compactLeftColumnTopPadding READ compactLeftColumnTopPadding NOTIFY changed)
+    Q_PROPERTY(double expandedFavoriteBottomPadding READ expandedFavoriteBottomPadding NOTIFY changed)
+    Q_PROPERTY(QString upNextPreview READ upNextPreview NOTIFY changed)
+    Q_PROPERTY(bool hasUpNextLine READ hasUpNextLine NOTIFY changed)
+    Q_PROPERTY(QString upNextText READ upNextText NOTIFY changed)
+    Q_PROPERTY(QString upNextSymbol READ upNextSymbol NOTIFY changed)
+    Q_PROPERTY(QString exitButtonHelp READ exitButtonHelp NOTIFY changed)
+    Q_PROPERTY(QString playlistsHelp READ playlistsHelp NOTIFY changed)
+    Q_PROPERTY(QString pinHelp READ pinHelp NOTIFY changed)
+    Q_PROPERTY(QString expandButtonHelp READ expandButtonHelp NOTIFY changed)
+    Q_PROPERTY(bool isPinned READ isPinned NOTIFY changed)
+    Q_PROPERTY(bool isMouseOver READ isMouseOver NOTIFY changed)
+    Q_PROPERTY(bool showArtworkExpandHint READ showArtworkExpandHint NOTIFY showArtworkExpandHintChanged)
+    Q_PROPERTY(bool hoveringArtwork READ hoveringArtwork WRITE setHoveringArtwork NOTIFY hoveringArtworkChanged)
+    // Search pane.
+    Q_PROPERTY(bool searchPaneShowing READ searchPaneShowing NOTIFY changed)
+    Q_PROPERTY(QString searchGlassPlacement READ searchGlassPlacement NOTIFY changed)
+
+public:
+    // Stores and services that do not exist yet, and the platform's edges.
+    // Every member may stay empty: its values then read as none or false and
+    // its action does nothing.
+    struct Seams {
+        // The Up Next queue: true when it took previous or next.
+        std::function<bool(PlayerAction)> queueTransport;
+        // The lyrics hand-over at a track step.
+        std::function<void()> beginLyricsTrackTransition;
+        // Fills the inputs of the YouTube and Music playlist stores, the Up
+        // Next queue, the search pane and the seasons.
+        std::function<void(PanelInputs&)> storeInputs;
+        std::function<void()> toggleMusicShuffle;
+        std::function<void()> toggleYouTubeShuffle;
+        std::function<void(const QString& reason)> deactivateMusicPlayback;
+        std::function<void(const QString& reason)> deactivateYouTubePlaylistPlayback;
+        // The coordinator's Music automation prompt.
+        std::function<void()> requestMusicAutomationPrompt;
+        // The generic haptic pattern; called only while haptics are on.
+        std::function<void()> hapticFeedback;
+        // Opens a web address; QDesktopServices when empty.
+        std::function<bool(const QUrl&)> openUrl;
+    };
+
+    static constexpr char expandHintShownKey[] = "larkspin.artwork.expandHintShown";
+    static constexpr Clock::Duration expandHintDuration{2200};
+
+    MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
+                    LyricsEngine& lyrics, SubsonicStore* subsonic, LocalFilesStore& localFiles,
+                    SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults, QObject* parent = nullptr);
+    ~MiniPlayerModel() override;
+
+    void setSeams(Seams seams);
+    const PanelInputs& inputs() const { return inputs_; }
+
+    // Layout and motion.
+    QString playerLayout() const;
+    QString playbackSourceName() const { return toString(inputs_.selectedSource); }
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool value);
+
+    // Presentation.
+    QString titleText() const;
+    QString subtitleText() const;
+    bool marqueeActive() const;
+    QString effectiveArtPath() const;
+    QString effectiveArtURL() const;
+    QString derivedYouTubeThumb() const;
+    bool artworkNeedsFitTreatment() const;
+    bool youtubeHasNoTab() const;
+    bool showsHardYouTubeLoading() const;
+    bool showsYouTubeArtworkSyncing() const;
+    bool showsMusicSyncing() const;
+    QString refreshURL() const { return inputs_.display.refreshURL; }
+    QString displayStateName() const { return inputs_.display.state; }
+    double duration() const { return inputs_.display.duration; }
+    double position() const { return inputs_.display.position; }
+    double loadedArtAspect() const { return inputs_.loadedArtAspect; }
+    void setLoadedArtAspect(double aspect);
+
+    // Status line and stack.
+    QString statusCase() const;
+    QString statusLineText() const;
+    bool hasStatusDisplay() const { return inputs_.statusDisplay.has_value(); }
+    QString statusPrimary() const;
+    QString statusSecondary() const;
+    bool statusIsIdle() const;
+    QString statusActionTitle() const;
+    QString statusActionHelp() const;
+    // 0 compact, 1 artwork, 2 popover.
+    Q_INVOKABLE bool statusShowsSecondary(int layoutIndex) const;
+    Q_INVOKABLE void performStatusAction();
+
+    // Apple Music link.
+    bool showAppleLink() const;
+    Q_INVOKABLE void openAppleLink();
+    Q_INVOKABLE static bool applePillShows(double maxWidth);
+
+    // Transport.
+    bool showShuffle() const;
+    bool showRepeat() const;
+    bool shuffleOn() const;
+    bool transportDisabled() const;
+    bool transportDimmed() const;
+    QString playIcon() const;
+    QString repeatMode() const;
+    QString repeatSymbol() const;
+    double repeatControlOpacity() const;
+    QString repeatAccessibilityValue() const;
+    int shuffleTick() const { return shuffleTick_; }
+    int repeatTick() const { return repeatTick_; }
+    int swipePrevTick() const { return swipePrevTick_; }
+    int swipeNextTick() const { return swipeNextTick_; }
+    const QString& stableTransportState() const { return stableTransportState_; }
+    Q_INVOKABLE void performPlayPause();
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void toggleShuffle();
+    Q_INVOKABLE void toggleRepeat();
+
+    // Seek bar.
+    double seekbarProgress() const;
+    std::optional<double> seekDragProgress() const { return seekDragProgress_; }
+    bool isSeekbarInteractive() const;
+    bool isSeekbarBlockedByYouTubeAd() const;
+    bool isPlaying() const;
+    double riderHeight() const;
+    bool spooky() const { return inputs_.spooky; }
+    QString seekbarSeason() const { return {}; }
+    bool showMiniSeekbar() const { return inputs_.showMiniSeekbar; }
+    Q_INVOKABLE void scrub(double fraction, bool ended);
+
+    // Compact layout.
+    QString artworkTrackIdentity() const;
+    bool canExpandArt() const;
+    bool isArtExpanded() const { return inputs_.isArtExpanded; }
+    double playlistModeArtBoost() const;
+    double artSide() const;
+    double compactLeftColumnTopPadding() const;
+    double expandedFavoriteBottomPadding() const;
+    QString upNextPreview() const;
+    bool hasUpNextLine() const { return inputs_.activeQueueTitle.has_value(); }
+    QString upNextText() const;
+    QString upNextSymbol() const;
+    QString exitButtonHelp() const;
+    QString playlistsHelp() const;
+    QString pinHelp() const;
+    QString expandButtonHelp() const;
+    bool isPinned() const { return inputs_.isPinned; }
+    bool isMouseOver() const { return inputs_.isMouseOver; }
+    bool showArtworkExpandHint() const { return showArtworkExpandHint_; }
+    bool hoveringArtwork() const { return hoveringArtwork_; }
+    void setHoveringArtwork(bool value);
+    Q_INVOKABLE void toggleArtworkExpansion();
+    Q_INVOKABLE void maybeShowArtworkExpandHint();
+    Q_INVOKABLE void exitActivePlaylistContext();
+    void exitActivePlaylistContext(PlaybackSource source);
+    Q_INVOKABLE void openPlaylists();
+    Q_INVOKABLE void togglePin();
+
+    // Up Next clock: the Up Next ticker moves it on; the preview reads it.
+    Clock::TimePoint upNextClock() const { return upNextClock_; }
+    void advanceUpNextClock();
+    std::optional<double> interpolatedRemaining(Clock::TimePoint now) const;
+
+    // Search pane.
+    bool searchPaneShowing() const;
+    QString searchGlassPlacement() const;
+
+    // Small static helpers of the layouts.
+    Q_INVOKABLE static QString timeLabel(double seconds);
+    Q_INVOKABLE static double fittedWidth(const QString& text, double size, const QString& weight,
+                                          const QString& design, double available);
+
+public slots:
+    // Reads every input again; emits changed() when the reading differs.
+    void refreshInputs();
+
+signals:
+    void changed();
+    void reduceMotionChanged();
+    void seekbarProgressChanged();
+    void shuffleTickChanged();
+    void repeatTickChanged();
+    void swipePrevTickChanged();
+    void swipeNextTickChanged();
+    void showArtworkExpandHintChanged();
+    void hoveringArtworkChanged();
+
+private:
+    PanelInputs gatherInputs() const;
+    void connectNotifySignals(QObject* source);
+    void settleTransportState();
+    void setShowArtworkExpandHint(bool value);
+    void setSeekDragProgress(std::optional<double> value);
+    void step(PlayerAction action);
+    void hapticFeedback();
+
+    NowPlayingService& nowPlaying_;
+    SettingsStore& settings_;
+    PanelState& panelState_;
+    LyricsEngine& lyrics_;
+    SubsonicStore* subsonic_;
+    LocalFilesStore& localFiles_;
+    SpotifyAppControl& spotify_;
+    Clock& clock_;
+    UserDefaults& defaults_;
+    Seams seams_;
+
+    PanelInputs inputs_;
+    bool reduceMotion_ = false;
+    int shuffleTick_ = 0;
+    int repeatTick_ = 0;
+    int swipePrevTick_ = 0;
+    int swipeNextTick_ = 0;
+    QString stableTransportState_ = QStringLiteral("idle");
+    std::optional<double> seekDragProgress_;
+    Clock::TimePoint upNextClock_;
+    bool hoveringArtwork_ = false;
+    bool showArtworkExpandHint_ = false;
+    Clock::TimerHandle expandHintTimer_;
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace larkspin

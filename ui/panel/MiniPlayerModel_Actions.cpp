@@ -1,0 +1,225 @@
+#include "ui/panel/MiniPlayerModel.h"
+
+#include "core/UserDefaults.h"
+#include "core/settings/SettingsStore.h"
+#include "lyrics/LyricsEngine.h"
+#include "nowplaying/NowPlayingService.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "ui/panel/CompactLayoutPolicy.h"
+#include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/TransportPolicy.h"
+
+#include <QDesktopServices>
+
+namespace larkspin {
+
+namespace {
+const QString kManualExit = QStringLiteral("manual-exit");
+}
+
+void MiniPlayerModel::hapticFeedback()
+{
+    if (settings_.hapticsEnabled() && seams_.hapticFeedback) {
+        seams_.hapticFeedback();
+    }
+}
+
+// ---- transport
+
+void MiniPlayerModel::performPlayPause()
+{
+    nowPlaying_.send(TransportPolicy::playPauseAction(nowPlaying_.displayState().state));
+}
+
+void MiniPlayerModel::previous()
+{
+    step(PlayerAction::prev);
+}
+
+void MiniPlayerModel::next()
+{
+    step(PlayerAction::next);
+}
+
+void MiniPlayerModel::step(PlayerAction action)
+{
+    if (seams_.beginLyricsTrackTransition) {
+        seams_.beginLyricsTrackTransition();
+    }
+    // The Up Next queue gets the step first. Where the coordinator offers it
+    // to the queue itself, asking here as well would ask twice.
+    if (!TransportPolicy::coordinatorOffersStepsToQueue(nowPlaying_.playbackSource()) && seams_.queueTransport
+        && seams_.queueTransport(action)) {
+        return;
+    }
+    nowPlaying_.send(action);
+}
+
+void MiniPlayerModel::toggleShuffle()
+{
+    const TransportPolicy::TransportState state = TransportPolicy::transportState(inputs_);
+    if (state.musicShuffle) {
+        if (seams_.toggleMusicShuffle) {
+            seams_.toggleMusicShuffle();
+        }
+    } else if (state.youtubeShuffle) {
+        if (seams_.toggleYouTubeShuffle) {
+            seams_.toggleYouTubeShuffle();
+        }
+    }
+    ++shuffleTick_;
+    emit shuffleTickChanged();
+    hapticFeedback();
+}
+
+void MiniPlayerModel::toggleRepeat()
+{
+    nowPlaying_.toggleRepeatMode();
+    ++repeatTick_;
+    emit repeatTickChanged();
+    hapticFeedback();
+}
+
+// ---- seek bar
+
+void MiniPlayerModel::setSeekDragProgress(std::optional<double> value)
+{
+    const double before = seekbarProgress();
+    seekDragProgress_ = value;
+    if (seekbarProgress() != before) {
+        emit seekbarProgressChanged();
+    }
+}
+
+void MiniPlayerModel::scrub(double fraction, bool ended)
+{
+    const double duration = nowPlaying_.displayState().duration;
+    const TransportPolicy::ScrubOutcome outcome = TransportPolicy::scrub(fraction, ended, duration);
+    setSeekDragProgress(outcome.dragProgress);
+    if (!ended) {
+        return;
+    }
+    if (outcome.seekTo) {
+        nowPlaying_.seek(*outcome.seekTo);
+    }
+    lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), nowPlaying_.isYouTubeAdPlaying(), true);
+}
+
+// ---- status stack and link
+
+void MiniPlayerModel::performStatusAction()
+{
+    if (inputs_.statusDisplay && inputs_.statusDisplay->action) {
+        nowPlaying_.performStatusAction(*inputs_.statusDisplay->action);
+    }
+}
+
+void MiniPlayerModel::openAppleLink()
+{
+    const std::optional<QUrl> url = PanelPresentationPolicy::appleLinkURL(nowPlaying_.displayState().appleURL);
+    if (!url) {
+        return;
+    }
+    if (seams_.openUrl) {
+        seams_.openUrl(*url);
+    } else {
+        QDesktopServices::openUrl(*url);
+    }
+}
+
+// ---- compact layout
+
+void MiniPlayerModel::setHoveringArtwork(bool value)
+{
+    if (hoveringArtwork_ != value) {
+        hoveringArtwork_ = value;
+        emit hoveringArtworkChanged();
+    }
+}
+
+void MiniPlayerModel::setShowArtworkExpandHint(bool value)
+{
+    if (showArtworkExpandHint_ != value) {
+        showArtworkExpandHint_ = value;
+        emit showArtworkExpandHintChanged();
+    }
+}
+
+void MiniPlayerModel::toggleArtworkExpansion()
+{
+    if (!canExpandArt()) {
+        return;
+    }
+    const bool expanded = !panelState_.isArtExpanded();
+    // The wish is remembered so the choice survives songs and layout changes.
+    panelState_.setWantsArtExpanded(expanded);
+    panelState_.setArtExpanded(expanded);
+}
+
+void MiniPlayerModel::maybeShowArtworkExpandHint()
+{
+    const QString key = QLatin1String(expandHintShownKey);
+    if (!canExpandArt() || defaults_.boolValue(key)) {
+        return;
+    }
+    // Stored before it shows: the hint appears once per user, restarts included.
+    defaults_.setBool(key, true);
+    defaults_.sync();
+    setShowArtworkExpandHint(true);
+    expandHintTimer_ = clock_.after(expandHintDuration, [this] { setShowArtworkExpandHint(false); });
+}
+
+void MiniPlayerModel::exitActivePlaylistContext()
+{
+    exitActivePlaylistContext(inputs_.selectedSource);
+}
+
+void MiniPlayerModel::exitActivePlaylistContext(PlaybackSource source)
+{
+    switch (source) {
+    case PlaybackSource::music:
+        if (seams_.deactivateMusicPlayback) {
+            seams_.deactivateMusicPlayback(kManualExit);
+        }
+        break;
+    case PlaybackSource::subsonic:
+        if (subsonic_) {
+            subsonic_->deactivatePlaylistPlayback();
+        }
+        break;
+    case PlaybackSource::localFiles:
+        localFiles_.deactivatePlaylistPlayback();
+        break;
+    case PlaybackSource::youtube:
+        if (seams_.deactivateYouTubePlaylistPlayback) {
+            seams_.deactivateYouTubePlaylistPlayback(kManualExit);
+        }
+        break;
+    case PlaybackSource::spotify:
+        break;
+    }
+    if (panelState_.mode() == PanelState::Mode::playlist) {
+        panelState_.showPlayer(true);
+    }
+    panelState_.setArtExpanded(panelState_.wantsArtExpanded());
+    panelState_.setLayoutRevision(panelState_.layoutRevision() + 1);
+    panelState_.endLocalLoading();
+}
+
+void MiniPlayerModel::openPlaylists()
+{
+    if (inputs_.selectedSource == PlaybackSource::music && nowPlaying_.musicStatusMessage()
+        && seams_.requestMusicAutomationPrompt) {
+        seams_.requestMusicAutomationPrompt();
+    }
+    panelState_.togglePlaylists();
+}
+
+void MiniPlayerModel::togglePin()
+{
+    panelState_.setPinned(!panelState_.isPinned());
+    hapticFeedback();
+}
+
+} // namespace larkspin

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "core/PlayerState.h"
+#include "core/Playlist.h"
+#include "core/settings/PlayerLayout.h"
+#include "nowplaying/RepeatModeState.h"
+#include "nowplaying/StatusDisplay.h"
+#include "nowplaying/YouTubeModeStatus.h"
+#include "ui/chrome/PanelState.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace larkspin {
+
+// One reading of everything the player panel's rules look at: the settings,
+// the coordinator's display state and working flags, the panel state and the
+// source stores. The model gathers it whenever one of them publishes; the
+// rules are pure functions of it. Values of stores that are not wired read as
+// none or false.
+struct PanelInputs {
+    // Settings.
+    PlaybackSource selectedSource = PlaybackSource::youtube;
+    PlayerLayout layout = PlayerLayout::compact;
+    bool showShuffleRepeatControls = false;
+    bool showMiniSeekbar = false;
+    bool spotifyEnabled = false;
+    bool spotifyBackgroundLaunchEnabled = false;
+    bool quickSearchEnabled = false;
+    bool showSpeedControl = false;
+
+    // Coordinator.
+    PlayerState display;
+    PlaybackSource coordinatorSource = PlaybackSource::youtube;
+    YouTubeModeStatus youtubeStatus = YouTubeModeStatus::notConnected;
+    bool youtubeTrackTransitionLoading = false;
+    bool youtubeTrackTransitionSoftTimedOut = false;
+    bool musicSyncingAction = false;
+    bool youtubeAdPlaying = false;
+    bool spotifyTransportUnavailable = false;
+    RepeatModeState repeatMode = RepeatModeState::off;
+    std::optional<StatusDisplay> statusDisplay;
+
+    // Spotify app.
+    bool spotifyRunning = false;
+
+    // Panel state.
+    PanelState::Mode mode = PanelState::Mode::player;
+    bool isArtExpanded = false;
+    bool isPanelVisible = true;
+    bool searchPaneOpen = false;
+    bool isMouseOver = false;
+    bool isPinned = false;
+
+    // YouTube playlist store.
+    std::optional<QString> youtubeActivePlaylistId;
+    std::optional<Playlist> youtubeActivePlaylist;
+    std::optional<QString> youtubeActiveTrackId;
+    bool youtubeShuffleEnabled = false;
+    bool youtubeQueueOverlayActive = false;
+
+    // Music playlist store.
+    std::optional<QString> musicActivePlaylistId;
+    std::optional<Playlist> musicActivePlaylist;
+    std::optional<QString> musicActiveTrackId;
+    bool musicShuffleEnabled = false;
+
+    // Subsonic and local-files stores.
+    std::optional<QString> subsonicActivePlaylistId;
+    std::optional<QString> localFilesActivePlaylistId;
+
+    // Up Next queue store.
+    std::optional<QString> activeQueueTitle;
+    std::optional<QString> nextQueuedTitle; // title of the queue's next track, untrimmed
+
+    // Quick search: the search pane's controller has a model.
+    bool hasSearchModel = false;
+
+    // Seasons: the Halloween week shows.
+    bool spooky = false;
+
+    // The aspect (width / height) of the cover the artwork view last loaded.
+    double loadedArtAspect = 1.0;
+
+    bool operator==(const PanelInputs&) const = default;
+};
+
+} // namespace larkspin

@@ -1,0 +1,297 @@
+#include "ui/panel/PanelPresentationPolicy.h"
+
+#include "core/Normalizer.h"
+
+#include <cmath>
+
+namespace larkspin::PanelPresentationPolicy {
+
+namespace {
+
+const QString kMusicPrefix = QStringLiteral("music:");
+
+QString withoutMusicPrefix(const QString& id)
+{
+    return id.startsWith(kMusicPrefix) ? id.mid(kMusicPrefix.size()) : id;
+}
+
+bool tabUnreachable(YouTubeModeStatus status)
+{
+    return status == YouTubeModeStatus::extensionDisabled || status == YouTubeModeStatus::notConnected
+        || status == YouTubeModeStatus::noTab;
+}
+
+std::optional<Track> activeMusicTrack(const PanelInputs& in)
+{
+    if (!in.musicActivePlaylist || !in.musicActiveTrackId) {
+        return std::nullopt;
+    }
+    const QString trimmed = in.musicActiveTrackId->trimmed();
+    const QString bare = withoutMusicPrefix(trimmed);
+    // "music:" alone leaves nothing to match; without this guard every item
+    // with an empty id would count as the one playing.
+    if (trimmed.isEmpty() || bare.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const Track& item : in.musicActivePlaylist->items) {
+        if (Normalizer::extractMusicID(item.sourceURL) == bare || withoutMusicPrefix(item.videoID) == bare
+            || withoutMusicPrefix(item.id) == bare || item.videoID == trimmed || item.id == trimmed) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Track> activePlaylistStoreTrack(const PanelInputs& in)
+{
+    if (!in.youtubeActivePlaylist || !in.youtubeActiveTrackId) {
+        return std::nullopt;
+    }
+    const QString& active = *in.youtubeActiveTrackId;
+    for (const Track& item : in.youtubeActivePlaylist->items) {
+        if (item.id == active || item.videoID == active) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+bool selectedAndDriven(const PanelInputs& in, PlaybackSource source)
+{
+    return in.selectedSource == source && in.coordinatorSource == source;
+}
+
+} // namespace
+
+QString loadingText()
+{
+    return QStringLiteral("Loading\u2026");
+}
+
+QString appName()
+{
+    return QStringLiteral("Larkspin");
+}
+
+QString idleText(bool spooky)
+{
+    return spooky ? QStringLiteral("Nothing stirs") : QStringLiteral("Nothing playing");
+}
+
+std::optional<Track> activeTrack(const PanelInputs& in)
+{
+    switch (in.selectedSource) {
+    case PlaybackSource::spotify:
+        return std::nullopt;
+    case PlaybackSource::music:
+        return activeMusicTrack(in);
+    case PlaybackSource::youtube:
+    case PlaybackSource::subsonic:
+    case PlaybackSource::localFiles:
+        return activePlaylistStoreTrack(in);
+    }
+    return std::nullopt;
+}
+
+QString titleText(const PanelInputs& in)
+{
+    if (!in.display.track.isEmpty()) {
+        return in.display.track;
+    }
+    return in.display.metaLoading ? loadingText() : appName();
+}
+
+QString subtitleText(const PanelInputs& in)
+{
+    if (in.display.metaLoading && in.display.track.isEmpty()) {
+        return {};
+    }
+    const QString& artist = in.display.artist;
+    const QString& album = in.display.album;
+    if (!artist.isEmpty() && !album.isEmpty()) {
+        return artist + QStringLiteral(" \u2022 ") + album;
+    }
+    return artist.isEmpty() ? album : artist;
+}
+
+bool marqueeActive(const PanelInputs& in)
+{
+    return in.display.state == QLatin1String("playing") && in.isPanelVisible;
+}
+
+bool youtubeHasNoTab(const PanelInputs& in)
+{
+    return in.selectedSource == PlaybackSource::youtube && tabUnreachable(in.youtubeStatus);
+}
+
+QString derivedYouTubeThumb(const PanelInputs& in)
+{
+    if (youtubeHasNoTab(in) || in.selectedSource != PlaybackSource::youtube) {
+        return {};
+    }
+    const std::optional<QString> id = Normalizer::extractVideoID(in.display.url);
+    if (!id || id->isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("https://") + QLatin1String(youtubeThumbnailHost) + QStringLiteral("/vi/") + *id
+        + QStringLiteral("/hqdefault.jpg");
+}
+
+EffectiveArt effectiveArt(const PanelInputs& in)
+{
+    if (youtubeHasNoTab(in)) {
+        return {};
+    }
+    if (!in.display.artURL.isEmpty()) {
+        return {in.display.artPath, in.display.artURL};
+    }
+    const QString thumb = derivedYouTubeThumb(in);
+    if (!thumb.isEmpty()) {
+        return {QString(), thumb};
+    }
+    return {in.display.artPath, QString()};
+}
+
+bool isYouTubeThumbnailURL(const QString& url)
+{
+    return url.toLower().contains(QLatin1String(youtubeThumbnailDomain));
+}
+
+bool artworkNeedsFitTreatment(const PanelInputs& in)
+{
+    if (std::abs(in.loadedArtAspect - 1.0) > 0.06) {
+        return true;
+    }
+    const QString url = effectiveArt(in).url.toLower();
+    if (isYouTubeThumbnailURL(url)) {
+        return true;
+    }
+    if (in.selectedSource != PlaybackSource::youtube) {
+        return false;
+    }
+    return !url.contains(QLatin1String(appleArtworkDomainWord));
+}
+
+bool showsHardYouTubeLoading(const PanelInputs& in)
+{
+    return selectedAndDriven(in, PlaybackSource::youtube) && in.youtubeTrackTransitionLoading;
+}
+
+bool showsYouTubeArtworkSyncing(const PanelInputs& in)
+{
+    return selectedAndDriven(in, PlaybackSource::youtube)
+        && (in.youtubeTrackTransitionLoading || in.youtubeTrackTransitionSoftTimedOut);
+}
+
+bool showsMusicSyncing(const PanelInputs& in)
+{
+    return selectedAndDriven(in, PlaybackSource::music) && in.musicSyncingAction;
+}
+
+StatusCase statusCase(const PanelInputs& in)
+{
+    if (showsMusicSyncing(in) || showsHardYouTubeLoading(in)) {
+        return StatusCase::syncing;
+    }
+    const QString& state = in.display.state;
+    if (state == QLatin1String("playing")) {
+        return StatusCase::waveform;
+    }
+    if (state == QLatin1String("paused")) {
+        return StatusCase::paused;
+    }
+    if (state == QLatin1String("idle")) {
+        return StatusCase::idle;
+    }
+    return StatusCase::none;
+}
+
+QString toString(StatusCase statusCase)
+{
+    switch (statusCase) {
+    case StatusCase::syncing:
+        return QStringLiteral("syncing");
+    case StatusCase::waveform:
+        return QStringLiteral("waveform");
+    case StatusCase::paused:
+        return QStringLiteral("paused");
+    case StatusCase::idle:
+        return QStringLiteral("idle");
+    case StatusCase::none:
+        return QStringLiteral("none");
+    }
+    return QStringLiteral("none");
+}
+
+QString statusLineText(const PanelInputs& in)
+{
+    switch (statusCase(in)) {
+    case StatusCase::syncing:
+        return loadingText();
+    case StatusCase::paused:
+        if (in.coordinatorSource == PlaybackSource::youtube
+            && (tabUnreachable(in.youtubeStatus) || in.youtubeStatus == YouTubeModeStatus::noVideo)) {
+            return QStringLiteral("Last played");
+        }
+        return QStringLiteral("Paused");
+    case StatusCase::idle:
+        return idleText(in.spooky);
+    case StatusCase::waveform:
+    case StatusCase::none:
+        return {};
+    }
+    return {};
+}
+
+bool showsSecondary(const StatusDisplay& display, StatusLayout layout)
+{
+    if (!display.secondary || display.secondary->isEmpty()) {
+        return false;
+    }
+    // An idle status says one thing; only the artwork layout has room for
+    // its second line.
+    return !display.isIdle || layout == StatusLayout::artwork;
+}
+
+QString actionTitle(StatusDisplay::OpenAction action)
+{
+    switch (action) {
+    case StatusDisplay::OpenAction::openSpotify:
+        return QStringLiteral("Open Spotify");
+    case StatusDisplay::OpenAction::openYouTube:
+        return QStringLiteral("Open YouTube");
+    case StatusDisplay::OpenAction::showYouTubeTab:
+        return QStringLiteral("Open in Safari");
+    }
+    return {};
+}
+
+QString actionHelp(StatusDisplay::OpenAction action)
+{
+    return actionTitle(action) + QStringLiteral(". Larkspin only ever opens things when you ask");
+}
+
+bool showAppleLink(const PanelInputs& in)
+{
+    return in.selectedSource == PlaybackSource::youtube && !in.display.appleURL.trimmed().isEmpty();
+}
+
+std::optional<QUrl> appleLinkURL(const QString& appleURL)
+{
+    const QUrl url(appleURL, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+bool applePillShows(double maxWidth)
+{
+    return maxWidth >= applePillMinimumWidth;
+}
+
+} // namespace larkspin::PanelPresentationPolicy

@@ -1,0 +1,21 @@
+#include "ui/panel/PanelTypes.h"
+
+#include "ui/panel/MiniPlayerModel.h"
+
+#include <QtQml/qqml.h>
+
+namespace larkspin {
+
+void registerPanelTypes()
+{
+    // The module takes no registrations once an engine has imported it.
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    qmlRegisterUncreatableType<MiniPlayerModel>("Larkspin", 1, 0, "MiniPlayerModel",
+                                                QStringLiteral("The panel's model comes from the application"));
+}
+
+} // namespace larkspin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "core/PlayerState.h"
+#include "core/settings/PlayerLayout.h"
+#include "ui/panel/PanelInputs.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The player view's own readers: whether the search pane shows and where the
+// layouts put its button, whether a source plays from one of its playlists,
+// the time left in the song and the paddings around each layout. Pure.
+namespace larkspin::PlayerViewPolicy {
+
+enum class GlassPlacement { none, afterSpeed, inPlaceOfSpeed, afterSource };
+QString toString(GlassPlacement placement);
+
+bool searchPaneShowing(const PanelInputs& in);
+GlassPlacement searchGlassPlacement(PlayerLayout layout, bool quickSearchEnabled, bool showSpeedControl,
+                                    PlaybackSource source);
+bool hasPlaylistContext(const PanelInputs& in, PlaybackSource source);
+
+// Seconds left in a playing song at `nowMs` (milliseconds since 1970), with
+// the position moved on by the time since the state was stamped, at most 3 s;
+// none unless it plays with a length.
+std::optional<double> interpolatedRemaining(const PlayerState& display, std::int64_t nowMs);
+
+struct ContentPadding {
+    double horizontal = 0;
+    double top = 0;
+    double bottom = 0;
+    bool operator==(const ContentPadding&) const = default;
+};
+ContentPadding contentPadding(PlayerLayout layout);
+
+} // namespace larkspin::PlayerViewPolicy
