@@ -1,0 +1,418 @@
+#include "artwork/ArtworkService.h"
+#include "lyrics/LyricsEngine.h"
+#include "lyrics/LyricsProviding.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "core/UserDefaults.h"
+#include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/sources/localfiles/LocalFilesFixtures.h"
+#include "tests/support/RealTimeWait.h"
+#include "ui/artwork/ArtworkViewTypes.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/chrome/Motion.h"
+#include "ui/chrome/PanelState.h"
+#include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelTypes.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QMouseEvent>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoLyrics final : public LyricsProviding {
+public:
+    QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext, std::stop_token) override
+    {
+        co_return std::optional<LyricsResult>{};
+    }
+};
+
+// The panel's root view over a real model, coordinator and panel state, in
+// an offscreen window the size of the compact panel.
+class PanelView : public CoordinatorFixture {
+protected:
+    void SetUp() override
+    {
+        registerChromeTypes();
+        registerMarqueeTypes();
+        static const bool panelTypes = (registerPanelTypes(), true);
+        (void)panelTypes;
+        Motion::shared().setReduceMotion(true);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        localFilesStore.reset();
+        lyrics.reset();
+        artwork.reset();
+        CoordinatorFixture::TearDown();
+    }
+
+    // Builds the model and the view with `source` selected.
+    void open(PlaybackSource source, bool miniSeekbar = true)
+    {
+        makeSettings(source);
+        settings->setShowMiniSeekbar(miniSeekbar);
+        start(source);
+        artwork = std::make_unique<ArtworkService>(manual);
+        lyrics = std::make_unique<LyricsEngine>(provider, manual);
+        LocalFilesStore::Dependencies deps;
+        deps.player = std::make_unique<FakeAudioPlayer>();
+        localFilesStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(deps));
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panelState, *lyrics, nullptr,
+                                                  *localFilesStore, spotify, clock, *defaults);
+
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        registerArtworkViewTypes(*artwork, manual, *view->engine());
+        view->setInitialProperties({
+            {QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())},
+            {QStringLiteral("panelState"), QVariant::fromValue<QObject*>(&panelState)},
+        });
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setColor(QColor(0x1c, 0x1c, 0x1e));
+        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/MiniPlayerView.qml")));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << errors().toStdString();
+        view->resize(286, 140);
+        view->show();
+        settle();
+    }
+
+    QString errors() const
+    {
+        QString out;
+        for (const QQmlError& e : view->errors())
+            out += e.toString() + QLatin1Char('\n');
+        return out;
+    }
+
+    void showLocal(const PlayerState& state)
+    {
+        localFiles.snapshot = state;
+        pushLocalFiles();
+        advance(80ms);
+        model->refreshInputs();
+        settle();
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        return view->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+
+    // Shown on screen: the item and every ancestor visible and not faded out.
+    static bool shown(const QQuickItem* it)
+    {
+        for (; it; it = it->parentItem()) {
+            if (!it->isVisible() || it->opacity() <= 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool settlesTo(const std::function<bool()>& ready) { return waitUntil(ready, 2000); }
+
+    NoLyrics provider;
+    PanelState panelState;
+    std::unique_ptr<ArtworkService> artwork;
+    std::unique_ptr<LyricsEngine> lyrics;
+    std::unique_ptr<LocalFilesStore> localFilesStore;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<MiniPlayerModel> model;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(PanelView, CompactPaddingsAndCoverSide)
+{
+    open(PlaybackSource::localFiles);
+    PlayerState playing = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
+    playing.artURL = QStringLiteral("file:///covers/song.jpg");
+    showLocal(playing);
+
+    QQuickItem* layout = item("compactLayout");
+    ASSERT_TRUE(layout);
+    const QPointF origin = layout->mapToItem(view->rootObject(), QPointF(0, 0));
+    EXPECT_EQ(origin, QPointF(11, 12));
+    EXPECT_DOUBLE_EQ(layout->width(), 286 - 22);
+    EXPECT_DOUBLE_EQ(view->rootObject()->implicitHeight(), layout->implicitHeight() + 12 + 10);
+
+    QQuickItem* block = item("artworkBlock");
+    ASSERT_TRUE(block);
+    EXPECT_DOUBLE_EQ(block->width(), 76);
+    ASSERT_TRUE(model->canExpandArt());
+    QQuickItem* expand = item("expandButton");
+    ASSERT_TRUE(expand);
+    EXPECT_TRUE(expand->isVisible());
+    EXPECT_EQ(expand->property("help").toString(), QStringLiteral("Expand artwork"));
+
+    model->toggleArtworkExpansion();
+    settle();
+    EXPECT_TRUE(settlesTo([&] { return block->width() == 96 && block->height() == 96; })) << block->width();
+    EXPECT_EQ(expand->property("help").toString(), QStringLiteral("Collapse artwork"));
+
+    // The heart is not built yet: its seams show nothing.
+    for (const char* seam : {"favoriteButtonBody", "expandedFavoriteButtonBody"}) {
+        QQuickItem* heart = item(seam);
+        EXPECT_TRUE(!heart || !shown(heart)) << seam;
+    }
+
+    QImage shot = view->grabWindow();
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-compact.png"));
+}
+
+TEST_F(PanelView, ExpandButtonOnlyWhenTheCoverMayGrow)
+{
+    open(PlaybackSource::localFiles);
+    showLocal(track(QStringLiteral("No cover"), QStringLiteral("playing"), 10, 200));
+    ASSERT_FALSE(model->canExpandArt());
+    QQuickItem* expand = item("expandButton");
+    EXPECT_TRUE(!expand || !expand->isVisible());
+    EXPECT_DOUBLE_EQ(item("artworkBlock")->width(), 76);
+}
+
+TEST_F(PanelView, StatusLineFollowsThePlayState)
+{
+    open(PlaybackSource::localFiles);
+    struct Case {
+        const char* state;
+        const char* visibleItem; // nullptr: no status line
+    };
+    const Case cases[] = {
+        {"playing", "statusWaveform"},
+        {"paused", "statusPausedText"},
+        {"stopped", nullptr},
+    };
+    for (const Case& c : cases) {
+        showLocal(track(QStringLiteral("Song"), QString::fromLatin1(c.state), 10, 200));
+        for (const char* name : {"statusWaveform", "statusPausedText", "statusIdleText", "statusSyncingRow"}) {
+            QQuickItem* it = item(name);
+            const bool expected = c.visibleItem && qstrcmp(name, c.visibleItem) == 0;
+            EXPECT_EQ(it && shown(it), expected) << c.state << " " << name;
+        }
+    }
+    QQuickItem* paused = nullptr;
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
+    paused = item("statusPausedText");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->property("text").toString(), QStringLiteral("Paused"));
+}
+
+TEST_F(PanelView, SeekbarFollowsTheSettingAndTheDuration)
+{
+    open(PlaybackSource::localFiles, false);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    QQuickItem* row = item("compactSeekbarRow");
+    EXPECT_TRUE(!row || !row->isVisible());
+
+    settings->setShowMiniSeekbar(true);
+    settle();
+    model->refreshInputs();
+    settle();
+    row = item("compactSeekbarRow");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible());
+    QQuickItem* bar = item("compactSeekbar");
+    ASSERT_TRUE(bar);
+
+    struct Case {
+        double duration;
+        bool hitTestable;
+        double opacity;
+    };
+    for (const Case& c : {Case{0.25, false, 0.35}, Case{0.26, true, 1.0}, Case{200, true, 1.0}}) {
+        showLocal(track(QStringLiteral("Song %1").arg(c.duration), QStringLiteral("playing"), 0, c.duration));
+        ASSERT_DOUBLE_EQ(model->duration(), c.duration);
+        EXPECT_EQ(bar->isEnabled(), c.hitTestable) << c.duration;
+        EXPECT_DOUBLE_EQ(bar->opacity(), c.opacity) << c.duration;
+    }
+}
+
+// The view follows the model's transport and status answers for Spotify
+// while its app does not run.
+TEST_F(PanelView, SpotifyTransportAndStatusFollowTheModel)
+{
+    open(PlaybackSource::spotify);
+    model->performPlayPause(); // Spotify is not running: the coordinator explains why
+    settle();
+    model->refreshInputs();
+    settle();
+    ASSERT_TRUE(model->hasStatusDisplay());
+
+    for (const char* name : {"previousButton", "playPauseButton", "nextButton"}) {
+        QQuickItem* button = item(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->isEnabled(), !model->transportDisabled()) << name;
+        EXPECT_DOUBLE_EQ(button->opacity(), model->transportDimmed() ? 0.35 : 1.0) << name;
+    }
+    EXPECT_FALSE(item("shuffleButton")->isVisible());
+    EXPECT_FALSE(item("repeatButton")->isVisible());
+
+    QQuickItem* stack = item("compactStatusStack");
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(settlesTo([&] { return shown(stack); }));
+    EXPECT_EQ(item("statusPrimaryText")->property("text").toString(), model->statusPrimary());
+    EXPECT_EQ(item("statusSecondaryText")->isVisible(),
+              !model->statusSecondary().isEmpty() && model->statusShowsSecondary(0));
+    QQuickItem* action = item("statusActionButton");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->isVisible(), !model->statusActionTitle().isEmpty());
+    EXPECT_FALSE(item("subtitleMarquee")->isVisible());
+    EXPECT_FALSE(item("compactStatusView")->isVisible());
+}
+
+TEST_F(PanelView, RepeatShowsWhileARepeatModeIsOn)
+{
+    open(PlaybackSource::localFiles);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    EXPECT_FALSE(item("repeatButton")->isVisible());
+    EXPECT_FALSE(item("shuffleButton")->isVisible());
+    for (const char* name : {"previousButton", "playPauseButton", "nextButton"})
+        EXPECT_TRUE(item(name)->isEnabled()) << name;
+
+    model->toggleRepeat();
+    settle();
+    model->refreshInputs();
+    settle();
+    if (model->repeatMode() != QStringLiteral("off")) {
+        EXPECT_TRUE(item("repeatButton")->isVisible());
+        EXPECT_FALSE(item("shuffleButton")->isVisible());
+    }
+}
+
+// The small views on their own, against a stand-in model where the real one
+// cannot reach the state.
+class PanelPieces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerChromeTypes();
+        registerMarqueeTypes();
+        Motion::shared().setReduceMotion(false);
+        window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    QQuickItem* load(const QByteArray& qml)
+    {
+        QQmlComponent component(window.engine());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/panel-test/Test.qml")));
+        auto* object = qobject_cast<QQuickItem*>(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (object) {
+            object->setParentItem(window.contentItem());
+            object->setParent(window.contentItem());
+        }
+        window.resize(200, 120);
+        window.show();
+        QCoreApplication::processEvents();
+        return object;
+    }
+
+    QQuickView window;
+};
+
+TEST_F(PanelPieces, SyncingRowAndHiddenSecondaryLine)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick
+        import Larkspin
+        Item {
+            width: 200; height: 120
+            QtObject {
+                id: stub
+                property string statusCase: "syncing"
+                property string statusLineText: ""
+                property string statusPrimary: "Nothing is playing"
+                property string statusSecondary: "Pick a song"
+                property bool statusIsIdle: true
+                property string statusActionTitle: ""
+                property string statusActionHelp: ""
+                function statusShowsSecondary(layoutIndex) { return layoutIndex === 1 }
+                function performStatusAction() {}
+            }
+            StatusView { objectName: "view"; model: stub; width: 200; height: 16 }
+            StatusStack { objectName: "stack"; model: stub; y: 40; width: 200; layoutIndex: 0 }
+        })");
+    ASSERT_TRUE(root);
+    QQuickItem* row = root->findChild<QQuickItem*>(QStringLiteral("statusSyncingRow"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_FALSE(root->findChild<QQuickItem*>(QStringLiteral("statusSecondaryText"))->isVisible());
+    EXPECT_FALSE(root->findChild<QQuickItem*>(QStringLiteral("statusActionButton"))->isVisible());
+    delete root;
+}
+
+TEST_F(PanelPieces, WaveformRunsOneTimerOnlyWhileShownAndKeepsItsLevelsInRange)
+{
+    QQuickItem* waveform = load(R"(
+        import Larkspin
+        WaveformView { maxHeight: 10 }
+    )");
+    ASSERT_TRUE(waveform);
+    const auto timers = waveform->findChildren<QObject*>(QStringLiteral("waveformTimer"));
+    ASSERT_EQ(timers.size(), 1);
+    QObject* timer = timers.front();
+    EXPECT_TRUE(timer->property("running").toBool());
+
+    for (int tick = 0; tick < 20; ++tick) {
+        QMetaObject::invokeMethod(timer, "triggered");
+        const QVariantList levels = waveform->property("levels").toList();
+        ASSERT_EQ(levels.size(), 4);
+        for (const QVariant& level : levels) {
+            EXPECT_GE(level.toDouble(), 0.2);
+            EXPECT_LE(level.toDouble(), 1.0);
+        }
+    }
+
+    waveform->setVisible(false);
+    EXPECT_FALSE(timer->property("running").toBool());
+    waveform->setVisible(true);
+    EXPECT_TRUE(timer->property("running").toBool());
+    window.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timer->property("running").toBool());
+    EXPECT_EQ(waveform->findChildren<QObject*>(QStringLiteral("waveformTimer")).size(), 1);
+    delete waveform;
+}
+
+TEST_F(PanelPieces, LoadingOverlayLetsClicksThrough)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick
+        import Larkspin
+        Item {
+            width: 200; height: 120
+            property int clicks: 0
+            MouseArea { anchors.fill: parent; onClicked: parent.clicks += 1 }
+            LoadingOverlay { anchors.fill: parent }
+        })");
+    ASSERT_TRUE(root);
+    const QPointF at(100, 60);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    EXPECT_EQ(root->property("clicks").toInt(), 1);
+    delete root;
+}
+
+} // namespace
+} // namespace larkspin::test

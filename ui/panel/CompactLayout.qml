@@ -1,0 +1,263 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Larkspin
+
+// The compact layout: the artwork column on the left (the cover, which can
+// grow, with the heart under or on it) and the info column on the right, top
+// aligned, 12 apart. The info column takes the rest of the width and the
+// height it is given; its transport row sits at the bottom.
+Item {
+    id: root
+
+    required property QtObject model
+    required property QtObject panelState
+
+    readonly property bool expanded: panelState.isArtExpanded
+    readonly property real coverRadius: expanded ? 18 : 14
+    readonly property bool syncing: model.showsMusicSyncing || model.showsYouTubeArtworkSyncing
+    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
+    // PanelState.Mode in declaration order.
+    readonly property int modePlayer: 0
+
+    // The cover's side, eased along the expansion spring.
+    property real side: model.artSide
+    Behavior on side {
+        NumberAnimation {
+            duration: (Motion.reduceMotion, Motion.springDuration(0.35, 0.9))
+            easing: (Motion.reduceMotion, Motion.spring(0.35, 0.9))
+        }
+    }
+
+    readonly property real spacing: 12
+
+    implicitHeight: Math.max(artworkColumn.implicitHeight, info.implicitHeight)
+
+    Column {
+        id: artworkColumn
+        objectName: "artworkColumn"
+        spacing: root.expanded ? 0 : 11
+        topPadding: root.model.compactLeftColumnTopPadding
+
+        Item {
+            id: artworkBlock
+            objectName: "artworkBlock"
+            width: root.side
+            height: root.side
+
+            Item {
+                id: cover
+                objectName: "compactCover"
+                anchors.fill: parent
+
+                // Steps 1–7: the cover, clipped, with its swap pulse, the
+                // syncing shimmer and the syncing dim.
+                Item {
+                    id: coverBody
+                    anchors.fill: parent
+                    opacity: root.syncing ? 0.76 : 1.0
+                    Behavior on opacity {
+                        NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+                    }
+
+                    Item {
+                        id: coverPicture
+                        anchors.fill: parent
+                        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.smooth: true
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle {
+                                width: coverPicture.width
+                                height: coverPicture.height
+                                radius: root.coverRadius
+                            }
+                        }
+
+                        PanelIdentitySwap {
+                            id: coverSwap
+                            anchors.fill: parent
+                            key: "compact-cover|" + root.model.artworkTrackIdentity
+                            animationKey: key
+                            duration: Motion.reduceMotion ? 0 : 340
+                            delegate: Component {
+                                ArtworkView {
+                                    objectName: "compactArtwork"
+                                    width: coverSwap.width
+                                    height: coverSwap.height
+                                    artPath: root.model.effectiveArtPath
+                                    artURL: root.model.effectiveArtURL
+                                    reloadKey: root.model.refreshURL
+                                    animateSwap: true
+                                    fallbackURL: root.model.derivedYouTubeThumb
+                                    maxRetryAttempts: 5
+                                    clearMarker: "__LARKSPIN_CLEAR_ART__"
+                                    presentsBlurred: false
+                                    fitsContent: false
+                                    trimsLetterbox: false
+                                    tilesWideImages: false
+                                }
+                            }
+                        }
+                    }
+
+                    ArtworkSyncShimmerOverlay {
+                        objectName: "artworkSyncShimmer"
+                        anchors.fill: parent
+                        visible: root.syncing
+                        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle {
+                                width: cover.width
+                                height: cover.height
+                                radius: root.coverRadius
+                            }
+                        }
+                    }
+                }
+
+                // A new song dips the cover and springs it back.
+                SequentialAnimation {
+                    id: swapPulse
+                    PropertyAction { target: coverPicture; property: "scale"; value: 1.0 }
+                    NumberAnimation {
+                        target: coverPicture; property: "scale"; to: 0.965; duration: 120
+                        easing.type: Easing.InOutCubic
+                    }
+                    NumberAnimation {
+                        target: coverPicture; property: "scale"; to: 1.0; duration: 420
+                        easing: Motion.spring(0.36, 0.66)
+                    }
+                }
+
+                // The spooky season's ghosts and candle-light glow arrive with the seasonal layers.
+                Item {
+                    objectName: "ghostHaunt"
+                    visible: false
+                }
+
+                WindowDragHandle {
+                    anchors.fill: parent
+                }
+
+                // Double-click toggles the enlarged cover (when it may grow);
+                // the drag handle beneath still moves the panel.
+                Item {
+                    anchors.fill: parent
+
+                    TapHandler {
+                        onDoubleTapped: {
+                            if (root.model.canExpandArt)
+                                root.model.toggleArtworkExpansion()
+                        }
+                    }
+                }
+
+                HoverHandler {
+                    onHoveredChanged: root.model.hoveringArtwork = hovered
+                }
+
+                Item {
+                    id: expandButton
+                    objectName: "expandButton"
+                    readonly property string help: root.expanded ? "Collapse artwork" : "Expand artwork"
+                    readonly property bool hovering: root.model.hoveringArtwork
+                    readonly property bool hint: root.model.showArtworkExpandHint
+
+                    // The pointer or the one-time hint reveals the button.
+                    function reveal(duration) {
+                        fade.stop()
+                        fade.duration = duration
+                        fade.to = (root.model.hoveringArtwork || root.model.showArtworkExpandHint) ? 1 : 0
+                        fade.start()
+                    }
+
+                    visible: root.model.canExpandArt
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 5
+                    width: 20
+                    height: 20
+                    // Set by reveal(), so the fade is not cut short by a binding.
+                    opacity: 0
+                    enabled: opacity > 0
+                    onHoveringChanged: reveal(150)
+                    onHintChanged: reveal(300)
+                    Component.onCompleted: opacity = (hovering || hint) ? 1 : 0
+
+                    NumberAnimation {
+                        id: fade
+                        target: expandButton
+                        property: "opacity"
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: root.easeInOut
+                    }
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: Qt.rgba(0, 0, 0, 0.45)
+                    }
+
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: root.expanded ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"
+                        size: 9
+                        weight: "semibold"
+                        color: Qt.rgba(1, 1, 1, 0.92)
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.model.toggleArtworkExpansion()
+                    }
+
+                    PanelHelpTip { text: expandButton.help }
+                }
+            }
+
+            // The heart on the enlarged cover arrives with favourites in the player.
+            Item {
+                objectName: "expandedFavoriteButtonBody"
+                visible: false
+            }
+
+            // The trackpad volume read-out arrives with the trackpad gestures.
+            Item {
+                objectName: "coverVolumeHUD"
+                visible: false
+            }
+
+            AppleMusicPill {
+                objectName: "appleMusicPill"
+                visible: root.model.showAppleLink && maxWidth >= 40
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 5
+                maxWidth: Math.max(root.side - 10, 0)
+                hugging: Qt.AlignRight
+                onClicked: root.model.openAppleLink()
+            }
+        }
+
+        // The heart under the cover arrives with favourites in the player.
+        Item {
+            objectName: "favoriteButtonBody"
+            visible: false
+        }
+    }
+
+    CompactInfoColumn {
+        id: info
+        objectName: "compactInfoColumn"
+        x: artworkColumn.width + root.spacing
+        width: root.width - artworkColumn.width - root.spacing
+        height: Math.max(root.height, implicitHeight)
+        model: root.model
+        panelState: root.panelState
+    }
+
+    readonly property string trackIdentity: model.artworkTrackIdentity
+    onTrackIdentityChanged: {
+        if (!Motion.reduceMotion)
+            swapPulse.restart()
+    }
+}

@@ -1,0 +1,178 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Larkspin
+
+// The player panel's root view: the page of the panel mode (the player in
+// its layout, the library page or the lyrics pane), cross-faded on every mode
+// change, the loading veil while an in-app player loads, and the overlays,
+// all clipped to the panel's rounded shape. The model decides; this file
+// places and animates.
+Item {
+    id: root
+    objectName: "miniPlayerView"
+
+    required property QtObject model
+    required property QtObject panelState
+
+    // PanelState.Mode in declaration order.
+    readonly property int modePlayer: 0
+    readonly property int modePlaylist: 1
+    readonly property int modeLyrics: 2
+
+    readonly property int mode: panelState.mode
+    readonly property string layoutName: model.playerLayout
+    readonly property real panelCornerRadius: 26
+
+    // Horizontal travel of a two-finger swipe in progress plus the kick after
+    // a committed one; zero until the trackpad gestures exist.
+    property real swipeTravel: 0
+    property bool swipeTracking: false
+
+    // The height the player page would like, for the panel's fit.
+    implicitHeight: layoutName === "compact" && compactLoader.item
+                    ? compactLoader.item.implicitHeight + 12 + 10 : 0
+
+    Item {
+        id: playerBody
+        objectName: "playerBody"
+        anchors.fill: parent
+
+        // The software renderer has no shader effects: there the rounded
+        // clip is left to the panel frame rather than blanking the panel.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.smooth: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: playerBody.width
+                height: playerBody.height
+                radius: root.panelCornerRadius
+            }
+        }
+
+        // The backdrop and accent layers arrive with the accent, backdrop and seasonal layers.
+        Item {
+            objectName: "backgroundView"
+            anchors.fill: parent
+        }
+
+        // The seasonal back layer arrives with the seasonal layers.
+        Item {
+            objectName: "seasonalBackLayer"
+            anchors.fill: parent
+        }
+
+        ModePage {
+            objectName: "playerPage"
+            shown: root.mode === root.modePlayer
+
+            Item {
+                id: contentView
+                objectName: "contentView"
+                width: parent.width
+                height: parent.height
+                x: Motion.reduceMotion ? 0 : root.swipeTravel
+
+                Behavior on x {
+                    enabled: !root.swipeTracking
+                    NumberAnimation { duration: Motion.settleDuration; easing: Motion.settle }
+                }
+
+                Loader {
+                    id: compactLoader
+                    objectName: "compactContent"
+                    active: root.layoutName === "compact"
+                    anchors.fill: parent
+                    anchors.leftMargin: 11
+                    anchors.rightMargin: 11
+                    anchors.topMargin: 12
+                    anchors.bottomMargin: 10
+
+                    sourceComponent: CompactLayout {
+                        objectName: "compactLayout"
+                        model: root.model
+                        panelState: root.panelState
+                    }
+                }
+
+                // The artwork layout arrives with its own layout work.
+                Item {
+                    objectName: "artworkLayoutBody"
+                    visible: root.layoutName === "artwork"
+                    anchors.fill: parent
+                }
+
+                // The popover layout arrives with its own layout work.
+                Item {
+                    objectName: "popoverLayoutBody"
+                    visible: root.layoutName === "popover"
+                    anchors.fill: parent
+                }
+            }
+        }
+
+        // The library page arrives with the playlist and library page.
+        ModePage {
+            objectName: "playlistPage"
+            shown: root.mode === root.modePlaylist
+        }
+
+        // The lyrics pane arrives with the panel's lyrics coordination.
+        ModePage {
+            objectName: "lyricsPage"
+            shown: root.mode === root.modeLyrics
+        }
+
+        LoadingOverlay {
+            objectName: "loadingOverlay"
+            anchors.fill: parent
+            opacity: root.panelState.isLocalLoading ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: Motion.reduceMotion ? 120 : 220
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+                }
+            }
+        }
+
+        // The seasonal front layer arrives with the seasonal layers.
+        Item {
+            objectName: "seasonalFrontLayer"
+            anchors.fill: parent
+        }
+
+        // The swipe hint arrives with the trackpad gestures.
+        Item {
+            objectName: "swipeHintOverlay"
+            anchors.fill: parent
+        }
+
+        // The volume read-out arrives with the trackpad gestures.
+        Item {
+            objectName: "volumeHUDOverlay"
+            anchors.fill: parent
+        }
+
+        // The search pane arrives with quick search.
+        Item {
+            objectName: "searchPaneOverlay"
+            anchors.fill: parent
+        }
+    }
+
+    // One page of the panel: fully shown in its mode, faded out and inert in
+    // the others, cross-fading with the pane-swap curve.
+    component ModePage: Item {
+        property bool shown: false
+
+        anchors.fill: parent
+        opacity: shown ? 1 : 0
+        enabled: shown
+        visible: opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: Motion.paneSwapDuration; easing: Motion.paneSwap }
+        }
+    }
+}

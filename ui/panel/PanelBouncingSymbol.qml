@@ -1,0 +1,44 @@
+import QtQuick
+import Larkspin
+
+// A symbol that bounces once each time `bounceTrigger` changes (not when it is
+// first set). Under reduce motion it stays still.
+Item {
+    id: root
+
+    property string name: ""
+    property real size: 11
+    property string weight: "semibold"
+    property color color: "white"
+    property int bounceTrigger: 0
+
+    implicitWidth: glyph.implicitWidth
+    implicitHeight: glyph.implicitHeight
+
+    onBounceTriggerChanged: {
+        if (!Motion.reduceMotion)
+            bounce.restart()
+    }
+
+    Symbol {
+        id: glyph
+        anchors.centerIn: parent
+        name: root.name
+        size: root.size
+        weight: root.weight
+        color: root.color
+    }
+
+    SequentialAnimation {
+        id: bounce
+        NumberAnimation {
+            target: glyph; property: "scale"; to: 1.2; duration: 110
+            easing.type: Easing.OutQuad
+        }
+        NumberAnimation {
+            target: glyph; property: "scale"; to: 1.0
+            duration: Motion.springDuration(0.3, 0.55)
+            easing: Motion.spring(0.3, 0.55)
+        }
+    }
+}

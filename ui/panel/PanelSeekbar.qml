@@ -1,0 +1,84 @@
+import QtQuick
+import Larkspin
+
+// The panel's scrub bar around MinimalSeekbar. `resting` shows it empty and
+// inert. While a YouTube ad plays it dims, refuses drags and shows the
+// "Ad playing" badge.
+Item {
+    id: root
+
+    required property QtObject model
+    // The height of the bar's frame and touch area.
+    property real hitHeight: 8
+    property bool resting: false
+
+    readonly property bool blockedByAd: model.isSeekbarBlockedByYouTubeAd && !resting
+    readonly property string help: blockedByAd ? "Ad playing. Seeking is unavailable until it finishes" : ""
+    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
+
+    implicitHeight: hitHeight
+
+    // The ad dim lives on this inner item, so a caller's own opacity stays its own.
+    Item {
+        id: body
+        anchors.fill: parent
+        opacity: root.blockedByAd ? 0.42 : 1.0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+        }
+
+    MinimalSeekbar {
+        id: bar
+        objectName: "minimalSeekbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        height: root.hitHeight
+        hitHeight: root.hitHeight
+        progress: root.resting ? 0 : root.model.seekbarProgress
+        enabled: root.model.isSeekbarInteractive && !root.resting
+        ember: root.model.spooky
+        season: root.model.seekbarSeason
+        playing: root.model.isPlaying
+        riderHeight: root.model.riderHeight
+        onScrub: (fraction, ended) => root.model.scrub(fraction, ended)
+
+        Behavior on progress {
+            NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+        }
+    }
+
+    }
+
+    PanelHelpTip {
+        text: root.help
+    }
+
+    Rectangle {
+        id: badge
+        objectName: "adPlayingBadge"
+        x: 0
+        y: (root.height - height) / 2 - 13
+        width: badgeLabel.implicitWidth + 10
+        height: badgeLabel.implicitHeight + 3
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.35)
+        opacity: root.blockedByAd ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+        }
+
+        Text {
+            id: badgeLabel
+            anchors.centerIn: parent
+            text: "Ad playing"
+            font.family: Typography.rounded
+            font.pixelSize: 9
+            font.weight: Typography.weight("semibold")
+            color: Qt.rgba(1, 1, 1, 0.62)
+        }
+    }
+}

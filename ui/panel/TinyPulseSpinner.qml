@@ -1,0 +1,53 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// The small dot that breathes in front of a loading text. It starts dim and
+// begins to pulse once it is on screen; it stops whenever its window is hidden.
+Item {
+    id: root
+
+    // False until the dot is shown; then it breathes between the two opacities.
+    property bool pulse: false
+
+    readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
+
+    implicitWidth: 6
+    implicitHeight: 6
+
+    Component.onCompleted: pulse = true
+
+    Rectangle {
+        id: dot
+        anchors.fill: parent
+        radius: width / 2
+        color: "white"
+        visible: false
+    }
+
+    // The dot with its glow; the breathing fades both together.
+    DropShadow {
+        id: glow
+        objectName: "pulseDot"
+        anchors.fill: dot
+        source: dot
+        opacity: 0.38
+        color: Qt.rgba(1, 1, 1, 0.3)
+        radius: 2
+        samples: 5
+        horizontalOffset: 0
+        verticalOffset: 0
+    }
+
+    SequentialAnimation {
+        running: root.pulse && root.onScreen
+        loops: Animation.Infinite
+        NumberAnimation {
+            target: glow; property: "opacity"; from: 0.38; to: 0.78; duration: 750
+            easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+        NumberAnimation {
+            target: glow; property: "opacity"; from: 0.78; to: 0.38; duration: 750
+            easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        }
+    }
+}
