@@ -19,6 +19,8 @@
 #include "nowplaying/SpotifyFlagStore.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/SysfsPowerStatus.h"
+#include "core/UserDefaults.h"
+#include "ui/panel/MiniPlayerModel.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
@@ -182,6 +184,7 @@ NowPlayingService* AppDelegate::nowPlaying()
         ownedSpotifyApp_ = std::make_unique<SpotifyAppStandIn>();
         spotify = ownedSpotifyApp_.get();
     }
+    spotifyApp_ = spotify;
     spotifyFlags_ = std::make_unique<SettingsSpotifyFlagStore>();
     // The battery wording of the YouTube status lines.
     powerStatus_ = std::make_unique<SysfsPowerStatus>();

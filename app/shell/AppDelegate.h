@@ -29,6 +29,7 @@ class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class LoginItem;
 class LyricsEngine;
+class MiniPlayerModel;
 class LocalFilesStore;
 class NowPlayingService;
 class PowerStatus;
@@ -41,6 +42,7 @@ class StatusItem;
 class SubsonicPlayback;
 class SubsonicStore;
 class SystemNowPlaying;
+class UserDefaults;
 class YouTubeSafariExtensionBridge;
 
 // The spine of the application: creates and owns every long-lived object,
@@ -102,6 +104,8 @@ public:
     LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
     ArtworkService& artworkService() const { return *artwork_; }
     FloatingPanel* window() const { return window_; }
+    // The player view's model; none before the panel is built.
+    MiniPlayerModel* playerModel() const { return playerModel_.get(); }
     Clock& clock() const { return *clock_; }
 
     // Lazy, in creation order. The Subsonic store is none when the
@@ -183,6 +187,7 @@ private:
     std::unique_ptr<LocalFilesStore> localFilesStore_;
     std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
     std::unique_ptr<PowerStatus> powerStatus_;
+    SpotifyAppControl* spotifyApp_ = nullptr;
     std::unique_ptr<SpotifyFlagStore> spotifyFlags_;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
@@ -193,6 +198,8 @@ private:
     std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
 
     // The panel's content.
+    std::unique_ptr<UserDefaults> userDefaults_;
+    std::unique_ptr<MiniPlayerModel> playerModel_;
     std::unique_ptr<QQmlEngine> qmlEngine_;
     QPointer<QQuickItem> panelContent_;
     std::function<double()> panelIdealHeight_;

@@ -9,7 +9,14 @@
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/MenuBarAnchorPolicy.h"
 #include "ui/menubar/StatusBarController.h"
+#include "core/UserDefaults.h"
 #include "lyrics/LyricsEngine.h"
+#include "ui/artwork/ArtworkViewTypes.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/chrome/Motion.h"
+#include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelTypes.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
@@ -44,15 +51,29 @@ bool AppDelegate::isPanelShowing() const
 
 void AppDelegate::buildPanel()
 {
+    // The view types join the QML module before any engine imports it.
+    registerChromeTypes();
+    registerMarqueeTypes();
+    registerPanelTypes();
+    Motion::shared().setReduceMotion(reduceMotion());
+
+    userDefaults_ = std::make_unique<UserDefaults>();
+    playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, *lyricsEngine_,
+                                                     subsonicStore(), localFilesStore(), *spotifyApp_, *clock_,
+                                                     *userDefaults_);
+    playerModel_->setReduceMotion(reduceMotion());
+
     qmlEngine_ = std::make_unique<QQmlEngine>();
     qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    registerArtworkViewTypes(*artwork_, *clock_, *qmlEngine_);
     auto* panel = new FloatingPanel();
     window_ = panel;
 
     QQmlComponent component(qmlEngine_.get(), panelFrameUrl);
     QObject* root = component.createWithInitialProperties(
         {{QStringLiteral("panelState"), QVariant::fromValue<QObject*>(panelState_.get())},
-         {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)}});
+         {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)},
+         {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())}});
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         item->setParentItem(panel->contentItem());
         item->setParent(panel->contentItem());

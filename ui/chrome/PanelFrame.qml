@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspin
 
 // The player panel's frame: the rounded, dark surface that the player view
 // fills, the entrance that grows it out of the status item, the hover flag
@@ -8,9 +9,10 @@ Item {
 
     required property QtObject panelState
     required property QtObject panel
+    required property QtObject model
 
-    // What the content asks for; the panel sizes itself from the rules.
-    implicitHeight: content.childrenRect.height
+    // What the player view asks for; the panel sizes itself from the rules.
+    implicitHeight: playerView.implicitHeight
 
     anchors.fill: parent
 
@@ -40,11 +42,18 @@ Item {
             onPressedChanged: if (pressed) root.panel.beginDrag()
         }
 
-        // The player view goes here.
         Item {
             id: content
             objectName: "panelContent"
             anchors.fill: parent
+
+            MiniPlayerView {
+                id: playerView
+                objectName: "playerView"
+                anchors.fill: parent
+                model: root.model
+                panelState: root.panelState
+            }
         }
     }
 }

@@ -20,9 +20,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace larkspin;
 
@@ -143,7 +147,12 @@ TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
     ASSERT_TRUE(panel->isVisible());
     const FrameRect f = panel->frame();
     EXPECT_EQ(f.width, 286);
-    EXPECT_EQ(f.height, delegate->settingsStore().showMiniSeekbar() ? 120 : 108);
+    // The compact player asks for its own height, within the layout's range.
+    auto* view = panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView"));
+    ASSERT_NE(view, nullptr);
+    const double base = delegate->settingsStore().showMiniSeekbar() ? 120 : 108;
+    EXPECT_EQ(f.height, std::clamp(std::ceil(view->implicitHeight()), base, base + 80));
+    EXPECT_GT(view->implicitHeight(), 0);
     EXPECT_NEAR(f.midX(), visibleFrame().midX(), 1);
     EXPECT_NEAR(f.maxY(), visibleFrame().maxY() - 12, 1);
     panel->grabWindow().save(screenshotDir() + QStringLiteral("/panel-floating.png"));
