@@ -1,0 +1,171 @@
+// The panel over a real local file: the delegate with its own local-files
+// store and Qt Multimedia player (GStreamer), the player view in the panel,
+// and the user's clicks on it.
+#include "app/shell/AppDelegate.h"
+#include "core/async/ManualClock.h"
+#include "core/settings/SettingsStore.h"
+#include "nowplaying/NowPlayingService.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "tests/nowplaying/FakeNowPlayingPeers.h"
+#include "tests/nowplaying/FakeSourcePlayback.h"
+#include "tests/sources/localfiles/LocalFilesFixtures.h"
+#include "tests/support/TempAppFolders.h"
+#include "ui/menubar/StatusBarController.h"
+#include "ui/panel/MiniPlayerModel.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickItem>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SilentStatusItem final : public StatusItem {
+public:
+    bool hasButton() const override { return true; }
+    QFont font() const override { return {}; }
+    double buttonWidth() const override { return 40; }
+    void setImage(const QImage&, const QString&) override {}
+    bool hasImage() const override { return true; }
+    void setTitle(const QString&) override {}
+    QString title() const override { return {}; }
+    void setAccessibilityLabel(const std::optional<QString>&) override {}
+    void setHighlighted(bool) override {}
+    bool isHighlighted() const override { return false; }
+    void setVisible(bool) override {}
+    bool isVisible() const override { return true; }
+    std::optional<QRect> buttonGeometry() const override { return std::nullopt; }
+    bool isHiddenByNotch() const override { return false; }
+    bool isButtonWindow(const QWindow*) const override { return false; }
+    void setMenu(const QList<MenuEntry>&) override {}
+    void setMenuEntryTitle(int, const QString&) override {}
+    void setMenuEntryShortcut(int, const QString&) override {}
+    void popUpMenu() override {}
+};
+
+class PanelPlayback : public test::TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        if (!test::haveSox()) {
+            GTEST_SKIP() << "sox is needed to make the test's song";
+        }
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+        TempAppFolders::SetUp();
+        AppDelegate::Environment env;
+        env.clock = &clock;
+        env.statusItem = &statusItem;
+        env.settingsPath = path(QStringLiteral("settings.json"));
+        env.startServices = false;
+        env.subsonicPlayback = &subsonic;
+        env.systemNowPlaying = &systemInfo;
+        env.quit = [] {};
+        delegate = std::make_unique<AppDelegate>(env);
+        delegate->applicationDidFinishLaunching();
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        TempAppFolders::TearDown();
+    }
+
+    // Real playback runs in real time; the application's own timers (the
+    // coordinator's coalescing and position ticker) run on the manual clock,
+    // which moves on with it.
+    bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 8000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            clock.advance(20ms);
+        }
+        return true;
+    }
+    QQuickItem* find(const char* name) const
+    {
+        return delegate->window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+    void click(QQuickItem* target, double xFraction = 0.5)
+    {
+        const QPointF local(target->width() * xFraction, target->height() / 2);
+        QTest::mouseClick(delegate->window(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+    }
+
+    ManualClock clock;
+    SilentStatusItem statusItem;
+    test::FakeSubsonicPlayback subsonic;
+    test::FakeSystemNowPlaying systemInfo;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
+{
+    const QString music = path(QStringLiteral("Music"));
+    const QString song = music + QStringLiteral("/01 dawn.flac");
+    ASSERT_TRUE(test::writeFlac(song, 8.0));
+    test::Tags tags;
+    tags.title = QStringLiteral("Dawn Chorus");
+    tags.artist = QStringLiteral("The Wrens");
+    tags.album = QStringLiteral("Hedgerow");
+    test::writeTags(song, tags);
+    QImage cover(300, 300, QImage::Format_RGB32);
+    cover.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
+
+    LocalFilesStore& store = delegate->localFilesStore();
+    ASSERT_TRUE(store.chooseFolder(music));
+    ASSERT_TRUE(pumpUntil([&] {
+        store.waitForBackgroundWork();
+        return !store.isScanning() && store.tracks().size() == 1;
+    }));
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
+    delegate->showPanel();
+    ASSERT_TRUE(pumpUntil([&] { return delegate->window()->isExposed(); }));
+
+    MiniPlayerModel* model = delegate->playerModel();
+    ASSERT_NE(model, nullptr);
+    QQuickItem* playPause = find("playPauseButton");
+    ASSERT_NE(playPause, nullptr);
+    click(playPause);
+
+    ASSERT_TRUE(pumpUntil([&] { return model->titleText() == u"Dawn Chorus"_qs && model->isPlaying(); }))
+        << "title " << model->titleText().toStdString() << " state " << model->displayStateName().toStdString();
+    EXPECT_EQ(model->subtitleText(), u"The Wrens • Hedgerow"_qs);
+    EXPECT_EQ(model->playIcon(), u"pause.fill"_qs);
+    // The title row draws the song's title.
+    QStringList shown;
+    for (const QQuickItem* child : find("titleMarquee")->findChildren<QQuickItem*>()) {
+        shown << child->property("text").toString();
+    }
+    EXPECT_TRUE(shown.contains(u"Dawn Chorus"_qs)) << shown.join(u'|').toStdString();
+
+    // The folder's cover reaches the cover view.
+    ASSERT_TRUE(pumpUntil([&] {
+        QQuickItem* image = find("artworkPlainImage");
+        return image && image->isVisible() && image->property("status").toInt() == 1; // Image.Ready
+    })) << "cover path " << model->effectiveArtPath().toStdString();
+
+    // The position moves, and a click on the bar's middle seeks there.
+    ASSERT_TRUE(pumpUntil([&] { return model->seekbarProgress() > 0.05; }));
+    QQuickItem* seekbar = find("minimalSeekbar");
+    ASSERT_NE(seekbar, nullptr);
+    click(seekbar, 0.5);
+    ASSERT_TRUE(pumpUntil([&] { return store.snapshotPlayerState().position >= 3.9; }))
+        << "position " << store.snapshotPlayerState().position;
+
+    click(playPause);
+    ASSERT_TRUE(pumpUntil([&] { return model->displayStateName() == u"paused"_qs; }));
+    EXPECT_EQ(model->playIcon(), u"play.fill"_qs);
+    EXPECT_EQ(model->statusCase(), u"paused"_qs);
+}
+
+} // namespace
