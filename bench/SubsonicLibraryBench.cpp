@@ -102,17 +102,15 @@ QList<SubsonicSong> decodePage(const QByteArray& raw)
 }
 
 // What the store does with each page it receives: every song's metadata is
-// kept by id, the new songs become tracks appended to the library playlist.
+// kept by its trimmed id, the new songs become tracks appended to the library
+// playlist, the set of ids already present carried from page to page.
 qsizetype mergePages(const QList<QList<SubsonicSong>>& pages, QHash<QString, SubsonicSong>& metadata)
 {
     QList<Track> items;
+    SubsonicLibraryPolicy::TrackIDIndex index;
     for (const QList<SubsonicSong>& page : pages) {
-        for (const SubsonicSong& song : page) {
-            if (!song.id.isEmpty()) {
-                metadata.insert(song.id, song);
-            }
-        }
-        SubsonicLibraryPolicy::appendNewTracks(items, page);
+        SubsonicLibraryPolicy::ingestSongs(metadata, page);
+        SubsonicLibraryPolicy::appendNewTracks(items, page, index);
     }
     return items.size();
 }
@@ -156,19 +154,23 @@ void BM_BuildLibraryInOnePass(benchmark::State& state)
     }
     for (auto _ : state) {
         QList<SubsonicSong> songs;
+        songs.reserve(librarySongs);
         QSet<QString> taken;
+        taken.reserve(librarySongs);
         for (const QList<SubsonicSong>& page : pages) {
             for (const SubsonicSong& song : page) {
-                if (!song.id.isEmpty() && !taken.contains(song.id)) {
-                    taken.insert(song.id);
+                if (SubsonicLibraryPolicy::isBlankSongID(song.id)) {
+                    continue;
+                }
+                const qsizetype before = taken.size();
+                taken.insert(song.id);
+                if (taken.size() != before) {
                     songs.append(song);
                 }
             }
         }
         QHash<QString, SubsonicSong> metadata;
-        for (const SubsonicSong& song : songs) {
-            metadata.insert(song.id, song);
-        }
+        SubsonicLibraryPolicy::ingestSongs(metadata, songs);
         const Playlist playlist = SubsonicLibraryPolicy::makeSyntheticPlaylist(
             SubsonicLibraryPolicy::libraryID, QStringLiteral("Library"), songs, 0);
         benchmark::DoNotOptimize(playlist.items.size());
@@ -178,7 +180,9 @@ void BM_BuildLibraryInOnePass(benchmark::State& state)
 BENCHMARK(BM_BuildLibraryInOnePass)->Unit(benchmark::kMillisecond);
 
 // One more page of 250 onto a library that already holds the other 19,750
-// songs: what one "load more" costs the main thread at that size.
+// songs: what one "load more" costs the main thread at that size, the held
+// list shared as the store shares it (so the append copies it once) and its
+// id set carried from the page before.
 void BM_AppendLastPage(benchmark::State& state)
 {
     const QList<QByteArray> raw = rawPages();
@@ -189,9 +193,20 @@ void BM_AppendLastPage(benchmark::State& state)
         }
     }
     const QList<SubsonicSong> last = decodePage(raw.last());
+    SubsonicLibraryPolicy::TrackIDIndex index;
+    QList<Track> warm = held;
+    SubsonicLibraryPolicy::appendNewTracks(warm, {}, index);
     for (auto _ : state) {
         QList<Track> items = held;
-        benchmark::DoNotOptimize(SubsonicLibraryPolicy::appendNewTracks(items, last));
+        benchmark::DoNotOptimize(SubsonicLibraryPolicy::appendNewTracks(items, last, index));
+        state.PauseTiming();
+        // Back to the state before the page for the next round.
+        for (qsizetype i = held.size(); i < items.size(); ++i) {
+            index.ids.remove(items.at(i).id);
+        }
+        index.indexed = held;
+        items = QList<Track>();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AppendLastPage)->Unit(benchmark::kMillisecond);

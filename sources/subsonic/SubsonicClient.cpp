@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicTransfer.h"
 
@@ -266,16 +267,20 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::fetchLibrarySon
     const int pageSize = std::min(n, libraryPageCap);
     QList<SubsonicSong> result;
     QSet<QString> taken;
-    auto merge = [&](const QList<SubsonicSong>& songs) {
-        for (const SubsonicSong& song : songs) {
+    auto merge = [&](QList<SubsonicSong>&& songs) {
+        for (SubsonicSong& song : songs) {
             if (result.size() >= target) {
                 return;
             }
-            if (song.id.isEmpty() || taken.contains(song.id)) {
+            // A blank id would become a track without one.
+            if (SubsonicLibraryPolicy::isBlankSongID(song.id)) {
                 continue;
             }
+            const qsizetype before = taken.size();
             taken.insert(song.id);
-            result.append(song);
+            if (taken.size() != before) {
+                result.append(std::move(song));
+            }
         }
     };
 
@@ -290,7 +295,7 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::fetchLibrarySon
         }
         const qsizetype pageCount = page->size();
         const qsizetype before = result.size();
-        merge(*page);
+        merge(std::move(*page));
         // A full page that brings nothing new (a server that ignores the
         // offset, say) would otherwise be asked for again without end.
         const bool broughtNew = result.size() > before;
@@ -324,7 +329,7 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::fetchLibrarySon
             if (!album) {
                 co_return subsonicFail(album.error());
             }
-            merge(album->song.value_or(QList<SubsonicSong>()));
+            merge(std::move(album->song).value_or(QList<SubsonicSong>()));
         }
     }
     co_return result;

@@ -6,6 +6,7 @@
 #include "sources/subsonic/SubsonicCertificatePrompt.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicClientError.h"
+#include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicPlayback.h"
 #include "sources/localfiles/LocalAudioPlayer.h"
 #include "sources/localfiles/LocalPlaybackEngine.h"
@@ -319,6 +320,9 @@ private:
     int libraryOffset_ = 0;
     bool libraryHasMore_ = false;
     bool libraryLoadingMore_ = false;
+    // The ids of the library playlist's tracks as the last page left them,
+    // so that a page does not rebuild the set from a library of any size.
+    SubsonicLibraryPolicy::TrackIDIndex libraryTrackIDs_;
     // Answers are applied only while they belong to the server they were
     // asked of; a disconnect moves this on.
     quint64 serverGeneration_ = 0;

@@ -49,12 +49,7 @@ void SubsonicStore::ingestSongMetadata(const QList<SubsonicSong>& songs)
 {
     // Keyed like the tracks (trimmed id), so that playback and artwork find
     // the song of a server that pads its ids.
-    for (const SubsonicSong& song : songs) {
-        const QString id = song.id.trimmed();
-        if (!id.isEmpty()) {
-            songMetadataByID_.insert(id, song);
-        }
-    }
+    LP::ingestSongs(songMetadataByID_, songs);
 }
 
 QCoro::Task<> SubsonicStore::loadPlaylists()
@@ -321,7 +316,7 @@ QCoro::Task<> SubsonicStore::loadMoreLibrary()
                 break;
             }
         }
-        LP::appendNewTracks(copy.items, *page);
+        LP::appendNewTracks(copy.items, *page, libraryTrackIDs_);
         libraryOffset_ += n;
         libraryHasMore_ = n >= libraryPageSize;
         replacePlaylistByID(copy);

@@ -90,6 +90,34 @@ TEST_F(SubsonicLibraryHostileTest, EndlessOrRepeatingPagesStopAtTheWalksBounds)
     EXPECT_EQ(walkRequests() - before, 8);
 }
 
+TEST_F(SubsonicLibraryHostileTest, SongsWithBlankIDsNeverBecomeLibraryTracks)
+{
+    // In the walk of a full load and of a refresh, and in a later page.
+    QStringList withBlanks = test::numberedIDs("s", 0, 1200);
+    withBlanks.insert(1, " ");
+    withBlanks.insert(3, "\t \n");
+    withBlanks.insert(5, "");
+    library = withBlanks;
+    SubsonicStore& s = makeStore();
+    QCoro::waitFor(s.loadPlaylists());
+    ASSERT_EQ(s.playlists().size(), 1);
+    EXPECT_EQ(ids(s.playlists().first().items), test::numberedIDs("s", 0, 800));
+
+    s.select(s.playlists().first());
+    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
+    EXPECT_EQ(ids(s.selectedPlaylist()->items), test::numberedIDs("s", 0, 1200));
+
+    libraryPage = [](int, int) { return pageOf(songsJson({" ", "n1", "", "\t", "n2"})); };
+    QCoro::waitFor(s.loadMoreLibrary());
+    const QStringList items = ids(s.playlists().first().items);
+    EXPECT_EQ(items.size(), 1202);
+    EXPECT_EQ(items.mid(1200), QStringList({"n1", "n2"}));
+    EXPECT_EQ(s.libraryOffset(), 1205); // the page as received
+    for (auto it = s.songMetadataByID().cbegin(); it != s.songMetadataByID().cend(); ++it) {
+        EXPECT_FALSE(it.key().trimmed().isEmpty());
+    }
+}
+
 TEST_F(SubsonicLibraryHostileTest, MissingFieldsAndHugeTitlesAreMappedOrRefusedClearly)
 {
     const QString huge(1'000'000, u'x');

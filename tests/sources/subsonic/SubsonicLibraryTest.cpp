@@ -1,5 +1,12 @@
 #include "tests/sources/subsonic/SubsonicScriptedServer.h"
 
+#include "sources/subsonic/SubsonicLibraryPolicy.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <random>
+
 namespace larkspin {
 namespace {
 
@@ -267,6 +274,153 @@ TEST_F(SubsonicLibraryTest, PlayEnsuringLoadedLoadsAnEmptyPlaylistAndKeysMetadat
     EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("subsonic-library"));
     EXPECT_EQ(ids(s.queue()), QStringList({"x1", "x2", "x3"}));
     EXPECT_EQ(s.selectedPlaylist()->id, "subsonic-library");
+}
+
+
+namespace LP = SubsonicLibraryPolicy;
+
+SubsonicSong songWithID(const QString& id)
+{
+    SubsonicSong song;
+    song.id = id;
+    song.title = QStringLiteral("Song ") + id;
+    song.coverArt = QStringLiteral("c-") + id.trimmed();
+    return song;
+}
+
+QStringList idsOf(const QList<Track>& tracks)
+{
+    QStringList out;
+    for (const Track& t : tracks) {
+        out.append(t.id);
+    }
+    return out;
+}
+
+QStringList idsOf(const QList<Playlist>& playlists)
+{
+    QStringList out;
+    for (const Playlist& p : playlists) {
+        out.append(p.id);
+    }
+    return out;
+}
+
+QList<SubsonicSong> songsWithIDs(const QStringList& ids)
+{
+    QList<SubsonicSong> songs;
+    for (const QString& id : ids) {
+        songs.append(songWithID(id));
+    }
+    return songs;
+}
+
+TEST(SubsonicLibraryPolicyTest, PagesKeepNewSongsOnceAndLeaveOutBlankIDs)
+{
+    struct Case {
+        const char* name;
+        QStringList held;
+        QStringList page;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"repeats within the page and of held songs", {"a"}, {"b", "a", "b", "c"}, {"a", "b", "c"}},
+        {"a padded id is the same song", {"a"}, {" a ", "b\t"}, {"a", "b"}},
+        {"blank ids name no song", {}, {"", " ", "\t \n", "d"}, {"d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Track> held = LP::makeSyntheticPlaylist(LP::libraryID, "Library", songsWithIDs(c.held), 0).items;
+        QList<Track> rebuilt = held;
+        QList<Track> carried = held;
+        LP::TrackIDIndex index;
+        const int kept = LP::appendNewTracks(rebuilt, songsWithIDs(c.page));
+        EXPECT_EQ(kept, c.expected.size() - c.held.size());
+        EXPECT_EQ(LP::appendNewTracks(carried, songsWithIDs(c.page), index), kept);
+        EXPECT_EQ(idsOf(rebuilt), c.expected);
+        EXPECT_EQ(carried, rebuilt);
+    }
+}
+
+// The id set carried across pages must keep exactly what a set rebuilt from
+// the list would, whatever happened to the list between two pages.
+TEST(SubsonicLibraryPolicyTest, CarriedIDSetKeepsWhatARebuiltSetKeeps)
+{
+    std::mt19937 random(20'000);
+    const auto randomPage = [&](int size) {
+        QList<SubsonicSong> page;
+        for (int i = 0; i < size; ++i) {
+            QString id = QStringLiteral("s%1").arg(random() % 500);
+            switch (random() % 12) {
+            case 0: id = u' ' + id + u' '; break;
+            case 1: id = QString(); break;
+            case 2: id = QStringLiteral(" \t"); break;
+            default: break;
+            }
+            page.append(songWithID(id));
+        }
+        return page;
+    };
+    QList<Track> carried;
+    QList<Track> rebuilt;
+    LP::TrackIDIndex index;
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        switch (step % 9) {
+        case 3: // replaced by a load or a refresh
+            rebuilt = LP::makeSyntheticPlaylist(LP::libraryID, "Library",
+                                                songsWithIDs(test::numberedIDs("s", int(random() % 400), 40)), 0)
+                          .items;
+            carried = rebuilt;
+            break;
+        case 5: { // a copy of it grown elsewhere put back in its place
+            QList<Track> other = carried;
+            other.append(LP::mapSongToTrack(songWithID(QStringLiteral("x%1").arg(step))));
+            carried = other;
+            rebuilt = other;
+            break;
+        }
+        case 7: // shortened, so that the songs cut off may come again
+            if (!carried.isEmpty()) {
+                carried.removeLast();
+                rebuilt = carried;
+            }
+            break;
+        default: // as the store leaves it after a page
+            break;
+        }
+        const QList<SubsonicSong> page = randomPage(int(random() % 120));
+        EXPECT_EQ(LP::appendNewTracks(carried, page, index), LP::appendNewTracks(rebuilt, page));
+        ASSERT_EQ(carried, rebuilt);
+    }
+    const QStringList all = idsOf(carried);
+    EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), all.size());
+    EXPECT_FALSE(all.contains(QString()));
+}
+
+TEST(SubsonicLibraryPolicyTest, TitleOrderMatchesTheCollatorsOwnComparison)
+{
+    const QStringList titles{"beta", "Alpha", "alpha", "Zebra", "zebra", "", "10 Songs", "9 Songs", "\u00c4rger",
+                             "apple", "\u00c9clair", "eclair", "\u00df", "ss", "\u00c5ngstr\u00f6m", "\u00d6l",
+                             "\u00f6l", "b", "B", "Alpha", "  spaced", "Beta"};
+    const QLocale before;
+    for (const char* name : {"C", "en_US", "de_DE", "sv_SE"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        QList<Playlist> playlists;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            playlists.append(Playlist{QString::number(i), titles[i], {}, 0, {}});
+        }
+        QList<Playlist> expected = playlists;
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(expected.begin(), expected.end(), [&](const Playlist& a, const Playlist& b) {
+            return collator.compare(a.title, b.title) < 0;
+        });
+        LP::sortByTitle(playlists);
+        EXPECT_EQ(idsOf(playlists), idsOf(expected));
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace
