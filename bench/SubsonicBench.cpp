@@ -26,7 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace larkspin;
 
@@ -227,7 +231,7 @@ void BM_DirectDownload(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * songBytes);
 }
-BENCHMARK(BM_DirectDownload)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_DirectDownload)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_RelayDownload(benchmark::State& state)
 {
@@ -240,7 +244,67 @@ void BM_RelayDownload(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * songBytes);
 }
-BENCHMARK(BM_RelayDownload)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RelayDownload)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// CPU time of the whole process (every thread, user and system), in ms.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The relay's share of a direct download, both timed on the wall clock in
+// the same run: each repetition downloads directly and then through the
+// relay, with the same player reading style, so load that comes and goes on
+// the machine falls on both. Reported as the median over the repetitions.
+void BM_RelayShareOfDirect(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QUrl url = f.relay.relayURL(f.server.url("/song"));
+    QNetworkAccessManager direct;
+    std::vector<double> directMs;
+    std::vector<double> relayMs;
+    std::vector<double> shares;
+    std::vector<double> directCpu;
+    std::vector<double> relayCpu;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = processCpuMs();
+        const bool directWhole = download(direct, f.server.url("/song")) == songBytes;
+        const double directTime = double(timer.nsecsElapsed()) / 1e6;
+        directCpu.push_back(processCpuMs() - cpu);
+        timer.restart();
+        cpu = processCpuMs();
+        const bool relayWhole = download(f.player, url) == songBytes;
+        const double relayTime = double(timer.nsecsElapsed()) / 1e6;
+        relayCpu.push_back(processCpuMs() - cpu);
+        if (!directWhole || !relayWhole) {
+            state.SkipWithError("short download");
+            break;
+        }
+        directMs.push_back(directTime);
+        relayMs.push_back(relayTime);
+        shares.push_back(directTime / relayTime);
+    }
+    if (!shares.empty()) {
+        state.counters["direct_ms"] = median(directMs);
+        state.counters["relay_ms"] = median(relayMs);
+        state.counters["share_pct"] = 100 * median(shares);
+        state.counters["direct_cpu_ms"] = median(directCpu);
+        state.counters["relay_cpu_ms"] = median(relayCpu);
+    }
+}
+BENCHMARK(BM_RelayShareOfDirect)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // From asking for a new range to its first bytes arriving at the player.
 void BM_RelaySeekToFirstByte(benchmark::State& state)

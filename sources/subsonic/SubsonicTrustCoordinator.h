@@ -25,7 +25,9 @@ class Logger;
 // is refused, and for a local-network server a prompt is raised so that the
 // user can pin it. Public hosts never get a prompt or an exception.
 //
-// Lives on the main thread; storedPrompt() may be read from any thread.
+// Lives on the main thread. evaluate() and handleSslErrors() also run on the
+// stream relay's thread, and storedPrompt() may be read from any thread: the
+// prompt is guarded by a lock and its change is announced on the main thread.
 class SubsonicTrustCoordinator : public QObject {
     Q_OBJECT
 public:

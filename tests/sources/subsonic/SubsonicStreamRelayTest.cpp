@@ -13,9 +13,14 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QCoroNetworkReply>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace larkspin {
 namespace {
@@ -34,6 +39,65 @@ LoopbackHttpServer::Reply serveRange(const QByteArray& song, const LoopbackHttpS
                             QByteArray::number(range->offset + length - 1) + '/' + QByteArray::number(song.size());
     return {206, "Partial Content", {{"Content-Type", "audio/flac"}, {"Content-Range", span}},
             song.mid(range->offset, length)};
+}
+
+// A server that writes a long body only as fast as its socket drains and
+// counts what it has handed to the system, so a test can see how much of a
+// stream has left it.
+class DrainedServer : public QObject {
+public:
+    explicit DrainedServer(qint64 bodyBytes) : bodyBytes_(bodyBytes), piece_(256 * 1024, 'a')
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+                auto sent = std::make_shared<qint64>(-1);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, sent] {
+                    if (*sent < 0 && socket->readAll().contains("\r\n\r\n")) {
+                        *sent = 0;
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/flac\r\nContent-Length: " +
+                                      QByteArray::number(bodyBytes_) + "\r\n\r\n");
+                        fill(socket, *sent);
+                    }
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, sent](qint64 bytes) {
+                    pushed_ += bytes;
+                    fill(socket, *sent);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/song").arg(server_.serverPort())); }
+    qint64 pushed() const { return pushed_; }
+
+private:
+    void fill(QTcpSocket* socket, qint64& sent)
+    {
+        while (sent >= 0 && sent < bodyBytes_ && socket->bytesToWrite() < piece_.size()) {
+            const qint64 n = std::min<qint64>(piece_.size(), bodyBytes_ - sent);
+            socket->write(piece_.constData(), n);
+            sent += n;
+        }
+    }
+
+    qint64 bodyBytes_;
+    QByteArray piece_;
+    QTcpServer server_;
+    qint64 pushed_ = 0;
+};
+
+// Runs the event loop until `done` holds or the time is up.
+template<typename Done>
+bool waitUntil(Done done, int limitMs = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return done();
 }
 
 class SubsonicStreamRelayTest : public test::TempAppFolders {
@@ -149,15 +213,52 @@ TEST_F(SubsonicStreamRelayTest, PlayerHangingUpEndsTheUpstreamQuietly)
     QNetworkReply* reply = player.get(QNetworkRequest(relay.relayURL(server.url("/endless"))));
     QCoro::waitFor(qCoro(reply).waitForReadyRead(5000));
     reply->abort();
-    // The aborted reply is finished at once; the relay hears the hang-up
-    // through the event loop, which may take a while on a loaded machine.
+    // The aborted reply is finished at once; the relay hears the hang-up on
+    // its own thread, which may take a while on a loaded machine.
+    EXPECT_TRUE(waitUntil([this] { return relay.activeConnections() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(SubsonicStreamRelayTest, APlayerThatStopsReadingHoldsBackTheServer)
+{
+    constexpr qint64 songBytes = 1024LL * 1024 * 1024;
+    DrainedServer upstream(songBytes);
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(64 * 1024); // reads nothing past this
+    stalled.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    const QUrl url = relay.relayURL(upstream.url());
+    stalled.connectToHost(QHostAddress::LocalHost, url.port());
+    ASSERT_TRUE(stalled.waitForConnected(5000));
+    stalled.write("GET " + url.path().toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return upstream.pushed() > 4 * 1024 * 1024; }));
+    // Once everything between the two sockets is full the server is held
+    // where it is: the relay keeps a bounded window, not the song (without
+    // that bound, a gigabyte crosses loopback in well under these 2 s).
     QElapsedTimer waited;
     waited.start();
-    while (relay.activeConnections() > 0 && waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    EXPECT_EQ(relay.activeConnections(), 0);
-    EXPECT_EQ(failures, 0);
+    waitUntil([&] { return waited.elapsed() >= 2000; }, 3000);
+    EXPECT_LT(upstream.pushed(), 128LL * 1024 * 1024);
+
+    stalled.abort();
+    EXPECT_TRUE(waitUntil([this] { return relay.activeConnections() == 0; }));
+}
+
+TEST_F(SubsonicStreamRelayTest, DestroyingTheRelayMidStreamEndsItsStreamsAndThread)
+{
+    DrainedServer upstream(512LL * 1024 * 1024);
+    auto owned = std::make_unique<SubsonicStreamRelay>(session);
+    QNetworkReply* reply = player.get(QNetworkRequest(owned->relayURL(upstream.url())));
+    qint64 received = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { received += reply->readAll().size(); });
+    ASSERT_TRUE(waitUntil([&] { return received > 1024 * 1024; }));
+    EXPECT_EQ(owned->activeConnections(), 1);
+    owned.reset();
+    // The player sees the stream end early instead of hanging.
+    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    EXPECT_LT(received, 512LL * 1024 * 1024);
+    reply->deleteLater();
 }
 
 } // namespace
