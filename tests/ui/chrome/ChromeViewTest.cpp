@@ -84,7 +84,7 @@ TEST_F(ChromeView, OneImportGivesSingletonsAndModuleFiles)
         Item {
             property int snapMs: Motion.snapDuration
             property string face: Typography.family("rounded")
-            property Component frame: Component { PanelFrame { panelState: null; panel: null } }
+            property Component button: Component { ControlButton { systemName: "play.fill" } }
         })");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->property("snapMs").toInt(), Motion::shared().snapDuration());
