@@ -90,8 +90,7 @@ Item {
         from: 0
         to: 1
         duration: model.crossfadeDuration
-        easing.type: Easing.Bezier
-        easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+        easing: Motion.easeInOut
     }
 
     // A fallback cover settles from slightly larger to its zoom.

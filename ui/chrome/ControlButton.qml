@@ -37,7 +37,7 @@ Item {
 
     opacity: enabled ? 1.0 : 0.35
     Behavior on opacity {
-        NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+        NumberAnimation { duration: 120; easing: Motion.easeOut }
     }
 
     function opticalOffset(name) {
@@ -159,13 +159,13 @@ Item {
     transitions: [
         Transition {
             to: "lifted"
-            NumberAnimation { property: "scale"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
-            ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { property: "scale"; duration: 120; easing: Motion.easeOut }
+            ColorAnimation { duration: 120; easing: Motion.easeOut }
         },
         Transition {
             from: "lifted"
-            NumberAnimation { property: "scale"; duration: 180; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
-            ColorAnimation { duration: 180; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { property: "scale"; duration: 180; easing: Motion.easeOut }
+            ColorAnimation { duration: 180; easing: Motion.easeOut }
         }
     ]
 }

@@ -83,25 +83,25 @@ Item {
     transitions: [
         Transition {
             to: "pressed"
-            NumberAnimation { property: "scale"; duration: 90; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
-            ColorAnimation { duration: 90; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { property: "scale"; duration: 90; easing: Motion.easeInOut }
+            ColorAnimation { duration: 90; easing: Motion.easeInOut }
         },
         Transition {
             from: "pressed"
-            NumberAnimation { property: "scale"; duration: 90; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
-            ColorAnimation { duration: 90; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { property: "scale"; duration: 90; easing: Motion.easeInOut }
+            ColorAnimation { duration: 90; easing: Motion.easeInOut }
         },
         Transition {
             from: ""
             to: "hovered"
-            NumberAnimation { property: "scale"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
-            ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { property: "scale"; duration: 120; easing: Motion.easeInOut }
+            ColorAnimation { duration: 120; easing: Motion.easeInOut }
         },
         Transition {
             from: "hovered"
             to: ""
-            NumberAnimation { property: "scale"; duration: 180; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
-            ColorAnimation { duration: 180; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { property: "scale"; duration: 180; easing: Motion.easeInOut }
+            ColorAnimation { duration: 180; easing: Motion.easeInOut }
         }
     ]
 }

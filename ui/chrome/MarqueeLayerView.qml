@@ -167,8 +167,7 @@ Item {
             target: scrollLayer
             property: "x"
             from: 0
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+            easing: Motion.easeInOut
         }
         PauseAnimation { id: bounceEndHold }
         NumberAnimation {
@@ -176,8 +175,7 @@ Item {
             target: scrollLayer
             property: "x"
             to: 0
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+            easing: Motion.easeInOut
         }
     }
 }

@@ -98,6 +98,20 @@ int Motion::paneSwapDuration() const
     return paneSwapMs;
 }
 
+QEasingCurve Motion::easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+QEasingCurve Motion::easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
 QEasingCurve Motion::spring(double response, double dampingFraction) const
 {
     if (reduceMotion_)

@@ -29,6 +29,10 @@ class Motion : public QObject {
     Q_PROPERTY(QEasingCurve paneSwap READ paneSwap CONSTANT)
     Q_PROPERTY(int paneSwapDuration READ paneSwapDuration CONSTANT)
     Q_PROPERTY(int reducedDuration READ reducedDuration CONSTANT)
+    // The standard ease-in-out and ease-out timing curves, for the fades and
+    // moves that the views time themselves.
+    Q_PROPERTY(QEasingCurve easeInOut READ easeInOut CONSTANT)
+    Q_PROPERTY(QEasingCurve easeOut READ easeOut CONSTANT)
 
 public:
     // Milliseconds of the ease-in-out that stands in for a spring under
@@ -54,6 +58,8 @@ public:
     QEasingCurve paneSwap() const;
     int paneSwapDuration() const;
     int reducedDuration() const { return reducedMs; }
+    static QEasingCurve easeInOut();
+    static QEasingCurve easeOut();
 
     // An ad-hoc spring: response in seconds, damping fraction as for the presets.
     Q_INVOKABLE QEasingCurve spring(double response, double dampingFraction) const;

@@ -30,14 +30,14 @@ Item {
             PropertyAction { target: ring; property: "scale"; value: 1.0 }
             NumberAnimation {
                 target: ring; property: "scale"; to: 1.8; duration: 420
-                easing.type: Easing.Bezier; easing.bezierCurve: [1 / 3, 0, 2 / 3, 1, 1, 1]
+                easing.type: Easing.BezierSpline; easing.bezierCurve: [1 / 3, 0, 2 / 3, 1, 1, 1]
             }
         }
         SequentialAnimation {
             PropertyAction { target: ring; property: "opacity"; value: 0.6 }
             NumberAnimation {
                 target: ring; property: "opacity"; to: 0; duration: 420
-                easing.type: Easing.Bezier; easing.bezierCurve: [1 / 3, 0, 2 / 3, 1, 1, 1]
+                easing.type: Easing.BezierSpline; easing.bezierCurve: [1 / 3, 0, 2 / 3, 1, 1, 1]
             }
         }
     }

@@ -12,7 +12,6 @@ Item {
 
     readonly property bool expanded: panelState.isArtExpanded
     readonly property bool mouseOver: panelState.isMouseOver
-    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
     // The source's name is the first part of the song key.
     readonly property string sourceName: model.playbackSourceName
 
@@ -48,7 +47,7 @@ Item {
                 duration: Motion.reduceMotion ? 0 : 250
                 opacity: root.model.showsMusicSyncing ? 0.78 : 1.0
                 Behavior on opacity {
-                    NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+                    NumberAnimation { duration: 160; easing: Motion.easeInOut }
                 }
                 delegate: Component {
                     MarqueeRow {
@@ -109,7 +108,7 @@ Item {
                  + root.model.refreshURL
             opacity: root.model.showsMusicSyncing ? 0.75 : 1.0
             Behavior on opacity {
-                NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+                NumberAnimation { duration: 160; easing: Motion.easeInOut }
             }
             delegate: Component {
                 MarqueeRow {
@@ -163,7 +162,7 @@ Item {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     Behavior on opacity {
-                        NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+                        NumberAnimation { duration: 250; easing: Motion.easeInOut }
                     }
                 }
             }
@@ -218,8 +217,7 @@ Item {
                 Behavior on opacity {
                     NumberAnimation {
                         duration: Motion.reduceMotion ? 120 : 220
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: root.easeInOut
+                        easing: Motion.easeInOut
                     }
                 }
             }
@@ -284,7 +282,7 @@ Item {
         visible: opacity > 0
 
         Behavior on opacity {
-            NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+            NumberAnimation { duration: 150; easing: Motion.easeOut }
         }
 
         Symbol {

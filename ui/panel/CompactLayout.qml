@@ -15,7 +15,6 @@ Item {
     readonly property bool expanded: panelState.isArtExpanded
     readonly property real coverRadius: expanded ? 18 : 14
     readonly property bool syncing: model.showsMusicSyncing || model.showsYouTubeArtworkSyncing
-    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
     // PanelState.Mode in declaration order.
     readonly property int modePlayer: 0
 
@@ -56,7 +55,7 @@ Item {
                     anchors.fill: parent
                     opacity: root.syncing ? 0.76 : 1.0
                     Behavior on opacity {
-                        NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+                        NumberAnimation { duration: 160; easing: Motion.easeInOut }
                     }
 
                     Item {
@@ -187,8 +186,7 @@ Item {
                         id: fade
                         target: expandButton
                         property: "opacity"
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: root.easeInOut
+                        easing: Motion.easeInOut
                     }
 
                     Rectangle {

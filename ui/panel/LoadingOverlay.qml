@@ -9,7 +9,6 @@ Item {
     property bool isAnimating: false
 
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
-    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
 
     Component.onCompleted: isAnimating = true
 
@@ -77,11 +76,11 @@ Item {
         loops: Animation.Infinite
         NumberAnimation {
             target: stack; property: "opacity"; from: 0.4; to: 1.0; duration: 800
-            easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut
+            easing: Motion.easeInOut
         }
         NumberAnimation {
             target: stack; property: "opacity"; from: 1.0; to: 0.4; duration: 800
-            easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut
+            easing: Motion.easeInOut
         }
     }
 }

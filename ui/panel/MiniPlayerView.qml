@@ -130,8 +130,7 @@ Item {
             Behavior on opacity {
                 NumberAnimation {
                     duration: Motion.reduceMotion ? 120 : 220
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+                    easing: Motion.easeInOut
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspin
 
 // Shows one instance of `delegate` and builds a fresh one whenever `key`
 // changes, so a new song gets a new view with fresh state. When
@@ -11,7 +12,6 @@ Item {
     property string animationKey: ""
     property Component delegate: null
     property int duration: 0
-    property var bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
 
     // The instance on display.
     property Item current: null
@@ -51,8 +51,7 @@ Item {
             property bool retire: false
             property: "opacity"
             duration: root.duration
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: root.bezierCurve
+            easing: Motion.easeInOut
             onFinished: {
                 if (retire && target)
                     target.destroy()

@@ -14,7 +14,6 @@ Item {
 
     readonly property bool blockedByAd: model.isSeekbarBlockedByYouTubeAd && !resting
     readonly property string help: blockedByAd ? "Ad playing. Seeking is unavailable until it finishes" : ""
-    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
 
     implicitHeight: hitHeight
 
@@ -25,30 +24,29 @@ Item {
         opacity: root.blockedByAd ? 0.42 : 1.0
 
         Behavior on opacity {
-            NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+            NumberAnimation { duration: 160; easing: Motion.easeInOut }
         }
 
-    MinimalSeekbar {
-        id: bar
-        objectName: "minimalSeekbar"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        height: root.hitHeight
-        hitHeight: root.hitHeight
-        progress: root.resting ? 0 : root.model.seekbarProgress
-        enabled: root.model.isSeekbarInteractive && !root.resting
-        ember: root.model.spooky
-        season: root.model.seekbarSeason
-        playing: root.model.isPlaying
-        riderHeight: root.model.riderHeight
-        onScrub: (fraction, ended) => root.model.scrub(fraction, ended)
+        MinimalSeekbar {
+            id: bar
+            objectName: "minimalSeekbar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            height: root.hitHeight
+            hitHeight: root.hitHeight
+            progress: root.resting ? 0 : root.model.seekbarProgress
+            enabled: root.model.isSeekbarInteractive && !root.resting
+            ember: root.model.spooky
+            season: root.model.seekbarSeason
+            playing: root.model.isPlaying
+            riderHeight: root.model.riderHeight
+            onScrub: (fraction, ended) => root.model.scrub(fraction, ended)
 
-        Behavior on progress {
-            NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+            Behavior on progress {
+                NumberAnimation { duration: 120; easing: Motion.easeOut }
+            }
         }
-    }
-
     }
 
     PanelHelpTip {
@@ -68,7 +66,7 @@ Item {
         visible: opacity > 0
 
         Behavior on opacity {
-            NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: root.easeInOut }
+            NumberAnimation { duration: 160; easing: Motion.easeInOut }
         }
 
         Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspin
 import Qt5Compat.GraphicalEffects
 
 // The small dot that breathes in front of a loading text. It starts dim and
@@ -43,11 +44,11 @@ Item {
         loops: Animation.Infinite
         NumberAnimation {
             target: glow; property: "opacity"; from: 0.38; to: 0.78; duration: 750
-            easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+            easing: Motion.easeInOut
         }
         NumberAnimation {
             target: glow; property: "opacity"; from: 0.78; to: 0.38; duration: 750
-            easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+            easing: Motion.easeInOut
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspin
 
 // Four bars that dance while music plays. One repeating timer drives them,
 // and only while the view and its window are on screen; each tick draws new
@@ -11,7 +12,6 @@ Item {
     property var levels: [0.35, 0.6, 0.45, 0.7]
 
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
-    readonly property var easeInOut: [0.42, 0, 0.58, 1, 1, 1]
 
     implicitWidth: bars.implicitWidth
     implicitHeight: maxHeight
@@ -41,8 +41,7 @@ Item {
                 Behavior on height {
                     NumberAnimation {
                         duration: 250
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: root.easeInOut
+                        easing: Motion.easeInOut
                     }
                 }
             }
