@@ -35,9 +35,48 @@ QString decimal(qint64 value)
     return QString::number(value);
 }
 
+// Runs its function when it goes, however the scope (or coroutine) ends.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+
 } // namespace
 
-SubsonicClient::SubsonicClient(SubsonicSession& session, Clock& clock) : session_(session), clock_(clock) {}
+// The transfers still running; each removes itself when its coroutine ends.
+// Shared with those coroutines so that the removal never outlives it.
+struct SubsonicClient::InFlight {
+    QList<SubsonicTransfer*> transfers;
+    bool closed = false;
+};
+
+SubsonicClient::SubsonicClient(SubsonicSession& session, Clock& clock)
+    : session_(session), clock_(clock), inFlight_(std::make_shared<InFlight>())
+{
+}
+
+SubsonicClient::~SubsonicClient()
+{
+    close();
+}
+
+void SubsonicClient::close()
+{
+    inFlight_->closed = true;
+    // Each abort resumes its waiter, which removes its transfer (and may
+    // have ended others on the way); take them one at a time.
+    while (!inFlight_->transfers.isEmpty()) {
+        SubsonicTransfer* transfer = inFlight_->transfers.takeFirst();
+        transfer->abortNow();
+    }
+}
 
 QUrl SubsonicClient::restBaseURL(const QUrl& serverURL)
 {
@@ -116,7 +155,7 @@ SubsonicResult<QUrl> SubsonicClient::makeURL(const QString& endpoint, bool inclu
 
 QCoro::Task<SubsonicResult<QByteArray>> SubsonicClient::boundedData(QUrl url, std::stop_token token)
 {
-    if (token.stop_requested()) {
+    if (token.stop_requested() || inFlight_->closed) {
         co_return subsonicFail(Kind::cancelled);
     }
     QNetworkReply* reply = session_.manager().get(session_.makeRequest(url));
@@ -125,6 +164,11 @@ QCoro::Task<SubsonicResult<QByteArray>> SubsonicClient::boundedData(QUrl url, st
     SubsonicTransfer* raw = transfer.get();
     transfer->hold(std::make_shared<std::stop_callback<std::function<void()>>>(
         token, std::function<void()>([raw] { raw->cancelLater(); })));
+    // Listed while it runs, so that close() can end it; the entry goes with
+    // this frame however it ends.
+    const std::shared_ptr<InFlight> inFlight = inFlight_;
+    inFlight->transfers.append(raw);
+    const ScopeExit listed([inFlight, raw] { inFlight->transfers.removeOne(raw); });
     if (!transfer->isDone()) {
         co_await qCoro(transfer.get(), &SubsonicTransfer::done);
     }

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -23,7 +24,9 @@ class SubsonicSession;
 // every request is signed with the stored sign-in read at that moment (or,
 // for a connection test, with credentials handed in), carries the custom
 // headers, runs on the Subsonic session with an 8 MiB cap and a 60 s limit,
-// and turns every failure into a SubsonicClientError. Main thread.
+// and turns every failure into a SubsonicClientError. Destroying it (or
+// close()) ends its transfers still running as cancelled, so no waiting
+// coroutine is left suspended for ever. Main thread.
 class SubsonicClient {
 public:
     using Query = QList<QPair<QString, QString>>;
@@ -36,6 +39,14 @@ public:
     static constexpr int searchResultCap = 5'000;
 
     SubsonicClient(SubsonicSession& session, Clock& clock);
+    ~SubsonicClient();
+    SubsonicClient(const SubsonicClient&) = delete;
+    SubsonicClient& operator=(const SubsonicClient&) = delete;
+
+    // Ends every transfer still running as cancelled, so each waiter resumes
+    // (a suspended coroutine is otherwise never resumed nor freed once its
+    // owner is gone); every later request fails as cancelled.
+    void close();
 
     // The REST base address of a stored server address: the path up to and
     // including a "rest" piece, else the pieces before an "app" piece plus
@@ -70,8 +81,11 @@ public:
     QCoro::Task<SubsonicResult<QByteArray>> boundedData(QUrl url, std::stop_token token);
 
 private:
+    struct InFlight;
+
     SubsonicSession& session_;
     Clock& clock_;
+    std::shared_ptr<InFlight> inFlight_;
 };
 
 } // namespace larkspin

@@ -55,6 +55,10 @@ SubsonicStore::~SubsonicStore()
     }
     healthCheckTask_.cancel();
     validationTask_.cancel();
+    // Requests still on their way end now as cancelled: their coroutines
+    // resume, see the store is gone and return, instead of staying
+    // suspended (and never freed) once nothing can answer them.
+    client_->close();
 }
 
 void SubsonicStore::registerAppEventObservers()

@@ -33,6 +33,32 @@ void SubsonicTransfer::cancelLater()
     }, Qt::QueuedConnection);
 }
 
+void SubsonicTransfer::abortNow()
+{
+    if (!isDone()) {
+        if (!stopReason_) {
+            stopReason_ = SubsonicClientError::make(SubsonicClientError::Kind::cancelled);
+        }
+        if (reply_) {
+            // Its finished() would only queue done(); this call emits it.
+            reply_->disconnect(this);
+            reply_->abort();
+        }
+        deadline_->timer.cancel();
+        result_ = subsonicFail(*stopReason_);
+    }
+    emitDone();
+}
+
+void SubsonicTransfer::emitDone()
+{
+    if (doneEmitted_) {
+        return;
+    }
+    doneEmitted_ = true;
+    emit done();
+}
+
 SubsonicTransfer::~SubsonicTransfer()
 {
     keepAlive_.reset();
@@ -158,7 +184,7 @@ void SubsonicTransfer::finish(SubsonicResult<QByteArray> result)
     deadline_->timer.cancel();
     QMetaObject::invokeMethod(this, [self = QPointer(this)] {
         if (self) {
-            emit self->done();
+            self->emitDone();
         }
     }, Qt::QueuedConnection);
 }

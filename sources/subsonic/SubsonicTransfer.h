@@ -31,6 +31,11 @@ public:
     // Ends the transfer as cancelled (queued onto this object's thread, so
     // it may be called from any thread).
     void cancelLater();
+    // Ends the transfer as cancelled and emits done() before returning, so
+    // a waiter resumes even when no event loop runs again (the owner is
+    // being destroyed). The waiter may destroy this object from its slot:
+    // touch nothing of it after the call.
+    void abortNow();
     // Keeps an object (the caller's stop callback) alive as long as the
     // transfer runs.
     void hold(std::shared_ptr<void> keepAlive) { keepAlive_ = std::move(keepAlive); }
@@ -46,6 +51,7 @@ private:
     void stop(SubsonicClientError error);
     void finish(SubsonicResult<QByteArray> result);
     bool checkStatus();
+    void emitDone();
 
     QPointer<QNetworkReply> reply_;
     qint64 maxBytes_;
@@ -53,6 +59,7 @@ private:
     QByteArray body_;
     std::optional<SubsonicClientError> stopReason_;
     std::optional<SubsonicResult<QByteArray>> result_;
+    bool doneEmitted_ = false;
     struct Deadline;
     std::unique_ptr<Deadline> deadline_;
     std::shared_ptr<void> keepAlive_;

@@ -10,6 +10,7 @@
 #include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QTcpServer>
@@ -225,6 +226,27 @@ TEST_F(SubsonicClientTest, SlowAnswerEndsAtTheTimeLimit)
     const auto result = QCoro::waitFor(std::move(task));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::timedOut);
+}
+
+TEST_F(SubsonicClientTest, ClosingEndsWaitingRequestsAsCancelled)
+{
+    signIn();
+    LoopbackHttpServer::Reply held;
+    held.hold = true;
+    server.on("/music/rest/ping.view", held);
+    auto task = client.requestJSON("ping", {});
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(task.isReady());
+    // Nothing else would end the wait: the server holds the reply and the
+    // time limit runs on the manual clock.
+    client.close();
+    ASSERT_TRUE(test::waitUntil([&] { return task.isReady(); }));
+    const auto result = QCoro::waitFor(std::move(task));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::cancelled);
+    const auto later = ping();
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().kind, Kind::cancelled);
 }
 
 TEST_F(SubsonicClientTest, FavouritesFallBackAndLibraryWalkPagesWithoutDuplicates)

@@ -72,7 +72,9 @@ TEST_F(SubsonicLibraryHostileTest, EndlessOrRepeatingPagesStopAtTheWalksBounds)
 
         before = walkRequests();
         s.select(s.playlists().first());
-        ASSERT_TRUE(waitUntil([&] { return !s.isLoading(); }, 20'000));
+        // Bounded by the walk's own limits; the time limit only guards against a
+        // hang, with room for sanitiser builds.
+        ASSERT_TRUE(waitUntil([&] { return !s.isLoading(); }, 120'000));
         EXPECT_EQ(s.selectedPlaylist()->items.size(), c.refreshSongs);
         EXPECT_EQ(walkRequests() - before, c.refreshRequests);
         EXPECT_EQ(s.libraryTruncated(), c.refreshSongs >= 1200);
