@@ -1,8 +1,27 @@
 #include "ui/artwork/ArtworkViewPolicy.h"
 
 #include <QCryptographicHash>
+#include <QUrl>
 
 namespace larkspin::ArtworkViewPolicy {
+
+namespace {
+
+// Local artwork may come as a file link; the artwork service reads paths.
+// A link naming another host is not local artwork and gives no path.
+QString localPath(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        return text;
+    }
+    const QUrl url(text);
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) {
+        return {};
+    }
+    return url.toLocalFile();
+}
+
+} // namespace
 
 LoadInputs inputs(const QString& artPath, const QString& artURL, const QString& reloadKey,
                   const QString& clearMarker)
@@ -10,7 +29,7 @@ LoadInputs inputs(const QString& artPath, const QString& artURL, const QString& 
     LoadInputs in;
     const QString trimmedPath = artPath.trimmed();
     const bool isMarker = !clearMarker.isEmpty() && trimmedPath == clearMarker;
-    in.path = isMarker ? QString() : trimmedPath;
+    in.path = isMarker ? QString() : localPath(trimmedPath);
     in.link = artURL.trimmed();
     in.reload = reloadKey.trimmed();
     in.clearsArtwork = isMarker && in.link.isEmpty();

@@ -425,6 +425,9 @@ TEST(ArtworkViewPolicyTest, KeysFromInputs)
         {kMarker, "", "r1", "", "r1", true},
         {kMarker, "https://x/a.jpg", "", "https://x/a.jpg", "https://x/a.jpg", false},
         {" __LARKSPIN_CLEAR_ART__\n", "", "", "", "", true},
+        // A file link is read as its path; one naming another host is no path.
+        {"file:///tmp/cover%20a.png", "", "r1", "/tmp/cover a.png|r1", "r1", false},
+        {"file://elsewhere/cover.png", "https://x/a.jpg", "", "https://x/a.jpg", "https://x/a.jpg", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
