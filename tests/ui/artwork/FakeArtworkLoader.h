@@ -27,6 +27,24 @@ public:
         std::coroutine_handle<> waiter;
     };
 
+    FakeArtworkLoader() = default;
+    FakeArtworkLoader(const FakeArtworkLoader&) = delete;
+    FakeArtworkLoader& operator=(const FakeArtworkLoader&) = delete;
+    // Loads still waiting end with no image, so their coroutines finish
+    // instead of staying suspended; declare the fake before the view, whose
+    // guard then finds it gone.
+    ~FakeArtworkLoader()
+    {
+        for (const auto& call : calls) {
+            if (!call->answer.has_value()) {
+                call->answer.emplace(std::nullopt);
+                if (auto waiter = std::exchange(call->waiter, {})) {
+                    waiter.resume();
+                }
+            }
+        }
+    }
+
     ArtworkImageLoader loader()
     {
         return [this](QString path, QString link) { return start(std::move(path), std::move(link)); };
