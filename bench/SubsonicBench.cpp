@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMap>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -38,34 +37,6 @@ namespace {
 
 constexpr qint64 songBytes = 50'000'000;
 constexpr int librarySongs = 20'000;
-
-// Items live in memory for the run: the benchmark never touches the user's
-// secret store.
-class MemoryKeychain : public KeychainBackend {
-public:
-    Result<void> write(const QString& service, const QString& account, const QByteArray& data) override
-    {
-        const QMutexLocker guard(&lock_);
-        items_[service + u'/' + account] = data;
-        return {};
-    }
-    Result<std::optional<QByteArray>> read(const QString& service, const QString& account) override
-    {
-        const QMutexLocker guard(&lock_);
-        const auto it = items_.constFind(service + u'/' + account);
-        return it == items_.cend() ? std::optional<QByteArray>() : std::optional<QByteArray>(*it);
-    }
-    Result<void> remove(const QString& service, const QString& account) override
-    {
-        const QMutexLocker guard(&lock_);
-        items_.remove(service + u'/' + account);
-        return {};
-    }
-
-private:
-    QMutex lock_;
-    QMap<QString, QByteArray> items_;
-};
 
 QByteArray songPage(int offset, int count)
 {
@@ -186,7 +157,7 @@ private:
 struct Fixture {
     Fixture()
     {
-        KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+        KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
         SubsonicCredentialsStore::resetForTesting();
         (void)SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt);
     }

@@ -17,7 +17,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMap>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
@@ -40,32 +39,6 @@ namespace {
 constexpr int librarySongs = 20'000;
 constexpr int pageSize = 250;
 constexpr int searchSongs = 100;
-
-class MemoryKeychain : public KeychainBackend {
-public:
-    Result<void> write(const QString& service, const QString& account, const QByteArray& data) override
-    {
-        const QMutexLocker guard(&lock_);
-        items_[service + u'/' + account] = data;
-        return {};
-    }
-    Result<std::optional<QByteArray>> read(const QString& service, const QString& account) override
-    {
-        const QMutexLocker guard(&lock_);
-        const auto it = items_.constFind(service + u'/' + account);
-        return it == items_.cend() ? std::optional<QByteArray>() : std::optional<QByteArray>(*it);
-    }
-    Result<void> remove(const QString& service, const QString& account) override
-    {
-        const QMutexLocker guard(&lock_);
-        items_.remove(service + u'/' + account);
-        return {};
-    }
-
-private:
-    QMutex lock_;
-    QMap<QString, QByteArray> items_;
-};
 
 // One answer page of songs as a server sends it; the same song now and then
 // appears twice, as on a real server whose pages shift under a rescan.
@@ -265,7 +238,7 @@ private:
 struct SearchFixture {
     SearchFixture()
     {
-        KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+        KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
         SubsonicCredentialsStore::resetForTesting();
         (void)SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt);
         store = std::make_unique<SubsonicStore>(nullptr, clock, session);
