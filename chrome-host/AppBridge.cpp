@@ -3,7 +3,6 @@
 #include "bridge/wire/YouTubeNavigationPolicy.h"
 #include "chrome-host/HostLog.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -35,16 +34,9 @@ bool sameToken(const QString& candidate, const QString& expected)
 
 } // namespace
 
-AppBridge::AppBridge(Settings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_reconnectDelayMs(m_settings.reconnectDelayMs)
+AppBridge::AppBridge(Settings settings, Clock& clock, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_clock(clock), m_reconnectDelayMs(m_settings.reconnectDelayMs)
 {
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &AppBridge::connectNow);
-    m_incompleteFrameTimer.setSingleShot(true);
-    connect(&m_incompleteFrameTimer, &QTimer::timeout, this, [this] {
-        HostLog::log(QStringLiteral("Incomplete frame from the app timed out"));
-        handleDisconnect();
-    });
 }
 
 AppBridge::~AppBridge()
@@ -80,8 +72,7 @@ void AppBridge::connectNow()
     if (m_socket) {
         return;
     }
-    m_reconnecting = false;
-    m_reconnectTimer.stop();
+    m_reconnectTimer = {};
     auto* socket = new QTcpSocket(this);
     // Bounded reads: a peer cannot make us buffer more than one frame's worth
     // beyond what processFrames has already cut.
@@ -212,11 +203,15 @@ void AppBridge::processFrames()
     }
     m_receiveBuffer.remove(0, offset);
     if (m_receiveBuffer.isEmpty()) {
-        m_incompleteFrameTimer.stop();
+        m_incompleteFrameTimer = {};
     } else if (!m_incompleteFrameTimer.isActive()) {
         // Started once per incomplete frame, not per byte, so a slow drip
         // cannot hold the link open.
-        m_incompleteFrameTimer.start(m_settings.incompleteFrameTimeoutMs);
+        m_incompleteFrameTimer =
+            m_clock.after(std::chrono::milliseconds(m_settings.incompleteFrameTimeoutMs), [this] {
+                HostLog::log(QStringLiteral("Incomplete frame from the app timed out"));
+                handleDisconnect();
+            });
     }
 }
 
@@ -234,7 +229,7 @@ bool AppBridge::admitFromApp(const QJsonObject& object)
     HostLog::log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
     const QString id = object.value(QStringLiteral("id")).toString();
     if (!id.isEmpty()) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = m_clock.nowMs();
         const QJsonObject ack{{QStringLiteral("commandId"), id},
                               {QStringLiteral("ok"), false},
                               {QStringLiteral("error"), QStringLiteral("unsafe-url")},
@@ -265,7 +260,7 @@ void AppBridge::handleDisconnect()
     socket->abort();
     socket->deleteLater();
     m_receiveBuffer.clear();
-    m_incompleteFrameTimer.stop();
+    m_incompleteFrameTimer = {};
     m_pending.clear();
     tellExtension(false);
     HostLog::log(QStringLiteral("Disconnected from Larkspin app"));
@@ -274,11 +269,10 @@ void AppBridge::handleDisconnect()
 
 void AppBridge::scheduleReconnect()
 {
-    if (m_reconnecting) {
+    if (m_reconnectTimer.isActive()) {
         return;
     }
-    m_reconnecting = true;
-    m_reconnectTimer.start(m_reconnectDelayMs);
+    m_reconnectTimer = m_clock.after(std::chrono::milliseconds(m_reconnectDelayMs), [this] { connectNow(); });
 }
 
 void AppBridge::tellExtension(bool connected)

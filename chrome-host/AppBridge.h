@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
+
+#include "core/async/Clock.h"
 
 #include <functional>
 #include <optional>
@@ -19,7 +20,9 @@ namespace larkspin {
 // the host with a HELLO, holds up to 50 of the extension's messages while the
 // link is down, passes the app's frames to the extension once they prove the
 // bridge token, and redials with a back-off that grows only while the app
-// accepts the link and never speaks. Lives on the main thread.
+// accepts the link and never speaks. Its waits (the redial back-off, the
+// incomplete-frame limit) and its time stamps come from the given clock.
+// Lives on the main thread.
 class AppBridge : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +40,7 @@ public:
     static constexpr qint64 kMaximumFrameBytes = 1'000'000;
     static constexpr const char* kVersion = "1.0.0";
 
-    explicit AppBridge(Settings settings, QObject* parent = nullptr);
+    AppBridge(Settings settings, Clock& clock, QObject* parent = nullptr);
     ~AppBridge() override;
 
     // Receives every object the app sends that passed the checks.
@@ -63,16 +66,16 @@ private:
     void tellExtension(bool connected);
 
     Settings m_settings;
+    Clock& m_clock;
     QPointer<QTcpSocket> m_socket;
     QByteArray m_receiveBuffer;
     bool m_isConnected = false;
-    bool m_reconnecting = false;
     bool m_heardFromApp = false;
     bool m_linkWasReady = false;
     int m_reconnectDelayMs;
     QList<QJsonObject> m_pending;
-    QTimer m_reconnectTimer;
-    QTimer m_incompleteFrameTimer;
+    Clock::TimerHandle m_reconnectTimer;
+    Clock::TimerHandle m_incompleteFrameTimer;
 };
 
 } // namespace larkspin

@@ -5,6 +5,7 @@
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "chrome-host/AppBridge.h"
+#include "core/async/SystemClock.h"
 #include "chrome-host/HostLog.h"
 #include "chrome-host/HostSettings.h"
 #include "chrome-host/NativeMessaging.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
 
     HostLog::log(QStringLiteral("Larkspin Chrome Native Host v%1 starting").arg(QLatin1String(AppBridge::kVersion)));
 
-    AppBridge bridge(settings);
+    SystemClock clock;
+    AppBridge bridge(settings, clock);
     bridge.onMessage = [](const QJsonObject& message) {
         NativeMessaging::writeAll(STDOUT_FILENO, NativeMessaging::encode(message));
     };

@@ -1,0 +1,142 @@
+// The host's link to the app, against a loopback listener standing in for the
+// app, with its waits on a manual clock.
+#include "chrome-host/AppBridge.h"
+
+#include "core/async/ManualClock.h"
+#include "tests/support/RealTimeWait.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray frame(const QJsonObject& object)
+{
+    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(static_cast<quint32>(body.size()), out.data());
+    return out + body;
+}
+
+// The objects in a stream of length-prefixed frames.
+QList<QJsonObject> framesIn(const QByteArray& stream)
+{
+    QList<QJsonObject> out;
+    qsizetype at = 0;
+    while (stream.size() - at >= 4) {
+        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(stream.constData() + at));
+        if (stream.size() - at - 4 < length) {
+            break;
+        }
+        out << QJsonDocument::fromJson(stream.mid(at + 4, length)).object();
+        at += 4 + length;
+    }
+    return out;
+}
+
+class AppBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.listen(QHostAddress::LocalHost));
+        AppBridge::Settings settings;
+        settings.port = app.serverPort();
+        settings.token = QStringLiteral("bridge-token");
+        bridge = std::make_unique<AppBridge>(settings, clock);
+        bridge->onMessage = [this](const QJsonObject& message) { received << message; };
+    }
+
+    // The bridge's next dial, accepted; none when it never comes.
+    QTcpSocket* accept()
+    {
+        if (!test::waitUntil([this] { return app.hasPendingConnections(); })) {
+            return nullptr;
+        }
+        QTcpSocket* link = app.nextPendingConnection();
+        test::waitUntil([this] { return bridge->isConnected(); });
+        return link;
+    }
+    // Gives the sockets time to move bytes; the bridge's own waits stay put.
+    void pump() { (void)test::waitUntil([] { return false; }, 100); }
+
+    ManualClock clock;
+    QTcpServer app;
+    std::unique_ptr<AppBridge> bridge;
+    QList<QJsonObject> received;
+};
+
+TEST_F(AppBridgeTest, AnIncompleteFrameEndsTheLinkAfterItsLimitEvenWhileBytesDrip)
+{
+    bridge->connectIfNeeded();
+    QTcpSocket* link = accept();
+    ASSERT_NE(link, nullptr);
+    const QByteArray whole = frame(QJsonObject{{QStringLiteral("type"), QStringLiteral("STATE")},
+                                               {QStringLiteral("token"), QStringLiteral("bridge-token")}});
+    link->write(whole.left(6));
+    pump();
+    clock.advance(9s);
+    link->write(whole.mid(6, 2)); // a drip does not restart the limit
+    pump();
+    clock.advance(999ms);
+    EXPECT_TRUE(bridge->isConnected());
+    clock.advance(1ms);
+    EXPECT_FALSE(bridge->isConnected());
+}
+
+TEST_F(AppBridgeTest, ALinkTheAppNeverSpeaksOnRedialsAfterADoubledDelay)
+{
+    bridge->connectIfNeeded();
+    QTcpSocket* first = accept();
+    ASSERT_NE(first, nullptr);
+    first->close();
+    ASSERT_TRUE(test::waitUntil([this] { return !bridge->isConnected(); }));
+    EXPECT_EQ(bridge->reconnectDelayMs(), 4000);
+
+    clock.advance(3999ms);
+    pump();
+    EXPECT_FALSE(app.hasPendingConnections());
+    clock.advance(1ms);
+    EXPECT_NE(accept(), nullptr);
+}
+
+TEST_F(AppBridgeTest, AnUnsafeOpenIsRefusedWithAnAcknowledgementStampedByTheClock)
+{
+    clock.setNow(Clock::TimePoint(1'700'000'000'000ms));
+    bridge->connectIfNeeded();
+    QTcpSocket* link = accept();
+    ASSERT_NE(link, nullptr);
+    link->write(frame(QJsonObject{{QStringLiteral("type"), QStringLiteral("COMMAND")},
+                                  {QStringLiteral("token"), QStringLiteral("bridge-token")},
+                                  {QStringLiteral("id"), QStringLiteral("c1")},
+                                  {QStringLiteral("command"), QStringLiteral("openURL")},
+                                  {QStringLiteral("params"),
+                                   QJsonObject{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}}}));
+    QByteArray stream;
+    QJsonObject ack;
+    ASSERT_TRUE(test::waitUntil([&] {
+        stream += link->readAll();
+        for (const QJsonObject& object : framesIn(stream)) {
+            if (object.value(QStringLiteral("type")) == QStringLiteral("COMMAND_ACK")) {
+                ack = object;
+            }
+        }
+        return !ack.isEmpty();
+    }));
+    EXPECT_EQ(ack.value(QStringLiteral("timestampMs")).toInteger(), 1'700'000'000'000);
+    EXPECT_EQ(ack.value(QStringLiteral("ack")).toObject().value(QStringLiteral("error")).toString(),
+              QStringLiteral("unsafe-url"));
+    // The refused command never reaches the extension.
+    for (const QJsonObject& message : received) {
+        EXPECT_NE(message.value(QStringLiteral("type")), QStringLiteral("COMMAND"));
+    }
+}
+
+} // namespace
