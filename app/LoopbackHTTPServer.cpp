@@ -2,12 +2,12 @@
 
 #include "app/logging/LogService.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 
 #include <coroutine>
@@ -244,11 +244,14 @@ void LoopbackHTTPServer::deliver(Result<CallbackResult> outcome)
     }
     // Resume from the event loop, not from inside a socket or timer handler:
     // the waiting caller may well destroy this server as soon as it resumes.
-    QTimer::singleShot(0, [waiter] {
-        if (const auto handle = std::exchange(waiter->handle, nullptr)) {
-            handle.resume();
-        }
-    });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [waiter] {
+            if (const auto handle = std::exchange(waiter->handle, nullptr)) {
+                handle.resume();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void LoopbackHTTPServer::finish(Result<CallbackResult> outcome)

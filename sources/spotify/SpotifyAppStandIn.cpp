@@ -1,6 +1,6 @@
 #include "sources/spotify/SpotifyAppStandIn.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 namespace larkspin {
 
@@ -12,11 +12,14 @@ void SpotifyAppStandIn::refreshIfStale(int, std::function<void()> done)
 void SpotifyAppStandIn::refresh(std::function<void()> done)
 {
     // A read finishes after the call returns, as a real one does.
-    QTimer::singleShot(0, this, [done = std::move(done)] {
-        if (done) {
-            done();
-        }
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [done = std::move(done)] {
+            if (done) {
+                done();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace larkspin

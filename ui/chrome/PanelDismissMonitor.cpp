@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace larkspin {
 
@@ -35,11 +34,16 @@ void PanelDismissMonitor::start(QWindow* panel, AlsoInside alsoInside, std::func
             if (s == Qt::ApplicationActive) {
                 return;
             }
-            QTimer::singleShot(0, self, [self] {
-                if (self && self->started_ && self->panel_ && self->onDismiss_) {
-                    self->onDismiss_();
-                }
-            });
+            // On the next turn, once the desktop's own handling of the
+            // press that took activation has run.
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self && self->started_ && self->panel_ && self->onDismiss_) {
+                        self->onDismiss_();
+                    }
+                },
+                Qt::QueuedConnection);
         });
     }
 }
