@@ -3,7 +3,7 @@
 #include "core/AppNotifications.h"
 #include "core/Result.h"
 #include "platform/LoginItem.h"
-#include "sources/localfiles/LocalAudioPlayer.h"
+#include "tests/sources/localfiles/FakeAudioPlayer.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -226,80 +226,6 @@ public:
 
 private:
     QMetaObject::Connection connection_;
-};
-
-// A scriptable queue player: the test ends, fails and readies items.
-class FakeAudioPlayer final : public LocalAudioPlayer {
-public:
-    struct Item {
-        ItemId id;
-        QString path;
-    };
-    std::optional<Item> current;
-    std::optional<Item> nextItem;
-    bool playing = false;
-    double time = 0;
-    double duration = 0;
-    double speedValue = 1.0;
-    double volumeValue = 1.0;
-    bool muted = false;
-    std::optional<double> lastSeek;
-    ItemId counter = 0;
-
-    ItemId setCurrentItem(const QString& filePath) override
-    {
-        removeAllItems();
-        current = Item{++counter, filePath};
-        time = 0;
-        return counter;
-    }
-    ItemId setNextItem(const QString& filePath) override
-    {
-        nextItem = Item{++counter, filePath};
-        return counter;
-    }
-    void removeNextItem() override { nextItem.reset(); }
-    void removeAllItems() override
-    {
-        current.reset();
-        nextItem.reset();
-    }
-    std::optional<ItemId> currentItem() const override
-    {
-        return current ? std::optional<ItemId>(current->id) : std::nullopt;
-    }
-    bool containsItem(ItemId item) const override
-    {
-        return (current && current->id == item) || (nextItem && nextItem->id == item);
-    }
-    void play() override { playing = true; }
-    void pause() override { playing = false; }
-    bool isPlaying() const override { return playing && current.has_value(); }
-    double currentTime() const override { return time; }
-    double currentItemDuration() const override { return duration; }
-    void seek(double seconds) override
-    {
-        lastSeek = seconds;
-        time = seconds;
-        emit seekCompleted();
-    }
-    double speed() const override { return speedValue; }
-    void setSpeed(double s) override { speedValue = s; }
-    double volume() const override { return volumeValue; }
-    void setVolume(double v) override { volumeValue = v; }
-    bool isMuted() const override { return muted; }
-
-    // The current item plays to its end: the prepared item takes over.
-    void finishCurrent()
-    {
-        const ItemId finished = current->id;
-        current = nextItem;
-        nextItem.reset();
-        time = 0;
-        emit itemFinished(finished);
-    }
-    void failCurrent() { emit itemFailed(current->id); }
-    void readyCurrent() { emit itemReady(current->id); }
 };
 
 } // namespace larkspin::test

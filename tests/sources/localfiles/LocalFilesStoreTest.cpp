@@ -267,7 +267,7 @@ protected:
         reasons->reasons.clear();
     }
     Playlist all() const { return store->playlists()[0]; }
-    QString playing() const { return QFileInfo(player->current->path).baseName(); }
+    QString playing() const { return QFileInfo(player->current->source).baseName(); }
     void pump() { QCoreApplication::processEvents(); }
 };
 
@@ -276,7 +276,7 @@ TEST_F(LocalPlayerTest, PlaysInOrderWithTheNextTrackPreloadedAndEndsTheQueue)
     store->play(all().items[1], all(), 7);
     EXPECT_EQ(store->activePlaylistId(), QStringLiteral("localfiles-library"));
     EXPECT_EQ(playing(), QStringLiteral("b"));
-    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("c"));
+    EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("c"));
     EXPECT_EQ(reasons->reasons, (QStringList{QStringLiteral("activate-playlist"), QStringLiteral("play-current-selected"),
                                              QStringLiteral("stream-started"), QStringLiteral("artwork-missing")})
                                     .mid(0, 3));
@@ -290,7 +290,7 @@ TEST_F(LocalPlayerTest, PlaysInOrderWithTheNextTrackPreloadedAndEndsTheQueue)
     EXPECT_EQ(playing(), QStringLiteral("c"));
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("gapless-advance")));
     EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("play-current-selected")));
-    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("d"));
+    EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("d"));
 
     player->finishCurrent();
     pump();
@@ -378,12 +378,12 @@ TEST_F(LocalPlayerTest, TransportRules)
     player->time = 3.5;
     store->previous();
     EXPECT_EQ(store->queueIndex(), 0);
-    EXPECT_EQ(player->lastSeek, 0);
+    EXPECT_EQ(player->lastSeek(), 0);
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("prev-restart")));
 
     player->duration = 200;
     store->seek(500);
-    EXPECT_EQ(player->lastSeek, 200);
+    EXPECT_EQ(player->lastSeek(), 200);
     pump();
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("seek")));
 
@@ -408,10 +408,10 @@ TEST_F(LocalPlayerTest, QueueEditsKeepTheCurrentTrackAndRenewThePreload)
     store->playQueue(items.mid(0, 3), 0, std::nullopt);
     EXPECT_FALSE(store->removeFromQueue(0));
     EXPECT_TRUE(store->removeFromQueue(1));
-    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("c"));
+    EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("c"));
     EXPECT_TRUE(store->enqueueLast(items[3]));
     EXPECT_TRUE(store->moveInQueue(2, 1)); // a d c
-    EXPECT_EQ(QFileInfo(player->nextItem->path).baseName(), QStringLiteral("d"));
+    EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("d"));
     EXPECT_TRUE(store->moveInQueue(0, 2)); // d c a, a still current
     EXPECT_EQ(store->queueIndex(), 2);
     EXPECT_EQ(playing(), QStringLiteral("a"));

@@ -8,6 +8,7 @@
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/localfiles/FakeAudioPlayer.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
@@ -23,80 +24,7 @@ namespace {
 
 using test::LoopbackHttpServer;
 
-// A queue player that does what it is told and reports what the test says.
-class FakePlayer final : public LocalAudioPlayer {
-public:
-    struct Item {
-        ItemId id;
-        QString source;
-    };
-    ItemId setCurrentItem(const QString& source) override
-    {
-        removeAllItems();
-        current = Item{++last, source};
-        return last;
-    }
-    ItemId setNextItem(const QString& source) override
-    {
-        nextItem = Item{++last, source};
-        return last;
-    }
-    void removeNextItem() override { nextItem.reset(); }
-    void removeAllItems() override
-    {
-        current.reset();
-        nextItem.reset();
-        playing = false;
-    }
-    std::optional<ItemId> currentItem() const override
-    {
-        return current ? std::optional<ItemId>(current->id) : std::nullopt;
-    }
-    bool containsItem(ItemId item) const override
-    {
-        return (current && current->id == item) || (nextItem && nextItem->id == item);
-    }
-    void play() override { playing = true; }
-    void pause() override { playing = false; }
-    bool isPlaying() const override { return playing && current.has_value(); }
-    double currentTime() const override { return current ? time : 0; }
-    double currentItemDuration() const override { return current ? duration : 0; }
-    void seek(double seconds) override
-    {
-        seeks.append(seconds);
-        time = seconds;
-        emit seekCompleted();
-    }
-    double speed() const override { return rate; }
-    void setSpeed(double s) override { rate = s; }
-    double volume() const override { return vol; }
-    void setVolume(double v) override { vol = v; }
-    bool isMuted() const override { return false; }
-
-    // The current item plays to its end and the prepared one takes over.
-    void finishCurrent()
-    {
-        const ItemId finished = current->id;
-        current = nextItem;
-        nextItem.reset();
-        if (!current) {
-            playing = false;
-        }
-        emit itemFinished(finished);
-    }
-    void failCurrent() { emit itemFailed(current->id); }
-    void readyCurrent() { emit itemReady(current->id); }
-
-    std::optional<Item> current;
-    std::optional<Item> nextItem;
-    ItemId last = 0;
-    bool playing = false;
-    double time = 0;
-    double duration = 0;
-    double rate = 1.0;
-    double vol = 1.0;
-    QList<double> seeks;
-};
+using test::FakeAudioPlayer;
 
 Track song(const QString& id)
 {
@@ -126,7 +54,7 @@ protected:
         ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
                                                    QStringLiteral("s4lt"), std::nullopt));
-        auto owned = std::make_unique<FakePlayer>();
+        auto owned = std::make_unique<FakeAudioPlayer>();
         player = owned.get();
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(owned);
@@ -168,7 +96,7 @@ protected:
     SubsonicTrustCoordinator trust;
     SubsonicSession session{trust};
     std::unique_ptr<SubsonicStore> store;
-    FakePlayer* player = nullptr;
+    FakeAudioPlayer* player = nullptr;
     int trackChanges = 0;
     QStringList reasons;
 };
