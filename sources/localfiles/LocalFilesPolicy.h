@@ -88,11 +88,6 @@ bool matchesAllWords(const QString& searchText, const QStringList& words);
 // play(track:in:playlistIndex:): nothing means "play the track alone".
 std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,
                                             std::optional<qsizetype> playlistIndex);
-// The current index after moving from -> to (to is a position in the shortened list).
-qsizetype indexAfterMove(qsizetype current, qsizetype from, qsizetype to);
-double seekTarget(double requested, double limit);
-double clampRate(double rate);
-double clampVolume(double volume);
 // The longer side at most coverMaxSide; never enlarged.
 QSize scaledCoverSize(QSize size);
 

@@ -1,6 +1,7 @@
 #include "sources/localfiles/LocalFilesStore.h"
 
 #include "sources/localfiles/LocalFilesPolicy.h"
+#include "sources/localfiles/LocalPlaybackPolicy.h"
 
 #include <QFileInfo>
 
@@ -284,7 +285,7 @@ void LocalFilesStore::seek(double seconds)
 {
     const double itemDuration = player_->currentItemDuration();
     const double limit = std::max(std::isfinite(itemDuration) ? itemDuration : 0.0, currentTrackDuration_);
-    player_->seek(LocalFilesPolicy::seekTarget(seconds, limit));
+    player_->seek(LocalPlaybackPolicy::seekTarget(seconds, limit));
 }
 
 bool LocalFilesStore::jumpToQueueIndex(qsizetype index)
@@ -319,7 +320,7 @@ bool LocalFilesStore::moveInQueue(qsizetype from, qsizetype to)
     }
     const Track moved = queue_.takeAt(from);
     queue_.insert(to, moved);
-    queueIndex_ = LocalFilesPolicy::indexAfterMove(queueIndex_, from, to);
+    queueIndex_ = LocalPlaybackPolicy::indexAfterMove(queueIndex_, from, to);
     preloadNextForGapless();
     publishStateChange(QStringLiteral("queue-reorder"));
     return true;
@@ -410,12 +411,12 @@ double LocalFilesStore::engineRate() const
 void LocalFilesStore::setEngineRate(double rate)
 {
     // The speed is the one every item plays at; setting it never starts playback.
-    player_->setSpeed(LocalFilesPolicy::clampRate(rate));
+    player_->setSpeed(LocalPlaybackPolicy::clampRate(rate));
 }
 
 double LocalFilesStore::engineVolume() const
 {
-    return LocalFilesPolicy::clampVolume(player_->volume());
+    return LocalPlaybackPolicy::clampVolume(player_->volume());
 }
 
 void LocalFilesStore::setEngineVolume(double volume)
@@ -423,7 +424,7 @@ void LocalFilesStore::setEngineVolume(double volume)
     if (std::isnan(volume)) {
         return;
     }
-    const double clamped = LocalFilesPolicy::clampVolume(volume);
+    const double clamped = LocalPlaybackPolicy::clampVolume(volume);
     if (std::abs(clamped - player_->volume()) < 0.001) {
         return;
     }

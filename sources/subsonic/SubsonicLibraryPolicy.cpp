@@ -152,20 +152,6 @@ int appendNewTracks(QList<Track>& items, const QList<SubsonicSong>& page, TrackI
     return kept;
 }
 
-int indexAfterMove(int current, int from, int to)
-{
-    if (from == current) {
-        return to;
-    }
-    if (from < current && current <= to) {
-        return current - 1;
-    }
-    if (to <= current && current < from) {
-        return current + 1;
-    }
-    return current;
-}
-
 std::optional<QString> nonBlank(const QString& text)
 {
     const QString trimmed = text.trimmed();

@@ -60,8 +60,6 @@ struct TrackIDIndex {
 // next page of the same list.
 int appendNewTracks(QList<Track>& items, const QList<SubsonicSong>& page, TrackIDIndex& index);
 
-// Where the current index goes when the entry at `from` moves to `to`.
-int indexAfterMove(int current, int from, int to);
 
 // The trimmed text, or none when blank.
 std::optional<QString> nonBlank(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "core/AppNotifications.h"
 #include "core/async/Clock.h"
+#include "sources/localfiles/LocalPlaybackPolicy.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
@@ -206,15 +207,11 @@ void SubsonicStore::previous()
 
 void SubsonicStore::seek(double seconds)
 {
-    double target = seconds > 0 ? seconds : 0;
     double itemDuration = player_ && player_->currentItem() ? player_->currentItemDuration() : 0;
     if (!std::isfinite(itemDuration)) {
         itemDuration = 0;
     }
-    const double length = std::max(itemDuration, currentTrackDuration_);
-    if (length > 0 && length < target) {
-        target = length;
-    }
+    const double target = LocalPlaybackPolicy::seekTarget(seconds, std::max(itemDuration, currentTrackDuration_));
     if (player_) {
         player_->seek(target); // "seek" is published when the player reports completion
     } else {
@@ -569,7 +566,7 @@ bool SubsonicStore::moveInQueue(int from, int to)
         return false;
     }
     queue_.move(from, to);
-    queueIndex_ = LP::indexAfterMove(queueIndex_, from, to);
+    queueIndex_ = static_cast<int>(LocalPlaybackPolicy::indexAfterMove(queueIndex_, from, to));
     preloadNextForGapless();
     publishStateChange(QStringLiteral("queue-reorder"));
     return true;
@@ -602,15 +599,14 @@ double SubsonicStore::engineRate() const
 
 void SubsonicStore::setEngineRate(double rate)
 {
-    const double clamped = std::isfinite(rate) ? std::clamp(rate, 0.25, 4.0) : 1.0;
     if (player_) {
-        player_->setSpeed(clamped);
+        player_->setSpeed(LocalPlaybackPolicy::clampRate(rate));
     }
 }
 
 double SubsonicStore::engineVolume() const
 {
-    return player_ ? std::clamp(player_->volume(), 0.0, 1.0) : 1.0;
+    return player_ ? LocalPlaybackPolicy::clampVolume(player_->volume()) : 1.0;
 }
 
 void SubsonicStore::setEngineVolume(double volume)
@@ -618,7 +614,7 @@ void SubsonicStore::setEngineVolume(double volume)
     if (!player_) {
         return;
     }
-    const double clamped = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 0.0;
+    const double clamped = LocalPlaybackPolicy::clampVolume(volume);
     if (std::abs(clamped - player_->volume()) >= 0.001) {
         player_->setVolume(clamped);
         publishStateChange(QStringLiteral("volume"));

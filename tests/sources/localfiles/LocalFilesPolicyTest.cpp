@@ -171,7 +171,7 @@ TEST(LocalFilesPolicy, SearchNeedsEveryWordInTitleArtistAlbumOrFolder)
     }
 }
 
-TEST(LocalFilesPolicy, PlayerIndexAndClampRules)
+TEST(LocalFilesPolicy, PlaylistStartAndCoverSize)
 {
     const auto track = [](const char* id) {
         Track t;
@@ -183,22 +183,6 @@ TEST(LocalFilesPolicy, PlayerIndexAndClampRules)
     EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("a"), 1), 0); // index points at another track
     EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("a"), 9), 0);
     EXPECT_EQ(P::playlistStartIndex(items, QStringLiteral("z"), 0), std::nullopt);
-
-    const struct {
-        qsizetype current, from, to, expected;
-    } moves[] = {{1, 0, 2, 0}, {1, 2, 0, 2}, {1, 1, 3, 3}, {1, 3, 4, 1}, {2, 0, 1, 2}};
-    for (const auto& m : moves) {
-        EXPECT_EQ(P::indexAfterMove(m.current, m.from, m.to), m.expected) << m.current << m.from << m.to;
-    }
-
-    EXPECT_EQ(P::seekTarget(-5, 200), 0);
-    EXPECT_EQ(P::seekTarget(500, 200), 200);
-    EXPECT_EQ(P::seekTarget(500, 0), 500);
-    EXPECT_EQ(P::clampRate(8), 4.0);
-    EXPECT_EQ(P::clampRate(0.1), 0.25);
-    EXPECT_EQ(P::clampRate(std::nan("")), 1.0);
-    EXPECT_EQ(P::clampVolume(-1), 0.0);
-    EXPECT_EQ(P::clampVolume(3), 1.0);
 
     EXPECT_EQ(P::scaledCoverSize(QSize(3000, 3000)), QSize(600, 600));
     EXPECT_EQ(P::scaledCoverSize(QSize(300, 200)), QSize(300, 200));
