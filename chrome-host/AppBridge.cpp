@@ -1,5 +1,6 @@
 #include "chrome-host/AppBridge.h"
 
+#include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeNavigationPolicy.h"
 #include "chrome-host/HostLog.h"
 
@@ -12,14 +13,6 @@
 namespace larkspin {
 
 namespace {
-
-QByteArray frameOf(const QJsonObject& message)
-{
-    const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
-    QByteArray out(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(static_cast<quint32>(body.size()), out.data());
-    return out + body;
-}
 
 // Constant-time equality, so a wrong guess takes as long as a right one.
 bool sameToken(const QString& candidate, const QString& expected)
@@ -130,7 +123,12 @@ void AppBridge::sendDirect(const QJsonObject& message)
     if (!m_socket) {
         return;
     }
-    if (m_socket->write(frameOf(message)) < 0) {
+    const Result<QByteArray> framed = LengthPrefixedJSON::frame(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    if (!framed) {
+        HostLog::log(QStringLiteral("Send error: ") + framed.error().message);
+        return;
+    }
+    if (m_socket->write(*framed) < 0) {
         HostLog::log(QStringLiteral("Send error: ") + m_socket->errorString());
     }
 }

@@ -3,6 +3,7 @@
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/SystemClock.h"
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/FreePort.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,13 +20,6 @@ using namespace larkspin;
 namespace {
 
 using test::waitUntil;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A fixed extension id: the first 32 hex digits of the SHA-256 of the public
 // key, with 0-f mapped to a-p.
@@ -121,7 +115,7 @@ TEST(ChromiumRoad, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
 
     SystemClock clock;
     YouTubeSafariExtensionBridge::Settings settings;
-    settings.port = freePort();
+    settings.port = test::freeLoopbackPort();
     YouTubeSafariExtensionBridge bridge(clock, settings);
     // As the app's coordinator does on a system whose browser is Chromium.
     bridge.setBrowserCallbacks([] { return YouTubeBrowser::chrome; },

@@ -2,6 +2,7 @@
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/SystemClock.h"
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/FreePort.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,13 +25,6 @@ using namespace larkspin;
 namespace {
 
 using test::waitUntil;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray nativeMessage(const QJsonObject& o)
 {
@@ -117,7 +111,7 @@ TEST(CommandRoundTrip, MedianThroughTheHostStaysUnderFiveMilliseconds)
 {
     SystemClock clock;
     YouTubeSafariExtensionBridge::Settings settings;
-    settings.port = freePort();
+    settings.port = test::freeLoopbackPort();
     YouTubeSafariExtensionBridge bridge(clock, settings);
     bridge.setBrowserCallbacks([] { return YouTubeBrowser::chrome; },
                                [] { return YouTubeBrowserPreference::automatic; });

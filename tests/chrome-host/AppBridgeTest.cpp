@@ -2,6 +2,7 @@
 // app, with its waits on a manual clock.
 #include "chrome-host/AppBridge.h"
 
+#include "bridge/wire/LengthPrefixedJSON.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/RealTimeWait.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -20,26 +20,7 @@ namespace {
 
 QByteArray frame(const QJsonObject& object)
 {
-    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QByteArray out(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(static_cast<quint32>(body.size()), out.data());
-    return out + body;
-}
-
-// The objects in a stream of length-prefixed frames.
-QList<QJsonObject> framesIn(const QByteArray& stream)
-{
-    QList<QJsonObject> out;
-    qsizetype at = 0;
-    while (stream.size() - at >= 4) {
-        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(stream.constData() + at));
-        if (stream.size() - at - 4 < length) {
-            break;
-        }
-        out << QJsonDocument::fromJson(stream.mid(at + 4, length)).object();
-        at += 4 + length;
-    }
-    return out;
+    return LengthPrefixedJSON::frame(QJsonDocument(object).toJson(QJsonDocument::Compact)).value();
 }
 
 class AppBridgeTest : public ::testing::Test {
@@ -119,11 +100,12 @@ TEST_F(AppBridgeTest, AnUnsafeOpenIsRefusedWithAnAcknowledgementStampedByTheCloc
                                   {QStringLiteral("command"), QStringLiteral("openURL")},
                                   {QStringLiteral("params"),
                                    QJsonObject{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}}}));
-    QByteArray stream;
+    FrameDecoder decoder(AppBridge::kMaximumFrameBytes);
     QJsonObject ack;
     ASSERT_TRUE(test::waitUntil([&] {
-        stream += link->readAll();
-        for (const QJsonObject& object : framesIn(stream)) {
+        decoder.append(link->readAll());
+        for (auto next = decoder.next(); std::holds_alternative<QByteArray>(next); next = decoder.next()) {
+            const QJsonObject object = QJsonDocument::fromJson(std::get<QByteArray>(next)).object();
             if (object.value(QStringLiteral("type")) == QStringLiteral("COMMAND_ACK")) {
                 ack = object;
             }

@@ -1,3 +1,4 @@
+#include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "chrome-host/NativeMessaging.h"
 
@@ -13,12 +14,10 @@ using namespace larkspin;
 
 namespace {
 
+// A frame as the app's bridge writes it.
 QByteArray appFrame(const QJsonObject& o)
 {
-    const QByteArray body = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    QByteArray h(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(static_cast<quint32>(body.size()), h.data());
-    return h + body;
+    return LengthPrefixedJSON::frame(QJsonDocument(o).toJson(QJsonDocument::Compact)).value();
 }
 
 // The host started as the browser starts it, against a fake app listening on
