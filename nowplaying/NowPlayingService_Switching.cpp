@@ -19,6 +19,32 @@ bool blank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+// A source's own reading without a title takes the texts and links of the
+// source's last cached state; its artwork rule is the source's own.
+void restoreTextsFromCache(PlayerState& state, const PlayerState& cache)
+{
+    state.track = cache.track;
+    state.artist = cache.artist;
+    state.album = cache.album;
+    if (state.url.isEmpty()) {
+        state.url = cache.url;
+    }
+    if (state.refreshURL.isEmpty()) {
+        state.refreshURL = cache.refreshURL;
+    }
+}
+
+// A restored state is settled, and without a song it has no times.
+void settleRestoredState(PlayerState& state)
+{
+    state.pending = false;
+    state.metaLoading = false;
+    if (blank(state.track)) {
+        state.position = 0;
+        state.duration = 0;
+    }
+}
+
 } // namespace
 
 void NowPlayingService::onPlaybackSourceDelivered(PlaybackSource source)
@@ -174,30 +200,16 @@ void NowPlayingService::prepareForSubsonicMode()
 {
     PlayerState state = subsonic_.snapshotPlayerState().withFiniteTimes();
     if (blank(state.track) && subsonicCache_) {
-        const PlayerState& cache = *subsonicCache_;
-        state.track = cache.track;
-        state.artist = cache.artist;
-        state.album = cache.album;
+        restoreTextsFromCache(state, *subsonicCache_);
         if (state.artURL.isEmpty()) {
-            state.artURL = cache.artURL;
-            state.appleURL = cache.appleURL;
-        }
-        if (state.url.isEmpty()) {
-            state.url = cache.url;
-        }
-        if (state.refreshURL.isEmpty()) {
-            state.refreshURL = cache.refreshURL;
+            state.artURL = subsonicCache_->artURL;
+            state.appleURL = subsonicCache_->appleURL;
         }
     }
-    state.pending = false;
-    state.metaLoading = false;
     if (state.artURL.isEmpty() && state.artPath.isEmpty()) {
         state.artPath = QLatin1String(artworkClearMarker);
     }
-    if (blank(state.track)) {
-        state.position = 0;
-        state.duration = 0;
-    }
+    settleRestoredState(state);
     setDisplayState(state);
 }
 
@@ -215,29 +227,15 @@ void NowPlayingService::prepareForLocalFilesMode()
     }
     PlayerState state = localFiles_.snapshotPlayerState().withFiniteTimes();
     if (blank(state.track) && localFilesCache_) {
-        const PlayerState& cache = *localFilesCache_;
-        state.track = cache.track;
-        state.artist = cache.artist;
-        state.album = cache.album;
+        restoreTextsFromCache(state, *localFilesCache_);
         if (state.artPath.isEmpty()) {
-            state.artPath = cache.artPath;
-        }
-        if (state.url.isEmpty()) {
-            state.url = cache.url;
-        }
-        if (state.refreshURL.isEmpty()) {
-            state.refreshURL = cache.refreshURL;
+            state.artPath = localFilesCache_->artPath;
         }
     }
-    state.pending = false;
-    state.metaLoading = false;
     if (state.artPath.isEmpty() || !QFileInfo::exists(state.artPath)) {
         state.artPath = QLatin1String(artworkClearMarker);
     }
-    if (blank(state.track)) {
-        state.position = 0;
-        state.duration = 0;
-    }
+    settleRestoredState(state);
     setDisplayState(state);
 }
 
