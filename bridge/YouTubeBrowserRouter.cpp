@@ -2,6 +2,7 @@
 
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/wire/ChromiumBrowsers.h"
+#include "core/HostPolicy.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -107,21 +108,10 @@ void noteChromeExtensionConnected(const std::optional<QString>& browser, QSettin
     }
 }
 
-bool isLaunchableAddress(const QString& url)
-{
-    const QString trimmed = url.trimmed();
-    if (trimmed != url || trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-'))) {
-        return false;
-    }
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == u"https" || scheme == u"http") && !parsed.host().isEmpty();
-}
-
 std::optional<LaunchCommand> browserCommand(const QString& bundleID, const QString& url,
                                             const ExecutableLookup& lookup)
 {
-    if (!isLaunchableAddress(url)) {
+    if (!HostPolicy::isOpenableWebAddress(url)) {
         return std::nullopt;
     }
     const auto* browser = ChromiumBrowsers::byBundleID(bundleID);
@@ -141,7 +131,7 @@ std::optional<LaunchCommand> openInFrontCommand(const QString& url, YouTubeBrows
                                                 const std::optional<QString>& launchTarget,
                                                 const ExecutableLookup& lookup)
 {
-    if (!isLaunchableAddress(url)) {
+    if (!HostPolicy::isOpenableWebAddress(url)) {
         return std::nullopt;
     }
     if (browser == YouTubeBrowser::chrome && launchTarget) {

@@ -39,9 +39,6 @@ struct LaunchCommand {
 // Finds a program by name (PATH lookup in the app, a table in tests).
 using ExecutableLookup = std::function<QString(const QString& name)>;
 
-// Only an absolute http(s) address with a host goes to a browser; it can
-// then never be read as an option or a local file.
-bool isLaunchableAddress(const QString& url);
 std::optional<LaunchCommand> browserCommand(const QString& bundleID, const QString& url,
                                             const ExecutableLookup& lookup);
 // The chosen browser when it can be found, else the desktop's default

@@ -1,5 +1,7 @@
 #include "core/HostPolicy.h"
 
+#include <QUrl>
+
 namespace larkspin::HostPolicy {
 
 namespace {
@@ -28,6 +30,16 @@ bool isHostInDomain(QStringView host, QStringView domain)
     }
     const qsizetype boundary = host.size() - domain.size() - 1;
     return host[boundary] == u'.' && host.sliced(boundary + 1).compare(domain, Qt::CaseInsensitive) == 0;
+}
+
+bool isOpenableWebAddress(const QString& address)
+{
+    if (address.trimmed() != address || address.isEmpty() || address.startsWith(QLatin1Char('-'))) {
+        return false;
+    }
+    const QUrl parsed(address, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == u"https" || scheme == u"http") && !parsed.host().isEmpty();
 }
 
 } // namespace larkspin::HostPolicy

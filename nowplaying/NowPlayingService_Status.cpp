@@ -1,6 +1,7 @@
 #include "nowplaying/NowPlayingService.h"
 
 #include "bridge/YouTubeBrowserRouter.h"
+#include "core/HostPolicy.h"
 #include "core/settings/SettingsStore.h"
 #include "nowplaying/StatusLinesPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
@@ -138,7 +139,7 @@ YouTubeBrowser NowPlayingService::currentYouTubeBrowser() const
 void NowPlayingService::openInBrowser(const QString& url, YouTubeBrowser browser)
 {
     // Only a web address ever reaches a browser command line.
-    if (!YouTubeBrowserRouter::isLaunchableAddress(url)) {
+    if (!HostPolicy::isOpenableWebAddress(url)) {
         return;
     }
     if (openInBrowser_) {
@@ -163,7 +164,7 @@ void NowPlayingService::performStatusAction(StatusDisplay::OpenAction action)
         return;
     case StatusDisplay::OpenAction::openYouTube: {
         const QString url = youtubeHomeURL();
-        if (!YouTubeBrowserRouter::isLaunchableAddress(url)) {
+        if (!HostPolicy::isOpenableWebAddress(url)) {
             return;
         }
         const YouTubeBrowser browser = currentYouTubeBrowser();
@@ -177,7 +178,7 @@ void NowPlayingService::performStatusAction(StatusDisplay::OpenAction action)
         // The bridge's intended video joins in with the YouTube bridge.
         const QString url = YouTubeURLPolicy::isYouTubeURL(displayState_.url) ? displayState_.url.trimmed()
                                                                               : youtubeHomeURL();
-        if (!YouTubeBrowserRouter::isLaunchableAddress(url)) {
+        if (!HostPolicy::isOpenableWebAddress(url)) {
             return;
         }
         log(QStringLiteral("user tapped Open in Safari — opening the requested video in a new tab"),

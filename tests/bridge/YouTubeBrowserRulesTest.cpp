@@ -1,5 +1,6 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
+#include "core/HostPolicy.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -162,7 +163,7 @@ TEST(YouTubeBrowserRouter, OnlyPlainWebAddressesReachABrowserAsOneArgument)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(YouTubeBrowserRouter::isLaunchableAddress(c.url), c.launchable);
+        EXPECT_EQ(HostPolicy::isOpenableWebAddress(c.url), c.launchable);
         const auto command = YouTubeBrowserRouter::browserCommand(QStringLiteral("com.brave.Browser"), c.url, lookup);
         EXPECT_EQ(command.has_value(), c.launchable);
         if (command) {

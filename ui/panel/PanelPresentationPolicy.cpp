@@ -1,5 +1,6 @@
 #include "ui/panel/PanelPresentationPolicy.h"
 
+#include "core/HostPolicy.h"
 #include "core/Normalizer.h"
 
 #include <cmath>
@@ -278,15 +279,10 @@ bool showAppleLink(const PanelInputs& in)
 
 std::optional<QUrl> appleLinkURL(const QString& appleURL)
 {
-    const QUrl url(appleURL, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    if (!HostPolicy::isOpenableWebAddress(appleURL)) {
         return std::nullopt;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        return std::nullopt;
-    }
-    return url;
+    return QUrl(appleURL, QUrl::StrictMode);
 }
 
 bool applePillShows(double maxWidth)
