@@ -6,6 +6,7 @@
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "ui/chrome/MarqueeFont.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/PanelTimeFormat.h"
@@ -479,7 +480,7 @@ QString MiniPlayerModel::timeLabel(double seconds)
 double MiniPlayerModel::fittedWidth(const QString& text, double size, const QString& weight, const QString& design,
                                     double available)
 {
-    return PanelTimeFormat::fittedWidth(text, PanelTimeFormat::marqueeFont(size, weight, design), available);
+    return PanelTimeFormat::fittedWidth(text, MarqueeFont(size, weight, design).font(), available);
 }
 
 } // namespace larkspin

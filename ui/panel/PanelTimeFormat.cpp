@@ -32,41 +32,6 @@ double fittedWidth(double measuredWidth, double available)
     return std::min(needed, available);
 }
 
-QFont::Weight fontWeight(const QString& name)
-{
-    static const struct {
-        const char* name;
-        QFont::Weight weight;
-    } kWeights[] = {
-        {"ultraLight", QFont::ExtraLight}, {"thin", QFont::Thin},         {"light", QFont::Light},
-        {"regular", QFont::Normal},        {"medium", QFont::Medium},     {"semibold", QFont::DemiBold},
-        {"bold", QFont::Bold},             {"heavy", QFont::ExtraBold},   {"black", QFont::Black},
-    };
-    for (const auto& entry : kWeights) {
-        if (name == QLatin1String(entry.name)) {
-            return entry.weight;
-        }
-    }
-    return QFont::Normal;
-}
-
-QFont marqueeFont(double size, const QString& weight, const QString& design)
-{
-    QFont font;
-    if (design == QLatin1String("monospaced")) {
-        font.setStyleHint(QFont::Monospace);
-        font.setFamily(QStringLiteral("monospace"));
-    } else if (design == QLatin1String("serif")) {
-        font.setStyleHint(QFont::Serif);
-        font.setFamily(QStringLiteral("serif"));
-    }
-    if (std::isfinite(size) && size > 0) {
-        font.setPixelSize(std::max(1, int(std::lround(size))));
-    }
-    font.setWeight(fontWeight(weight));
-    return font;
-}
-
 double fittedWidth(const QString& text, const QFont& font, double available)
 {
     const double measured = text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);

@@ -14,12 +14,8 @@ QString timeLabel(double seconds);
 // The smaller of `available` and the measured width rounded up plus 2.
 double fittedWidth(double measuredWidth, double available);
 
-// The font of a marquee line: a pixel size, a weight name ("ultraLight" …
-// "black") and a design ("default", "serif", "rounded", "monospaced").
-QFont marqueeFont(double size, const QString& weight, const QString& design);
-QFont::Weight fontWeight(const QString& name);
-
-// Measures `text` as one line in the font (needs a GUI application).
+// Measures `text` as one line in the font (needs a GUI application); the
+// font is the title's marquee font (MarqueeFont::font()).
 double fittedWidth(const QString& text, const QFont& font, double available);
 
 } // namespace larkspin::PanelTimeFormat

@@ -131,4 +131,7 @@ TEST(MarqueeFont, DesignsAndWeightsMapToFonts)
     EXPECT_EQ(plain.weight(), QFont::Normal);
     EXPECT_EQ(plain.family(), MarqueeFont(12, QStringLiteral("regular"), QStringLiteral("default")).font().family());
     EXPECT_EQ(MarqueeFont(12, QStringLiteral("black"), QStringLiteral("monospaced")).font().styleHint(), QFont::Monospace);
+    EXPECT_EQ(MarqueeFont::qtWeight(QStringLiteral("semibold")), QFont::DemiBold);
+    EXPECT_EQ(MarqueeFont::qtWeight(QStringLiteral("ultraLight")), QFont::ExtraLight);
+    EXPECT_EQ(MarqueeFont::qtWeight(QStringLiteral("nonsense")), QFont::Normal);
 }

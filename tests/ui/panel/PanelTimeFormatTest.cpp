@@ -35,10 +35,6 @@ TEST(PanelTimeFormat, FittedWidthRoundsUpAddsTwoAndNeverExceedsTheRoom)
     EXPECT_EQ(F::fittedWidth(100.2, 200), 103);
     EXPECT_EQ(F::fittedWidth(100.2, 102.5), 102.5);
     EXPECT_EQ(F::fittedWidth(100.0, 200), 102);
-
-    EXPECT_EQ(F::fontWeight(QStringLiteral("semibold")), QFont::DemiBold);
-    EXPECT_EQ(F::fontWeight(QStringLiteral("ultraLight")), QFont::ExtraLight);
-    EXPECT_EQ(F::fontWeight(QStringLiteral("nonsense")), QFont::Normal);
 }
 
 } // namespace
