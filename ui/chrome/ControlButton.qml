@@ -129,12 +129,9 @@ Item {
         }
     }
 
-    // The symbol's bounce: a quick lift and a settle back.
-    SequentialAnimation {
+    SymbolBounce {
         id: bounce
-        NumberAnimation { target: glyphs; property: "scale"; to: 1.18; duration: 110; easing.type: Easing.OutQuad }
-        NumberAnimation { target: glyphs; property: "scale"; to: 0.96; duration: 120; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: glyphs; property: "scale"; to: 1.0; duration: 110; easing.type: Easing.OutQuad }
+        target: glyphs
     }
 
     // Down-up replace: the old symbol shrinks away while the new one grows

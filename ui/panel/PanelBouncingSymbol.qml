@@ -29,16 +29,8 @@ Item {
         color: root.color
     }
 
-    SequentialAnimation {
+    SymbolBounce {
         id: bounce
-        NumberAnimation {
-            target: glyph; property: "scale"; to: 1.2; duration: 110
-            easing.type: Easing.OutQuad
-        }
-        NumberAnimation {
-            target: glyph; property: "scale"; to: 1.0
-            duration: Motion.springDuration(0.3, 0.55)
-            easing: Motion.spring(0.3, 0.55)
-        }
+        target: glyph
     }
 }
