@@ -287,14 +287,13 @@ TEST_F(PanelView, RepeatShowsWhileARepeatModeIsOn)
     for (const char* name : {"previousButton", "playPauseButton", "nextButton"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
 
-    model->toggleRepeat();
+    // Local files have no repeat mode of their own; the coordinator publishes
+    // one as a source that has it would.
+    service->setRepeatMode(RepeatModeState::all);
     settle();
-    model->refreshInputs();
-    settle();
-    if (model->repeatMode() != QStringLiteral("off")) {
-        EXPECT_TRUE(item("repeatButton")->isVisible());
-        EXPECT_FALSE(item("shuffleButton")->isVisible());
-    }
+    ASSERT_EQ(model->repeatMode(), QStringLiteral("all"));
+    EXPECT_TRUE(item("repeatButton")->isVisible());
+    EXPECT_FALSE(item("shuffleButton")->isVisible());
 }
 
 // The small views on their own, against a stand-in model where the real one
