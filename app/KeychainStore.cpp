@@ -1,6 +1,6 @@
 #include "app/KeychainStore.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "core/UITestMode.h"
 
 #include <QStringDecoder>

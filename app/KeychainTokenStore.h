@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/StoredOAuthToken.h"
-#include "core/Result.h"
+#include "core/async/Result.h"
 
 #include <QString>
 

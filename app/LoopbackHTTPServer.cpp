@@ -1,6 +1,6 @@
 #include "app/LoopbackHTTPServer.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

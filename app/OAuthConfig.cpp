@@ -1,6 +1,6 @@
 #include "app/OAuthConfig.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 
 #include <QHostAddress>
 

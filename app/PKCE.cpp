@@ -1,6 +1,6 @@
 #include "app/PKCE.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "artwork/ArtworkSourceKind.h"
-#include "core/Result.h"
+#include "core/async/Result.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "artwork/ArtworkService.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "artwork/ArtworkKeyPolicy.h"
 #include "artwork/ArtworkServicePrivate.h"
 #include "core/AppConfig.h"

@@ -1,4 +1,4 @@
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "artwork/ArtworkImageDecoding.h"
 #include "artwork/ArtworkServicePrivate.h"
 #include "core/CachePaths.h"

@@ -1,5 +1,5 @@
-#include "app/logging/LogLine.h"
-#include "app/logging/LogRedaction.h"
+#include "logging/LogLine.h"
+#include "logging/LogRedaction.h"
 
 #include <QString>
 

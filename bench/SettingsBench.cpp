@@ -1,8 +1,8 @@
 // Start-up reads the settings file on the main thread, and every change
 // writes it whole; both must stay far below a frame.
 #include "core/async/ManualClock.h"
-#include "core/settings/SettingsFile.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsStore.h"
 #include "platform/LoginItem.h"
 #include "shortcuts/HotKeyAction.h"
 

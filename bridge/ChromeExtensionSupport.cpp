@@ -1,6 +1,6 @@
 #include "bridge/ChromeExtensionSupport.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "bridge/ChromeExtensionIdentity.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/wire/ChromiumBrowsers.h"

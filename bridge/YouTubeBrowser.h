@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/YouTubeBrowserPreference.h"
+#include "settings/YouTubeBrowserPreference.h"
 
 #include <QString>
 

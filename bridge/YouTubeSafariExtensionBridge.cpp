@@ -1,6 +1,6 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeSafariExtensionBridge_Private.h"

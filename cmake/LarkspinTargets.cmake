@@ -15,6 +15,13 @@ function(lark_add_library name)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
   endforeach()
   file(GLOB files CONFIGURE_DEPENDS ${globs})
+  # Recorded for the layering check (cmake/LarkspinLayering.cmake).
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY LARK_LIBRARY_FOLDERS "${folder}=${name}")
+  set_property(GLOBAL PROPERTY LARK_SOURCES_${name} ${files})
+  foreach(d ${ARG_DIRS})
+    set_property(GLOBAL APPEND PROPERTY LARK_LIBRARY_FOLDERS "${folder}/${d}=${name}")
+  endforeach()
   list(FILTER files INCLUDE REGEX "\\.cpp$")
   if(NOT files)
     # Nothing compiled yet: still a target that carries the include path and deps.

@@ -1,6 +1,6 @@
 // Arbitrary text through line preparation and redaction: no crash, no hang,
 // and the cut to 16,000 scalars holds for any input.
-#include "app/logging/LogLine.h"
+#include "logging/LogLine.h"
 
 #include <QString>
 

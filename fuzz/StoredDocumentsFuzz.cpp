@@ -5,7 +5,7 @@
 #include "core/PlayerState.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
-#include "core/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "lyrics/LRCLIBProvider.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "core/TitleCleaner.h"
 #include "lyrics/LRCParser.h"
 #include "lyrics/LRCLIBRequestGate.h"

@@ -1,6 +1,6 @@
 #include "lyrics/LyricsEngine.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "lyrics/LyricsProviding.h"

@@ -6,10 +6,10 @@
 #include "sources/localfiles/LocalFilesPlayback.h"
 #include "sources/subsonic/SubsonicPlayback.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "scrobbling/ScrobbleSessions.h"
 #include "sources/spotify/SpotifyAppControl.h"
 

@@ -1,6 +1,6 @@
 #include "nowplaying/NowPlayingService.h"
 
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "nowplaying/SpotifyFlagStore.h"
 #include "sources/localfiles/LocalFilesPlayback.h"
 #include "sources/spotify/SpotifyAppControl.h"

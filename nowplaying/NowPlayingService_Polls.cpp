@@ -1,7 +1,7 @@
 #include "nowplaying/NowPlayingService.h"
 
 #include "core/AppNotifications.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesPlayback.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/subsonic/SubsonicPlayback.h"

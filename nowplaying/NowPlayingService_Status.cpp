@@ -2,7 +2,7 @@
 
 #include "bridge/YouTubeBrowserRouter.h"
 #include "core/HostPolicy.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "nowplaying/StatusLinesPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "platform/PowerStatus.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Result.h"
+#include "core/async/Result.h"
 
 namespace larkspin {
 

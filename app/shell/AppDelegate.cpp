@@ -1,6 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "app/shell/TrayStatusItem.h"
 #include "app/shell/UrlSchemeRouter.h"
@@ -9,7 +9,7 @@
 #include "core/CachePaths.h"
 #include "core/async/SystemClock.h"
 #include "artwork/ArtworkService.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "lyrics/CompositeLyricsProvider.h"
 #include "lyrics/LRCLIBProvider.h"
 #include "lyrics/LRCLIBRequestGate.h"

@@ -5,7 +5,7 @@
 #include "bridge/wire/YouTubeTabState.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
-#include "ui/menubar/FrameRect.h"
+#include "core/FrameRect.h"
 
 #include <QObject>
 #include <QPointer>

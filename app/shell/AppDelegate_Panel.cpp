@@ -3,7 +3,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/PanelLayoutPolicy.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelDismissMonitor.h"
 #include "ui/chrome/ScreenGeometry.h"

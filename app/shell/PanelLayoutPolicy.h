@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/settings/PlayerLayout.h"
-#include "core/settings/PlayerPlacement.h"
+#include "settings/PlayerLayout.h"
+#include "settings/PlayerPlacement.h"
 #include "ui/chrome/PanelState.h"
-#include "ui/menubar/FrameRect.h"
+#include "core/FrameRect.h"
 
 #include <QSizeF>
 

@@ -1,8 +1,8 @@
 #include "sources/localfiles/LocalFilesStore.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "core/AppNotifications.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFolderReference.h"
 #include "sources/localfiles/LocalFolderWatcher.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"

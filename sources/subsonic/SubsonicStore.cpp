@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "app/logging/Logger.h"
+#include "logging/Logger.h"
 #include "core/AppNotifications.h"
 #include "core/async/Clock.h"
 #include "core/async/SerialQueue.h"

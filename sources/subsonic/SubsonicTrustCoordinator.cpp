@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 
-#include "app/logging/Logger.h"
+#include "logging/Logger.h"
 #include "sources/subsonic/SubsonicHostPolicy.h"
 #include "sources/subsonic/SubsonicLogPolicy.h"
 #include "sources/subsonic/SubsonicTrustStore.h"

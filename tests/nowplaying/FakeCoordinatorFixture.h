@@ -2,9 +2,9 @@
 
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
-#include "tests/core/settings/FakeLoginItem.h"
+#include "tests/settings/FakeLoginItem.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/nowplaying/FakeSpotifyAppControl.h"

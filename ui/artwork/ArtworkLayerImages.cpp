@@ -1,6 +1,6 @@
 #include "ui/artwork/ArtworkLayerImages.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "artwork/ArtworkImagePolicy.h"
 
 #include <QCache>

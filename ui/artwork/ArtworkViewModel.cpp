@@ -1,6 +1,6 @@
 #include "ui/artwork/ArtworkViewModel.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "core/async/Clock.h"
 #include "ui/artwork/ArtworkImageProvider.h"
 #include "ui/artwork/ArtworkImageStore.h"

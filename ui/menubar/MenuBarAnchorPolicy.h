@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menubar/FrameRect.h"
+#include "core/FrameRect.h"
 
 #include <QSizeF>
 

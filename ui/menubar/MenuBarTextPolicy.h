@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/MenuBarTextStyle.h"
+#include "settings/MenuBarTextStyle.h"
 
 #include <QString>
 

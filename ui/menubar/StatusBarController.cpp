@@ -1,6 +1,6 @@
 #include "ui/menubar/StatusBarController.h"
 
-#include "app/logging/LogService.h"
+#include "logging/LogService.h"
 #include "ui/menubar/EqualizerFrames.h"
 #include "ui/menubar/StatusItemTitlePolicy.h"
 

@@ -3,7 +3,7 @@
 #include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
-#include "core/settings/MenuBarTextStyle.h"
+#include "settings/MenuBarTextStyle.h"
 #include "platform/StatusItem.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
-#include "core/settings/MenuBarTextStyle.h"
+#include "settings/MenuBarTextStyle.h"
 
 #include <QString>
 

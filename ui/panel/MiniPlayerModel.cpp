@@ -1,6 +1,6 @@
 #include "ui/panel/MiniPlayerModel.h"
 
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/localfiles/LocalFilesStore.h"

@@ -3,7 +3,7 @@
 #include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
 #include "core/Playlist.h"
-#include "core/settings/PlayerLayout.h"
+#include "settings/PlayerLayout.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/StatusDisplay.h"
 #include "nowplaying/YouTubeModeStatus.h"

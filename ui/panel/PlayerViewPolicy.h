@@ -2,7 +2,7 @@
 
 #include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
-#include "core/settings/PlayerLayout.h"
+#include "settings/PlayerLayout.h"
 #include "ui/panel/PanelInputs.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "artwork/ArtworkService.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"

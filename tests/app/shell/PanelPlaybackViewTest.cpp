@@ -3,7 +3,7 @@
 // and the user's clicks on it.
 #include "app/shell/AppDelegate.h"
 #include "core/async/ManualClock.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"

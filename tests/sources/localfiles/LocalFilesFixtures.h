@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AppNotifications.h"
-#include "core/Result.h"
+#include "core/async/Result.h"
 #include "platform/LoginItem.h"
 #include "tests/sources/localfiles/FakeAudioPlayer.h"
 

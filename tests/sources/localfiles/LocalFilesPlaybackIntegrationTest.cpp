@@ -2,7 +2,7 @@
 
 #include "LocalFilesFixtures.h"
 #include "core/async/ManualClock.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
 

@@ -6,7 +6,7 @@
 #include "core/CachePaths.h"
 #include "core/Normalizer.h"
 #include "core/async/ManualClock.h"
-#include "core/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalCoverArt.h"
 #include "sources/localfiles/LocalFolderReference.h"
 
