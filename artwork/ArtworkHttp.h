@@ -13,9 +13,10 @@
 
 class QNetworkAccessManager;
 
-// One GET with the limits every artwork request has: a time limit on the
-// injected clock, a body cap, and https only (plain http just for the hosts a
-// source names). The status is handed back; callers decide what it means.
+// One GET with the limits every artwork request has (through the shared
+// HttpTransfer): a time limit on the injected clock, a body cap, and https
+// only, on every redirect hop too (plain http just for the hosts a source
+// names). The status is handed back; callers decide what it means.
 namespace larkspin::ArtworkHttp {
 
 // Error codes.

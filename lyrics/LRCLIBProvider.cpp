@@ -4,7 +4,7 @@
 #include "core/TitleCleaner.h"
 #include "lyrics/LRCParser.h"
 #include "lyrics/LRCLIBRequestGate.h"
-#include "lyrics/LyricsHttp.h"
+#include "net/HttpTransfer.h"
 #include "lyrics/LyricsLatinEntryPolicy.h"
 #include "lyrics/LyricsProviderError.h"
 
@@ -43,6 +43,31 @@ QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPerce
 
 bool isThrottling(int status) { return status == 429 || status == 503; }
 
+QCoro::Task<Result<HttpReply>> fetch(QNetworkAccessManager& network, QNetworkRequest request, Clock& clock,
+                                    std::stop_token token)
+{
+    HttpOptions options;
+    options.limits = HttpLimits{1'500'000, std::chrono::seconds(18), std::chrono::seconds(25)};
+    HttpResult reply = co_await Http::get(network, std::move(request), clock, std::move(token), std::move(options));
+    if (reply) {
+        co_return std::move(*reply);
+    }
+    switch (reply.error().kind) {
+    case HttpFailure::Kind::cancelled:
+        co_return cancelled();
+    case HttpFailure::Kind::tooLarge:
+        co_return tl::unexpected(LyricsProviderError::responseTooLarge().toError());
+    case HttpFailure::Kind::timedOut:
+        co_return tl::unexpected(LyricsProviderError::network(QStringLiteral("timed-out")).toError());
+    case HttpFailure::Kind::notHttp:
+        co_return tl::unexpected(LyricsProviderError::invalidResponse().toError());
+    case HttpFailure::Kind::redirectRefused:
+    case HttpFailure::Kind::transport:
+        break;
+    }
+    co_return tl::unexpected(LyricsProviderError::network(reply.error().networkErrorName()).toError());
+}
+
 } // namespace
 
 LRCLIBProvider::LRCLIBProvider(LRCLIBRequestGate& gate, Clock& clock, Options options)
@@ -58,7 +83,7 @@ LRCLIBProvider::LRCLIBProvider(LRCLIBRequestGate& gate, Clock& clock, Options op
             network = ownNetwork_.get();
         }
         transport_ = [network, &clock](QNetworkRequest request, std::stop_token token) {
-            return LyricsHttp::get(*network, std::move(request), clock, std::move(token));
+            return fetch(*network, std::move(request), clock, std::move(token));
         };
     }
 }
@@ -150,7 +175,7 @@ QList<LRCLIBProvider::SearchQuery> LRCLIBProvider::searchQueries(const LyricsTra
 
 QNetworkRequest LRCLIBProvider::makeRequest(const QUrl& url, const std::optional<QString>& appID)
 {
-    QNetworkRequest request = LyricsHttp::makeGetRequest(url);
+    QNetworkRequest request = Http::makeGetRequest(url);
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty()) {
         version = QStringLiteral("0");
@@ -230,7 +255,7 @@ QCoro::Task<Result<LRCLIBProvider::ExactOutcome>> LRCLIBProvider::exactLookup(LR
     if (token.stop_requested()) {
         co_return cancelled();
     }
-    const auto [decision, record] = LRCLIBMatchPolicy::exactRecord(reply->status, reply->data, query);
+    const auto [decision, record] = LRCLIBMatchPolicy::exactRecord(reply->status, reply->body, query);
     switch (decision.kind) {
     case LRCLIBMatchPolicy::ExactDecisionKind::instrumental:
         log(QStringLiteral("lrclib exact match is instrumental"));
@@ -308,7 +333,7 @@ QCoro::Task<Result<QList<LRCLIBRecord>>> LRCLIBProvider::search(SearchQuery quer
     if (reply->status < 200 || reply->status > 299) {
         co_return tl::unexpected(LyricsProviderError::invalidResponse().toError());
     }
-    auto decoded = LRCLIBRecordArray::fromBody(reply->data);
+    auto decoded = LRCLIBRecordArray::fromBody(reply->body);
     if (!decoded) {
         co_return tl::unexpected(LyricsProviderError::invalidResponse().toError());
     }
@@ -320,7 +345,7 @@ QCoro::Task<Result<QList<LRCLIBRecord>>> LRCLIBProvider::search(SearchQuery quer
     co_return std::move(decoded->elements);
 }
 
-QCoro::Task<Result<LyricsHttpReply>> LRCLIBProvider::send(QUrl url, std::stop_token token)
+QCoro::Task<Result<HttpReply>> LRCLIBProvider::send(QUrl url, std::stop_token token)
 {
     if (token.stop_requested()) {
         co_return cancelled();
@@ -336,7 +361,7 @@ QCoro::Task<Result<LyricsHttpReply>> LRCLIBProvider::send(QUrl url, std::stop_to
     co_return reply;
 }
 
-QCoro::Task<Result<LyricsHttpReply>> LRCLIBProvider::sendHoldingGate(QUrl url, std::stop_token token)
+QCoro::Task<Result<HttpReply>> LRCLIBProvider::sendHoldingGate(QUrl url, std::stop_token token)
 {
     const auto ready = co_await gate_.waitOutBackoff(token);
     if (!ready) {
@@ -359,7 +384,7 @@ QCoro::Task<Result<LyricsHttpReply>> LRCLIBProvider::sendHoldingGate(QUrl url, s
     co_return reply;
 }
 
-QCoro::Task<Result<LyricsHttpReply>> LRCLIBProvider::perform(QNetworkRequest request, std::stop_token token)
+QCoro::Task<Result<HttpReply>> LRCLIBProvider::perform(QNetworkRequest request, std::stop_token token)
 {
     auto reply = co_await transport_(std::move(request), token);
     if (!reply && !LyricsCancellation::isCancellation(reply.error())

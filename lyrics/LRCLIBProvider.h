@@ -2,7 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "lyrics/LRCLIBMatchPolicy.h"
-#include "lyrics/LyricsHttpReply.h"
+#include "net/HttpTransfer.h"
 #include "lyrics/LyricsProviding.h"
 
 #include <QList>
@@ -27,7 +27,7 @@ class LRCLIBRequestGate;
 class LRCLIBProvider final : public LyricsProviding {
 public:
     // Performs one request; the default streams it through LyricsHttp.
-    using Transport = std::function<QCoro::Task<Result<LyricsHttpReply>>(QNetworkRequest, std::stop_token)>;
+    using Transport = std::function<QCoro::Task<Result<HttpReply>>(QNetworkRequest, std::stop_token)>;
 
     struct SearchQuery {
         QString title;
@@ -69,9 +69,9 @@ private:
     QCoro::Task<Result<ExactOutcome>> exactLookup(LRCLIBMatchPolicy::ExactQuery query, std::stop_token token);
     QCoro::Task<LyricsFetchResult> searchLyrics(LyricsTrackContext context, std::stop_token token);
     QCoro::Task<Result<QList<LRCLIBRecord>>> search(SearchQuery query, std::stop_token token);
-    QCoro::Task<Result<LyricsHttpReply>> send(QUrl url, std::stop_token token);
-    QCoro::Task<Result<LyricsHttpReply>> sendHoldingGate(QUrl url, std::stop_token token);
-    QCoro::Task<Result<LyricsHttpReply>> perform(QNetworkRequest request, std::stop_token token);
+    QCoro::Task<Result<HttpReply>> send(QUrl url, std::stop_token token);
+    QCoro::Task<Result<HttpReply>> sendHoldingGate(QUrl url, std::stop_token token);
+    QCoro::Task<Result<HttpReply>> perform(QNetworkRequest request, std::stop_token token);
 
     LRCLIBRequestGate& gate_;
     Clock& clock_;

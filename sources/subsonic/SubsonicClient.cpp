@@ -53,7 +53,7 @@ private:
 // The transfers still running; each removes itself when its coroutine ends.
 // Shared with those coroutines so that the removal never outlives it.
 struct SubsonicClient::InFlight {
-    QList<SubsonicTransfer*> transfers;
+    QList<HttpTransfer*> transfers;
     bool closed = false;
 };
 
@@ -70,10 +70,10 @@ SubsonicClient::~SubsonicClient()
 void SubsonicClient::close()
 {
     inFlight_->closed = true;
-    // Each abort resumes its waiter, which removes its transfer (and may
-    // have ended others on the way); take them one at a time.
+    // Each abort ends its transfer now; its waiter resumes on the event loop
+    // and finds its entry already taken.
     while (!inFlight_->transfers.isEmpty()) {
-        SubsonicTransfer* transfer = inFlight_->transfers.takeFirst();
+        HttpTransfer* transfer = inFlight_->transfers.takeFirst();
         transfer->abortNow();
     }
 }
@@ -158,21 +158,20 @@ QCoro::Task<SubsonicResult<QByteArray>> SubsonicClient::boundedData(QUrl url, st
     if (token.stop_requested() || inFlight_->closed) {
         co_return subsonicFail(Kind::cancelled);
     }
-    QNetworkReply* reply = session_.manager().get(session_.makeRequest(url));
-    auto transfer = std::make_unique<SubsonicTransfer>(reply, clock_, maxResponseBytes,
-                                                       SubsonicSession::requestTimeoutMs, &session_.trust());
-    SubsonicTransfer* raw = transfer.get();
-    transfer->hold(std::make_shared<std::stop_callback<std::function<void()>>>(
-        token, std::function<void()>([raw] { raw->cancelLater(); })));
+    auto transfer = std::make_unique<HttpTransfer>(
+        session_.manager(), session_.makeRequest(url), clock_,
+        SubsonicTransfer::options(maxResponseBytes, SubsonicSession::requestTimeoutMs));
+    HttpTransfer* raw = transfer.get();
     // Listed while it runs, so that close() can end it; the entry goes with
     // this frame however it ends.
     const std::shared_ptr<InFlight> inFlight = inFlight_;
     inFlight->transfers.append(raw);
     const ScopeExit listed([inFlight, raw] { inFlight->transfers.removeOne(raw); });
-    if (!transfer->isDone()) {
-        co_await qCoro(transfer.get(), &SubsonicTransfer::done);
-    }
-    co_return transfer->take();
+    // After close() the waiter resumes with this client gone: nothing of it
+    // is touched past the wait.
+    const SubsonicTrustCoordinator* trust = &session_.trust();
+    HttpResult result = co_await Http::finish(*transfer, token);
+    co_return SubsonicTransfer::toResult(std::move(result), url, trust);
 }
 
 QCoro::Task<SubsonicResult<SubsonicResponseBody>> SubsonicClient::requestJSON(QString endpoint, Query extraQuery,

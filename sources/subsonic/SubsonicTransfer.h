@@ -1,68 +1,28 @@
 #pragma once
 
+#include "net/HttpTransfer.h"
 #include "sources/subsonic/SubsonicClientError.h"
 
 #include <QByteArray>
-#include <QObject>
-#include <QPointer>
-
-#include <memory>
-#include <optional>
-
-class QNetworkReply;
+#include <QUrl>
 
 namespace larkspin {
 
-class Clock;
 class SubsonicTrustCoordinator;
 
-// One request's body, read as it arrives and capped: a refused status ends
-// it before any byte is read, an announced or actual length above the cap
-// ends it at once, and the whole transfer has a deadline on the given clock.
-// Emits done() exactly once, always from the event loop.
-class SubsonicTransfer : public QObject {
-    Q_OBJECT
-public:
-    SubsonicTransfer(QNetworkReply* reply, Clock& clock, qint64 maxBytes, int limitMs,
-                     const SubsonicTrustCoordinator* trust);
-    ~SubsonicTransfer() override;
+// How a Subsonic request runs on the shared HttpTransfer and what its end
+// means to the client.
+namespace SubsonicTransfer {
 
-    bool isDone() const { return result_.has_value(); }
-    // Ends the transfer as cancelled (queued onto this object's thread, so
-    // it may be called from any thread).
-    void cancelLater();
-    // Ends the transfer as cancelled and emits done() before returning, so
-    // a waiter resumes even when no event loop runs again (the owner is
-    // being destroyed). The waiter may destroy this object from its slot:
-    // touch nothing of it after the call.
-    void abortNow();
-    // Keeps an object (the caller's stop callback) alive as long as the
-    // transfer runs.
-    void hold(std::shared_ptr<void> keepAlive) { keepAlive_ = std::move(keepAlive); }
-    SubsonicResult<QByteArray> take();
+// The body cap and the deadline on the injected clock; a refused status ends
+// the transfer before any byte of its body is read.
+HttpOptions options(qint64 maxBytes, int limitMs);
 
-signals:
-    void done();
+// A status outside 2xx is badStatus; a TLS failure, or a cancellation of a
+// host whose certificate waits for the user's decision, is
+// certificateNotTrusted; the session's own inactivity limit is timedOut.
+SubsonicResult<QByteArray> toResult(HttpResult result, const QUrl& url, const SubsonicTrustCoordinator* trust);
 
-private:
-    void onMetaData();
-    void onReadyRead();
-    void onFinished();
-    void stop(SubsonicClientError error);
-    void finish(SubsonicResult<QByteArray> result);
-    bool checkStatus();
-    void emitDone();
-
-    QPointer<QNetworkReply> reply_;
-    qint64 maxBytes_;
-    const SubsonicTrustCoordinator* trust_;
-    QByteArray body_;
-    std::optional<SubsonicClientError> stopReason_;
-    std::optional<SubsonicResult<QByteArray>> result_;
-    bool doneEmitted_ = false;
-    struct Deadline;
-    std::unique_ptr<Deadline> deadline_;
-    std::shared_ptr<void> keepAlive_;
-};
+} // namespace SubsonicTransfer
 
 } // namespace larkspin

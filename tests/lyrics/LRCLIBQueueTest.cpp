@@ -60,14 +60,14 @@ struct SlowTransport {
 
     LRCLIBProvider::Transport transport()
     {
-        return [this](QNetworkRequest request, std::stop_token token) -> QCoro::Task<Result<LyricsHttpReply>> {
+        return [this](QNetworkRequest request, std::stop_token token) -> QCoro::Task<Result<HttpReply>> {
             const QString track = QUrlQuery(request.url()).queryItemValue(QStringLiteral("track_name"));
             sent.append(track);
             const bool slept = co_await clock.sleep(1s, token);
             if (!slept) {
                 co_return tl::unexpected(LyricsCancellation::error());
             }
-            co_return LyricsHttpReply{200, {}, latinRecord(track)};
+            co_return HttpReply{200, {}, latinRecord(track)};
         };
     }
 };
