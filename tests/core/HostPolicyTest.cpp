@@ -36,5 +36,31 @@ TEST(HostPolicy, HostIsInDomainOnlyAtALabelBoundary)
     }
 }
 
+TEST(HostPolicy, OnlyAbsoluteWebAddressesWithAHostMayBeOpened)
+{
+    struct Case {
+        const char* address;
+        bool openable;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=c", true},
+        {"http://example.com", true},
+        {"HTTPS://example.com/", true},
+        {"https:///path", false},        // empty host
+        {"https://:443/path", false},    // empty host with a port
+        {"https://user@/path", false},   // empty host after user info
+        {"http://", false},
+        {"https:example.com", false},    // no authority at all
+        {"ftp://example.com/", false},
+        {"file:///etc/passwd", false},
+        {"-https://example.com", false},
+        {" https://example.com", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostPolicy::isOpenableWebAddress(QString::fromLatin1(c.address)), c.openable) << c.address;
+    }
+}
+
 } // namespace
 } // namespace larkspin

@@ -44,6 +44,12 @@ TEST(LRCParser, TimeTagForms)
         {QStringLiteral("[999:59.999]x"), 999 * 60 + 59.999},
         {QStringLiteral("[00:01.5]x"), 1.5},
         {QStringLiteral("[00:01.05]x"), 1.05},
+        {QStringLiteral("[00:59.99]x"), 59.99},
+        {QStringLiteral("[01:59]x"), 119},
+        // Seconds run 00 to 59: a 60 is no time, not the next minute.
+        {QStringLiteral("[01:60.00]x"), {}},
+        {QStringLiteral("[00:60]x"), {}},
+        {QStringLiteral("[01:60.00][00:10.00]x"), 10},
         {QStringLiteral("[00:61.00]x"), {}},
         {QStringLiteral("[00:61.00][00:10.00]x"), 10},
         {QStringLiteral("[00:01.1234]x"), {}},
