@@ -70,23 +70,28 @@ Result<void> save(const QString& service, const QString& account, const QString&
     return written;
 }
 
-std::optional<QString> load(const QString& service, const QString& account)
+Result<std::optional<QString>> read(const QString& service, const QString& account)
 {
     const std::shared_ptr<KeychainBackend> backend = currentBackend();
-    const Result<std::optional<QByteArray>> read =
+    const Result<std::optional<QByteArray>> stored =
         backend ? backend->read(service, account) : tl::unexpected(noBackend());
-    if (!read) {
-        logFailure("load", account, read.error());
-        return std::nullopt;
+    if (!stored) {
+        logFailure("load", account, stored.error());
+        return tl::unexpected(stored.error());
     }
-    if (!read->has_value()) {
-        return std::nullopt;
+    if (!stored->has_value()) {
+        return std::optional<QString>{};
     }
-    std::optional<QString> text = decodeUtf8(**read);
+    std::optional<QString> text = decodeUtf8(**stored);
     if (!text) {
         LogService::shared().log(QStringLiteral("KeychainStore: value of %1 is not UTF-8").arg(account), kLogCategory);
     }
     return text;
+}
+
+std::optional<QString> load(const QString& service, const QString& account)
+{
+    return read(service, account).value_or(std::nullopt);
 }
 
 Result<void> remove(const QString& service, const QString& account)

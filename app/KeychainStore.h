@@ -30,6 +30,12 @@ namespace larkspin::KeychainStore {
 // logged.
 std::optional<QString> load(const QString& service, const QString& account);
 
+// As load(), but a store that cannot be reached or refused the read is an
+// error rather than a missing item: a caller that must not take "cannot tell
+// yet" for "nothing stored" asks this one. A value that is not UTF-8 reads as
+// missing.
+Result<std::optional<QString>> read(const QString& service, const QString& account);
+
 // Removes the item. A missing item is no failure; any other failure is logged
 // and returned.
 Result<void> remove(const QString& service, const QString& account);

@@ -214,11 +214,17 @@ void SettingsStore::applyLoadedPayload(const SettingsPayload& s)
     setLaunchAtLogin(s.launchAtLogin);
 
     const bool localFilesConfigured = values_.localFilesEnabled && values_.localFilesFolderBookmark.has_value();
-    const bool subsonicStored = hooks_.subsonicCredentialsStored && hooks_.subsonicCredentialsStored();
+    const std::optional<bool> subsonicStored =
+        hooks_.subsonicCredentialsStored ? hooks_.subsonicCredentialsStored() : std::optional<bool>(false);
     const PlaybackSource usable =
         firstAvailableSource(values_.playbackSource, values_.sourceMRU, values_.selfHostedEnabled,
-                             values_.spotifyEnabled, localFilesConfigured, subsonicStored);
-    if (usable != values_.playbackSource) {
+                             values_.spotifyEnabled, localFilesConfigured, subsonicStored.value_or(false));
+    const bool subsonicUndecided = values_.playbackSource == PlaybackSource::subsonic
+                                   && values_.selfHostedEnabled && !subsonicStored.has_value();
+    if (subsonicUndecided) {
+        log(QStringLiteral("playback source subsonic kept at launch: the secret store cannot be asked yet"),
+            QStringLiteral("source"));
+    } else if (usable != values_.playbackSource) {
         log(QStringLiteral("playback source %1 unavailable at launch; falling back to %2")
                 .arg(toString(values_.playbackSource), toString(usable)),
             QStringLiteral("source"));

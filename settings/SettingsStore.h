@@ -77,9 +77,11 @@ public:
 
     // What the store asks of the rest of the application. Each may be left
     // empty: no stored Subsonic credentials, the standard user defaults for
-    // the legacy key, and LogService for the log.
+    // the legacy key, and LogService for the log. subsonicCredentialsStored
+    // answers none while the secret store cannot be asked yet; a chosen
+    // Subsonic source is then kept as it is.
     struct Hooks {
-        std::function<bool()> subsonicCredentialsStored;
+        std::function<std::optional<bool>()> subsonicCredentialsStored;
         std::function<std::optional<bool>()> legacyRecentHistoryEnabled;
         Log log;
     };

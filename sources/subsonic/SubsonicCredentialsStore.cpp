@@ -117,10 +117,15 @@ std::optional<SubsonicCredentials> loadLegacy()
     return SubsonicCredentials::make(*url, values[1], values[2], values[3], std::nullopt);
 }
 
-std::optional<SubsonicCredentials> readKeychain()
+// An error when the Keychain could not be asked: nothing is known then.
+Result<std::optional<SubsonicCredentials>> readKeychain()
 {
-    if (const std::optional<QString> stored = KeychainStore::load(service(), QString::fromLatin1(account))) {
-        if (std::optional<SubsonicCredentials> credentials = decode(*stored)) {
+    const Result<std::optional<QString>> stored = KeychainStore::read(service(), QString::fromLatin1(account));
+    if (!stored) {
+        return tl::unexpected(stored.error());
+    }
+    if (stored->has_value()) {
+        if (std::optional<SubsonicCredentials> credentials = decode(**stored)) {
             return credentials;
         }
     }
@@ -144,9 +149,30 @@ std::optional<SubsonicCredentials> load()
             return state.cachedCredentials;
         }
     }
-    std::optional<SubsonicCredentials> credentials = readKeychain();
-    remember(credentials);
-    return credentials;
+    const Result<std::optional<SubsonicCredentials>> read = readKeychain();
+    if (!read) {
+        // Not remembered: the next call asks the Keychain again.
+        return std::nullopt;
+    }
+    remember(*read);
+    return *read;
+}
+
+Presence presence()
+{
+    {
+        Cache& state = cache();
+        const std::lock_guard guard(state.lock);
+        if (state.cacheLoaded) {
+            return state.cachedCredentials ? Presence::stored : Presence::absent;
+        }
+    }
+    const Result<std::optional<SubsonicCredentials>> read = readKeychain();
+    if (!read) {
+        return Presence::unknown;
+    }
+    remember(*read);
+    return *read ? Presence::stored : Presence::absent;
 }
 
 Result<void> save(const QUrl& serverURL, const QString& username, const QString& token, const QString& salt,

@@ -29,8 +29,16 @@ inline constexpr char legacyTokenAccount[] = "subsonic_token";
 inline constexpr char legacySaltAccount[] = "subsonic_salt";
 
 // The current credentials, or none. An unreadable, incomplete or unparsable
-// item counts as absent.
+// item counts as absent. A Keychain that cannot be reached or refuses (not
+// running yet, locked) also gives none, but that answer is not remembered:
+// the next call asks again.
 std::optional<SubsonicCredentials> load();
+
+// Whether credentials are stored, telling "none stored" apart from "the
+// Keychain cannot be asked yet" (unknown), which must never be taken for a
+// signed-out server.
+enum class Presence { stored, absent, unknown };
+Presence presence();
 
 // Forms credentials by SubsonicCredentials::make and stores them; when the
 // address does not survive a round trip through its text or the rule yields

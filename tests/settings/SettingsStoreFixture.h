@@ -99,7 +99,8 @@ protected:
 
     ManualClock clock;
     FakeLoginItem loginItem;
-    bool subsonicCredentialsStored = false;
+    // None: the secret store cannot be asked.
+    std::optional<bool> subsonicCredentialsStored = false;
 
 private:
     QTemporaryDir dir_;

@@ -72,7 +72,7 @@ TEST_F(SettingsRules, StoredSourceIsCheckedAtLaunch)
     struct Case {
         const char* name;
         QByteArray file;
-        bool credentials;
+        std::optional<bool> credentials; // none: the secret store cannot be asked yet
         PlaybackSource loaded;
         int launchLines;
         bool rewritten;
@@ -88,6 +88,8 @@ TEST_F(SettingsRules, StoredSourceIsCheckedAtLaunch)
          PlaybackSource::youtube, 1, true},
         {"self-hosted with credentials", R"({"playbackSource":"subsonic","selfHostedEnabled":true})", true,
          PlaybackSource::subsonic, 0, false},
+        {"self-hosted, secret store not reachable yet", R"({"playbackSource":"subsonic","selfHostedEnabled":true})",
+         std::nullopt, PlaybackSource::subsonic, 0, false},
         {"usable source", R"({"playbackSource":"music","sourceMRU":["spotify"]})", false, PlaybackSource::music, 0,
          false},
     };

@@ -255,5 +255,32 @@ TEST_F(SubsonicCredentialsStoreTest, KeychainFailuresAreReportedWhileTheRunKeeps
     EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
 }
 
+TEST_F(SubsonicCredentialsStoreTest, AKeychainThatCannotBeAskedIsNeitherStoredNorAbsentUntilItAnswers)
+{
+    putItem("subsonic_credentials_v2",
+            R"({"serverURL":"https://music.example.org","username":"alice","token":"t","salt":"s"})");
+    for (const char* code : {"keychain_unavailable", "keychain_access_denied", "keychain_failed"}) {
+        SCOPED_TRACE(code);
+        restart();
+        fake->failReads(Error{code, "not yet"});
+        EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::unknown);
+        EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
+        EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::unknown)
+            << "a failed read is not remembered as 'nothing stored'";
+
+        fake->failReads(std::nullopt);
+        EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::stored);
+        EXPECT_TRUE(SubsonicCredentialsStore::load().has_value());
+    }
+    restart();
+    KeychainStore::setBackend(nullptr);
+    EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::unknown)
+        << "no secret store installed yet";
+    KeychainStore::setBackend(fake);
+    fake->put(service, "subsonic_credentials_v2", "");
+    restart();
+    EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::absent);
+}
+
 } // namespace
 } // namespace larkspin
