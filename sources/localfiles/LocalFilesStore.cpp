@@ -4,7 +4,8 @@
 #include "core/AppNotifications.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFolderReference.h"
-#include "sources/localfiles/LocalFolderWatcher.h"
+#include "platform/FolderWatcher.h"
+#include "platform/linux/InotifyFolderWatcher.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       clock_(clock),
       deps_(std::move(deps)),
       player_(deps_.player ? std::move(deps_.player) : std::make_unique<QtLocalAudioPlayer>()),
-      watcher_(std::make_unique<LocalFolderWatcher>()),
+      watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),
       workers_(std::make_unique<QThreadPool>()),
       inbox_(std::make_shared<Inbox>())
 {
@@ -52,7 +53,7 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
             Qt::QueuedConnection);
     connect(player_.get(), &LocalAudioPlayer::seekCompleted, this,
             [this] { publishStateChange(QStringLiteral("seek")); }, Qt::QueuedConnection);
-    connect(watcher_.get(), &LocalFolderWatcher::changed, this, &LocalFilesStore::folderDidChange);
+    connect(watcher_.get(), &FolderWatcher::changed, this, &LocalFilesStore::folderDidChange);
     restoreFolder();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"
+#include "platform/FolderWatcher.h"
 #include "sources/localfiles/LocalAudioPlayer.h"
 #include "sources/localfiles/LocalFilesPlayback.h"
 #include "sources/localfiles/LocalPlaybackEngine.h"
@@ -23,7 +24,6 @@ class QThreadPool;
 
 namespace larkspin {
 
-class LocalFolderWatcher;
 class SettingsStore;
 namespace LocalFolderScanner {
 struct Outcome;
@@ -66,6 +66,7 @@ public:
         // The playback extras' reaction to a new current item (pinned speed or 1.0).
         std::function<void()> localTrackChanged;
         CatalogueLookup catalogueLookup; // no catalogue when empty
+        std::unique_ptr<FolderWatcher> watcher; // inotify when empty
         Log log;                         // LogService when empty
     };
 
@@ -188,7 +189,7 @@ private:
     Clock& clock_;
     Dependencies deps_;
     std::unique_ptr<LocalAudioPlayer> player_;
-    std::unique_ptr<LocalFolderWatcher> watcher_;
+    std::unique_ptr<FolderWatcher> watcher_;
     std::unique_ptr<QThreadPool> workers_;
     std::shared_ptr<Inbox> inbox_;
 

@@ -2,7 +2,7 @@
 
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFolderScanner.h"
-#include "sources/localfiles/LocalFolderWatcher.h"
+#include "platform/FolderWatcher.h"
 
 #include <QDateTime>
 

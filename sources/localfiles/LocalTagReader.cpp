@@ -11,6 +11,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -81,14 +82,28 @@ std::optional<QByteArray> pictureListData(const TagLib::List<TagLib::FLAC::Pictu
     return std::nullopt;
 }
 
+// A file opened for reading only. TagLib opens for writing whenever it may,
+// and closing a file opened so is a change to anything that watches the
+// folder (the folder's own watch would rescan after every read of ours).
+struct ReadOnlyFile {
+    explicit ReadOnlyFile(const QString& path, bool readAudioProperties,
+                          TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average)
+        : stream(QFile::encodeName(path).constData(), true)
+        , ref(stream.isOpen() ? TagLib::FileRef(&stream, readAudioProperties, style) : TagLib::FileRef())
+    {
+    }
+    TagLib::FileStream stream; // outlives the reference, which reads through it
+    TagLib::FileRef ref;
+};
+
 } // namespace
 
 ScannedFile readTag(const QString& path)
 {
     ScannedFile file;
     file.path = path;
-    const TagLib::FileRef ref(QFile::encodeName(path).constData(), true,
-                              TagLib::AudioProperties::Fast);
+    const ReadOnlyFile opened(path, true, TagLib::AudioProperties::Fast);
+    const TagLib::FileRef& ref = opened.ref;
     if (!ref.isNull()) {
         if (const TagLib::Tag* tag = ref.tag()) {
             file.title = toQString(tag->title());
@@ -122,7 +137,8 @@ ScannedFile readTag(const QString& path)
 
 std::optional<QByteArray> embeddedPicture(const QString& path)
 {
-    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    const ReadOnlyFile opened(path, false);
+    const TagLib::FileRef& ref = opened.ref;
     if (ref.isNull()) {
         return std::nullopt;
     }

@@ -209,6 +209,18 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
+// Runs events until the store's scan has ended with `count` songs listed.
+template <class Store>
+bool scanEndsWith(Store& store, qsizetype count, int timeoutMs = 5000)
+{
+    return pumpUntil(
+        [&] {
+            store.waitForBackgroundWork();
+            return !store.isScanning() && store.tracks().size() == count;
+        },
+        timeoutMs);
+}
+
 // Every reason the given store posts.
 class ReasonRecorder {
 public:

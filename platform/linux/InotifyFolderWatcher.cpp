@@ -1,4 +1,4 @@
-#include "sources/localfiles/LocalFolderWatcher.h"
+#include "platform/linux/InotifyFolderWatcher.h"
 
 #include <QFile>
 #include <QSet>
@@ -18,9 +18,9 @@ constexpr std::uint32_t folderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | 
 
 } // namespace
 
-LocalFolderWatcher::LocalFolderWatcher(QObject* parent) : QObject(parent) {}
+InotifyFolderWatcher::InotifyFolderWatcher(QObject* parent) : FolderWatcher(parent) {}
 
-LocalFolderWatcher::~LocalFolderWatcher()
+InotifyFolderWatcher::~InotifyFolderWatcher()
 {
     stop();
     if (fd_ >= 0) {
@@ -29,7 +29,7 @@ LocalFolderWatcher::~LocalFolderWatcher()
     }
 }
 
-bool LocalFolderWatcher::watch(const QStringList& folders)
+bool InotifyFolderWatcher::watch(const QStringList& folders)
 {
     if (fd_ < 0) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -37,7 +37,7 @@ bool LocalFolderWatcher::watch(const QStringList& folders)
             return false;
         }
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, &LocalFolderWatcher::readEvents);
+        connect(notifier_, &QSocketNotifier::activated, this, &InotifyFolderWatcher::readEvents);
     }
     const QSet<QString> wanted(folders.cbegin(), folders.cend());
     for (auto it = watches_.begin(); it != watches_.end();) {
@@ -62,7 +62,7 @@ bool LocalFolderWatcher::watch(const QStringList& folders)
     return !folders.isEmpty() && watches_.contains(folders.front());
 }
 
-void LocalFolderWatcher::stop()
+void InotifyFolderWatcher::stop()
 {
     if (fd_ < 0) {
         return;
@@ -73,7 +73,7 @@ void LocalFolderWatcher::stop()
     watches_.clear();
 }
 
-void LocalFolderWatcher::readEvents()
+void InotifyFolderWatcher::readEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
     bool relevant = false;
