@@ -95,13 +95,16 @@ void NowPlayingService::installWiring()
     }
     if (systemNowPlaying_) {
         // The desktop's media keys and controls end in send() like every
-        // other control. Seeking from there waits for the seek command.
+        // other control, and its seeks in seek(), which knows the sources
+        // that can seek.
         connections_.push_back(connect(systemNowPlaying_, &SystemNowPlaying::commandReceived, this,
                                        [this](SystemNowPlaying::Command command) {
                                            if (auto action = actionForSystemCommand(command, displayState_)) {
                                                send(*action);
                                            }
                                        }));
+        connections_.push_back(connect(systemNowPlaying_, &SystemNowPlaying::seekRequested, this,
+                                       [this](double seconds) { seek(seconds); }));
     }
     // The Music app's player-info observers wait for the Music controller.
     installStatusWiring();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace larkspin::MprisMetadata {
 
@@ -96,6 +97,18 @@ qint64 positionMicroseconds(const SystemNowPlaying::Info& info, qint64 msSinceSe
         seconds = std::min(seconds, info.duration);
     }
     return microseconds(seconds);
+}
+
+std::optional<qint64> relativeSeekTarget(qint64 position, qint64 offset, qint64 length)
+{
+    qint64 target = 0;
+    if (__builtin_add_overflow(position, offset, &target)) {
+        target = offset > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    if (length > 0 && target > length) {
+        return std::nullopt;
+    }
+    return std::max<qint64>(target, 0);
 }
 
 } // namespace larkspin::MprisMetadata

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // How one now-playing entry reads on the desktop's media-player bus: the
 // metadata map, the playback status and the units that bus uses. Pure
 // functions, so the bus object itself stays a thin relay.
@@ -35,5 +37,11 @@ QVariantMap metadata(const SystemNowPlaying::Info& info);
 // Where playback stands msSinceSet milliseconds after info was published:
 // the elapsed time moved on at the rate, kept within 0 and the duration.
 qint64 positionMicroseconds(const SystemNowPlaying::Info& info, qint64 msSinceSet);
+
+// Where a relative seek by offset lands from position (all in microseconds),
+// saturating at the limits of the type whatever a caller sends: before the
+// start is the start, and past a known length (length > 0) is none, which
+// the bus's rule makes the next track.
+std::optional<qint64> relativeSeekTarget(qint64 position, qint64 offset, qint64 length);
 
 } // namespace larkspin::MprisMetadata

@@ -234,14 +234,14 @@ void MprisNowPlaying::handleSeek(qint64 offsetMicroseconds)
     if (info_.title.trimmed().isEmpty()) {
         return;
     }
-    const qint64 target = positionNow() + offsetMicroseconds;
-    const qint64 length = MprisMetadata::microseconds(info_.duration);
     // The interface's rule: past the end means the next track, before the start means the start.
-    if (length > 0 && target > length) {
+    const std::optional<qint64> target = MprisMetadata::relativeSeekTarget(
+        positionNow(), offsetMicroseconds, MprisMetadata::microseconds(info_.duration));
+    if (!target) {
         emit commandReceived(Command::next);
         return;
     }
-    emit seekRequested(static_cast<double>(std::max<qint64>(target, 0)) / 1'000'000.0);
+    emit seekRequested(static_cast<double>(*target) / 1'000'000.0);
 }
 
 void MprisNowPlaying::handleSetPosition(const QString& trackId, qint64 positionMicroseconds)

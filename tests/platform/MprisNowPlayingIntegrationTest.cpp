@@ -5,10 +5,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace larkspin {
@@ -174,6 +177,61 @@ TEST_F(MprisNowPlayingIntegrationTest, PositionRequestsBecomeSeeksWithinTheTrack
             EXPECT_NEAR(seeks[i], c.seeks[i], 0.001) << c.argument;
         }
         EXPECT_EQ(commands.size(), c.next ? 1u : 0u) << c.argument;
+    }
+}
+
+TEST_F(MprisNowPlayingIntegrationTest, HostileSeekOffsetsSaturateAtTheStartOrTheNextTrack)
+{
+    std::vector<double> seeks;
+    std::vector<SystemNowPlaying::Command> commands;
+    QObject::connect(player_.get(), &SystemNowPlaying::seekRequested, [&](double s) { seeks.push_back(s); });
+    QObject::connect(player_.get(), &SystemNowPlaying::commandReceived,
+                     [&](SystemNowPlaying::Command c) { commands.push_back(c); });
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const struct {
+        const char* name;
+        double duration; // 0: a stream of unknown length
+        qint64 offset;
+        std::optional<double> seek; // none: the next track
+    } cases[] = {
+        {"largest offset", 180, max, std::nullopt},
+        {"largest offset less the position", 180, max - 30'000'000, std::nullopt},
+        {"just past the end", 180, 150'000'001, std::nullopt},
+        {"exactly the end", 180, 150'000'000, 180.0},
+        {"smallest offset", 180, min, 0.0},
+        {"smallest offset plus one", 180, min + 1, 0.0},
+        {"just before the start", 180, -30'000'001, 0.0},
+        {"largest offset, unknown length", 0, max, double(max) / 1'000'000.0},
+        {"smallest offset, unknown length", 0, min, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemNowPlaying::Info info = song(); // at 30 s
+        info.duration = c.duration;
+        info.rate = 0;
+        player_->setNowPlayingInfo(info);
+        seeks.clear();
+        commands.clear();
+
+        QDBusConnection caller = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("hostile-seeker"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.larkspin"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seek"));
+        call << c.offset;
+        QDBusPendingCall pending = caller.asyncCall(call);
+        ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }, 5000));
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+        QDBusConnection::disconnectFromBus(QStringLiteral("hostile-seeker"));
+
+        if (c.seek) {
+            ASSERT_EQ(seeks.size(), 1u);
+            EXPECT_DOUBLE_EQ(seeks[0], *c.seek);
+            EXPECT_TRUE(commands.empty());
+        } else {
+            EXPECT_TRUE(seeks.empty());
+            EXPECT_EQ(commands, std::vector<SystemNowPlaying::Command>{SystemNowPlaying::Command::next});
+        }
     }
 }
 

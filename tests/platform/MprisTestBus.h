@@ -13,8 +13,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/prctl.h>
 
 namespace larkspin::test {
 
@@ -59,6 +61,9 @@ public:
         daemon_->setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         daemon_->setProcessChannelMode(QProcess::SeparateChannels);
+        // A bus left running by a test that must keep it to its end (a GLib
+        // client ends its process when its bus goes) still ends with it.
+        daemon_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         daemon_->start();
         if (!daemon_->waitForStarted(5000)) {
             return QStringLiteral("dbus-daemon did not start: ") + daemon_->errorString();
