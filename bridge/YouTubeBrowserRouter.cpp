@@ -3,6 +3,7 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/wire/ChromiumBrowsers.h"
 #include "core/HostPolicy.h"
+#include "platform/BrowserLauncher.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -148,16 +149,16 @@ std::optional<LaunchCommand> openInFrontCommand(const QString& url, YouTubeBrows
 
 namespace {
 
-QString findOnPath(const QString& name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-void startDetached(const std::optional<LaunchCommand>& command)
+void start(const std::optional<LaunchCommand>& command, BrowserLauncher& launcher)
 {
     if (command) {
-        QProcess::startDetached(command->program, command->arguments);
+        launcher.start(command->program, command->arguments);
     }
+}
+
+ExecutableLookup lookupWith(const BrowserLauncher& launcher)
+{
+    return [&launcher](const QString& name) { return launcher.findProgram(name); };
 }
 
 } // namespace
@@ -192,22 +193,22 @@ bool isExtensionBrowserRunning(const std::optional<QString>& extensionBrowser)
 }
 
 void openInFront(const QString& url, YouTubeBrowser browser, QSettings& defaults,
-                 const std::optional<QString>& bridgeBrowser)
+                 const std::optional<QString>& bridgeBrowser, BrowserLauncher& launcher)
 {
     std::optional<QString> target;
     if (browser == YouTubeBrowser::chrome) {
         target = YouTubeBrowserPolicy::chromiumLaunchTarget(systemDefaultBrowserBundleID(), installedChromium(),
                                                             extensionBrowserBundleID(bridgeBrowser, defaults));
     }
-    startDetached(openInFrontCommand(url, browser, target, findOnPath));
+    start(openInFrontCommand(url, browser, target, lookupWith(launcher)), launcher);
 }
 
-void launchInBackground(const QString& bundleID, const QString& url)
+void launchInBackground(const QString& bundleID, const QString& url, BrowserLauncher& launcher)
 {
-    startDetached(browserCommand(bundleID, url, findOnPath));
+    start(browserCommand(bundleID, url, lookupWith(launcher)), launcher);
 }
 
-void bringRunningBrowserForward(const QString& bundleID)
+void bringRunningBrowserForward(const QString& bundleID, BrowserLauncher& launcher)
 {
     if (!runningChromium().contains(bundleID)) {
         return;
@@ -217,9 +218,9 @@ void bringRunningBrowserForward(const QString& bundleID)
         return;
     }
     for (const auto& name : browser->executables) {
-        const QString path = findOnPath(name);
+        const QString path = launcher.findProgram(name);
         if (!path.isEmpty()) {
-            QProcess::startDetached(path, {});
+            launcher.start(path, {});
             return;
         }
     }

@@ -10,6 +10,10 @@
 
 class QSettings;
 
+namespace larkspin {
+class BrowserLauncher;
+}
+
 // What the system says about the browsers, asked afresh on every call. On
 // Linux a Chromium-family browser is known by its desktop entry or its
 // program on PATH, the default browser by xdg-settings; Safari never exists.
@@ -50,13 +54,15 @@ std::optional<LaunchCommand> openInFrontCommand(const QString& url, YouTubeBrows
 // The Chromium-family browsers with a running process, in list order.
 QStringList runningChromium();
 bool isExtensionBrowserRunning(const std::optional<QString>& extensionBrowser);
+// bridgeBrowser: the browser of the extension connected now, if any; else the
+// one remembered in defaults.
 void openInFront(const QString& url, YouTubeBrowser browser, QSettings& defaults,
-                 const std::optional<QString>& bridgeBrowser);
+                 const std::optional<QString>& bridgeBrowser, BrowserLauncher& launcher);
 // There is no "open behind" on this desktop: the browser gets the address
 // and the window manager decides.
-void launchInBackground(const QString& bundleID, const QString& url);
+void launchInBackground(const QString& bundleID, const QString& url, BrowserLauncher& launcher);
 // Asks a running browser for a window, which brings it forward.
-void bringRunningBrowserForward(const QString& bundleID);
+void bringRunningBrowserForward(const QString& bundleID, BrowserLauncher& launcher);
 
 void noteChromeExtensionConnected(const std::optional<QString>& browser, QSettings& defaults,
                                   double nowSeconds);

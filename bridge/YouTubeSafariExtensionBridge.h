@@ -25,6 +25,7 @@ class QTcpSocket;
 
 namespace larkspin {
 
+class BrowserLauncher;
 class SafariExtensionMessenger;
 
 // The app's side of the browser bridge: the loopback listener, the relay
@@ -66,6 +67,8 @@ public:
         QSettings* defaults = nullptr;
         // Safari itself; none: the stand-in of this system.
         SafariExtensionMessenger* safari = nullptr;
+        // Starts the browsers; none: the desktop's programs.
+        BrowserLauncher* browsers = nullptr;
     };
 
     using AckCallback = std::function<void(std::optional<YouTubeCommandAck>)>;

@@ -3,6 +3,7 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge_Private.h"
+#include "platform/linux/ProcessBrowserLauncher.h"
 
 #include <QPointer>
 
@@ -344,7 +345,9 @@ void YouTubeSafariExtensionBridge::showYouTubeTabForPerson()
         ? YouTubeBrowserRouter::extensionBrowserBundleID(m_chromeBrowserBundleID, *m_settings.defaults)
         : m_chromeBrowserBundleID;
     if (browser) {
-        YouTubeBrowserRouter::bringRunningBrowserForward(*browser);
+        ProcessBrowserLauncher desktop;
+        YouTubeBrowserRouter::bringRunningBrowserForward(*browser,
+                                                         m_settings.browsers ? *m_settings.browsers : desktop);
     }
 }
 

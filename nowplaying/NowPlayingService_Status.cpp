@@ -6,6 +6,7 @@
 #include "nowplaying/StatusLinesPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "platform/PowerStatus.h"
+#include "platform/linux/ProcessBrowserLauncher.h"
 #include "shortcuts/HotKeyAction.h"
 #include "shortcuts/HotKeyBinding.h"
 #include "sources/spotify/SpotifyAppControl.h"
@@ -147,7 +148,8 @@ void NowPlayingService::openInBrowser(const QString& url, YouTubeBrowser browser
         return;
     }
     QSettings defaults;
-    YouTubeBrowserRouter::openInFront(url, browser, defaults, std::nullopt);
+    ProcessBrowserLauncher desktop;
+    YouTubeBrowserRouter::openInFront(url, browser, defaults, std::nullopt, desktop);
 }
 
 void NowPlayingService::performStatusAction(StatusDisplay::OpenAction action)
