@@ -85,6 +85,11 @@ QString bundleIdentifier()
     return QStringLiteral(LARKSPIN_APP_ID);
 }
 
+QString version()
+{
+    return QStringLiteral(LARKSPIN_VERSION);
+}
+
 QString environmentSuffix()
 {
     return identity().suffix;

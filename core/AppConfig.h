@@ -26,6 +26,9 @@ QString displayNameFor(const QString& suffix);
 // The application identifier this build was made with.
 QString bundleIdentifier();
 
+// The build's version, the project's own ("0.1.0").
+QString version();
+
 // Fixed for the life of the process.
 QString environmentSuffix();
 bool isDevelopmentBuild();

@@ -18,6 +18,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/SpotifyFlagStore.h"
 #include "platform/linux/MprisNowPlaying.h"
+#include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
 #include "core/UserDefaults.h"
 #include "ui/panel/MiniPlayerModel.h"
@@ -26,6 +27,7 @@
 #include "sources/localfiles/QtLocalAudioPlayer.h"
 #include "sources/spotify/SpotifyAppStandIn.h"
 #include "sources/subsonic/SubsonicClient.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicLyricsProvider.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -38,6 +40,7 @@
 #include <QKeyEvent>
 #include <QProcessEnvironment>
 #include <QQmlEngine>
+#include <QSettings>
 
 namespace larkspin {
 
@@ -71,6 +74,13 @@ private:
 };
 
 } // namespace
+
+void AppDelegate::applyApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(AppConfig::appName());
+    QCoreApplication::setApplicationVersion(AppConfig::version());
+    QGuiApplication::setApplicationDisplayName(AppConfig::displayName());
+}
 
 AppDelegate::AppDelegate()
     : AppDelegate(Environment{})
@@ -113,17 +123,42 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         }
     };
     statusHooks.quit = [self] {
-        if (self && self->env_.quit) {
-            self->env_.quit();
-        } else {
-            QCoreApplication::quit();
+        if (self) {
+            self->quit();
         }
     };
     statusBar_ = std::make_unique<StatusBarController>(*statusItem_, *clock_, AppConfig::displayName(), statusHooks);
 
-    // 4. The settings, read synchronously.
+    if (env_.browserLauncher) {
+        browserLauncher_ = env_.browserLauncher;
+    } else {
+        ownedBrowserLauncher_ = std::make_unique<ProcessBrowserLauncher>();
+        browserLauncher_ = ownedBrowserLauncher_.get();
+    }
+    defaults_ = std::make_unique<QSettings>();
+
+    // 0. The secret store, before anything reads a secret.
+    if (env_.startServices) {
+        installSecretStore();
+    }
+
+    // 4. The settings, read synchronously. The launch check asks whether a
+    // Subsonic sign-in is stored; a secret store that cannot answer yet keeps
+    // the chosen source.
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
-    settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem);
+    SettingsStore::Hooks settingsHooks;
+    settingsHooks.subsonicCredentialsStored = []() -> std::optional<bool> {
+        switch (SubsonicCredentialsStore::presence()) {
+        case SubsonicCredentialsStore::Presence::stored:
+            return true;
+        case SubsonicCredentialsStore::Presence::absent:
+            return false;
+        case SubsonicCredentialsStore::Presence::unknown:
+            break;
+        }
+        return std::nullopt;
+    };
+    settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
 
     // 8. The lyrics engine: the user's Subsonic server first (it answers
     // only for its own songs), then LRCLIB.
@@ -202,7 +237,11 @@ NowPlayingService* AppDelegate::nowPlaying()
                                        {},
                                        powerStatus_.get(),
                                        {},
-                                       {}};
+                                       [self = QPointer<AppDelegate>(this)](const QString& url, YouTubeBrowser browser) {
+                                           if (self) {
+                                               self->openInBrowser(url, browser);
+                                           }
+                                       }};
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
     return nowPlaying_.get();
 }
@@ -270,10 +309,8 @@ void AppDelegate::installEditMenu()
     const QPointer<AppDelegate> self(this);
     auto* filter = new QuitShortcut(
         [self] {
-            if (self && self->env_.quit) {
-                self->env_.quit();
-            } else {
-                QCoreApplication::quit();
+            if (self) {
+                self->quit();
             }
         },
         this);
@@ -494,6 +531,15 @@ void AppDelegate::applicationWillTerminate()
     // crash guard arrives with the desktop lyrics.
     if (nowPlaying_) {
         nowPlaying_->prepareForTermination();
+    }
+}
+
+void AppDelegate::quit()
+{
+    if (env_.quit) {
+        env_.quit();
+    } else {
+        QCoreApplication::quit();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/shell/AttachedPanelPolicy.h"
 #include "core/async/Clock.h"
+#include "bridge/YouTubeBrowser.h"
 #include "bridge/wire/YouTubeTabState.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
@@ -19,12 +20,14 @@
 #include <vector>
 
 class QQmlEngine;
+class QSettings;
 class QQuickItem;
 class QVariantAnimation;
 
 namespace larkspin {
 
 class ArtworkService;
+class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class LoginItem;
@@ -68,12 +71,17 @@ public:
         // The desktop's now-playing information; the session-bus player when
         // null and the services start, else none.
         SystemNowPlaying* systemNowPlaying = nullptr;
-        // Outside services: the secret store, the browser bridge, the Chrome
-        // host registration, the session-bus now-playing player.
+        // Outside services: the secret store (installed first, at
+        // construction), the browser bridge, the Chrome host registration,
+        // the session-bus now-playing player.
         bool startServices = true;
         std::function<bool()> reduceMotion;
         LogFunction log;
         std::function<void()> quit; // QCoreApplication::quit when empty
+        // Where the browser bridge listens; 0: the build's loopback port.
+        quint16 bridgePort = 0;
+        // Starts the browsers YouTube opens in; the desktop's programs when null.
+        BrowserLauncher* browserLauncher = nullptr;
     };
 
     static constexpr Clock::Duration autoHideDelay{5000};
@@ -81,6 +89,10 @@ public:
     static constexpr Clock::Duration fadeInGuardDelay{350};
     static constexpr Clock::Duration contentHeightDebounce{150};
     static constexpr Clock::Duration frameSettleDelay{450};
+
+    // The application's name, display name and version (every User-Agent
+    // carries it), before anything asks for them.
+    static void applyApplicationIdentity();
 
     AppDelegate();
     explicit AppDelegate(Environment environment, QObject* parent = nullptr);
@@ -96,6 +108,9 @@ public:
     static QList<QUrl> urlsIn(const QStringList& arguments);
     bool applicationShouldHandleReopen();
     void applicationWillTerminate();
+    // The one way the application ends: the menu's Quit, Ctrl+Q and the
+    // termination signals.
+    void quit();
 
     // Owned objects.
     SettingsStore& settingsStore() const { return *settingsStore_; }
@@ -150,11 +165,17 @@ private:
     void installStatusItem();
     void installLaunchSubscriptions();
     void installPanelSubscriptions();
+    // The system's secret store, installed before the first store that reads
+    // a secret (the settings' launch check asks for Subsonic credentials).
+    void installSecretStore();
     // The browser bridge lives in a file of its own.
     void startServices();
     SystemNowPlaying* systemNowPlaying();
     void requestBridgeState();
     std::optional<YouTubeTabState> bridgeTabState() const;
+    // Opens a YouTube address in the browser YouTube plays in, the companion
+    // extension's own when it is known.
+    void openInBrowser(const QString& url, YouTubeBrowser browser);
     void checkContentHeight();
     void onPlacementChanged();
     void onPinChanged();
@@ -194,6 +215,11 @@ private:
     std::unique_ptr<NowPlayingService> nowPlaying_;
 
     // Services.
+    std::unique_ptr<BrowserLauncher> ownedBrowserLauncher_;
+    BrowserLauncher* browserLauncher_ = nullptr;
+    // The application's own defaults, where the bridge remembers the browser
+    // the companion extension runs in.
+    std::unique_ptr<QSettings> defaults_;
     std::shared_ptr<YouTubeSafariExtensionBridge> bridge_;
     std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
 

@@ -6,15 +6,26 @@
 
 #include "app/KeychainStore.h"
 #include "bridge/ChromeExtensionSupport.h"
+#include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "platform/linux/QtKeychainBackend.h"
 
 namespace larkspin {
 
-void AppDelegate::startServices()
+void AppDelegate::installSecretStore()
 {
     KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
-    bridge_ = std::make_shared<YouTubeSafariExtensionBridge>(*clock_, YouTubeSafariExtensionBridge::Settings{});
+}
+
+void AppDelegate::startServices()
+{
+    YouTubeSafariExtensionBridge::Settings settings;
+    settings.port = env_.bridgePort;
+    // Where the companion extension's browser is remembered for the next
+    // time YouTube opens.
+    settings.defaults = defaults_.get();
+    settings.browsers = browserLauncher_;
+    bridge_ = std::make_shared<YouTubeSafariExtensionBridge>(*clock_, std::move(settings));
     bridge_->start();
     chromeSupport_ = std::make_shared<ChromeExtensionSupport>();
     chromeSupport_->registerIfNeeded();
@@ -25,6 +36,12 @@ void AppDelegate::requestBridgeState()
     if (bridge_) {
         bridge_->requestState();
     }
+}
+
+void AppDelegate::openInBrowser(const QString& url, YouTubeBrowser browser)
+{
+    const std::optional<QString> connected = bridge_ ? bridge_->chromeBrowserBundleID() : std::nullopt;
+    YouTubeBrowserRouter::openInFront(url, browser, *defaults_, connected, *browserLauncher_);
 }
 
 std::optional<YouTubeTabState> AppDelegate::bridgeTabState() const

@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "core/AppConfig.h"
 
@@ -13,9 +14,11 @@ int main(int argc, char** argv)
     started.start();
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(larkspin::AppConfig::appName());
-    QApplication::setApplicationDisplayName(larkspin::AppConfig::displayName());
+    larkspin::AppDelegate::applyApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
+    // From here on a termination signal ends the app through its own quit
+    // path (once the event loop runs), never halfway through a write.
+    larkspin::QuitSignals quitSignals;
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
@@ -32,6 +35,7 @@ int main(int argc, char** argv)
     }
 
     larkspin::AppDelegate delegate;
+    quitSignals.setQuit([&delegate] { delegate.quit(); });
     QObject::connect(&instance, &larkspin::SingleInstance::received, &delegate,
                      &larkspin::AppDelegate::handleHandOver);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -2,9 +2,12 @@
 
 // The real program started by a test, inside the test's temporary home.
 
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -15,7 +18,10 @@
 
 namespace larkspin::test {
 
-class LaunchedApp : public TempAppFolders {
+// Base is TempAppFolders or a fixture built on it (one that also starts a
+// server, say).
+template <class Base = TempAppFolders>
+class LaunchedAppOn : public Base {
 protected:
     // Starts the program off screen, asked to report its start-up; `extra`
     // adds to or replaces this process's environment.
@@ -70,10 +76,27 @@ protected:
             }
         }
         processes_.clear();
-        TempAppFolders::TearDown();
+        Base::TearDown();
+    }
+
+    // The app's own log file, written when LARKSPIN_ENABLE_LOGS is 1.
+    QString logText() const
+    {
+        QDirIterator it(this->root(), {QStringLiteral("larkspin.log")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!it.hasNext()) {
+            return {};
+        }
+        QFile file(it.next());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool logged(const QString& text, int timeoutMs = 10000) const
+    {
+        return waitUntil([&] { return logText().contains(text); }, timeoutMs, 20);
     }
 
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
+
+using LaunchedApp = LaunchedAppOn<>;
 
 } // namespace larkspin::test

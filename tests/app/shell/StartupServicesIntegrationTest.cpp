@@ -16,23 +16,7 @@ namespace {
 
 using larkspin::test::spinUntil;
 
-class StartupServices : public larkspin::test::LaunchedApp {
-protected:
-    // The app's own log file, written when file logging is switched on.
-    QString logText() const
-    {
-        QDirIterator it(root(), {QStringLiteral("larkspin.log")}, QDir::Files, QDirIterator::Subdirectories);
-        if (!it.hasNext()) {
-            return {};
-        }
-        QFile file(it.next());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    bool logged(const QString& text, int timeoutMs = 10000) const
-    {
-        return spinUntil([&] { return logText().contains(text); }, timeoutMs);
-    }
-};
+class StartupServices : public larkspin::test::LaunchedApp {};
 
 TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsFree)
 {

@@ -1,0 +1,69 @@
+#include "settings/SettingsStore.h"
+#include "tests/app/shell/LaunchedApp.h"
+#include "tests/platform/MprisTestBus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+
+namespace larkspin::test {
+namespace {
+
+class QuitBySignal : public LaunchedApp {};
+
+// The launch check changes a setting (the stored source cannot play, so the
+// app falls back to another) and schedules the settings write; the signal
+// arrives before that write is due. The app must quit as its Quit command
+// does, writing what is pending, instead of dying at once.
+TEST_F(QuitBySignal, TermIntAndHupQuitThroughTheAppAndKeepAChangedSetting)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.start().isEmpty());
+    const QString settingsPath = SettingsStore::defaultFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+
+    const struct {
+        const char* name;
+        int number;
+    } signals_[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const auto& s : signals_) {
+        SCOPED_TRACE(s.name);
+        {
+            QFile file(settingsPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(R"({"playbackSource":"local_files","localFilesEnabled":true,"sourceMRU":["local_files","music"]})");
+        }
+        QDirIterator logs(root(), {QStringLiteral("larkspin.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile::remove(logs.next());
+        }
+
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+        QProcess* app = launch({}, env);
+        ASSERT_TRUE(app->waitForStarted(5000));
+        // The change is logged as it is made; its write follows
+        // SettingsStore::kWriteDelay later.
+        ASSERT_TRUE(waitUntil(
+            [&] { return logText().contains(QStringLiteral("unavailable at launch; falling back to music")); },
+            20'000, 2))
+            << logText().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(app->processId()), s.number), 0);
+
+        ASSERT_TRUE(app->waitForFinished(15'000));
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(app->exitCode(), 0);
+        QFile file(settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("music"));
+    }
+}
+
+} // namespace
+} // namespace larkspin::test

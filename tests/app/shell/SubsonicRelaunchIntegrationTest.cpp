@@ -1,0 +1,123 @@
+#include "app/KeychainStore.h"
+#include "core/AppConfig.h"
+#include "platform/linux/QtKeychainBackend.h"
+#include "settings/SettingsStore.h"
+#include "tests/app/shell/LaunchedApp.h"
+#include "tests/platform/MprisTestBus.h"
+#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/PrivateKeyring.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace larkspin::test {
+namespace {
+
+// A user signed in to a Subsonic server and chose it as the source; the real
+// program starts again with the sign-in in the desktop's keyring.
+class SubsonicRelaunch : public LaunchedAppOn<SupysonicFixture> {
+protected:
+    void SetUp() override
+    {
+        LaunchedAppOn<SupysonicFixture>::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(busError().isEmpty()) << busError().toStdString();
+        settingsPath = SettingsStore::defaultFilePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+        QFile file(settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(chosen);
+    }
+
+    QProcess* launchOnBus()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+        QProcess* app = launch({}, env);
+        EXPECT_TRUE(app->waitForStarted(5000));
+        return app;
+    }
+
+    QByteArray settingsBytes() const
+    {
+        QFile file(settingsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool proxySaw(const QByteArray& endpoint) const
+    {
+        for (const QByteArray& target : proxy->targets()) {
+            if (target.contains("/rest/" + endpoint)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The bus outlives every test of the process: this process's secret-store
+    // client (GLib) ends the process when its bus goes away.
+    static PrivateSessionBus& sharedBus()
+    {
+        static PrivateSessionBus* const instance = new PrivateSessionBus;
+        return *instance;
+    }
+    static const QString& busError()
+    {
+        static const QString error = sharedBus().start();
+        return error;
+    }
+
+    const QByteArray chosen = R"({"playbackSource":"subsonic","selfHostedEnabled":true,"setupCompleted":true})";
+    PrivateSessionBus& bus = sharedBus();
+    PrivateKeyring keyring;
+    QString settingsPath;
+};
+
+TEST_F(SubsonicRelaunch, ASignedInServerStaysTheSourceAndItsLibraryLoads)
+{
+    const QString why = keyring.start(bus.address(), path(QStringLiteral("keyring")));
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    // This process's secret-store client joins the private bus on first use
+    // (ctest runs each test in a process of its own).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
+    signInWithPassword(QString::fromLatin1(password));
+    ASSERT_TRUE(KeychainStore::load(AppConfig::keychainService(),
+                                    QString::fromLatin1(SubsonicCredentialsStore::account)))
+        << "the sign-in is in the real keyring";
+
+    QProcess* app = launchOnBus();
+    EXPECT_TRUE(waitUntil([&] { return proxySaw("getPlaylists"); }, 30'000, 20))
+        << "the library was never asked for; log:\n"
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("unavailable at launch"))) << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    const QJsonObject stored = QJsonDocument::fromJson(settingsBytes()).object();
+    EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("subsonic"));
+}
+
+TEST_F(SubsonicRelaunch, AKeyringThatIsNotUpYetNeverRewritesTheChosenSource)
+{
+    // No keyring on the bus at all: the secret store cannot be asked.
+    QProcess* app = launchOnBus();
+    const auto decided = [&] {
+        const QString log = logText();
+        return log.contains(QStringLiteral("subsonic kept at launch"))
+               || log.contains(QStringLiteral("unavailable at launch"));
+    };
+    ASSERT_TRUE(waitUntil(decided, 20'000, 20)) << "no launch check in the log:\n" << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("subsonic kept at launch"))) << logText().toStdString();
+    ASSERT_GE(waitForStartup(app, 20'000), 0);
+    const QJsonObject stored = QJsonDocument::fromJson(settingsBytes()).object();
+    EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("subsonic"));
+    EXPECT_FALSE(proxySaw("getPlaylists")) << "nothing was signed in for this run";
+}
+
+} // namespace
+} // namespace larkspin::test
