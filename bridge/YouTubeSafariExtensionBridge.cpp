@@ -18,7 +18,7 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, Setting
     : QObject(parent), m_clock(clock), m_settings(std::move(settings))
 {
     if (m_settings.port == 0) {
-        m_settings.port = YouTubeBridgeConstants::loopbackPort();
+        m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
     }
     m_safariMessenger = m_settings.safari;
     if (!m_safariMessenger) {

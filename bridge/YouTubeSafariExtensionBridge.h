@@ -58,7 +58,7 @@ public:
     };
 
     struct Settings {
-        quint16 port = 0; // 0: the environment's loopback port
+        quint16 port = 0; // 0: YouTubeBridgeConstants::loopbackPortIn(this process)
         QString token;    // empty: the build's bridge token
         // A connection that sends no first frame within this time is closed,
         // so idle local sockets cannot hold the places.

@@ -7,7 +7,6 @@
 #include "chrome-host/AppBridge.h"
 #include "core/async/SystemClock.h"
 #include "chrome-host/HostLog.h"
-#include "chrome-host/HostSettings.h"
 #include "chrome-host/NativeMessaging.h"
 #include "chrome-host/ParentBrowser.h"
 
@@ -33,7 +32,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 
     AppBridge::Settings settings;
-    settings.port = HostSettings::bridgePort(QProcessEnvironment::systemEnvironment());
+    settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
     settings.token = YouTubeBridgeConstants::token();
     settings.parentBrowserBundleID = ParentBrowser::identify();
 

@@ -1,5 +1,6 @@
 #include "bridge/wire/YouTubeBridgeConstants.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #ifndef LARKSPIN_BRIDGE_TOKEN
@@ -75,6 +76,19 @@ quint16 loopbackPort()
 {
     static const quint16 port = loopbackPortFor(LarkspinRuntimeEnvironment::environmentSuffix());
     return port;
+}
+
+quint16 loopbackPortIn(const QProcessEnvironment& environment)
+{
+    const QString chosen = environment.value(QLatin1String(kPortVariable));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (digits.match(chosen).hasMatch()) {
+        const int port = chosen.toInt();
+        if (port >= 1 && port <= 65535) {
+            return static_cast<quint16>(port);
+        }
+    }
+    return loopbackPort();
 }
 
 QString token()

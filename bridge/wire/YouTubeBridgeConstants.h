@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringView>
 
@@ -27,6 +28,12 @@ namespace larkspin::YouTubeBridgeConstants {
 quint16 loopbackPortFor(QStringView environmentSuffix);
 // 51650, 51651 for "dev", 51652 for "staging".
 quint16 loopbackPort();
+// Names a port of their own for one app and the hosts it starts, so that a
+// test never meets the Larkspin the user runs.
+inline constexpr char kPortVariable[] = "LARKSPIN_BRIDGE_PORT";
+// The port in `environment`'s kPortVariable (decimal, 1 to 65535; anything
+// else is ignored), else loopbackPort(). The app listens and the host dials here.
+quint16 loopbackPortIn(const QProcessEnvironment& environment);
 // The bridge token of this build (a build setting, never derived at run time).
 QString token();
 // Exact comparison whose time does not depend on where the texts differ.

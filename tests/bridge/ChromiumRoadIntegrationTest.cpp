@@ -125,7 +125,7 @@ TEST(ChromiumRoad, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
 
     QProcess browser;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LARKSPIN_CHROME_HOST_TEST_PORT"), QString::number(settings.port));
+    env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(settings.port));
     browser.setProcessEnvironment(env);
     browser.setProcessChannelMode(QProcess::MergedChannels);
     browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),

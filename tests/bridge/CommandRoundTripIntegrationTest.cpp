@@ -120,7 +120,7 @@ TEST(CommandRoundTrip, MedianThroughTheHostStaysUnderFiveMilliseconds)
 
     QProcess host;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LARKSPIN_CHROME_HOST_TEST_PORT"), QString::number(settings.port));
+    env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(settings.port));
     host.setProcessEnvironment(env);
     FakeExtension extension(host);
     host.start(QStringLiteral(LARKSPIN_CHROME_HOST_PATH), {});

@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(app.listen(QHostAddress::LocalHost, 0));
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LARKSPIN_CHROME_HOST_TEST_PORT"), QString::number(app.serverPort()));
+        env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(app.serverPort()));
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(LARKSPIN_CHROME_HOST_PATH), {});
         ASSERT_TRUE(host.waitForStarted(5000));

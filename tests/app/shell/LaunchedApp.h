@@ -1,7 +1,12 @@
 #pragma once
 
-// The real program started by a test, inside the test's temporary home.
+// The real program started by a test, inside the test's temporary home, on
+// a session bus and a bridge port of the test's own: never the user's
+// Larkspin's, nor another test's.
 
+#include "bridge/wire/YouTubeBridgeConstants.h"
+#include "tests/platform/MprisTestBus.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
@@ -23,6 +28,24 @@ namespace larkspin::test {
 template <class Base = TempAppFolders>
 class LaunchedAppOn : public Base {
 protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) {
+            return;
+        }
+        if (const QString why = bus_.start(); !why.isEmpty()) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        bridgePort_ = freeLoopbackPort();
+        ASSERT_NE(bridgePort_, 0);
+    }
+
+    // The session bus and bridge port every launch of this test gets unless
+    // `extra` names others.
+    QString busAddress() const { return bus_.address(); }
+    quint16 bridgePort() const { return bridgePort_; }
+
     // Starts the program off screen, asked to report its start-up; `extra`
     // adds to or replaces this process's environment.
     QProcess* launch(const QStringList& arguments, const QProcessEnvironment& extra = {})
@@ -31,6 +54,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LARKSPIN_REPORT_STARTUP"), QStringLiteral("1"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+        env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(bridgePort_));
         for (const QString& key : extra.keys()) {
             env.insert(key, extra.value(key));
         }
@@ -76,6 +101,7 @@ protected:
             }
         }
         processes_.clear();
+        bus_.stop();
         Base::TearDown();
     }
 
@@ -89,12 +115,17 @@ protected:
         QFile file(it.next());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    bool logged(const QString& text, int timeoutMs = 10000) const
+    // Waits (bounded) until the log holds `text` `times` times.
+    bool logged(const QString& text, int timeoutMs = 10000, int times = 1) const
     {
-        return waitUntil([&] { return logText().contains(text); }, timeoutMs, 20);
+        return waitUntil([&] { return logText().count(text) >= times; }, timeoutMs, 20);
     }
 
     std::vector<std::unique_ptr<QProcess>> processes_;
+
+private:
+    PrivateSessionBus bus_;
+    quint16 bridgePort_ = 0;
 };
 
 using LaunchedApp = LaunchedAppOn<>;

@@ -1,4 +1,3 @@
-#include "bridge/wire/YouTubeBridgeConstants.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/platform/MprisTestBus.h"
@@ -20,19 +19,14 @@ class StartupServices : public larkspin::test::LaunchedApp {};
 
 TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsFree)
 {
-    larkspin::test::PrivateSessionBus bus;
-    if (const QString why = bus.start(); !why.isEmpty()) {
-        GTEST_SKIP() << why.toStdString();
-    }
-    // Another program holds the bridge's port when the app starts.
-    const quint16 port = larkspin::YouTubeBridgeConstants::loopbackPort();
+    // Another program holds the port the app was given when it starts; the
+    // port and the bus are the test's own, so a Larkspin running on this
+    // machine changes nothing here.
+    const quint16 port = bridgePort();
     QTcpServer holder;
-    if (!holder.listen(QHostAddress::LocalHost, port)) {
-        GTEST_SKIP() << "port " << port << " is in use on this machine";
-    }
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port)) << "port " << port << " was taken meanwhile";
 
     QProcessEnvironment env;
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
     QProcess* app = launch({}, env);
     ASSERT_TRUE(app->waitForStarted(5000));
@@ -41,7 +35,7 @@ TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsF
     std::fprintf(stderr, "start-up with every service: %lld ms\n", static_cast<long long>(startupMs));
 
     // The desktop's media controls find the app's player, owned by the app.
-    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("startup-services"));
+    QDBusConnection connection = QDBusConnection::connectToBus(busAddress(), QStringLiteral("startup-services"));
     ASSERT_TRUE(connection.isConnected());
     const QString name = QString::fromLatin1(larkspin::MprisNowPlaying::busNameStem);
     ASSERT_TRUE(spinUntil([&] { return connection.interface()->isServiceRegistered(name).value(); }));

@@ -115,6 +115,26 @@ TEST(BridgeEnvironment, SuffixAndPortByIdentifier)
     }
 }
 
+TEST(BridgeEnvironment, APortOfItsOwnOnlyFromAPlainPortNumber)
+{
+    struct Case {
+        const char* value; // nullptr: the variable is unset
+        int port;          // 0: the build's own port
+    };
+    const Case cases[] = {
+        {"51700", 51700}, {"1", 1}, {"65535", 65535}, {nullptr, 0}, {"", 0},
+        {"0", 0}, {"65536", 0}, {"123456", 0}, {"-5", 0}, {" 51700", 0}, {"51700x", 0}, {"0x10", 0},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env;
+        if (c.value) {
+            env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::fromLatin1(c.value));
+        }
+        const quint16 expected = c.port ? quint16(c.port) : YouTubeBridgeConstants::loopbackPort();
+        EXPECT_EQ(YouTubeBridgeConstants::loopbackPortIn(env), expected) << (c.value ? c.value : "unset");
+    }
+}
+
 TEST(BridgeEnvironment, TokenIsTheBuildSettingAndComparedExactly)
 {
     const QString token = YouTubeBridgeConstants::token();
