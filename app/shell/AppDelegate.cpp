@@ -2,7 +2,7 @@
 
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
-#include "app/shell/TrayStatusItem.h"
+#include "platform/linux/TrayStatusItem.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
@@ -22,6 +22,7 @@
 #include "platform/linux/SysfsPowerStatus.h"
 #include "core/UserDefaults.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
@@ -102,6 +103,12 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     } else {
         ownedStatusItem_ = std::make_unique<TrayStatusItem>(AppConfig::displayName());
         statusItem_ = ownedStatusItem_.get();
+    }
+    if (env_.screens) {
+        screens_ = env_.screens;
+    } else {
+        ownedScreens_ = std::make_unique<DisplayServerScreens>();
+        screens_ = ownedScreens_.get();
     }
     LoginItem* loginItem = env_.loginItem;
     if (!loginItem) {
@@ -288,20 +295,30 @@ void AppDelegate::applicationDidFinishLaunching()
     buildPanel();
     // 21. Not on screen until the user asks.
     panelState_->setPanelVisible(false);
-    // 22. On screen exactly while the window is visible.
-    connections_.push_back(connect(window_, &QWindow::visibleChanged, this, [this](bool visible) {
-        panelState_->setPanelVisible(visible && window_ && window_->isExposed());
-    }));
+    // 22. On screen exactly while the window is visible and exposed; the
+    // window system reports the exposure after the window shows.
+    const auto onScreen = [this] { panelState_->setPanelVisible(window_ && window_->isVisible() && window_->isExposed()); };
+    connections_.push_back(connect(window_, &QWindow::visibleChanged, this, onScreen));
+    connections_.push_back(connect(window_, &FloatingPanel::exposedChanged, this, onScreen));
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
-    // 29. The status item.
+    // 29. The status item. Without a tray host nothing of the app would be on
+    // screen: the panel shows floating, and a later launch toggles it.
     installStatusItem();
+    if (!statusItem_->hasButton()) {
+        log(QStringLiteral("no system tray on this desktop; the player panel shows instead and a second launch "
+                           "toggles it"),
+            QStringLiteral("app"));
+    }
     // 32. Background services.
     if (env_.startServices) {
         startServices();
     }
     // 40. Panel and store subscriptions.
     installPanelSubscriptions();
+    if (!statusItem_->hasButton()) {
+        showPanel();
+    }
 }
 
 void AppDelegate::installEditMenu()
@@ -521,7 +538,13 @@ void AppDelegate::openURLs(const QList<QUrl>& urls)
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    showPanel();
+    // Without a tray a launch is the only way to reach the panel, so it
+    // hides it too.
+    if (statusItem_->hasButton()) {
+        showPanel();
+    } else {
+        togglePanel();
+    }
     return true;
 }
 

@@ -37,6 +37,7 @@ class LocalFilesStore;
 class NowPlayingService;
 class PowerStatus;
 class PanelDismissMonitor;
+class Screens;
 class SettingsStore;
 class SpotifyAppControl;
 class SpotifyFlagStore;
@@ -62,6 +63,7 @@ public:
     struct Environment {
         Clock* clock = nullptr;               // the system clock when null
         StatusItem* statusItem = nullptr;     // the system tray when null
+        Screens* screens = nullptr;           // the display server's when null
         QString settingsPath;                 // the settings file in the support folder when empty
         LoginItem* loginItem = nullptr;       // the XDG autostart entry when null
         // The Subsonic player the coordinator drives; the delegate's own
@@ -191,6 +193,8 @@ private:
     std::unique_ptr<StatusItem> ownedStatusItem_;
     StatusItem* statusItem_ = nullptr;
     std::unique_ptr<LoginItem> ownedLoginItem_;
+    std::unique_ptr<Screens> ownedScreens_;
+    Screens* screens_ = nullptr;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
 

@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/PanelLayoutPolicy.h"
+#include "platform/Screens.h"
 #include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelDismissMonitor.h"
@@ -242,6 +243,7 @@ void AppDelegate::showPanel()
         }
     }
     window_->setMovable(!attached);
+    window_->setShapedToCorners(!screens_->compositing());
     window_->setOpacity(entering ? 0 : 1);
     if (attached && entering) {
         std::optional<double> buttonMidX;

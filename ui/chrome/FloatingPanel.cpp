@@ -2,6 +2,9 @@
 
 #include "ui/chrome/ScreenGeometry.h"
 
+#include <QPainterPath>
+#include <QRegion>
+
 namespace larkspin {
 
 FloatingPanel::FloatingPanel(QWindow* parent)
@@ -42,6 +45,38 @@ void FloatingPanel::setLevel(int level)
     if (isVisible()) {
         raise();
     }
+}
+
+void FloatingPanel::exposeEvent(QExposeEvent* event)
+{
+    QQuickWindow::exposeEvent(event);
+    if (isExposed() != exposed_) {
+        exposed_ = isExposed();
+        emit exposedChanged();
+    }
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QQuickWindow::resizeEvent(event);
+    if (shaped_) {
+        setShapedToCorners(true);
+    }
+}
+
+void FloatingPanel::setShapedToCorners(bool shaped)
+{
+    if (!shaped && !shaped_) {
+        return;
+    }
+    shaped_ = shaped;
+    if (!shaped || width() <= 0 || height() <= 0) {
+        setMask(QRegion());
+        return;
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, width(), height()), cornerRadius, cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void FloatingPanel::beginDrag()

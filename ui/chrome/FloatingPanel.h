@@ -28,14 +28,28 @@ public:
     void setLevel(int level);
     int level() const { return level_; }
 
+    // Cuts the window to its rounded shape, for a desktop without a
+    // compositor, where the transparent corners would show black.
+    void setShapedToCorners(bool shaped);
+    bool isShapedToCorners() const { return shaped_; }
+
     // A press on the content's background moves the window while movable.
     Q_INVOKABLE void beginDrag();
 
 signals:
     void movableChanged();
+    // The window system reported the window exposed or covered; on X11 this
+    // comes after visibleChanged, so "on screen" needs both.
+    void exposedChanged();
+
+protected:
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool movable_ = true;
+    bool exposed_ = false;
+    bool shaped_ = false;
     int level_ = windowLevel;
 };
 

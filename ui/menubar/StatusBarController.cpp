@@ -74,28 +74,58 @@ void StatusBarController::buildMenu()
             }
         };
     };
+    // An entry whose window or service is not there yet would do nothing:
+    // it is left out until its callback is installed.
+    struct Candidate {
+        MenuIndex index;
+        StatusItem::MenuEntry entry;
+        bool available;
+    };
+    const Candidate candidates[] = {
+        {quickSearchItem,
+         {QStringLiteral("Quick Search"), QStringLiteral("magnifyingglass"), {}, false, call(&Callbacks::onQuickSearch)},
+         bool(callbacks_.onQuickSearch)},
+        {recogniseItem,
+         {QStringLiteral("Recognise song"), QStringLiteral("waveform.and.mic"), {}, false,
+          call(&Callbacks::onRecogniseSong)},
+         bool(callbacks_.onRecogniseSong)},
+        {settingsItem,
+         {QStringLiteral("Settings\u2026"), QStringLiteral("gearshape"), {}, false, call(&Callbacks::onOpenSettings)},
+         bool(callbacks_.onOpenSettings)},
+        {updateItem,
+         {QStringLiteral("Check for Updates\u2026"), QStringLiteral("arrow.triangle.2.circlepath"), {}, false,
+          call(&Callbacks::onCheckForUpdates)},
+         bool(callbacks_.onCheckForUpdates)},
+        {separatorItem, {{}, {}, {}, true, {}}, true},
+        {aboutItem,
+         {QStringLiteral("About Larkspin"), QStringLiteral("info.circle"), {}, false,
+          [self] {
+              if (self && self->hooks_.openAbout) {
+                  self->hooks_.openAbout();
+              }
+          }},
+         bool(hooks_.openAbout)},
+        {quitItem,
+         {QStringLiteral("Quit Larkspin"), QStringLiteral("power"), QStringLiteral("Ctrl+Q"), false,
+          [self] {
+              if (self && self->hooks_.quit) {
+                  self->hooks_.quit();
+              } else {
+                  QCoreApplication::quit();
+              }
+          }},
+         true},
+    };
     QList<StatusItem::MenuEntry> entries;
-    entries.append({QStringLiteral("Quick Search"), QStringLiteral("magnifyingglass"), {}, false,
-                    call(&Callbacks::onQuickSearch)});
-    entries.append({QStringLiteral("Recognise song"), QStringLiteral("waveform.and.mic"), {}, false,
-                    call(&Callbacks::onRecogniseSong)});
-    entries.append({QStringLiteral("Settings\u2026"), QStringLiteral("gearshape"), {}, false,
-                    call(&Callbacks::onOpenSettings)});
-    entries.append({QStringLiteral("Check for Updates\u2026"), QStringLiteral("arrow.triangle.2.circlepath"), {}, false,
-                    call(&Callbacks::onCheckForUpdates)});
-    entries.append({{}, {}, {}, true, {}});
-    entries.append({QStringLiteral("About Larkspin"), QStringLiteral("info.circle"), {}, false, [self] {
-                        if (self && self->hooks_.openAbout) {
-                            self->hooks_.openAbout();
-                        }
-                    }});
-    entries.append({QStringLiteral("Quit Larkspin"), QStringLiteral("power"), QStringLiteral("Ctrl+Q"), false, [self] {
-                        if (self && self->hooks_.quit) {
-                            self->hooks_.quit();
-                        } else {
-                            QCoreApplication::quit();
-                        }
-                    }});
+    menuPositions_.fill(-1);
+    for (const Candidate& c : candidates) {
+        // The separator only parts the entries above it from About and Quit.
+        const bool shown = c.index == separatorItem ? !entries.isEmpty() : c.available;
+        if (shown) {
+            menuPositions_[c.index] = int(entries.size());
+            entries.append(c.entry);
+        }
+    }
     item_.setMenu(entries);
     refreshShortcutEquivalents();
 }
@@ -105,24 +135,27 @@ void StatusBarController::refreshShortcutEquivalents()
     if (!menuBuilt_) {
         return;
     }
-    const std::pair<int, const char*> pairs[] = {
+    const std::pair<MenuIndex, const char*> pairs[] = {
         {quickSearchItem, "quickSearch"}, {recogniseItem, "recogniseSong"}, {settingsItem, "openSettings"}};
     for (const auto& [index, action] : pairs) {
+        if (menuPositions_[index] < 0) {
+            continue;
+        }
         std::optional<QString> shortcut;
         if (hooks_.shortcutFor) {
             shortcut = hooks_.shortcutFor(QString::fromLatin1(action));
         }
-        item_.setMenuEntryShortcut(index, shortcut.value_or(QString()));
+        item_.setMenuEntryShortcut(menuPositions_[index], shortcut.value_or(QString()));
     }
 }
 
 void StatusBarController::setUpdateAvailable(bool available)
 {
-    if (!menuBuilt_) {
+    if (!menuBuilt_ || menuPositions_[updateItem] < 0) {
         return;
     }
-    item_.setMenuEntryTitle(updateItem, available ? QStringLiteral("\u25CF Install Update\u2026")
-                                                  : QStringLiteral("Check for Updates\u2026"));
+    item_.setMenuEntryTitle(menuPositions_[updateItem], available ? QStringLiteral("\u25CF Install Update\u2026")
+                                                                  : QStringLiteral("Check for Updates\u2026"));
 }
 
 void StatusBarController::screenParametersChanged()

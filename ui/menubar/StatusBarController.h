@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -41,8 +42,10 @@ public:
         std::function<void(const QString& message, const QString& category)> log;
     };
 
-    // Menu positions.
-    enum MenuIndex { quickSearchItem = 0, recogniseItem, settingsItem, updateItem, separatorItem, aboutItem, quitItem };
+    // The menu's entries in their order; an entry without its callback (or,
+    // for About, its hook) is not shown.
+    enum MenuIndex { quickSearchItem = 0, recogniseItem, settingsItem, updateItem, separatorItem, aboutItem, quitItem,
+                     menuIndexCount };
 
     static constexpr Clock::Duration notchCheckDelay{250};
     static constexpr Clock::Duration notchCollapseDuration{60'000};
@@ -51,7 +54,8 @@ public:
                         QObject* parent = nullptr);
     ~StatusBarController() override;
 
-    // Once, when launching has finished.
+    // Once, when launching has finished; the menu is built from the
+    // callbacks given here.
     void install(Callbacks callbacks);
 
     void updateTitle(const PlayerState& state, PlaybackSource source, bool forceLarkspinTitle,
@@ -106,6 +110,8 @@ private:
     Clock::TimePoint scrollSuppressedUntil_{};
     Clock::TimerHandle notchCheck_;
     bool menuBuilt_ = false;
+    // Where each entry sits in the item's menu, or -1 when it is left out.
+    std::array<int, menuIndexCount> menuPositions_{};
     std::vector<QMetaObject::Connection> connections_;
 };
 

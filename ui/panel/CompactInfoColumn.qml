@@ -78,13 +78,7 @@ Item {
                     visible: false
                 }
 
-                HoverButton {
-                    objectName: "playlistsButton"
-                    shown: root.mouseOver
-                    symbol: "music.note.list"
-                    help: root.model.playlistsHelp
-                    onClicked: root.model.openPlaylists()
-                }
+                // The playlists button arrives with the playlist and library page.
 
                 HoverButton {
                     objectName: "pinButton"
@@ -167,11 +161,7 @@ Item {
                 }
             }
 
-            MouseArea {
-                anchors.fill: upNextGroup
-                onClicked: root.panelState.openUpNext()
-                PanelHelpTip { text: "Up Next" }
-            }
+            // Opening the queue from this line arrives with the playlist page.
 
             Item {
                 id: exitButton

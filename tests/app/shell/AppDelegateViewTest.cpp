@@ -1,6 +1,6 @@
 #include "app/shell/AppDelegate.h"
+#include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/RealTimeWait.h"
-#include "app/shell/TrayStatusItem.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppNotifications.h"
@@ -10,6 +10,7 @@
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
+#include "tests/platform/FakeStatusItem.h"
 #include "tests/support/TempAppFolders.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/StatusBarController.h"
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QScreen>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,39 +34,7 @@ using namespace larkspin;
 
 namespace {
 
-class FakeStatusItem final : public StatusItem {
-public:
-    bool hasButton() const override { return true; }
-    QFont font() const override { return {}; }
-    double buttonWidth() const override { return 40; }
-    void setImage(const QImage&, const QString&) override { hasImage_ = true; }
-    bool hasImage() const override { return hasImage_; }
-    void setTitle(const QString& t) override { title_ = t; }
-    QString title() const override { return title_; }
-    void setAccessibilityLabel(const std::optional<QString>& l) override { label = l; }
-    void setHighlighted(bool h) override { highlighted_ = h; }
-    bool isHighlighted() const override { return highlighted_; }
-    void setVisible(bool v) override { visible_ = v; }
-    bool isVisible() const override { return visible_; }
-    std::optional<QRect> buttonGeometry() const override { return geometry; }
-    bool isHiddenByNotch() const override { return false; }
-    bool isButtonWindow(const QWindow*) const override { return false; }
-    void setMenu(const QList<MenuEntry>& e) override { entries = e; }
-    void setMenuEntryTitle(int, const QString&) override {}
-    void setMenuEntryShortcut(int, const QString&) override {}
-    void popUpMenu() override { ++menuPopUps; }
-
-    std::optional<QRect> geometry;
-    std::optional<QString> label;
-    QList<MenuEntry> entries;
-    int menuPopUps = 0;
-
-private:
-    bool hasImage_ = false;
-    QString title_;
-    bool highlighted_ = false;
-    bool visible_ = false;
-};
+using test::FakeStatusItem;
 
 QString screenshotDir()
 {
@@ -73,35 +43,8 @@ QString screenshotDir()
     return dir;
 }
 
-class AppDelegateView : public test::TempAppFolders {
+class AppDelegateView : public test::DelegateWithFakes {
 protected:
-    void SetUp() override
-    {
-        TempAppFolders::SetUp();
-        AppDelegate::Environment env;
-        env.clock = &clock;
-        env.statusItem = &item;
-        env.settingsPath = path(QStringLiteral("settings.json"));
-        env.startServices = false;
-        env.subsonicPlayback = &subsonic;
-        env.systemNowPlaying = &systemInfo;
-        env.quit = [] {};
-        delegate = std::make_unique<AppDelegate>(env);
-        delegate->applicationDidFinishLaunching();
-        settle();
-    }
-    void TearDown() override
-    {
-        delegate.reset();
-        TempAppFolders::TearDown();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock.advance(std::chrono::milliseconds(0));
-        }
-    }
     FrameRect visibleFrame() const
     {
         return ScreenGeometry::visibleFrame(*QGuiApplication::primaryScreen());
@@ -118,12 +61,35 @@ protected:
         settle();
     }
 
-    ManualClock clock;
-    FakeStatusItem item;
-    test::FakeSubsonicPlayback subsonic;
-    test::FakeSystemNowPlaying systemInfo;
-    std::unique_ptr<AppDelegate> delegate;
 };
+
+class AppDelegateWithoutTray : public AppDelegateView {
+protected:
+    AppDelegateWithoutTray() { item.tray = false; }
+};
+
+// A desktop without a tray host: the app must not stay invisible.
+TEST_F(AppDelegateWithoutTray, ShowsThePanelAtLaunchAndEachReopenTogglesIt)
+{
+    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(logLines.filter(u"no system tray"_qs).size() == 1) << logLines.join(u'\n').toStdString();
+    delegate->handleHandOver({});
+    settle();
+    EXPECT_FALSE(delegate->isPanelShowing());
+    delegate->handleHandOver({});
+    settle();
+    EXPECT_TRUE(delegate->isPanelShowing());
+}
+
+TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
+{
+    EXPECT_TRUE(logLines.filter(u"no system tray"_qs).isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        delegate->handleHandOver({});
+        settle();
+        EXPECT_TRUE(delegate->isPanelShowing()) << "reopen " << i;
+    }
+}
 
 TEST_F(AppDelegateView, LaunchLeavesThePanelHiddenAndTheItemShowing)
 {
@@ -132,9 +98,58 @@ TEST_F(AppDelegateView, LaunchLeavesThePanelHiddenAndTheItemShowing)
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
-    ASSERT_EQ(item.entries.size(), 7);
-    EXPECT_EQ(item.entries.last().title, u"Quit Larkspin"_qs);
+    // Only what works is offered: the windows behind the other entries are not built.
+    EXPECT_EQ(item.entryTitles(), QStringList{u"Quit Larkspin"_qs});
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+// A control whose page is not built would strand the user on an empty
+// page: every control the panel shows, clicked, leaves it on the player page.
+TEST_F(AppDelegateView, NoControlInThePanelLeadsToAnEmptyPage)
+{
+    delegate->showPanel();
+    settle();
+    waitForFrame();
+    FloatingPanel* panel = delegate->window();
+    ASSERT_TRUE(panel->isVisible());
+    delegate->panelState().setMouseOver(true);
+    settle();
+    QQuickItem* pin = panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("pinButton"));
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(test::waitUntil([pin] { return pin->opacity() == 1; }, 2000, 10)) << "the hover buttons never showed";
+    EXPECT_EQ(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("playlistsButton")), nullptr);
+
+    QList<QPointer<QQuickItem>> controls;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (!item->isVisible() || !item->isEnabled() || item->opacity() == 0) {
+            return;
+        }
+        if (item->inherits("QQuickMouseArea") && item->width() > 0 && item->height() > 0) {
+            controls.append(item);
+        }
+        for (QQuickItem* child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(panel->contentItem());
+    ASSERT_FALSE(controls.isEmpty());
+    for (const QPointer<QQuickItem>& control : controls) {
+        if (!control || !control->isVisible()) {
+            continue;
+        }
+        const QQuickItem* named = control;
+        while (named && named->objectName().isEmpty()) {
+            named = named->parentItem();
+        }
+        const QString where = named ? named->objectName() : QStringLiteral("?");
+        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, centre.toPoint());
+        settle();
+        EXPECT_EQ(delegate->panelState().mode(), PanelState::Mode::player) << "a control in " << where.toStdString();
+        delegate->panelState().showPlayer(false);
+        delegate->panelState().setMouseOver(true);
+        settle();
+    }
 }
 
 TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
@@ -345,25 +360,6 @@ TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicSt
     EXPECT_EQ(delegate.subsonicStore(), store);
     EXPECT_EQ(delegate.nowPlaying(), coordinator);
     EXPECT_EQ(&delegate.localFilesStore(), &delegate.localFilesStore());
-}
-
-TEST(TrayStatusItemView, MenuScreenshot)
-{
-    ManualClock clock;
-    TrayStatusItem tray(u"Larkspin"_qs);
-    StatusBarController controller(tray, clock, u"Larkspin"_qs);
-    controller.install({});
-    PlayerState state;
-    state.track = u"Waiting in Vain"_qs;
-    state.artist = u"Quenlow"_qs;
-    state.state = u"playing"_qs;
-    controller.updateTitle(state, PlaybackSource::localFiles, false, true, true, false, MenuBarTextStyle::artistTitle,
-                           false);
-    EXPECT_EQ(tray.toolTip(), u"Quenlow \u2013 Waiting in Vain  \u23F8"_qs);
-    EXPECT_TRUE(controller.isAnimating());
-    ASSERT_EQ(tray.menu()->actions().size(), 7);
-    tray.menu()->adjustSize();
-    tray.menu()->grab().save(screenshotDir() + QStringLiteral("/tray-menu.png"));
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // store and Qt Multimedia player (GStreamer), the player view in the panel,
 // and the user's clicks on it.
 #include "app/shell/AppDelegate.h"
+#include "tests/app/shell/DelegateWithFakes.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
+#include "tests/platform/FakeStatusItem.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/support/TempAppFolders.h"
 #include "ui/menubar/StatusBarController.h"
@@ -25,30 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SilentStatusItem final : public StatusItem {
-public:
-    bool hasButton() const override { return true; }
-    QFont font() const override { return {}; }
-    double buttonWidth() const override { return 40; }
-    void setImage(const QImage&, const QString&) override {}
-    bool hasImage() const override { return true; }
-    void setTitle(const QString&) override {}
-    QString title() const override { return {}; }
-    void setAccessibilityLabel(const std::optional<QString>&) override {}
-    void setHighlighted(bool) override {}
-    bool isHighlighted() const override { return false; }
-    void setVisible(bool) override {}
-    bool isVisible() const override { return true; }
-    std::optional<QRect> buttonGeometry() const override { return std::nullopt; }
-    bool isHiddenByNotch() const override { return false; }
-    bool isButtonWindow(const QWindow*) const override { return false; }
-    void setMenu(const QList<MenuEntry>&) override {}
-    void setMenuEntryTitle(int, const QString&) override {}
-    void setMenuEntryShortcut(int, const QString&) override {}
-    void popUpMenu() override {}
-};
-
-class PanelPlayback : public test::TempAppFolders {
+class PanelPlayback : public test::DelegateWithFakes {
 protected:
     void SetUp() override
     {
@@ -56,22 +35,7 @@ protected:
             GTEST_SKIP() << "sox is needed to make the test's song";
         }
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
-        TempAppFolders::SetUp();
-        AppDelegate::Environment env;
-        env.clock = &clock;
-        env.statusItem = &statusItem;
-        env.settingsPath = path(QStringLiteral("settings.json"));
-        env.startServices = false;
-        env.subsonicPlayback = &subsonic;
-        env.systemNowPlaying = &systemInfo;
-        env.quit = [] {};
-        delegate = std::make_unique<AppDelegate>(env);
-        delegate->applicationDidFinishLaunching();
-    }
-    void TearDown() override
-    {
-        delegate.reset();
-        TempAppFolders::TearDown();
+        DelegateWithFakes::SetUp();
     }
 
     // Real playback runs in real time; the application's own timers (the
@@ -99,12 +63,6 @@ protected:
         const QPointF local(target->width() * xFraction, target->height() / 2);
         QTest::mouseClick(delegate->window(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
     }
-
-    ManualClock clock;
-    SilentStatusItem statusItem;
-    test::FakeSubsonicPlayback subsonic;
-    test::FakeSystemNowPlaying systemInfo;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)

@@ -4,8 +4,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDirIterator>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 

@@ -13,7 +13,8 @@ namespace larkspin {
 
 // The status item as a system tray icon (a StatusNotifierItem where the
 // desktop offers one). A tray shows an icon only: the title the status item
-// would draw becomes the tool tip. Needs a QApplication.
+// would draw becomes the tool tip. Without a tray host on the desktop it has
+// no button. Needs a QApplication.
 class TrayStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -42,10 +43,15 @@ public:
 
     QMenu* menu() const { return menu_.get(); }
     QString toolTip() const;
+    QIcon icon() const;
+
+    // The application's note, as a template (black shapes on transparency).
+    static QImage musicNoteImage();
+    // A template image as the tray shows it: legible on light and dark bars.
+    static QImage readableOnAnyTray(const QImage& templateImage);
 
 private:
     void refreshToolTip();
-    static QIcon musicNoteIcon();
 
     QString displayName_;
     std::unique_ptr<QMenu> menu_;

@@ -1,4 +1,4 @@
-#include "app/shell/TrayStatusItem.h"
+#include "platform/linux/TrayStatusItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace larkspin {
 
@@ -26,17 +28,6 @@ QString themeIconFor(const QString& symbol)
     return names.value(symbol);
 }
 
-// A template image: black shapes that the tray shows in its text colour.
-QIcon tinted(const QImage& image)
-{
-    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&copy);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(copy.rect(), QColor(0xf2, 0xf2, 0xf2));
-    painter.end();
-    return QIcon(QPixmap::fromImage(copy));
-}
-
 } // namespace
 
 TrayStatusItem::TrayStatusItem(QString displayName, QObject* parent)
@@ -45,7 +36,7 @@ TrayStatusItem::TrayStatusItem(QString displayName, QObject* parent)
     , menu_(std::make_unique<QMenu>())
     , tray_(std::make_unique<QSystemTrayIcon>())
 {
-    tray_->setIcon(musicNoteIcon());
+    tray_->setIcon(QIcon(QPixmap::fromImage(readableOnAnyTray(musicNoteImage()))));
     tray_->setToolTip(displayName_);
     tray_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::menuAboutToShow);
@@ -75,7 +66,7 @@ TrayStatusItem::~TrayStatusItem()
 
 bool TrayStatusItem::hasButton() const
 {
-    return true;
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QFont TrayStatusItem::font() const
@@ -89,7 +80,7 @@ double TrayStatusItem::buttonWidth() const
     return g.isValid() ? g.width() : 0;
 }
 
-QIcon TrayStatusItem::musicNoteIcon()
+QImage TrayStatusItem::musicNoteImage()
 {
     QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -104,13 +95,47 @@ QIcon TrayStatusItem::musicNoteIcon()
     painter.drawRect(QRectF(50, 6, 4, 36));
     painter.drawPolygon(QPolygonF({QPointF(22, 12), QPointF(54, 6), QPointF(54, 14), QPointF(22, 20)}));
     painter.end();
-    return tinted(image);
+    return image;
+}
+
+QImage TrayStatusItem::readableOnAnyTray(const QImage& templateImage)
+{
+    // A tray host draws an application's pixmap as it is, on a light or a
+    // dark bar that the application cannot learn. A light glyph inside a
+    // dark rim reads on both: the glyph on dark bars, the rim on light ones.
+    const QImage shape = templateImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int rim = std::max(2, shape.width() / 16);
+    QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QImage dark = shape;
+    {
+        QPainter tint(&dark);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(dark.rect(), QColor(0x1c, 0x1c, 0x1e));
+    }
+    QImage light = shape;
+    {
+        QPainter tint(&light);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(light.rect(), QColor(0xf2, 0xf2, 0xf2));
+    }
+    QPainter painter(&out);
+    for (int dx = -rim; dx <= rim; ++dx) {
+        for (int dy = -rim; dy <= rim; ++dy) {
+            if (dx * dx + dy * dy <= rim * rim) {
+                painter.drawImage(QPoint(dx, dy), dark);
+            }
+        }
+    }
+    painter.drawImage(QPoint(0, 0), light);
+    painter.end();
+    return out;
 }
 
 void TrayStatusItem::setImage(const QImage& image, const QString&)
 {
     hasImage_ = true;
-    tray_->setIcon(image.isNull() ? musicNoteIcon() : tinted(image));
+    tray_->setIcon(QIcon(QPixmap::fromImage(readableOnAnyTray(image.isNull() ? musicNoteImage() : image))));
 }
 
 void TrayStatusItem::setTitle(const QString& title)
@@ -123,6 +148,11 @@ void TrayStatusItem::setAccessibilityLabel(const std::optional<QString>& label)
 {
     accessibilityLabel_ = label;
     refreshToolTip();
+}
+
+QIcon TrayStatusItem::icon() const
+{
+    return tray_->icon();
 }
 
 QString TrayStatusItem::toolTip() const

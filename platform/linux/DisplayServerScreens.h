@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Screens.h"
+
+namespace larkspin {
+
+// The display server Qt runs on: on X11 a compositor is running exactly while
+// some client owns the screen's _NET_WM_CM_Sn selection; Wayland always
+// composites; the off-screen platform draws into images, where transparency
+// is kept. Needs a QGuiApplication.
+class DisplayServerScreens final : public Screens {
+public:
+    bool compositing() const override;
+};
+
+} // namespace larkspin

@@ -1,0 +1,61 @@
+#pragma once
+
+// The application delegate in the test's temporary home, on the manual
+// clock, with fakes for the status item, the Subsonic player and the
+// desktop's now-playing information, and no outside services.
+
+#include "app/shell/AppDelegate.h"
+#include "core/async/ManualClock.h"
+#include "tests/nowplaying/FakeNowPlayingPeers.h"
+#include "tests/nowplaying/FakeSourcePlayback.h"
+#include "tests/platform/FakeStatusItem.h"
+#include "tests/support/TempAppFolders.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <memory>
+
+namespace larkspin::test {
+
+class DelegateWithFakes : public TempAppFolders {
+protected:
+    void SetUp() override
+    {
+        TempAppFolders::SetUp();
+        AppDelegate::Environment env;
+        env.clock = &clock;
+        env.statusItem = &item;
+        env.settingsPath = path(QStringLiteral("settings.json"));
+        env.startServices = false;
+        env.subsonicPlayback = &subsonic;
+        env.systemNowPlaying = &systemInfo;
+        env.quit = [] {};
+        env.log = [this](const QString& message, const QString&) { logLines.append(message); };
+        delegate = std::make_unique<AppDelegate>(env);
+        delegate->applicationDidFinishLaunching();
+        settle();
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        TempAppFolders::TearDown();
+    }
+    // Runs what is queued, on the event loop and on the manual clock.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::milliseconds(0));
+        }
+    }
+
+    ManualClock clock;
+    FakeStatusItem item;
+    FakeSubsonicPlayback subsonic;
+    FakeSystemNowPlaying systemInfo;
+    QStringList logLines;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace larkspin::test

@@ -1,0 +1,150 @@
+// The panel and the tray on a real X server without a compositor (Xvfb, a
+// white root window): what only a window system shows, exposure after
+// mapping, a tray host coming and going, a window's corners.
+#include "app/shell/AppDelegate.h"
+#include "tests/app/shell/DelegateWithFakes.h"
+#include "core/AppNotifications.h"
+#include "core/async/ManualClock.h"
+#include "nowplaying/NowPlayingService.h"
+#include "platform/linux/TrayStatusItem.h"
+#include "settings/SettingsStore.h"
+#include "tests/nowplaying/FakeNowPlayingPeers.h"
+#include "tests/nowplaying/FakeSourcePlayback.h"
+#include "tests/platform/FakeStatusItem.h"
+#include "tests/support/RealTimeWait.h"
+#include "tests/support/TempAppFolders.h"
+#include "tests/support/VirtualDisplay.h"
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/menubar/StatusBarController.h"
+#include "ui/panel/MiniPlayerModel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace larkspin;
+
+namespace {
+
+class PanelOnScreen : public test::DelegateWithFakes {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_qs);
+        DelegateWithFakes::SetUp();
+    }
+    void play(const QString& title)
+    {
+        delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
+        settle();
+        subsonic.snapshot.track = title;
+        subsonic.snapshot.artist = u"Quenlow"_qs;
+        subsonic.snapshot.state = u"playing"_qs;
+        subsonic.snapshot.duration = 200;
+        subsonic.snapshot.position = 10;
+        subsonic.playing = true;
+        emit AppNotifications::shared().subsonicStateChanged(nullptr, {});
+        for (int i = 0; i < 10 && delegate->nowPlaying()->displayState().track != title; ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            settle();
+        }
+    }
+    // How far the title's marquee has moved its text: the leftmost of its
+    // moving layers (a title change swaps in a new line beside the old one).
+    double titleOffset() const
+    {
+        auto* marquee = delegate->window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("titleMarquee"));
+        double x = 0;
+        if (marquee) {
+            for (QQuickItem* layer : marquee->findChildren<QQuickItem*>(QStringLiteral("scrollLayer"))) {
+                x = std::min(x, layer->x());
+            }
+        }
+        return x;
+    }
+
+};
+
+TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
+{
+    play(u"A title far too long for the panel's one line, so that it has to scroll to be read"_qs);
+    ASSERT_EQ(delegate->nowPlaying()->displayState().state, u"playing"_qs);
+    delegate->showPanel();
+    settle();
+    // The window system reports the exposure after the window shows; the
+    // scroll starts then (after its 0.55 s pause), on Qt's animation timer.
+    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, 2000, 10))
+        << "the title did not move; on screen=" << delegate->panelState().isPanelVisible();
+
+    delegate->hidePanelAndChildren(AppDelegate::CloseReason::toggle);
+    settle();
+    EXPECT_FALSE(delegate->panelState().isPanelVisible());
+    EXPECT_FALSE(delegate->playerModel()->marqueeActive());
+    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() == 0; }, 2000, 10)) << "the hidden title still scrolls";
+}
+
+// Without a compositor the window's transparent corners would show black:
+// the panel is cut to its rounded shape instead.
+TEST_F(PanelOnScreen, TheFloatingPanelsCornersShowWhatIsBehindThem)
+{
+    delegate->showPanel();
+    settle();
+    FloatingPanel* panel = delegate->window();
+    ASSERT_TRUE(test::waitUntil([panel] { return panel->isExposed(); }, 2000, 10));
+    EXPECT_TRUE(test::waitUntil([panel] { return !panel->mask().isEmpty(); }, 2000, 10));
+    const QRect g = panel->geometry();
+    QImage screen;
+    const auto grey = [&](int x, int y) { return qGray(screen.pixel(x, y)); };
+    // The first frame reaches the server a little after the exposure.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            screen = panel->screen()->grabWindow(0).toImage();
+            return grey(g.center().x(), g.center().y()) < 80;
+        },
+        3000, 50))
+        << "the panel never drew";
+    EXPECT_GT(grey(g.left() + 1, g.top() + 1), 200) << "top-left corner";
+    EXPECT_GT(grey(g.right() - 1, g.bottom() - 1), 200) << "bottom-right corner";
+}
+
+// The tray on the desktop as it is: no button without a tray host, one as
+// soon as a host runs.
+TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)
+{
+    TrayStatusItem tray(u"Larkspin"_qs);
+    tray.setVisible(true);
+    EXPECT_FALSE(tray.hasButton());
+    test::VirtualDisplay* display = test::displayOfThisRun();
+    ASSERT_NE(display, nullptr);
+    if (const QString why = display->startTray(); !why.isEmpty()) {
+        FAIL() << why.toStdString();
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return tray.hasButton(); }, 5000, 20));
+    EXPECT_TRUE(test::waitUntil([&] { return tray.buttonGeometry().has_value(); }, 5000, 20))
+        << "the host never embedded the icon";
+
+    // The title the status item would draw is the icon's tool tip; the menu
+    // holds what works.
+    ManualClock clock;
+    StatusBarController controller(tray, clock, u"Larkspin"_qs);
+    controller.install({});
+    PlayerState state;
+    state.track = u"Waiting in Vain"_qs;
+    state.artist = u"Quenlow"_qs;
+    state.state = u"playing"_qs;
+    controller.updateTitle(state, PlaybackSource::localFiles, false, true, true, false, MenuBarTextStyle::artistTitle,
+                           false);
+    EXPECT_EQ(tray.toolTip(), u"Quenlow \u2013 Waiting in Vain  \u23F8"_qs);
+    EXPECT_TRUE(controller.isAnimating());
+    ASSERT_EQ(tray.menu()->actions().size(), 1);
+    EXPECT_EQ(tray.menu()->actions().first()->text(), u"Quit Larkspin"_qs);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "tests/support/RealTimeWait.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <memory>
+
+namespace larkspin::test {
+
+// An X server of the test's own (Xvfb on a display number it picks itself),
+// with no compositor and a white root window, and on demand a tray host
+// (trayer) on it. Header-only so that test mains and tests can both use it.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() { stop(); }
+
+    // Empty on success, else why not.
+    QString start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+            return QStringLiteral("Xvfb is not installed (scripts/install-deps installs it)");
+        }
+        server_ = std::make_unique<QProcess>();
+        server_->setProcessChannelMode(QProcess::SeparateChannels);
+        server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp"), QStringLiteral("-wr")});
+        if (!server_->waitForStarted(5000)) {
+            return QStringLiteral("Xvfb did not start: ") + server_->errorString();
+        }
+        const QDeadlineTimer deadline(10000);
+        while (!server_->canReadLine() && !deadline.hasExpired() && server_->state() == QProcess::Running) {
+            server_->waitForReadyRead(100);
+        }
+        const QString number = QString::fromUtf8(server_->readLine()).trimmed();
+        if (number.isEmpty()) {
+            return QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(server_->readAllStandardError());
+        }
+        name_ = QLatin1Char(':') + number;
+        return {};
+    }
+
+    // Starts trayer on the display and waits until its panel is there.
+    // Empty on success, else why not.
+    QString startTray()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
+            return QStringLiteral("trayer is not installed (scripts/install-deps installs it)");
+        }
+        tray_ = std::make_unique<QProcess>();
+        tray_->setProcessEnvironment(environment());
+        tray_->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                                QStringLiteral("request"), QStringLiteral("--height"),
+                                                QStringLiteral("24")});
+        if (!tray_->waitForStarted(5000)) {
+            return QStringLiteral("trayer did not start: ") + tray_->errorString();
+        }
+        // trayer claims the tray as it maps its panel window.
+        const bool up = waitUntil(
+            [this] {
+                QProcess probe;
+                probe.setProcessEnvironment(environment());
+                probe.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+                probe.waitForFinished(3000);
+                return probe.readAllStandardOutput().contains("(\"panel\" \"trayer\")");
+            },
+            10000, 50);
+        return up ? QString() : QStringLiteral("trayer's panel never appeared");
+    }
+
+    void stop()
+    {
+        for (auto* p : {&tray_, &server_}) {
+            if (*p && (*p)->state() != QProcess::NotRunning) {
+                (*p)->terminate();
+                if (!(*p)->waitForFinished(3000)) {
+                    (*p)->kill();
+                    (*p)->waitForFinished(3000);
+                }
+            }
+            p->reset();
+        }
+    }
+
+    // ":N".
+    QString name() const { return name_; }
+
+    // This process's environment pointed at the display, on the X11 platform.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+private:
+    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QProcess> tray_;
+    QString name_;
+};
+
+// The display a display test's main started for this run, or none.
+inline VirtualDisplay*& displayOfThisRun()
+{
+    static VirtualDisplay* display = nullptr;
+    return display;
+}
+
+} // namespace larkspin::test
