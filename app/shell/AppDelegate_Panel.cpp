@@ -18,6 +18,7 @@
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelTypes.h"
+#include "ui/panel/PlayerViewPolicy.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
@@ -42,7 +43,8 @@ const QUrl panelFrameUrl(QStringLiteral("qrc:/qt/qml/Larkspin/PanelFrame.qml"));
 
 bool AppDelegate::isAttached() const
 {
-    return settingsStore_->playerPlacement() == PlayerPlacement::menuBar;
+    // Without a tray icon there is nothing to hang under: the panel floats.
+    return settingsStore_->playerPlacement() == PlayerPlacement::menuBar && statusBar_->item().hasButton();
 }
 
 bool AppDelegate::isPanelShowing() const
@@ -106,7 +108,7 @@ void AppDelegate::buildPanel()
 QSizeF AppDelegate::panelSize(PanelState::Mode mode, bool artExpanded)
 {
     PanelLayoutPolicy::SizeInput in;
-    in.layout = settingsStore_->effectivePlayerLayout();
+    in.layout = PlayerViewPolicy::drawnLayout(settingsStore_->effectivePlayerLayout());
     in.mode = mode;
     in.artExpanded = artExpanded;
     in.showMiniSeekbar = settingsStore_->showMiniSeekbar();
@@ -424,6 +426,7 @@ void AppDelegate::resetAutoHideTimer()
     in.mouseOver = panelState_->isMouseOver();
     in.searchPaneOpen = panelState_->searchPaneOpen();
     in.autoHideLearned = settingsStore_->panelAutoHideLearned();
+    in.trayShown = statusBar_->item().hasButton();
     if (!AttachedPanelPolicy::autoHideStarts(in)) {
         return;
     }
@@ -442,7 +445,7 @@ void AppDelegate::resetAutoHideTimer()
 void AppDelegate::checkContentHeight()
 {
     if (!window_ || panelState_->mode() != PanelState::Mode::player
-        || settingsStore_->effectivePlayerLayout() == PlayerLayout::artwork) {
+        || PlayerViewPolicy::drawnLayout(settingsStore_->effectivePlayerLayout()) == PlayerLayout::artwork) {
         return;
     }
     const QSizeF size = panelSize(PanelState::Mode::player, panelState_->isArtExpanded());

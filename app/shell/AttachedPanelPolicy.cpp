@@ -30,7 +30,7 @@ bool closes(CloseReason reason, bool attached, bool pinned)
 bool autoHideStarts(const AutoHideInput& in)
 {
     return in.windowVisible && !in.attached && !in.pinned && !in.mouseOver && !in.searchPaneOpen
-           && in.autoHideLearned;
+           && in.autoHideLearned && in.trayShown;
 }
 
 bool escapeCloses(const EscapeInput& in)

@@ -21,6 +21,8 @@ struct AutoHideInput {
     bool mouseOver = false;
     bool searchPaneOpen = false;
     bool autoHideLearned = false;
+    // Without a tray icon nothing brings a hidden panel back but a launch.
+    bool trayShown = true;
 };
 
 // Whether the 5 s auto-hide timer starts.

@@ -88,7 +88,7 @@ PanelInputs MiniPlayerModel::gatherInputs() const
 {
     PanelInputs in;
     in.selectedSource = settings_.playbackSource();
-    in.layout = settings_.effectivePlayerLayout();
+    in.layout = PlayerViewPolicy::drawnLayout(settings_.effectivePlayerLayout());
     in.showShuffleRepeatControls = settings_.showShuffleRepeatControls();
     in.showMiniSeekbar = settings_.showMiniSeekbar();
     in.spotifyEnabled = settings_.spotifyEnabled();

@@ -79,6 +79,17 @@ TEST_F(AppDelegateWithoutTray, ShowsThePanelAtLaunchAndEachReopenTogglesIt)
     delegate->handleHandOver({});
     settle();
     EXPECT_TRUE(delegate->isPanelShowing());
+
+    // Nothing would bring it back: it neither hides by itself nor hangs
+    // under an icon that is not there.
+    delegate->settingsStore().setPanelAutoHideLearned(true);
+    delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
+    settle();
+    delegate->resetAutoHideTimer();
+    clock.advance(AppDelegate::autoHideDelay * 2);
+    settle();
+    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_FALSE(delegate->isAttached());
 }
 
 TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
@@ -219,11 +230,14 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
     settle();
     FloatingPanel* panel = delegate->window();
     ASSERT_TRUE(panel->isVisible());
+    // The popover layout is not built: the attached panel draws the compact
+    // one at its size rather than an empty popover.
     const FrameRect f = panel->frame();
-    EXPECT_EQ(f.width, 260);
-    EXPECT_EQ(f.height, 340);
+    EXPECT_EQ(f.width, 286);
+    EXPECT_LT(f.height, 200);
+    EXPECT_NE(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("compactLayout")), nullptr);
     const double anchorMid = FrameRect::fromQt(QRectF(*item.geometry), ScreenGeometry::primaryHeight()).midX();
-    const double expectedX = std::clamp(anchorMid - 130, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 260);
+    const double expectedX = std::clamp(anchorMid - 143, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 286);
     EXPECT_NEAR(f.x, std::round(expectedX), 1);
     EXPECT_TRUE(item.isHighlighted());
     panel->grabWindow().save(screenshotDir() + QStringLiteral("/panel-attached.png"));

@@ -81,10 +81,10 @@ TEST(AttachedPanelPolicy, CloseReasonsAndAutoHide)
     }
     const AttachedPanelPolicy::AutoHideInput eligible{true, false, false, false, false, true};
     EXPECT_TRUE(AttachedPanelPolicy::autoHideStarts(eligible));
-    for (int field = 0; field < 6; ++field) {
+    for (int field = 0; field < 7; ++field) {
         auto in = eligible;
         bool* flags[] = {&in.windowVisible, &in.attached, &in.pinned, &in.mouseOver, &in.searchPaneOpen,
-                         &in.autoHideLearned};
+                         &in.autoHideLearned, &in.trayShown};
         *flags[field] = !*flags[field];
         EXPECT_FALSE(AttachedPanelPolicy::autoHideStarts(in)) << field;
     }
