@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace larkspin::test {
 
 // An X server of the test's own (Xvfb on a display number it picks itself),
@@ -29,6 +32,7 @@ public:
         }
         server_ = std::make_unique<QProcess>();
         server_->setProcessChannelMode(QProcess::SeparateChannels);
+        server_->setChildProcessModifier(endWithUs);
         server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                  QStringLiteral("-screen"), QStringLiteral("0"),
                                                  QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
@@ -57,6 +61,7 @@ public:
         }
         tray_ = std::make_unique<QProcess>();
         tray_->setProcessEnvironment(environment());
+        tray_->setChildProcessModifier(endWithUs);
         tray_->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                 QStringLiteral("right"), QStringLiteral("--widthtype"),
                                                 QStringLiteral("request"), QStringLiteral("--height"),
@@ -105,6 +110,9 @@ public:
     }
 
 private:
+    // A test that crashes takes its X server and tray host with it.
+    static void endWithUs() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> tray_;
     QString name_;
