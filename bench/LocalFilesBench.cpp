@@ -1,39 +1,63 @@
 // Local music folder: a whole scan against a bare TagLib loop over the same
-// files, the memory the library holds per track, and word search.
+// files, the main thread during a scan, the memory the library holds per
+// track, and search keystrokes against a plain substring loop.
 #include "sources/localfiles/LocalFilesPolicy.h"
+#include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/LocalFolderScanner.h"
+#include "core/async/SystemClock.h"
+#include "platform/LoginItem.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <time.h>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace larkspin;
 
 namespace {
 
-constexpr int folderFiles = 10000;
+constexpr int folderFiles = 20000;
 constexpr int searchTracks = 20000;
 
 // Silent MPEG frames with a real ID3v2 tag: what a music folder mostly holds.
+// LARKSPIN_BENCH_MUSIC names a folder to keep the files in between runs
+// (written once, when it does not exist yet); a temporary folder otherwise.
 const QString& fixtureFolder()
 {
-    static std::unique_ptr<QTemporaryDir> dir = [] {
-        auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspin-bench-XXXXXX"));
+    static std::unique_ptr<QTemporaryDir> temporary;
+    static const QString path = [] {
+        QString root = qEnvironmentVariable("LARKSPIN_BENCH_MUSIC");
+        if (root.isEmpty()) {
+            temporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/larkspin-bench-XXXXXX"));
+            root = temporary->path();
+        } else if (QFileInfo::exists(root + QStringLiteral("/.complete"))) {
+            return root;
+        }
         QByteArray frame(417, '\0');
         frame[0] = char(0xFF);
         frame[1] = char(0xFB);
         frame[2] = char(0x90);
         const QByteArray audio = frame.repeated(4);
         for (int i = 0; i < folderFiles; ++i) {
-            const QString folder = d->path() + QStringLiteral("/Artist %1/Album %2").arg(i / 200).arg(i / 20);
+            const QString folder = root + QStringLiteral("/Artist %1/Album %2").arg(i / 200).arg(i / 20);
             QDir().mkpath(folder);
             const QString path = folder + QStringLiteral("/%1 Song %2.mp3").arg(i % 20 + 1, 2, 10, QLatin1Char('0')).arg(i);
             QFile f(path);
@@ -50,36 +74,60 @@ const QString& fixtureFolder()
             ref.file()->setProperties(map);
             ref.save();
         }
-        return d;
+        QFile(root + QStringLiteral("/.complete")).open(QIODevice::WriteOnly);
+        return root;
     }();
-    static const QString path = dir->path();
     return path;
 }
 
-void BM_ScanFolder(benchmark::State& state)
+double threadCpuMicroseconds()
 {
-    const QString root = fixtureFolder();
-    const std::atomic_bool cancelled{false};
-    qsizetype files = 0;
-    for (auto _ : state) {
-        auto outcome = LocalFolderScanner::scan(root, cancelled, {});
-        files = outcome->files.size();
-        benchmark::DoNotOptimize(outcome);
-    }
-    state.SetItemsProcessed(state.iterations() * files);
-    state.counters["files"] = double(files);
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
-BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: open each file with TagLib and read the same fields, one at a time.
-void BM_BareTagLibLoop(benchmark::State& state)
+double wallMilliseconds()
 {
-    const QString root = fixtureFolder();
-    const std::atomic_bool cancelled{false};
-    const QStringList paths = LocalFolderScanner::enumerate(root, LocalFilesPolicy::scanLimit, cancelled, {})->files;
-    for (auto _ : state) {
-        for (const QString& path : paths) {
-            TagLib::FileRef ref(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Fast);
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double processCpuMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Drops the files' pages from the page cache (no root needed): the next read
+// comes from the disk, as on the first scan after a boot.
+void evict(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
+// The floor: TagLib opening each file and reading the fields a scan reads,
+// on as many threads as the scan reads with, nothing else.
+void bareTagLibLoop(const QStringList& paths, int threads)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1)) {
+            TagLib::FileRef ref(QFile::encodeName(paths[i]).constData(), true, TagLib::AudioProperties::Fast);
             if (ref.isNull() || ref.tag() == nullptr) {
                 continue;
             }
@@ -89,10 +137,176 @@ void BM_BareTagLibLoop(benchmark::State& state)
             benchmark::DoNotOptimize(ref.file()->properties());
             benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
         }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
     }
-    state.SetItemsProcessed(state.iterations() * paths.size());
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
 }
-BENCHMARK(BM_BareTagLibLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+LocalFolderScanner::Request requestFor(const QString& root)
+{
+    LocalFolderScanner::Request request;
+    request.root = root;
+    return request;
+}
+
+QStringList fixturePaths()
+{
+    const std::atomic_bool cancelled{false};
+    QStringList paths;
+    const auto enumeration = LocalFolderScanner::enumerate(fixtureFolder(), LocalFilesPolicy::scanLimit, cancelled, {});
+    for (const auto& found : enumeration->files) {
+        paths.append(found.path);
+    }
+    return paths;
+}
+
+// A whole scan (walk, tags, album order, library and search keys) against the
+// bare loop on the same thread count, alternating in the same run; arg 0 with
+// the files in the page cache, arg 1 with them evicted before each run.
+void BM_ScanAgainstBareTagLib(benchmark::State& state)
+{
+    const bool cold = state.range(0) == 1;
+    const QStringList paths = fixturePaths();
+    const std::atomic_bool cancelled{false};
+    std::vector<double> scans;
+    std::vector<double> bares;
+    std::vector<double> scanCpu;
+    std::vector<double> bareCpu;
+    qsizetype files = 0;
+    bool scanFirst = false;
+    for (auto _ : state) {
+        for (int half = 0; half < 2; ++half) {
+            if (cold) {
+                evict(paths);
+            }
+            const double t0 = wallMilliseconds();
+            const double c0 = processCpuMilliseconds();
+            if ((half == 0) == scanFirst) {
+                auto outcome = LocalFolderScanner::scan(requestFor(fixtureFolder()), cancelled, {});
+                scans.push_back(wallMilliseconds() - t0);
+                scanCpu.push_back(processCpuMilliseconds() - c0);
+                files = outcome->files.size();
+            } else {
+                bareTagLibLoop(paths, LocalFilesPolicy::maxConcurrentTagReads);
+                bares.push_back(wallMilliseconds() - t0);
+                bareCpu.push_back(processCpuMilliseconds() - c0);
+            }
+        }
+        scanFirst = !scanFirst;
+    }
+    state.counters["files"] = double(files);
+    state.counters["scan_ms"] = median(scans);
+    state.counters["bare_ms"] = median(bares);
+    state.counters["share_of_bare_speed"] = median(bares) / median(scans);
+    // CPU time of all threads: what the work costs, whatever else the machine runs.
+    state.counters["scan_cpu_ms"] = median(scanCpu);
+    state.counters["bare_cpu_ms"] = median(bareCpu);
+    state.counters["share_of_bare_cpu"] = median(bareCpu) / median(scanCpu);
+}
+BENCHMARK(BM_ScanAgainstBareTagLib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+// A rescan with nothing changed keeps every record: walk, stamps, album order
+// and library, against a first scan in the same run.
+void BM_RescanUnchanged(benchmark::State& state)
+{
+    const std::atomic_bool cancelled{false};
+    std::vector<double> firsts;
+    std::vector<double> rescans;
+    for (auto _ : state) {
+        double t0 = wallMilliseconds();
+        auto first = LocalFolderScanner::scan(requestFor(fixtureFolder()), cancelled, {});
+        double t1 = wallMilliseconds();
+        LocalFolderScanner::Request again = requestFor(fixtureFolder());
+        again.previous = first->files;
+        auto rescan = LocalFolderScanner::scan(again, cancelled, {});
+        double t2 = wallMilliseconds();
+        firsts.push_back(t1 - t0);
+        rescans.push_back(t2 - t1);
+        benchmark::DoNotOptimize(rescan);
+    }
+    state.counters["first_scan_ms"] = median(firsts);
+    state.counters["rescan_ms"] = median(rescans);
+    state.counters["rescan_share"] = median(rescans) / median(firsts);
+}
+BENCHMARK(BM_RescanUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+class NoLoginItem final : public LoginItem {
+public:
+    bool isEnabled() const override { return false; }
+    Result<void> enable() override { return {}; }
+    Result<void> disable() override { return {}; }
+};
+
+// The longest the main thread went without running its event loop while the
+// store scanned the folder, as a 1 ms timer's largest gap in wall time and in
+// the main thread's own CPU time (which a loaded machine does not stretch),
+// against the same timer with nothing scanning, in the same run.
+void BM_MainThreadDuringScan(benchmark::State& state)
+{
+    const QString root = fixtureFolder();
+    QTemporaryDir home;
+    SystemClock clock;
+    NoLoginItem loginItem;
+    SettingsStore settings(home.path() + QStringLiteral("/settings.json"), clock, loginItem);
+    struct Gaps {
+        double wall = 0;
+        double cpu = 0;
+    };
+    const auto longestGaps = [](const std::function<void(QEventLoop&)>& start) {
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        double lastWall = wallMilliseconds();
+        double lastCpu = threadCpuMicroseconds() / 1e3;
+        Gaps longest;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const double wall = wallMilliseconds();
+            const double cpu = threadCpuMicroseconds() / 1e3;
+            longest.wall = std::max(longest.wall, wall - lastWall);
+            longest.cpu = std::max(longest.cpu, cpu - lastCpu);
+            lastWall = wall;
+            lastCpu = cpu;
+        });
+        ticker.start(1);
+        start(loop);
+        loop.exec();
+        return longest;
+    };
+    std::vector<double> scanningWall;
+    std::vector<double> scanningCpu;
+    std::vector<double> idleWall;
+    std::vector<double> idleCpu;
+    for (auto _ : state) {
+        const Gaps idle = longestGaps([](QEventLoop& loop) { QTimer::singleShot(1000, &loop, &QEventLoop::quit); });
+        LocalFilesStore::Dependencies deps;
+        deps.log = [](const QString&, const QString&) {};
+        LocalFilesStore store(settings, clock, std::move(deps));
+        const Gaps scanning = longestGaps([&](QEventLoop& loop) {
+            QObject::connect(&store, &LocalFilesStore::isScanningChanged, &loop, [&loop](bool busy) {
+                if (!busy) {
+                    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+                }
+            });
+            store.chooseFolder(root);
+        });
+        store.forgetFolder();
+        idleWall.push_back(idle.wall);
+        idleCpu.push_back(idle.cpu);
+        scanningWall.push_back(scanning.wall);
+        scanningCpu.push_back(scanning.cpu);
+    }
+    state.counters["stall_wall_ms"] = median(scanningWall);
+    state.counters["stall_cpu_ms"] = median(scanningCpu);
+    state.counters["idle_gap_wall_ms"] = median(idleWall);
+    state.counters["idle_gap_cpu_ms"] = median(idleCpu);
+}
+BENCHMARK(BM_MainThreadDuringScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 QList<ScannedFile> syntheticLibrary(int count)
 {
@@ -135,27 +349,71 @@ void BM_LibraryMemoryPerTrack(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryMemoryPerTrack)->Iterations(1);
 
-void BM_SearchThreeWords(benchmark::State& state)
+// The floor for one keystroke: every key tested for every word, nothing kept.
+qsizetype plainSubstringLoop(const QStringList& keys, const QStringList& words)
 {
-    const auto library = LocalFilesPolicy::buildLibrary(QStringLiteral("/music"), syntheticLibrary(searchTracks), 0);
-    // A typical query (one album's songs) and a broad one (half the library).
-    const QString query = state.range(0) == 0 ? QStringLiteral("album 42 evening") : QStringLiteral("artist 7 evening");
     qsizetype hits = 0;
-    for (auto _ : state) {
-        const QStringList words = LocalFilesPolicy::searchWords(query);
-        QList<Track> found;
-        found.reserve(library.tracks.size());
-        for (qsizetype i = 0; i < library.tracks.size(); ++i) {
-            if (LocalFilesPolicy::matchesAllWords(library.searchTexts[i], words)) {
-                found.append(library.tracks[i]);
+    for (const QString& key : keys) {
+        bool all = true;
+        for (const QString& word : words) {
+            if (!key.contains(word)) {
+                all = false;
+                break;
             }
         }
-        hits = found.size();
-        benchmark::DoNotOptimize(found);
+        hits += all ? 1 : 0;
     }
-    state.counters["hits"] = double(hits);
+    return hits;
 }
-BENCHMARK(BM_SearchThreeWords)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Typing a query one character at a time over 20,000 tracks, against the plain
+// loop over the same keys for each prefix, timed in thread CPU time in the
+// same iteration. Arg 0: a typical query (one album), arg 1: a broad one.
+void BM_SearchKeystrokes(benchmark::State& state)
+{
+    const auto library = LocalFilesPolicy::buildLibrary(QStringLiteral("/music"), syntheticLibrary(searchTracks), 0);
+    const QString query = state.range(0) == 0 ? QStringLiteral("album 42 evening") : QStringLiteral("artist 7 evening");
+    double searchTime = 0;
+    double plainTime = 0;
+    double firstSearch = 0;
+    double firstPlain = 0;
+    qsizetype hits = 0;
+    qsizetype keystrokes = 0;
+    for (auto _ : state) {
+        LocalFilesPolicy::SearchResult previous;
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            const QString typed = query.left(n);
+            const QStringList words = LocalFilesPolicy::searchWords(typed);
+            double t0 = threadCpuMicroseconds();
+            benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
+            double t1 = threadCpuMicroseconds();
+            previous = LocalFilesPolicy::search(library.searchTexts, typed, previous);
+            double t2 = threadCpuMicroseconds();
+            plainTime += t1 - t0;
+            searchTime += t2 - t1;
+            ++keystrokes;
+        }
+        hits = previous.matches.size();
+        // The whole query at once, with no previous keystroke to narrow.
+        const QStringList words = LocalFilesPolicy::searchWords(query);
+        double t0 = threadCpuMicroseconds();
+        benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
+        double t1 = threadCpuMicroseconds();
+        benchmark::DoNotOptimize(LocalFilesPolicy::search(library.searchTexts, query, {}));
+        double t2 = threadCpuMicroseconds();
+        firstPlain += t1 - t0;
+        firstSearch += t2 - t1;
+    }
+    const double runs = double(state.iterations());
+    state.counters["hits"] = double(hits);
+    state.counters["keystroke_us"] = searchTime / double(keystrokes);
+    state.counters["plain_keystroke_us"] = plainTime / double(keystrokes);
+    state.counters["keystroke_ratio"] = searchTime / plainTime;
+    state.counters["whole_query_us"] = firstSearch / runs;
+    state.counters["plain_whole_query_us"] = firstPlain / runs;
+    state.counters["whole_query_ratio"] = firstSearch / firstPlain;
+}
+BENCHMARK(BM_SearchKeystrokes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace larkspin {
@@ -48,7 +49,19 @@ bool InotifyFolderWatcher::watch(const QStringList& folders)
             ++it;
         }
     }
-    for (const QString& folder : folders) {
+    pending_ = folders;
+    pendingNext_ = 0;
+    addPendingBatch();
+    return !folders.isEmpty() && watches_.contains(folders.front());
+}
+
+void InotifyFolderWatcher::addPendingBatch()
+{
+    // One inotify_add_watch costs 5 to 20 µs: a batch stays well under a frame.
+    constexpr qsizetype batch = 100;
+    const qsizetype end = std::min(pending_.size(), pendingNext_ + batch);
+    for (; pendingNext_ < end; ++pendingNext_) {
+        const QString& folder = pending_[pendingNext_];
         if (watches_.contains(folder)) {
             continue;
         }
@@ -59,11 +72,25 @@ bool InotifyFolderWatcher::watch(const QStringList& folders)
         // A folder over the system's watch limit stays unwatched; the others
         // still report, and every rescan tries again.
     }
-    return !folders.isEmpty() && watches_.contains(folders.front());
+    if (pendingNext_ >= pending_.size()) {
+        pending_.clear();
+        pendingNext_ = 0;
+    } else if (!batchQueued_) {
+        batchQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                batchQueued_ = false;
+                addPendingBatch();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void InotifyFolderWatcher::stop()
 {
+    pending_.clear();
+    pendingNext_ = 0;
     if (fd_ < 0) {
         return;
     }

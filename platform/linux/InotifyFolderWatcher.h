@@ -10,7 +10,9 @@ namespace larkspin {
 
 // The folder watch through inotify. Unlike a plain directory watch it also
 // sees a file rewritten in place (a tag edit), which a music folder needs;
-// a file closed after reading (ours or anyone's) is no event.
+// a file closed after reading (ours or anyone's) is no event. The first
+// folders are watched at once, the rest a batch per event-loop turn, so a
+// thousand folders never hold the main thread.
 class InotifyFolderWatcher final : public FolderWatcher {
     Q_OBJECT
 public:
@@ -24,10 +26,14 @@ public:
 
 private:
     void readEvents();
+    void addPendingBatch();
 
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QHash<QString, int> watches_; // folder -> watch descriptor
+    QStringList pending_;          // still to watch, in order
+    qsizetype pendingNext_ = 0;
+    bool batchQueued_ = false;
 };
 
 } // namespace larkspin

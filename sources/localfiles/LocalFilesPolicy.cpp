@@ -170,11 +170,9 @@ bool NaturalOrder::less(const QString& a, const QString& b) const
     return impl_->collator.compare(a, b) < 0;
 }
 
-void sortByPath(QStringList& paths)
+QCollatorSortKey NaturalOrder::key(const QString& text) const
 {
-    const NaturalOrder order;
-    std::stable_sort(paths.begin(), paths.end(),
-                     [&order](const QString& a, const QString& b) { return order.less(a, b); });
+    return impl_->collator.sortKey(text);
 }
 
 QString folderOf(const QString& filePath)
@@ -188,33 +186,55 @@ QString folderOf(const QString& filePath)
 
 QList<ScannedFile> inAlbumOrder(QList<ScannedFile> files)
 {
+    // Sort keys once per folder and per name: comparing keys is a byte
+    // compare, collating two texts is not.
+    const NaturalOrder order;
+    QHash<QString, int> folderRank;
+    {
+        std::vector<std::pair<QCollatorSortKey, QString>> folders;
+        for (const ScannedFile& f : files) {
+            const QString folder = folderOf(f.path);
+            if (!folderRank.contains(folder)) {
+                folderRank.insert(folder, 0);
+                folders.emplace_back(order.key(folder), folder);
+            }
+        }
+        std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+            return a.first.compare(b.first) < 0;
+        });
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            folderRank[folders[i].second] = int(i);
+        }
+    }
     struct Keyed {
-        QString folder;
-        QString name;
-        const ScannedFile* file;
+        int folder;
+        QCollatorSortKey name;
+        ScannedFile* file;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(std::size_t(files.size()));
-    for (const ScannedFile& f : files) {
-        keyed.push_back({folderOf(f.path), fileName(f.path), &f});
+    for (ScannedFile& f : files) {
+        keyed.push_back({folderRank.value(folderOf(f.path)), order.key(fileName(f.path)), &f});
     }
-    const NaturalOrder order;
-    std::stable_sort(keyed.begin(), keyed.end(), [&order](const Keyed& a, const Keyed& b) {
-        if (a.folder == b.folder) {
-            if (a.file->disc != b.file->disc) {
-                return a.file->disc < b.file->disc;
-            }
-            if (a.file->trackNumber != b.file->trackNumber) {
-                return a.file->trackNumber < b.file->trackNumber;
-            }
-            return order.less(a.name, b.name);
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.folder != b.folder) {
+            return a.folder < b.folder;
         }
-        return order.less(a.folder, b.folder);
+        if (a.file->disc != b.file->disc) {
+            return a.file->disc < b.file->disc;
+        }
+        if (a.file->trackNumber != b.file->trackNumber) {
+            return a.file->trackNumber < b.file->trackNumber;
+        }
+        if (const int byName = a.name.compare(b.name); byName != 0) {
+            return byName < 0;
+        }
+        return a.file->path < b.file->path; // names equal but for case: one order whatever the listing
     });
     QList<ScannedFile> sorted;
     sorted.reserve(files.size());
     for (const Keyed& k : keyed) {
-        sorted.append(*k.file);
+        sorted.append(std::move(*k.file));
     }
     return sorted;
 }
@@ -259,7 +279,7 @@ Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned,
         it->append(track);
         library.searchTexts.append(QStringList{file.title, file.artist, file.album, fileName(folder)}
                                        .join(QLatin1Char(' '))
-                                       .toLower());
+                                       .toCaseFolded());
     }
     library.folderCount = int(folderOrder.size());
 
@@ -300,7 +320,7 @@ QStringList searchWords(const QString& query)
 {
     QStringList words;
     QString word;
-    for (QChar c : query.toLower()) {
+    for (QChar c : query.toCaseFolded()) {
         if (c.isSpace()) {
             if (!word.isEmpty()) {
                 words.append(word);
@@ -324,6 +344,39 @@ bool matchesAllWords(const QString& searchText, const QStringList& words)
         }
     }
     return !words.isEmpty();
+}
+
+bool narrows(const QStringList& previous, const QStringList& next)
+{
+    if (previous.isEmpty()) {
+        return false;
+    }
+    return std::all_of(previous.cbegin(), previous.cend(), [&next](const QString& word) {
+        return std::any_of(next.cbegin(), next.cend(), [&word](const QString& n) { return n.contains(word); });
+    });
+}
+
+SearchResult search(const QStringList& keys, const QString& query, const SearchResult& previous)
+{
+    SearchResult result{searchWords(query), {}};
+    if (result.words.isEmpty()) {
+        return result;
+    }
+    if (narrows(previous.words, result.words)) {
+        result.matches.reserve(previous.matches.size());
+        for (const qsizetype index : previous.matches) {
+            if (index < keys.size() && matchesAllWords(keys[index], result.words)) {
+                result.matches.append(index);
+            }
+        }
+        return result;
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (matchesAllWords(keys[i], result.words)) {
+            result.matches.append(i);
+        }
+    }
+    return result;
 }
 
 std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,

@@ -4,6 +4,7 @@
 #include "core/Track.h"
 #include "sources/localfiles/ScannedFile.h"
 
+#include <QCollatorSortKey>
 #include <QHash>
 #include <QList>
 #include <QSize>
@@ -53,14 +54,16 @@ public:
     NaturalOrder(const NaturalOrder&) = delete;
     NaturalOrder& operator=(const NaturalOrder&) = delete;
     bool less(const QString& a, const QString& b) const;
+    // Keys compare as less() does, without collating again.
+    QCollatorSortKey key(const QString& text) const;
 
 private:
     struct Impl;
     Impl* impl_;
 };
 
-void sortByPath(QStringList& paths);
-// Same folder: disc, track number, file name; otherwise folder paths. Stable.
+// Same folder: disc, track number, file name; otherwise folder paths. Files
+// whose names differ only where the order does not look (case) go by path.
 QList<ScannedFile> inAlbumOrder(QList<ScannedFile> files);
 
 QString folderOf(const QString& filePath);
@@ -73,7 +76,7 @@ struct Library {
     QHash<QString, QString> pathByID;
     QHash<QString, QString> albumByID;
     QHash<QString, double> durationByID;
-    // One lower-cased "title artist album folder" text per track, in order.
+    // One case-folded "title artist album folder" key per track, in order.
     QStringList searchTexts;
     int folderCount = 0;
 };
@@ -82,8 +85,21 @@ Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned,
 // The user-visible outcome of a scan, or nothing.
 std::optional<QString> scanMessage(bool truncated, qsizetype trackCount);
 
+// The query's case-folded words; matching is by substring of the folded key.
 QStringList searchWords(const QString& query);
 bool matchesAllWords(const QString& searchText, const QStringList& words);
+
+// One query's matches as indices into the keys, never copies of the tracks.
+struct SearchResult {
+    QStringList words;
+    QList<qsizetype> matches;
+};
+// Every key holding the next words only if it held the previous ones: each
+// previous word lies inside some next word ("ab c" narrows "a b" and "b").
+bool narrows(const QStringList& previous, const QStringList& next);
+// The keys holding every word of query, in key order. When the query narrows
+// the previous result, only the previous matches are looked at.
+SearchResult search(const QStringList& keys, const QString& query, const SearchResult& previous);
 
 // play(track:in:playlistIndex:): nothing means "play the track alone".
 std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,

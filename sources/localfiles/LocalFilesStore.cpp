@@ -167,6 +167,8 @@ void LocalFilesStore::forgetFolder()
     albumByID_.clear();
     durationByID_.clear();
     searchTexts_.clear();
+    lastSearch_ = {};
+    scannedFiles_.clear();
     setScanMessage(std::nullopt);
     settings_.setLocalFilesFolderBookmark(std::nullopt);
     log(QStringLiteral("localfiles: folder forgotten"));

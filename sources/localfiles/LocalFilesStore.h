@@ -8,6 +8,8 @@
 #include "core/async/Clock.h"
 #include "platform/FolderWatcher.h"
 #include "sources/localfiles/LocalAudioPlayer.h"
+#include "sources/localfiles/LocalFilesPolicy.h"
+#include "sources/localfiles/LocalFolderScanner.h"
 #include "sources/localfiles/LocalFilesPlayback.h"
 #include "sources/localfiles/LocalPlaybackEngine.h"
 
@@ -25,9 +27,6 @@ class QThreadPool;
 namespace larkspin {
 
 class SettingsStore;
-namespace LocalFolderScanner {
-struct Outcome;
-}
 
 // The local music folder: which folder, its songs and folder playlists, the
 // watch on it, and the in-application player that plays them. Lives on the
@@ -61,6 +60,9 @@ public:
                                                std::function<void(std::optional<CatalogueArtwork>)>)>;
     using Log = std::function<void(const QString& message, const QString& category)>;
 
+    using Scan = std::function<std::optional<LocalFolderScanner::Outcome>(
+        const LocalFolderScanner::Request&, const std::atomic_bool& cancelled, const LocalFolderScanner::Log&)>;
+
     struct Dependencies {
         std::unique_ptr<LocalAudioPlayer> player; // Qt Multimedia when empty
         // The playback extras' reaction to a new current item (pinned speed or 1.0).
@@ -68,6 +70,7 @@ public:
         CatalogueLookup catalogueLookup; // no catalogue when empty
         std::unique_ptr<FolderWatcher> watcher; // inotify when empty
         Log log;                         // LogService when empty
+        Scan scan; // runs on a worker thread; LocalFolderScanner::scan when empty
     };
 
     static constexpr Clock::Duration folderChangeDebounce{1500};
@@ -100,7 +103,11 @@ public:
     const QList<Playlist>& playlists() const { return playlists_; }
     const std::optional<Playlist>& selectedPlaylist() const { return selectedPlaylist_; }
     void setSelectedPlaylist(const std::optional<Playlist>& playlist);
-    QList<Track> search(const QString& query) const;
+    // One keystroke: the indices into tracks() of the songs matching query.
+    // A query that grew narrows the previous keystroke's matches.
+    const QList<qsizetype>& search(const QString& query);
+    // Rows [first, first + count) of the last search: the only tracks it copies.
+    QList<Track> searchRows(qsizetype first, qsizetype count) const;
     void select(const Playlist& playlist);
 
     // ---- player
@@ -156,8 +163,7 @@ private:
     void stopWatching();
     // scan
     void scan(const QString& root);
-    void finishScan(const QString& root, const std::optional<LocalFolderScanner::Outcome>& outcome,
-                    quint64 generation);
+    void finishScan(const QString& root, std::optional<LocalFolderScanner::Outcome> outcome, quint64 generation);
     // player
     std::optional<QString> filePathFor(const Track& track) const;
     void playCurrentTrack();
@@ -228,6 +234,10 @@ private:
     QHash<QString, QString> albumByID_;
     QHash<QString, double> durationByID_;
     QStringList searchTexts_;
+    LocalFilesPolicy::SearchResult lastSearch_;
+    // The last scan's records of the current folder: a rescan keeps those of
+    // unchanged files instead of reading them again.
+    QList<ScannedFile> scannedFiles_;
 };
 
 } // namespace larkspin

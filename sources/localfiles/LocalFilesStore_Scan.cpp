@@ -4,8 +4,7 @@
 #include "sources/localfiles/LocalFolderScanner.h"
 #include "platform/FolderWatcher.h"
 
-#include <QDateTime>
-
+#include <algorithm>
 #include <mutex>
 
 namespace larkspin {
@@ -25,25 +24,33 @@ void LocalFilesStore::scan(const QString& root)
     }
     setScanMessage(std::nullopt);
 
-    // The posted function runs on the main thread and only while the store
-    // exists (the inbox guarantees it), so it may use `this`.
-    runInBackground([this, root, generation, cancel](const MainPoster& post) {
+    LocalFolderScanner::Request request;
+    request.root = root;
+    request.fetchedAt = double(clock_.nowMs()) / 1000.0;
+    request.previous = scannedFiles_;
+    Scan scanner = deps_.scan ? deps_.scan : Scan(&LocalFolderScanner::scan);
+    // The worker does every step but the hand-over: enumeration, tags, the
+    // album sort and the library with its search keys. The posted function
+    // runs on the main thread and only while the store exists (the inbox
+    // guarantees it), so it may use `this`.
+    runInBackground([this, request = std::move(request), scanner = std::move(scanner), generation,
+                     cancel](const MainPoster& post) {
         std::mutex linesMutex;
         QStringList lines;
-        auto outcome = LocalFolderScanner::scan(root, *cancel, [&](const QString& line) {
+        auto outcome = scanner(request, *cancel, [&](const QString& line) {
             const std::lock_guard lock(linesMutex);
             lines.append(line);
         });
-        post([this, root, generation, lines, outcome = std::move(outcome)] {
+        post([this, root = request.root, generation, lines, outcome = std::move(outcome)]() mutable {
             for (const QString& line : lines) {
                 log(line);
             }
-            finishScan(root, outcome, generation);
+            finishScan(root, std::move(outcome), generation);
         });
     });
 }
 
-void LocalFilesStore::finishScan(const QString& root, const std::optional<LocalFolderScanner::Outcome>& outcome,
+void LocalFilesStore::finishScan(const QString& root, std::optional<LocalFolderScanner::Outcome> outcome,
                                  quint64 generation)
 {
     // A cancelled, superseded or forgotten scan, or one of a folder that is
@@ -52,15 +59,15 @@ void LocalFilesStore::finishScan(const QString& root, const std::optional<LocalF
         return;
     }
     scanCancel_.reset();
-    const double now = double(clock_.nowMs()) / 1000.0;
-    LocalFilesPolicy::Library library = LocalFilesPolicy::buildLibrary(root, outcome->files, now);
-
+    LocalFilesPolicy::Library& library = outcome->library;
     tracks_ = std::move(library.tracks);
     pathByID_ = std::move(library.pathByID);
     albumByID_ = std::move(library.albumByID);
     durationByID_ = std::move(library.durationByID);
     searchTexts_ = std::move(library.searchTexts);
+    lastSearch_ = {};
     playlists_ = std::move(library.playlists);
+    scannedFiles_ = std::move(outcome->files);
     emit tracksChanged();
     emit playlistsChanged();
 
@@ -90,20 +97,23 @@ void LocalFilesStore::finishScan(const QString& root, const std::optional<LocalF
     publishStateChange(QStringLiteral("scan"));
 }
 
-QList<Track> LocalFilesStore::search(const QString& query) const
+const QList<qsizetype>& LocalFilesStore::search(const QString& query)
 {
-    const QStringList words = LocalFilesPolicy::searchWords(query);
-    QList<Track> found;
-    if (words.isEmpty()) {
-        return found;
+    lastSearch_ = LocalFilesPolicy::search(searchTexts_, query, lastSearch_);
+    return lastSearch_.matches;
+}
+
+QList<Track> LocalFilesStore::searchRows(qsizetype first, qsizetype count) const
+{
+    QList<Track> rows;
+    const qsizetype size = lastSearch_.matches.size();
+    const qsizetype begin = std::clamp<qsizetype>(first, 0, size);
+    const qsizetype end = begin + std::clamp<qsizetype>(count, 0, size - begin);
+    rows.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+        rows.append(tracks_[lastSearch_.matches[i]]);
     }
-    found.reserve(tracks_.size());
-    for (qsizetype i = 0; i < tracks_.size() && i < searchTexts_.size(); ++i) {
-        if (LocalFilesPolicy::matchesAllWords(searchTexts_[i], words)) {
-            found.append(tracks_[i]);
-        }
-    }
-    return found;
+    return rows;
 }
 
 void LocalFilesStore::select(const Playlist& playlist)

@@ -1,52 +1,88 @@
 #include "sources/localfiles/LocalFolderScanner.h"
 
-#include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalTagReader.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
+#include <QHash>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace larkspin::LocalFolderScanner {
 
+namespace {
+
+ScannedFile::Stamp stampOf(const struct stat& st)
+{
+    return {std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+} // namespace
+
 std::optional<Enumeration> enumerate(const QString& root, int limit, const std::atomic_bool& cancelled,
-                                     const Log& log)
+                                     const Log& log, const std::function<void(const FoundFile&)>& onFile)
 {
     Enumeration result;
     QStringList pending{root};
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();
-        const QFileInfo info(folder);
-        if (!info.isDir()) {
-            continue; // gone meanwhile
-        }
-        if (!info.isReadable() || !info.isExecutable()) {
-            if (log) {
+        // readdir and one lstat per audio file: the stamps come with the walk.
+        const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+        if (!dir) {
+            if (errno != ENOENT && errno != ENOTDIR && log) {
                 log(QStringLiteral("localfiles: folder could not be read, skipping"));
             }
-            continue;
+            continue; // gone meanwhile, or unreadable
         }
         result.folders.append(folder);
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        const int fd = ::dirfd(dir.get());
         QStringList subfolders;
-        // No QDir::Hidden: names starting with "." are skipped; NoSymLinks keeps
-        // a link loop from ever being walked.
-        QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-        while (it.hasNext()) {
+        while (const dirent* entry = ::readdir(dir.get())) {
             if (cancelled.load(std::memory_order_relaxed)) {
                 return std::nullopt;
             }
-            it.next();
-            const QFileInfo entry = it.fileInfo();
-            if (entry.isDir()) {
-                subfolders.append(entry.filePath());
+            // Names starting with "." are hidden (and "." and ".."); symbolic
+            // links are never followed, so a link loop is never walked.
+            if (entry->d_name[0] == '.' || entry->d_type == DT_LNK) {
                 continue;
             }
-            if (!LocalFilesPolicy::isAudioFileName(entry.fileName()) || !entry.isFile()) {
+            const QString name = QFile::decodeName(entry->d_name);
+            unsigned char type = entry->d_type;
+            struct stat st {};
+            bool statted = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+                statted = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) {
+                subfolders.append(prefix + name);
                 continue;
             }
-            result.files.append(entry.filePath());
+            if (type != DT_REG || !LocalFilesPolicy::isAudioFileName(name)) {
+                continue;
+            }
+            if (!statted && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            result.files.append({prefix + name, stampOf(st)});
+            if (onFile) {
+                onFile(result.files.constLast());
+            }
             if (result.files.size() >= limit) {
                 result.truncated = true;
                 return result;
@@ -60,62 +96,82 @@ std::optional<Enumeration> enumerate(const QString& root, int limit, const std::
     return result;
 }
 
-QList<ScannedFile> readTags(const QStringList& paths, int concurrency, const std::atomic_bool& cancelled,
-                            const std::function<ScannedFile(const QString&)>& readOne)
+std::optional<Outcome> scan(const Request& request, const std::atomic_bool& cancelled, const Log& log)
 {
-    const qsizetype count = paths.size();
-    std::vector<std::optional<ScannedFile>> records(static_cast<std::size_t>(count));
-    std::atomic<qsizetype> next{0};
-    // Each worker takes the next path as soon as it is free, so at most
-    // `concurrency` files are open at once and a freed place is refilled at once.
-    const auto work = [&] {
+    QHash<QString, const ScannedFile*> known;
+    known.reserve(request.previous.size());
+    for (const ScannedFile& file : request.previous) {
+        known.insert(file.path, &file);
+    }
+    const ReadTag readOne = request.readTag ? request.readTag : ReadTag(&LocalTagReader::readTag);
+
+    // The walk hands files over as it finds them; each reader takes the next
+    // one as soon as it is free, so at most maxConcurrentTagReads files are
+    // open at once and reading starts with the first file found.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<FoundFile> found;
+    std::size_t next = 0;
+    bool walked = false;
+    std::vector<std::vector<std::pair<std::size_t, ScannedFile>>> read(LocalFilesPolicy::maxConcurrentTagReads);
+    const auto reader = [&](std::vector<std::pair<std::size_t, ScannedFile>>& out) {
         for (;;) {
-            if (cancelled.load(std::memory_order_relaxed)) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return next < found.size() || walked || cancelled.load(); });
+            if (cancelled.load() || next >= found.size()) {
                 return;
             }
-            const qsizetype index = next.fetch_add(1);
-            if (index >= count) {
-                return;
+            const std::size_t index = next++;
+            const FoundFile file = found[index];
+            lock.unlock();
+            if (const ScannedFile* last = known.value(file.path); last != nullptr && last->stamp == file.stamp) {
+                out.emplace_back(index, *last);
+            } else {
+                out.emplace_back(index, readOne(file.path));
+                out.back().second.stamp = file.stamp;
             }
-            records[std::size_t(index)] = readOne(paths[index]);
         }
     };
-    const int workers = int(std::min<qsizetype>(std::max(1, concurrency), count));
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(workers));
-    for (int i = 1; i < workers; ++i) {
-        threads.emplace_back(work);
+    std::vector<std::thread> readers;
+    for (auto& out : read) {
+        readers.emplace_back(reader, std::ref(out));
     }
-    if (workers > 0) {
-        work();
+    auto enumeration = enumerate(request.root, LocalFilesPolicy::scanLimit, cancelled, log, [&](const FoundFile& file) {
+        {
+            const std::lock_guard lock(mutex);
+            found.push_back(file);
+        }
+        wake.notify_one();
+    });
+    {
+        const std::lock_guard lock(mutex);
+        walked = true;
     }
-    for (std::thread& t : threads) {
+    wake.notify_all();
+    for (std::thread& t : readers) {
         t.join();
     }
-    QList<ScannedFile> files;
-    files.reserve(count);
-    for (auto& slot : records) {
-        if (slot) {
-            files.append(std::move(*slot));
-        }
-    }
-    return files;
-}
-
-std::optional<Outcome> scan(const QString& root, const std::atomic_bool& cancelled, const Log& log)
-{
-    auto enumeration = enumerate(root, LocalFilesPolicy::scanLimit, cancelled, log);
     if (!enumeration || cancelled.load()) {
         return std::nullopt;
     }
-    LocalFilesPolicy::sortByPath(enumeration->files);
-    QList<ScannedFile> files = readTags(enumeration->files, LocalFilesPolicy::maxConcurrentTagReads,
-                                        cancelled, &LocalTagReader::readTag);
-    if (cancelled.load()) {
-        return std::nullopt;
+
+    std::vector<std::optional<ScannedFile>> records(found.size());
+    for (auto& out : read) {
+        for (auto& [index, file] : out) {
+            records[index] = std::move(file);
+        }
     }
-    return Outcome{LocalFilesPolicy::inAlbumOrder(std::move(files)), std::move(enumeration->folders),
-                   enumeration->truncated};
+    QList<ScannedFile> files;
+    files.reserve(qsizetype(records.size()));
+    for (auto& record : records) {
+        files.append(std::move(*record));
+    }
+    Outcome outcome;
+    outcome.files = LocalFilesPolicy::inAlbumOrder(std::move(files));
+    outcome.library = LocalFilesPolicy::buildLibrary(request.root, outcome.files, request.fetchedAt);
+    outcome.folders = std::move(enumeration->folders);
+    outcome.truncated = enumeration->truncated;
+    return outcome;
 }
 
 } // namespace larkspin::LocalFolderScanner

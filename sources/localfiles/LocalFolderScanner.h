@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/ScannedFile.h"
 
 #include <QList>
@@ -15,30 +16,43 @@
 namespace larkspin::LocalFolderScanner {
 
 using Log = std::function<void(const QString& message)>;
+using ReadTag = std::function<ScannedFile(const QString& path)>;
+
+struct FoundFile {
+    QString path;
+    ScannedFile::Stamp stamp;
+};
 
 struct Enumeration {
-    QStringList files;   // audio files, in enumeration order
-    QStringList folders; // every folder walked, the root first
+    QList<FoundFile> files; // audio files, in enumeration order
+    QStringList folders;    // every folder walked, the root first
     bool truncated = false;
 };
 
 // Hidden entries and symbolic links are not followed or listed (no loops);
-// unreadable folders are logged and skipped.
+// unreadable folders are logged and skipped. `onFile` sees each file as soon
+// as it is found.
 std::optional<Enumeration> enumerate(const QString& root, int limit, const std::atomic_bool& cancelled,
-                                     const Log& log);
+                                     const Log& log, const std::function<void(const FoundFile&)>& onFile = {});
 
-// One record per path, in path order, read `concurrency` files at a time.
-// Paths not reached because of cancellation are left out.
-QList<ScannedFile> readTags(const QStringList& paths, int concurrency, const std::atomic_bool& cancelled,
-                            const std::function<ScannedFile(const QString&)>& readOne);
+struct Request {
+    QString root;
+    double fetchedAt = 0;
+    QList<ScannedFile> previous; // the last scan's files, for unchanged files
+    ReadTag readTag;             // LocalTagReader::readTag when empty
+};
 
 struct Outcome {
-    QList<ScannedFile> files; // in album order
+    QList<ScannedFile> files; // in album order; the next rescan's `previous`
+    LocalFilesPolicy::Library library;
     QStringList folders;
     bool truncated = false;
 };
 
-// Enumerate, sort by path, read tags, album order. Nothing when cancelled.
-std::optional<Outcome> scan(const QString& root, const std::atomic_bool& cancelled, const Log& log);
+// Walks the folder on the calling thread while maxConcurrentTagReads readers
+// read each file as soon as it is found (a file whose stamp matches its
+// record in `previous` keeps that record unread), then the album order and
+// the library. Nothing when cancelled.
+std::optional<Outcome> scan(const Request& request, const std::atomic_bool& cancelled, const Log& log);
 
 } // namespace larkspin::LocalFolderScanner

@@ -11,6 +11,14 @@ namespace larkspin {
 struct ScannedFile {
     static constexpr std::int64_t noTrackNumber = std::numeric_limits<std::int64_t>::max();
 
+    // Size and modification time when the file was read: a file with the
+    // same stamp on the next scan keeps this record.
+    struct Stamp {
+        std::int64_t size = -1;
+        std::int64_t modifiedNs = -1;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
     QString path; // absolute file path
     QString title;
     QString artist;
@@ -18,6 +26,7 @@ struct ScannedFile {
     double duration = 0; // seconds; 0 when unknown
     std::int64_t disc = 1;
     std::int64_t trackNumber = noTrackNumber;
+    Stamp stamp;
 };
 
 } // namespace larkspin

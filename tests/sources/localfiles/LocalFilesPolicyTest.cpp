@@ -103,12 +103,6 @@ TEST(LocalFilesPolicy, FileNameFallbacksOnlyFillWhatTagsLack)
 
 TEST(LocalFilesPolicy, AlbumOrderGroupsFoldersNaturallyThenDiscTrackName)
 {
-    QStringList input{QStringLiteral("/m/CD 10/a.mp3"), QStringLiteral("/m/CD 2/b.mp3"),
-                      QStringLiteral("/m/x/Track 10.mp3"), QStringLiteral("/m/x/track 2.mp3"),
-                      QStringLiteral("/m/x/sub/z.mp3"), QStringLiteral("/m/top.mp3")};
-    P::sortByPath(input);
-    EXPECT_EQ(input.indexOf(QStringLiteral("/m/CD 2/b.mp3")) + 1, input.indexOf(QStringLiteral("/m/CD 10/a.mp3")));
-
     const QList<ScannedFile> files{
         file(QStringLiteral("/m/x/Track 10.mp3")),         file(QStringLiteral("/m/x/c.mp3"), 2, 1),
         file(QStringLiteral("/m/x/track 2.mp3")),          file(QStringLiteral("/m/x/b.mp3"), 1, 12),
@@ -119,6 +113,11 @@ TEST(LocalFilesPolicy, AlbumOrderGroupsFoldersNaturallyThenDiscTrackName)
                                QStringLiteral("/m/x/track 2.mp3"), QStringLiteral("/m/x/Track 10.mp3"),
                                QStringLiteral("/m/x/c.mp3"),       QStringLiteral("/m/x/sub/z.mp3")};
     EXPECT_EQ(paths(P::inAlbumOrder(files)), expected);
+
+    // Names equal but for case come out in one order whichever was listed first.
+    const QList<ScannedFile> twins{file(QStringLiteral("/m/a.mp3")), file(QStringLiteral("/m/A.mp3"))};
+    const QList<ScannedFile> swapped{twins[1], twins[0]};
+    EXPECT_EQ(paths(P::inAlbumOrder(twins)), paths(P::inAlbumOrder(swapped)));
 }
 
 TEST(LocalFilesPolicy, LibraryHasAllSongsAndFolderPlaylistsOnlyForTwoOrMoreFolders)
@@ -169,6 +168,38 @@ TEST(LocalFilesPolicy, SearchNeedsEveryWordInTitleArtistAlbumOrFolder)
         EXPECT_EQ(P::matchesAllWords(lib.searchTexts[0], P::searchWords(QString::fromUtf8(c.query))), c.match)
             << c.query;
     }
+}
+
+TEST(LocalFilesPolicy, AGrowingQueryNarrowsThePreviousMatchesOnly)
+{
+    const struct {
+        const char* previous;
+        const char* next;
+        bool narrows;
+    } cases[] = {{"a", "ab", true},       {"a b", "ab", true},  {"ab", "a", false},   {"a b", "a", false},
+                 {"a", "b a", true},      {"", "a", false},     {"Ä", "äb", true},    {"ab c", "abd", false},
+                 {"song 4", "song 42", true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(P::narrows(P::searchWords(QString::fromUtf8(c.previous)), P::searchWords(QString::fromUtf8(c.next))),
+                  c.narrows)
+            << c.previous << " -> " << c.next;
+    }
+
+    const QStringList keys{QStringLiteral("song 4 band"), QStringLiteral("song 42 band"),
+                           QStringLiteral("song 420 other"), QStringLiteral("tune 42 band")};
+    // Typing, deleting and retyping: each step agrees with a search from nothing.
+    const char* keystrokes[] = {"s", "so", "song", "song ", "song 4", "song 42", "song 42 b", "song 4", "42", "4 band"};
+    P::SearchResult previous;
+    for (const char* typed : keystrokes) {
+        previous = P::search(keys, QString::fromUtf8(typed), previous);
+        EXPECT_EQ(previous.matches, P::search(keys, QString::fromUtf8(typed), {}).matches) << typed;
+    }
+    EXPECT_EQ(P::search(keys, QStringLiteral("SONG 42"), {}).matches, (QList<qsizetype>{1, 2}));
+    EXPECT_TRUE(P::search(keys, QStringLiteral("  "), {}).matches.isEmpty());
+
+    // A narrowing query looks only at the previous matches, not at every key.
+    const P::SearchResult onlyLast{P::searchWords(QStringLiteral("42")), {3}};
+    EXPECT_EQ(P::search(keys, QStringLiteral("42 band"), onlyLast).matches, QList<qsizetype>{3});
 }
 
 TEST(LocalFilesPolicy, PlaylistStartAndCoverSize)

@@ -9,8 +9,13 @@
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalCoverArt.h"
 #include "sources/localfiles/LocalFolderReference.h"
+#include "sources/localfiles/LocalFolderScanner.h"
+#include "sources/localfiles/LocalTagReader.h"
 
 #include <QImage>
+#include <QThread>
+
+#include <mutex>
 
 #include <unistd.h>
 
@@ -35,13 +40,14 @@ protected:
         TempAppFolders::TearDown();
     }
 
-    LocalFilesStore& makeStore(LocalFilesStore::CatalogueLookup catalogue = {})
+    LocalFilesStore& makeStore(LocalFilesStore::CatalogueLookup catalogue = {}, LocalFilesStore::Scan scan = {})
     {
         auto fake = std::make_unique<FakeAudioPlayer>();
         player = fake.get();
         LocalFilesStore::Dependencies deps;
         deps.player = std::move(fake);
         deps.catalogueLookup = std::move(catalogue);
+        deps.scan = std::move(scan);
         deps.localTrackChanged = [this] { ++trackChanges; };
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
@@ -167,8 +173,9 @@ TEST_F(LocalFilesStoreTest, ScanReadsTagsFallsBackToFileNamesAndBuildsPlaylists)
     EXPECT_EQ(s.scanMessage(), std::nullopt);
     EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("scan")});
     EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: scanned tracks=4 folders=2 truncated=false")));
-    EXPECT_EQ(titles(s.search(QStringLiteral("band RECORD sec"))), QStringList{QStringLiteral("Second")});
     EXPECT_EQ(s.search(QStringLiteral("album")).size(), 3); // the folder name
+    s.search(QStringLiteral("band RECORD sec"));
+    EXPECT_EQ(titles(s.searchRows(0, 10)), QStringList{QStringLiteral("Second")});
 
     // A selected folder playlist whose folder lost its files is dropped.
     s.select(s.playlists()[2]);
@@ -177,6 +184,84 @@ TEST_F(LocalFilesStoreTest, ScanReadsTagsFallsBackToFileNamesAndBuildsPlaylists)
     settle();
     EXPECT_EQ(s.selectedPlaylist(), std::nullopt);
     EXPECT_EQ(s.scanMessage(), std::nullopt);
+}
+
+// Every copy of a track shares its id text, so the id's reference count
+// tells how many copies are alive.
+int liveCopies(const QList<Track>& tracks)
+{
+    int copies = 0;
+    for (const Track& t : tracks) {
+        QString::DataPointer text = t.id.data_ptr(); // one more reference, the same for every count
+        copies += text.d_ptr()->ref_.loadRelaxed();
+    }
+    return copies;
+}
+
+TEST_F(LocalFilesStoreTest, SearchKeystrokesCopyNoTrackBeyondTheRowsShown)
+{
+    makeLibrary();
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    settle();
+    const int library = liveCopies(s.tracks());
+    QList<QList<qsizetype>> held;
+    for (const char* typed : {"b", "ba", "band", "band r", "band rec"}) {
+        held.append(s.search(QString::fromUtf8(typed)));
+        EXPECT_EQ(liveCopies(s.tracks()), library) << typed;
+    }
+    EXPECT_EQ(held.last().size(), 2);
+    const QList<Track> shown = s.searchRows(1, 5);
+    ASSERT_EQ(titles(shown), QStringList{QStringLiteral("Second")});
+    EXPECT_EQ(liveCopies(s.tracks()), library + 1);
+}
+
+TEST_F(LocalFilesStoreTest, ScanRunsOnTheWorkerAndARescanReadsOnlyChangedFiles)
+{
+    makeLibrary();
+    std::mutex mutex;
+    QStringList reads;
+    QList<bool> ranOnMain;
+    QList<qsizetype> tracksBuilt;
+    auto& s = makeStore({}, [&](const LocalFolderScanner::Request& request, const std::atomic_bool& cancelled,
+                                const LocalFolderScanner::Log& log) {
+        LocalFolderScanner::Request counted = request;
+        counted.readTag = [&](const QString& path) {
+            {
+                const std::lock_guard lock(mutex);
+                reads << path;
+            }
+            return LocalTagReader::readTag(path);
+        };
+        auto outcome = LocalFolderScanner::scan(counted, cancelled, log);
+        const std::lock_guard lock(mutex);
+        ranOnMain << (QThread::currentThread() == QCoreApplication::instance()->thread());
+        tracksBuilt << (outcome ? outcome->library.tracks.size() : -1);
+        return outcome;
+    });
+    s.chooseFolder(music);
+    settle();
+    // Walk, tags, album order, library and search keys all came back done
+    // from the worker; the main thread only took them over.
+    EXPECT_EQ(ranOnMain, QList<bool>{false});
+    EXPECT_EQ(tracksBuilt, QList<qsizetype>{4});
+    EXPECT_EQ(reads.size(), 4);
+    const QList<Track> first = s.tracks();
+
+    reads.clear();
+    s.rescan();
+    settle();
+    EXPECT_TRUE(reads.isEmpty());
+    EXPECT_EQ(s.tracks(), first);
+
+    const QString edited = music + QStringLiteral("/Album/first.mp3");
+    writeTags(edited, {QStringLiteral("Renamed"), QStringLiteral("Band"), QStringLiteral("Record"), QStringLiteral("1"), {}});
+    s.rescan();
+    settle();
+    EXPECT_EQ(reads, QStringList{edited});
+    EXPECT_EQ(titles(s.tracks()), (QStringList{QStringLiteral("Loose"), QStringLiteral("Renamed"), QStringLiteral("Second"),
+                                               QStringLiteral("Untagged")}));
+    EXPECT_EQ(ranOnMain, (QList<bool>{false, false, false}));
 }
 
 TEST_F(LocalFilesStoreTest, BadFilesAndFoldersNeverStopTheScan)
