@@ -87,14 +87,16 @@ protected:
         server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
         ASSERT_TRUE(server.waitForStarted(10'000));
-        // The server prints nothing when it is ready: try its port until it answers.
+        // The server prints nothing when it is ready: try its port until it
+        // answers. Python's start-up alone takes over 10 s when the machine
+        // runs several builds at once.
         const bool up = waitUntil(
             [this] {
                 QTcpSocket socket;
                 socket.connectToHost(QHostAddress::LocalHost, port);
                 return socket.waitForConnected(100);
             },
-            10'000, 100);
+            60'000, 100);
         ASSERT_TRUE(up) << "supysonic did not start";
         proxy = std::make_unique<TokenCheckingProxy>(user, password, port);
         ASSERT_TRUE(proxy->listen());
