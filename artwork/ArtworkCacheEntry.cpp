@@ -1,6 +1,6 @@
 #include "artwork/ArtworkCacheEntry.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 #include <QJsonDocument>
 

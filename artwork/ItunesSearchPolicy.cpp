@@ -1,6 +1,6 @@
 #include "artwork/ItunesSearchPolicy.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 #include "core/TitleCleaner.h"
 
 #include <QRegularExpression>

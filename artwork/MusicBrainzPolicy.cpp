@@ -1,6 +1,6 @@
 #include "artwork/MusicBrainzPolicy.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 #include <QJsonValue>
 #include <QLatin1String>

@@ -1,6 +1,6 @@
 #include "core/PlayerState.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 #include "core/Text.h"
 
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the readers of the JSON documents the app keeps:
 // the now-playing record, tracks, playlists and the settings file. They must
 // answer a value or an error and never crash or hang.
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 #include "core/PlayerState.h"
 #include "core/Playlist.h"
 #include "core/Track.h"

@@ -1,6 +1,6 @@
 #include "lyrics/LRCLIBRecord.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

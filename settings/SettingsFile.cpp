@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "core/JsonRead.h"
+#include "core/json/ObjectReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,32 +14,26 @@ namespace larkspin::SettingsFile {
 
 namespace {
 
-// Reads the strict keys; the first failure is kept and later reads are skipped.
+// The strict keys, on the shared reader (the first failure is kept and
+// later reads answer nothing), with the defaults this file fills in.
 class StrictReader {
 public:
-    explicit StrictReader(const QJsonObject& object) : object_(object) {}
+    explicit StrictReader(const QJsonObject& object) : reader_(object) {}
 
-    const std::optional<Error>& error() const { return error_; }
+    std::optional<Error> error() const { return reader_.ok() ? std::nullopt : std::optional<Error>(reader_.error()); }
 
     void flag(const char* key, bool& out, bool absent)
     {
-        if (auto value = read(JsonRead::flag(object_, QString::fromLatin1(key)))) {
-            out = value->value_or(absent);
+        const std::optional<bool> value = reader_.optionalFlag(key);
+        if (reader_.ok()) {
+            out = value.value_or(absent);
         }
     }
 
     // Absent or null answers no value; the caller fills it.
-    std::optional<bool> flag(const char* key)
-    {
-        auto value = read(JsonRead::flag(object_, QString::fromLatin1(key)));
-        return value ? *value : std::nullopt;
-    }
+    std::optional<bool> flag(const char* key) { return reader_.optionalFlag(key); }
 
-    std::optional<QString> text(const char* key)
-    {
-        auto value = read(JsonRead::text(object_, QString::fromLatin1(key)));
-        return value ? *value : std::nullopt;
-    }
+    std::optional<QString> text(const char* key) { return reader_.optionalText(key); }
 
     std::optional<QByteArray> bookmark(const char* key)
     {
@@ -50,7 +44,7 @@ public:
         auto decoded = QByteArray::fromBase64Encoding(
             encoded->toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
-            setError(QStringLiteral("Key \"%1\": the bookmark is not valid base64.").arg(QLatin1String(key)));
+            reader_.failWith(key, QStringLiteral("the bookmark is not valid base64."));
             return std::nullopt;
         }
         return *decoded;
@@ -58,15 +52,15 @@ public:
 
     QStringList texts(const char* key)
     {
-        auto array = read(JsonRead::array(object_, QString::fromLatin1(key)));
-        if (!array || !*array) {
+        const std::optional<QJsonArray> array = reader_.optionalArray(key);
+        if (!array) {
             return {};
         }
         QStringList list;
-        for (const QJsonValue& element : **array) {
+        for (const QJsonValue& element : *array) {
             if (!element.isString()) {
-                setError(QStringLiteral("Key \"%1\": expected text in the list, found %2.")
-                             .arg(QLatin1String(key), JsonRead::kindName(element)));
+                reader_.failWith(key, QStringLiteral("expected text in the list, found %1.")
+                                          .arg(JsonRead::kindName(element)));
                 return {};
             }
             list.append(element.toString());
@@ -75,28 +69,7 @@ public:
     }
 
 private:
-    template <typename T>
-    std::optional<T> read(Result<T> result)
-    {
-        if (error_) {
-            return std::nullopt;
-        }
-        if (!result) {
-            error_ = result.error();
-            return std::nullopt;
-        }
-        return std::move(*result);
-    }
-
-    void setError(QString message)
-    {
-        if (!error_) {
-            error_ = Error{QString(JsonRead::kDecodingError), std::move(message)};
-        }
-    }
-
-    const QJsonObject& object_;
-    std::optional<Error> error_;
+    JsonRead::ObjectReader reader_;
 };
 
 // The text elements of an array; anything else is skipped.

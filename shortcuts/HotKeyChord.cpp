@@ -1,6 +1,6 @@
 #include "shortcuts/HotKeyChord.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 #include "core/Text.h"
 
 #include <QHashFunctions>

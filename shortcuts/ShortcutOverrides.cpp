@@ -1,6 +1,6 @@
 #include "shortcuts/ShortcutOverrides.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 namespace larkspin {
 

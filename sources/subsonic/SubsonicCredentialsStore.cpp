@@ -2,7 +2,7 @@
 
 #include "app/KeychainStore.h"
 #include "core/AppConfig.h"
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicResponse.h"
 
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

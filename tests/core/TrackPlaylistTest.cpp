@@ -1,4 +1,4 @@
-#include "core/JsonRead.h"
+#include "core/json/JsonRead.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
 

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-// Strict-kind reading of JSON for the lenient readers of our documents: an
+// Strict-kind reading of JSON for every reader of outside documents: an
 // absent key or a JSON null is "not there" (std::nullopt, the caller takes its
 // default), a present value of the wrong kind is an error that fails the whole
 // record. Nothing is ever coerced from one kind to another.
