@@ -1,6 +1,7 @@
 #include "app/LoopbackHTTPServer.h"
 
 #include "logging/LogService.h"
+#include "net/HttpRequestHead.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -291,59 +292,45 @@ void LoopbackHTTPServer::onReadyRead(QTcpSocket* socket)
     }
     QByteArray& buffer = it.value();
     buffer += socket->read(maxRequestBytes - buffer.size());
-
-    QByteArray head;
-    if (const qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0) {
-        head = buffer.left(end);
-    } else if (buffer.size() >= maxRequestBytes) {
-        // Too big to read whole: work with the complete lines within the
-        // limit, but a request line that does not end there is no request.
-        const qsizetype lastLineEnd = buffer.lastIndexOf("\r\n");
-        if (lastLineEnd < 0) {
-            log(QStringLiteral("oauth callback dropped reason=request_too_large"));
-            buffers_.erase(it);
-            drop(socket);
-            return;
+    // Headers past the limit are never read, but a complete request line
+    // before them still counts.
+    const HttpRequestHead::Verdict verdict =
+        HttpRequestHead::parse(buffer, HttpRequestHead::Limits{maxRequestBytes, true});
+    if (const auto* problem = std::get_if<HttpRequestHead::Problem>(&verdict)) {
+        if (*problem == HttpRequestHead::Problem::incomplete) {
+            return; // the rest of the headers is still on its way
         }
-        head = buffer.left(lastLineEnd);
-    } else {
-        return; // the rest of the headers is still on its way
+        buffers_.erase(it);
+        if (*problem == HttpRequestHead::Problem::tooLarge) {
+            log(QStringLiteral("oauth callback dropped reason=request_too_large"));
+            drop(socket);
+        } else {
+            respond(socket, QByteArrayLiteral("404 Not Found"), notFoundBody);
+        }
+        return;
     }
     buffers_.erase(it);
-    handleRequest(socket, head);
+    handleRequest(socket, std::get<HttpRequestHead::Head>(verdict));
 }
 
-void LoopbackHTTPServer::handleRequest(QTcpSocket* socket, const QByteArray& head)
+void LoopbackHTTPServer::handleRequest(QTcpSocket* socket, const HttpRequestHead::Head& head)
 {
-    if (!isValidUtf8(head)) {
+    bool text = isValidUtf8(head.target);
+    for (const auto& [name, value] : head.headers) {
+        text = text && isValidUtf8(value);
+    }
+    if (!text) {
         drop(socket);
         return;
     }
-    QByteArray requestLine;
-    for (const QByteArray& line : head.split('\n')) {
-        const QByteArray trimmedLine = line.endsWith('\r') ? line.chopped(1) : line;
-        if (!trimmedLine.isEmpty()) {
-            requestLine = trimmedLine;
-            break;
-        }
-    }
-    const QList<QByteArray> parts = [&] {
-        QList<QByteArray> words;
-        for (const QByteArray& word : requestLine.split(' ')) {
-            if (!word.isEmpty()) {
-                words.append(word);
-            }
-        }
-        return words;
-    }();
     // Only origin-form targets ("/path?query"): anything else cannot be the
     // browser coming back to us.
-    if (!requestLine.startsWith("GET ") || parts.size() < 2 || !parts[1].startsWith('/')) {
+    if (head.method != "GET" || !head.target.startsWith('/')) {
         respond(socket, QByteArrayLiteral("404 Not Found"), notFoundBody);
         return;
     }
-    const qsizetype hash = parts[1].indexOf('#');
-    const QByteArray target = hash < 0 ? parts[1] : parts[1].left(hash);
+    const qsizetype hash = head.target.indexOf('#');
+    const QByteArray target = hash < 0 ? head.target : head.target.left(hash);
     const qsizetype questionMark = target.indexOf('?');
     const QByteArray rawPath = questionMark < 0 ? target : target.left(questionMark);
     if (QUrl::fromPercentEncoding(rawPath) != QLatin1String(callbackPath)) {

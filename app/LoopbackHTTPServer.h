@@ -2,6 +2,7 @@
 
 #include "core/async/Result.h"
 #include "core/async/Clock.h"
+#include "net/HttpRequestHead.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -91,7 +92,7 @@ private:
 
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
-    void handleRequest(QTcpSocket* socket, const QByteArray& head);
+    void handleRequest(QTcpSocket* socket, const HttpRequestHead::Head& head);
     void finish(Result<CallbackResult> outcome);
     void deliver(Result<CallbackResult> outcome);
     void stopListening();

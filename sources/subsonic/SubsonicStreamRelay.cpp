@@ -1,6 +1,7 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
 #include "app/SecureRandom.h"
+#include "net/HttpRequestHead.h"
 #include "sources/subsonic/SubsonicClientError.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
@@ -182,25 +183,25 @@ void SubsonicStreamRelay::Worker::onReadyRead(QTcpSocket* socket)
         }
         return;
     }
-    connection->head += socket->readAll();
-    const qsizetype end = connection->head.indexOf("\r\n\r\n");
+    connection->head += socket->read(maxRequestHeadBytes - connection->head.size());
     auto refuse = [&](int status) {
         socket->write(simpleAnswer(status));
         connection->answered = true;
         socket->disconnectFromHost();
     };
-    if (end < 0) {
-        if (connection->head.size() > maxRequestHeadBytes) {
+    const HttpRequestHead::Verdict verdict =
+        HttpRequestHead::parse(connection->head, HttpRequestHead::Limits{maxRequestHeadBytes, false});
+    if (const auto* problem = std::get_if<HttpRequestHead::Problem>(&verdict)) {
+        if (*problem != HttpRequestHead::Problem::incomplete) {
             refuse(400);
         }
         return;
     }
-    const QList<QByteArray> lines = connection->head.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    const QByteArray method = requestLine.value(0);
-    const QString path = QString::fromLatin1(requestLine.value(1));
+    const HttpRequestHead::Head& head = std::get<HttpRequestHead::Head>(verdict);
+    const QByteArray method = head.method;
+    const QString path = QString::fromLatin1(head.target);
     const QUrl origin = owner_.originFor(path.mid(1));
-    if (requestLine.size() != 3 || !path.startsWith(u'/') || !origin.isValid()) {
+    if (!path.startsWith(u'/') || !origin.isValid()) {
         refuse(404);
         return;
     }
@@ -208,11 +209,9 @@ void SubsonicStreamRelay::Worker::onReadyRead(QTcpSocket* socket)
         refuse(405);
         return;
     }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
-            const auto range = SubsonicStreamPolicy::parseRange(line.mid(colon + 1));
+    for (const auto& [name, value] : head.headers) {
+        if (name == "range") {
+            const auto range = SubsonicStreamPolicy::parseRange(value);
             if (!range) {
                 refuse(416);
                 return;
