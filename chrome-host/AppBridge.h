@@ -52,6 +52,8 @@ public:
     bool isConnected() const { return m_isConnected; }
     int reconnectDelayMs() const { return m_reconnectDelayMs; }
     qsizetype pendingCount() const { return m_pending.size(); }
+    // Bytes of a frame from the app that has not come whole yet.
+    qsizetype partialFrameBytes() const { return m_receiveBuffer.size(); }
 
 private:
     void connectNow();

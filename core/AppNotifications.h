@@ -13,13 +13,6 @@ namespace larkspin {
 class AppNotifications : public QObject {
     Q_OBJECT
 public:
-    // The names, as texts, for anything that needs to show or match them.
-    static constexpr char resetYouTubeIntegrationName[] = "Larkspin.ResetYouTubeIntegration";
-    static constexpr char subsonicStateChangedName[] = "Larkspin.SubsonicStateChanged";
-    static constexpr char localFilesStateChangedName[] = "Larkspin.LocalFilesStateChanged";
-    static constexpr char chromeLinkChangedName[] = "Larkspin.ChromeLinkChanged";
-    static constexpr char chromeTabClosedName[] = "Larkspin.ChromeTabClosed";
-
     // User-information keys.
     static constexpr char reasonKey[] = "reason";
     static constexpr char trackIdKey[] = "trackId";

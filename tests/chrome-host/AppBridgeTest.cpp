@@ -45,8 +45,11 @@ protected:
         test::waitUntil([this] { return bridge->isConnected(); });
         return link;
     }
-    // Gives the sockets time to move bytes; the bridge's own waits stay put.
-    void pump() { (void)test::waitUntil([] { return false; }, 100); }
+    // Waits until the bridge holds `n` bytes of an incomplete frame.
+    bool holds(qsizetype n)
+    {
+        return test::waitUntil([&] { return bridge->partialFrameBytes() == n; });
+    }
 
     ManualClock clock;
     QTcpServer app;
@@ -62,10 +65,10 @@ TEST_F(AppBridgeTest, AnIncompleteFrameEndsTheLinkAfterItsLimitEvenWhileBytesDri
     const QByteArray whole = frame(QJsonObject{{QStringLiteral("type"), QStringLiteral("STATE")},
                                                {QStringLiteral("token"), QStringLiteral("bridge-token")}});
     link->write(whole.left(6));
-    pump();
+    ASSERT_TRUE(holds(6));
     clock.advance(9s);
     link->write(whole.mid(6, 2)); // a drip does not restart the limit
-    pump();
+    ASSERT_TRUE(holds(8));
     clock.advance(999ms);
     EXPECT_TRUE(bridge->isConnected());
     clock.advance(1ms);
@@ -82,8 +85,7 @@ TEST_F(AppBridgeTest, ALinkTheAppNeverSpeaksOnRedialsAfterADoubledDelay)
     EXPECT_EQ(bridge->reconnectDelayMs(), 4000);
 
     clock.advance(3999ms);
-    pump();
-    EXPECT_FALSE(app.hasPendingConnections());
+    EXPECT_FALSE(test::waitUntil([this] { return app.hasPendingConnections(); }, 250)) << "dialled before its delay";
     clock.advance(1ms);
     EXPECT_NE(accept(), nullptr);
 }

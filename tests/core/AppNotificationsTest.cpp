@@ -10,15 +10,6 @@
 namespace larkspin {
 namespace {
 
-TEST(AppNotificationsTest, NamesAreTheSharedTexts)
-{
-    EXPECT_STREQ(AppNotifications::resetYouTubeIntegrationName, "Larkspin.ResetYouTubeIntegration");
-    EXPECT_STREQ(AppNotifications::subsonicStateChangedName, "Larkspin.SubsonicStateChanged");
-    EXPECT_STREQ(AppNotifications::localFilesStateChangedName, "Larkspin.LocalFilesStateChanged");
-    EXPECT_STREQ(AppNotifications::chromeLinkChangedName, "Larkspin.ChromeLinkChanged");
-    EXPECT_STREQ(AppNotifications::chromeTabClosedName, "Larkspin.ChromeTabClosed");
-}
-
 TEST(AppNotificationsTest, StateChangesCarryTheStoreAndItsUserInformation)
 {
     AppNotifications hub;

@@ -11,7 +11,9 @@ TEST(LocalPlaybackPolicy, QueueIndexSeekAndClampRules)
 {
     const struct {
         qsizetype current, from, to, expected;
-    } moves[] = {{1, 0, 2, 0}, {1, 2, 0, 2}, {1, 1, 3, 3}, {1, 3, 4, 1}, {2, 0, 1, 2}};
+    } moves[] = {{1, 0, 2, 0}, {1, 2, 0, 2}, {1, 1, 3, 3}, {1, 3, 4, 1}, {2, 0, 1, 2},
+                 // onto the current index: from before it, from after it, and itself
+                 {2, 0, 2, 1}, {2, 4, 2, 3}, {2, 2, 2, 2}};
     for (const auto& m : moves) {
         EXPECT_EQ(P::indexAfterMove(m.current, m.from, m.to), m.expected) << m.current << m.from << m.to;
     }

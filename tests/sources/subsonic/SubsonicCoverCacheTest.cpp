@@ -84,7 +84,9 @@ TEST_F(SubsonicCoverCacheTest, ALateCoverForASongNoLongerCurrentIsDropped)
     const QByteArray picture = redPicture();
     server.on("/rest/getCoverArt.view", [&](const LoopbackHttpServer::Request& request) {
         const QString id = QUrlQuery(request.url).queryItemValue("id");
-        return LoopbackHttpServer::Reply{200, "OK", {}, picture, id == "slow" ? 500 : 0};
+        LoopbackHttpServer::Reply reply{200, "OK", {}, picture};
+        reply.hold = id == "slow";
+        return reply;
     });
     SubsonicStore::PlaybackDependencies deps;
     QStringList fallbackAsked;
@@ -103,8 +105,9 @@ TEST_F(SubsonicCoverCacheTest, ALateCoverForASongNoLongerCurrentIsDropped)
     EXPECT_EQ(QUrl(secondArt).toLocalFile(), cachePath("fast"));
 
     // The first song's cover arrives after the second's: it is not applied.
+    server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(cachePath("slow")); }));
-    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(waitUntil([&] { return s.currentArtURL() != secondArt; }, 250)) << "the late cover was applied";
     EXPECT_EQ(s.currentArtURL(), secondArt);
     EXPECT_EQ(reasons.count("artwork-resolved"), 1);
     EXPECT_TRUE(fallbackAsked.isEmpty());

@@ -200,15 +200,18 @@ TEST_F(SubsonicLibraryTest, SelectionRefreshesAndALateAnswerDoesNotTakeTheSelect
     server.on("/rest/getPlaylist.view", [](const LoopbackHttpServer::Request& request) {
         const QString id = QUrlQuery(request.url).queryItemValue("id");
         LoopbackHttpServer::Reply reply = okReply(playlistDetail(id, id + " name", {id + "-song"}));
-        reply.delayMs = id == "p1" ? 400 : 0; // the first choice answers last
+        reply.hold = id == "p1"; // the first choice answers last
         return reply;
     });
     SubsonicStore& s = makeStore();
     QCoro::waitFor(s.loadPlaylists());
     s.select(s.playlists()[0]);
     s.select(s.playlists()[1]);
-    ASSERT_TRUE(waitUntil([&] { return s.playlists()[0].items.size() == 1 && s.playlists()[1].items.size() == 1; }));
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(waitUntil([&] { return s.playlists()[1].items.size() == 1; }));
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return s.playlists()[0].items.size() == 1; }));
+    EXPECT_FALSE(waitUntil([&] { return s.selectedPlaylist()->id != "p2"; }, 250))
+        << "the late answer took the selection back";
     EXPECT_EQ(s.selectedPlaylist()->id, "p2");
     EXPECT_EQ(s.selectedPlaylist()->title, "p2 name");
 

@@ -155,27 +155,24 @@ TEST_F(SubsonicStoreTest, ApiKeyModeAndHealthCheckSpacing)
     EXPECT_EQ(SubsonicCredentialsStore::load()->username, "");
 
     const auto pings = [&] { return server.requestsTo("/rest/ping.view").size(); };
-    const auto settle = [&] {
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
+    // Each check runs to its end; a check the spacing refuses ends at once.
+    const auto check = [&](const char* reason, bool force) {
+        QCoro::waitFor(s.performHealthCheck(QString::fromLatin1(reason), force));
     };
     const qsizetype before = pings();
-    s.scheduleHealthCheck("app-active", false);
-    settle();
-    s.scheduleHealthCheck("toggle", false);
-    settle();
+    check("app-active", false);
+    check("toggle", false);
+    EXPECT_EQ(pings(), before + 1) << "a second check within 6 s is refused";
+    clock.advance(std::chrono::milliseconds(SubsonicStore::healthCheckMinIntervalMs - 1));
+    check("toggle", false);
     EXPECT_EQ(pings(), before + 1);
-    clock.advance(std::chrono::seconds(6));
-    s.scheduleHealthCheck("toggle", false);
-    settle();
-    s.scheduleHealthCheck("system-wake", true);
-    settle();
-    EXPECT_EQ(pings(), before + 3);
+    clock.advance(std::chrono::milliseconds(1));
+    check("toggle", false);
+    check("system-wake", true);
+    EXPECT_EQ(pings(), before + 3) << "the interval passed, and a forced check ignores it";
 
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{503, "Down", {}, {}});
-    s.scheduleHealthCheck("system-wake", true);
-    settle();
+    check("system-wake", true);
     EXPECT_EQ(s.connectionState(), State::error("Server returned HTTP 503."));
 }
 
