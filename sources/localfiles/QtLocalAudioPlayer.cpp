@@ -7,52 +7,31 @@
 
 namespace larkspin {
 
-QtLocalAudioPlayer::QtLocalAudioPlayer(QObject* parent) : LocalAudioPlayer(parent)
+QtLocalAudioPlayer::QtLocalAudioPlayer(QObject* parent) : LocalAudioPlayer(parent) {}
+
+QtLocalAudioPlayer::~QtLocalAudioPlayer()
 {
-    for (int i = 0; i < 2; ++i) {
-        createPlayer(i);
+    for (Slot& slot : slots_) {
+        clear(slot);
     }
 }
 
-void QtLocalAudioPlayer::createPlayer(int index)
+void QtLocalAudioPlayer::load(int slotIndex, const QString& filePath)
 {
-    Slot& slot = slots_[std::size_t(index)];
-    if (slot.player != nullptr) {
-        slot.player->disconnect(this);
-        slot.player->stop();
-        slot.player->deleteLater();
-        slot.output->deleteLater();
-    }
-    slot.broken = false;
+    Slot& slot = slots_[std::size_t(slotIndex)];
+    clear(slot);
+    slot.item = ++lastItem_;
     slot.player = new QMediaPlayer(this);
     slot.output = new QAudioOutput(this);
     slot.output->setVolume(float(volume_));
     slot.player->setAudioOutput(slot.output);
     slot.player->setPlaybackRate(speed_);
+    // The item rides along so that a report can only ever be about the item
+    // this player was made for.
+    const ItemId item = slot.item;
     connect(slot.player, &QMediaPlayer::mediaStatusChanged, this,
-            [this, index](QMediaPlayer::MediaStatus status) { onStatus(index, int(status)); });
-    connect(slot.player, &QMediaPlayer::errorOccurred, this, [this, index] { onError(index); });
-}
-
-QtLocalAudioPlayer::~QtLocalAudioPlayer()
-{
-    for (Slot& slot : slots_) {
-        slot.player->disconnect(this);
-        slot.player->stop();
-    }
-}
-
-void QtLocalAudioPlayer::load(Slot& slot, const QString& filePath)
-{
-    if (slot.broken) {
-        // A player whose pipeline failed keeps failing; start afresh.
-        createPlayer(&slot == &slots_[0] ? 0 : 1);
-    }
-    slot.player->stop();
-    slot.item = ++lastItem_;
-    slot.ready = false;
-    slot.failed = false;
-    slot.player->setPlaybackRate(speed_);
+            [this, slotIndex, item](QMediaPlayer::MediaStatus status) { onStatus(slotIndex, item, int(status)); });
+    connect(slot.player, &QMediaPlayer::errorOccurred, this, [this, slotIndex, item] { onError(slotIndex, item); });
     // A stream (the Subsonic relay on loopback) comes as an address; anything
     // else is a path, even one that merely looks like an address.
     const bool isStream = filePath.startsWith(QLatin1String("http://127.0.0.1:"))
@@ -65,37 +44,39 @@ void QtLocalAudioPlayer::clear(Slot& slot)
     slot.item = 0;
     slot.ready = false;
     slot.failed = false;
-    slot.player->stop();
-    slot.player->setSource(QUrl());
+    if (slot.player != nullptr) {
+        slot.player->disconnect(this);
+        slot.player->stop();
+        slot.player->deleteLater();
+        slot.output->deleteLater();
+        slot.player = nullptr;
+        slot.output = nullptr;
+    }
 }
 
 LocalAudioPlayer::ItemId QtLocalAudioPlayer::setCurrentItem(const QString& filePath)
 {
     removeAllItems();
-    load(current(), filePath);
+    load(currentSlot_, filePath);
     return current().item;
 }
 
 LocalAudioPlayer::ItemId QtLocalAudioPlayer::setNextItem(const QString& filePath)
 {
-    load(other(), filePath);
+    load(1 - currentSlot_, filePath);
     return other().item;
 }
 
 void QtLocalAudioPlayer::removeNextItem()
 {
-    if (other().item != 0) {
-        clear(other());
-    }
+    clear(other());
 }
 
 void QtLocalAudioPlayer::removeAllItems()
 {
     playing_ = false;
     for (Slot& slot : slots_) {
-        if (slot.item != 0) {
-            clear(slot);
-        }
+        clear(slot);
     }
 }
 
@@ -152,7 +133,9 @@ void QtLocalAudioPlayer::setSpeed(double speed)
 {
     speed_ = speed;
     for (Slot& slot : slots_) {
-        slot.player->setPlaybackRate(speed);
+        if (slot.player != nullptr) {
+            slot.player->setPlaybackRate(speed);
+        }
     }
 }
 
@@ -160,19 +143,21 @@ void QtLocalAudioPlayer::setVolume(double volume)
 {
     volume_ = volume;
     for (Slot& slot : slots_) {
-        slot.output->setVolume(float(volume));
+        if (slot.output != nullptr) {
+            slot.output->setVolume(float(volume));
+        }
     }
 }
 
 bool QtLocalAudioPlayer::isMuted() const
 {
-    return current().output->isMuted();
+    return current().output != nullptr && current().output->isMuted();
 }
 
-void QtLocalAudioPlayer::onStatus(int slotIndex, int status)
+void QtLocalAudioPlayer::onStatus(int slotIndex, ItemId item, int status)
 {
     Slot& slot = slots_[std::size_t(slotIndex)];
-    if (slot.item == 0) {
+    if (slot.item == 0 || slot.item != item) {
         return;
     }
     switch (QMediaPlayer::MediaStatus(status)) {
@@ -184,7 +169,7 @@ void QtLocalAudioPlayer::onStatus(int slotIndex, int status)
         }
         break;
     case QMediaPlayer::InvalidMedia:
-        onError(slotIndex);
+        onError(slotIndex, item);
         break;
     case QMediaPlayer::EndOfMedia:
         onEnd(slotIndex);
@@ -194,14 +179,13 @@ void QtLocalAudioPlayer::onStatus(int slotIndex, int status)
     }
 }
 
-void QtLocalAudioPlayer::onError(int slotIndex)
+void QtLocalAudioPlayer::onError(int slotIndex, ItemId item)
 {
     Slot& slot = slots_[std::size_t(slotIndex)];
-    if (slot.item == 0 || slot.failed) {
+    if (slot.item == 0 || slot.item != item || slot.failed) {
         return; // one failure per item, whichever way it was reported
     }
     slot.failed = true;
-    slot.broken = true;
     emit itemFailed(slot.item);
 }
 

@@ -12,6 +12,12 @@ namespace larkspin {
 // The queue player on Qt Multimedia: two media players, one playing the
 // current file and one holding the next file loaded and paused, so that at
 // the end of the current file the other only has to be told to play.
+//
+// Every file gets a media player of its own. A media player that is given a
+// new source still reports on the old one for a while (the GStreamer backend
+// delivers the old pipeline's end of stream some 40 ms later, read as the end
+// of the new file); a player that is let go is disconnected first, so
+// nothing it says afterwards reaches an item.
 class QtLocalAudioPlayer final : public LocalAudioPlayer {
     Q_OBJECT
 public:
@@ -38,22 +44,20 @@ public:
 
 private:
     struct Slot {
-        QMediaPlayer* player = nullptr;
+        QMediaPlayer* player = nullptr; // only while it holds an item
         QAudioOutput* output = nullptr;
         ItemId item = 0; // 0: empty
         bool ready = false;
         bool failed = false;
-        bool broken = false; // its pipeline failed once; replaced before the next load
     };
 
     Slot& current() { return slots_[currentSlot_]; }
     const Slot& current() const { return slots_[currentSlot_]; }
     Slot& other() { return slots_[1 - currentSlot_]; }
-    void createPlayer(int index);
-    void load(Slot& slot, const QString& filePath);
+    void load(int slotIndex, const QString& filePath);
     void clear(Slot& slot);
-    void onStatus(int slotIndex, int status);
-    void onError(int slotIndex);
+    void onStatus(int slotIndex, ItemId item, int status);
+    void onError(int slotIndex, ItemId item);
     void onEnd(int slotIndex);
 
     std::array<Slot, 2> slots_;

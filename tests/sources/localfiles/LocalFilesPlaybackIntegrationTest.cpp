@@ -71,6 +71,76 @@ TEST_F(LocalFilesIntegration, PlaysThroughQtMultimediaAndHandsOverToThePreloaded
     EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
 }
 
+// A Next or Previous names one track: the player lands there and stays,
+// whether or not a next file is preloaded, mid-track or near the end, and on
+// the last track (no late end or hand-over of the item it replaced).
+TEST_F(LocalFilesIntegration, NextAndPreviousLandOnTheTrackTheyName)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
+        GTEST_SKIP() << "sox is needed to make the test's songs (scripts/install-deps installs it)";
+    }
+    constexpr double seconds = 2.5;
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QProcess sox;
+        sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                          QStringLiteral("-c"), QStringLiteral("2"),
+                                          music + QStringLiteral("/%1.flac").arg(names[i]), QStringLiteral("synth"),
+                                          QString::number(seconds), QStringLiteral("sine"),
+                                          QString::number(300 + 100 * i), QStringLiteral("vol"), QStringLiteral("0.1")});
+        ASSERT_TRUE(sox.waitForFinished(20000) && sox.exitCode() == 0) << sox.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(store->chooseFolder(music));
+    ASSERT_TRUE(scanned(names.size()));
+
+    enum class Press { next, previous };
+    struct Case {
+        const char* name;
+        qsizetype start;
+        bool nearTheEnd; // pressed with less than half a second of the track left
+        Press press;
+        qsizetype lands;
+    };
+    const Case cases[] = {
+        {"next mid-track, next file preloaded", 0, false, Press::next, 1},
+        {"next near the end, next file preloaded", 0, true, Press::next, 1},
+        {"next onto the last track mid-track", 2, false, Press::next, 3},
+        {"next onto the last track near the end", 2, true, Press::next, 3},
+        {"previous mid-track", 2, false, Press::previous, 1},
+        {"previous near the end", 2, true, Press::previous, 1},
+        {"previous from the last track near its end", 3, true, Press::previous, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->playQueue(store->tracks(), c.start, std::nullopt);
+        ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
+        if (c.nearTheEnd) {
+            store->seek(seconds - 0.45);
+            ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > seconds - 0.5; }));
+        }
+        reasons->reasons.clear();
+        if (c.press == Press::next) {
+            store->next();
+        } else {
+            store->previous();
+        }
+        // Long enough into the named track for any late report of the old item.
+        const bool played = pumpUntil([&] {
+            const PlayerState state = store->snapshotPlayerState();
+            return state.track == names[c.lands] && state.state == QStringLiteral("playing") && state.position > 0.6;
+        });
+        EXPECT_TRUE(played) << store->snapshotPlayerState().track.toStdString() << " "
+                            << reasons->reasons.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(store->queueIndex(), c.lands);
+        EXPECT_EQ(store->snapshotPlayerState().track, names[c.lands]);
+        EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("gapless-advance")))
+            << reasons->reasons.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("deactivate-playback")))
+            << reasons->reasons.join(QLatin1Char(',')).toStdString();
+        store->deactivatePlaylistPlayback();
+    }
+}
+
 TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
 {
     writeBytes(music + QStringLiteral("/01 broken.wav"), QByteArray("RIFF----WAVEjunkjunkjunk"));
