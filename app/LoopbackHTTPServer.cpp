@@ -1,5 +1,6 @@
 #include "app/LoopbackHTTPServer.h"
 
+#include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "net/HttpRequestHead.h"
 
@@ -245,14 +246,11 @@ void LoopbackHTTPServer::deliver(Result<CallbackResult> outcome)
     }
     // Resume from the event loop, not from inside a socket or timer handler:
     // the waiting caller may well destroy this server as soon as it resumes.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [waiter] {
-            if (const auto handle = std::exchange(waiter->handle, nullptr)) {
-                handle.resume();
-            }
-        },
-        Qt::QueuedConnection);
+    onNextTurn(QCoreApplication::instance(), [waiter] {
+        if (const auto handle = std::exchange(waiter->handle, nullptr)) {
+            handle.resume();
+        }
+    });
 }
 
 void LoopbackHTTPServer::finish(Result<CallbackResult> outcome)

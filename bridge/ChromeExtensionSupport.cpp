@@ -5,6 +5,7 @@
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/wire/ChromiumBrowsers.h"
 #include "core/AppConfig.h"
+#include "core/async/SerialQueue.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -39,7 +39,10 @@ bool sameContents(const QString& a, const QString& b)
 
 } // namespace
 
-ChromeExtensionSupport::ChromeExtensionSupport(SystemLog* systemLog) : m_systemLog(systemLog) {}
+ChromeExtensionSupport::ChromeExtensionSupport(SystemLog* systemLog)
+    : m_systemLog(systemLog), m_queue(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.ChromeHostInstall")))
+{
+}
 
 QString ChromeExtensionSupport::nativeHostName(bool developmentBuild)
 {
@@ -86,14 +89,10 @@ void ChromeExtensionSupport::registerIfNeeded()
         log(QStringLiteral("Chrome not detected, skipping native host registration"));
         return;
     }
-    m_registration.waitForFinished(); // one registration at a time
-    m_registration = QtConcurrent::run([this, environment] { return registerNow(environment); });
+    m_queue->async([this, environment] { registerNow(environment); });
 }
 
-ChromeExtensionSupport::~ChromeExtensionSupport()
-{
-    m_registration.waitForFinished();
-}
+ChromeExtensionSupport::~ChromeExtensionSupport() = default;
 
 ChromeExtensionSupport::Outcome ChromeExtensionSupport::registerNow(const Environment& e) const
 {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QFuture>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace larkspin {
 
+class SerialQueue;
 class SystemLog;
 
 // Installs the native-messaging host: copies larkspin-chrome-host into the
@@ -42,13 +42,14 @@ public:
                                     const QStringList& allowedOrigins);
 
     explicit ChromeExtensionSupport(SystemLog* systemLog = nullptr);
-    // Waits for a registration still running: its worker uses this object.
+    // Waits for a registration still running: its job uses this object.
     ~ChromeExtensionSupport();
     ChromeExtensionSupport(const ChromeExtensionSupport&) = delete;
     ChromeExtensionSupport& operator=(const ChromeExtensionSupport&) = delete;
 
-    // Runs the whole registration; returns at once and works on a worker
-    // thread. Skips when no Chromium-family browser is installed.
+    // Runs the whole registration; returns at once and works on this
+    // object's serial queue, one registration after another. Skips when no
+    // Chromium-family browser is installed.
     void registerIfNeeded();
     // The registration itself, synchronous, for the worker and for tests.
     Outcome registerNow(const Environment& environment) const;
@@ -58,7 +59,7 @@ private:
     void log(const QString& line) const;
 
     SystemLog* m_systemLog;
-    QFuture<Outcome> m_registration;
+    std::unique_ptr<SerialQueue> m_queue;
 };
 
 } // namespace larkspin

@@ -29,7 +29,6 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, Setting
 
 YouTubeSafariExtensionBridge::~YouTubeSafariExtensionBridge()
 {
-    *m_alive = false;
     m_stop.request_stop();
     // Waiting coroutines get their answer; callers' own callbacks may point
     // at what is already gone, so they are dropped.

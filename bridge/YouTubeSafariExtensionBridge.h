@@ -249,9 +249,8 @@ private:
     Settings m_settings;
     std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
     SafariExtensionMessenger* m_safariMessenger = nullptr;
-    // Shared with the bridge's coroutines: false once the bridge is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // Stopped when the bridge goes: its coroutines' sleeps end early.
+    // Stopped when the bridge goes: its coroutines' sleeps end early, and
+    // every coroutine checks the token after each await.
     std::stop_source m_stop;
 
     Status m_status;

@@ -1,8 +1,10 @@
 #include "bridge/YouTubeBridgePolicy.h"
+
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge_Private.h"
 #include "core/AppNotifications.h"
+#include "core/async/NextTurn.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -358,12 +360,12 @@ void YouTubeSafariExtensionBridge::slotConnection(Connection* connection, const 
         emit chromeLinkChanged();
         emit AppNotifications::shared().chromeLinkChanged();
     }
-    [](YouTubeSafariExtensionBridge* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    [](YouTubeSafariExtensionBridge* self, std::stop_token lifetime) -> QCoro::Task<> {
         co_await self->probeReady(1s);
-        if (*alive) {
+        if (!lifetime.stop_requested()) {
             self->requestState();
         }
-    }(this, m_alive);
+    }(this, m_stop.get_token());
 }
 
 void YouTubeSafariExtensionBridge::clearConnectionSlot(Connection* connection, const QString& reason)
@@ -395,7 +397,7 @@ void YouTubeSafariExtensionBridge::clearConnectionSlot(Connection* connection, c
     owned->socket->abort();
     owned->socket->deleteLater();
     // Freed on the next turn of the loop: the caller may still be reading it.
-    QMetaObject::invokeMethod(this, [c = owned.release()] { delete c; }, Qt::QueuedConnection);
+    onNextTurn(this, [c = owned.release()] { delete c; });
 
     const bool remains = hasConnection();
     if (!remains) {

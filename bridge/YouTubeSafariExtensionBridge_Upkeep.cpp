@@ -25,12 +25,12 @@ void YouTubeSafariExtensionBridge::startMaintenanceLoop()
 
 QCoro::Task<> YouTubeSafariExtensionBridge::maintenanceLoop()
 {
-    const auto alive = m_alive;
+    const std::stop_token lifetime = m_stop.get_token();
     const auto stop = m_stop.get_token();
-    while (*alive && !stop.stop_requested()) {
+    while (!lifetime.stop_requested() && !stop.stop_requested()) {
         if (m_started) {
             co_await maintenancePass();
-            if (!*alive) {
+            if (lifetime.stop_requested()) {
                 co_return;
             }
         }
@@ -40,7 +40,7 @@ QCoro::Task<> YouTubeSafariExtensionBridge::maintenanceLoop()
 
 QCoro::Task<> YouTubeSafariExtensionBridge::maintenancePass()
 {
-    const auto alive = m_alive;
+    const std::stop_token lifetime = m_stop.get_token();
     const qint64 now = m_clock.nowMs();
     const qint64 age = m_lastState ? now - m_lastState->updatedAtMs : -1;
     const bool fresh = m_lastState && age >= 0 && age <= 10'000;
@@ -58,7 +58,7 @@ QCoro::Task<> YouTubeSafariExtensionBridge::maintenancePass()
     }
     if (!m_status.ready || m_clock.nowMs() - m_lastPongAtMs > 20'000) {
         const bool ok = co_await probeReady(400ms);
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (ok) {
@@ -76,7 +76,7 @@ QCoro::Task<> YouTubeSafariExtensionBridge::maintenancePass()
 
 QCoro::Task<bool> YouTubeSafariExtensionBridge::probeReady(Clock::Duration timeout)
 {
-    const auto alive = m_alive;
+    const std::stop_token lifetime = m_stop.get_token();
     const auto stop = m_stop.get_token();
     const qint64 start = m_clock.nowMs();
     const qint64 sinceLast = start - m_lastProbeAtMs;
@@ -91,7 +91,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::probeReady(Clock::Duration timeo
         const qint64 limit = std::max<qint64>(static_cast<qint64>(0.6 * timeout.count()), 150);
         while (!hasConnection() && m_clock.nowMs() - waitStart < limit) {
             co_await m_clock.sleep(50ms, stop);
-            if (!*alive) {
+            if (lifetime.stop_requested()) {
                 co_return false;
             }
         }
@@ -125,7 +125,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::probeReady(Clock::Duration timeo
 
 QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration timeout)
 {
-    const auto alive = m_alive;
+    const std::stop_token lifetime = m_stop.get_token();
     const auto stop = m_stop.get_token();
     start();
     if (hasConnection() && (m_status.connected || m_status.ready)) {
@@ -140,7 +140,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration time
         }
         if (hasConnection()) {
             const bool ok = co_await probeReady(350ms);
-            if (!*alive) {
+            if (lifetime.stop_requested()) {
                 co_return false;
             }
             if (ok && m_status.ready) {
@@ -148,7 +148,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration time
             }
         }
         co_await m_clock.sleep(140ms, stop);
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return false;
         }
         if (m_status.ready && hasConnection()) {
@@ -171,7 +171,7 @@ void YouTubeSafariExtensionBridge::reconnectExtensionIfNeeded()
 
 QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cacheTTLms)
 {
-    const auto alive = m_alive;
+    const std::stop_token lifetime = m_stop.get_token();
     const qint64 entry = m_clock.nowMs();
     if (isChromeActive()) {
         co_return m_lastState && entry - m_lastState->updatedAtMs <= 30'000;
@@ -194,7 +194,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
         }
     }
     const auto scanned = co_await scanForYouTubeTabs();
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return false;
     }
     if (scanned) {
@@ -206,7 +206,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
     const qint64 t0 = m_clock.nowMs();
     requestState();
     co_await m_clock.sleep(900ms, m_stop.get_token());
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return false;
     }
     qint64 newest = m_lastState ? m_lastState->updatedAtMs : 0;

@@ -3,6 +3,7 @@
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeNavigationPolicy.h"
 #include "chrome-host/HostLog.h"
+#include "core/async/NextTurn.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -43,21 +44,18 @@ AppBridge::~AppBridge()
 
 void AppBridge::connectIfNeeded()
 {
-    QMetaObject::invokeMethod(this, &AppBridge::connectNow, Qt::QueuedConnection);
+    onNextTurn(this, [this] { connectNow(); });
 }
 
 void AppBridge::send(const QJsonObject& message)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            if (m_socket && m_isConnected) {
-                sendDirect(message);
-            } else if (m_pending.size() < kMaximumPending) {
-                m_pending.append(message);
-            }
-        },
-        Qt::QueuedConnection);
+    onNextTurn(this, [this, message] {
+        if (m_socket && m_isConnected) {
+            sendDirect(message);
+        } else if (m_pending.size() < kMaximumPending) {
+            m_pending.append(message);
+        }
+    });
 }
 
 void AppBridge::connectNow()

@@ -5,6 +5,8 @@
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "chrome-host/AppBridge.h"
+#include "core/async/NextTurn.h"
+#include "core/async/SerialQueue.h"
 #include "core/async/SystemClock.h"
 #include "chrome-host/HostLog.h"
 #include "chrome-host/NativeMessaging.h"
@@ -13,7 +15,6 @@
 #include <QCoreApplication>
 
 #include <csignal>
-#include <thread>
 #include <unistd.h>
 
 using namespace larkspin;
@@ -45,7 +46,10 @@ int main(int argc, char** argv)
     };
     bridge.connectIfNeeded();
 
-    std::thread reader([&bridge] {
+    // Standard input is read with blocking reads, as one job on a queue of
+    // its own that runs for the life of the process.
+    SerialQueue reader(QStringLiteral("Larkspin.HostStdin"));
+    reader.async([&bridge] {
         const auto outcome = NativeMessaging::readMessages(STDIN_FILENO, [&bridge](QJsonObject message) {
             const bool isHello = message.value(QStringLiteral("type")).toString() == QLatin1String("HELLO");
             bridge.send(message);
@@ -66,14 +70,14 @@ int main(int argc, char** argv)
         HostLog::log(QStringLiteral("stdin closed (Chrome disconnected)"));
         // Queued behind the messages already handed over, so they are relayed
         // (or queued) before the program ends.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        onNextTurn(qApp, [] { QCoreApplication::exit(0); });
     });
-    reader.detach();
 
     std::signal(SIGTERM, endAtOnce);
     std::signal(SIGINT, endAtOnce);
 
     app.exec();
-    // The reader thread may still be blocked in read(); end without unwinding it.
+    // The reader may still be blocked in read(); end without unwinding it (the
+    // queue's destructor would wait for the job).
     ::_exit(0);
 }

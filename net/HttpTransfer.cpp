@@ -1,5 +1,7 @@
 #include "net/HttpTransfer.h"
 
+#include "core/async/NextTurn.h"
+
 #include <QCoroSignal>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -64,14 +66,7 @@ void HttpTransfer::armIdle()
 
 void HttpTransfer::cancelLater()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [self = QPointer(this)] {
-            if (self) {
-                self->stop(Ending::cancelled);
-            }
-        },
-        Qt::QueuedConnection);
+    onNextTurn(this, [this] { stop(Ending::cancelled); });
 }
 
 void HttpTransfer::abortNow()
@@ -257,15 +252,12 @@ void HttpTransfer::finish(HttpResult result)
     result_ = std::move(result);
     idleTimer_.cancel();
     totalTimer_.cancel();
-    QMetaObject::invokeMethod(
-        this,
-        [self = QPointer(this)] {
-            if (self && !self->doneEmitted_) {
-                self->doneEmitted_ = true;
-                emit self->done();
-            }
-        },
-        Qt::QueuedConnection);
+    onNextTurn(this, [this] {
+        if (!doneEmitted_) {
+            doneEmitted_ = true;
+            emit done();
+        }
+    });
 }
 
 namespace Http {

@@ -189,7 +189,7 @@ QCoro::Task<std::optional<QString>> run(QStringList arguments, double timeout, A
 
     // The process's handlers hold the run until the child is gone, so that
     // the kill after the grace period still happens once the caller has
-    // moved on; the timers hold it only weakly.
+    // moved on; the timers belong to the run.
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [state, process] {
         if (!process) {
             return;
@@ -225,11 +225,12 @@ QCoro::Task<std::optional<QString>> run(QStringList arguments, double timeout, A
         std::isfinite(timeout) && timeout > 0 ? static_cast<qint64>(std::llround(timeout * 1000.0)) : 0);
     process->start();
     if (!state->finished) {
-        const std::weak_ptr<RunState> weak = state;
+        // The run owns its deadline (the handle cancels the timer when the
+        // run goes), so the timer can point at the run without owning it.
+        RunState* s = state.get();
         Clock* clockPtr = &clock;
-        state->deadline = clock.after(limit, [weak, process, clockPtr] {
-            auto s = weak.lock();
-            if (!s || !process || process->state() == QProcess::NotRunning) {
+        state->deadline = clock.after(limit, [s, process, clockPtr] {
+            if (!process || process->state() == QProcess::NotRunning) {
                 return;
             }
             process->terminate();

@@ -1,6 +1,7 @@
 #include "nowplaying/NowPlayingService.h"
 
 #include "bridge/wire/YouTubeTabState.h"
+#include "core/async/NextTurn.h"
 #include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "sources/localfiles/LocalFilesPlayback.h"
@@ -317,16 +318,14 @@ void NowPlayingService::loadStateCaches()
         if (subsonic) {
             bytes[QLatin1String(subsonicCacheFileName)] = subsonicBytes;
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, music = std::move(music), youtube = std::move(youtube), subsonic = std::move(subsonic),
-             bytes = std::move(bytes)]() mutable {
-                if (self) {
-                    self->applyLoadedCaches(std::move(music), std::move(youtube), std::move(subsonic),
-                                            std::move(bytes));
-                }
-            },
-            Qt::QueuedConnection);
+        onNextTurn(QCoreApplication::instance(),
+                   [self, music = std::move(music), youtube = std::move(youtube), subsonic = std::move(subsonic),
+                    bytes = std::move(bytes)]() mutable {
+                       if (self) {
+                           self->applyLoadedCaches(std::move(music), std::move(youtube), std::move(subsonic),
+                                                   std::move(bytes));
+                       }
+                   });
     });
 }
 
@@ -374,18 +373,15 @@ void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray
             return;
         }
         // Forget the failed content so that the next save tries again.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, fileName, bytes] {
-                if (!self) {
-                    return;
-                }
-                auto entry = self->lastWrittenStateFiles_.find(fileName);
-                if (entry != self->lastWrittenStateFiles_.end() && entry->second == bytes) {
-                    self->lastWrittenStateFiles_.erase(entry);
-                }
-            },
-            Qt::QueuedConnection);
+        onNextTurn(QCoreApplication::instance(), [self, fileName, bytes] {
+            if (!self) {
+                return;
+            }
+            auto entry = self->lastWrittenStateFiles_.find(fileName);
+            if (entry != self->lastWrittenStateFiles_.end() && entry->second == bytes) {
+                self->lastWrittenStateFiles_.erase(entry);
+            }
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "platform/linux/TrayStatusItem.h"
@@ -23,6 +24,7 @@
 #include "core/UserDefaults.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
@@ -200,6 +202,14 @@ SubsonicStore* AppDelegate::subsonicStore()
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
         subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, SubsonicSession::shared(),
                                                          std::move(deps));
+        SleepWake* sleepWake = env_.sleepWake;
+        if (!sleepWake && env_.startServices) {
+            ownedSleepWake_ = std::make_unique<LogindSleepWake>();
+            sleepWake = ownedSleepWake_.get();
+        }
+        if (sleepWake) {
+            connect(sleepWake, &SleepWake::didWake, subsonicStore_.get(), &SubsonicStore::systemDidWake);
+        }
     }
     return subsonicStore_.get();
 }
@@ -359,18 +369,6 @@ void AppDelegate::installStatusItem()
     refreshStatusBarItem();
 }
 
-void AppDelegate::later(std::function<void()> fn)
-{
-    const QPointer<AppDelegate> self(this);
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const auto& h) { return !h.isActive(); }),
-                   pending_.end());
-    pending_.push_back(clock_->after(Clock::Duration(0), [self, fn = std::move(fn)] {
-        if (self) {
-            fn();
-        }
-    }));
-}
-
 void AppDelegate::installLaunchSubscriptions()
 {
     SettingsStore* s = settingsStore_.get();
@@ -481,7 +479,7 @@ void AppDelegate::handleStatusBarTransportToggle()
         np->send(playing ? PlayerAction::toggle : PlayerAction::resume);
     }
     if (window_ && window_->isVisible()) {
-        later([this] { updateAttachedState(); });
+        onNextTurn(this, [this] { updateAttachedState(); });
     }
 }
 

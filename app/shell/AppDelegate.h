@@ -31,6 +31,7 @@ class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class LoginItem;
+class SleepWake;
 class LyricsEngine;
 class MiniPlayerModel;
 class LocalFilesStore;
@@ -73,6 +74,9 @@ public:
         // The desktop's now-playing information; the session-bus player when
         // null and the services start, else none.
         SystemNowPlaying* systemNowPlaying = nullptr;
+        // Sleep and wake announcements; logind on the system bus when null
+        // and the services start, else none.
+        SleepWake* sleepWake = nullptr;
         // Outside services: the secret store (installed first, at
         // construction), the browser bridge, the Chrome host registration,
         // the session-bus now-playing player.
@@ -184,8 +188,6 @@ private:
     bool onEscape();
     bool reduceMotion() const;
     void log(const QString& message, const QString& category) const;
-    // Runs fn on the next turn of the event loop unless the delegate is gone.
-    void later(std::function<void()> fn);
 
     Environment env_;
     std::unique_ptr<Clock> ownedClock_;
@@ -195,6 +197,7 @@ private:
     std::unique_ptr<LoginItem> ownedLoginItem_;
     std::unique_ptr<Screens> ownedScreens_;
     Screens* screens_ = nullptr;
+    std::unique_ptr<SleepWake> ownedSleepWake_;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
 
@@ -246,7 +249,6 @@ private:
     Clock::TimerHandle fadeInGuard_;
     Clock::TimerHandle contentHeightTimer_;
     Clock::TimerHandle frameSettleTimer_;
-    std::vector<Clock::TimerHandle> pending_;
     bool launched_ = false;
 
     std::vector<QMetaObject::Connection> connections_;

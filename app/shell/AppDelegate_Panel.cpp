@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/PanelLayoutPolicy.h"
+#include "core/async/NextTurn.h"
 #include "platform/Screens.h"
 #include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
@@ -282,7 +283,7 @@ void AppDelegate::showPanel()
         });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
         if (attached) {
-            later([this] { panelState_->entrance()->setScale(1.0); });
+            onNextTurn(this, [this] { panelState_->entrance()->setScale(1.0); });
         }
         const QPointer<AppDelegate> self(this);
         fadeInGuard_ = clock_->after(fadeInGuardDelay, [self, panel] {
@@ -460,7 +461,7 @@ void AppDelegate::onPlacementChanged()
         return;
     }
     window_->setMovable(!isAttached());
-    later([this] { applyPanelSize(panelState_->mode(), panelState_->isArtExpanded()); });
+    onNextTurn(this, [this] { applyPanelSize(panelState_->mode(), panelState_->isArtExpanded()); });
     if (window_->isVisible()) {
         if (isAttached()) {
             if (const auto frame = anchoredFrame(QSizeF(window_->width(), window_->height()))) {

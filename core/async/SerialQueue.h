@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "core/async/NextTurn.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -54,14 +54,6 @@ private:
 
     void loop();
 };
-
-// Resumption is posted to the application object, which lives on the main
-// thread for the life of the process, so it lands even if the queue is gone.
-inline void resumeOnMainThread(std::coroutine_handle<> handle)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                              Qt::QueuedConnection);
-}
 
 template <typename R>
 class SerialQueue::RunAwaiter {

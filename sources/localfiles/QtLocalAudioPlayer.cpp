@@ -1,5 +1,7 @@
 #include "sources/localfiles/QtLocalAudioPlayer.h"
 
+#include "core/async/NextTurn.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QMetaObject>
@@ -126,7 +128,7 @@ void QtLocalAudioPlayer::seek(double seconds)
     if (current().item != 0) {
         current().player->setPosition(qint64(seconds * 1000.0));
     }
-    QMetaObject::invokeMethod(this, &LocalAudioPlayer::seekCompleted, Qt::QueuedConnection);
+    onNextTurn(this, [this] { emit seekCompleted(); });
 }
 
 void QtLocalAudioPlayer::setSpeed(double speed)
@@ -205,8 +207,7 @@ void QtLocalAudioPlayer::onEnd(int slotIndex)
         if (current().failed) {
             // It failed while waiting; now that it is current, say so again.
             const ItemId adopted = current().item;
-            QMetaObject::invokeMethod(this, [this, adopted] { emit itemFailed(adopted); },
-                                      Qt::QueuedConnection);
+            onNextTurn(this, [this, adopted] { emit itemFailed(adopted); });
         }
     } else {
         clear(current());

@@ -1,5 +1,7 @@
 #include "sources/spotify/SpotifyAppStandIn.h"
 
+#include "core/async/NextTurn.h"
+
 #include <QMetaObject>
 
 namespace larkspin {
@@ -12,14 +14,11 @@ void SpotifyAppStandIn::refreshIfStale(int, std::function<void()> done)
 void SpotifyAppStandIn::refresh(std::function<void()> done)
 {
     // A read finishes after the call returns, as a real one does.
-    QMetaObject::invokeMethod(
-        this,
-        [done = std::move(done)] {
-            if (done) {
-                done();
-            }
-        },
-        Qt::QueuedConnection);
+    onNextTurn(this, [done = std::move(done)] {
+        if (done) {
+            done();
+        }
+    });
 }
 
 } // namespace larkspin

@@ -14,7 +14,6 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
 
-#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QPointer>
@@ -49,7 +48,7 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
 
 SubsonicStore::~SubsonicStore()
 {
-    *alive_ = false;
+    lifetime_.request_stop();
     if (player_) {
         player_->disconnect(this);
     }
@@ -72,14 +71,6 @@ void SubsonicStore::registerAppEventObservers()
     }
     connect(&session_.trust(), &SubsonicTrustCoordinator::certificatePromptChanged, this,
             &SubsonicStore::refreshCertificatePrompt);
-    // logind announces sleep and wake; without a system bus there is no wake
-    // observer and nothing else changes.
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected()) {
-        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-                    SLOT(onPrepareForSleep(bool)));
-    }
 }
 
 void SubsonicStore::applicationBecameActive()
@@ -90,13 +81,6 @@ void SubsonicStore::applicationBecameActive()
 void SubsonicStore::systemDidWake()
 {
     scheduleHealthCheck(QStringLiteral("system-wake"), true);
-}
-
-void SubsonicStore::onPrepareForSleep(bool sleeping)
-{
-    if (!sleeping) {
-        systemDidWake();
-    }
 }
 
 void SubsonicStore::setServerURL(const QString& text)
@@ -199,9 +183,9 @@ QCoro::Task<> SubsonicStore::resolveForHTTP(QString host)
         co_return;
     }
     auto resolver = resolver_;
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     QList<QHostAddress> addresses = co_await lookupQueue_->run([resolver, key] { return resolver(key); });
-    if (*alive) {
+    if (!lifetime.stop_requested()) {
         resolvedHosts_.insert(key, addresses);
     }
 }
@@ -261,9 +245,9 @@ QCoro::Task<> SubsonicStore::performHealthCheck(QString reason, bool force)
     }
     isHealthCheckInFlight_ = true;
     lastHealthCheckAtMs_ = clock_.nowMs();
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const SubsonicResult<SubsonicResponseBody> ping = co_await client_->requestJSON(QStringLiteral("ping"), {});
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return;
     }
     if (ping) {
@@ -272,7 +256,7 @@ QCoro::Task<> SubsonicStore::performHealthCheck(QString reason, bool force)
             log(QStringLiteral("subsonic: health check ok reason=") + reason);
             if (playlists_.isEmpty()) {
                 co_await loadPlaylists();
-                if (!*alive) {
+                if (lifetime.stop_requested()) {
                     co_return;
                 }
             }
@@ -291,10 +275,10 @@ QCoro::Task<> SubsonicStore::validateStoredConnection()
         setConnectionState(ConnectionState::disconnected());
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     if (stored->serverURL.scheme().toLower() == u"http") {
         co_await resolveForHTTP(stored->serverURL.host());
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (!allowsInsecureHTTP(stored->serverURL)) {

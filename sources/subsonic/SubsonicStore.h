@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace larkspin {
 
@@ -139,6 +140,7 @@ public:
 
     void scheduleHealthCheck(const QString& reason, bool force) override;
     QCoro::Task<> performHealthCheck(QString reason, bool force);
+    // Reads the stored sign-in, headers and pins, then checks the server.
     QCoro::Task<> validateStoredConnection();
 
     // ---- Library playlists
@@ -241,16 +243,11 @@ signals:
     void browseChanged();
     void activeIdsChanged();
 
-private slots:
-    void onPrepareForSleep(bool sleeping);
-    // Connected by signature text, so that this library needs only the
-    // player's interface, not its implementation.
+private:
     void onPlayerItemReady(larkspin::LocalAudioPlayer::ItemId item);
     void onPlayerItemFailed(larkspin::LocalAudioPlayer::ItemId item);
     void onPlayerItemFinished(larkspin::LocalAudioPlayer::ItemId item);
     void onPlayerSeekCompleted();
-
-private:
     void registerAppEventObservers();
     void attachPlayer();
     // Library.
@@ -367,7 +364,9 @@ private:
     QString currentAppleURL_;
     QSet<QString> knownDefaultCoverArtIDs_;
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Stopped first thing in the destructor: the store's coroutines, which
+    // run side by side, check its token after every await.
+    std::stop_source lifetime_;
 };
 
 } // namespace larkspin

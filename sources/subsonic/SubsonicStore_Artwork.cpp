@@ -43,9 +43,9 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
         log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(QFileDevice::OpenError)));
         co_return std::nullopt;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const SubsonicResult<QByteArray> data = co_await client_->getCoverArt(coverArtId, AP::coverSize);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return std::nullopt;
     }
     if (!data) {
@@ -80,10 +80,10 @@ QCoro::Task<std::optional<ArtworkResult>> SubsonicStore::resolveFallbackArtworkR
         co_return std::nullopt;
     }
     const QString key = AP::fallbackKey(trackID, a, t, album);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     std::optional<ArtworkResult> result =
         co_await fallbackArtwork_(t, a.isEmpty() ? std::nullopt : std::optional<QString>(a), key);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return std::nullopt;
     }
     if (result) {
@@ -106,7 +106,7 @@ void SubsonicStore::applyArtwork(quint64 generation, const QString& artURL, cons
 void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
 {
     const QString reference = coverMarker(track);
-    [](SubsonicStore* self, std::shared_ptr<bool> alive, quint64 generation, Track track, QString reference,
+    [](SubsonicStore* self, std::stop_token lifetime, quint64 generation, Track track, QString reference,
        bool songStart) -> QCoro::Task<> {
         const QString album = self->currentAlbum_.trimmed();
         const QString title = track.title.trimmed();
@@ -114,7 +114,7 @@ void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
         if (!title.isEmpty()) {
             if (const std::optional<QString> coverId = AP::parseCoverMarker(reference)) {
                 const std::optional<QString> url = co_await self->resolveCoverArtURL(*coverId);
-                if (!*alive) {
+                if (lifetime.stop_requested()) {
                     co_return;
                 }
                 if (url) {
@@ -124,7 +124,7 @@ void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
             }
             const std::optional<ArtworkResult> result = co_await self->resolveFallbackArtworkResult(
                 title, track.artist.trimmed(), album, track.id.trimmed());
-            if (!*alive) {
+            if (lifetime.stop_requested()) {
                 co_return;
             }
             if (result) {
@@ -140,7 +140,7 @@ void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
             }
             self->publishStateChange(QStringLiteral("artwork-missing"));
         }
-    }(this, alive_, songGeneration_, track, reference, songStart);
+    }(this, lifetime_.get_token(), songGeneration_, track, reference, songStart);
 }
 
 void SubsonicStore::resolveArtworkForCurrentTrack(const Track& track)

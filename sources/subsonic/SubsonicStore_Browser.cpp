@@ -45,9 +45,9 @@ QCoro::Task<> SubsonicStore::openArtists()
     }
     const quint64 generation = ++browseGeneration_;
     setBrowseLoading(true);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const SubsonicResult<QList<SubsonicArtistSummary>> artists = co_await client_->getIndexedArtists();
-    if (!*alive || generation != browseGeneration_) {
+    if (lifetime.stop_requested() || generation != browseGeneration_) {
         co_return;
     }
     browseArtists_.clear();
@@ -70,9 +70,9 @@ QCoro::Task<> SubsonicStore::openArtist(QString id, QString name)
     emit browseChanged();
     const quint64 generation = ++browseGeneration_;
     setBrowseLoading(true);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const SubsonicResult<SubsonicArtistDetail> artist = co_await client_->getArtist(id);
-    if (!*alive || generation != browseGeneration_) {
+    if (lifetime.stop_requested() || generation != browseGeneration_) {
         co_return;
     }
     browseAlbums_.clear();
@@ -93,9 +93,9 @@ QCoro::Task<> SubsonicStore::openAlbum(QString id, QString title)
 {
     const quint64 generation = ++browseGeneration_;
     setBrowseLoading(true);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const SubsonicResult<SubsonicAlbumDetail> album = co_await client_->getAlbum(id);
-    if (!*alive || generation != browseGeneration_) {
+    if (lifetime.stop_requested() || generation != browseGeneration_) {
         co_return;
     }
     if (album) {
@@ -130,9 +130,9 @@ QCoro::Task<QList<Track>> SubsonicStore::searchLibrary(QString query, int limit)
         co_return {};
     }
     const int count = std::clamp(limit, 1, 200);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->searchSongs(trimmed, count, 0);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return {};
     }
     if (!songs) {
@@ -195,10 +195,10 @@ void SubsonicStore::setStarred(const Track& track, bool starred)
         locallyUnstarred_.insert(id);
     }
     publishStateChange(QStringLiteral("favourite-optimistic"));
-    [](SubsonicStore* self, std::shared_ptr<bool> alive, QString id, bool starred) -> QCoro::Task<> {
+    [](SubsonicStore* self, std::stop_token lifetime, QString id, bool starred) -> QCoro::Task<> {
         const quint64 generation = self->serverGeneration_;
         const SubsonicResult<void> done = co_await self->client_->setStarred(id, starred);
-        if (!*alive || generation != self->serverGeneration_) {
+        if (lifetime.stop_requested() || generation != self->serverGeneration_) {
             co_return;
         }
         if (done) {
@@ -210,7 +210,7 @@ void SubsonicStore::setStarred(const Track& track, bool starred)
         self->log(QStringLiteral("subsonic: favourite update failed starred=")
                   + (starred ? QStringLiteral("true") : QStringLiteral("false")));
         self->publishStateChange(QStringLiteral("favourite-failed"));
-    }(this, alive_, id, starred);
+    }(this, lifetime_.get_token(), id, starred);
 }
 
 QCoro::Task<> SubsonicStore::refreshStarredSongs()
@@ -218,10 +218,10 @@ QCoro::Task<> SubsonicStore::refreshStarredSongs()
     if (!SubsonicCredentialsStore::isConfigured()) {
         co_return;
     }
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->getStarredSongs();
-    if (!*alive || !songs || generation != serverGeneration_) {
+    if (lifetime.stop_requested() || !songs || generation != serverGeneration_) {
         co_return;
     }
     ingestSongMetadata(*songs);

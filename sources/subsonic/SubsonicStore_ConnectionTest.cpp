@@ -74,7 +74,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
                                             std::optional<QString> token, std::optional<QString> salt,
                                             std::optional<QString> apiKey)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     setConnectionState(ConnectionState::disconnected());
     setLoading(true);
     if (!serverURL_.trimmed().isEmpty() || !username_.trimmed().isEmpty()) {
@@ -86,7 +86,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
     // addresses; look it up before the candidates are chosen.
     const QString typedHost = SubsonicConnectionPolicy::typedHost(serverURL_);
     co_await resolveForHTTP(typedHost);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return;
     }
     const QList<QUrl> candidates = SubsonicConnectionPolicy::candidates(
@@ -107,7 +107,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
         // (and so every other request) keeps the previous ones until it answers.
         const SubsonicResult<SubsonicResponseBody> ping =
             co_await client_->requestJSON(QStringLiteral("ping"), {}, {}, *credentials);
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (!ping) {
@@ -125,7 +125,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
         setUsername(username_.trimmed());
         setConnectionState(ConnectionState::connected());
         co_await loadPlaylists();
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         setLoading(false);

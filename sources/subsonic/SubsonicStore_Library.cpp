@@ -58,7 +58,7 @@ QCoro::Task<> SubsonicStore::loadPlaylists()
         co_return;
     }
     setLoading(true);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     std::stop_source children;
     auto playlistsTask = client_->requestJSON(QStringLiteral("getPlaylists"), {}, children.get_token());
@@ -71,7 +71,7 @@ QCoro::Task<> SubsonicStore::loadPlaylists()
     }
     const SubsonicResult<QList<SubsonicSong>> starred = co_await std::move(starredTask);
     const SubsonicResult<QList<SubsonicSong>> library = co_await std::move(libraryTask);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return;
     }
     if (generation != serverGeneration_) {
@@ -136,12 +136,12 @@ void SubsonicStore::select(const Playlist& playlist)
     if (playlist.id == LP::localFavoritesID) {
         return;
     }
-    const std::shared_ptr<bool> alive = alive_;
-    [](SubsonicStore* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-        if (*alive) {
+    const std::stop_token lifetime = lifetime_.get_token();
+    [](SubsonicStore* self, std::stop_token lifetime) -> QCoro::Task<> {
+        if (!lifetime.stop_requested()) {
             co_await self->refreshSelected();
         }
-    }(this, alive);
+    }(this, lifetime);
 }
 
 QCoro::Task<> SubsonicStore::refreshSelected()
@@ -152,14 +152,14 @@ QCoro::Task<> SubsonicStore::refreshSelected()
     }
     const Playlist selected = *selectedPlaylist_;
     setLoading(true);
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     std::optional<SubsonicClientError> failure;
     std::optional<Playlist> built;
 
     if (selected.id == LP::favoritesID) {
         const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->getStarredSongs();
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (songs) {
@@ -173,7 +173,7 @@ QCoro::Task<> SubsonicStore::refreshSelected()
         }
     } else if (selected.id == LP::libraryID) {
         const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->fetchLibrarySongs(libraryRefreshLimit);
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (songs && generation == serverGeneration_) {
@@ -189,7 +189,7 @@ QCoro::Task<> SubsonicStore::refreshSelected()
         }
     } else {
         const SubsonicResult<SubsonicPlaylistDetail> detail = co_await client_->getPlaylist(selected.id);
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (detail) {
@@ -225,11 +225,11 @@ QCoro::Task<> SubsonicStore::refreshSelected()
 
 QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     if (playlist.id == LP::favoritesID || playlist.id == LP::libraryID) {
         setSelectedPlaylist(playlist);
         co_await refreshSelected();
-        if (!*alive) {
+        if (lifetime.stop_requested()) {
             co_return;
         }
         if (selectedPlaylist_ && !selectedPlaylist_->items.isEmpty()) {
@@ -250,7 +250,7 @@ QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist)
     setLoading(true);
     const quint64 generation = serverGeneration_;
     const SubsonicResult<SubsonicPlaylistDetail> detail = co_await client_->getPlaylist(playlist.id);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return;
     }
     if (generation != serverGeneration_) {
@@ -288,11 +288,11 @@ QCoro::Task<> SubsonicStore::loadMoreLibrary()
     Playlist copy = *found;
     libraryLoadingMore_ = true;
     emit libraryChanged();
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     const SubsonicResult<QList<SubsonicSong>> page =
         co_await client_->searchSongs(QString(), libraryPageSize, libraryOffset_);
-    if (!*alive) {
+    if (lifetime.stop_requested()) {
         co_return;
     }
     if (generation != serverGeneration_) {

@@ -19,13 +19,10 @@ void SubsonicStore::attachPlayer()
         return;
     }
     player_->setParent(nullptr); // owned through player_
-    connect(player_.get(), SIGNAL(itemReady(larkspin::LocalAudioPlayer::ItemId)), this,
-            SLOT(onPlayerItemReady(larkspin::LocalAudioPlayer::ItemId)));
-    connect(player_.get(), SIGNAL(itemFailed(larkspin::LocalAudioPlayer::ItemId)), this,
-            SLOT(onPlayerItemFailed(larkspin::LocalAudioPlayer::ItemId)));
-    connect(player_.get(), SIGNAL(itemFinished(larkspin::LocalAudioPlayer::ItemId)), this,
-            SLOT(onPlayerItemFinished(larkspin::LocalAudioPlayer::ItemId)));
-    connect(player_.get(), SIGNAL(seekCompleted()), this, SLOT(onPlayerSeekCompleted()));
+    connect(player_.get(), &LocalAudioPlayer::itemReady, this, &SubsonicStore::onPlayerItemReady);
+    connect(player_.get(), &LocalAudioPlayer::itemFailed, this, &SubsonicStore::onPlayerItemFailed);
+    connect(player_.get(), &LocalAudioPlayer::itemFinished, this, &SubsonicStore::onPlayerItemFinished);
+    connect(player_.get(), &LocalAudioPlayer::seekCompleted, this, &SubsonicStore::onPlayerSeekCompleted);
 }
 
 // ---- State and snapshot

@@ -1,6 +1,7 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
 #include "app/SecureRandom.h"
+#include "core/async/NextTurn.h"
 #include "net/HttpRequestHead.h"
 #include "sources/subsonic/SubsonicClientError.h"
 #include "sources/subsonic/SubsonicSession.h"
@@ -430,8 +431,7 @@ QUrl SubsonicStreamRelay::originFor(const QString& token) const
 void SubsonicStreamRelay::reportFailure(const QUrl& relayURL, const QString& message)
 {
     // Posted to the main thread; a relay destroyed meanwhile drops it.
-    QMetaObject::invokeMethod(this, [this, relayURL, message] { emit streamFailed(relayURL, message); },
-                              Qt::QueuedConnection);
+    onNextTurn(this, [this, relayURL, message] { emit streamFailed(relayURL, message); });
 }
 
 } // namespace larkspin

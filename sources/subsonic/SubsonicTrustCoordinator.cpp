@@ -1,5 +1,6 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 
+#include "core/async/NextTurn.h"
 #include "logging/Logger.h"
 #include "sources/subsonic/SubsonicHostPolicy.h"
 #include "sources/subsonic/SubsonicLogPolicy.h"

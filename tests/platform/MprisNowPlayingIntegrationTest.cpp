@@ -3,6 +3,7 @@
 #include "core/async/ManualClock.h"
 #include "tests/platform/MprisTestBus.h"
 
+#include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -20,19 +21,19 @@ namespace {
 using test::runTool;
 using test::spinUntil;
 
-// Records the player's PropertiesChanged signals as a reader on the bus sees them.
-class ChangeRecorder : public QObject {
+// A reader of the player's PropertiesChanged signals as another client on the
+// bus sees them: the Qt signal is tied to the D-Bus signal of the same name.
+class PropertiesReader : public QDBusAbstractInterface {
     Q_OBJECT
 public:
-    std::vector<QVariantMap> changes;
-
-public slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    PropertiesReader(const QString& service, const QDBusConnection& bus)
+        : QDBusAbstractInterface(service, QString::fromLatin1(MprisNowPlaying::objectPath),
+                                 "org.freedesktop.DBus.Properties", bus, nullptr)
     {
-        if (interface == QLatin1String("org.mpris.MediaPlayer2.Player")) {
-            changes.push_back(changed);
-        }
     }
+
+signals:
+    void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 };
 
 class MprisNowPlayingIntegrationTest : public ::testing::Test {
@@ -238,17 +239,20 @@ TEST_F(MprisNowPlayingIntegrationTest, HostileSeekOffsetsSaturateAtTheStartOrThe
 TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChanged)
 {
     QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-reader"));
-    ChangeRecorder recorder;
-    ASSERT_TRUE(reader.connect(player_->busName(), QString::fromLatin1(MprisNowPlaying::objectPath),
-                               QStringLiteral("org.freedesktop.DBus.Properties"),
-                               QStringLiteral("PropertiesChanged"), &recorder,
-                               SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    PropertiesReader properties(player_->busName(), reader);
+    std::vector<QVariantMap> changes;
+    QObject::connect(&properties, &PropertiesReader::PropertiesChanged,
+                     [&changes](const QString& interface, const QVariantMap& changed, const QStringList&) {
+                         if (interface == QLatin1String("org.mpris.MediaPlayer2.Player")) {
+                             changes.push_back(changed);
+                         }
+                     });
 
     auto info = song();
     player_->setNowPlayingInfo(info);
-    ASSERT_TRUE(spinUntil([&] { return recorder.changes.size() == 1; }, 5000));
-    EXPECT_EQ(recorder.changes[0].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-    EXPECT_TRUE(recorder.changes[0].contains(QStringLiteral("Metadata")));
+    ASSERT_TRUE(spinUntil([&] { return changes.size() == 1; }, 5000));
+    EXPECT_EQ(changes[0].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_TRUE(changes[0].contains(QStringLiteral("Metadata")));
 
     // Paused at the same song: only the status moves.
     info.rate = 0;
@@ -261,14 +265,14 @@ TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChan
     // Nothing any more: stopped, and the metadata is the no-track entry.
     player_->setNowPlayingInfo({});
 
-    ASSERT_TRUE(spinUntil([&] { return recorder.changes.size() >= 4; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return changes.size() >= 4; }, 5000));
     playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
     QCoreApplication::processEvents();
-    ASSERT_EQ(recorder.changes.size(), 4u);
-    EXPECT_EQ(recorder.changes[1].keys(), QStringList{QStringLiteral("PlaybackStatus")});
-    EXPECT_EQ(recorder.changes[1].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
-    EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Metadata")});
-    EXPECT_EQ(recorder.changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[1].keys(), QStringList{QStringLiteral("PlaybackStatus")});
+    EXPECT_EQ(changes[1].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_EQ(changes[2].keys(), QStringList{QStringLiteral("Metadata")});
+    EXPECT_EQ(changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 
     const auto status = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
     EXPECT_EQ(status.out, QStringLiteral("Stopped"));

@@ -1,5 +1,7 @@
 #include "ui/chrome/PanelDismissMonitor.h"
 
+#include "core/async/NextTurn.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,14 +38,11 @@ void PanelDismissMonitor::start(QWindow* panel, AlsoInside alsoInside, std::func
             }
             // On the next turn, once the desktop's own handling of the
             // press that took activation has run.
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    if (self && self->started_ && self->panel_ && self->onDismiss_) {
-                        self->onDismiss_();
-                    }
-                },
-                Qt::QueuedConnection);
+            onNextTurn(self, [self] {
+                if (self && self->started_ && self->panel_ && self->onDismiss_) {
+                    self->onDismiss_();
+                }
+            });
         });
     }
 }
