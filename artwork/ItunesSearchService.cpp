@@ -17,13 +17,6 @@ ItunesSearchService::ItunesSearchService(QNetworkAccessManager& network, Clock& 
 {
 }
 
-QCoro::Task<std::optional<ScoredItunesMatch>> ItunesSearchService::searchScored(
-    QString title, std::optional<QString> artist, std::stop_token stop)
-{
-    const Outcome outcome = co_await search(std::move(title), std::move(artist), stop);
-    co_return outcome.best;
-}
-
 QCoro::Task<ItunesSearchService::Outcome> ItunesSearchService::search(QString title,
                                                                       std::optional<QString> artist,
                                                                       std::stop_token stop)

@@ -22,10 +22,6 @@ class ItunesSearchService {
 public:
     ItunesSearchService(QNetworkAccessManager& network, Clock& clock, ArtworkEndpoints endpoints);
 
-    QCoro::Task<std::optional<ScoredItunesMatch>> searchScored(QString title,
-                                                               std::optional<QString> artist,
-                                                               std::stop_token stop = {});
-
     // The same, telling also whether every request got a readable answer, so
     // that a failure of the network is not taken for "no such song".
     struct Outcome {

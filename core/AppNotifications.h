@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlayerState.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -31,10 +33,12 @@ public:
 
 signals:
     void resetYouTubeIntegration();
-    // object: the Subsonic store; userInfo: reason, trackId, coverMarker, artURL.
-    void subsonicStateChanged(QObject* object, const QVariantMap& userInfo);
-    // object: the local-files store; userInfo: reason.
-    void localFilesStateChanged(QObject* object, const QVariantMap& userInfo);
+    // object: the Subsonic store; userInfo: reason, trackId, coverMarker,
+    // artURL; state: the store's playback as a display state.
+    void subsonicStateChanged(QObject* object, const QVariantMap& userInfo, const larkspin::PlayerState& state);
+    // object: the local-files store; userInfo: reason; state: the player's
+    // playback as a display state.
+    void localFilesStateChanged(QObject* object, const QVariantMap& userInfo, const larkspin::PlayerState& state);
     void chromeLinkChanged();
     void chromeTabClosed();
 };

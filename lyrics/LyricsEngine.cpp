@@ -245,18 +245,6 @@ void LyricsEngine::followPlayback(const std::optional<LyricsTrackContext>& conte
     updatePlaybackTime(position, isAdPlaying, false);
 }
 
-void LyricsEngine::prepareForTrackChange()
-{
-    if (consumers_.isEmpty()) {
-        return;
-    }
-    ++generation_;
-    fetchTask_->cancel();
-    currentContext_.reset();
-    pendingBackwardSample_.reset();
-    publishPlain(LyricsStatus::loading, std::nullopt);
-}
-
 void LyricsEngine::clearForMissingTrack()
 {
     ++generation_;

@@ -63,7 +63,6 @@ public:
     void update(const std::optional<LyricsTrackContext>& context);
     void followPlayback(const std::optional<LyricsTrackContext>& context, bool isPlaying, double position,
                         bool isAdPlaying);
-    void prepareForTrackChange();
     void retry();
     void refreshAvailability(const std::optional<LyricsTrackContext>& context);
 

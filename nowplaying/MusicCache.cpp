@@ -76,7 +76,12 @@ std::optional<MusicCache> MusicCache::load(const QString& supportDir)
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    std::optional<MusicCache> cache = decode(file.readAll());
+    return fromStoredBytes(file.readAll());
+}
+
+std::optional<MusicCache> MusicCache::fromStoredBytes(const QByteArray& bytes)
+{
+    std::optional<MusicCache> cache = decode(bytes);
     if (!cache) {
         return std::nullopt;
     }

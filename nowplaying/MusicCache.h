@@ -32,6 +32,10 @@ struct MusicCache {
     static std::optional<MusicCache> fromJson(const QJsonObject& object);
     static std::optional<MusicCache> decode(const QByteArray& bytes);
 
+    // The file's bytes as stored: absent when undecodable; a "file://"
+    // artwork address whose file is no longer a usable image is emptied.
+    static std::optional<MusicCache> fromStoredBytes(const QByteArray& bytes);
+
     // Reads the file from the folder; absent when missing, unreadable or
     // undecodable. A "file://" artwork address whose file is no longer a
     // usable image is emptied.

@@ -1,57 +1,81 @@
 #include "nowplaying/NowPlayingService.h"
 
-#include "bridge/wire/YouTubeTabState.h"
 #include "core/async/NextTurn.h"
-#include "nowplaying/LyricsContextPolicy.h"
-#include "nowplaying/YouTubeURLPolicy.h"
-#include "sources/localfiles/LocalFilesPlayback.h"
-#include "sources/subsonic/SubsonicPlayback.h"
-
 #include "logging/LogService.h"
-#include "core/AppNotifications.h"
-#include "core/CachePaths.h"
-#include "settings/SettingsStore.h"
+#include "nowplaying/PlayerStateFile.h"
 #include "scrobbling/ScrobbleSessions.h"
-#include "sources/spotify/SpotifyAppControl.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QSaveFile>
 
 namespace larkspin {
 
+// One driver's way back into the coordinator; it knows the driver's source.
+class NowPlayingService::Host final : public DriverHost {
+public:
+    Host(NowPlayingService& owner, PlaybackSource source) : owner_(owner), source_(source) {}
+
+    bool isSelected() const override { return owner_.playbackSource_ == source_; }
+    const PlayerState& displayState() const override { return owner_.displayState_; }
+    void publish(const PlayerState& state) override { owner_.scheduleDisplayUpdate(state, source_); }
+    void show(const PlayerState& state) override { owner_.setDisplayState(state); }
+    void showPosition(double seconds) override { owner_.showSeekPosition(seconds); }
+    void showOptimisticTransportState(PlayerAction action) override { owner_.applyOptimisticTransportState(action); }
+    void showRepeatMode(RepeatModeState mode) override { owner_.setRepeatMode(mode); }
+    void showTransientStatus(const StatusDisplay& status) override { owner_.showTransientStatus(status); }
+    void statusInputsChanged() override { emit owner_.statusInputsChanged(); }
+    void loadStateFile(const QString& fileName, StateFileDecoder decode) override
+    {
+        owner_.loadStateFile(fileName, std::move(decode));
+    }
+    std::optional<PlayerState> readStateFileNow(const QString& fileName) override
+    {
+        return owner_.readStateFileNow(fileName);
+    }
+    void writeStateFile(const QString& fileName, const QByteArray& bytes) override
+    {
+        owner_.writeStateFile(fileName, bytes);
+    }
+    Clock& clock() override { return owner_.clock_; }
+    void after(Clock::Duration delay, std::function<void()> fn) override { owner_.hopAfter(delay, std::move(fn)); }
+    void run(std::function<QCoro::Task<void>(std::stop_token)> start) override { owner_.detach(std::move(start)); }
+    void log(const QString& message, const QString& category) override { owner_.log(message, category); }
+    void logPoll(const QString& message) override { owner_.logPoll(message); }
+
+private:
+    NowPlayingService& owner_;
+    PlaybackSource source_;
+};
+
 NowPlayingService::NowPlayingService(Collaborators c, QObject* parent)
     : QObject(parent)
     , settings_(c.settings)
-    , subsonic_(c.subsonic)
-    , localFiles_(c.localFiles)
-    , spotifyApp_(c.spotify)
     , clock_(c.clock)
-    , notifications_(c.notifications)
-    , flags_(c.flags)
     , supportDir_(std::move(c.supportDir))
     , scrobbleSessions_(c.scrobbleSessions)
     , systemNowPlaying_(c.systemNowPlaying)
     , imageLoader_(std::move(c.imageLoader))
     , log_(std::move(c.log))
-    , powerStatus_(c.powerStatus)
-    , currentYouTubeBrowser_(std::move(c.currentYouTubeBrowser))
-    , openInBrowser_(std::move(c.openInBrowser))
     , ioQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.state")))
+    , drivers_(std::move(c.drivers))
     , displayState_(PlayerState::placeholder())
 {
+    for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
+        hosts_.push_back(std::make_unique<Host>(*this, driver->source()));
+        driver->attach(*hosts_.back());
+    }
     playbackSource_ = settings_.playbackSource();
     installWiring();
-    startMonitoring();
+    pollTask_.replace([this](std::stop_token token) { return monitoringLoop(token); });
 }
 
 NowPlayingService::~NowPlayingService()
 {
     pollTask_.cancel();
     positionTickerTask_.cancel();
-    musicNoArtworkTimeoutTask_.cancel();
     for (const QMetaObject::Connection& connection : connections_) {
         disconnect(connection);
     }
@@ -62,35 +86,21 @@ NowPlayingService::~NowPlayingService()
     transientStatusTask_.cancel();
     // Writes already handed to the state queue finish before it goes.
     ioQueue_.reset();
+    // The drivers go before their hosts.
+    drivers_.clear();
 }
 
 void NowPlayingService::installWiring()
 {
-    // The YouTube bridge's browser hooks, the tab-state stream, the 5 s
-    // heartbeat and the reset and closed-tab notifications wait for the
-    // YouTube bridge.
-    loadStateCaches();
-
+    for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
+        driver->loadStateFiles();
+    }
     connections_.push_back(connect(
         &settings_, &SettingsStore::playbackSourceChanged, this,
         [this](PlaybackSource source) { onPlaybackSourceDelivered(source); }, Qt::QueuedConnection));
     connections_.push_back(connect(
         &settings_, &SettingsStore::artworkSourceChanged, this, [this] { onArtworkSourceDelivered(); },
         Qt::QueuedConnection));
-
-    spotifyApp_.setBackgroundLaunchEnabled(settings_.spotifyBackgroundLaunchEnabled());
-    connections_.push_back(connect(
-        &settings_, &SettingsStore::spotifyBackgroundLaunchEnabledChanged, this,
-        [this](bool enabled) { spotifyApp_.setBackgroundLaunchEnabled(enabled); }, Qt::QueuedConnection));
-    connections_.push_back(connect(
-        &spotifyApp_, &SpotifyAppControl::stateChanged, this, [this] { onSpotifyStateChanged(); },
-        Qt::QueuedConnection));
-    connections_.push_back(connect(
-        &notifications_, &AppNotifications::localFilesStateChanged, this,
-        [this](QObject*, const QVariantMap& userInfo) { onLocalFilesStateChanged(userInfo); }, Qt::QueuedConnection));
-    connections_.push_back(connect(
-        &notifications_, &AppNotifications::subsonicStateChanged, this,
-        [this](QObject*, const QVariantMap& userInfo) { onSubsonicStateChanged(userInfo); }, Qt::QueuedConnection));
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connections_.push_back(connect(app, &QCoreApplication::aboutToQuit, this, [this] { prepareForTermination(); }));
     }
@@ -107,16 +117,30 @@ void NowPlayingService::installWiring()
         connections_.push_back(connect(systemNowPlaying_, &SystemNowPlaying::seekRequested, this,
                                        [this](double seconds) { seek(seconds); }));
     }
-    // The Music app's player-info observers wait for the Music controller.
-    installStatusWiring();
+    connections_.push_back(connect(this, &NowPlayingService::transientStatusChanged, this,
+                                   [this] { emit statusInputsChanged(); }));
+    connections_.push_back(connect(this, &NowPlayingService::displayStateChanged, this,
+                                   [this] { emit statusInputsChanged(); }));
 
     // Subscribers of a published value get the current one first, one turn
-    // after subscribing: the artwork-source reset with its poll, and the
-    // Spotify hint rule with its poll.
-    hop([this] {
+    // after subscribing: the artwork-source reset with its poll, and each
+    // driver's first report.
+    hopAfter(Clock::Duration(0), [this] {
         onArtworkSourceDelivered();
-        onSpotifyStateChanged();
+        for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
+            driver->launched();
+        }
     });
+}
+
+SourceDriver* NowPlayingService::driverFor(PlaybackSource source) const
+{
+    for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
+        if (driver->source() == source) {
+            return driver.get();
+        }
+    }
+    return nullptr;
 }
 
 std::optional<PlayerAction> NowPlayingService::actionForSystemCommand(SystemNowPlaying::Command command,
@@ -141,15 +165,8 @@ std::optional<PlayerAction> NowPlayingService::actionForSystemCommand(SystemNowP
 
 std::optional<LyricsTrackContext> NowPlayingService::currentLyricsTrackContext() const
 {
-    std::optional<QString> activeTrackId;
-    if (playbackSource_ == PlaybackSource::subsonic) {
-        activeTrackId = subsonic_.activeTrackId();
-    } else if (playbackSource_ == PlaybackSource::localFiles) {
-        activeTrackId = localFiles_.activeTrackId();
-    }
-    // The YouTube tab state joins in once the coordinator follows the bridge.
-    return LyricsContextPolicy::lyricsTrackContext(playbackSource_, displayState_, activeTrackId, std::nullopt,
-                                                   clock_.nowMs(), YouTubeURLPolicy::kMusicHost);
+    const SourceDriver* driver = selectedDriver();
+    return driver ? driver->lyricsContext(displayState_, clock_.nowMs()) : std::nullopt;
 }
 
 // ---- helpers ----
@@ -166,16 +183,6 @@ void NowPlayingService::log(const QString& message, const QString& category) con
 double NowPlayingService::nowSeconds() const
 {
     return static_cast<double>(clock_.nowMs()) / 1000.0;
-}
-
-qint64 NowPlayingService::nowMs() const
-{
-    return clock_.nowMs();
-}
-
-void NowPlayingService::hop(std::function<void()> fn)
-{
-    hopAfter(Clock::Duration(0), std::move(fn));
 }
 
 void NowPlayingService::hopAfter(Clock::Duration delay, std::function<void()> fn)
@@ -201,39 +208,19 @@ void NowPlayingService::setDisplayState(const PlayerState& state)
 {
     displayState_ = state;
     emit displayStateChanged(displayState_);
-    onDisplayStatePublished(displayState_);
-}
-
-void NowPlayingService::onDisplayStatePublished(const PlayerState& state)
-{
-    handlePositionTicker(state);
-    handleScrobblePipeline(state);
+    handlePositionTicker(displayState_);
 }
 
 void NowPlayingService::setRepeatMode(RepeatModeState mode)
 {
     const bool changed = repeatMode_ != mode;
     repeatMode_ = mode;
-    if (playbackSource_ == PlaybackSource::youtube) {
-        lastYouTubeRepeatMode_ = mode;
+    if (SourceDriver* driver = selectedDriver()) {
+        driver->repeatModeShown(mode);
     }
     if (changed) {
         emit repeatModeChanged(mode);
     }
-}
-
-std::optional<QString> NowPlayingService::pendingYouTubeVideoID() const
-{
-    if (playbackSource_ != PlaybackSource::youtube
-        || !(isYouTubeTrackTransitionLoading_ || youtubeTrackTransitionSoftTimedOut_)
-        || !youtubeTrackTransitionTargetVideoID_) {
-        return std::nullopt;
-    }
-    const QString trimmed = youtubeTrackTransitionTargetVideoID_->trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    return trimmed;
 }
 
 void NowPlayingService::showTransientStatus(const StatusDisplay& status)
@@ -268,90 +255,48 @@ void NowPlayingService::endActiveScrobbleSession(const QString& reason, int time
     if (scrobbleSessions_ == nullptr || !scrobbleSessions_->hasActiveSession()) {
         return;
     }
-    scrobbleSessions_->endActiveSession(nowMs(), reason, timeoutMs);
+    scrobbleSessions_->endActiveSession(clock_.nowMs(), reason, timeoutMs);
 }
 
 // ---- state files ----
 
-std::optional<PlayerState> NowPlayingService::readStateFile(const QString& path, QByteArray* bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    *bytes = file.readAll();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
-    }
-    Result<PlayerState> decoded = PlayerState::fromJson(document.object());
-    if (!decoded) {
-        return std::nullopt;
-    }
-    PlayerState state = decoded->withFiniteTimes();
-    if (CachePaths::isDeadLocalArtworkReference(state.artURL)) {
-        state.artURL.clear();
-    }
-    if (CachePaths::isDeadLocalArtworkReference(state.artPath)) {
-        state.artPath.clear();
-    }
-    return state;
-}
-
-void NowPlayingService::loadStateCaches()
+void NowPlayingService::loadStateFile(const QString& fileName, DriverHost::StateFileDecoder decode)
 {
     QPointer<NowPlayingService> self(this);
-    const QString dir = supportDir_;
-    ioQueue_->async([self, dir] {
-        std::map<QString, QByteArray> bytes;
-        std::optional<MusicCache> music = MusicCache::load(dir);
-        QByteArray youtubeBytes;
-        std::optional<PlayerState> youtube =
-            readStateFile(QDir(dir).filePath(QLatin1String(youtubeCacheFileName)), &youtubeBytes);
-        QByteArray subsonicBytes;
-        std::optional<PlayerState> subsonic =
-            readStateFile(QDir(dir).filePath(QLatin1String(subsonicCacheFileName)), &subsonicBytes);
-        if (youtube) {
-            bytes[QLatin1String(youtubeCacheFileName)] = youtubeBytes;
+    const QString path = QDir(supportDir_).filePath(fileName);
+    ioQueue_->async([self, path, fileName, decode = std::move(decode)] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
         }
-        if (subsonic) {
-            bytes[QLatin1String(subsonicCacheFileName)] = subsonicBytes;
+        const QByteArray bytes = file.readAll();
+        std::function<void()> apply = decode(bytes);
+        if (!apply) {
+            return;
         }
-        onNextTurn(QCoreApplication::instance(),
-                   [self, music = std::move(music), youtube = std::move(youtube), subsonic = std::move(subsonic),
-                    bytes = std::move(bytes)]() mutable {
-                       if (self) {
-                           self->applyLoadedCaches(std::move(music), std::move(youtube), std::move(subsonic),
-                                                   std::move(bytes));
-                       }
-                   });
+        onNextTurn(QCoreApplication::instance(), [self, fileName, bytes, apply = std::move(apply)] {
+            // A state saved since launch is newer than the file read at launch.
+            if (!self || self->lastWrittenStateFiles_.count(fileName) != 0) {
+                return;
+            }
+            apply();
+            self->lastWrittenStateFiles_.try_emplace(fileName, bytes);
+        });
     });
 }
 
-void NowPlayingService::applyLoadedCaches(std::optional<MusicCache> music, std::optional<PlayerState> youtube,
-                                          std::optional<PlayerState> subsonic, std::map<QString, QByteArray> bytes)
+std::optional<PlayerState> NowPlayingService::readStateFileNow(const QString& fileName)
 {
-    // A cache saved since launch is newer than the file read at launch.
-    auto savedSinceLaunch = [this](const char* name) {
-        return lastWrittenStateFiles_.count(QLatin1String(name)) != 0;
-    };
-    if (!savedSinceLaunch(MusicCache::fileName)) {
-        musicCache_ = std::move(music);
+    QFile file(QDir(supportDir_).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
     }
-    if (!savedSinceLaunch(youtubeCacheFileName)) {
-        youtubeCache_ = std::move(youtube);
-        if (youtubeCache_) {
-            lastYouTubeURL_ = youtubeCache_->url;
-            // Recording the address in the YouTube back-history waits for it.
-        }
+    const QByteArray bytes = file.readAll();
+    std::optional<PlayerState> state = PlayerStateFile::decode(bytes);
+    if (state) {
+        lastWrittenStateFiles_.try_emplace(fileName, bytes);
     }
-    if (!savedSinceLaunch(subsonicCacheFileName)) {
-        subsonicCache_ = std::move(subsonic);
-    }
-    for (auto& [name, content] : bytes) {
-        lastWrittenStateFiles_.try_emplace(name, std::move(content));
-    }
+    return state;
 }
 
 void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray& bytes)
@@ -383,57 +328,6 @@ void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray
             }
         });
     });
-}
-
-namespace {
-
-std::optional<QByteArray> encodeState(const PlayerState& state)
-{
-    Result<QJsonObject> object = state.withFiniteTimes().toJson();
-    if (!object) {
-        return std::nullopt;
-    }
-    return QJsonDocument(*object).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
-
-void NowPlayingService::saveYouTubeCache(const PlayerState& state)
-{
-    youtubeCache_ = state;
-    if (std::optional<QByteArray> bytes = encodeState(state)) {
-        writeStateFile(QLatin1String(youtubeCacheFileName), *bytes);
-    }
-}
-
-void NowPlayingService::saveSubsonicCache(const PlayerState& state)
-{
-    subsonicCache_ = state;
-    if (std::optional<QByteArray> bytes = encodeState(state)) {
-        writeStateFile(QLatin1String(subsonicCacheFileName), *bytes);
-    }
-}
-
-void NowPlayingService::saveLocalFilesCache(const PlayerState& state)
-{
-    localFilesCache_ = state;
-    if (std::optional<QByteArray> bytes = encodeState(state)) {
-        writeStateFile(QLatin1String(localFilesCacheFileName), *bytes);
-    }
-}
-
-void NowPlayingService::saveMusicCache(const QString& title, const QString& artist, const QString& album,
-                                       const QString& artURL, const std::optional<QString>& persistentID)
-{
-    MusicCache cache{title, artist, album, artURL, nowMs(), persistentID};
-    // The save time alone is no change worth a write.
-    const bool sameTrack = musicCache_ && musicCache_->title == title && musicCache_->artist == artist
-        && musicCache_->album == album && musicCache_->artURL == artURL && musicCache_->persistentID == persistentID;
-    if (sameTrack) {
-        cache.updated = musicCache_->updated;
-    }
-    musicCache_ = cache;
-    writeStateFile(QLatin1String(MusicCache::fileName), cache.encode());
 }
 
 void NowPlayingService::waitForStateFiles()

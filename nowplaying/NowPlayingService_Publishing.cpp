@@ -41,18 +41,6 @@ PlayerState NowPlayingService::withInstantArtworkClear(const PlayerState& state)
     return state;
 }
 
-PlayerState NowPlayingService::currentOrPendingMusicDisplayState(const QString& key) const
-{
-    const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
-        return displayState_;
-    }
-    if (pendingDisplayState_ && pendingDisplayState_->refreshURL.trimmed() == trimmed) {
-        return *pendingDisplayState_;
-    }
-    return displayState_;
-}
-
 // ---- position ticker ----
 
 void NowPlayingService::handlePositionTicker(const PlayerState& state)
@@ -74,11 +62,6 @@ void NowPlayingService::stopPositionTicker()
 {
     positionTickerTask_.cancel();
     positionTickerLastSampleAt_ = 0;
-}
-
-void NowPlayingService::handleScrobblePipeline(const PlayerState&)
-{
-    // Waits for the play-log hand-off.
 }
 
 QCoro::Task<void> NowPlayingService::positionTicker(std::stop_token token)
@@ -115,7 +98,9 @@ void NowPlayingService::advanceDisplayPositionFromTicker()
     if (repeatMode_ != RepeatModeState::off && duration > 0 && (position >= duration - 0.03 || duration < 0.03)
         && now - lastRepeatLoopRecoveryAt_ > 0.85) {
         lastRepeatLoopRecoveryAt_ = now;
-        triggerRepeatLoopRecoveryRefresh();
+        if (SourceDriver* driver = selectedDriver()) {
+            driver->refreshAfterRepeatLoop();
+        }
     }
 
     double next = position + delta;
@@ -130,27 +115,6 @@ void NowPlayingService::advanceDisplayPositionFromTicker()
     advanced.updated = static_cast<qint64>(std::llround(now * 1000.0));
     setDisplayState(advanced);
     updateNowPlayingInfo(advanced);
-}
-
-void NowPlayingService::triggerRepeatLoopRecoveryRefresh()
-{
-    switch (playbackSource_) {
-    case PlaybackSource::subsonic:
-        hop([this] { pollSubsonicState(); });
-        break;
-    case PlaybackSource::localFiles:
-        hop([this] { pollLocalFilesState(); });
-        break;
-    case PlaybackSource::spotify:
-        detach([this](std::stop_token) { return pollSpotifyState(); });
-        break;
-    case PlaybackSource::music:
-        // The immediate Music refresh waits for the Music controller.
-        break;
-    case PlaybackSource::youtube:
-        // Asking the tab for its state waits for the YouTube bridge.
-        break;
-    }
 }
 
 // ---- system now-playing information ----
@@ -226,7 +190,7 @@ void NowPlayingService::loadArtworkForNowPlaying(const PlayerState& state, const
         return;
     }
     // Without an injected loader only local images can be read.
-    hop([artPath, remote, done = std::move(done)] {
+    hopAfter(Clock::Duration(0), [artPath, remote, done = std::move(done)] {
         QString path = artPath;
         if (path.isEmpty()) {
             const QUrl url(remote);

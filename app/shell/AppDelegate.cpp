@@ -15,9 +15,13 @@
 #include "lyrics/LRCLIBProvider.h"
 #include "lyrics/LRCLIBRequestGate.h"
 #include "lyrics/LyricsEngine.h"
-#include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/SpotifyFlagStore.h"
+#include "nowplaying/drivers/LocalFilesDriver.h"
+#include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "nowplaying/drivers/SubsonicDriver.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
@@ -121,6 +125,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 
     // The one artwork service; every store that looks covers up asks it.
     artwork_ = std::make_unique<ArtworkService>(*clock_);
+    notifications_ = std::make_unique<AppNotifications>();
 
     // 1. The status item controller; inert until launching has finished.
     const QPointer<AppDelegate> self(this);
@@ -200,6 +205,7 @@ SubsonicStore* AppDelegate::subsonicStore()
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::make_unique<QtLocalAudioPlayer>();
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
+        deps.notifications = notifications_.get();
         subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, SubsonicSession::shared(),
                                                          std::move(deps));
         SleepWake* sleepWake = env_.sleepWake;
@@ -219,6 +225,7 @@ LocalFilesStore& AppDelegate::localFilesStore()
     if (!localFilesStore_) {
         LocalFilesStore::Dependencies deps;
         deps.catalogueLookup = ArtworkAdapters::catalogueLookup(*artwork_);
+        deps.notifications = notifications_.get();
         localFilesStore_ = std::make_unique<LocalFilesStore>(*settingsStore_, *clock_, std::move(deps));
     }
     return *localFilesStore_;
@@ -240,25 +247,37 @@ NowPlayingService* AppDelegate::nowPlaying()
     spotifyFlags_ = std::make_unique<SettingsSpotifyFlagStore>();
     // The battery wording of the YouTube status lines.
     powerStatus_ = std::make_unique<SysfsPowerStatus>();
-    NowPlayingService::Collaborators c{*settingsStore_,
-                                       *subsonic,
-                                       localFiles,
-                                       *spotify,
-                                       *clock_,
-                                       AppNotifications::shared(),
-                                       *spotifyFlags_,
-                                       AppConfig::supportDir(),
-                                       nullptr,
-                                       systemNowPlaying(),
-                                       ArtworkAdapters::imageLoader(*artwork_),
-                                       {},
-                                       powerStatus_.get(),
-                                       {},
-                                       [self = QPointer<AppDelegate>(this)](const QString& url, YouTubeBrowser browser) {
-                                           if (self) {
-                                               self->openInBrowser(url, browser);
-                                           }
-                                       }};
+    std::vector<std::unique_ptr<SourceDriver>> drivers;
+    const QPointer<AppDelegate> self(this);
+    YouTubeDriver::Hooks youtubeHooks;
+    youtubeHooks.tabState = [self]() -> std::optional<YouTubeTabState> {
+        return self ? self->bridgeTabState() : std::nullopt;
+    };
+    youtubeHooks.powerStatus = powerStatus_.get();
+    youtubeHooks.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
+        if (self) {
+            self->openInBrowser(url, browser);
+        }
+    };
+    auto youtube = std::make_unique<YouTubeDriver>(*settingsStore_, std::move(youtubeHooks));
+    youtubeDriver_ = youtube.get();
+    drivers.push_back(std::move(youtube));
+    auto music = std::make_unique<MusicDriver>();
+    musicDriver_ = music.get();
+    drivers.push_back(std::move(music));
+    drivers.push_back(std::make_unique<SpotifyDriver>(*spotify, *settingsStore_, *spotifyFlags_));
+    drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic, *notifications_));
+    drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, *notifications_));
+    NowPlayingService::Collaborators c{
+        .settings = *settingsStore_,
+        .clock = *clock_,
+        .drivers = std::move(drivers),
+        .supportDir = AppConfig::supportDir(),
+        .scrobbleSessions = nullptr,
+        .systemNowPlaying = systemNowPlaying(),
+        .imageLoader = ArtworkAdapters::imageLoader(*artwork_),
+        .log = {},
+    };
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
     return nowPlaying_.get();
 }
@@ -495,15 +514,8 @@ void AppDelegate::feedLyrics()
         return;
     }
     const PlayerState& state = np->displayState();
-    std::optional<QString> activeTrack;
-    if (np->playbackSource() == PlaybackSource::localFiles && localFilesStore_) {
-        activeTrack = localFilesStore_->activeTrackId();
-    }
-    const auto context = LyricsContextPolicy::lyricsTrackContext(
-        np->playbackSource(), state, activeTrack, bridgeTabState(), clock_->nowMs(),
-        u"music.youtube.com");
-    lyricsEngine_->followPlayback(context, state.state == QLatin1String("playing"), std::max(0.0, state.position),
-                                  np->isYouTubeAdPlaying());
+    lyricsEngine_->followPlayback(np->currentLyricsTrackContext(), state.state == QLatin1String("playing"),
+                                  std::max(0.0, state.position), youtubeDriver_ && youtubeDriver_->isAdPlaying());
 }
 
 QList<QUrl> AppDelegate::urlsIn(const QStringList& arguments)

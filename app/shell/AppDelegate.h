@@ -36,6 +36,9 @@ class LyricsEngine;
 class MiniPlayerModel;
 class LocalFilesStore;
 class NowPlayingService;
+class MusicDriver;
+class YouTubeDriver;
+class AppNotifications;
 class PowerStatus;
 class PanelDismissMonitor;
 class Screens;
@@ -124,6 +127,7 @@ public:
     PanelState& panelState() const { return *panelState_; }
     LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
     ArtworkService& artworkService() const { return *artwork_; }
+    AppNotifications& notifications() const { return *notifications_; }
     FloatingPanel* window() const { return window_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
@@ -200,6 +204,8 @@ private:
     std::unique_ptr<SleepWake> ownedSleepWake_;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
+    // The stores' change notifications, to their drivers.
+    std::unique_ptr<AppNotifications> notifications_;
 
     // Construction order.
     QPointer<FloatingPanel> window_;
@@ -217,6 +223,9 @@ private:
     std::unique_ptr<PowerStatus> powerStatus_;
     SpotifyAppControl* spotifyApp_ = nullptr;
     std::unique_ptr<SpotifyFlagStore> spotifyFlags_;
+    // The drivers the coordinator owns that the panel and the lyrics read.
+    YouTubeDriver* youtubeDriver_ = nullptr;
+    MusicDriver* musicDriver_ = nullptr;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
     std::unique_ptr<NowPlayingService> nowPlaying_;

@@ -13,6 +13,8 @@
 #include "ui/menubar/StatusBarController.h"
 #include "core/UserDefaults.h"
 #include "lyrics/LyricsEngine.h"
+#include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
@@ -66,6 +68,25 @@ void AppDelegate::buildPanel()
                                                      subsonicStore(), localFilesStore(), *spotifyApp_, *clock_,
                                                      *userDefaults_);
     playerModel_->setReduceMotion(reduceMotion());
+    {
+        // What the YouTube and Music drivers know beyond the display state.
+        MiniPlayerModel::Seams seams;
+        const YouTubeDriver* youtube = youtubeDriver_;
+        const MusicDriver* music = musicDriver_;
+        seams.storeInputs = [youtube, music](PanelInputs& in) {
+            if (youtube) {
+                in.youtubeStatus = youtube->status();
+                in.youtubeTrackTransitionLoading = youtube->isTrackTransitionLoading();
+                in.youtubeTrackTransitionSoftTimedOut = youtube->trackTransitionSoftTimedOut();
+                in.youtubeAdPlaying = youtube->isAdPlaying();
+            }
+            if (music) {
+                in.musicSyncingAction = music->isSyncingAction();
+                in.musicStatusMessage = music->statusMessage();
+            }
+        };
+        playerModel_->setSeams(std::move(seams));
+    }
 
     qmlEngine_ = std::make_unique<QQmlEngine>();
     qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -29,7 +29,7 @@ public:
     virtual bool isPlaying() const = 0;
     virtual void pause() = 0;
 
-    // Posts AppNotifications::localFilesStateChanged with the reason.
+    // Posts AppNotifications::localFilesStateChanged with the reason and the state.
     virtual void publishStateChange(const QString& reason) = 0;
 
     virtual std::optional<QString> activeTrackId() const = 0;

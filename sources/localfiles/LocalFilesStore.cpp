@@ -93,7 +93,10 @@ void LocalFilesStore::waitForBackgroundWork()
 
 void LocalFilesStore::publishStateChange(const QString& reason)
 {
-    emit AppNotifications::shared().localFilesStateChanged(this, AppNotifications::localFilesUserInfo(reason));
+    if (deps_.notifications) {
+        emit deps_.notifications->localFilesStateChanged(this, AppNotifications::localFilesUserInfo(reason),
+                                                         snapshotPlayerState());
+    }
 }
 
 bool LocalFilesStore::isWatching() const

@@ -26,6 +26,7 @@ class QThreadPool;
 
 namespace larkspin {
 
+class AppNotifications;
 class SettingsStore;
 
 // The local music folder: which folder, its songs and folder playlists, the
@@ -71,12 +72,14 @@ public:
         std::unique_ptr<FolderWatcher> watcher; // inotify when empty
         Log log;                         // LogService when empty
         Scan scan; // runs on a worker thread; LocalFolderScanner::scan when empty
+        // The hub the player's changes go to, with its state; none: not posted.
+        AppNotifications* notifications = nullptr;
     };
 
     static constexpr Clock::Duration folderChangeDebounce{1500};
 
     // Restores the stored folder and starts its scan.
-    LocalFilesStore(SettingsStore& settings, Clock& clock, Dependencies deps = {}, QObject* parent = nullptr);
+    LocalFilesStore(SettingsStore& settings, Clock& clock, Dependencies deps, QObject* parent = nullptr);
     ~LocalFilesStore() override;
 
     // ---- folder

@@ -36,7 +36,7 @@ public:
     // Pings the server at most every 6 s unless forced.
     virtual void scheduleHealthCheck(const QString& reason, bool force) = 0;
 
-    // Posts AppNotifications::subsonicStateChanged with the reason.
+    // Posts AppNotifications::subsonicStateChanged with the reason and the state.
     virtual void publishStateChange(const QString& reason) = 0;
 
     virtual void seek(double seconds) = 0;

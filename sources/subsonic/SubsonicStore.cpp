@@ -33,7 +33,7 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
       resolver_([](const QString& host) { return QHostInfo::fromName(host).addresses(); }),
       lookupQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.SubsonicHostLookup"))),
       player_(std::move(deps.player)), localTrackChanged_(std::move(deps.localTrackChanged)),
-      fallbackArtwork_(std::move(deps.fallbackArtwork))
+      fallbackArtwork_(std::move(deps.fallbackArtwork)), notifications_(deps.notifications)
 {
     attachPlayer();
     registerAppEventObservers();
@@ -161,12 +161,6 @@ void SubsonicStore::refreshCustomHeaderNames()
 void SubsonicStore::log(const QString& line)
 {
     logger_->log(SubsonicLogPolicy::redactQueries(line));
-}
-
-void SubsonicStore::setHostResolver(std::function<QList<QHostAddress>(const QString&)> resolver)
-{
-    resolver_ = std::move(resolver);
-    resolvedHosts_.clear();
 }
 
 bool SubsonicStore::allowsInsecureHTTP(const QUrl& url) const

@@ -27,6 +27,7 @@
 
 namespace larkspin {
 
+class AppNotifications;
 class Clock;
 class Logger;
 class SerialQueue;
@@ -96,6 +97,8 @@ public:
         std::unique_ptr<LocalAudioPlayer> player;
         std::function<void()> localTrackChanged;
         FallbackArtwork fallbackArtwork;
+        // The hub the player's changes go to, with its state; none: not posted.
+        AppNotifications* notifications = nullptr;
     };
 
     // `settings` is kept for the store's life (it may be null in tests).
@@ -220,10 +223,6 @@ public:
                                                                           QString album, QString trackID);
     void resolveArtworkForCurrentTrack(const Track& track);
 
-    // Single-label names are resolved off the main thread with this
-    // function (the system resolver by default).
-    void setHostResolver(std::function<QList<QHostAddress>(const QString&)> resolver);
-
 public slots:
     void applicationBecameActive();
     void systemDidWake();
@@ -343,6 +342,7 @@ private:
     std::unique_ptr<LocalAudioPlayer> player_;
     std::function<void()> localTrackChanged_;
     FallbackArtwork fallbackArtwork_;
+    AppNotifications* notifications_ = nullptr;
     std::optional<LocalAudioPlayer::ItemId> currentItem_;
     std::optional<LocalAudioPlayer::ItemId> preloadedItem_;
     std::optional<Track> preloadedTrack_;

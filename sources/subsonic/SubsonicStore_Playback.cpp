@@ -116,10 +116,13 @@ PlayerState SubsonicStore::snapshotPlayerState() const
 void SubsonicStore::publishStateChange(const QString& reason)
 {
     const PlayerState snapshot = snapshotPlayerState();
-    emit AppNotifications::shared().subsonicStateChanged(
-        this, AppNotifications::subsonicUserInfo(reason, currentTrack_ ? currentTrack_->id : QString(),
-                                                 currentTrack_ ? currentTrack_->artworkURL : QString(),
-                                                 currentArtURL_));
+    if (notifications_) {
+        emit notifications_->subsonicStateChanged(
+            this,
+            AppNotifications::subsonicUserInfo(reason, currentTrack_ ? currentTrack_->id : QString(),
+                                               currentTrack_ ? currentTrack_->artworkURL : QString(), currentArtURL_),
+            snapshot);
+    }
     log(QStringLiteral("subsonic: state changed reason=%1 state=%2 hasTrack=%3 hasArtwork=%4")
             .arg(reason, snapshot.state, snapshot.track.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
                  snapshot.artURL.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));

@@ -20,7 +20,7 @@ TEST(AppNotificationsTest, StateChangesCarryTheStoreAndItsUserInformation)
         seenObject = object;
         seenInfo = info;
     });
-    emit hub.subsonicStateChanged(&store, AppNotifications::subsonicUserInfo("play", "", "c1", "http://a/b"));
+    emit hub.subsonicStateChanged(&store, AppNotifications::subsonicUserInfo("play", "", "c1", "http://a/b"), {});
     EXPECT_EQ(seenObject, &store);
     const QVariantMap expected{{"reason", "play"}, {"trackId", ""}, {"coverMarker", "c1"}, {"artURL", "http://a/b"}};
     EXPECT_EQ(seenInfo, expected);
@@ -29,7 +29,7 @@ TEST(AppNotificationsTest, StateChangesCarryTheStoreAndItsUserInformation)
         seenObject = object;
         seenInfo = info;
     });
-    emit hub.localFilesStateChanged(nullptr, AppNotifications::localFilesUserInfo("ended"));
+    emit hub.localFilesStateChanged(nullptr, AppNotifications::localFilesUserInfo("ended"), {});
     EXPECT_EQ(seenObject, nullptr);
     EXPECT_EQ(seenInfo, (QVariantMap{{"reason", "ended"}}));
 }

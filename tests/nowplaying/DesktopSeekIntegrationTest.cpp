@@ -1,6 +1,9 @@
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/LocalFilesDriver.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "nowplaying/drivers/SubsonicDriver.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -46,26 +49,25 @@ protected:
         music = path(QStringLiteral("Music"));
         writeWav(music + QStringLiteral("/01 long.wav"), 12);
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
-        store = std::make_unique<LocalFilesStore>(*settings, clock);
+        LocalFilesStore::Dependencies deps;
+        deps.notifications = &hub;
+        store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
         ASSERT_TRUE(store->chooseFolder(music));
         settings->setPlaybackSource(PlaybackSource::localFiles);
 
+        std::vector<std::unique_ptr<SourceDriver>> drivers;
+        drivers.push_back(std::make_unique<SpotifyDriver>(spotify, *settings, flags));
+        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, hub));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(*store, hub));
         NowPlayingService::Collaborators c{
             .settings = *settings,
-            .subsonic = subsonic,
-            .localFiles = *store,
-            .spotify = spotify,
             .clock = clock,
-            .notifications = AppNotifications::shared(),
-            .flags = flags,
+            .drivers = std::move(drivers),
             .supportDir = path(QStringLiteral("support")),
             .scrobbleSessions = nullptr,
             .systemNowPlaying = mpris.get(),
             .imageLoader = {},
             .log = [](const QString&, const QString&) {},
-            .powerStatus = nullptr,
-            .currentYouTubeBrowser = {},
-            .openInBrowser = {},
         };
         service = std::make_unique<NowPlayingService>(std::move(c));
         ASSERT_TRUE(pumpUntil([&] {
@@ -115,6 +117,7 @@ protected:
     FakeSubsonicPlayback subsonic;
     FakeSpotifyAppControl spotify;
     FakeSpotifyFlagStore flags;
+    AppNotifications hub;
     QString music;
     std::unique_ptr<MprisNowPlaying> mpris;
     std::unique_ptr<SettingsStore> settings;

@@ -4,6 +4,11 @@
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/LocalFilesDriver.h"
+#include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "nowplaying/drivers/SubsonicDriver.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
 #include "tests/settings/FakeLoginItem.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
@@ -70,6 +75,10 @@ protected:
     std::vector<std::pair<QString, YouTubeBrowser>> opened;
     AppNotifications notifications;
     std::unique_ptr<NowPlayingService> service;
+    // The drivers the coordinator owns, for the calls only they answer.
+    SpotifyDriver* spotifyDriver = nullptr;
+    YouTubeDriver* youtubeDriver = nullptr;
+    MusicDriver* musicDriver = nullptr;
     std::vector<PlayerState> published;
     std::vector<Line> lines;
 
@@ -91,22 +100,33 @@ protected:
         if (!settings) {
             makeSettings(source);
         }
+        std::vector<std::unique_ptr<SourceDriver>> drivers;
+        YouTubeDriver::Hooks youtubeHooks;
+        youtubeHooks.powerStatus = &power;
+        youtubeHooks.currentBrowser = [this] { return youtubeBrowser; };
+        youtubeHooks.openInBrowser = [this](const QString& url, YouTubeBrowser browser) {
+            opened.emplace_back(url, browser);
+        };
+        auto youtube = std::make_unique<YouTubeDriver>(*settings, std::move(youtubeHooks));
+        youtubeDriver = youtube.get();
+        drivers.push_back(std::move(youtube));
+        auto music = std::make_unique<MusicDriver>();
+        musicDriver = music.get();
+        drivers.push_back(std::move(music));
+        auto spotifyOne = std::make_unique<SpotifyDriver>(spotify, *settings, flags);
+        spotifyDriver = spotifyOne.get();
+        drivers.push_back(std::move(spotifyOne));
+        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, notifications));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, notifications));
         NowPlayingService::Collaborators c{
             .settings = *settings,
-            .subsonic = subsonic,
-            .localFiles = localFiles,
-            .spotify = spotify,
             .clock = clock,
-            .notifications = notifications,
-            .flags = flags,
+            .drivers = std::move(drivers),
             .supportDir = supportDir(),
             .scrobbleSessions = &sessions,
             .systemNowPlaying = &systemInfo,
             .imageLoader = {},
             .log = [this](const QString& message, const QString& category) { lines.push_back({message, category}); },
-            .powerStatus = &power,
-            .currentYouTubeBrowser = [this] { return youtubeBrowser; },
-            .openInBrowser = [this](const QString& url, YouTubeBrowser browser) { opened.emplace_back(url, browser); },
         };
         service = std::make_unique<NowPlayingService>(std::move(c));
         QObject::connect(service.get(), &NowPlayingService::displayStateChanged,
@@ -139,13 +159,13 @@ protected:
 
     void pushLocalFiles(const QVariantMap& userInfo = {})
     {
-        emit notifications.localFilesStateChanged(nullptr, userInfo);
+        emit notifications.localFilesStateChanged(nullptr, userInfo, localFiles.snapshot);
         settle();
     }
 
     void pushSubsonic(const QVariantMap& userInfo = {})
     {
-        emit notifications.subsonicStateChanged(nullptr, userInfo);
+        emit notifications.subsonicStateChanged(nullptr, userInfo, subsonic.snapshot);
         settle();
     }
 

@@ -139,7 +139,7 @@ TEST_F(NowPlayingCommands, SpotifyTransportPerAction)
     ASSERT_EQ(service->displayState().state, QStringLiteral("playing"));
 
     bool queueTakes = true;
-    service->setQueueTransportHandler([&](PlayerAction) { return queueTakes; });
+    spotifyDriver->setQueueTransportHandler([&](PlayerAction) { return queueTakes; });
     service->send(PlayerAction::prev);
     EXPECT_TRUE(logged(QStringLiteral("spotify action=prev handled by queue"), QStringLiteral("spotify-bridge")));
     EXPECT_TRUE(spotify.commands.isEmpty());
@@ -207,7 +207,7 @@ TEST_F(NowPlayingCommands, PlaySpotifyTrackChecksTheURIAndTheArtworkHost)
     start(PlaybackSource::spotify);
     for (const Case& c : cases) {
         spotify.commands.clear();
-        service->playSpotifyTrack(c.uri, QStringLiteral("Title"), QStringLiteral("Artist"), c.artwork);
+        spotifyDriver->playTrack(c.uri, QStringLiteral("Title"), QStringLiteral("Artist"), c.artwork);
         EXPECT_EQ(spotify.commands.size(), c.plays ? 1 : 0) << c.uri.toStdString();
         if (!c.plays) {
             continue;
@@ -227,13 +227,13 @@ TEST_F(NowPlayingCommands, PlaySpotifyTrackWhileTheAppIsDown)
     makeSettings(PlaybackSource::spotify);
     settings->setSpotifyBackgroundLaunchEnabled(false);
     start(PlaybackSource::spotify);
-    service->playSpotifyTrack(uri, QStringLiteral("Title"), QStringLiteral("Artist"), QString());
+    spotifyDriver->playTrack(uri, QStringLiteral("Title"), QStringLiteral("Artist"), QString());
     EXPECT_NE(service->displayState().track, QStringLiteral("Title"));
     ASSERT_EQ(spotify.launchIntents.size(), 1u);
     EXPECT_EQ(spotify.launchIntents[0].uri, uri);
 
     settings->setSpotifyBackgroundLaunchEnabled(true);
-    service->playSpotifyTrack(uri, QStringLiteral("Title"), QStringLiteral("Artist"), QString());
+    spotifyDriver->playTrack(uri, QStringLiteral("Title"), QStringLiteral("Artist"), QString());
     EXPECT_EQ(service->displayState().track, QStringLiteral("Title"));
     EXPECT_EQ(service->displayState().url, uri);
     EXPECT_TRUE(service->displayState().pending);
@@ -245,12 +245,12 @@ TEST_F(NowPlayingCommands, SpotifyTransportUnavailability)
     makeSettings(PlaybackSource::spotify);
     settings->setSpotifyBackgroundLaunchEnabled(false);
     start(PlaybackSource::spotify);
-    EXPECT_TRUE(service->isSpotifyTransportUnavailable());
+    EXPECT_TRUE(spotifyDriver->isTransportUnavailable());
     spotify.startingUp = true;
-    EXPECT_FALSE(service->isSpotifyTransportUnavailable());
+    EXPECT_FALSE(spotifyDriver->isTransportUnavailable());
     spotify.startingUp = false;
     settings->setSpotifyBackgroundLaunchEnabled(true);
-    EXPECT_FALSE(service->isSpotifyTransportUnavailable());
+    EXPECT_FALSE(spotifyDriver->isTransportUnavailable());
 }
 
 TEST_F(NowPlayingCommands, SpotifyHintShowsOncePerAccountForEightSeconds)
@@ -259,26 +259,26 @@ TEST_F(NowPlayingCommands, SpotifyHintShowsOncePerAccountForEightSeconds)
     settings->setSpotifyEnabled(false);
     spotify.running = true;
     start(PlaybackSource::localFiles);
-    EXPECT_FALSE(service->spotifyHintMessage().has_value()); // support switched off
+    EXPECT_FALSE(spotifyDriver->hintMessage().has_value()); // support switched off
 
     settings->setSpotifyEnabled(true);
     emit spotify.stateChanged();
     settle();
-    EXPECT_EQ(service->spotifyHintMessage(), QStringLiteral("Spotify is now in your sources"));
+    EXPECT_EQ(spotifyDriver->hintMessage(), QStringLiteral("Spotify is now in your sources"));
     EXPECT_TRUE(flags.flag);
     EXPECT_TRUE(logged(QStringLiteral("first spotify app detection; showing one-shot hint"),
                        QStringLiteral("spotify-bridge")));
     advance(7999ms);
-    EXPECT_TRUE(service->spotifyHintMessage().has_value());
+    EXPECT_TRUE(spotifyDriver->hintMessage().has_value());
     advance(1ms);
-    EXPECT_FALSE(service->spotifyHintMessage().has_value());
+    EXPECT_FALSE(spotifyDriver->hintMessage().has_value());
 
     // A later launch: the flag is set, so never again.
     service.reset();
     start(PlaybackSource::localFiles);
     emit spotify.stateChanged();
     settle();
-    EXPECT_FALSE(service->spotifyHintMessage().has_value());
+    EXPECT_FALSE(spotifyDriver->hintMessage().has_value());
 }
 
 } // namespace

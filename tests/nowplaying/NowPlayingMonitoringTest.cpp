@@ -1,3 +1,4 @@
+#include "nowplaying/PollIntervalPolicy.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 
 namespace larkspin::test {
@@ -34,7 +35,7 @@ TEST(NowPlayingPollInterval, FollowsTheTableInOrder)
     for (const Case& c : cases) {
         PlayerState state;
         state.state = QString::fromLatin1(c.state);
-        EXPECT_DOUBLE_EQ(NowPlayingService::pollIntervalFor(c.source, state, c.lyrics, c.musicSyncing), c.seconds)
+        EXPECT_DOUBLE_EQ(PollIntervalPolicy::interval(c.source, state, c.lyrics, c.musicSyncing), c.seconds)
             << toString(c.source).toStdString() << " " << c.state << " lyrics=" << c.lyrics;
     }
 }

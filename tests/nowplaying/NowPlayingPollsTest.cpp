@@ -86,7 +86,7 @@ TEST_F(NowPlayingPolls, SpotifyPublishesOnlyWhenTheSignatureMoves)
     spotify.reading = reading(QStringLiteral("Tune"), QStringLiteral("playing"), 10);
     std::vector<double> observed;
     start(PlaybackSource::spotify);
-    service->setSpotifyPlaybackObserver(
+    spotifyDriver->setPlaybackObserver(
         [&](const QString&, double position, double, bool) { observed.push_back(position); });
     advance(100ms);
     published.clear();
@@ -110,7 +110,7 @@ TEST_F(NowPlayingPolls, SpotifyPendingDisplayIsReplacedByAnUnchangedReading)
     spotify.reading = reading(QStringLiteral("Tune"), QStringLiteral("playing"));
     start(PlaybackSource::spotify);
     advance(100ms);
-    service->playSpotifyTrack(spotify.reading->trackURI, QStringLiteral("Tune"), QStringLiteral("Band"), QString());
+    spotifyDriver->playTrack(spotify.reading->trackURI, QStringLiteral("Tune"), QStringLiteral("Band"), QString());
     ASSERT_TRUE(service->displayState().pending);
     advance(700ms);
     advance(80ms);
@@ -205,15 +205,37 @@ TEST_F(NowPlayingPolls, LocalFilesPushesPollOnlyWhileSelected)
     EXPECT_EQ(localFiles.snapshotReads, reads);
 }
 
+TEST_F(NowPlayingPolls, AStorePushIsShownFromTheStateItCarries)
+{
+    for (const PlaybackSource source : {PlaybackSource::localFiles, PlaybackSource::subsonic}) {
+        service.reset();
+        settings.reset();
+        localFiles.snapshot = subsonic.snapshot = track(QStringLiteral("Before"), QStringLiteral("paused"));
+        start(source);
+        advance(100ms);
+        const int reads = localFiles.snapshotReads + subsonic.snapshotReads;
+        clock.fired = 0;
+
+        localFiles.snapshot = subsonic.snapshot = track(QStringLiteral("Pushed"), QStringLiteral("playing"), 1, 100);
+        source == PlaybackSource::localFiles ? pushLocalFiles() : pushSubsonic();
+        advance(80ms);
+        EXPECT_EQ(service->displayState().track, QStringLiteral("Pushed")) << toString(source).toStdString();
+        // Nothing read back from the store, and one timer (the coalescing)
+        // between the push and the display.
+        EXPECT_EQ(localFiles.snapshotReads + subsonic.snapshotReads, reads) << toString(source).toStdString();
+        EXPECT_EQ(clock.fired, 1) << toString(source).toStdString();
+    }
+}
+
 TEST_F(NowPlayingPolls, CacheFilesAreWrittenOnlyWhenTheirContentChanges)
 {
     PlayerState song = track(QStringLiteral("Song"), QStringLiteral("playing"), 3, 100);
     localFiles.snapshot = song;
     start(PlaybackSource::localFiles);
     service->waitForStateFiles();
-    const QString file = supportFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName));
+    const QString file = supportFile(QString::fromLatin1(LocalFilesDriver::cacheFileName));
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_EQ(fileObject(QString::fromLatin1(NowPlayingService::localFilesCacheFileName))
+    EXPECT_EQ(fileObject(QString::fromLatin1(LocalFilesDriver::cacheFileName))
                   .value(QStringLiteral("track"))
                   .toString(),
         QStringLiteral("Song"));
@@ -232,7 +254,7 @@ TEST_F(NowPlayingPolls, CacheFilesAreWrittenOnlyWhenTheirContentChanges)
     localFiles.snapshot.position = std::numeric_limits<double>::quiet_NaN();
     pushLocalFiles();
     service->waitForStateFiles();
-    const QJsonObject stored = fileObject(QString::fromLatin1(NowPlayingService::localFilesCacheFileName));
+    const QJsonObject stored = fileObject(QString::fromLatin1(LocalFilesDriver::cacheFileName));
     EXPECT_EQ(stored.value(QStringLiteral("track")).toString(), QStringLiteral("Next"));
     EXPECT_EQ(stored.value(QStringLiteral("position")).toDouble(-1), 0.0);
 }
@@ -251,7 +273,7 @@ TEST_F(NowPlayingPolls, AFailedCacheWriteIsTriedAgainWithTheSameContent)
 
     pushLocalFiles();
     service->waitForStateFiles();
-    EXPECT_TRUE(QFile::exists(supportFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName))));
+    EXPECT_TRUE(QFile::exists(supportFile(QString::fromLatin1(LocalFilesDriver::cacheFileName))));
 }
 
 TEST_F(NowPlayingPolls, SpotifyStatusLines)
@@ -279,11 +301,11 @@ TEST_F(NowPlayingPolls, SpotifyStatusLines)
         spotify.running = c.running;
         spotify.reading = c.reading;
         pushSpotify();
-        const auto status = service->spotifyStatusLines();
+        const auto status = spotifyDriver->appStatusLines();
         EXPECT_EQ(status ? std::optional<QString>(status->primary) : std::nullopt, c.primary);
     }
     switchTo(PlaybackSource::localFiles);
-    EXPECT_FALSE(service->spotifyStatusLines().has_value());
+    EXPECT_FALSE(spotifyDriver->appStatusLines().has_value());
 }
 
 } // namespace

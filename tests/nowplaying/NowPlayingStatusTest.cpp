@@ -60,12 +60,12 @@ TEST_F(NowPlayingStatus, MusicWithNothingPlayingIsIdle)
 
     localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"));
     switchTo(PlaybackSource::localFiles);
-    EXPECT_EQ(service->musicStatusMessage(), std::nullopt);
+    EXPECT_EQ(musicDriver->statusMessage(), std::nullopt);
     int changes = 0;
     QObject::connect(service.get(), &NowPlayingService::statusInputsChanged, [&] { ++changes; });
     switchTo(PlaybackSource::music);
     EXPECT_GT(changes, 0);
-    EXPECT_EQ(service->musicStatusMessage(), std::nullopt);
+    EXPECT_EQ(musicDriver->statusMessage(), std::nullopt);
     EXPECT_EQ(service->statusDisplay(),
               (StatusDisplay{QStringLiteral("Nothing playing in Music"), std::nullopt, std::nullopt, true}));
 }

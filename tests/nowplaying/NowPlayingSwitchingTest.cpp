@@ -87,7 +87,7 @@ TEST_F(NowPlayingSwitching, LocalFilesRestoresItsCacheFileOnceAndChecksTheArtwor
         settings.reset();
         PlayerState cached = track(QStringLiteral("Cached"), QStringLiteral("playing"), 50, 180);
         cached.artPath = c.artPath;
-        writeFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName), stateJson(cached));
+        writeFile(QString::fromLatin1(LocalFilesDriver::cacheFileName), stateJson(cached));
         localFiles.snapshot = PlayerState();
         localFiles.snapshot.state = QStringLiteral("idle");
 
@@ -99,7 +99,7 @@ TEST_F(NowPlayingSwitching, LocalFilesRestoresItsCacheFileOnceAndChecksTheArtwor
         EXPECT_EQ(shown.artPath, c.shown);
 
         // The second preparation uses the cache in memory.
-        QFile::remove(supportFile(QString::fromLatin1(NowPlayingService::localFilesCacheFileName)));
+        QFile::remove(supportFile(QString::fromLatin1(LocalFilesDriver::cacheFileName)));
         switchTo(PlaybackSource::subsonic);
         switchTo(PlaybackSource::localFiles);
         EXPECT_EQ(service->displayState().track, QStringLiteral("Cached"));
@@ -111,12 +111,12 @@ TEST_F(NowPlayingSwitching, StartLoadsTheCachesAndDropsDeadArtwork)
     PlayerState remote = track(QStringLiteral("Remote cached"), QStringLiteral("paused"), 10, 120);
     remote.artURL = QStringLiteral("file://") + dir.filePath(QStringLiteral("gone.jpg"));
     remote.appleURL = QStringLiteral("https://music.example/album");
-    writeFile(QString::fromLatin1(NowPlayingService::subsonicCacheFileName), stateJson(remote));
+    writeFile(QString::fromLatin1(SubsonicDriver::cacheFileName), stateJson(remote));
     PlayerState video = track(QStringLiteral("Video"), QStringLiteral("paused"));
     video.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
     video.artURL = QStringLiteral("https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg");
     video.artPath = dir.filePath(QStringLiteral("gone.png"));
-    writeFile(QString::fromLatin1(NowPlayingService::youtubeCacheFileName), stateJson(video));
+    writeFile(QString::fromLatin1(YouTubeDriver::cacheFileName), stateJson(video));
     writeFile(QStringLiteral("music_cache.json"),
               R"({"title":"Music cached","artist":"A","album":"B","artURL":"https://art/x","updated":5})");
 

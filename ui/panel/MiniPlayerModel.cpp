@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -41,8 +42,6 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     connections_.push_back(connect(&nowPlaying_, &NowPlayingService::repeatModeChanged, this, refresh));
     connections_.push_back(connect(&nowPlaying_, &NowPlayingService::statusInputsChanged, this, refresh));
     connections_.push_back(connect(&nowPlaying_, &NowPlayingService::transientStatusChanged, this, refresh));
-    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::spotifyHintMessageChanged, this, refresh));
-    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::youtubeControlMessageChanged, this, refresh));
     connections_.push_back(connect(&spotify_, &SpotifyAppControl::stateChanged, this, refresh));
     connections_.push_back(connect(&localFiles_, &LocalFilesStore::activePlaylistIdChanged, this, refresh));
     if (subsonic_) {
@@ -98,12 +97,8 @@ PanelInputs MiniPlayerModel::gatherInputs() const
 
     in.display = nowPlaying_.displayState();
     in.coordinatorSource = nowPlaying_.playbackSource();
-    in.youtubeStatus = nowPlaying_.youtubeStatus();
-    in.youtubeTrackTransitionLoading = nowPlaying_.isYouTubeTrackTransitionLoading();
-    in.youtubeTrackTransitionSoftTimedOut = nowPlaying_.youtubeTrackTransitionSoftTimedOut();
-    in.musicSyncingAction = nowPlaying_.isMusicSyncingAction();
-    in.youtubeAdPlaying = nowPlaying_.isYouTubeAdPlaying();
-    in.spotifyTransportUnavailable = nowPlaying_.isSpotifyTransportUnavailable();
+    in.spotifyTransportUnavailable = in.coordinatorSource == PlaybackSource::spotify
+        && SpotifyDriver::isTransportUnavailable(spotify_, in.spotifyBackgroundLaunchEnabled);
     in.repeatMode = nowPlaying_.repeatMode();
     in.statusDisplay = nowPlaying_.statusDisplay();
 
@@ -446,15 +441,6 @@ QString MiniPlayerModel::pinHelp() const
 QString MiniPlayerModel::expandButtonHelp() const
 {
     return CompactLayoutPolicy::expandButtonHelp(inputs_.isArtExpanded);
-}
-
-void MiniPlayerModel::advanceUpNextClock()
-{
-    const QString before = upNextPreview();
-    upNextClock_ = clock_.now();
-    if (upNextPreview() != before) {
-        emit changed();
-    }
 }
 
 // ---- search pane

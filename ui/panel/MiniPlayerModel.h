@@ -254,9 +254,8 @@ public:
     Q_INVOKABLE void openPlaylists();
     Q_INVOKABLE void togglePin();
 
-    // Up Next clock: the Up Next ticker moves it on; the preview reads it.
-    Clock::TimePoint upNextClock() const { return upNextClock_; }
-    void advanceUpNextClock();
+    // The Up Next preview's remaining time, from the display state read at
+    // `now`.
     std::optional<double> interpolatedRemaining(Clock::TimePoint now) const;
 
     // Search pane.
@@ -311,6 +310,7 @@ private:
     int swipeNextTick_ = 0;
     QString stableTransportState_ = QStringLiteral("idle");
     std::optional<double> seekDragProgress_;
+    // When the model was made: the Up Next preview's reference time.
     Clock::TimePoint upNextClock_;
     bool hoveringArtwork_ = false;
     bool showArtworkExpandHint_ = false;

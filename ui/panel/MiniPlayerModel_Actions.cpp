@@ -103,7 +103,7 @@ void MiniPlayerModel::scrub(double fraction, bool ended)
     if (outcome.seekTo) {
         nowPlaying_.seek(*outcome.seekTo);
     }
-    lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), nowPlaying_.isYouTubeAdPlaying(), true);
+    lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), inputs_.youtubeAdPlaying, true);
 }
 
 // ---- status stack and link
@@ -209,7 +209,7 @@ void MiniPlayerModel::exitActivePlaylistContext(PlaybackSource source)
 
 void MiniPlayerModel::openPlaylists()
 {
-    if (inputs_.selectedSource == PlaybackSource::music && nowPlaying_.musicStatusMessage()
+    if (inputs_.selectedSource == PlaybackSource::music && inputs_.musicStatusMessage
         && seams_.requestMusicAutomationPrompt) {
         seams_.requestMusicAutomationPrompt();
     }

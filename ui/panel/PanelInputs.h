@@ -34,14 +34,18 @@ struct PanelInputs {
     // Coordinator.
     PlayerState display;
     PlaybackSource coordinatorSource = PlaybackSource::youtube;
-    YouTubeModeStatus youtubeStatus = YouTubeModeStatus::notConnected;
-    bool youtubeTrackTransitionLoading = false;
-    bool youtubeTrackTransitionSoftTimedOut = false;
-    bool musicSyncingAction = false;
-    bool youtubeAdPlaying = false;
     bool spotifyTransportUnavailable = false;
     RepeatModeState repeatMode = RepeatModeState::off;
     std::optional<StatusDisplay> statusDisplay;
+
+    // The YouTube and Music drivers' working flags.
+    YouTubeModeStatus youtubeStatus = YouTubeModeStatus::notConnected;
+    bool youtubeTrackTransitionLoading = false;
+    bool youtubeTrackTransitionSoftTimedOut = false;
+    bool youtubeAdPlaying = false;
+    bool musicSyncingAction = false;
+    // What stands between the user and Music; none when nothing does.
+    std::optional<QString> musicStatusMessage;
 
     // Spotify app.
     bool spotifyRunning = false;

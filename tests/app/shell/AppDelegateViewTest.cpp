@@ -331,7 +331,7 @@ TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCo
     subsonic.snapshot.position = 10;
     subsonic.snapshot.artPath = cover;
     subsonic.playing = true;
-    emit AppNotifications::shared().subsonicStateChanged(nullptr, {});
+    emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
     for (int i = 0; i < 10 && coordinator->displayState().track != subsonic.snapshot.track; ++i) {
         clock.advance(std::chrono::milliseconds(100));
         settle();

@@ -221,20 +221,22 @@ bool scanEndsWith(Store& store, qsizetype count, int timeoutMs = 5000)
         timeoutMs);
 }
 
-// Every reason the given store posts.
+// Every reason the given store posts on the hub, and the state it carried.
 class ReasonRecorder {
 public:
-    explicit ReasonRecorder(QObject* store)
+    ReasonRecorder(AppNotifications& hub, QObject* store)
     {
-        connection_ = QObject::connect(&AppNotifications::shared(), &AppNotifications::localFilesStateChanged,
-                                       [this, store](QObject* sender, const QVariantMap& info) {
+        connection_ = QObject::connect(&hub, &AppNotifications::localFilesStateChanged,
+                                       [this, store](QObject* sender, const QVariantMap& info, const PlayerState& state) {
                                            if (sender == store) {
                                                reasons.append(info.value(QStringLiteral("reason")).toString());
+                                               states.push_back(state);
                                            }
                                        });
     }
     ~ReasonRecorder() { QObject::disconnect(connection_); }
     QStringList reasons;
+    std::vector<PlayerState> states;
 
 private:
     QMetaObject::Connection connection_;

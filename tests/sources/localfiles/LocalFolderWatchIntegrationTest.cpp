@@ -36,8 +36,9 @@ protected:
         LocalFilesStore::Dependencies deps;
         deps.watcher = std::move(owned);
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
+        deps.notifications = &hub;
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(store.get());
+        reasons = std::make_unique<ReasonRecorder>(hub, store.get());
     }
     void TearDown() override
     {
@@ -68,6 +69,7 @@ protected:
     FolderWatcher* watcher = nullptr;
     int watcherReports = 0;
     std::unique_ptr<SettingsStore> settings;
+    AppNotifications hub;
     std::unique_ptr<LocalFilesStore> store;
     std::unique_ptr<ReasonRecorder> reasons;
     QStringList logLines;

@@ -45,8 +45,9 @@ protected:
         player = audio.get();
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(audio);
+        deps.notifications = &hub;
         store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
-        QObject::connect(&AppNotifications::shared(), &AppNotifications::subsonicStateChanged, store.get(),
+        QObject::connect(&hub, &AppNotifications::subsonicStateChanged, store.get(),
                          [this](QObject* sender, const QVariantMap& info) {
                              if (sender == store.get()) {
                                  reasons.append(info.value("reason").toString());
@@ -81,6 +82,7 @@ protected:
     ManualClock clock;
     SubsonicTrustCoordinator trust;
     SubsonicSession session{trust};
+    AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     LocalAudioPlayer* player = nullptr;
     QStringList reasons;

@@ -59,8 +59,9 @@ protected:
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(owned);
         deps.localTrackChanged = [this] { ++trackChanges; };
+        deps.notifications = &hub;
         store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
-        QObject::connect(&AppNotifications::shared(), &AppNotifications::subsonicStateChanged, store.get(),
+        QObject::connect(&hub, &AppNotifications::subsonicStateChanged, store.get(),
                          [this](QObject*, const QVariantMap& info) { reasons.append(info.value("reason").toString()); });
     }
     void TearDown() override
@@ -95,6 +96,7 @@ protected:
     ManualClock clock;
     SubsonicTrustCoordinator trust;
     SubsonicSession session{trust};
+    AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     FakeAudioPlayer* player = nullptr;
     int trackChanges = 0;

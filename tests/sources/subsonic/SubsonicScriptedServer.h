@@ -122,8 +122,9 @@ protected:
 
     SubsonicStore& makeStore(SubsonicStore::PlaybackDependencies deps = {})
     {
+        deps.notifications = &hub;
         store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
-        QObject::connect(&AppNotifications::shared(), &AppNotifications::subsonicStateChanged, store.get(),
+        QObject::connect(&hub, &AppNotifications::subsonicStateChanged, store.get(),
                          [this](QObject*, const QVariantMap& info) { reasons.append(info.value("reason").toString()); });
         // The stored sign-in is validated at construction; ping is left
         // unscripted so that it fails and loads nothing behind the test's back.
@@ -171,6 +172,7 @@ protected:
     ManualClock clock;
     SubsonicTrustCoordinator trust;
     SubsonicSession session{trust};
+    AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     QStringList library;
     std::function<LoopbackHttpServer::Reply(int offset, int count)> libraryPage;

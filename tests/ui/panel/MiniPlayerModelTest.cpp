@@ -130,7 +130,7 @@ TEST_F(MiniPlayerModelTest, StepsGoToTheUpNextQueueFirstAndTheQueueIsAskedOnce)
     ASSERT_EQ(service->playbackSource(), PlaybackSource::spotify);
     spotify.running = true;
     int coordinatorOffers = 0;
-    service->setQueueTransportHandler([&](PlayerAction) {
+    spotifyDriver->setQueueTransportHandler([&](PlayerAction) {
         ++coordinatorOffers;
         return true;
     });

@@ -1,0 +1,39 @@
+#include "nowplaying/PlayerStateFile.h"
+
+#include "core/CachePaths.h"
+
+#include <QJsonDocument>
+
+namespace larkspin::PlayerStateFile {
+
+std::optional<PlayerState> decode(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    Result<PlayerState> decoded = PlayerState::fromJson(document.object());
+    if (!decoded) {
+        return std::nullopt;
+    }
+    PlayerState state = decoded->withFiniteTimes();
+    if (CachePaths::isDeadLocalArtworkReference(state.artURL)) {
+        state.artURL.clear();
+    }
+    if (CachePaths::isDeadLocalArtworkReference(state.artPath)) {
+        state.artPath.clear();
+    }
+    return state;
+}
+
+std::optional<QByteArray> encode(const PlayerState& state)
+{
+    Result<QJsonObject> object = state.withFiniteTimes().toJson();
+    if (!object) {
+        return std::nullopt;
+    }
+    return QJsonDocument(*object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace larkspin::PlayerStateFile

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "nowplaying/SourceDriver.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace larkspin {
+
+// What the local-files and Subsonic drivers share: a player in this process,
+// read at the table's interval and pushed by its store with the state, whose
+// untitled readings borrow the last titled track from the source's cache.
+class InAppPlayerDriver : public SourceDriver {
+public:
+    ~InAppPlayerDriver() override;
+
+    QCoro::Task<void> poll() override;
+    double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
+    void forgetLastReading() override { lastSignature_.reset(); }
+    void refreshAfterRepeatLoop() override;
+    void handle(PlayerAction action) override;
+    void seek(double seconds) override;
+    void leave(PlaybackSource to) override;
+
+protected:
+    struct Traits {
+        // The log category and the prefix of the poll lines.
+        QString name;
+        // The reason logged for a push that names none.
+        QString unnamedReason;
+        // Which artwork an untitled reading borrows: the web address or the
+        // local file.
+        bool borrowsWebArtwork = false;
+        QString cacheFileName;
+    };
+
+    explicit InAppPlayerDriver(Traits traits);
+
+    // The store's push: a notification with the state it carries.
+    void onPushed(const QVariantMap& userInfo, const PlayerState& state);
+    void setPushConnection(QMetaObject::Connection connection) { pushed_ = connection; }
+    const std::optional<PlayerState>& cache() const { return cache_; }
+    void setCache(std::optional<PlayerState> cache) { cache_ = std::move(cache); }
+
+    // The player.
+    virtual PlayerState readPlayer() const = 0;
+    virtual void runCommand(PlayerAction action) = 0;
+    virtual bool playerIsPlaying() const = 0;
+    virtual void pausePlayer() = 0;
+    virtual void seekPlayer(double seconds) = 0;
+    // The fields whose change is worth a publish.
+    virtual QString signature(const PlayerState& state) const = 0;
+    // A reading published even with an unchanged signature.
+    virtual bool publishesAnyway(const PlayerState& reading, const PlayerState& shown) const { return false; }
+
+private:
+    void read();
+    void consider(PlayerState state);
+
+    Traits traits_;
+    QMetaObject::Connection pushed_;
+    std::optional<QString> lastSignature_;
+    std::optional<PlayerState> cache_;
+};
+
+} // namespace larkspin

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "nowplaying/SourceDriver.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace larkspin {
+
+class SettingsStore;
+class SpotifyAppControl;
+class SpotifyFlagStore;
+
+// The Spotify app, driven through its controller: read at the table's
+// interval, after every change the controller reports and twice after each
+// command.
+class SpotifyDriver final : public SourceDriver {
+public:
+    // The poll that replaces a shown seek position with the app's own.
+    static constexpr int seekPollDelayMs = 450;
+
+    SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, SpotifyFlagStore& flags);
+    ~SpotifyDriver() override;
+
+    PlaybackSource source() const override { return PlaybackSource::spotify; }
+    QCoro::Task<void> poll() override;
+    double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
+    void forgetLastReading() override { lastSignature_.reset(); }
+    void refreshAfterRepeatLoop() override;
+    void handle(PlayerAction action) override;
+    void seek(double seconds) override;
+    std::optional<StatusDisplay> deadButtonFeedback() const override;
+    void leave(PlaybackSource to) override;
+    void enter(PlaybackSource from) override;
+    void launched() override;
+    std::optional<StatusDisplay> statusLines() const override;
+    std::optional<QString> notice() const override { return hintMessage_; }
+    bool performStatusAction(StatusDisplay::OpenAction action) override;
+
+    // Plays a track by its Spotify address, showing it at once.
+    void playTrack(const QString& uri, const QString& title, const QString& artist, const QString& artworkURL);
+    // The Up Next queue: true when it took a previous or next.
+    void setQueueTransportHandler(std::function<bool(PlayerAction)> handler)
+    {
+        queueTransportHandler_ = std::move(handler);
+    }
+    // Every reading, for the playback history.
+    using PlaybackObserver = std::function<void(const QString& uri, double position, double duration, bool playing)>;
+    void setPlaybackObserver(PlaybackObserver observer) { playbackObserver_ = std::move(observer); }
+
+    // The transport cannot work: the app is neither running, starting nor
+    // allowed to start in the background.
+    bool isTransportUnavailable() const;
+    static bool isTransportUnavailable(const SpotifyAppControl& app, bool backgroundLaunchEnabled);
+
+    struct StatusLines {
+        QString primary;
+        std::optional<QString> secondary;
+        bool operator==(const StatusLines&) const = default;
+    };
+    // What the app's state alone says while selected.
+    std::optional<StatusLines> appStatusLines() const;
+    // The one-time "now in your sources" line.
+    const std::optional<QString>& hintMessage() const { return hintMessage_; }
+
+    static QString signature(const PlayerState& state, bool running);
+
+private:
+    PlayerState readState() const;
+    QCoro::Task<void> refresh(int maxAgeMs);
+    QCoro::Task<void> pollAfter(std::stop_token token, Clock::Duration delay);
+    QCoro::Task<void> followUpPolls(std::stop_token token, Clock::Duration first, Clock::Duration second);
+    QCoro::Task<void> refreshThenPoll(std::stop_token token);
+    void startFollowUpPolls(Clock::Duration first, Clock::Duration second);
+    void onAppStateChanged();
+    void showFirstDetectionHintIfNeeded();
+    std::optional<QString> openSettingsChordName() const;
+
+    SpotifyAppControl& app_;
+    SettingsStore& settings_;
+    SpotifyFlagStore& flags_;
+    std::vector<QMetaObject::Connection> connections_;
+    // Expires with the driver: a controller read may end after it.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    std::optional<QString> lastSignature_;
+    std::optional<QString> hintMessage_;
+    std::function<bool(PlayerAction)> queueTransportHandler_;
+    PlaybackObserver playbackObserver_;
+};
+
+} // namespace larkspin
