@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
 namespace larkspin {
 
 namespace {
@@ -51,11 +53,60 @@ void AppBridge::send(const QJsonObject& message)
 {
     onNextTurn(this, [this, message] {
         if (m_socket && m_isConnected) {
-            sendDirect(message);
+            relay(message);
         } else if (m_pending.size() < kMaximumPending) {
             m_pending.append(message);
         }
     });
+}
+
+void AppBridge::finish(std::function<void()> done)
+{
+    onNextTurn(this, [this, done = std::move(done)]() mutable {
+        if (m_finished) {
+            return;
+        }
+        m_finished = std::move(done);
+        m_finishTimer = m_clock.after(std::chrono::milliseconds(m_settings.finishTimeoutMs), [this] {
+            if (m_sendingSideClosed) {
+                HostLog::log(QStringLiteral("The app did not close the link in time"));
+            }
+            endFinishing(m_sendingSideClosed ? 0 : messagesNotSent());
+        });
+        // A link waiting out its back-off is dialled now: the wait is bounded anyway.
+        connectNow();
+        continueFinishing();
+    });
+}
+
+void AppBridge::continueFinishing()
+{
+    if (!m_finished || m_sendingSideClosed || !m_socket || !m_isConnected || !m_pending.isEmpty()
+        || m_socket->bytesToWrite() > 0) {
+        return;
+    }
+    // Only the sending side: the app reads to the end, then closes, and that
+    // close is the proof that everything arrived.
+    m_sendingSideClosed = true;
+    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+}
+
+void AppBridge::endFinishing(qsizetype lost)
+{
+    if (!m_finished) {
+        return;
+    }
+    if (lost > 0) {
+        HostLog::log(QStringLiteral("Gave up relaying %1 message(s) read before the extension disconnected").arg(lost));
+    }
+    m_finishTimer = {};
+    const auto done = std::exchange(m_finished, {});
+    done();
+}
+
+qsizetype AppBridge::messagesNotSent() const
+{
+    return m_pending.size() + m_relayedEnds.size();
 }
 
 void AppBridge::connectNow()
@@ -64,6 +115,10 @@ void AppBridge::connectNow()
         return;
     }
     m_reconnectTimer = {};
+    m_relayedEnds.clear();
+    m_bytesHandedOver = 0;
+    m_bytesPassedOn = 0;
+    m_sendingSideClosed = false;
     auto* socket = new QTcpSocket(this);
     // Bounded reads: a peer cannot make us buffer more than one frame's worth
     // beyond what processFrames has already cut.
@@ -79,6 +134,11 @@ void AppBridge::connectNow()
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         if (socket == m_socket) {
             onReadable();
+        }
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 count) {
+        if (socket == m_socket) {
+            onBytesWritten(count);
         }
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
@@ -114,6 +174,7 @@ void AppBridge::onReady()
     flushPendingMessages();
     tellExtension(true);
     onReadable(); // bytes that came with the connection
+    continueFinishing();
 }
 
 void AppBridge::sendDirect(const QJsonObject& message)
@@ -126,9 +187,32 @@ void AppBridge::sendDirect(const QJsonObject& message)
         HostLog::log(QStringLiteral("Send error: ") + framed.error().message);
         return;
     }
-    if (m_socket->write(*framed) < 0) {
+    const qint64 written = m_socket->write(*framed);
+    if (written < 0) {
         HostLog::log(QStringLiteral("Send error: ") + m_socket->errorString());
+        return;
     }
+    m_bytesHandedOver += written;
+}
+
+void AppBridge::relay(const QJsonObject& message)
+{
+    const qint64 before = m_bytesHandedOver;
+    sendDirect(message);
+    if (m_bytesHandedOver > before) {
+        m_relayedEnds.append(m_bytesHandedOver);
+    }
+}
+
+void AppBridge::onBytesWritten(qint64 count)
+{
+    m_bytesPassedOn += count;
+    qsizetype passed = 0;
+    while (passed < m_relayedEnds.size() && m_relayedEnds[passed] <= m_bytesPassedOn) {
+        ++passed;
+    }
+    m_relayedEnds.remove(0, passed);
+    continueFinishing();
 }
 
 void AppBridge::flushPendingMessages()
@@ -141,7 +225,7 @@ void AppBridge::flushPendingMessages()
         return;
     }
     for (const auto& message : taken) {
-        sendDirect(message);
+        relay(message);
     }
     HostLog::log(QStringLiteral("Flushed %1 queued message(s)").arg(taken.size()));
 }
@@ -247,6 +331,7 @@ void AppBridge::handleDisconnect()
     if (m_linkWasReady && !m_heardFromApp) {
         m_reconnectDelayMs = std::min(m_reconnectDelayMs * 2, m_settings.reconnectMaxDelayMs);
     }
+    const qsizetype lost = m_sendingSideClosed ? 0 : messagesNotSent();
     m_heardFromApp = false;
     m_linkWasReady = false;
     m_isConnected = false;
@@ -260,6 +345,10 @@ void AppBridge::handleDisconnect()
     m_pending.clear();
     tellExtension(false);
     HostLog::log(QStringLiteral("Disconnected from Larkspin app"));
+    if (m_finished) {
+        endFinishing(lost);
+        return;
+    }
     scheduleReconnect();
 }
 

@@ -34,6 +34,8 @@ public:
         int reconnectMaxDelayMs = 60000;
         // An app frame that stays incomplete this long ends the link.
         int incompleteFrameTimeoutMs = 10000;
+        // How long finish() waits for the app to take what is still queued.
+        int finishTimeoutMs = 5000;
     };
 
     static constexpr qsizetype kMaximumPending = 50;
@@ -48,6 +50,11 @@ public:
 
     void connectIfNeeded();
     void send(const QJsonObject& message);
+    // Runs after the sends already made: relays what they queued, closes the
+    // link's sending side and waits for the app to close the link, then calls
+    // `done`. A link that cannot take it within finishTimeoutMs is given up
+    // and the messages that did not leave are logged as a count.
+    void finish(std::function<void()> done);
 
     bool isConnected() const { return m_isConnected; }
     int reconnectDelayMs() const { return m_reconnectDelayMs; }
@@ -62,6 +69,11 @@ private:
     void processFrames();
     bool admitFromApp(const QJsonObject& object);
     void sendDirect(const QJsonObject& message);
+    void relay(const QJsonObject& message);
+    void onBytesWritten(qint64 count);
+    void continueFinishing();
+    void endFinishing(qsizetype lost);
+    qsizetype messagesNotSent() const;
     void flushPendingMessages();
     void handleDisconnect();
     void scheduleReconnect();
@@ -78,6 +90,15 @@ private:
     QList<QJsonObject> m_pending;
     Clock::TimerHandle m_reconnectTimer;
     Clock::TimerHandle m_incompleteFrameTimer;
+    // Where each relayed message ends in the bytes handed to the socket, and
+    // how many of those bytes the socket has passed on: the messages a dying
+    // link still holds.
+    QList<qint64> m_relayedEnds;
+    qint64 m_bytesHandedOver = 0;
+    qint64 m_bytesPassedOn = 0;
+    std::function<void()> m_finished;
+    Clock::TimerHandle m_finishTimer;
+    bool m_sendingSideClosed = false;
 };
 
 } // namespace larkspin

@@ -5,7 +5,6 @@
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "chrome-host/AppBridge.h"
-#include "core/async/NextTurn.h"
 #include "core/async/SerialQueue.h"
 #include "core/async/SystemClock.h"
 #include "chrome-host/HostLog.h"
@@ -68,11 +67,14 @@ int main(int argc, char** argv)
             break;
         }
         HostLog::log(QStringLiteral("stdin closed (Chrome disconnected)"));
-        // Queued behind the messages already handed over, so they are relayed
-        // (or queued) before the program ends.
-        onNextTurn(qApp, [] { QCoreApplication::exit(0); });
+        // Queued behind the messages already handed over, so what was read
+        // reaches the app (or is counted as lost) before the program ends.
+        bridge.finish([] { QCoreApplication::exit(0); });
     });
 
+    // A browser gone from the other end of standard output must not end the
+    // host while it still relays what it read: writes fail instead.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, endAtOnce);
     std::signal(SIGINT, endAtOnce);
 

@@ -6,6 +6,7 @@
 #include "core/async/ManualClock.h"
 #include "tests/support/RealTimeWait.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -121,6 +122,52 @@ TEST_F(AppBridgeTest, AnUnsafeOpenIsRefusedWithAnAcknowledgementStampedByTheCloc
     for (const QJsonObject& message : received) {
         EXPECT_NE(message.value(QStringLiteral("type")), QStringLiteral("COMMAND"));
     }
+}
+
+TEST_F(AppBridgeTest, FinishingGivesUpOnAnAppThatTakesNothingAfterItsLimitAndCountsTheLoss)
+{
+    bridge->connectIfNeeded();
+    QTcpSocket* link = accept();
+    ASSERT_NE(link, nullptr);
+    // The app never reads: more than the kernel's buffers hold stays with the socket.
+    link->setReadBufferSize(1024);
+    const QJsonObject big{{QStringLiteral("type"), QStringLiteral("STATE_UPDATE")},
+                          {QStringLiteral("pad"), QString(900'000, QLatin1Char('x'))}};
+    for (int i = 0; i < 40; ++i) {
+        bridge->send(big);
+    }
+    bool done = false;
+    bridge->finish([&done] { done = true; });
+    // Runs the queued sends and finish(); then the app holds the first bytes.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil([link] { return link->bytesAvailable() > 0; }));
+    testing::internal::CaptureStderr();
+    clock.advance(4999ms);
+    EXPECT_FALSE(done);
+    clock.advance(1ms);
+    EXPECT_TRUE(done);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Gave up relaying"), std::string::npos) << err;
+}
+
+TEST_F(AppBridgeTest, FinishingWithNoAppEndsAtOnceAndCountsWhatWasHeld)
+{
+    const quint16 port = app.serverPort();
+    app.close(); // nothing listens any more: the dial is refused
+    AppBridge::Settings settings;
+    settings.port = port;
+    settings.token = QStringLiteral("bridge-token");
+    AppBridge lonely(settings, clock);
+    for (int i = 0; i < 3; ++i) {
+        lonely.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("STATE_UPDATE")}});
+    }
+    bool done = false;
+    testing::internal::CaptureStderr();
+    lonely.finish([&done] { done = true; });
+    const bool ended = test::waitUntil([&done] { return done; });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended) << "no clock advance: a refused dial ends the wait";
+    EXPECT_NE(err.find("Gave up relaying 3 message(s)"), std::string::npos) << err;
 }
 
 } // namespace

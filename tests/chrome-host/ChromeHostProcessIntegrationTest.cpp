@@ -1,6 +1,7 @@
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "chrome-host/NativeMessaging.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -96,6 +97,20 @@ protected:
         return std::nullopt;
     }
 
+    // Waits for the host to end while the fake app behaves as the real one:
+    // it takes every link and closes it once the host has closed its side.
+    bool hostEnds(int timeoutMs = 10000)
+    {
+        return test::waitUntil(
+            [this] {
+                while (app.hasPendingConnections()) {
+                    app.nextPendingConnection(); // owned by the server; closes at end of input
+                }
+                return host.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+    }
+
     void extensionSends(const QJsonObject& o)
     {
         host.write(NativeMessaging::encode(o));
@@ -143,7 +158,7 @@ TEST_F(ChromeHostProcess, RelaysBothWaysBehindItsHello)
     EXPECT_EQ(*delivered, command);
 
     host.closeWriteChannel();
-    ASSERT_TRUE(host.waitForFinished(5000));
+    ASSERT_TRUE(hostEnds());
     EXPECT_EQ(host.exitCode(), 0);
     EXPECT_TRUE(host.readAllStandardError().contains("stdin closed (Chrome disconnected)"));
 }
@@ -216,11 +231,74 @@ TEST_F(ChromeHostProcess, MalformedNativeInputEndsTheProgram)
         if (QByteArray(c.line).startsWith("stdin")) {
             host.closeWriteChannel();
         }
-        ASSERT_TRUE(host.waitForFinished(5000)) << c.line;
+        ASSERT_TRUE(hostEnds()) << c.line;
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(host.exitCode(), 0);
         const QByteArray err = host.readAllStandardError();
         EXPECT_TRUE(err.contains(c.line)) << err.constData();
         EXPECT_TRUE(err.contains("[larkspin-chrome-host] stdin closed (Chrome disconnected)"));
+    }
+}
+
+TEST_F(ChromeHostProcess, WhatWasReadBeforeEndOfInputReachesTheAppBeforeTheHostEnds)
+{
+    struct Case {
+        const char* name;
+        int count;
+        int padBytes;
+        QByteArray tail; // after the messages, before end of input
+    };
+    QByteArray truncated(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(100, truncated.data());
+    truncated += "{\"type\":";
+    const Case cases[] = {
+        {"three large", 3, 900'000, {}},
+        {"a hundred medium", 100, 100'000, {}},
+        {"ten thousand small", 10'000, 0, {}},
+        {"one before a truncated one", 1, 0, truncated},
+    };
+    const QString token = YouTubeBridgeConstants::token();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (host.state() == QProcess::NotRunning) {
+            host.start(QStringLiteral(LARKSPIN_CHROME_HOST_PATH), {});
+            ASSERT_TRUE(host.waitForStarted(5000));
+        }
+        QTcpSocket* link = acceptLink();
+        ASSERT_NE(link, nullptr);
+        buffer.clear();
+        ASSERT_EQ(appReads(link, 1).size(), 1); // HELLO: the link is up before the burst
+        QByteArray arrived = buffer;
+        QObject::connect(link, &QTcpSocket::readyRead, link, [&arrived, link] { arrived += link->readAll(); });
+
+        const QString pad(c.padBytes, QLatin1Char('x'));
+        QByteArray burst;
+        for (int i = 0; i < c.count; ++i) {
+            burst += NativeMessaging::encode({{"type", "STATE_UPDATE"}, {"token", token}, {"n", i}, {"pad", pad}});
+        }
+        host.write(burst + c.tail);
+        host.closeWriteChannel();
+        // The app closes when the host has closed its side, as the real bridge does.
+        ASSERT_TRUE(test::waitUntil([link] { return link->state() == QAbstractSocket::UnconnectedState; }, 30'000));
+        arrived += link->readAll();
+
+        QList<int> numbers;
+        FrameDecoder decoder(YouTubeBridgeConstants::kMaximumFrameBytes);
+        decoder.append(arrived);
+        for (auto next = decoder.next(); std::holds_alternative<QByteArray>(next); next = decoder.next()) {
+            const QJsonObject o = QJsonDocument::fromJson(std::get<QByteArray>(next)).object();
+            if (isType(o, "STATE_UPDATE")) {
+                numbers.append(o.value("n").toInt());
+            }
+        }
+        ASSERT_EQ(numbers.size(), c.count);
+        for (int i = 0; i < c.count; ++i) {
+            ASSERT_EQ(numbers[i], i);
+        }
+        ASSERT_TRUE(hostEnds());
+        EXPECT_EQ(host.exitCode(), 0);
+        const QByteArray err = host.readAllStandardError();
+        EXPECT_FALSE(err.contains("Gave up")) << err.constData();
+        delete link;
     }
 }
