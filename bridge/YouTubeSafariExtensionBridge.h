@@ -186,6 +186,7 @@ private:
                         const std::optional<QString>& source, const std::optional<YouTubeBridgeMessage>& early);
     void clearConnectionSlot(Connection* connection, const QString& reason);
     bool isConnectionCurrent(Connection* connection) const;
+    bool isFromOwnUser(const QTcpSocket& socket);
     std::optional<QString> sourceForConnection(Connection* connection) const;
     bool hasConnection() const { return !m_safari.empty() || m_chrome; }
     bool hasConnectionForUpkeep() const;
@@ -267,6 +268,9 @@ private:
     std::map<Connection*, std::unique_ptr<Connection>> m_safari;
     std::unique_ptr<Connection> m_chrome;
     std::set<Connection*> m_auditions;
+    // Loopback peers of other users, refused since the last note in the log.
+    int m_foreignPeersRefused = 0;
+    std::optional<qint64> m_foreignPeerNoteAtMs;
     std::vector<SafariStateRecord> m_latestSafariStateByTab;
     qint64 m_chromeLastHeardAtMs = 0;
     qint64 m_chromeHolderProbeAtMs = 0;

@@ -5,9 +5,12 @@
 #include "bridge/YouTubeSafariExtensionBridge_Private.h"
 #include "core/AppNotifications.h"
 #include "core/async/NextTurn.h"
+#include "platform/linux/LoopbackPeerOwner.h"
 
 #include <QPointer>
 #include <QTcpServer>
+
+#include <unistd.h>
 
 namespace larkspin {
 
@@ -87,6 +90,11 @@ void YouTubeSafariExtensionBridge::accept()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket* socket = m_listener->nextPendingConnection();
+        if (!isFromOwnUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (static_cast<int>(m_pending.size() + m_safari.size()) > kMaximumConnections - 1) {
             socket->abort();
             socket->deleteLater();
@@ -115,6 +123,27 @@ void YouTubeSafariExtensionBridge::accept()
         log(QStringLiteral("accepted extension connection (pending HELLO)"));
         onReadable(raw);
     }
+}
+
+bool YouTubeSafariExtensionBridge::isFromOwnUser(const QTcpSocket& socket)
+{
+    // The token is a constant of the build and can be read from it; the
+    // kernel's word on who owns the other end cannot be forged.
+    const std::optional<uint> owner = LoopbackPeerOwner::ownerOfPeer(socket.localAddress(), socket.localPort(),
+                                                                     socket.peerAddress(), socket.peerPort());
+    if (owner && *owner == ::geteuid()) {
+        return true;
+    }
+    ++m_foreignPeersRefused;
+    const qint64 now = m_clock.nowMs();
+    if (!m_foreignPeerNoteAtMs || now - *m_foreignPeerNoteAtMs >= 60'000) {
+        log(QStringLiteral("refused %1 loopback connection(s) of another user (last uid=%2)")
+                .arg(m_foreignPeersRefused)
+                .arg(owner ? QString::number(*owner) : QStringLiteral("unknown")));
+        m_foreignPeerNoteAtMs = now;
+        m_foreignPeersRefused = 0;
+    }
+    return false;
 }
 
 bool YouTubeSafariExtensionBridge::isConnectionCurrent(Connection* connection) const
