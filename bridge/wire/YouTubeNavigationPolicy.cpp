@@ -4,11 +4,13 @@ namespace larkspin::YouTubeNavigationPolicy {
 
 std::optional<QUrl> safeYouTubeNavigationURL(const std::optional<QString>& raw)
 {
-    if (!raw) {
+    // Taken as it is: an address padded with white space, or one that names
+    // a port (even 443), is not one the extension would send.
+    if (!raw || raw->trimmed() != *raw) {
         return std::nullopt;
     }
-    const QUrl url(raw->trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https")) {
+    const QUrl url(*raw, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.port() != -1) {
         return std::nullopt;
     }
     const QString host = url.host().toLower();

@@ -179,6 +179,12 @@ TEST_F(ChromeHostProcess, RefusesAppFramesThatBreakTheRules)
         {"oversized frame", oversized, true},
         {"unsafe openURL", appFrame({{"type", "COMMAND"}, {"token", token}, {"id", "u1"}, {"command", "openURL"},
                                      {"params", QJsonObject{{"url", "http://example.com/"}}}}), false},
+        {"openURL with a port", appFrame({{"type", "COMMAND"}, {"token", token}, {"id", "u1"}, {"command", "openURL"},
+                                          {"params", QJsonObject{{"url", "https://www.youtube.com:8443/watch?v=a"}}}}),
+         false},
+        {"padded openURL", appFrame({{"type", "COMMAND"}, {"token", token}, {"id", "u1"}, {"command", "openURL"},
+                                     {"params", QJsonObject{{"url", " https://www.youtube.com/watch?v=a "}}}}),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

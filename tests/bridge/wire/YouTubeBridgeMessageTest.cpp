@@ -146,7 +146,7 @@ TEST(BridgeEnvironment, TokenIsTheBuildSettingAndComparedExactly)
     EXPECT_FALSE(YouTubeBridgeConstants::tokenMatches(QString()));
 }
 
-TEST(YouTubeNavigationPolicy, OnlyHttpsAndExactYouTubeHosts)
+TEST(YouTubeNavigationPolicy, OnlyHttpsAndExactYouTubeHostsWithoutPortOrPadding)
 {
     struct Case {
         const char* url;
@@ -154,7 +154,13 @@ TEST(YouTubeNavigationPolicy, OnlyHttpsAndExactYouTubeHosts)
     };
     const Case cases[] = {
         {"https://www.youtube.com/watch?v=abc", true},
-        {"  https://youtu.be/abc  ", true},
+        {"https://youtu.be/abc", true},
+        {"  https://youtu.be/abc  ", false},
+        {"https://youtu.be/abc\n", false},
+        {"\thttps://www.youtube.com/", false},
+        {"https://www.youtube.com:8443/watch?v=abc", false},
+        {"https://www.youtube.com:443/watch?v=abc", false},
+        {"https://www.youtube.com:/watch?v=abc", true}, // an empty port is no port
         {"HTTPS://MUSIC.YOUTUBE.COM/", true},
         {"https://m.youtube.com", true},
         {"http://www.youtube.com/watch?v=abc", false},
