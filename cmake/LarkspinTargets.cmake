@@ -5,6 +5,15 @@ function(lark_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# Precompiled headers: the standard library, Qt Core and QCoro headers that
+# every unit parses, once per target. Set LARKSPIN_PCH=OFF to compare.
+option(LARKSPIN_PCH "Precompile the headers every unit includes" ON)
+function(lark_use_pch target header)
+  if(LARKSPIN_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+  endif()
+endfunction()
+
 # lark_add_library(<name> [DIRS <sub-folders...>] [DEPS <targets...>])
 # One static library per source folder, from every .cpp in that folder (and in
 # the named sub-folders that belong to it).
@@ -35,6 +44,7 @@ function(lark_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   lark_set_warnings(${name})
+  lark_use_pch(${name} Common.h)
 endfunction()
 
 # lark_add_tests(<folder> DEPS <targets...>)
@@ -81,6 +91,7 @@ function(lark_add_tests folder)
     endif()
     target_link_libraries(${exe} PRIVATE ${test_main} lark_test_support ${ARG_DEPS} GTest::gmock)
     lark_set_warnings(${exe})
+    lark_use_pch(${exe} Tests.h)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
