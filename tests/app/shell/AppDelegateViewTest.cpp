@@ -36,11 +36,16 @@ namespace {
 
 using test::FakeStatusItem;
 
-QString screenshotDir()
+// Pictures of the panel for a person to look at, only when asked for with
+// LARKSPIN_TEST_SCREENS=<folder>: a fixed shared folder would let two runs
+// overwrite each other's pictures.
+void saveScreenshot(QQuickWindow* window, const QString& name)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("larkspin-screens"));
+    const QString dir = qEnvironmentVariable("LARKSPIN_TEST_SCREENS");
+    if (dir.isEmpty())
+        return;
     QDir().mkpath(dir);
-    return dir;
+    window->grabWindow().save(QDir(dir).filePath(name));
 }
 
 class AppDelegateView : public test::DelegateWithFakes {
@@ -181,7 +186,7 @@ TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
     EXPECT_GT(view->implicitHeight(), 0);
     EXPECT_NEAR(f.midX(), visibleFrame().midX(), 1);
     EXPECT_NEAR(f.maxY(), visibleFrame().maxY() - 12, 1);
-    panel->grabWindow().save(screenshotDir() + QStringLiteral("/panel-floating.png"));
+    saveScreenshot(panel, QStringLiteral("panel-floating.png"));
 
     // The first toggle closed teaches the auto-hide.
     EXPECT_FALSE(delegate->settingsStore().panelAutoHideLearned());
@@ -240,7 +245,7 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
     const double expectedX = std::clamp(anchorMid - 143, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 286);
     EXPECT_NEAR(f.x, std::round(expectedX), 1);
     EXPECT_TRUE(item.isHighlighted());
-    panel->grabWindow().save(screenshotDir() + QStringLiteral("/panel-attached.png"));
+    saveScreenshot(panel, QStringLiteral("panel-attached.png"));
 
     delegate->hidePanelAndChildren(AppDelegate::CloseReason::clickOutside);
     EXPECT_TRUE(delegate->isPanelFadingOut());
