@@ -1,6 +1,7 @@
 #include "artwork/ArtworkCleanup.h"
 
 #include "artwork/ArtworkCacheEntry.h"
+#include "core/StoredDocument.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,9 +30,8 @@ QList<CacheFile> list(const QString& folder, double now)
         const QDateTime modified = info.lastModified();
         file.time = modified.isValid() ? double(modified.toMSecsSinceEpoch()) / 1000.0 : now;
         if (info.suffix().toLower() == QLatin1String("json")) {
-            QFile record(file.path);
-            if (record.open(QIODevice::ReadOnly)) {
-                if (const auto entry = ArtworkCacheEntry::fromBytes(record.read(kMaxRecordBytes + 1))) {
+            if (const Result<QByteArray> bytes = StoredDocument::read(file.path, kMaxRecordBytes)) {
+                if (const auto entry = ArtworkCacheEntry::fromBytes(*bytes)) {
                     file.time = entry->fetchedAt;
                 }
             }

@@ -5,6 +5,7 @@
 #include "artwork/ArtworkServicePrivate.h"
 #include "core/AppConfig.h"
 #include "core/CachePaths.h"
+#include "core/StoredDocument.h"
 #include "core/TitleCleaner.h"
 #include "core/async/Clock.h"
 
@@ -102,11 +103,13 @@ const ArtworkService::Private::MemoryEntry* ArtworkService::Private::liveMemoryE
 
 std::optional<ArtworkService::Private::CacheValue> ArtworkService::Private::readCache(const QString& key) const
 {
-    QFile file(recordPathFor(key));
-    if (!CachePaths::isUsableCachedFile(file.fileName()) || !file.open(QIODevice::ReadOnly)) {
+    const QString path = recordPathFor(key);
+    const Result<QByteArray> bytes =
+        CachePaths::isUsableCachedFile(path) ? StoredDocument::read(path, kMaxRecordBytes) : fail({}, {});
+    if (!bytes) {
         return std::nullopt;
     }
-    const auto entry = ArtworkCacheEntry::fromBytes(file.read(kMaxRecordBytes + 1));
+    const auto entry = ArtworkCacheEntry::fromBytes(*bytes);
     if (!entry) {
         return std::nullopt;
     }

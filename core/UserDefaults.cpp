@@ -1,6 +1,10 @@
 #include "core/UserDefaults.h"
 
+#include "core/StoredDocument.h"
+
+#include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <cmath>
@@ -15,6 +19,29 @@ UserDefaults::UserDefaults(const QString& filePath)
 }
 
 UserDefaults::~UserDefaults() = default;
+
+QString UserDefaults::storePath()
+{
+    // QSettings' own naming for the native format in the user scope.
+    QString organisation = QCoreApplication::organizationName();
+    if (organisation.isEmpty()) {
+        organisation = QStringLiteral("Unknown Organization");
+    }
+    const QString application = QCoreApplication::applicationName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + organisation
+           + QLatin1Char('/') + (application.isEmpty() ? organisation : application) + QStringLiteral(".conf");
+}
+
+std::optional<Error> UserDefaults::setAsideUnusableStore(const QDateTime& at)
+{
+    // QSettings judges the content itself; this reader only vets the file.
+    const Result<bool> vetted = StoredDocument::load<bool>(
+        storePath(), 4 * 1024 * 1024, at, [](const QByteArray&) { return std::optional<bool>(true); });
+    if (vetted || vetted.error().code == QLatin1String("not_found")) {
+        return std::nullopt;
+    }
+    return vetted.error();
+}
 
 bool UserDefaults::boolValue(const QString& key, bool fallback) const
 {

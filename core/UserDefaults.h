@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/async/Result.h"
+
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -37,6 +40,16 @@ public:
 
     // Writes pending changes to disk now (QSettings also does so on its own).
     void sync();
+
+    // The application's own store file, where QSettings keeps it for the
+    // application's organisation and name.
+    static QString storePath();
+    // Called before anything opens the application's store: QSettings would
+    // wait forever on a FIFO there and read any size of file. Whatever is at
+    // storePath() and is not a regular file under 4 MiB is moved aside
+    // (StoredDocument), so the app starts with empty defaults; answers why,
+    // or nothing when the store was fine or absent.
+    static std::optional<Error> setAsideUnusableStore(const QDateTime& at);
 
 private:
     std::unique_ptr<QSettings> settings_;

@@ -1,7 +1,5 @@
 #include "nowplaying/MusicCache.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -68,15 +66,6 @@ std::optional<MusicCache> MusicCache::decode(const QByteArray& bytes)
         return std::nullopt;
     }
     return fromJson(document.object());
-}
-
-std::optional<MusicCache> MusicCache::load(const QString& supportDir)
-{
-    QFile file(QDir(supportDir).filePath(QLatin1String(fileName)));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return fromStoredBytes(file.readAll());
 }
 
 std::optional<MusicCache> MusicCache::fromStoredBytes(const QByteArray& bytes)

@@ -36,11 +36,6 @@ struct MusicCache {
     // artwork address whose file is no longer a usable image is emptied.
     static std::optional<MusicCache> fromStoredBytes(const QByteArray& bytes);
 
-    // Reads the file from the folder; absent when missing, unreadable or
-    // undecodable. A "file://" artwork address whose file is no longer a
-    // usable image is emptied.
-    static std::optional<MusicCache> load(const QString& supportDir);
-
     // A file of more than 1,024 bytes that loads as an image.
     static bool isUsableArtworkFile(const QString& path);
 };

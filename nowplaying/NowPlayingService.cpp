@@ -2,13 +2,15 @@
 
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
+#include "core/StoredDocument.h"
 #include "nowplaying/PlayerStateFile.h"
 #include "scrobbling/ScrobbleSessions.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace larkspin {
@@ -260,21 +262,42 @@ void NowPlayingService::endActiveScrobbleSession(const QString& reason, int time
 
 // ---- state files ----
 
+Result<QByteArray> NowPlayingService::readStateDocument(const QString& path, const QDateTime& at,
+                                                      const std::function<bool(const QByteArray&)>& decode)
+{
+    return StoredDocument::load<QByteArray>(path, stateFileMaxBytes, at,
+                                            [&decode](const QByteArray& bytes) -> std::optional<QByteArray> {
+                                                return decode(bytes) ? std::optional<QByteArray>(bytes) : std::nullopt;
+                                            });
+}
+
+void NowPlayingService::logUnusableStateFile(const Error& error)
+{
+    if (error.code != QLatin1String("not_found")) {
+        log(QStringLiteral("state file unusable, defaults in use: ") + error.message, QStringLiteral("state"));
+    }
+}
+
 void NowPlayingService::loadStateFile(const QString& fileName, DriverHost::StateFileDecoder decode)
 {
     QPointer<NowPlayingService> self(this);
     const QString path = QDir(supportDir_).filePath(fileName);
-    ioQueue_->async([self, path, fileName, decode = std::move(decode)] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC);
+    ioQueue_->async([self, path, fileName, at, decode = std::move(decode)] {
+        std::function<void()> apply;
+        const Result<QByteArray> bytes = readStateDocument(path, at, [&](const QByteArray& read) {
+            apply = decode(read);
+            return static_cast<bool>(apply);
+        });
+        if (!bytes) {
+            onNextTurn(QCoreApplication::instance(), [self, error = bytes.error()] {
+                if (self) {
+                    self->logUnusableStateFile(error);
+                }
+            });
             return;
         }
-        const QByteArray bytes = file.readAll();
-        std::function<void()> apply = decode(bytes);
-        if (!apply) {
-            return;
-        }
-        onNextTurn(QCoreApplication::instance(), [self, fileName, bytes, apply = std::move(apply)] {
+        onNextTurn(QCoreApplication::instance(), [self, fileName, bytes = *bytes, apply = std::move(apply)] {
             // A state saved since launch is newer than the file read at launch.
             if (!self || self->lastWrittenStateFiles_.count(fileName) != 0) {
                 return;
@@ -287,15 +310,18 @@ void NowPlayingService::loadStateFile(const QString& fileName, DriverHost::State
 
 std::optional<PlayerState> NowPlayingService::readStateFileNow(const QString& fileName)
 {
-    QFile file(QDir(supportDir_).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::optional<PlayerState> state;
+    const Result<QByteArray> bytes = readStateDocument(
+        QDir(supportDir_).filePath(fileName), QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC),
+        [&state](const QByteArray& read) {
+            state = PlayerStateFile::decode(read);
+            return state.has_value();
+        });
+    if (!bytes) {
+        logUnusableStateFile(bytes.error());
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    std::optional<PlayerState> state = PlayerStateFile::decode(bytes);
-    if (state) {
-        lastWrittenStateFiles_.try_emplace(fileName, bytes);
-    }
+    lastWrittenStateFiles_.try_emplace(fileName, *bytes);
     return state;
 }
 
@@ -310,6 +336,12 @@ void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray
     const QString dir = supportDir_;
     ioQueue_->async([self, dir, fileName, bytes] {
         bool written = QDir().mkpath(dir);
+        // QSaveFile writes through a symbolic link (over a device, as root):
+        // only a regular file, or nothing, may stand where a state file goes.
+        const QFileInfo existing(QDir(dir).filePath(fileName));
+        if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
+            written = false;
+        }
         if (written) {
             QSaveFile file(QDir(dir).filePath(fileName));
             written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();

@@ -4,6 +4,7 @@
 #include "core/PlayerAction.h"
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
+#include "core/async/Result.h"
 #include "core/async/SerialQueue.h"
 #include "core/async/TaskSlot.h"
 #include "lyrics/LyricsTrackContext.h"
@@ -14,6 +15,7 @@
 #include "platform/SystemNowPlaying.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -67,6 +69,8 @@ public:
     };
 
     static constexpr const char* artworkClearMarker = DriverHost::artworkClearMarker;
+    // One track's texts and addresses: anything near this is not a state file.
+    static constexpr qint64 stateFileMaxBytes = 1024 * 1024;
     // How long termination waits for the play log to close the open session.
     static constexpr int terminationSessionTimeoutMs = 1500;
     // How long a transient status stays up after its latest assignment.
@@ -147,6 +151,12 @@ private:
     // A fire-and-forget coroutine, stopped only when the coordinator goes.
     void detach(std::function<QCoro::Task<void>(std::stop_token)> start);
     void installWiring();
+    // State files go through StoredDocument under stateFileMaxBytes: one that
+    // cannot be read or that `decode` refuses is kept aside, named for `at`,
+    // and the source starts without it. Answers the bytes read.
+    static Result<QByteArray> readStateDocument(const QString& path, const QDateTime& at,
+                                                const std::function<bool(const QByteArray&)>& decode);
+    void logUnusableStateFile(const Error& error);
     void loadStateFile(const QString& fileName, DriverHost::StateFileDecoder decode);
     std::optional<PlayerState> readStateFileNow(const QString& fileName);
     // Writes a state file on the state queue, only when its content differs

@@ -1,9 +1,9 @@
 #include "settings/SettingsFile.h"
 
+#include "core/StoredDocument.h"
 #include "core/json/ObjectReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -255,27 +255,7 @@ QByteArray encode(const SettingsPayload& p)
 
 Result<QByteArray> readFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        return fail(QStringLiteral("not_found"), QStringLiteral("There is no settings file."));
-    }
-    if (!info.isFile()) {
-        return fail(QStringLiteral("read_failed"), QStringLiteral("The settings file is not a regular file."));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("read_failed"),
-                    QStringLiteral("The settings file could not be opened: %1").arg(file.errorString()));
-    }
-    QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) {
-        return fail(QStringLiteral("read_failed"), QStringLiteral("The settings file is too large."));
-    }
-    if (file.error() != QFileDevice::NoError) {
-        return fail(QStringLiteral("read_failed"),
-                    QStringLiteral("The settings file could not be read: %1").arg(file.errorString()));
-    }
-    return bytes;
+    return StoredDocument::read(path, kMaxBytes);
 }
 
 Result<void> writeFile(const QString& path, const QByteArray& bytes)
@@ -297,28 +277,6 @@ Result<void> writeFile(const QString& path, const QByteArray& bytes)
         return fail(QStringLiteral("write_failed"), file.errorString());
     }
     return {};
-}
-
-QString asideName(const QString& path, const QDateTime& at)
-{
-    const QString base = path + QStringLiteral(".bad-")
-                         + at.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString candidate = base;
-    for (int n = 2; QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink(); ++n) {
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    }
-    return candidate;
-}
-
-Result<QString> keepAside(const QString& path, const QDateTime& at)
-{
-    const QString target = asideName(path, at);
-    if (!QDir().rename(path, target)) {
-        return fail(QStringLiteral("keep_aside_failed"),
-                    QStringLiteral("Could not move %1 to %2.").arg(QFileInfo(path).fileName(),
-                                                                   QFileInfo(target).fileName()));
-    }
-    return target;
 }
 
 } // namespace larkspin::SettingsFile

@@ -4,7 +4,6 @@
 #include "settings/SettingsPayload.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -33,19 +32,10 @@ Result<SettingsPayload> decode(const QByteArray& bytes, const Fallbacks& fallbac
 // holds no value is left out.
 QByteArray encode(const SettingsPayload& payload);
 
-// The whole file. Fails with "not_found" when there is nothing at the path,
-// "read_failed" when it cannot be read (a folder, no access, too large).
+// The whole file (StoredDocument::read under kMaxBytes).
 Result<QByteArray> readFile(const QString& path);
 
 // Creates the folder with its parents and replaces the file atomically.
 Result<void> writeFile(const QString& path, const QByteArray& bytes);
-
-// "settings.json.bad-20261216T041500Z" beside the file, for the UTC time given;
-// a counter is added when that name is already taken.
-QString asideName(const QString& path, const QDateTime& at);
-
-// Moves whatever is at `path` (file or folder) to asideName(path, at) and
-// answers the new path.
-Result<QString> keepAside(const QString& path, const QDateTime& at);
 
 } // namespace larkspin::SettingsFile

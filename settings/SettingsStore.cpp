@@ -2,6 +2,7 @@
 
 #include "logging/LogService.h"
 #include "core/AppConfig.h"
+#include "core/StoredDocument.h"
 #include "core/async/SerialQueue.h"
 #include "settings/SettingsFile.h"
 #include "platform/LoginItem.h"
@@ -63,7 +64,7 @@ private:
     // cannot be moved, this write is skipped and the next one tries again.
     bool moveUnusableFileAside()
     {
-        const Result<QString> moved = SettingsFile::keepAside(path_, *asideAt_);
+        const Result<QString> moved = StoredDocument::keepAside(path_, *asideAt_);
         if (moved) {
             log_(QStringLiteral("settings file kept aside as %1").arg(QFileInfo(*moved).fileName()),
                  QStringLiteral("settings"));

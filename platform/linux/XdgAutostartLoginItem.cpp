@@ -1,5 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "core/StoredDocument.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,15 +123,16 @@ Result<QByteArray> XdgAutostartLoginItem::entryContents() const
 
 bool XdgAutostartLoginItem::isEnabled() const
 {
-    QFile file(entryPath());
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+    // A desktop entry is a few lines; anything else at its place is not ours.
+    const Result<QByteArray> entry = StoredDocument::read(entryPath(), 64 * 1024);
+    if (!entry) {
         return false;
     }
     // An entry the user switched off in the session settings stays in place
     // with one of these keys.
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(64 * 1024).trimmed();
+    for (const QByteArray& raw : entry->split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inMainGroup = line == "[Desktop Entry]";
             continue;

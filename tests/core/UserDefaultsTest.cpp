@@ -1,5 +1,10 @@
 #include "core/UserDefaults.h"
 
+#include "tests/support/HostileFiles.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -57,3 +62,41 @@ TEST_F(UserDefaultsTest, MissingWrongKindAndNonFiniteValuesReadAsTheFallback)
 }
 
 } // namespace
+
+TEST(UserDefaultsStore, AnUnusableStoreIsSetAsideBeforeQSettingsOpensIt)
+{
+    QTemporaryDir home;
+    const std::optional<QByteArray> saved =
+        qEnvironmentVariableIsSet("XDG_CONFIG_HOME") ? std::optional(qgetenv("XDG_CONFIG_HOME")) : std::nullopt;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(false);
+    const QString path = UserDefaults::storePath();
+    {
+        // The path is the one QSettings itself uses.
+        QSettings probe;
+        EXPECT_EQ(probe.fileName(), path);
+    }
+    const QDateTime at(QDate(2026, 12, 16), QTime(4, 15), Qt::UTC);
+    for (const test::HostileFile& hostile : test::hostileFiles()) {
+        SCOPED_TRACE(hostile.name);
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        ASSERT_TRUE(hostile.make(path, "[General]\nk=v\n", 4 * 1024 * 1024));
+        const std::optional<Error> problem = UserDefaults::setAsideUnusableStore(at);
+        if (QByteArray(hostile.name) == "garbage") {
+            // Content is QSettings' to judge: a small regular file stays.
+            EXPECT_FALSE(problem);
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(test::keptAside(path).size(), 1);
+        // Opens at once now (a FIFO left in place would block here).
+        UserDefaults defaults;
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("k"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    if (saved) {
+        qputenv("XDG_CONFIG_HOME", *saved);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+}

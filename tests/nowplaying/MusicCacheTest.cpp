@@ -79,15 +79,11 @@ TEST(MusicCacheFile, DropsOnlyUnusableLocalArtwork)
     };
     for (const Case& c : cases) {
         MusicCache cache{QStringLiteral("T"), QString(), QString(), c.artURL, 1, std::nullopt};
-        QFile file(QDir(dir.path()).filePath(QLatin1String(MusicCache::fileName)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(cache.encode());
-        file.close();
-        const std::optional<MusicCache> loaded = MusicCache::load(dir.path());
+        const std::optional<MusicCache> loaded = MusicCache::fromStoredBytes(cache.encode());
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(loaded->artURL, c.loaded) << c.artURL.toStdString();
     }
-    EXPECT_FALSE(MusicCache::load(dir.filePath(QStringLiteral("missing"))).has_value());
+    EXPECT_FALSE(MusicCache::fromStoredBytes(QByteArray("{\"title\":")).has_value());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,6 +189,48 @@ TEST_F(NowPlayingSwitching, TerminationStopsTheTickerAndClosesTheSession)
     // Nothing open: nothing to close.
     service->prepareForTermination();
     EXPECT_EQ(sessions.ends.size(), 1u);
+}
+
+TEST_F(NowPlayingSwitching, HostileStateFilesAreKeptAsideAndTheSourceStartsEmpty)
+{
+    struct Document {
+        const char* file;
+        PlaybackSource source;
+        qint64 cap;
+    };
+    const Document documents[] = {
+        {YouTubeDriver::cacheFileName, PlaybackSource::youtube, NowPlayingService::stateFileMaxBytes},
+        {SubsonicDriver::cacheFileName, PlaybackSource::subsonic, NowPlayingService::stateFileMaxBytes},
+        {LocalFilesDriver::cacheFileName, PlaybackSource::localFiles, NowPlayingService::stateFileMaxBytes},
+        {MusicCache::fileName, PlaybackSource::music, NowPlayingService::stateFileMaxBytes},
+    };
+    PlayerState cached = track(QStringLiteral("Cached"), QStringLiteral("paused"), 10, 120);
+    cached.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    for (const Document& document : documents) {
+        const QByteArray valid = document.source == PlaybackSource::music
+            ? QByteArray(R"({"title":"Cached","artist":"A","album":"B","artURL":"","updated":5})")
+            : stateJson(cached);
+        for (const test::HostileFile& hostile : test::hostileFiles()) {
+            SCOPED_TRACE(std::string(document.file) + ": " + hostile.name);
+            service.reset();
+            settings.reset();
+            lines.clear();
+            QDir(supportDir()).removeRecursively();
+            const QString path = supportFile(QString::fromLatin1(document.file));
+            ASSERT_TRUE(hostile.make(path, valid, document.cap));
+            localFiles.snapshot = PlayerState();
+            subsonic.snapshot = PlayerState();
+
+            start(document.source == PlaybackSource::localFiles ? PlaybackSource::subsonic : PlaybackSource::localFiles);
+            switchTo(document.source);
+            EXPECT_NE(service->displayState().track, QStringLiteral("Cached"));
+            EXPECT_EQ(test::keptAside(path).size(), 1);
+            const bool logged = std::any_of(lines.begin(), lines.end(), [](const Line& line) {
+                return line.message.startsWith(QStringLiteral("state file unusable, defaults in use: "));
+            });
+            EXPECT_TRUE(logged);
+        }
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "core/AppConfig.h"
+#include "core/UserDefaults.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
     larkspin::AppDelegate::applyApplicationIdentity();
+    // Before anything opens the application's defaults store.
+    if (const auto problem = larkspin::UserDefaults::setAsideUnusableStore(QDateTime::currentDateTimeUtc())) {
+        std::fprintf(stderr, "larkspin: %s\n", qPrintable(problem->message));
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     // From here on a termination signal ends the app through its own quit
     // path (once the event loop runs), never halfway through a write.

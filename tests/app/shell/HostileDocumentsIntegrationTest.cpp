@@ -1,0 +1,133 @@
+// The real program starts over stored documents that a clumsy user or a
+// hostile local process left behind, in a private home on a private bus. It
+// comes up, keeps its memory, moves each bad document aside and reports no
+// undefined behaviour (the last check bites in the asan build).
+#include "core/AppConfig.h"
+#include "nowplaying/MusicCache.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/SubsonicDriver.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
+#include "settings/SettingsFile.h"
+#include "tests/app/shell/LaunchedApp.h"
+#include "tests/platform/MprisTestBus.h"
+#include "tests/support/HostileFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using larkspin::test::spinUntil;
+
+struct Document {
+    QString path;
+    qint64 cap;
+    QByteArray valid;
+    bool keptAsideAtStart; // the settings file waits for the next write
+    bool contentJudged;    // a garbage file is set aside too
+};
+
+std::vector<Document> documents()
+{
+    using larkspin::MusicCache;
+    using larkspin::NowPlayingService;
+    using larkspin::SubsonicDriver;
+    using larkspin::YouTubeDriver;
+    const QDir support(larkspin::AppConfig::supportDir());
+    const QByteArray state = R"({"track":"T","artist":"A","state":"paused","position":1,"duration":2,"updated":3})";
+    return {
+        {support.filePath(QStringLiteral("settings.json")), larkspin::SettingsFile::kMaxBytes,
+         R"({"playbackSource":"subsonic"})", false, true},
+        {support.filePath(QLatin1String(YouTubeDriver::cacheFileName)),
+         NowPlayingService::stateFileMaxBytes, state, true, true},
+        {support.filePath(QLatin1String(SubsonicDriver::cacheFileName)),
+         NowPlayingService::stateFileMaxBytes, state, true, true},
+        {support.filePath(QLatin1String(MusicCache::fileName)), NowPlayingService::stateFileMaxBytes,
+         R"({"title":"T","artist":"A","album":"B","artURL":"","updated":1})", true, true},
+        // The defaults store, in QSettings' own format and place.
+        {qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Unknown Organization/")
+             + larkspin::AppConfig::appName() + QStringLiteral(".conf"),
+         4 * 1024 * 1024, "[General]\nk=v\n", true, false},
+    };
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+class HostileDocuments : public larkspin::test::LaunchedApp {
+protected:
+    // Starts the program and collects everything it prints until its status
+    // item is up; answers false when it never comes up.
+    bool startAndWait(QProcess*& app, QByteArray& output, const QString& busAddress)
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+        app = launch({}, env);
+        if (!app->waitForStarted(5000)) {
+            return false;
+        }
+        return spinUntil(
+            [&] {
+                output += app->readAll();
+                return output.contains("status item visible after ") || app->state() == QProcess::NotRunning;
+            },
+            30000)
+            && app->state() == QProcess::Running;
+    }
+};
+
+} // namespace
+
+TEST_F(HostileDocuments, StartUpGoesOnWithDefaultsOverEveryHostileDocument)
+{
+    larkspin::test::PrivateSessionBus bus;
+    if (const QString why = bus.start(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    const std::vector<larkspin::test::HostileFile> kinds = larkspin::test::hostileFiles();
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const bool garbage = QByteArray(kind.name) == "garbage";
+        for (const Document& document : documents()) {
+            QDir(QFileInfo(document.path).absolutePath()).removeRecursively();
+        }
+        for (const Document& document : documents()) {
+            ASSERT_TRUE(kind.make(document.path, document.valid, document.cap));
+        }
+
+        QProcess* app = nullptr;
+        QByteArray output;
+        ASSERT_TRUE(startAndWait(app, output, bus.address())) << output.constData();
+        for (const Document& document : documents()) {
+            SCOPED_TRACE(document.path.toStdString());
+            const QString& path = document.path;
+            const bool expectAside = document.keptAsideAtStart && (!garbage || document.contentJudged);
+            if (expectAside) {
+                EXPECT_TRUE(spinUntil([&] { return !larkspin::test::keptAside(path).isEmpty(); }, 10000))
+                    << "not kept aside";
+            }
+        }
+        const qint64 rss = residentKiB(app->processId());
+        EXPECT_GT(rss, 0);
+        EXPECT_LT(rss, 400 * 1024) << "the program holds " << rss << " KiB";
+        EXPECT_EQ(app->state(), QProcess::Running);
+
+        app->terminate();
+        EXPECT_TRUE(app->waitForFinished(10000));
+        output += app->readAll();
+        EXPECT_FALSE(output.contains("runtime error:")) << output.constData();
+        EXPECT_FALSE(output.contains("AddressSanitizer")) << output.constData();
+    }
+}
