@@ -2,6 +2,7 @@
 
 #include "core/json/JsonRead.h"
 #include "core/Text.h"
+#include "core/async/NumberPolicy.h"
 
 #include <QJsonValue>
 
@@ -174,9 +175,14 @@ Result<PlayerState> PlayerState::fromJson(const QJsonObject& o)
             return tl::unexpected<Error>(*error);
         }
     }
-    // Parsed JSON never holds a non-finite number, but an object built in
-    // memory can; keep the rule that no stored state carries one.
-    return s.withFiniteTimes();
+    // A stored number out of range takes the value of a missing one, before
+    // anything adds to it or turns it into an integer.
+    for (double* seconds : {&s.position, &s.duration}) {
+        if (!NumberPolicy::isPlausibleSeconds(*seconds)) {
+            *seconds = 0;
+        }
+    }
+    return s;
 }
 
 } // namespace larkspin

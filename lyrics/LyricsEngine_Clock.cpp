@@ -1,5 +1,7 @@
 #include "lyrics/LyricsEngine.h"
 
+#include "core/async/NumberPolicy.h"
+
 #include "logging/LogService.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
@@ -187,7 +189,14 @@ QCoro::Task<> LyricsEngine::runTicker(std::stop_token token)
         if (!delay) {
             co_return;
         }
-        const auto wait = std::chrono::milliseconds(qint64(std::ceil(*delay * 1000.0)));
+        // The delay follows the position a source reported: checked before it
+        // becomes an integer, and a wait longer than any song ends the ticker.
+        const std::optional<qint64> waitMs =
+            NumberPolicy::rounded(std::ceil(*delay * 1000.0), 0, qint64(NumberPolicy::kMaximumSeconds * 1000));
+        if (!waitMs) {
+            co_return;
+        }
+        const auto wait = std::chrono::milliseconds(*waitMs);
         const bool slept = co_await clock_.sleep(wait, token);
         if (!slept || !self || token.stop_requested() || consumers_.isEmpty()) {
             co_return;

@@ -1,5 +1,7 @@
 #include "nowplaying/MusicCache.h"
 
+#include "core/json/JsonRead.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -38,17 +40,13 @@ std::optional<MusicCache> MusicCache::fromJson(const QJsonObject& object)
         }
         *field = value.toString();
     }
-    const QJsonValue updated = object.value(QStringLiteral("updated"));
-    if (!updated.isDouble()) {
+    // An integer field: a fraction, or a value beyond what a double holds
+    // exactly (1e300 included), is not one. Checked before any conversion.
+    const Result<std::optional<qint64>> updated = JsonRead::int64(object, u"updated");
+    if (!updated || !*updated || **updated > 9'000'000'000'000'000 || **updated < -9'000'000'000'000'000) {
         return std::nullopt;
     }
-    const double number = updated.toDouble();
-    // An integer field: a fraction or a value beyond what a double holds
-    // exactly is not one.
-    if (number != static_cast<double>(static_cast<qint64>(number)) || number > 9.0e15 || number < -9.0e15) {
-        return std::nullopt;
-    }
-    cache.updated = static_cast<qint64>(number);
+    cache.updated = **updated;
     const QJsonValue persistentID = object.value(QStringLiteral("persistentID"));
     if (persistentID.isString()) {
         cache.persistentID = persistentID.toString();

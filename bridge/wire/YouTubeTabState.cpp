@@ -1,5 +1,7 @@
 #include "bridge/wire/YouTubeTabState.h"
 
+#include "core/async/NumberPolicy.h"
+
 #include "bridge/wire/WireReader.h"
 
 #include <cmath>
@@ -173,6 +175,49 @@ Result<QJsonObject> YouTubeTabState::toJson() const
     return o;
 }
 
+namespace {
+
+// A peer's numbers are held to what a tab can report before anything does
+// sums with them or turns them into integers: a required one out of range
+// refuses the state, an optional one counts as absent.
+void checkRanges(WireReader& r, YouTubeTabState& s)
+{
+    using namespace NumberPolicy;
+    if (!isPlausibleSeconds(s.duration)) {
+        r.failWith("duration", QStringLiteral("out of range"));
+    }
+    if (!isPlausibleSeconds(s.currentTime)) {
+        r.failWith("currentTime", QStringLiteral("out of range"));
+    }
+    if (!(s.volume >= 0 && s.volume <= 1)) {
+        r.failWith("volume", QStringLiteral("out of range"));
+    }
+    if (!(s.playbackRate >= 0 && s.playbackRate <= 16)) {
+        r.failWith("playbackRate", QStringLiteral("out of range"));
+    }
+    if (!isPlausibleTimestampMs(s.updatedAtMs)) {
+        r.failWith("updatedAtMs", QStringLiteral("out of range"));
+    }
+    if (s.lastUserPauseAtMs && !isPlausibleTimestampMs(*s.lastUserPauseAtMs)) {
+        s.lastUserPauseAtMs.reset();
+    }
+    // Counters and identifiers: whole numbers a double holds exactly.
+    constexpr qint64 kLargestCount = qint64(1) << 53;
+    if (s.seq < 0 || s.seq > kLargestCount) {
+        s.seq = 0;
+    }
+    if (s.readyState < 0 || s.readyState > 4) {
+        s.readyState = 0;
+    }
+    for (std::optional<qint64>* id : {&s.tabId, &s.csVersion}) {
+        if (*id && (**id < 0 || **id > kLargestCount)) {
+            id->reset();
+        }
+    }
+}
+
+} // namespace
+
 Result<YouTubeTabState> YouTubeTabState::fromJson(const QJsonObject& object)
 {
     WireReader r(object, QStringLiteral("tab state"));
@@ -205,6 +250,7 @@ Result<YouTubeTabState> YouTubeTabState::fromJson(const QJsonObject& object)
     s.updatedAtMs = r.requiredInteger("updatedAtMs");
     s.tabId = r.optionalInteger("tabId");
     s.csVersion = r.optionalInteger("v");
+    checkRanges(r, s);
     if (!r.ok()) {
         return tl::unexpected<Error>(r.error());
     }

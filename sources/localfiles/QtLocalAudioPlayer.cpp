@@ -1,6 +1,7 @@
 #include "sources/localfiles/QtLocalAudioPlayer.h"
 
 #include "core/async/NextTurn.h"
+#include "core/async/NumberPolicy.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -125,8 +126,12 @@ double QtLocalAudioPlayer::currentItemDuration() const
 
 void QtLocalAudioPlayer::seek(double seconds)
 {
-    if (current().item != 0) {
-        current().player->setPosition(qint64(seconds * 1000.0));
+    // A target from outside (a desktop media control) is checked before it
+    // becomes an integer; one that names no time is not sought.
+    const std::optional<qint64> ms =
+        NumberPolicy::rounded(seconds * 1000.0, 0, qint64(NumberPolicy::kMaximumSeconds * 1000));
+    if (current().item != 0 && ms) {
+        current().player->setPosition(*ms);
     }
     onNextTurn(this, [this] { emit seekCompleted(); });
 }

@@ -241,5 +241,26 @@ TEST(PlayerState, IntegerKeysAcceptWholeNumbersAtTheLimits)
     }
 }
 
+TEST(PlayerState, HostileStoredNumbersTakeTheValuesOfMissingOnes)
+{
+    struct Case {
+        QByteArray json;
+        double position;
+        double duration;
+    };
+    const Case cases[] = {
+        {R"({"position":1e300,"duration":-1.7e308})", 0, 0},
+        {R"({"position":-5,"duration":1e12})", 0, 0},
+        {R"({"position":12.5,"duration":31536000})", 12.5, 31536000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        const auto read = readBytes(c.json);
+        ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
+        EXPECT_EQ(read->position, c.position);
+        EXPECT_EQ(read->duration, c.duration);
+    }
+}
+
 } // namespace
 } // namespace larkspin

@@ -34,6 +34,11 @@ TEST(MusicCacheRecord, DecodingIsStrict)
         {R"({"title":"T","artist":"A","album":"B","artURL":""})", false},            // no "updated"
         {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":"1"})", false},
         {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":1.5})", false},
+        {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":1e300})", false},
+        {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":-1.7e308})", false},
+        {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":-1.8e308})", false},
+        {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":9.3e18})", false},
+        {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":-9e15})", true},
         {R"({"title":"T","artist":"A","artURL":"","updated":1})", false},             // no "album"
         {R"({"title":"T","artist":"A","album":"B","artURL":"","updated":1,"persistentID":7})", false},
         {R"([1,2])", false},

@@ -96,9 +96,28 @@ TEST_F(HostileDocuments, StartUpGoesOnWithDefaultsOverEveryHostileDocument)
     if (const QString why = bus.start(); !why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }
-    const std::vector<larkspin::test::HostileFile> kinds = larkspin::test::hostileFiles();
+    std::vector<larkspin::test::HostileFile> kinds = larkspin::test::hostileFiles();
+    // Numbers no real document holds, in documents that are otherwise fine.
+    const QByteArray hugeState =
+        R"({"track":"T","artist":"A","state":"paused","position":1e300,"duration":-1.7e308})";
+    kinds.push_back({"hostile numbers", [&](const QString& path, const QByteArray&, qint64) {
+                         const QString name = QFileInfo(path).fileName();
+                         if (name.endsWith(QLatin1String(".conf"))) {
+                             return larkspin::test::writeBytes(path, "[General]\nk=v\n");
+                         }
+                         if (name == QLatin1String(larkspin::MusicCache::fileName)) {
+                             return larkspin::test::writeBytes(
+                                 path, R"({"title":"T","artist":"A","album":"B","artURL":"","updated":1e300})");
+                         }
+                         if (name == QLatin1String("settings.json")) {
+                             return larkspin::test::writeBytes(path, R"({"playbackSource":"subsonic"})");
+                         }
+                         return larkspin::test::writeBytes(path, hugeState);
+                     }});
+
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
+        const bool numbersOnly = QByteArray(kind.name) == "hostile numbers";
         const bool garbage = QByteArray(kind.name) == "garbage";
         for (const Document& document : documents()) {
             QDir(QFileInfo(document.path).absolutePath()).removeRecursively();
@@ -113,7 +132,8 @@ TEST_F(HostileDocuments, StartUpGoesOnWithDefaultsOverEveryHostileDocument)
         for (const Document& document : documents()) {
             SCOPED_TRACE(document.path.toStdString());
             const QString& path = document.path;
-            const bool expectAside = document.keptAsideAtStart && (!garbage || document.contentJudged);
+            const bool expectAside = document.keptAsideAtStart && (!garbage || document.contentJudged)
+                && (!numbersOnly || path.endsWith(QLatin1String(larkspin::MusicCache::fileName)));
             if (expectAside) {
                 EXPECT_TRUE(spinUntil([&] { return !larkspin::test::keptAside(path).isEmpty(); }, 10000))
                     << "not kept aside";

@@ -88,6 +88,37 @@ TEST(YouTubeTabState, DecodesAdSkipAndStrictKindsByTable)
     }
 }
 
+TEST(YouTubeTabState, APeersNumbersOutOfRangeRefuseTheStateOrCountAsAbsent)
+{
+    struct Case {
+        const char* extra;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {R"({"currentTime":1e300})", false},
+        {R"({"currentTime":-1.7e308})", false},
+        {R"({"duration":-1})", false},
+        {R"({"duration":31536001})", false},
+        {R"({"volume":2})", false},
+        {R"({"volume":-0.1})", false},
+        {R"({"playbackRate":1e300})", false},
+        {R"({"updatedAtMs":-9223372036854775808})", false},
+        {R"({"updatedAtMs":9223372036854775807})", false},
+        {R"({"duration":31536000,"currentTime":0,"volume":1,"playbackRate":16})", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bool(YouTubeTabState::fromJson(with(minimalState(), parse(c.extra)))), c.decodes) << c.extra;
+    }
+    const auto s = YouTubeTabState::fromJson(with(
+        minimalState(),
+        parse(R"({"seq":9007199254740993,"lastUserPauseAtMs":-9223372036854775808,"tabId":-4,"readyState":99})")));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->seq, 0);
+    EXPECT_EQ(s->lastUserPauseAtMs, std::nullopt);
+    EXPECT_EQ(s->tabId, std::nullopt);
+    EXPECT_EQ(s->readyState, 0);
+}
+
 TEST(YouTubeTabState, KeysDifferingFromFieldNamesAndRoundTrip)
 {
     const auto s = YouTubeTabState::fromJson(
