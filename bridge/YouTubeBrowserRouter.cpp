@@ -203,11 +203,6 @@ void openInFront(const QString& url, YouTubeBrowser browser, QSettings& defaults
     start(openInFrontCommand(url, browser, target, lookupWith(launcher)), launcher);
 }
 
-void launchInBackground(const QString& bundleID, const QString& url, BrowserLauncher& launcher)
-{
-    start(browserCommand(bundleID, url, lookupWith(launcher)), launcher);
-}
-
 void bringRunningBrowserForward(const QString& bundleID, BrowserLauncher& launcher)
 {
     if (!runningChromium().contains(bundleID)) {

@@ -58,9 +58,6 @@ bool isExtensionBrowserRunning(const std::optional<QString>& extensionBrowser);
 // one remembered in defaults.
 void openInFront(const QString& url, YouTubeBrowser browser, QSettings& defaults,
                  const std::optional<QString>& bridgeBrowser, BrowserLauncher& launcher);
-// There is no "open behind" on this desktop: the browser gets the address
-// and the window manager decides.
-void launchInBackground(const QString& bundleID, const QString& url, BrowserLauncher& launcher);
 // Asks a running browser for a window, which brings it forward.
 void bringRunningBrowserForward(const QString& bundleID, BrowserLauncher& launcher);
 
