@@ -2,11 +2,15 @@
 
 #include "core/AppConfig.h"
 #include "core/CachePaths.h"
+#include "core/StoredDocument.h"
+#include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicArtworkPolicy.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace larkspin {
@@ -26,18 +30,30 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
     const QString path = QDir(folder).filePath(AP::cacheFileName(*server, coverArtId));
     const QString address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     if (CachePaths::isUsableCachedFile(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray cached = file.readAll();
-            file.close();
-            if (AP::isLikelyDefaultSubsonicCoverArt(cached)) {
-                knownDefaultCoverArtIDs_.insert(coverArtId);
-                QFile::remove(path);
-                log(QStringLiteral("subsonic: ignored cached default cover art"));
-                co_return std::nullopt;
-            }
+        // Never more than a reply could have brought.
+        const Result<QByteArray> cached = StoredDocument::read(path, SubsonicClient::maxResponseBytes);
+        if (cached && AP::isLikelyDefaultSubsonicCoverArt(*cached)) {
+            knownDefaultCoverArtIDs_.insert(coverArtId);
+            QFile::remove(path);
+            log(QStringLiteral("subsonic: ignored cached default cover art"));
+            co_return std::nullopt;
         }
-        co_return address;
+        if (cached) {
+            co_return address;
+        }
+    }
+    // A link, a FIFO, a folder or an oversized file in the cover's place is
+    // not ours: it goes aside, so the fresh cover is never written through it.
+    if (const QFileInfo there(path); there.isSymLink() || (there.exists() && !there.isFile())
+                                     || there.size() > SubsonicClient::maxResponseBytes) {
+        const Result<QString> moved =
+            StoredDocument::keepAside(path, QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC));
+        log(moved ? QStringLiteral("subsonic: unusable cached cover art kept aside as %1")
+                        .arg(QFileInfo(*moved).fileName())
+                  : QStringLiteral("subsonic: cover art failed ") + moved.error().message);
+        if (!moved) {
+            co_return std::nullopt;
+        }
     }
     if (!QDir().mkpath(folder)) {
         log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(QFileDevice::OpenError)));

@@ -1,7 +1,11 @@
 // The real program starts over stored documents that a clumsy user or a
 // hostile local process left behind, in a private home on a private bus. It
 // comes up, keeps its memory, moves each bad document aside and reports no
-// undefined behaviour (the last check bites in the asan build).
+// undefined behaviour (the last check bites in the asan build, where the
+// program under test is the sanitized one:
+//   cmake --preset asan
+//   cmake --build --preset asan --target tests_app_shell_integration
+//   ctest --test-dir build/asan -R HostileDocuments).
 #include "core/AppConfig.h"
 #include "nowplaying/MusicCache.h"
 #include "nowplaying/NowPlayingService.h"

@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -77,6 +78,49 @@ TEST_F(SubsonicCoverCacheTest, CoversAreAskedAtSize320CachedByHashAndErrorBodies
     EXPECT_EQ(coverRequests(), 6);
     EXPECT_FALSE(QCoro::waitFor(s.resolveCoverArtURL("")));
     EXPECT_EQ(coverRequests(), 6);
+}
+
+TEST_F(SubsonicCoverCacheTest, AnythingButAUsableFileInACoversPlaceIsKeptAsideAndNeverWrittenThrough)
+{
+    const QByteArray picture = redPicture();
+    server.on("/rest/getCoverArt.view", [&](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Reply{200, "OK", {{"Content-Type", "image/png"}}, picture};
+    });
+    SubsonicStore& s = makeStore();
+    const QString outside = QDir(AppConfig::cacheDir()).filePath(QStringLiteral("outside.jpg"));
+    std::vector<test::HostileFile> kinds;
+    for (const test::HostileFile& kind : test::hostileFiles()) {
+        // Writing through a link to a device would touch /dev; the link to a
+        // file of ours below shows the same fault without that.
+        if (!QByteArray(kind.name).startsWith("link to /dev") && QByteArray(kind.name) != "garbage") {
+            kinds.push_back(kind);
+        }
+    }
+    kinds.push_back({"link to a file elsewhere", [&](const QString& path, const QByteArray&, qint64) {
+                         return test::writeBytes(outside, "not a cover") && QFile::link(outside, path);
+                     }});
+    int id = 0;
+    for (const test::HostileFile& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString coverArtId = QStringLiteral("hostile%1").arg(++id);
+        const QString path = cachePath(coverArtId);
+        ASSERT_TRUE(kind.make(path, picture, SubsonicClient::maxResponseBytes));
+        const qsizetype before = coverRequests();
+
+        const std::optional<QString> url = QCoro::waitFor(s.resolveCoverArtURL(coverArtId));
+        ASSERT_TRUE(url);
+        EXPECT_EQ(QUrl(*url).toLocalFile(), path);
+        EXPECT_EQ(coverRequests(), before + 1) << "fetched again";
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isFile() && !info.isSymLink());
+        QFile cached(path);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll(), picture);
+        EXPECT_EQ(test::keptAside(path).size(), 1);
+    }
+    QFile untouched(outside);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "not a cover");
 }
 
 TEST_F(SubsonicCoverCacheTest, ALateCoverForASongNoLongerCurrentIsDropped)
