@@ -53,6 +53,15 @@ void logFailure(const char* operation, const QString& account, const Error& erro
 
 } // namespace
 
+SerialQueue& queue()
+{
+    // Never destroyed: a job still waiting for an unlock prompt must not
+    // hold up the end of the process, and the system backend needs every
+    // call on one thread for the life of the process.
+    static SerialQueue* const keychain = new SerialQueue(QStringLiteral("Larkspin.Keychain"));
+    return *keychain;
+}
+
 void setBackend(std::shared_ptr<KeychainBackend> backend)
 {
     InstalledBackend& slot = installed();
@@ -70,28 +79,23 @@ Result<void> save(const QString& service, const QString& account, const QString&
     return written;
 }
 
-Result<std::optional<QString>> read(const QString& service, const QString& account)
+Result<std::optional<QString>> load(const QString& service, const QString& account)
 {
     const std::shared_ptr<KeychainBackend> backend = currentBackend();
-    const Result<std::optional<QByteArray>> stored =
+    const Result<std::optional<QByteArray>> read =
         backend ? backend->read(service, account) : tl::unexpected(noBackend());
-    if (!stored) {
-        logFailure("load", account, stored.error());
-        return tl::unexpected(stored.error());
+    if (!read) {
+        logFailure("load", account, read.error());
+        return tl::unexpected(read.error());
     }
-    if (!stored->has_value()) {
+    if (!read->has_value()) {
         return std::optional<QString>{};
     }
-    std::optional<QString> text = decodeUtf8(**stored);
+    std::optional<QString> text = decodeUtf8(**read);
     if (!text) {
         LogService::shared().log(QStringLiteral("KeychainStore: value of %1 is not UTF-8").arg(account), kLogCategory);
     }
     return text;
-}
-
-std::optional<QString> load(const QString& service, const QString& account)
-{
-    return read(service, account).value_or(std::nullopt);
 }
 
 Result<void> remove(const QString& service, const QString& account)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Result.h"
+#include "core/async/SerialQueue.h"
 #include "platform/KeychainBackend.h"
 
 #include <QByteArray>
@@ -13,7 +14,13 @@
 
 // The only code that talks to the user's secret store. Text values are kept
 // as generic-password items by (service, account), their bytes the UTF-8 form
-// of the text. Every function may be called from any thread.
+// of the text.
+//
+// A call to the store blocks its caller until the store answers (an unlock
+// prompt waits for the user), so callers run it as a job on the keychain's
+// own serial queue and await the answer on the main thread:
+//     co_await KeychainStore::run([] { return KeychainStore::load(service, account); });
+// The system's backend refuses calls made on the main thread.
 //
 // The secret store itself is the backend installed with setBackend() (the
 // application installs the system's at start-up). While the UI-test mode is
@@ -21,20 +28,26 @@
 // that such a run never touches the real store.
 namespace larkspin::KeychainStore {
 
+// The queue every call to the store runs on; it lives as long as the process.
+SerialQueue& queue();
+
+// co_await run(job): job runs on the keychain queue; resumes on the main
+// thread with its result.
+template <typename F>
+auto run(F job)
+{
+    return queue().run(std::move(job));
+}
+
 // Stores or replaces the value. A failure is logged (the account name and the
 // reason, never the value) and returned.
 [[nodiscard]] Result<void> save(const QString& service, const QString& account, const QString& value);
 
-// The stored text; std::nullopt when the item is missing, cannot be read or
-// does not hold valid UTF-8. Read failures other than a missing item are
-// logged.
-std::optional<QString> load(const QString& service, const QString& account);
-
-// As load(), but a store that cannot be reached or refused the read is an
-// error rather than a missing item: a caller that must not take "cannot tell
-// yet" for "nothing stored" asks this one. A value that is not UTF-8 reads as
-// missing.
-Result<std::optional<QString>> read(const QString& service, const QString& account);
+// The stored text; std::nullopt when the item is missing or does not hold
+// valid UTF-8. A store that cannot be read (unreachable, locked, refused) is
+// an error, logged and returned: it says nothing about whether the item
+// exists.
+Result<std::optional<QString>> load(const QString& service, const QString& account);
 
 // Removes the item. A missing item is no failure; any other failure is logged
 // and returned.

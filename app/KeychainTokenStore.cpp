@@ -10,27 +10,38 @@ KeychainTokenStore::KeychainTokenStore()
 {
 }
 
-std::optional<QString> KeychainTokenStore::loadRefreshToken()
+QCoro::Task<Result<std::optional<QString>>> KeychainTokenStore::loadRefreshToken()
 {
+    std::optional<QString> cached;
     std::uint64_t generation = 0;
     {
         const std::lock_guard guard(lock_);
-        if (cachedRefreshToken_) {
-            return cachedRefreshToken_;
-        }
+        cached = cachedRefreshToken_;
         generation = refreshGeneration_;
     }
-    const std::optional<QString> loaded = KeychainStore::load(service_, QString::fromLatin1(refreshAccount));
-    const std::lock_guard guard(lock_);
-    if (refreshGeneration_ != generation) {
-        // A save or sign-out landed while the Keychain was read: the token the
-        // sign-in service handed over last is the one in use.
-        return cachedRefreshToken_;
+    if (cached) {
+        co_return cached;
     }
-    if (loaded) {
-        cachedRefreshToken_ = loaded;
+    Result<std::optional<QString>> loaded = co_await KeychainStore::run(
+        [service = service_] { return KeychainStore::load(service, QString::fromLatin1(refreshAccount)); });
+    if (!loaded) {
+        co_return loaded;
     }
-    return loaded;
+    std::optional<QString> answer;
+    {
+        const std::lock_guard guard(lock_);
+        if (refreshGeneration_ != generation) {
+            // A save or sign-out landed while the Keychain was read: the token
+            // the sign-in service handed over last is the one in use.
+            answer = cachedRefreshToken_;
+        } else {
+            if (loaded->has_value()) {
+                cachedRefreshToken_ = *loaded;
+            }
+            answer = *loaded;
+        }
+    }
+    co_return answer;
 }
 
 std::optional<StoredOAuthToken> KeychainTokenStore::loadAccessToken() const
@@ -45,9 +56,8 @@ std::optional<QString> KeychainTokenStore::loadEmail() const
     return cachedEmail_;
 }
 
-Result<void> KeychainTokenStore::save(const QString& accessToken, Clock::TimePoint expiresAt,
-                                      const std::optional<QString>& refreshToken,
-                                      const std::optional<QString>& email)
+QCoro::Task<Result<void>> KeychainTokenStore::save(QString accessToken, Clock::TimePoint expiresAt,
+                                                   std::optional<QString> refreshToken, std::optional<QString> email)
 {
     std::optional<QString> trimmedEmail;
     if (email) {
@@ -69,26 +79,32 @@ Result<void> KeychainTokenStore::save(const QString& accessToken, Clock::TimePoi
         cachedEmail_ = trimmedEmail;
     }
     if (!newRefreshToken) {
-        return {};
+        co_return Result<void>{};
     }
-    return KeychainStore::save(service_, QString::fromLatin1(refreshAccount), *refreshToken);
+    co_return co_await KeychainStore::run([service = service_, token = *refreshToken] {
+        return KeychainStore::save(service, QString::fromLatin1(refreshAccount), token);
+    });
 }
 
-Result<void> KeychainTokenStore::clear()
+QCoro::Task<Result<void>> KeychainTokenStore::clear()
 {
-    Result<void> outcome;
-    for (const char* account : {refreshAccount, legacyAccessAccount, legacyExpiryAccount, legacyEmailAccount}) {
-        Result<void> removed = KeychainStore::remove(service_, QString::fromLatin1(account));
-        if (!removed && outcome) {
-            outcome = std::move(removed);
-        }
+    {
+        const std::lock_guard guard(lock_);
+        cachedAccessToken_.reset();
+        cachedRefreshToken_.reset();
+        cachedEmail_.reset();
+        ++refreshGeneration_;
     }
-    const std::lock_guard guard(lock_);
-    cachedAccessToken_.reset();
-    cachedRefreshToken_.reset();
-    cachedEmail_.reset();
-    ++refreshGeneration_;
-    return outcome;
+    co_return co_await KeychainStore::run([service = service_] {
+        Result<void> outcome;
+        for (const char* account : {refreshAccount, legacyAccessAccount, legacyExpiryAccount, legacyEmailAccount}) {
+            Result<void> removed = KeychainStore::remove(service, QString::fromLatin1(account));
+            if (!removed && outcome) {
+                outcome = std::move(removed);
+            }
+        }
+        return outcome;
+    });
 }
 
 } // namespace larkspin

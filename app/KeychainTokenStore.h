@@ -3,6 +3,7 @@
 #include "app/StoredOAuthToken.h"
 #include "core/async/Result.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <cstdint>
@@ -13,9 +14,9 @@ namespace larkspin {
 
 // The Google sign-in's tokens. The long-lived refresh token is kept in the
 // Keychain under the application's service; the access token, its expiry and
-// the account's e-mail address live in memory only. Safe to call from any
-// thread: the cached values are guarded by one lock, and the Keychain is never
-// called while it is held.
+// the account's e-mail address live in memory only. The Keychain is read and
+// written on its own queue, never on the main thread; the cached values are
+// guarded by one lock, which is never held across a Keychain call.
 class KeychainTokenStore {
 public:
     static constexpr char refreshAccount[] = "google_refresh_token";
@@ -28,8 +29,9 @@ public:
     KeychainTokenStore();
 
     // The cached refresh token, else the stored one. A missing item leaves the
-    // cache empty, so the next call asks the Keychain again.
-    std::optional<QString> loadRefreshToken();
+    // cache empty, so the next call asks the Keychain again; a Keychain that
+    // cannot be read is an error, not a missing token.
+    QCoro::Task<Result<std::optional<QString>>> loadRefreshToken();
     std::optional<StoredOAuthToken> loadAccessToken() const;
     std::optional<QString> loadEmail() const;
 
@@ -38,12 +40,12 @@ public:
     // token is cached at once and then written to the Keychain; when that
     // write fails the token stays usable in memory for this run and the
     // failure is returned.
-    [[nodiscard]] Result<void> save(const QString& accessToken, Clock::TimePoint expiresAt,
-                                    const std::optional<QString>& refreshToken, const std::optional<QString>& email);
+    [[nodiscard]] QCoro::Task<Result<void>> save(QString accessToken, Clock::TimePoint expiresAt,
+                                                 std::optional<QString> refreshToken, std::optional<QString> email);
 
-    // Signs out: deletes the stored items and empties the caches. The caches
-    // are emptied even when a delete fails; the first failure is returned.
-    Result<void> clear();
+    // Signs out: empties the caches at once, then deletes the stored items;
+    // the first failed delete is returned.
+    QCoro::Task<Result<void>> clear();
 
     const QString& service() const { return service_; }
 

@@ -159,7 +159,7 @@ struct Fixture {
     {
         KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
         SubsonicCredentialsStore::resetForTesting();
-        (void)SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt);
+        (void)QCoro::waitFor(SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt));
     }
     LoopbackServer server;
     SystemClock clock;

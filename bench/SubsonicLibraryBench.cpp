@@ -240,7 +240,7 @@ struct SearchFixture {
     {
         KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
         SubsonicCredentialsStore::resetForTesting();
-        (void)SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt);
+        (void)QCoro::waitFor(SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt));
         store = std::make_unique<SubsonicStore>(nullptr, clock, session);
         // Let the start-up validation of the stored sign-in finish first.
         QEventLoop loop;

@@ -13,9 +13,9 @@ namespace larkspin {
 // The user's secret store: generic-password items addressed by (service,
 // account), each holding opaque bytes.
 //
-// Every call is synchronous and may come from any thread; an implementation
-// that talks to an asynchronous service blocks the caller until the service
-// answers. A missing item is not an error: read answers std::nullopt and
+// Every call is synchronous: an implementation that talks to an asynchronous
+// service blocks the caller until the service answers, so the app calls it
+// on the keychain's serial queue, never on the main thread. A missing item is not an error: read answers std::nullopt and
 // remove succeeds. Any other failure is an Error with one of the codes below.
 class KeychainBackend {
 public:

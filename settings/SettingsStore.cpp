@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <utility>
+
 namespace larkspin {
 
 namespace {
@@ -222,8 +224,9 @@ void SettingsStore::applyLoadedPayload(const SettingsPayload& s)
                              values_.spotifyEnabled, localFilesConfigured, subsonicStored.value_or(false));
     const bool subsonicUndecided = values_.playbackSource == PlaybackSource::subsonic
                                    && values_.selfHostedEnabled && !subsonicStored.has_value();
+    subsonicAwaitsSecretStore_ = subsonicUndecided;
     if (subsonicUndecided) {
-        log(QStringLiteral("playback source subsonic kept at launch: the secret store cannot be asked yet"),
+        log(QStringLiteral("playback source subsonic kept at launch until the secret store answers"),
             QStringLiteral("source"));
     } else if (usable != values_.playbackSource) {
         log(QStringLiteral("playback source %1 unavailable at launch; falling back to %2")
@@ -235,6 +238,24 @@ void SettingsStore::applyLoadedPayload(const SettingsPayload& s)
     if (values_.playbackSource != s.playbackSource || !cleaned.notes.isEmpty()) {
         save();
     }
+}
+
+void SettingsStore::subsonicCredentialsAnswered(bool stored)
+{
+    if (!std::exchange(subsonicAwaitsSecretStore_, false) || stored
+        || values_.playbackSource != PlaybackSource::subsonic || !values_.selfHostedEnabled) {
+        return;
+    }
+    const bool localFilesConfigured = values_.localFilesEnabled && values_.localFilesFolderBookmark.has_value();
+    const PlaybackSource usable = firstAvailableSource(values_.playbackSource, values_.sourceMRU, true,
+                                                       values_.spotifyEnabled, localFilesConfigured, false);
+    log(QStringLiteral("playback source subsonic unavailable at launch; falling back to %1").arg(toString(usable)),
+        QStringLiteral("source"));
+    // The launch check's fall-back, late: the recent-sources list stays.
+    isApplyingLoadedPayload_ = true;
+    setPlaybackSource(usable);
+    isApplyingLoadedPayload_ = false;
+    save();
 }
 
 void SettingsStore::save()

@@ -190,6 +190,15 @@ public:
     // popover while the panel hangs under the status item, else playerLayout.
     PlayerLayout effectivePlayerLayout() const;
 
+    // The secret store's late answer to the launch check that kept a chosen
+    // Subsonic source while the store could not be asked: with no sign-in
+    // stored the source falls back as the launch check would have; an answer
+    // after the user chose a source, or a second answer, changes nothing.
+    void subsonicCredentialsAnswered(bool stored);
+    // True from a launch check that kept Subsonic for want of an answer
+    // until subsonicCredentialsAnswered().
+    bool subsonicAwaitsSecretStore() const { return subsonicAwaitsSecretStore_; }
+
     // Ends the first run: marks setup done, lets the panel teach auto-hiding
     // again and registers the login item as the setting says.
     void markSetupCompleted();
@@ -293,6 +302,7 @@ private:
     Hooks hooks_;
     SettingsPayload values_;
     bool isApplyingLoadedPayload_ = false;
+    bool subsonicAwaitsSecretStore_ = false;
     bool dirty_ = false;
     Clock::TimerHandle writeTimer_;
     std::shared_ptr<Writer> writer_;

@@ -157,8 +157,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     }
 
     // 4. The settings, read synchronously. The launch check asks whether a
-    // Subsonic sign-in is stored; a secret store that cannot answer yet keeps
-    // the chosen source.
+    // Subsonic sign-in is stored; the secret store is not read on this
+    // thread, so until its cache is filled the chosen source stays, and the
+    // store's answer settles it when it comes.
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
     settingsHooks.subsonicCredentialsStored = []() -> std::optional<bool> {
@@ -173,6 +174,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         return std::nullopt;
     };
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
+    if (settingsStore_->subsonicAwaitsSecretStore()) {
+        subsonicLaunchAnswer_.replace([this](std::stop_token stop) { return answerSubsonicLaunchCheck(stop); });
+    }
 
     // 8. The lyrics engine: the user's Subsonic server first (it answers
     // only for its own songs), then LRCLIB.
@@ -197,6 +201,15 @@ AppDelegate::~AppDelegate()
     if (window_) {
         delete window_.data();
     }
+}
+
+QCoro::Task<> AppDelegate::answerSubsonicLaunchCheck(std::stop_token stop)
+{
+    const Result<void> restored = co_await SubsonicCredentialsStore::restore();
+    if (stop.stop_requested() || !restored) {
+        co_return; // gone, or still no answer: the chosen source stays
+    }
+    settingsStore_->subsonicCredentialsAnswered(SubsonicCredentialsStore::isConfigured());
 }
 
 SubsonicStore* AppDelegate::subsonicStore()

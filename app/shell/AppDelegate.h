@@ -2,6 +2,7 @@
 
 #include "app/shell/AttachedPanelPolicy.h"
 #include "core/async/Clock.h"
+#include "core/async/TaskSlot.h"
 #include "bridge/YouTubeBrowser.h"
 #include "bridge/wire/YouTubeTabState.h"
 #include "ui/chrome/FloatingPanel.h"
@@ -178,6 +179,10 @@ private:
     // The system's secret store, installed before the first store that reads
     // a secret (the settings' launch check asks for Subsonic credentials).
     void installSecretStore();
+    // The launch check kept a chosen Subsonic source because the secret
+    // store is never asked on the main thread: its answer, from the
+    // keychain's queue, settles the source.
+    QCoro::Task<> answerSubsonicLaunchCheck(std::stop_token stop);
     // The browser bridge lives in a file of its own.
     void startServices();
     SystemNowPlaying* systemNowPlaying();
@@ -259,6 +264,8 @@ private:
     Clock::TimerHandle contentHeightTimer_;
     Clock::TimerHandle frameSettleTimer_;
     bool launched_ = false;
+    // Last: stopped before anything it reaches goes.
+    TaskSlot subsonicLaunchAnswer_;
 
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -1,13 +1,16 @@
 #include "platform/linux/QtKeychainBackend.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <functional>
-#include <future>
-#include <memory>
+#include <optional>
+#include <thread>
 
 namespace larkspin {
 
@@ -20,55 +23,55 @@ struct JobOutcome {
 };
 
 // QtKeychain starts its jobs through one process-wide executor that belongs to
-// the thread of the first job and is never torn down. So every job of the
-// process runs on this one thread, and the thread is kept for the life of the
-// process rather than stopped with a backend.
-QObject* keychainThreadContext()
+// the thread of the first job and is never torn down, so every job of the
+// process must run on that one thread. The first caller's thread becomes it
+// (the keychain's serial queue, which lives as long as the process).
+std::atomic<std::thread::id> jobThread{};
+
+std::optional<QString> refusal()
 {
-    static QObject* const context = [] {
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("Larkspin.Keychain"));
-        thread->start();
-        auto* object = new QObject;
-        object->moveToThread(thread);
-        return object;
-    }();
-    return context;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && QThread::currentThread() == app->thread()) {
+        return QStringLiteral("The keychain is never called on the main thread.");
+    }
+    std::thread::id expected{};
+    const std::thread::id self = std::this_thread::get_id();
+    if (!jobThread.compare_exchange_strong(expected, self) && expected != self) {
+        return QStringLiteral("The keychain is called from one thread only.");
+    }
+    return std::nullopt;
 }
 
-JobOutcome runJob(std::function<QKeychain::Job*()> makeJob)
+// Runs the job on this thread, in an event loop of its own, until it ends.
+JobOutcome runJob(const std::function<QKeychain::Job*()>& makeJob)
 {
-    QObject* context = keychainThreadContext();
-    if (QThread::currentThread() == context->thread()) {
-        // Blocking here would wait for ourselves.
-        return {QKeychain::OtherError, QStringLiteral("The keychain was called from its own worker thread."), {}};
+    if (const std::optional<QString> refused = refusal()) {
+        return {QKeychain::OtherError, *refused, {}};
     }
-    auto promise = std::make_shared<std::promise<JobOutcome>>();
-    std::future<JobOutcome> future = promise->get_future();
-    QMetaObject::invokeMethod(
-        context,
-        [makeJob = std::move(makeJob), promise] {
-            QKeychain::Job* job = makeJob();
-            job->setAutoDelete(false);
-            // Never fall back to a plain-text settings file.
-            job->setInsecureFallback(false);
-            auto answered = std::make_shared<bool>(false);
-            QObject::connect(job, &QKeychain::Job::finished, job, [promise, answered](QKeychain::Job* done) {
-                done->deleteLater();
-                if (*answered) {
-                    return;
-                }
-                *answered = true;
-                JobOutcome outcome{done->error(), done->errorString(), {}};
-                if (auto* readJob = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
-                    outcome.data = readJob->binaryData();
-                }
-                promise->set_value(std::move(outcome));
-            });
-            job->start();
-        },
-        Qt::QueuedConnection);
-    return future.get();
+    QEventLoop loop;
+    QKeychain::Job* job = makeJob();
+    job->setAutoDelete(false);
+    // Never fall back to a plain-text settings file.
+    job->setInsecureFallback(false);
+    std::optional<JobOutcome> outcome;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&outcome, &loop](QKeychain::Job* done) {
+        if (outcome) {
+            return;
+        }
+        outcome = JobOutcome{done->error(), done->errorString(), {}};
+        if (auto* readJob = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+            outcome->data = readJob->binaryData();
+        }
+        loop.quit();
+    });
+    job->start();
+    if (!outcome) {
+        loop.exec();
+    }
+    // Deleted by the next job's loop: the executor may still be finishing
+    // its own handling of this one.
+    job->deleteLater();
+    return std::move(*outcome);
 }
 
 Error toError(const JobOutcome& outcome)

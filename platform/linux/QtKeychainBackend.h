@@ -6,11 +6,12 @@ namespace larkspin {
 
 // The system secret store through QtKeychain (the Secret Service on Linux).
 //
-// QtKeychain's jobs are asynchronous and need an event loop; this backend runs
-// them on one process-wide worker thread and blocks the calling thread until
-// the job finishes, so callers on any thread get a plain synchronous answer
-// and the main thread never spins a nested event loop. A call made while the
-// store shows an unlock prompt waits for the user, as the Keychain does.
+// QtKeychain's jobs are asynchronous and need an event loop; this backend
+// runs each job in an event loop of the calling thread and returns when it
+// ends, so a call made while the store shows an unlock prompt waits for the
+// user, as the Keychain does. Calls come from one thread only, the keychain's
+// serial queue (KeychainStore::run): a call on the main thread, or from a
+// second thread, fails at once.
 //
 // QtKeychain's plain-text fallback is always off: when no secret service is
 // reachable every call fails, and nothing is written anywhere else.

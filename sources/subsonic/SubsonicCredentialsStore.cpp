@@ -98,29 +98,33 @@ std::optional<SubsonicCredentials> decode(const QString& text)
     return SubsonicCredentials::make(*url, fields[1], fields[2], fields[3], *apiKey);
 }
 
-std::optional<SubsonicCredentials> loadLegacy()
+// Runs on the keychain queue.
+Result<std::optional<SubsonicCredentials>> loadLegacy(const QString& service)
 {
     QString values[4];
     const char* const accounts[4] = {legacyServerURLAccount, legacyUsernameAccount, legacyTokenAccount,
                                      legacySaltAccount};
     for (int i = 0; i < 4; ++i) {
-        std::optional<QString> value = KeychainStore::load(service(), QString::fromLatin1(accounts[i]));
+        Result<std::optional<QString>> value = KeychainStore::load(service, QString::fromLatin1(accounts[i]));
         if (!value) {
-            return std::nullopt;
+            return tl::unexpected(value.error());
         }
-        values[i] = std::move(*value);
+        if (!value->has_value()) {
+            return std::optional<SubsonicCredentials>{};
+        }
+        values[i] = std::move(**value);
     }
     const std::optional<QUrl> url = parseURL(values[0]);
     if (!url) {
-        return std::nullopt;
+        return std::optional<SubsonicCredentials>{};
     }
     return SubsonicCredentials::make(*url, values[1], values[2], values[3], std::nullopt);
 }
 
-// An error when the Keychain could not be asked: nothing is known then.
-Result<std::optional<SubsonicCredentials>> readKeychain()
+// Runs on the keychain queue.
+Result<std::optional<SubsonicCredentials>> readKeychain(const QString& service)
 {
-    const Result<std::optional<QString>> stored = KeychainStore::read(service(), QString::fromLatin1(account));
+    const Result<std::optional<QString>> stored = KeychainStore::load(service, QString::fromLatin1(account));
     if (!stored) {
         return tl::unexpected(stored.error());
     }
@@ -129,80 +133,98 @@ Result<std::optional<SubsonicCredentials>> readKeychain()
             return credentials;
         }
     }
-    std::optional<SubsonicCredentials> legacy = loadLegacy();
-    if (legacy) {
+    Result<std::optional<SubsonicCredentials>> legacy = loadLegacy(service);
+    if (legacy && legacy->has_value()) {
         // Copy into the combined item; the legacy items stay until clear(). A
         // failed write is logged by the Keychain layer and retried next run.
-        (void)KeychainStore::save(service(), QString::fromLatin1(account), encode(*legacy));
+        (void)KeychainStore::save(service, QString::fromLatin1(account), encode(**legacy));
     }
     return legacy;
 }
 
 } // namespace
 
-std::optional<SubsonicCredentials> load()
+QCoro::Task<Result<void>> restore()
 {
-    {
+    if (isRestored()) {
+        co_return Result<void>{};
+    }
+    co_return co_await KeychainStore::run([service = service()]() -> Result<void> {
+        // A restore queued behind another that already read the item asks
+        // the Keychain no second time (nor shows a second unlock prompt).
+        if (isRestored()) {
+            return {};
+        }
+        Result<std::optional<SubsonicCredentials>> read = readKeychain(service);
+        if (!read) {
+            return tl::unexpected(read.error());
+        }
         Cache& state = cache();
         const std::lock_guard guard(state.lock);
-        if (state.cacheLoaded) {
-            return state.cachedCredentials;
+        if (!state.cacheLoaded) {
+            // Unless a save or clear landed meanwhile: what it set is newer.
+            state.cacheLoaded = true;
+            state.cachedCredentials = std::move(*read);
         }
-    }
-    const Result<std::optional<SubsonicCredentials>> read = readKeychain();
-    if (!read) {
-        // Not remembered: the next call asks the Keychain again.
-        return std::nullopt;
-    }
-    remember(*read);
-    return *read;
+        return {};
+    });
+}
+
+bool isRestored()
+{
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    return state.cacheLoaded;
+}
+
+std::optional<SubsonicCredentials> load()
+{
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    return state.cachedCredentials;
 }
 
 Presence presence()
 {
-    {
-        Cache& state = cache();
-        const std::lock_guard guard(state.lock);
-        if (state.cacheLoaded) {
-            return state.cachedCredentials ? Presence::stored : Presence::absent;
-        }
-    }
-    const Result<std::optional<SubsonicCredentials>> read = readKeychain();
-    if (!read) {
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    if (!state.cacheLoaded) {
         return Presence::unknown;
     }
-    remember(*read);
-    return *read ? Presence::stored : Presence::absent;
+    return state.cachedCredentials ? Presence::stored : Presence::absent;
 }
 
-Result<void> save(const QUrl& serverURL, const QString& username, const QString& token, const QString& salt,
-                  const std::optional<QString>& apiKey)
+QCoro::Task<Result<void>> save(QUrl serverURL, QString username, QString token, QString salt,
+                               std::optional<QString> apiKey)
 {
     const std::optional<QUrl> url = parseURL(addressText(serverURL));
-    if (!url) {
-        return clear();
+    std::optional<SubsonicCredentials> credentials;
+    if (url) {
+        credentials = SubsonicCredentials::make(*url, username, token, salt, apiKey);
     }
-    const std::optional<SubsonicCredentials> credentials = SubsonicCredentials::make(*url, username, token, salt, apiKey);
     if (!credentials) {
-        return clear();
+        co_return co_await clear();
     }
-    Result<void> written = KeychainStore::save(service(), QString::fromLatin1(account), encode(*credentials));
     remember(credentials);
-    return written;
+    co_return co_await KeychainStore::run([service = service(), packed = encode(*credentials)] {
+        return KeychainStore::save(service, QString::fromLatin1(account), packed);
+    });
 }
 
-Result<void> clear()
+QCoro::Task<Result<void>> clear()
 {
-    Result<void> outcome;
-    for (const char* name : {account, legacyServerURLAccount, legacyUsernameAccount, legacyTokenAccount,
-                             legacySaltAccount}) {
-        Result<void> removed = KeychainStore::remove(service(), QString::fromLatin1(name));
-        if (!removed && outcome) {
-            outcome = std::move(removed);
-        }
-    }
     remember(std::nullopt);
-    return outcome;
+    co_return co_await KeychainStore::run([service = service()] {
+        Result<void> outcome;
+        for (const char* name : {account, legacyServerURLAccount, legacyUsernameAccount, legacyTokenAccount,
+                                 legacySaltAccount}) {
+            Result<void> removed = KeychainStore::remove(service, QString::fromLatin1(name));
+            if (!removed && outcome) {
+                outcome = std::move(removed);
+            }
+        }
+        return outcome;
+    });
 }
 
 bool isConfigured()

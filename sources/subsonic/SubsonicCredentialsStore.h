@@ -3,6 +3,7 @@
 #include "core/async/Result.h"
 #include "sources/subsonic/SubsonicCredentials.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 
@@ -10,7 +11,7 @@
 
 // The Subsonic server's address and sign-in, kept in one Keychain item of the
 // application's service and held in a process-wide cache for the rest of the
-// run: the Keychain is read at most once per run, and a change made to the
+// run: restore() reads the Keychain once per run, and a change made to the
 // item by anything else is not noticed until the next start.
 //
 // The item holds UTF-8 JSON: {"serverURL", "username", "token", "salt"} as
@@ -18,8 +19,8 @@
 // plain items instead; they are read when the combined item is missing or
 // unusable, copied into it, and removed only by clear().
 //
-// Every function may be called from any thread; the cache has a lock of its
-// own, and the Keychain is never called while it is held.
+// The Keychain is read and written on its own queue, never on the main
+// thread; the functions below are called on the main thread.
 namespace larkspin::SubsonicCredentialsStore {
 
 inline constexpr char account[] = "subsonic_credentials_v2";
@@ -28,29 +29,37 @@ inline constexpr char legacyUsernameAccount[] = "subsonic_username";
 inline constexpr char legacyTokenAccount[] = "subsonic_token";
 inline constexpr char legacySaltAccount[] = "subsonic_salt";
 
-// The current credentials, or none. An unreadable, incomplete or unparsable
-// item counts as absent. A Keychain that cannot be reached or refuses (not
-// running yet, locked) also gives none, but that answer is not remembered:
-// the next call asks again.
+// Reads the item into the cache unless it is there already. A Keychain that
+// cannot be read (not reachable yet, locked, refused) is an error and leaves
+// the cache unread, so the next restore() tries again: it never counts as
+// "no credentials". An incomplete or unparsable item counts as absent.
+QCoro::Task<Result<void>> restore();
+
+// True once restore() has read the Keychain, or save() or clear() has set
+// the credentials.
+bool isRestored();
+
+// The cached credentials; none before restore() and when there are none.
 std::optional<SubsonicCredentials> load();
 
-// Whether credentials are stored, telling "none stored" apart from "the
-// Keychain cannot be asked yet" (unknown), which must never be taken for a
-// signed-out server.
+// Whether credentials are stored, from the cache: unknown until restore()
+// has read the Keychain, so "the Keychain cannot be asked yet" is never
+// taken for a signed-out server.
 enum class Presence { stored, absent, unknown };
 Presence presence();
 
-// Forms credentials by SubsonicCredentials::make and stores them; when the
-// address does not survive a round trip through its text or the rule yields
-// none, behaves as clear(). The formed value is cached even when the Keychain
-// write fails, so the server stays usable for this run; the failure is
-// returned all the same.
-[[nodiscard]] Result<void> save(const QUrl& serverURL, const QString& username, const QString& token,
-                                const QString& salt, const std::optional<QString>& apiKey);
+// Forms credentials by SubsonicCredentials::make and caches them at once,
+// then writes them to the Keychain; when the address does not survive a
+// round trip through its text or the rule yields none, behaves as clear().
+// The formed value stays cached when the Keychain write fails, so the
+// server stays usable for this run; the failure is returned all the same.
+[[nodiscard]] QCoro::Task<Result<void>> save(QUrl serverURL, QString username, QString token, QString salt,
+                                             std::optional<QString> apiKey);
 
-// Deletes the combined item and the four legacy items and remembers that
-// there are no credentials; the first failed delete is returned.
-Result<void> clear();
+// Remembers at once that there are no credentials, then deletes the
+// combined item and the four legacy items; the first failed delete is
+// returned.
+QCoro::Task<Result<void>> clear();
 
 bool isConfigured();
 

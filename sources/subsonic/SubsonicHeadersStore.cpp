@@ -137,44 +137,59 @@ QList<SubsonicCustomHeader> sanitised(const QList<SubsonicCustomHeader>& headers
     return result;
 }
 
-QList<SubsonicCustomHeader> load()
+QCoro::Task<Result<void>> restore()
 {
     {
         Cache& state = cache();
         const std::lock_guard guard(state.lock);
         if (state.cacheLoaded) {
-            return state.cachedHeaders;
+            co_return Result<void>{};
         }
     }
-    QList<SubsonicCustomHeader> headers;
-    if (const std::optional<QString> stored = KeychainStore::load(service(), QString::fromLatin1(account))) {
-        headers = decode(*stored);
+    const Result<std::optional<QString>> stored = co_await KeychainStore::run(
+        [service = service()] { return KeychainStore::load(service, QString::fromLatin1(account)); });
+    if (!stored) {
+        co_return tl::unexpected(stored.error());
     }
-    remember(headers);
-    return headers;
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    if (!state.cacheLoaded) {
+        // Unless a save or clear landed meanwhile: it is newer.
+        state.cacheLoaded = true;
+        state.cachedHeaders = stored->has_value() ? decode(**stored) : QList<SubsonicCustomHeader>{};
+    }
+    co_return Result<void>{};
 }
 
-Result<void> save(const QList<SubsonicCustomHeader>& headers)
+QList<SubsonicCustomHeader> load()
+{
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    return state.cachedHeaders;
+}
+
+QCoro::Task<Result<void>> save(QList<SubsonicCustomHeader> headers)
 {
     const QList<SubsonicCustomHeader> clean = sanitised(headers);
     if (clean.isEmpty()) {
-        return clear();
+        co_return co_await clear();
     }
+    remember(clean);
     QJsonArray array;
     for (const SubsonicCustomHeader& header : clean) {
         array.append(QJsonObject{{QStringLiteral("name"), header.name}, {QStringLiteral("value"), header.value}});
     }
-    Result<void> written = KeychainStore::save(service(), QString::fromLatin1(account),
-                                               QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    remember(clean);
-    return written;
+    co_return co_await KeychainStore::run(
+        [service = service(), packed = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))] {
+            return KeychainStore::save(service, QString::fromLatin1(account), packed);
+        });
 }
 
-Result<void> clear()
+QCoro::Task<Result<void>> clear()
 {
-    Result<void> removed = KeychainStore::remove(service(), QString::fromLatin1(account));
     remember({});
-    return removed;
+    co_return co_await KeychainStore::run(
+        [service = service()] { return KeychainStore::remove(service, QString::fromLatin1(account)); });
 }
 
 QMap<QString, QString> headerFields()

@@ -3,6 +3,7 @@
 #include "core/async/Result.h"
 #include "sources/subsonic/SubsonicCustomHeader.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -13,9 +14,10 @@
 class QNetworkRequest;
 
 // The user's custom request headers, kept as one Keychain item (a JSON array
-// of {"name","value"}) and cached for the run: the Keychain is read at most
-// once. Every function may be called from any thread; the cache has its own
-// lock and the Keychain is never called while it is held.
+// of {"name","value"}) and cached for the run: restore() reads the Keychain
+// once. The cache may be read from any thread (it has its own lock); the
+// Keychain is read and written on its own queue, and the functions that
+// reach it are called on the main thread.
 namespace larkspin::SubsonicHeadersStore {
 
 inline constexpr char account[] = "subsonic_custom_headers_v1";
@@ -35,12 +37,17 @@ std::optional<SubsonicCustomHeader> sanitised(const QString& name, const QString
 // Valid entries in order, first of each case-insensitive name, at most 16.
 QList<SubsonicCustomHeader> sanitised(const QList<SubsonicCustomHeader>& headers);
 
+// Reads the item into the cache unless it is there already. A Keychain that
+// cannot be read is an error and leaves the cache unread; an unparsable item
+// counts as no headers.
+QCoro::Task<Result<void>> restore();
+// The cached headers; none before restore().
 QList<SubsonicCustomHeader> load();
-// Sanitises, stores and caches; an empty result deletes the item. The cache
-// takes the list even when the Keychain write fails, and the failure is
-// returned.
-[[nodiscard]] Result<void> save(const QList<SubsonicCustomHeader>& headers);
-Result<void> clear();
+// Sanitises and caches at once, then stores; an empty result deletes the
+// item. The cache keeps the list when the Keychain write fails, and the
+// failure is returned.
+[[nodiscard]] QCoro::Task<Result<void>> save(QList<SubsonicCustomHeader> headers);
+QCoro::Task<Result<void>> clear();
 
 // Name (as stored) to value.
 QMap<QString, QString> headerFields();

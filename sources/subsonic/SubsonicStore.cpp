@@ -39,11 +39,7 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
     registerAppEventObservers();
     refreshCustomHeaderNames();
     certificatePrompt_ = session_.trust().storedPrompt();
-    if (const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load()) {
-        serverURL_ = stored->serverURL.toString(QUrl::FullyEncoded);
-        username_ = stored->username;
-        validationTask_.replace([this](std::stop_token) -> QCoro::Task<> { co_await validateStoredConnection(); });
-    }
+    validationTask_.replace([this](std::stop_token) -> QCoro::Task<> { co_await validateStoredConnection(); });
 }
 
 SubsonicStore::~SubsonicStore()
@@ -211,6 +207,13 @@ std::optional<QString> SubsonicStore::serverURLSecurityMessage() const
 
 void SubsonicStore::scheduleHealthCheck(const QString& reason, bool force)
 {
+    if (!storedItemsRead_) {
+        // The Keychain could not be read at launch: try again.
+        if (!validationTask_.isRunning()) {
+            validationTask_.replace([this](std::stop_token) -> QCoro::Task<> { co_await validateStoredConnection(); });
+        }
+        return;
+    }
     if (!SubsonicCredentialsStore::isConfigured()) {
         setConnectionState(ConnectionState::disconnected());
         return;
@@ -262,14 +265,77 @@ QCoro::Task<> SubsonicStore::performHealthCheck(QString reason, bool force)
     isHealthCheckInFlight_ = false;
 }
 
+QCoro::Task<bool> SubsonicStore::restoreStoredItems()
+{
+    const std::stop_token lifetime = lifetime_.get_token();
+    const auto unreadable = [this](const Error& error) {
+        setConnectionState(ConnectionState::error(
+            QStringLiteral("The Keychain could not be read. Larkspin tries again when it is next active.")));
+        log(QStringLiteral("subsonic: keychain not readable code=") + error.code);
+    };
+    const Result<void> credentials = co_await SubsonicCredentialsStore::restore();
+    if (lifetime.stop_requested()) {
+        co_return false;
+    }
+    if (!credentials) {
+        unreadable(credentials.error());
+        co_return false;
+    }
+    if (const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load()) {
+        // What the user typed since launch stays.
+        if (serverURL_.isEmpty() && username_.isEmpty()) {
+            setServerURL(stored->serverURL.toString(QUrl::FullyEncoded));
+            setUsername(stored->username);
+        }
+    }
+    const Result<void> headers = co_await SubsonicHeadersStore::restore();
+    if (lifetime.stop_requested()) {
+        co_return false;
+    }
+    refreshCustomHeaderNames();
+    const Result<void> pins = co_await SubsonicTrustStore::restore();
+    if (lifetime.stop_requested()) {
+        co_return false;
+    }
+    emit pinsChanged();
+    for (const Result<void>* read : {&headers, &pins}) {
+        if (!*read) {
+            unreadable(read->error());
+            co_return false;
+        }
+    }
+    storedItemsRead_ = true;
+    co_return true;
+}
+
+void SubsonicStore::warnIfWriteFails(QCoro::Task<Result<void>> write, QString failure)
+{
+    [](SubsonicStore* self, std::stop_token lifetime, QCoro::Task<Result<void>> write,
+       QString failure) -> QCoro::Task<> {
+        const Result<void> written = co_await std::move(write);
+        if (!lifetime.stop_requested() && !written) {
+            self->setStorageWarning(failure);
+        }
+    }(this, lifetime_.get_token(), std::move(write), std::move(failure));
+}
+
 QCoro::Task<> SubsonicStore::validateStoredConnection()
 {
+    const std::stop_token lifetime = lifetime_.get_token();
+    const bool restored = co_await restoreStoredItems();
+    if (lifetime.stop_requested() || !restored) {
+        co_return;
+    }
+    // A connection test that started while the Keychain was read checks the
+    // server itself.
+    if (isLoading() || connectionState_.kind == ConnectionState::Kind::connected) {
+        co_return;
+    }
     const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
     if (!stored) {
         setConnectionState(ConnectionState::disconnected());
         co_return;
     }
-    const std::stop_token lifetime = lifetime_.get_token();
     if (stored->serverURL.scheme().toLower() == u"http") {
         co_await resolveForHTTP(stored->serverURL.host());
         if (lifetime.stop_requested()) {
@@ -312,13 +378,9 @@ void SubsonicStore::disconnect()
     if (selectedPlaylist_) {
         setSelectedPlaylist(std::nullopt);
     }
-    QStringList failures;
-    if (const Result<void> cleared = SubsonicCredentialsStore::clear(); !cleared) {
-        failures.append(cleared.error().message);
-    }
-    if (const Result<void> cleared = SubsonicHeadersStore::clear(); !cleared) {
-        failures.append(cleared.error().message);
-    }
+    // Both caches are emptied at once; the Keychain deletes follow.
+    QCoro::Task<Result<void>> credentialsCleared = SubsonicCredentialsStore::clear();
+    QCoro::Task<Result<void>> headersCleared = SubsonicHeadersStore::clear();
     refreshCustomHeaderNames();
     session_.trust().publish(std::nullopt);
     if (certificatePrompt_) {
@@ -329,10 +391,11 @@ void SubsonicStore::disconnect()
     setPlaylists({});
     setServerURL(QString());
     setUsername(QString());
-    setStorageWarning(failures.isEmpty()
-                          ? QString()
-                          : QStringLiteral("The server was forgotten for this session, but the Keychain could not "
-                                           "remove its sign-in."));
+    setStorageWarning(QString());
+    const QString failure = QStringLiteral(
+        "The server was forgotten for this session, but the Keychain could not remove its sign-in.");
+    warnIfWriteFails(std::move(credentialsCleared), failure);
+    warnIfWriteFails(std::move(headersCleared), failure);
     publishStateChange(QStringLiteral("disconnect"));
 }
 
@@ -354,12 +417,12 @@ std::optional<QString> SubsonicStore::addCustomHeader(const QString& name, const
         return QStringLiteral("You can add up to %1 headers.").arg(SubsonicHeadersStore::maxHeaders);
     }
     headers.append({trimmed, value});
-    const Result<void> saved = SubsonicHeadersStore::save(headers);
+    QCoro::Task<Result<void>> saved = SubsonicHeadersStore::save(headers);
     refreshCustomHeaderNames();
     log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
-    if (!saved) {
-        return QStringLiteral("The header is used for this session, but the Keychain could not save it.");
-    }
+    setStorageWarning(QString());
+    warnIfWriteFails(std::move(saved),
+                     QStringLiteral("The header is used for this session, but the Keychain could not save it."));
     return std::nullopt;
 }
 
@@ -367,12 +430,12 @@ void SubsonicStore::removeCustomHeader(const QString& name)
 {
     QList<SubsonicCustomHeader> headers = SubsonicHeadersStore::load();
     headers.removeIf([&](const SubsonicCustomHeader& h) { return h.name.toLower() == name.toLower(); });
-    const Result<void> saved = SubsonicHeadersStore::save(headers);
+    QCoro::Task<Result<void>> saved = SubsonicHeadersStore::save(headers);
     refreshCustomHeaderNames();
     log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
-    setStorageWarning(saved ? QString()
-                            : QStringLiteral("The header list is changed for this session, but the Keychain could "
-                                             "not save it."));
+    setStorageWarning(QString());
+    warnIfWriteFails(std::move(saved), QStringLiteral("The header list is changed for this session, but the "
+                                                      "Keychain could not save it."));
 }
 
 std::optional<QString> SubsonicStore::pinnedCertificateHost() const
@@ -397,10 +460,10 @@ void SubsonicStore::forgetPinnedCertificate()
     emit pinsChanged();
     QMap<QString, QString> pins = SubsonicTrustStore::loadAll();
     pins.remove(*host);
-    const Result<void> saved = SubsonicTrustStore::persist(pins);
-    setStorageWarning(saved ? QString()
-                            : QStringLiteral("The certificate is forgotten for this session, but the Keychain could "
-                                             "not remove it."));
+    QCoro::Task<Result<void>> saved = SubsonicTrustStore::persist(pins);
+    setStorageWarning(QString());
+    warnIfWriteFails(std::move(saved), QStringLiteral("The certificate is forgotten for this session, but the "
+                                                      "Keychain could not remove it."));
     session_.trust().publish(std::nullopt);
     refreshCertificatePrompt();
 }

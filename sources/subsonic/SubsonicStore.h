@@ -268,6 +268,12 @@ private:
     void setConnectionState(ConnectionState state);
     void setLoading(bool loading);
     void setStorageWarning(const QString& text);
+    // Reads the sign-in, the custom headers and the pins from the Keychain
+    // (once per run); false while the Keychain cannot be read, which leaves
+    // the store neither claiming a server nor saying there is none.
+    QCoro::Task<bool> restoreStoredItems();
+    // Sets the storage warning to `failure` once the write ends, if it fails.
+    void warnIfWriteFails(QCoro::Task<Result<void>> write, QString failure);
     void refreshCertificatePrompt();
     void refreshCustomHeaderNames();
     void log(const QString& line);
@@ -289,6 +295,7 @@ private:
     std::optional<SubsonicCertificatePrompt> certificatePrompt_;
     QStringList customHeaderNames_;
     QString storageWarning_;
+    bool storedItemsRead_ = false;
 
     // Fixed.
     std::unique_ptr<SubsonicClient> client_;

@@ -115,12 +115,12 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
             lastError = ping.error();
             continue;
         }
-        const Result<void> saved = SubsonicCredentialsStore::save(credentials->serverURL, credentials->username,
-                                                                  credentials->token, credentials->salt,
-                                                                  credentials->apiKey);
-        setStorageWarning(saved ? QString()
-                                : QStringLiteral("Connected, but the Keychain could not save the sign-in: it is "
-                                                 "kept for this session only."));
+        // Cached at once; the Keychain write ends on its own.
+        setStorageWarning(QString());
+        warnIfWriteFails(SubsonicCredentialsStore::save(credentials->serverURL, credentials->username,
+                                                        credentials->token, credentials->salt, credentials->apiKey),
+                         QStringLiteral("Connected, but the Keychain could not save the sign-in: it is kept for "
+                                        "this session only."));
         setServerURL(candidate.toString(QUrl::FullyEncoded));
         setUsername(username_.trimmed());
         setConnectionState(ConnectionState::connected());

@@ -121,30 +121,28 @@ void SubsonicTrustCoordinator::publish(const std::optional<SubsonicCertificatePr
         }
         storedPrompt_ = prompt;
     }
-    QMetaObject::invokeMethod(this, [self = QPointer(this)] {
-        if (self) {
-            emit self->certificatePromptChanged();
-        }
-    }, Qt::QueuedConnection);
+    onNextTurn(this, [this] { emit certificatePromptChanged(); });
 }
 
-Result<bool> SubsonicTrustCoordinator::trustPendingCertificate()
+QCoro::Task<Result<bool>> SubsonicTrustCoordinator::trustPendingCertificate()
 {
     const std::optional<SubsonicCertificatePrompt> prompt = storedPrompt();
     if (!prompt) {
-        return false;
+        co_return false;
     }
     if (!SubsonicHostPolicy::isPrivateHost(prompt->host)) {
         log(QStringLiteral("subsonic: refused to pin certificate for public host=") + prompt->host);
-        return false;
+        co_return false;
     }
-    const Result<void> pinned = SubsonicTrustStore::pin(prompt->host, prompt->fingerprint);
+    // The pin holds from here on; only its Keychain write is awaited.
+    QCoro::Task<Result<void>> pinned = SubsonicTrustStore::pin(prompt->host, prompt->fingerprint);
     log(QStringLiteral("subsonic: pinned certificate host=%1 fingerprint=%2").arg(prompt->host, prompt->fingerprint));
     publish(std::nullopt);
-    if (!pinned) {
-        return tl::unexpected(pinned.error());
+    const Result<void> written = co_await std::move(pinned);
+    if (!written) {
+        co_return tl::unexpected(written.error());
     }
-    return true;
+    co_return true;
 }
 
 } // namespace larkspin

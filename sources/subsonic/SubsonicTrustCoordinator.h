@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QCoroTask>
 #include <QSslCertificate>
 #include <QSslError>
 
@@ -54,7 +55,7 @@ public:
     // host: true when pinned, false when there is nothing to pin or the host
     // is public. A failed Keychain write is returned as an error (the pin
     // holds for this run).
-    Result<bool> trustPendingCertificate();
+    QCoro::Task<Result<bool>> trustPendingCertificate();
 
 signals:
     void certificatePromptChanged();

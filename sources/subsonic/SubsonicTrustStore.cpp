@@ -59,49 +59,63 @@ QMap<QString, QString> decode(const QString& text)
 
 } // namespace
 
-QMap<QString, QString> loadAll()
+QCoro::Task<Result<void>> restore()
 {
     {
         Cache& state = cache();
         const std::lock_guard guard(state.lock);
         if (state.cacheLoaded) {
-            return state.cachedPins;
+            co_return Result<void>{};
         }
     }
-    QMap<QString, QString> pins;
-    if (const std::optional<QString> stored = KeychainStore::load(service(), QString::fromLatin1(account))) {
-        pins = decode(*stored);
+    const Result<std::optional<QString>> stored = co_await KeychainStore::run(
+        [service = service()] { return KeychainStore::load(service, QString::fromLatin1(account)); });
+    if (!stored) {
+        co_return tl::unexpected(stored.error());
     }
-    remember(pins);
-    return pins;
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    if (!state.cacheLoaded) {
+        // Unless a pin landed meanwhile: it is newer.
+        state.cacheLoaded = true;
+        state.cachedPins = stored->has_value() ? decode(**stored) : QMap<QString, QString>{};
+    }
+    co_return Result<void>{};
 }
 
-Result<void> persist(const QMap<QString, QString>& pins)
+QMap<QString, QString> loadAll()
 {
-    Result<void> outcome;
-    if (pins.isEmpty()) {
-        outcome = KeychainStore::remove(service(), QString::fromLatin1(account));
-    } else {
-        QJsonObject object;
-        for (auto it = pins.cbegin(); it != pins.cend(); ++it) {
-            object.insert(it.key(), it.value());
-        }
-        outcome = KeychainStore::save(service(), QString::fromLatin1(account),
-                                      QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    }
-    remember(pins);
-    return outcome;
+    Cache& state = cache();
+    const std::lock_guard guard(state.lock);
+    return state.cachedPins;
 }
 
-Result<void> pin(const QString& host, const QString& fingerprint)
+QCoro::Task<Result<void>> persist(QMap<QString, QString> pins)
+{
+    remember(pins);
+    if (pins.isEmpty()) {
+        co_return co_await KeychainStore::run(
+            [service = service()] { return KeychainStore::remove(service, QString::fromLatin1(account)); });
+    }
+    QJsonObject object;
+    for (auto it = pins.cbegin(); it != pins.cend(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    co_return co_await KeychainStore::run(
+        [service = service(), packed = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))] {
+            return KeychainStore::save(service, QString::fromLatin1(account), packed);
+        });
+}
+
+QCoro::Task<Result<void>> pin(QString host, QString fingerprint)
 {
     const QString key = SubsonicHostPolicy::hostKey(host);
     if (key.isEmpty() || fingerprint.isEmpty()) {
-        return {};
+        co_return Result<void>{};
     }
     QMap<QString, QString> pins = loadAll();
     pins.insert(key, fingerprint.toLower());
-    return persist(pins);
+    co_return co_await persist(std::move(pins));
 }
 
 void resetForTesting()

@@ -3,6 +3,7 @@
 #include "platform/linux/QtKeychainBackend.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 namespace larkspin {
 namespace {
@@ -26,6 +26,23 @@ namespace {
 // they start themselves; nothing touches the user's own session or keyring.
 
 const QString kService = QStringLiteral("Larkspin Integration");
+
+// Every call to the real store runs on the keychain's queue, as in the app;
+// these wait for it with events flowing.
+Result<std::optional<QString>> load(const QString& account, const QString& service = kService)
+{
+    return QCoro::waitFor(KeychainStore::run([=] { return KeychainStore::load(service, account); }));
+}
+
+Result<void> save(const QString& account, const QString& value)
+{
+    return QCoro::waitFor(KeychainStore::run([=] { return KeychainStore::save(kService, account, value); }));
+}
+
+Result<void> remove(const QString& account)
+{
+    return QCoro::waitFor(KeychainStore::run([=] { return KeychainStore::remove(kService, account); }));
+}
 
 // A bus with no activatable services, so that nothing is started behind the
 // test's back (a standard session bus would launch a keyring on demand).
@@ -137,7 +154,7 @@ protected:
     void TearDown() override
     {
         for (const char* account : {"a", "b", "binary", "threads"}) {
-            (void)backend->remove(kService, account);
+            (void)remove(QString::fromLatin1(account));
         }
         KeychainStore::setBackend(nullptr);
     }
@@ -202,48 +219,45 @@ QString KeychainIntegrationTest::setupError_;
 TEST_F(KeychainIntegrationTest, StoresReadsUpdatesAndDeletesItems)
 {
     const QString secret = QStringLiteral("s3cr3t-Ünïcødé-🎵-integration");
-    EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
+    EXPECT_EQ(load("a"), std::nullopt);
 
-    ASSERT_TRUE(KeychainStore::save(kService, "a", secret));
-    ASSERT_TRUE(KeychainStore::save(kService, "b", "second"));
-    EXPECT_EQ(KeychainStore::load(kService, "a"), secret);
-    EXPECT_EQ(KeychainStore::load(kService, "b"), QStringLiteral("second"));
-    EXPECT_EQ(KeychainStore::load(QStringLiteral("Another Service"), "a"), std::nullopt);
+    ASSERT_TRUE(save("a", secret));
+    ASSERT_TRUE(save("b", "second"));
+    EXPECT_EQ(load("a"), secret);
+    EXPECT_EQ(load("b"), QStringLiteral("second"));
+    EXPECT_EQ(load("a", QStringLiteral("Another Service")), std::nullopt);
 
-    ASSERT_TRUE(KeychainStore::save(kService, "a", "updated"));
-    EXPECT_EQ(KeychainStore::load(kService, "a"), QStringLiteral("updated"));
-    ASSERT_TRUE(KeychainStore::save(kService, "a", ""));
-    EXPECT_EQ(KeychainStore::load(kService, "a"), QString());
+    ASSERT_TRUE(save("a", "updated"));
+    EXPECT_EQ(load("a"), QStringLiteral("updated"));
+    ASSERT_TRUE(save("a", ""));
+    EXPECT_EQ(load("a"), QString());
 
-    EXPECT_TRUE(KeychainStore::remove(kService, "a"));
-    EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
-    EXPECT_TRUE(KeychainStore::remove(kService, "a")) << "removing a missing item is no failure";
-    EXPECT_EQ(KeychainStore::load(kService, "b"), QStringLiteral("second"));
+    EXPECT_TRUE(remove("a"));
+    EXPECT_EQ(load("a"), std::nullopt);
+    EXPECT_TRUE(remove("a")) << "removing a missing item is no failure";
+    EXPECT_EQ(load("b"), QStringLiteral("second"));
 }
 
 TEST_F(KeychainIntegrationTest, ANonUtf8ValueReadsAsAbsent)
 {
     const QByteArray bytes("\xFF\xFE not text \xC0\xAF", 16);
-    ASSERT_TRUE(backend->write(kService, "binary", bytes));
-    const auto read = backend->read(kService, "binary");
+    ASSERT_TRUE(QCoro::waitFor(KeychainStore::run([&] { return backend->write(kService, "binary", bytes); })));
+    const auto read = QCoro::waitFor(KeychainStore::run([&] { return backend->read(kService, "binary"); }));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, bytes) << "the store keeps the bytes exactly";
-    EXPECT_EQ(KeychainStore::load(kService, "binary"), std::nullopt);
+    EXPECT_EQ(load("binary"), std::nullopt);
 }
 
-TEST_F(KeychainIntegrationTest, WorksFromAnyThreadAndKeepsNothingInTheClear)
+TEST_F(KeychainIntegrationTest, RefusesTheMainThreadAndKeepsNothingInTheClear)
 {
     const QString secret = QStringLiteral("never-on-disk-7f3a9c");
-    std::optional<QString> seenOnWorker;
-    bool savedOnWorker = false;
-    std::thread worker([&] {
-        savedOnWorker = bool(KeychainStore::save(kService, "threads", secret));
-        seenOnWorker = KeychainStore::load(kService, "threads");
-    });
-    worker.join();
-    EXPECT_TRUE(savedOnWorker);
-    EXPECT_EQ(seenOnWorker, secret);
-    EXPECT_EQ(KeychainStore::load(kService, "threads"), secret);
+    const Result<void> onMain = backend->write(kService, "threads", secret.toUtf8());
+    ASSERT_FALSE(onMain) << "a call on the main thread would block it";
+    EXPECT_EQ(onMain.error().code, QString(KeychainBackend::kFailed));
+    EXPECT_EQ(load("threads"), std::nullopt) << "and nothing was written";
+
+    ASSERT_TRUE(save("threads", secret));
+    EXPECT_EQ(load("threads"), secret);
     EXPECT_EQ(filesContaining(folder_->path(), secret.toUtf8()), QStringList());
 }
 
@@ -257,15 +271,16 @@ TEST_F(KeychainWithoutSecretServiceIntegrationTest, EveryCallFailsAndNothingIsWr
     const QByteArray secret = "plain-text-must-not-appear-51c2";
     if (qEnvironmentVariableIsSet("LARKSPIN_KEYCHAIN_CHILD")) {
         auto backend = std::make_shared<QtKeychainBackend>();
-        const Result<void> written = backend->write(kService, "a", secret);
+        const Result<void> written =
+            QCoro::waitFor(KeychainStore::run([&] { return backend->write(kService, "a", secret); }));
         ASSERT_FALSE(written);
         EXPECT_FALSE(written.error().code.isEmpty());
-        EXPECT_FALSE(backend->read(kService, "a"));
-        EXPECT_FALSE(backend->remove(kService, "a"));
+        EXPECT_FALSE(QCoro::waitFor(KeychainStore::run([&] { return backend->read(kService, "a"); })));
+        EXPECT_FALSE(QCoro::waitFor(KeychainStore::run([&] { return backend->remove(kService, "a"); })));
 
         KeychainStore::setBackend(backend);
-        EXPECT_FALSE(KeychainStore::save(kService, "a", QString::fromUtf8(secret)));
-        EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
+        EXPECT_FALSE(save("a", QString::fromUtf8(secret)));
+        EXPECT_FALSE(load("a")) << "an unreachable store is an error, not a missing item";
         KeychainStore::setBackend(nullptr);
 
         EXPECT_EQ(filesContaining(qEnvironmentVariable("HOME"), secret), QStringList());

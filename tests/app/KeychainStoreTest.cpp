@@ -3,6 +3,8 @@
 #include "core/AppConfig.h"
 #include "tests/support/FakeKeychainBackend.h"
 
+#include <QCoroTask>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,7 +77,9 @@ TEST_F(KeychainStoreTest, ValuesThatAreNotUtf8ReadAsAbsent)
     };
     for (const Case& c : cases) {
         fake->put(kService, "item", c.bytes);
-        EXPECT_EQ(KeychainStore::load(kService, "item"), c.expected) << c.name;
+        const Result<std::optional<QString>> loaded = KeychainStore::load(kService, "item");
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_EQ(*loaded, c.expected) << c.name;
     }
 }
 
@@ -91,7 +95,7 @@ TEST_F(KeychainStoreTest, FailuresReachTheCaller)
     ASSERT_TRUE(KeychainStore::save(kService, "a", "secret"));
 
     fake->failReads(storeError("keychain_failed"));
-    EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt) << "an unreadable item is absent";
+    EXPECT_FALSE(KeychainStore::load(kService, "a")) << "an unreadable store is an error, not a missing item";
 
     fake->failRemoves(storeError());
     EXPECT_FALSE(KeychainStore::remove(kService, "a"));
@@ -104,7 +108,7 @@ TEST_F(KeychainStoreTest, WithoutABackendEveryCallFails)
     const Result<void> saved = KeychainStore::save(kService, "a", "secret");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().code, QString(KeychainBackend::kUnavailable));
-    EXPECT_EQ(KeychainStore::load(kService, "a"), std::nullopt);
+    EXPECT_FALSE(KeychainStore::load(kService, "a"));
     EXPECT_FALSE(KeychainStore::remove(kService, "a"));
 }
 
@@ -139,14 +143,14 @@ TEST_F(KeychainTokenStoreTest, SaveCachesTheTokenAndPersistsOnlyTheRefreshToken)
     KeychainTokenStore store;
     EXPECT_TRUE(fake->calls().isEmpty()) << "creating the store does not read the Keychain";
 
-    ASSERT_TRUE(store.save("access-1", expiry, QStringLiteral("refresh-1"), QStringLiteral("me@example.com")));
+    ASSERT_TRUE(QCoro::waitFor(store.save("access-1", expiry, QStringLiteral("refresh-1"), QStringLiteral("me@example.com"))));
 
     EXPECT_EQ(store.loadAccessToken(),
               (StoredOAuthToken{"access-1", QStringLiteral("refresh-1"), expiry, QStringLiteral("me@example.com")}));
     EXPECT_EQ(store.loadEmail(), QStringLiteral("me@example.com"));
     EXPECT_EQ(storedRefreshToken(), QByteArray("refresh-1"));
     EXPECT_EQ(fake->itemCount(), 1) << "access token, expiry and e-mail stay in memory";
-    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("refresh-1"));
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), QStringLiteral("refresh-1"));
     EXPECT_EQ(fake->callCount("read:"), 0) << "a saved refresh token is answered from memory";
 }
 
@@ -155,16 +159,16 @@ TEST_F(KeychainTokenStoreTest, AMissingOrEmptyRefreshTokenKeepsTheOneInForce)
     for (const std::optional<QString>& given : {std::optional<QString>(), std::optional<QString>(QString())}) {
         KeychainStore::setBackend(fake = std::make_shared<FakeKeychainBackend>());
         KeychainTokenStore store;
-        ASSERT_TRUE(store.save("access-1", expiry, QStringLiteral("refresh-1"), std::nullopt));
+        ASSERT_TRUE(QCoro::waitFor(store.save("access-1", expiry, QStringLiteral("refresh-1"), std::nullopt)));
         fake->forgetCalls();
 
-        ASSERT_TRUE(store.save("access-2", expiry + 1h, given, std::nullopt));
+        ASSERT_TRUE(QCoro::waitFor(store.save("access-2", expiry + 1h, given, std::nullopt)));
 
         const auto token = store.loadAccessToken();
         ASSERT_TRUE(token);
         EXPECT_EQ(token->accessToken, QStringLiteral("access-2"));
         EXPECT_EQ(token->refreshToken, QStringLiteral("refresh-1"));
-        EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("refresh-1"));
+        EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), QStringLiteral("refresh-1"));
         EXPECT_EQ(storedRefreshToken(), QByteArray("refresh-1"));
         EXPECT_TRUE(fake->calls().isEmpty()) << "the Keychain is left alone: " << fake->calls().join(", ").toStdString();
     }
@@ -184,8 +188,8 @@ TEST_F(KeychainTokenStoreTest, EmailIsTrimmedAndAnAbsentOneClearsThePrevious)
     };
     for (const Case& c : cases) {
         KeychainTokenStore store;
-        ASSERT_TRUE(store.save("a", expiry, std::nullopt, QStringLiteral("old@example.com")));
-        ASSERT_TRUE(store.save("a", expiry, std::nullopt, c.given));
+        ASSERT_TRUE(QCoro::waitFor(store.save("a", expiry, std::nullopt, QStringLiteral("old@example.com"))));
+        ASSERT_TRUE(QCoro::waitFor(store.save("a", expiry, std::nullopt, c.given)));
         EXPECT_EQ(store.loadEmail(), c.cached) << c.given.value_or("<none>").toStdString();
         EXPECT_EQ(store.loadAccessToken()->email, c.cached);
     }
@@ -194,14 +198,14 @@ TEST_F(KeychainTokenStoreTest, EmailIsTrimmedAndAnAbsentOneClearsThePrevious)
 TEST_F(KeychainTokenStoreTest, LoadRefreshTokenReadsTheKeychainUntilItFindsOne)
 {
     KeychainTokenStore store;
-    EXPECT_EQ(store.loadRefreshToken(), std::nullopt);
-    EXPECT_EQ(store.loadRefreshToken(), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), std::nullopt);
     EXPECT_EQ(fake->callCount("read:google_refresh_token"), 2) << "a missing item is not cached";
 
     fake->put(AppConfig::keychainService(), "google_refresh_token", "from-keychain");
-    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("from-keychain"));
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), QStringLiteral("from-keychain"));
     fake->put(AppConfig::keychainService(), "google_refresh_token", "changed-behind-our-back");
-    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("from-keychain"));
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), QStringLiteral("from-keychain"));
     EXPECT_EQ(fake->callCount("read:"), 3);
 }
 
@@ -209,14 +213,13 @@ TEST_F(KeychainTokenStoreTest, ASaveDuringAKeychainReadWins)
 {
     fake->put(AppConfig::keychainService(), "google_refresh_token", "stale");
     KeychainTokenStore store;
-    fake->setDuringRead([&] {
-        fake->setDuringRead(nullptr);
-        // The store holds no lock here, so this neither deadlocks nor waits.
-        ASSERT_TRUE(store.save("access", expiry, QStringLiteral("fresh"), std::nullopt));
-    });
+    QCoro::Task<Result<std::optional<QString>>> reading = store.loadRefreshToken();
+    // The sign-in hands over a new token while the read is on its way.
+    QCoro::Task<Result<void>> saving = store.save("access", expiry, QStringLiteral("fresh"), std::nullopt);
 
-    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("fresh"));
-    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("fresh"));
+    EXPECT_EQ(QCoro::waitFor(std::move(reading)), QStringLiteral("fresh"));
+    ASSERT_TRUE(QCoro::waitFor(std::move(saving)));
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), QStringLiteral("fresh"));
     EXPECT_EQ(store.loadAccessToken()->refreshToken, QStringLiteral("fresh"));
 }
 
@@ -225,12 +228,12 @@ TEST_F(KeychainTokenStoreTest, AFailedKeychainWriteIsReportedAndTheTokenStaysUsa
     KeychainTokenStore store;
     fake->failWrites(storeError());
 
-    const Result<void> saved = store.save("access", expiry, QStringLiteral("refresh"), std::nullopt);
+    const Result<void> saved = QCoro::waitFor(store.save("access", expiry, QStringLiteral("refresh"), std::nullopt));
 
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().code, QStringLiteral("keychain_access_denied"));
     EXPECT_EQ(storedRefreshToken(), std::nullopt);
-    EXPECT_EQ(store.loadRefreshToken(), QStringLiteral("refresh"));
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), QStringLiteral("refresh"));
     EXPECT_EQ(store.loadAccessToken()->refreshToken, QStringLiteral("refresh"));
 }
 
@@ -241,27 +244,27 @@ TEST_F(KeychainTokenStoreTest, ClearDeletesEveryAccountInOrderAndEmptiesTheCache
         fake->put(service, account, "legacy");
     }
     KeychainTokenStore store;
-    ASSERT_TRUE(store.save("access", expiry, QStringLiteral("refresh"), QStringLiteral("me@example.com")));
+    ASSERT_TRUE(QCoro::waitFor(store.save("access", expiry, QStringLiteral("refresh"), QStringLiteral("me@example.com"))));
     fake->forgetCalls();
 
-    EXPECT_TRUE(store.clear());
+    EXPECT_TRUE(QCoro::waitFor(store.clear()));
 
     EXPECT_EQ(fake->calls(), (QStringList{"remove:google_refresh_token", "remove:google_access_token",
                                           "remove:google_token_expiry", "remove:google_user_email"}));
     EXPECT_EQ(fake->itemCount(), 0);
     EXPECT_EQ(store.loadAccessToken(), std::nullopt);
     EXPECT_EQ(store.loadEmail(), std::nullopt);
-    EXPECT_EQ(store.loadRefreshToken(), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(store.loadRefreshToken()), std::nullopt);
     EXPECT_EQ(fake->callCount("read:google_refresh_token"), 1) << "after clear the Keychain is asked again";
 }
 
 TEST_F(KeychainTokenStoreTest, AFailedDeleteIsReportedButSignsOutInMemory)
 {
     KeychainTokenStore store;
-    ASSERT_TRUE(store.save("access", expiry, QStringLiteral("refresh"), std::nullopt));
+    ASSERT_TRUE(QCoro::waitFor(store.save("access", expiry, QStringLiteral("refresh"), std::nullopt)));
     fake->failRemoves(storeError("keychain_failed"));
 
-    const Result<void> cleared = store.clear();
+    const Result<void> cleared = QCoro::waitFor(store.clear());
 
     ASSERT_FALSE(cleared);
     EXPECT_EQ(cleared.error().code, QStringLiteral("keychain_failed"));

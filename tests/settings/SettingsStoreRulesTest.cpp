@@ -110,6 +110,47 @@ TEST_F(SettingsRules, StoredSourceIsCheckedAtLaunch)
     }
 }
 
+TEST_F(SettingsRules, TheSecretStoresLateAnswerSettlesAKeptSubsonicSource)
+{
+    struct Case {
+        const char* name;
+        std::optional<PlaybackSource> chosenMeanwhile;
+        std::vector<bool> answers; // in order; "stored" each
+        PlaybackSource settled;
+        int launchLines;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored: falls back as at launch", std::nullopt, {false}, PlaybackSource::music, 1},
+        {"a sign-in stored: stays", std::nullopt, {true}, PlaybackSource::subsonic, 0},
+        {"only the first answer counts", std::nullopt, {true, false}, PlaybackSource::subsonic, 0},
+        {"the user chose a source meanwhile", PlaybackSource::spotify, {false}, PlaybackSource::spotify, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        close();
+        clearLog();
+        writeSettings(R"({"playbackSource":"subsonic","selfHostedEnabled":true,"spotifyEnabled":true,)"
+                      R"("sourceMRU":["subsonic","music"]})");
+        subsonicCredentialsStored = std::nullopt;
+        SettingsStore& store = open();
+        ASSERT_EQ(store.playbackSource(), PlaybackSource::subsonic);
+        ASSERT_TRUE(store.subsonicAwaitsSecretStore());
+        if (c.chosenMeanwhile) {
+            store.setPlaybackSource(*c.chosenMeanwhile);
+        }
+        const QStringList mru = store.sourceMRU();
+        for (const bool stored : c.answers) {
+            store.subsonicCredentialsAnswered(stored);
+        }
+        EXPECT_FALSE(store.subsonicAwaitsSecretStore());
+        EXPECT_EQ(store.playbackSource(), c.settled);
+        EXPECT_EQ(store.sourceMRU(), mru) << "the fall-back is no choice of the user's";
+        EXPECT_EQ(countLines(QStringLiteral("source"), QStringLiteral("unavailable at launch")), c.launchLines);
+        settle();
+        EXPECT_EQ(fileSettings().playbackSource, c.settled);
+    }
+}
+
 TEST_F(SettingsRules, LaunchCheckLineNamesBothSources)
 {
     writeSettings(R"({"playbackSource":"local_files","localFilesEnabled":true,"sourceMRU":["local_files","music"]})");

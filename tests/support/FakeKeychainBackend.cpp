@@ -15,16 +15,8 @@ Result<void> FakeKeychainBackend::write(const QString& service, const QString& a
 
 Result<std::optional<QByteArray>> FakeKeychainBackend::read(const QString& service, const QString& account)
 {
-    std::function<void()> hook;
-    {
-        const std::lock_guard guard(lock_);
-        calls_.append(QStringLiteral("read:") + account);
-        hook = duringRead_;
-    }
-    if (hook) {
-        hook();
-    }
     const std::lock_guard guard(lock_);
+    calls_.append(QStringLiteral("read:") + account);
     if (readError_) {
         return tl::unexpected(*readError_);
     }
@@ -108,12 +100,6 @@ void FakeKeychainBackend::failRemoves(std::optional<Error> error)
 {
     const std::lock_guard guard(lock_);
     removeError_ = std::move(error);
-}
-
-void FakeKeychainBackend::setDuringRead(std::function<void()> hook)
-{
-    const std::lock_guard guard(lock_);
-    duringRead_ = std::move(hook);
 }
 
 } // namespace larkspin::test

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -36,10 +35,6 @@ public:
     void failReads(std::optional<Error> error);
     void failRemoves(std::optional<Error> error);
 
-    // Runs inside read(), after the call is recorded and before the answer is
-    // taken, with no lock held: lets a test act in the middle of a read.
-    void setDuringRead(std::function<void()> hook);
-
 private:
     using Key = std::pair<QString, QString>;
 
@@ -49,7 +44,6 @@ private:
     std::optional<Error> writeError_;
     std::optional<Error> readError_;
     std::optional<Error> removeError_;
-    std::function<void()> duringRead_;
 };
 
 } // namespace larkspin::test

@@ -7,6 +7,7 @@
 #include "tests/sources/subsonic/SupysonicFixture.h"
 #include "tests/support/PrivateKeyring.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,9 +89,11 @@ TEST_F(SubsonicRelaunch, ASignedInServerStaysTheSourceAndItsLibraryLoads)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
     signInWithPassword(QString::fromLatin1(password));
-    ASSERT_TRUE(KeychainStore::load(AppConfig::keychainService(),
-                                    QString::fromLatin1(SubsonicCredentialsStore::account)))
-        << "the sign-in is in the real keyring";
+    const Result<std::optional<QString>> item = QCoro::waitFor(KeychainStore::run([] {
+        return KeychainStore::load(AppConfig::keychainService(),
+                                   QString::fromLatin1(SubsonicCredentialsStore::account));
+    }));
+    ASSERT_TRUE(item && item->has_value()) << "the sign-in is in the real keyring";
 
     QProcess* app = launchOnBus();
     EXPECT_TRUE(waitUntil([&] { return proxySaw("getPlaylists"); }, 30'000, 20))

@@ -99,7 +99,7 @@ protected:
 
     void signIn(std::optional<QString> apiKey = std::nullopt)
     {
-        ASSERT_TRUE(SubsonicCredentialsStore::save(server.url("/music"), "alice", "tok", "salt", apiKey));
+        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(server.url("/music"), "alice", "tok", "salt", apiKey)));
     }
 
     SubsonicResult<SubsonicResponseBody> ping()
@@ -118,7 +118,7 @@ protected:
 TEST_F(SubsonicClientTest, SignsRequestsInOrderAndCarriesCustomHeaders)
 {
     signIn();
-    ASSERT_TRUE(SubsonicHeadersStore::save({{"X-Access-Key", "secret"}}));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save({{"X-Access-Key", "secret"}})));
     server.on("/music/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, ok()});
     ASSERT_TRUE(ping());
     ASSERT_EQ(server.requests().size(), 1);
@@ -167,7 +167,7 @@ TEST_F(SubsonicClientTest, MapsStatusesAndServerErrors)
     EXPECT_TRUE(ping());
 
     SubsonicCredentialsStore::resetForTesting();
-    ASSERT_TRUE(SubsonicCredentialsStore::clear());
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::clear()));
     const auto none = ping();
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().kind, Kind::notConfigured);
@@ -204,8 +204,8 @@ TEST_F(SubsonicClientTest, CapsBodiesAtEightMebibytes)
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(SubsonicClient::maxResponseBytes + 1) + "\r\n\r\nxx");
     });
     SubsonicCredentialsStore::resetForTesting();
-    ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort())),
-                                               "alice", "tok", "salt", std::nullopt));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort())),
+                                               "alice", "tok", "salt", std::nullopt)));
     over = QCoro::waitFor(client.getCoverArt("c", 320));
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind, Kind::responseTooLarge);

@@ -4,6 +4,7 @@
 #include "core/AppConfig.h"
 #include "tests/support/FakeKeychainBackend.h"
 
+#include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -58,6 +59,14 @@ protected:
         fake->forgetCalls();
     }
 
+    // What the store holds once it has read the Keychain.
+    static std::optional<SubsonicCredentials> loaded()
+    {
+        const Result<void> restored = QCoro::waitFor(SubsonicCredentialsStore::restore());
+        EXPECT_TRUE(restored) << (restored ? "" : restored.error().code.toStdString());
+        return SubsonicCredentialsStore::load();
+    }
+
     void putItem(const char* account, const QByteArray& value) { fake->put(service, account, value); }
 
     void putLegacy(const QString& url = kServer.toString(QUrl::FullyEncoded))
@@ -80,10 +89,29 @@ protected:
 
 TEST_F(SubsonicCredentialsStoreTest, NothingStoredLoadsNoneAndReadsTheKeychainOnce)
 {
-    EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
+    EXPECT_EQ(loaded(), std::nullopt);
     EXPECT_FALSE(SubsonicCredentialsStore::isConfigured());
     EXPECT_EQ(fake->calls(), (QStringList{"read:subsonic_credentials_v2", "read:subsonic_server_url"}))
         << "the legacy search ends at the first missing item";
+}
+
+TEST_F(SubsonicCredentialsStoreTest, AKeychainThatCannotBeReadIsNotTheSameAsNoCredentials)
+{
+    putItem("subsonic_credentials_v2", QJsonDocument(QJsonObject{{"serverURL", kServer.toString(QUrl::FullyEncoded)},
+                                                                 {"username", "alice"},
+                                                                 {"token", kToken},
+                                                                 {"salt", kSalt}})
+                                           .toJson());
+    for (const char* code : {"keychain_unavailable", "keychain_access_denied"}) {
+        fake->failReads(Error{QString::fromLatin1(code), QStringLiteral("not yet")});
+        const Result<void> restored = QCoro::waitFor(SubsonicCredentialsStore::restore());
+        ASSERT_FALSE(restored) << code;
+        EXPECT_EQ(restored.error().code, QString::fromLatin1(code));
+        EXPECT_FALSE(SubsonicCredentialsStore::isRestored()) << code << ": the next restore asks again";
+        EXPECT_EQ(fake->callCount("write:") + fake->callCount("remove:"), 0) << code << ": nothing is rewritten";
+    }
+    fake->failReads(std::nullopt);
+    EXPECT_EQ(loaded(), tokenMode()) << "once the Keychain answers, the stored server is back";
 }
 
 TEST_F(SubsonicCredentialsStoreTest, CombinedItemIsReadThroughTheFormingRule)
@@ -122,7 +150,7 @@ TEST_F(SubsonicCredentialsStoreTest, CombinedItemIsReadThroughTheFormingRule)
     for (const Case& c : cases) {
         restart();
         putItem("subsonic_credentials_v2", c.json);
-        EXPECT_EQ(SubsonicCredentialsStore::load(), c.expected) << c.name;
+        EXPECT_EQ(loaded(), c.expected) << c.name;
         EXPECT_EQ(SubsonicCredentialsStore::isConfigured(), c.expected.has_value()) << c.name;
         EXPECT_EQ(fake->callCount("write:"), 0) << c.name << ": an unusable item is neither repaired nor replaced";
     }
@@ -130,12 +158,12 @@ TEST_F(SubsonicCredentialsStoreTest, CombinedItemIsReadThroughTheFormingRule)
 
 TEST_F(SubsonicCredentialsStoreTest, LoadIsCachedForTheRun)
 {
-    ASSERT_TRUE(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt)));
     restart();
-    EXPECT_EQ(SubsonicCredentialsStore::load(), tokenMode());
+    EXPECT_EQ(loaded(), tokenMode());
 
     putItem("subsonic_credentials_v2", "{}");
-    EXPECT_EQ(SubsonicCredentialsStore::load(), tokenMode());
+    EXPECT_EQ(loaded(), tokenMode());
     EXPECT_TRUE(SubsonicCredentialsStore::isConfigured());
     EXPECT_EQ(fake->callCount("read:"), 1);
 }
@@ -146,7 +174,7 @@ TEST_F(SubsonicCredentialsStoreTest, LegacyItemsAreMigratedWhenTheCombinedItemIs
     putItem("subsonic_credentials_v2", R"({"serverURL":"http://exa mple.org","username":"x","token":"y","salt":"z"})");
 
     const SubsonicCredentials legacy = tokenMode(kServer, "legacy-user");
-    EXPECT_EQ(SubsonicCredentialsStore::load(), legacy);
+    EXPECT_EQ(loaded(), legacy);
 
     const QJsonObject stored = storedObject();
     EXPECT_EQ(stored.value("serverURL").toString(), kServer.toString(QUrl::FullyEncoded));
@@ -155,7 +183,7 @@ TEST_F(SubsonicCredentialsStoreTest, LegacyItemsAreMigratedWhenTheCombinedItemIs
     EXPECT_TRUE(fake->item(service, "subsonic_salt")) << "the legacy items stay";
 
     restart();
-    EXPECT_EQ(SubsonicCredentialsStore::load(), legacy);
+    EXPECT_EQ(loaded(), legacy);
     EXPECT_EQ(fake->calls(), QStringList{QStringLiteral("read:subsonic_credentials_v2")}) << "the next run reads the combined item";
 }
 
@@ -165,33 +193,33 @@ TEST_F(SubsonicCredentialsStoreTest, IncompleteOrUnusableLegacyItemsLoadNone)
         restart();
         putLegacy();
         fake->remove(service, missing);
-        EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt) << missing;
+        EXPECT_EQ(loaded(), std::nullopt) << missing;
         EXPECT_EQ(fake->callCount("write:"), 0);
     }
     restart();
     putLegacy(QStringLiteral("http://exa mple.org"));
-    EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt) << "an address that does not parse";
+    EXPECT_EQ(loaded(), std::nullopt) << "an address that does not parse";
 }
 
 TEST_F(SubsonicCredentialsStoreTest, SaveStoresTheFormedValue)
 {
-    ASSERT_TRUE(SubsonicCredentialsStore::save(kServer, " alice ", kToken + "\n", " " + kSalt, QStringLiteral(" ")));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, " alice ", kToken + "\n", " " + kSalt, QStringLiteral(" "))));
     EXPECT_EQ(storedObject(), (QJsonObject{{"serverURL", kServer.toString(QUrl::FullyEncoded)},
                                            {"username", "alice"},
                                            {"token", kToken},
                                            {"salt", kSalt}}));
-    EXPECT_EQ(SubsonicCredentialsStore::load(), tokenMode());
+    EXPECT_EQ(loaded(), tokenMode());
 
-    ASSERT_TRUE(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, QStringLiteral("\tk3y ")));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, QStringLiteral("\tk3y "))));
     EXPECT_EQ(storedObject(), (QJsonObject{{"serverURL", kServer.toString(QUrl::FullyEncoded)},
                                            {"username", ""},
                                            {"token", ""},
                                            {"salt", ""},
                                            {"apiKey", "k3y"}}));
-    EXPECT_EQ(SubsonicCredentialsStore::load(), apiKeyMode("k3y"));
+    EXPECT_EQ(loaded(), apiKeyMode("k3y"));
 
     restart();
-    EXPECT_EQ(SubsonicCredentialsStore::load(), apiKeyMode("k3y")) << "what is written reads back the same";
+    EXPECT_EQ(loaded(), apiKeyMode("k3y")) << "what is written reads back the same";
 }
 
 TEST_F(SubsonicCredentialsStoreTest, SaveWithoutUsableCredentialsClearsEverything)
@@ -209,77 +237,92 @@ TEST_F(SubsonicCredentialsStoreTest, SaveWithoutUsableCredentialsClearsEverythin
     for (const Case& c : cases) {
         restart();
         putLegacy();
-        ASSERT_TRUE(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt));
+        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt)));
         fake->forgetCalls();
 
-        EXPECT_TRUE(SubsonicCredentialsStore::save(c.url, c.username, c.token, kSalt, std::nullopt)) << c.name;
+        EXPECT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(c.url, c.username, c.token, kSalt, std::nullopt))) << c.name;
 
         EXPECT_EQ(fake->calls(), (QStringList{"remove:subsonic_credentials_v2", "remove:subsonic_server_url",
                                               "remove:subsonic_username", "remove:subsonic_token",
                                               "remove:subsonic_salt"}))
             << c.name;
         EXPECT_EQ(fake->itemCount(), 0) << c.name;
-        EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt) << c.name;
+        EXPECT_EQ(loaded(), std::nullopt) << c.name;
     }
 }
 
 TEST_F(SubsonicCredentialsStoreTest, AfterClearTheKeychainIsNotReadAgain)
 {
-    EXPECT_TRUE(SubsonicCredentialsStore::clear());
+    EXPECT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::clear()));
     fake->forgetCalls();
     putItem("subsonic_credentials_v2", QJsonDocument(QJsonObject{{"serverURL", "https://other.example"},
                                                                  {"username", "bob"},
                                                                  {"token", "t"},
                                                                  {"salt", "s"}})
                                            .toJson());
-    EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
+    EXPECT_EQ(loaded(), std::nullopt);
     EXPECT_TRUE(fake->calls().isEmpty());
 }
 
 TEST_F(SubsonicCredentialsStoreTest, KeychainFailuresAreReportedWhileTheRunKeepsItsValue)
 {
     fake->failWrites(Error{"keychain_access_denied", "refused"});
-    const Result<void> saved = SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt);
+    const Result<void> saved = QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().code, QStringLiteral("keychain_access_denied"));
-    EXPECT_EQ(SubsonicCredentialsStore::load(), tokenMode()) << "the value stays in force for this run";
+    EXPECT_EQ(loaded(), tokenMode()) << "the value stays in force for this run";
     restart();
-    EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt) << "but was never stored";
+    EXPECT_EQ(loaded(), std::nullopt) << "but was never stored";
 
     fake->failWrites(std::nullopt);
-    ASSERT_TRUE(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt)));
     fake->failRemoves(Error{"keychain_failed", "broken"});
-    const Result<void> cleared = SubsonicCredentialsStore::clear();
+    const Result<void> cleared = QCoro::waitFor(SubsonicCredentialsStore::clear());
     ASSERT_FALSE(cleared);
     EXPECT_EQ(cleared.error().code, QStringLiteral("keychain_failed"));
-    EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
+    EXPECT_EQ(loaded(), std::nullopt);
 }
 
 TEST_F(SubsonicCredentialsStoreTest, AKeychainThatCannotBeAskedIsNeitherStoredNorAbsentUntilItAnswers)
 {
+    using SubsonicCredentialsStore::Presence;
     putItem("subsonic_credentials_v2",
             R"({"serverURL":"https://music.example.org","username":"alice","token":"t","salt":"s"})");
     for (const char* code : {"keychain_unavailable", "keychain_access_denied", "keychain_failed"}) {
         SCOPED_TRACE(code);
         restart();
+        EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::unknown) << "not read yet";
         fake->failReads(Error{code, "not yet"});
-        EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::unknown);
+        EXPECT_FALSE(QCoro::waitFor(SubsonicCredentialsStore::restore()));
         EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
-        EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::unknown)
+        EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::unknown)
             << "a failed read is not remembered as 'nothing stored'";
 
         fake->failReads(std::nullopt);
-        EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::stored);
-        EXPECT_TRUE(SubsonicCredentialsStore::load().has_value());
+        EXPECT_TRUE(loaded().has_value());
+        EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::stored);
     }
     restart();
     KeychainStore::setBackend(nullptr);
-    EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::unknown)
-        << "no secret store installed yet";
+    EXPECT_FALSE(QCoro::waitFor(SubsonicCredentialsStore::restore()));
+    EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::unknown) << "no secret store installed yet";
     KeychainStore::setBackend(fake);
     fake->put(service, "subsonic_credentials_v2", "");
     restart();
-    EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::absent);
+    EXPECT_EQ(loaded(), std::nullopt);
+    EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::absent);
+}
+
+TEST_F(SubsonicCredentialsStoreTest, RestoresQueuedTogetherReadTheKeychainOnce)
+{
+    putItem("subsonic_credentials_v2",
+            R"({"serverURL":"https://music.example.org","username":"alice","token":"t","salt":"s"})");
+    QCoro::Task<Result<void>> first = SubsonicCredentialsStore::restore();
+    QCoro::Task<Result<void>> second = SubsonicCredentialsStore::restore();
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)));
+    EXPECT_TRUE(QCoro::waitFor(std::move(second)));
+    EXPECT_EQ(fake->calls(), QStringList{"read:subsonic_credentials_v2"});
+    EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::stored);
 }
 
 } // namespace

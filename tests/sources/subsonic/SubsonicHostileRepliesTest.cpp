@@ -91,7 +91,7 @@ protected:
     void signIn(const QUrl& url)
     {
         SubsonicCredentialsStore::resetForTesting();
-        ASSERT_TRUE(SubsonicCredentialsStore::save(url, "alice", "tok", "salt", std::nullopt));
+        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(url, "alice", "tok", "salt", std::nullopt)));
     }
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
@@ -294,7 +294,7 @@ TEST_F(SubsonicHostileRepliesTest, BrokenConnectionsAndMalformedTlsFailCleanly)
 
 TEST_F(SubsonicHostileRepliesTest, RedirectToAnotherOriginIsNotFollowedWithTheHeaders)
 {
-    ASSERT_TRUE(SubsonicHeadersStore::save({{"X-Gate", "secret"}}));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save({{"X-Gate", "secret"}})));
     LoopbackHttpServer elsewhere;
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{
                                      302, "Found", {{"Location", elsewhere.url("/rest/ping.view").toEncoded()}}, {}});
@@ -333,7 +333,7 @@ TEST_F(SubsonicHostileRepliesTest, HostileHeaderNamesAndValuesNeverReachTheWire)
     for (const Case& c : cases) {
         all.append({c.name, c.value});
     }
-    EXPECT_TRUE(SubsonicHeadersStore::save(all));
+    EXPECT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save(all)));
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, envelope(R"("x":1)")});
     ASSERT_TRUE(QCoro::waitFor(client.requestJSON("ping", {})));
     const auto& headers = server.requests().last().headers;

@@ -13,6 +13,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -51,9 +52,9 @@ protected:
         SubsonicTrustStore::resetForTesting();
         server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
         server.on("/rest/scrobble.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
-        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
-                                                   QStringLiteral("s4lt"), std::nullopt));
+                                                   QStringLiteral("s4lt"), std::nullopt)));
         auto owned = std::make_unique<FakeAudioPlayer>();
         player = owned.get();
         SubsonicStore::PlaybackDependencies deps;

@@ -17,6 +17,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -90,9 +91,9 @@ protected:
         SubsonicCredentialsStore::resetForTesting();
         SubsonicHeadersStore::resetForTesting();
         SubsonicTrustStore::resetForTesting();
-        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
-                                                   QStringLiteral("s4lt"), std::nullopt));
+                                                   QStringLiteral("s4lt"), std::nullopt)));
         // The library walk: an empty-query search3 answered page by page from
         // `library`; any other query from `searchResults`.
         server.on("/rest/search3.view", [this](const LoopbackHttpServer::Request& request) {

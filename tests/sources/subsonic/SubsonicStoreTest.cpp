@@ -10,8 +10,10 @@
 #include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrlQuery>
@@ -97,7 +99,7 @@ TEST_F(SubsonicStoreTest, PasswordSignInStoresTokenOfTheUntrimmedPasswordAndTheA
 TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredentials)
 {
     const QUrl previous(QStringLiteral("https://old.example.org"));
-    ASSERT_TRUE(SubsonicCredentialsStore::save(previous, "bob", "oldtoken", "oldsalt", std::nullopt));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(previous, "bob", "oldtoken", "oldsalt", std::nullopt)));
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, wrongPassword});
     SubsonicStore& s = makeStore();
     s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
@@ -192,10 +194,14 @@ TEST_F(SubsonicStoreTest, CustomHeaderMessagesAndDisconnect)
     EXPECT_EQ(s.customHeaderNames().size(), 16);
 
     keychain->failWrites(Error{"keychain_failed", "denied"});
-    EXPECT_EQ(s.addCustomHeader("x-h1", "w"), "The header is used for this session, but the Keychain could not save it.");
+    EXPECT_EQ(s.addCustomHeader("x-h1", "w"), std::nullopt) << "the header is taken for this session";
+    // The write ends on the Keychain's own thread.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return s.storageWarning() == "The header is used for this session, but the Keychain could not save it.";
+    })) << s.storageWarning().toStdString();
     keychain->failWrites(std::nullopt);
 
-    ASSERT_TRUE(SubsonicTrustStore::pin("nas.local", "AB"));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicTrustStore::pin("nas.local", "AB")));
     s.setServerURL("https://nas.local:4533");
     EXPECT_EQ(s.pinnedCertificateHost(), "nas.local");
     s.disconnect();

@@ -9,6 +9,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -141,7 +142,7 @@ protected:
 
 TEST_F(SubsonicStreamRelayTest, RelaysRangesWithHeadersAndTotals)
 {
-    ASSERT_TRUE(SubsonicHeadersStore::save({{"X-Gate", "open"}}));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save({{"X-Gate", "open"}})));
     server.on("/rest/stream.view", LoopbackHttpServer::Handler([this](const auto& r) { return serveRange(song, r); }));
     const QUrl origin = server.url("/rest/stream.view?u=alice&t=secret&s=salt&id=1");
     const QUrl url = relay.relayURL(origin);

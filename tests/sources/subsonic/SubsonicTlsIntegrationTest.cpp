@@ -10,6 +10,7 @@
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -182,7 +183,7 @@ protected:
     SubsonicResult<SubsonicResponseBody> pingAt(const QString& base)
     {
         SubsonicCredentialsStore::resetForTesting();
-        EXPECT_TRUE(SubsonicCredentialsStore::save(QUrl(base), "alice", "tok", "salt", std::nullopt));
+        EXPECT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(base), "alice", "tok", "salt", std::nullopt)));
         return QCoro::waitFor(client.requestJSON("ping", {}));
     }
 
@@ -236,7 +237,7 @@ TEST_F(SubsonicTlsIntegrationTest, LocalServerIsPromptedThenPinnedAndAChangedCer
 
     // The user trusts it: the leaf's SHA-256 is pinned and both requests and
     // streams go through.
-    const Result<bool> pinned = trust.trustPendingCertificate();
+    const Result<bool> pinned = QCoro::waitFor(trust.trustPendingCertificate());
     ASSERT_TRUE(pinned);
     EXPECT_TRUE(*pinned);
     EXPECT_EQ(SubsonicTrustStore::loadAll().value("127.0.0.1"), fingerprint);
@@ -269,7 +270,7 @@ TEST_F(SubsonicTlsIntegrationTest, PublicHostIsNeverPromptedAndNeverPinned)
     ConnectTunnel tunnel(server.port());
     session.manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
     // Even a pin planted for the name does not make a public host trusted.
-    ASSERT_TRUE(SubsonicTrustStore::pin("music.example.com", SubsonicCertificatePrompt::fingerprintOf(server.certificate)));
+    ASSERT_TRUE(QCoro::waitFor(SubsonicTrustStore::pin("music.example.com", SubsonicCertificatePrompt::fingerprintOf(server.certificate))));
 
     const auto result = pingAt(QStringLiteral("https://music.example.com"));
     ASSERT_FALSE(result);
@@ -277,7 +278,7 @@ TEST_F(SubsonicTlsIntegrationTest, PublicHostIsNeverPromptedAndNeverPinned)
     ASSERT_EQ(tunnel.requests().size(), 1);
     EXPECT_TRUE(tunnel.requests().first().startsWith("CONNECT music.example.com:443 "));
     EXPECT_FALSE(trust.storedPrompt());
-    const Result<bool> pinned = trust.trustPendingCertificate();
+    const Result<bool> pinned = QCoro::waitFor(trust.trustPendingCertificate());
     ASSERT_TRUE(pinned);
     EXPECT_FALSE(*pinned);
     EXPECT_EQ(server.served(), 0);

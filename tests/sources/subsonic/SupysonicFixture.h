@@ -13,6 +13,7 @@
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -133,8 +134,8 @@ protected:
     void signInWithPassword(const QString& typed)
     {
         const QString salt = *SubsonicAuth::makeSalt(16);
-        ASSERT_TRUE(SubsonicCredentialsStore::save(QUrl(proxy->base()), user, SubsonicAuth::token(typed, salt), salt,
-                                                   std::nullopt));
+        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(proxy->base()), user, SubsonicAuth::token(typed, salt), salt,
+                                                   std::nullopt)));
     }
 
     // The server's own address for a REST call with the plain password, past
