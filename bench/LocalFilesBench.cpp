@@ -157,9 +157,9 @@ LocalFolderScanner::Request requestFor(const QString& root)
 
 QStringList fixturePaths()
 {
-    const std::atomic_bool cancelled{false};
+    const std::stop_token neverStopped;
     QStringList paths;
-    const auto enumeration = LocalFolderScanner::enumerate(fixtureFolder(), LocalFilesPolicy::scanLimit, cancelled, {});
+    const auto enumeration = LocalFolderScanner::enumerate(fixtureFolder(), LocalFilesPolicy::scanLimit, neverStopped, {});
     for (const auto& found : enumeration->files) {
         paths.append(found.path);
     }
@@ -173,7 +173,7 @@ void BM_ScanAgainstBareTagLib(benchmark::State& state)
 {
     const bool cold = state.range(0) == 1;
     const QStringList paths = fixturePaths();
-    const std::atomic_bool cancelled{false};
+    const std::stop_token neverStopped;
     std::vector<double> scans;
     std::vector<double> bares;
     std::vector<double> scanCpu;
@@ -188,7 +188,7 @@ void BM_ScanAgainstBareTagLib(benchmark::State& state)
             const double t0 = wallMilliseconds();
             const double c0 = processCpuMilliseconds();
             if ((half == 0) == scanFirst) {
-                auto outcome = LocalFolderScanner::scan(requestFor(fixtureFolder()), cancelled, {});
+                auto outcome = LocalFolderScanner::scan(requestFor(fixtureFolder()), neverStopped, {});
                 scans.push_back(wallMilliseconds() - t0);
                 scanCpu.push_back(processCpuMilliseconds() - c0);
                 files = outcome->files.size();
@@ -215,16 +215,16 @@ BENCHMARK(BM_ScanAgainstBareTagLib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // and library, against a first scan in the same run.
 void BM_RescanUnchanged(benchmark::State& state)
 {
-    const std::atomic_bool cancelled{false};
+    const std::stop_token neverStopped;
     std::vector<double> firsts;
     std::vector<double> rescans;
     for (auto _ : state) {
         double t0 = wallMilliseconds();
-        auto first = LocalFolderScanner::scan(requestFor(fixtureFolder()), cancelled, {});
+        auto first = LocalFolderScanner::scan(requestFor(fixtureFolder()), neverStopped, {});
         double t1 = wallMilliseconds();
         LocalFolderScanner::Request again = requestFor(fixtureFolder());
         again.previous = first->files;
-        auto rescan = LocalFolderScanner::scan(again, cancelled, {});
+        auto rescan = LocalFolderScanner::scan(again, neverStopped, {});
         double t2 = wallMilliseconds();
         firsts.push_back(t1 - t0);
         rescans.push_back(t2 - t1);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <coroutine>
+#include <memory>
 
 namespace larkspin {
 
@@ -99,6 +100,7 @@ SpotifyDriver::SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, Sp
 
 SpotifyDriver::~SpotifyDriver()
 {
+    lifetime_.request_stop();
     for (const QMetaObject::Connection& connection : connections_) {
         QObject::disconnect(connection);
     }
@@ -177,10 +179,10 @@ QCoro::Task<void> SpotifyDriver::poll()
     if (!host().isSelected()) {
         co_return;
     }
-    const std::weak_ptr<int> life = life_;
+    const std::stop_token lifetime = lifetime_.get_token();
     co_await refresh(1200);
     // The read may outlive the driver or the user's choice of source.
-    if (life.expired() || !host().isSelected()) {
+    if (lifetime.stop_requested() || !host().isSelected()) {
         co_return;
     }
     const PlayerState state = readState();
@@ -234,9 +236,9 @@ QCoro::Task<void> SpotifyDriver::followUpPolls(std::stop_token token, Clock::Dur
 
 QCoro::Task<void> SpotifyDriver::refreshThenPoll(std::stop_token token)
 {
-    const std::weak_ptr<int> life = life_;
+    const std::stop_token lifetime = lifetime_.get_token();
     co_await refresh(-1);
-    if (life.expired() || token.stop_requested()) {
+    if (lifetime.stop_requested() || token.stop_requested()) {
         co_return;
     }
     co_await poll();

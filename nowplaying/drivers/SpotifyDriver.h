@@ -6,8 +6,8 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace larkspin {
@@ -85,8 +85,9 @@ private:
     SettingsStore& settings_;
     SpotifyFlagStore& flags_;
     std::vector<QMetaObject::Connection> connections_;
-    // Expires with the driver: a controller read may end after it.
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // Stopped first thing in the destructor: a controller read may end
+    // after the driver.
+    std::stop_source lifetime_;
     std::optional<QString> lastSignature_;
     std::optional<QString> hintMessage_;
     std::function<bool(PlayerAction)> queueTransportHandler_;

@@ -2,6 +2,7 @@
 
 #include "logging/LogService.h"
 #include "core/AppNotifications.h"
+#include "core/async/SerialQueue.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFolderReference.h"
 #include "platform/FolderWatcher.h"
@@ -10,26 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
-
-#include <mutex>
 
 namespace larkspin {
-
-// Where worker threads hand results back. The store clears the target when it
-// goes away, so a late result is never delivered to a dead store.
-struct LocalFilesStore::Inbox {
-    std::mutex mutex;
-    QObject* target = nullptr;
-
-    void post(std::function<void()> fn)
-    {
-        const std::lock_guard lock(mutex);
-        if (target != nullptr) {
-            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
-        }
-    }
-};
 
 LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependencies deps, QObject* parent)
     : QObject(parent),
@@ -38,11 +21,9 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       deps_(std::move(deps)),
       player_(deps_.player ? std::move(deps_.player) : std::make_unique<QtLocalAudioPlayer>()),
       watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),
-      workers_(std::make_unique<QThreadPool>()),
-      inbox_(std::make_shared<Inbox>())
+      scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesScan"))),
+      coverQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesCover")))
 {
-    inbox_->target = this;
-    workers_->setMaxThreadCount(2);
     // Queued: the handlers change the player's items, which must not happen
     // inside the player's own signal.
     connect(player_.get(), &LocalAudioPlayer::itemReady, this, &LocalFilesStore::handleItemReady,
@@ -59,14 +40,12 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
 
 LocalFilesStore::~LocalFilesStore()
 {
-    {
-        const std::lock_guard lock(inbox_->mutex);
-        inbox_->target = nullptr;
-    }
-    if (scanCancel_) {
-        scanCancel_->store(true);
-    }
-    workers_->waitForDone();
+    // A running scan gives up at its next check; the queues' destructors
+    // then wait for their workers, whose results are dropped.
+    scanTask_.cancel();
+    coverTask_.cancel();
+    scanQueue_.reset();
+    coverQueue_.reset();
     player_->disconnect(this);
 }
 
@@ -80,15 +59,10 @@ void LocalFilesStore::log(const QString& message)
     }
 }
 
-void LocalFilesStore::runInBackground(std::function<void(const MainPoster&)> job)
-{
-    MainPoster poster = [inbox = inbox_](std::function<void()> fn) { inbox->post(std::move(fn)); };
-    workers_->start([job = std::move(job), poster = std::move(poster)] { job(poster); });
-}
-
 void LocalFilesStore::waitForBackgroundWork()
 {
-    workers_->waitForDone();
+    scanQueue_->waitForIdle();
+    coverQueue_->waitForIdle();
 }
 
 void LocalFilesStore::publishStateChange(const QString& reason)
@@ -147,10 +121,7 @@ bool LocalFilesStore::chooseFolder(const QString& path)
 void LocalFilesStore::forgetFolder()
 {
     stopWatching();
-    if (scanCancel_) {
-        scanCancel_->store(true);
-        scanCancel_.reset();
-    }
+    scanTask_.cancel();
     ++scanGeneration_;
     if (isScanning_) {
         isScanning_ = false;

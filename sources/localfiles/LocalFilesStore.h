@@ -6,6 +6,7 @@
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"
+#include "core/async/TaskSlot.h"
 #include "platform/FolderWatcher.h"
 #include "sources/localfiles/LocalAudioPlayer.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
@@ -17,21 +18,20 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QThreadPool;
+#include <stop_token>
 
 namespace larkspin {
 
 class AppNotifications;
+class SerialQueue;
 class SettingsStore;
 
 // The local music folder: which folder, its songs and folder playlists, the
 // watch on it, and the in-application player that plays them. Lives on the
-// main thread; scans and cover work run on its own worker threads and come
+// main thread; scans and cover work run on its own serial queues and come
 // back only while they still belong to the current folder and track.
 class LocalFilesStore : public QObject, public LocalFilesPlayback, public LocalPlaybackEngine {
     Q_OBJECT
@@ -62,7 +62,7 @@ public:
     using Log = std::function<void(const QString& message, const QString& category)>;
 
     using Scan = std::function<std::optional<LocalFolderScanner::Outcome>(
-        const LocalFolderScanner::Request&, const std::atomic_bool& cancelled, const LocalFolderScanner::Log&)>;
+        const LocalFolderScanner::Request&, const std::stop_token& stop, const LocalFolderScanner::Log&)>;
 
     struct Dependencies {
         std::unique_ptr<LocalAudioPlayer> player; // Qt Multimedia when empty
@@ -71,7 +71,7 @@ public:
         CatalogueLookup catalogueLookup; // no catalogue when empty
         std::unique_ptr<FolderWatcher> watcher; // inotify when empty
         Log log;                         // LogService when empty
-        Scan scan; // runs on a worker thread; LocalFolderScanner::scan when empty
+        Scan scan; // runs on the scan queue; LocalFolderScanner::scan when empty
         // The hub the player's changes go to, with its state; none: not posted.
         AppNotifications* notifications = nullptr;
     };
@@ -157,8 +157,6 @@ signals:
     void activeTrackIdChanged();
 
 private:
-    struct Inbox;
-
     // folder
     void restoreFolder();
     void adoptFolder(const QString& path);
@@ -166,6 +164,8 @@ private:
     void stopWatching();
     // scan
     void scan(const QString& root);
+    QCoro::Task<> runScan(LocalFolderScanner::Request request, Scan scanner, quint64 generation,
+                          std::stop_token stop);
     void finishScan(const QString& root, std::optional<LocalFolderScanner::Outcome> outcome, quint64 generation);
     // player
     std::optional<QString> filePathFor(const Track& track) const;
@@ -185,22 +185,24 @@ private:
     void trackChanged();
     // artwork
     void resolveArtwork(const Track& track, const QString& filePath);
+    QCoro::Task<> runArtwork(Track track, QString filePath, QString cachePath, std::stop_token stop);
     void applyArtworkPath(const QString& trackId, const QString& path);
     void catalogueLookup(const Track& track);
 
     void log(const QString& message);
-    // Runs job on a worker thread; job gets a poster that runs a function on
-    // the main thread while this store exists (and never after).
-    using MainPoster = std::function<void(std::function<void()>)>;
-    void runInBackground(std::function<void(const MainPoster&)> job);
 
     SettingsStore& settings_;
     Clock& clock_;
     Dependencies deps_;
     std::unique_ptr<LocalAudioPlayer> player_;
     std::unique_ptr<FolderWatcher> watcher_;
-    std::unique_ptr<QThreadPool> workers_;
-    std::shared_ptr<Inbox> inbox_;
+    // A scan and a cover run side by side; each queue keeps its jobs in order.
+    std::unique_ptr<SerialQueue> scanQueue_;
+    std::unique_ptr<SerialQueue> coverQueue_;
+    // Replacing a task stops the one before: a superseded scan gives up, a
+    // cover for an earlier track is dropped.
+    TaskSlot scanTask_;
+    TaskSlot coverTask_;
 
     QString folderPath_;
     QString folderName_;
@@ -231,7 +233,6 @@ private:
 
     QString watchedPath_;
     Clock::TimerHandle watchRescan_;
-    std::shared_ptr<std::atomic_bool> scanCancel_;
     quint64 scanGeneration_ = 0;
     QHash<QString, QString> pathByID_;
     QHash<QString, QString> albumByID_;

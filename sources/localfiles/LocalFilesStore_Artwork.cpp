@@ -1,6 +1,7 @@
 #include "sources/localfiles/LocalFilesStore.h"
 
 #include "core/CachePaths.h"
+#include "core/async/SerialQueue.h"
 #include "sources/localfiles/LocalCoverArt.h"
 
 namespace larkspin {
@@ -13,26 +14,33 @@ void LocalFilesStore::resolveArtwork(const Track& track, const QString& filePath
         publishStateChange(QStringLiteral("artwork-resolved"));
         return;
     }
-    runInBackground([this, track, filePath, cachePath](const MainPoster& post) {
-        const LocalCoverArt::Outcome outcome = LocalCoverArt::makeCover(filePath, cachePath);
-        post([this, track, cachePath, outcome] {
-            switch (outcome) {
-            case LocalCoverArt::Outcome::Written:
-                applyArtworkPath(track.id, cachePath);
-                break;
-            case LocalCoverArt::Outcome::NotFound:
-                catalogueLookup(track);
-                break;
-            case LocalCoverArt::Outcome::EncodeFailed:
-                break; // no cover, nothing to say
-            case LocalCoverArt::Outcome::WriteFailed:
-                // The cover exists only in memory we no longer hold; pointing
-                // the player at a file that is not there would show nothing.
-                log(QStringLiteral("localfiles: cover could not be cached"));
-                break;
-            }
-        });
+    coverTask_.replace([this, track, filePath, cachePath](std::stop_token stop) {
+        return runArtwork(track, filePath, cachePath, std::move(stop));
     });
+}
+
+QCoro::Task<> LocalFilesStore::runArtwork(Track track, QString filePath, QString cachePath, std::stop_token stop)
+{
+    const LocalCoverArt::Outcome outcome =
+        co_await coverQueue_->run([filePath, cachePath] { return LocalCoverArt::makeCover(filePath, cachePath); });
+    if (stop.stop_requested()) {
+        co_return; // another track's cover was asked for, or the store is gone
+    }
+    switch (outcome) {
+    case LocalCoverArt::Outcome::Written:
+        applyArtworkPath(track.id, cachePath);
+        break;
+    case LocalCoverArt::Outcome::NotFound:
+        catalogueLookup(track);
+        break;
+    case LocalCoverArt::Outcome::EncodeFailed:
+        break; // no cover, nothing to say
+    case LocalCoverArt::Outcome::WriteFailed:
+        // The cover exists only in memory we no longer hold; pointing the
+        // player at a file that is not there would show nothing.
+        log(QStringLiteral("localfiles: cover could not be cached"));
+        break;
+    }
 }
 
 void LocalFilesStore::applyArtworkPath(const QString& trackId, const QString& path)

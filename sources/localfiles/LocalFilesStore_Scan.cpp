@@ -1,5 +1,7 @@
 #include "sources/localfiles/LocalFilesStore.h"
 
+#include "core/async/SerialQueue.h"
+
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFolderScanner.h"
 #include "platform/FolderWatcher.h"
@@ -12,12 +14,7 @@ namespace larkspin {
 void LocalFilesStore::scan(const QString& root)
 {
     startWatching(root);
-    if (scanCancel_) {
-        scanCancel_->store(true);
-    }
     const quint64 generation = ++scanGeneration_;
-    auto cancel = std::make_shared<std::atomic_bool>(false);
-    scanCancel_ = cancel;
     if (!isScanning_) {
         isScanning_ = true;
         emit isScanningChanged(true);
@@ -29,25 +26,38 @@ void LocalFilesStore::scan(const QString& root)
     request.fetchedAt = double(clock_.nowMs()) / 1000.0;
     request.previous = scannedFiles_;
     Scan scanner = deps_.scan ? deps_.scan : Scan(&LocalFolderScanner::scan);
-    // The worker does every step but the hand-over: enumeration, tags, the
-    // album sort and the library with its search keys. The posted function
-    // runs on the main thread and only while the store exists (the inbox
-    // guarantees it), so it may use `this`.
-    runInBackground([this, request = std::move(request), scanner = std::move(scanner), generation,
-                     cancel](const MainPoster& post) {
-        std::mutex linesMutex;
-        QStringList lines;
-        auto outcome = scanner(request, *cancel, [&](const QString& line) {
-            const std::lock_guard lock(linesMutex);
-            lines.append(line);
-        });
-        post([this, root = request.root, generation, lines, outcome = std::move(outcome)]() mutable {
-            for (const QString& line : lines) {
-                log(line);
-            }
-            finishScan(root, std::move(outcome), generation);
-        });
+    // Replacing the task stops the scan before it.
+    scanTask_.replace([this, request = std::move(request), scanner = std::move(scanner),
+                       generation](std::stop_token stop) mutable {
+        return runScan(std::move(request), std::move(scanner), generation, std::move(stop));
     });
+}
+
+QCoro::Task<> LocalFilesStore::runScan(LocalFolderScanner::Request request, Scan scanner, quint64 generation,
+                                       std::stop_token stop)
+{
+    struct Scanned {
+        QStringList lines;
+        std::optional<LocalFolderScanner::Outcome> outcome;
+    };
+    // The queue does every step but the hand-over: enumeration, tags, the
+    // album sort and the library with its search keys.
+    Scanned scanned = co_await scanQueue_->run([request, scanner, stop] {
+        Scanned result;
+        std::mutex linesMutex;
+        result.outcome = scanner(request, stop, [&](const QString& line) {
+            const std::lock_guard lock(linesMutex);
+            result.lines.append(line);
+        });
+        return result;
+    });
+    if (stop.stop_requested()) {
+        co_return; // superseded, forgotten, or the store is gone
+    }
+    for (const QString& line : std::as_const(scanned.lines)) {
+        log(line);
+    }
+    finishScan(request.root, std::move(scanned.outcome), generation);
 }
 
 void LocalFilesStore::finishScan(const QString& root, std::optional<LocalFolderScanner::Outcome> outcome,
@@ -58,7 +68,6 @@ void LocalFilesStore::finishScan(const QString& root, std::optional<LocalFolderS
     if (!outcome || generation != scanGeneration_ || folderPath_.isEmpty() || folderPath_ != root) {
         return;
     }
-    scanCancel_.reset();
     LocalFilesPolicy::Library& library = outcome->library;
     tracks_ = std::move(library.tracks);
     pathByID_ = std::move(library.pathByID);

@@ -1,5 +1,6 @@
 #include "sources/localfiles/LocalFolderScanner.h"
 
+#include "core/async/SerialQueue.h"
 #include "sources/localfiles/LocalTagReader.h"
 
 #include <QFile>
@@ -11,8 +12,8 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace larkspin::LocalFolderScanner {
@@ -30,7 +31,7 @@ struct DirCloser {
 
 } // namespace
 
-std::optional<Enumeration> enumerate(const QString& root, int limit, const std::atomic_bool& cancelled,
+std::optional<Enumeration> enumerate(const QString& root, int limit, const std::stop_token& stop,
                                      const Log& log, const std::function<void(const FoundFile&)>& onFile)
 {
     Enumeration result;
@@ -50,7 +51,7 @@ std::optional<Enumeration> enumerate(const QString& root, int limit, const std::
         const int fd = ::dirfd(dir.get());
         QStringList subfolders;
         while (const dirent* entry = ::readdir(dir.get())) {
-            if (cancelled.load(std::memory_order_relaxed)) {
+            if (stop.stop_requested()) {
                 return std::nullopt;
             }
             // Names starting with "." are hidden (and "." and ".."); symbolic
@@ -96,7 +97,7 @@ std::optional<Enumeration> enumerate(const QString& root, int limit, const std::
     return result;
 }
 
-std::optional<Outcome> scan(const Request& request, const std::atomic_bool& cancelled, const Log& log)
+std::optional<Outcome> scan(const Request& request, const std::stop_token& stop, const Log& log)
 {
     QHash<QString, const ScannedFile*> known;
     known.reserve(request.previous.size());
@@ -117,8 +118,8 @@ std::optional<Outcome> scan(const Request& request, const std::atomic_bool& canc
     const auto reader = [&](std::vector<std::pair<std::size_t, ScannedFile>>& out) {
         for (;;) {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return next < found.size() || walked || cancelled.load(); });
-            if (cancelled.load() || next >= found.size()) {
+            wake.wait(lock, [&] { return next < found.size() || walked || stop.stop_requested(); });
+            if (stop.stop_requested() || next >= found.size()) {
                 return;
             }
             const std::size_t index = next++;
@@ -132,11 +133,13 @@ std::optional<Outcome> scan(const Request& request, const std::atomic_bool& canc
             }
         }
     };
-    std::vector<std::thread> readers;
+    // One queue per reader, made for this scan: each runs its reader once.
+    std::vector<std::unique_ptr<SerialQueue>> readers;
     for (auto& out : read) {
-        readers.emplace_back(reader, std::ref(out));
+        readers.push_back(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.TagRead")));
+        readers.back()->async([&reader, &out] { reader(out); });
     }
-    auto enumeration = enumerate(request.root, LocalFilesPolicy::scanLimit, cancelled, log, [&](const FoundFile& file) {
+    auto enumeration = enumerate(request.root, LocalFilesPolicy::scanLimit, stop, log, [&](const FoundFile& file) {
         {
             const std::lock_guard lock(mutex);
             found.push_back(file);
@@ -148,10 +151,9 @@ std::optional<Outcome> scan(const Request& request, const std::atomic_bool& canc
         walked = true;
     }
     wake.notify_all();
-    for (std::thread& t : readers) {
-        t.join();
-    }
-    if (!enumeration || cancelled.load()) {
+    // Each queue's destructor waits for its reader to run out of files.
+    readers.clear();
+    if (!enumeration || stop.stop_requested()) {
         return std::nullopt;
     }
 

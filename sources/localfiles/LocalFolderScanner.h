@@ -7,12 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 // The background half of a scan: plain values in and out, run off the main
-// thread. Every step looks at `cancelled` and gives up early when it is set.
+// thread. Every step looks at the stop token and gives up early once a stop
+// is requested.
 namespace larkspin::LocalFolderScanner {
 
 using Log = std::function<void(const QString& message)>;
@@ -32,7 +33,7 @@ struct Enumeration {
 // Hidden entries and symbolic links are not followed or listed (no loops);
 // unreadable folders are logged and skipped. `onFile` sees each file as soon
 // as it is found.
-std::optional<Enumeration> enumerate(const QString& root, int limit, const std::atomic_bool& cancelled,
+std::optional<Enumeration> enumerate(const QString& root, int limit, const std::stop_token& stop,
                                      const Log& log, const std::function<void(const FoundFile&)>& onFile = {});
 
 struct Request {
@@ -52,7 +53,7 @@ struct Outcome {
 // Walks the folder on the calling thread while maxConcurrentTagReads readers
 // read each file as soon as it is found (a file whose stamp matches its
 // record in `previous` keeps that record unread), then the album order and
-// the library. Nothing when cancelled.
-std::optional<Outcome> scan(const Request& request, const std::atomic_bool& cancelled, const Log& log);
+// the library. Nothing once a stop is requested.
+std::optional<Outcome> scan(const Request& request, const std::stop_token& stop, const Log& log);
 
 } // namespace larkspin::LocalFolderScanner

@@ -225,7 +225,7 @@ TEST_F(LocalFilesStoreTest, ScanRunsOnTheWorkerAndARescanReadsOnlyChangedFiles)
     QStringList reads;
     QList<bool> ranOnMain;
     QList<qsizetype> tracksBuilt;
-    auto& s = makeStore({}, [&](const LocalFolderScanner::Request& request, const std::atomic_bool& cancelled,
+    auto& s = makeStore({}, [&](const LocalFolderScanner::Request& request, const std::stop_token& stop,
                                 const LocalFolderScanner::Log& log) {
         LocalFolderScanner::Request counted = request;
         counted.readTag = [&](const QString& path) {
@@ -235,7 +235,7 @@ TEST_F(LocalFilesStoreTest, ScanRunsOnTheWorkerAndARescanReadsOnlyChangedFiles)
             }
             return LocalTagReader::readTag(path);
         };
-        auto outcome = LocalFolderScanner::scan(counted, cancelled, log);
+        auto outcome = LocalFolderScanner::scan(counted, stop, log);
         const std::lock_guard lock(mutex);
         ranOnMain << (QThread::currentThread() == QCoreApplication::instance()->thread());
         tracksBuilt << (outcome ? outcome->library.tracks.size() : -1);
