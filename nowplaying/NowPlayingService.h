@@ -128,7 +128,13 @@ public:
     void waitForStateFiles();
 
 signals:
+    // The display state changed in anything but the ticker's advance: a
+    // publish, a command's optimistic state, a seek.
     void displayStateChanged(const larkspin::PlayerState& state);
+    // The position ticker moved the shown position on (four times a second
+    // while playing); nothing else changed, and displayState() holds the new
+    // position. Only what shows the position follows it.
+    void positionChanged(double seconds);
     void repeatModeChanged(larkspin::RepeatModeState mode);
     void transientStatusChanged();
     void ownScrobbleSessionActiveChanged(bool active);

@@ -77,7 +77,7 @@ QCoro::Task<void> NowPlayingService::positionTicker(std::stop_token token)
 
 void NowPlayingService::advanceDisplayPositionFromTicker()
 {
-    const PlayerState current = displayState_;
+    const PlayerState& current = displayState_;
     if (current.state != QLatin1String("playing") || current.pending) {
         return;
     }
@@ -110,11 +110,11 @@ void NowPlayingService::advanceDisplayPositionFromTicker()
             return;
         }
     }
-    PlayerState advanced = current;
-    advanced.position = next;
-    advanced.updated = static_cast<qint64>(std::llround(now * 1000.0));
-    setDisplayState(advanced);
-    updateNowPlayingInfo(advanced);
+    // Only the position moves: the whole state is not published again.
+    displayState_.position = next;
+    displayState_.updated = static_cast<qint64>(std::llround(now * 1000.0));
+    emit positionChanged(next);
+    updateNowPlayingInfo(displayState_);
 }
 
 // ---- system now-playing information ----

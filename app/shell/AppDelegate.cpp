@@ -412,6 +412,10 @@ void AppDelegate::installLaunchSubscriptions()
     // A5: the lyrics feed follows the display state and its settings.
     if (NowPlayingService* np = nowPlaying()) {
         queued(np, &NowPlayingService::displayStateChanged, [this] { feedLyrics(); });
+        // The lyrics clock takes every position tick; the song's lookup above
+        // follows only the state's changes.
+        connections_.push_back(connect(np, &NowPlayingService::positionChanged, this,
+                                       [this](double seconds) { followLyricsClock(seconds); }));
     }
     queued(s, &SettingsStore::showNotchLyricsChanged, [this] { feedLyrics(); });
     queued(s, &SettingsStore::nowPlayingDisplayChanged, [this] { feedLyrics(); });
@@ -513,6 +517,14 @@ void AppDelegate::handleStatusBarTransportToggle()
     if (window_ && window_->isVisible()) {
         onNextTurn(this, [this] { updateAttachedState(); });
     }
+}
+
+void AppDelegate::followLyricsClock(double seconds)
+{
+    if (lyricsEngine_->consumers().isEmpty()) {
+        return;
+    }
+    lyricsEngine_->updatePlaybackTime(std::max(0.0, seconds), youtubeDriver_ && youtubeDriver_->isAdPlaying(), false);
 }
 
 void AppDelegate::feedLyrics()

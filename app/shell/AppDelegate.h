@@ -165,6 +165,7 @@ public:
     void refreshStatusBarItem();
     void handleStatusBarTransportToggle();
     void feedLyrics();
+    void followLyricsClock(double seconds);
 
 signals:
     void panelShown();

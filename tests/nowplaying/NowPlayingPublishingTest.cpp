@@ -34,6 +34,38 @@ TEST_F(NowPlayingPublishing, TickerAdvancesWhilePlayingAndStopsOtherwise)
     EXPECT_DOUBLE_EQ(service->displayState().position, 11.0);
 }
 
+TEST_F(NowPlayingPublishing, TickerMovesOnlyThePositionAndTheSystemInformation)
+{
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    std::vector<double> ticks;
+    QObject::connect(service.get(), &NowPlayingService::positionChanged,
+                     [&ticks](double seconds) { ticks.push_back(seconds); });
+    published.clear();
+    const std::size_t infoWrites = systemInfo.writes.size();
+
+    advance(1000ms);
+    EXPECT_TRUE(published.empty()) << "the whole state is not published again for a tick";
+    ASSERT_EQ(ticks.size(), 4u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_NEAR(ticks[i], 10.25 + 0.25 * static_cast<double>(i), 0.001) << i;
+    }
+    EXPECT_DOUBLE_EQ(service->displayState().position, ticks.back());
+    EXPECT_EQ(service->displayState().updated, manual.nowMs());
+    EXPECT_EQ(service->displayState().track, QStringLiteral("Song"));
+    ASSERT_EQ(systemInfo.writes.size(), infoWrites + 4);
+    EXPECT_NEAR(systemInfo.writes.back().elapsed, 11.0, 0.001);
+
+    // A seek changes the state: published whole, and the ticks go on from it.
+    service->seek(50);
+    settle();
+    ASSERT_FALSE(published.empty());
+    EXPECT_DOUBLE_EQ(published.back().position, 50);
+    ticks.clear();
+    advance(250ms);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_NEAR(ticks[0], 50.25, 0.001);
+}
+
 TEST_F(NowPlayingPublishing, TickerNeedsATimeAndIsUncappedWithoutDuration)
 {
     struct Case {

@@ -15,12 +15,45 @@
 #include "ui/panel/TransportPolicy.h"
 
 #include <QMetaMethod>
+#include <QMetaProperty>
 
 #include <cmath>
 
 namespace larkspin {
 
 namespace Presentation = PanelPresentationPolicy;
+
+namespace {
+
+using GroupSignal = void (MiniPlayerModel::*)();
+
+// In the order of the group flags.
+constexpr std::array<GroupSignal, 5> kGroupSignals = {
+    &MiniPlayerModel::trackChanged,  &MiniPlayerModel::transportChanged, &MiniPlayerModel::positionChanged,
+    &MiniPlayerModel::statusChanged, &MiniPlayerModel::layoutChanged,
+};
+
+// Each group's properties: those that name its signal as their NOTIFY, so a
+// property joins a group by its declaration alone.
+const std::array<std::vector<QMetaProperty>, kGroupSignals.size()>& groupProperties()
+{
+    static const auto table = [] {
+        std::array<std::vector<QMetaProperty>, kGroupSignals.size()> groups;
+        const QMetaObject& meta = MiniPlayerModel::staticMetaObject;
+        for (std::size_t g = 0; g < kGroupSignals.size(); ++g) {
+            const int signal = QMetaMethod::fromSignal(kGroupSignals[g]).methodIndex();
+            for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+                if (meta.property(i).notifySignalIndex() == signal) {
+                    groups[g].push_back(meta.property(i));
+                }
+            }
+        }
+        return groups;
+    }();
+    return table;
+}
+
+} // namespace
 
 MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
                                  LyricsEngine& lyrics, SubsonicStore* subsonic, LocalFilesStore& localFiles,
@@ -49,8 +82,11 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     }
     connectNotifySignals(&settings_);
     connectNotifySignals(&panelState_);
+    connections_.push_back(
+        connect(&panelState_, &PanelState::isPanelVisibleChanged, this, [this] { followPanelVisibility(); }));
     inputs_ = gatherInputs();
     settleTransportState();
+    followPanelVisibility();
 }
 
 MiniPlayerModel::~MiniPlayerModel()
@@ -58,6 +94,7 @@ MiniPlayerModel::~MiniPlayerModel()
     for (const auto& connection : connections_) {
         disconnect(connection);
     }
+    disconnect(positionConnection_);
 }
 
 void MiniPlayerModel::setSeams(Seams seams)
@@ -129,12 +166,65 @@ void MiniPlayerModel::refreshInputs()
     if (next == inputs_) {
         return;
     }
-    const double progressBefore = seekbarProgress();
+    const Readings before = readGroups(allGroups);
     inputs_ = std::move(next);
     settleTransportState();
-    emit changed();
-    if (seekbarProgress() != progressBefore) {
-        emit seekbarProgressChanged();
+    emitChangedGroups(before, allGroups);
+}
+
+void MiniPlayerModel::followPosition()
+{
+    const PlayerState& shown = nowPlaying_.displayState();
+    if (shown.position == inputs_.display.position && shown.updated == inputs_.display.updated) {
+        return;
+    }
+    // The Up Next line appears as the song nears its end, so the track's
+    // group is read as well; it is emitted only when that line changes.
+    const unsigned groups = positionGroup | trackGroup;
+    const Readings before = readGroups(groups);
+    inputs_.display.position = shown.position;
+    inputs_.display.updated = shown.updated;
+    emitChangedGroups(before, groups);
+}
+
+void MiniPlayerModel::followPanelVisibility()
+{
+    const bool follow = panelState_.isPanelVisible();
+    if (follow == static_cast<bool>(positionConnection_)) {
+        return;
+    }
+    if (follow) {
+        positionConnection_ =
+            connect(&nowPlaying_, &NowPlayingService::positionChanged, this, [this] { followPosition(); });
+        followPosition();
+    } else {
+        disconnect(positionConnection_);
+        positionConnection_ = {};
+    }
+}
+
+MiniPlayerModel::Readings MiniPlayerModel::readGroups(unsigned groups) const
+{
+    static_assert(kGroupSignals.size() == groupCount, "one signal per group flag");
+    Readings readings;
+    for (int g = 0; g < groupCount; ++g) {
+        if ((groups & (1u << g)) == 0) {
+            continue;
+        }
+        for (const QMetaProperty& property : groupProperties()[g]) {
+            readings[g].append(property.read(this));
+        }
+    }
+    return readings;
+}
+
+void MiniPlayerModel::emitChangedGroups(const Readings& before, unsigned groups)
+{
+    const Readings after = readGroups(groups);
+    for (int g = 0; g < groupCount; ++g) {
+        if ((groups & (1u << g)) != 0 && after[g] != before[g]) {
+            (this->*kGroupSignals[g])();
+        }
     }
 }
 
@@ -224,8 +314,9 @@ void MiniPlayerModel::setLoadedArtAspect(double aspect)
     // An image without a usable size counts as square.
     const double value = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
     if (value != inputs_.loadedArtAspect) {
+        const Readings before = readGroups(allGroups);
         inputs_.loadedArtAspect = value;
-        emit changed();
+        emitChangedGroups(before, allGroups);
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,86 +35,86 @@ class UserDefaults;
 class MiniPlayerModel : public QObject {
     Q_OBJECT
     // Layout and motion.
-    Q_PROPERTY(QString playerLayout READ playerLayout NOTIFY changed)
+    Q_PROPERTY(QString playerLayout READ playerLayout NOTIFY layoutChanged)
     // The selected source's string form ("youtube", "local_files", …).
-    Q_PROPERTY(QString playbackSourceName READ playbackSourceName NOTIFY changed)
+    Q_PROPERTY(QString playbackSourceName READ playbackSourceName NOTIFY layoutChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     // Presentation.
-    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
-    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY changed)
-    Q_PROPERTY(bool marqueeActive READ marqueeActive NOTIFY changed)
-    Q_PROPERTY(QString effectiveArtPath READ effectiveArtPath NOTIFY changed)
-    Q_PROPERTY(QString effectiveArtURL READ effectiveArtURL NOTIFY changed)
-    Q_PROPERTY(QString derivedYouTubeThumb READ derivedYouTubeThumb NOTIFY changed)
-    Q_PROPERTY(bool artworkNeedsFitTreatment READ artworkNeedsFitTreatment NOTIFY changed)
-    Q_PROPERTY(bool youtubeHasNoTab READ youtubeHasNoTab NOTIFY changed)
-    Q_PROPERTY(bool showsHardYouTubeLoading READ showsHardYouTubeLoading NOTIFY changed)
-    Q_PROPERTY(bool showsYouTubeArtworkSyncing READ showsYouTubeArtworkSyncing NOTIFY changed)
-    Q_PROPERTY(bool showsMusicSyncing READ showsMusicSyncing NOTIFY changed)
-    Q_PROPERTY(QString refreshURL READ refreshURL NOTIFY changed)
-    Q_PROPERTY(QString displayStateName READ displayStateName NOTIFY changed)
-    Q_PROPERTY(double duration READ duration NOTIFY changed)
-    Q_PROPERTY(double position READ position NOTIFY changed)
-    Q_PROPERTY(double loadedArtAspect READ loadedArtAspect WRITE setLoadedArtAspect NOTIFY changed)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY trackChanged)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY trackChanged)
+    Q_PROPERTY(bool marqueeActive READ marqueeActive NOTIFY trackChanged)
+    Q_PROPERTY(QString effectiveArtPath READ effectiveArtPath NOTIFY trackChanged)
+    Q_PROPERTY(QString effectiveArtURL READ effectiveArtURL NOTIFY trackChanged)
+    Q_PROPERTY(QString derivedYouTubeThumb READ derivedYouTubeThumb NOTIFY trackChanged)
+    Q_PROPERTY(bool artworkNeedsFitTreatment READ artworkNeedsFitTreatment NOTIFY trackChanged)
+    Q_PROPERTY(bool youtubeHasNoTab READ youtubeHasNoTab NOTIFY statusChanged)
+    Q_PROPERTY(bool showsHardYouTubeLoading READ showsHardYouTubeLoading NOTIFY statusChanged)
+    Q_PROPERTY(bool showsYouTubeArtworkSyncing READ showsYouTubeArtworkSyncing NOTIFY statusChanged)
+    Q_PROPERTY(bool showsMusicSyncing READ showsMusicSyncing NOTIFY statusChanged)
+    Q_PROPERTY(QString refreshURL READ refreshURL NOTIFY trackChanged)
+    Q_PROPERTY(QString displayStateName READ displayStateName NOTIFY transportChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY trackChanged)
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double loadedArtAspect READ loadedArtAspect WRITE setLoadedArtAspect NOTIFY trackChanged)
     // Status line.
-    Q_PROPERTY(QString statusCase READ statusCase NOTIFY changed)
-    Q_PROPERTY(QString statusLineText READ statusLineText NOTIFY changed)
+    Q_PROPERTY(QString statusCase READ statusCase NOTIFY statusChanged)
+    Q_PROPERTY(QString statusLineText READ statusLineText NOTIFY statusChanged)
     // Status stack.
-    Q_PROPERTY(bool hasStatusDisplay READ hasStatusDisplay NOTIFY changed)
-    Q_PROPERTY(QString statusPrimary READ statusPrimary NOTIFY changed)
-    Q_PROPERTY(QString statusSecondary READ statusSecondary NOTIFY changed)
-    Q_PROPERTY(bool statusIsIdle READ statusIsIdle NOTIFY changed)
-    Q_PROPERTY(QString statusActionTitle READ statusActionTitle NOTIFY changed)
-    Q_PROPERTY(QString statusActionHelp READ statusActionHelp NOTIFY changed)
+    Q_PROPERTY(bool hasStatusDisplay READ hasStatusDisplay NOTIFY statusChanged)
+    Q_PROPERTY(QString statusPrimary READ statusPrimary NOTIFY statusChanged)
+    Q_PROPERTY(QString statusSecondary READ statusSecondary NOTIFY statusChanged)
+    Q_PROPERTY(bool statusIsIdle READ statusIsIdle NOTIFY statusChanged)
+    Q_PROPERTY(QString statusActionTitle READ statusActionTitle NOTIFY statusChanged)
+    Q_PROPERTY(QString statusActionHelp READ statusActionHelp NOTIFY statusChanged)
     // Apple Music link.
-    Q_PROPERTY(bool showAppleLink READ showAppleLink NOTIFY changed)
+    Q_PROPERTY(bool showAppleLink READ showAppleLink NOTIFY trackChanged)
     // Transport.
-    Q_PROPERTY(bool showShuffle READ showShuffle NOTIFY changed)
-    Q_PROPERTY(bool showRepeat READ showRepeat NOTIFY changed)
-    Q_PROPERTY(bool shuffleOn READ shuffleOn NOTIFY changed)
-    Q_PROPERTY(bool transportDisabled READ transportDisabled NOTIFY changed)
-    Q_PROPERTY(bool transportDimmed READ transportDimmed NOTIFY changed)
-    Q_PROPERTY(QString playIcon READ playIcon NOTIFY changed)
-    Q_PROPERTY(QString repeatMode READ repeatMode NOTIFY changed)
-    Q_PROPERTY(QString repeatSymbol READ repeatSymbol NOTIFY changed)
-    Q_PROPERTY(double repeatControlOpacity READ repeatControlOpacity NOTIFY changed)
-    Q_PROPERTY(QString repeatAccessibilityValue READ repeatAccessibilityValue NOTIFY changed)
+    Q_PROPERTY(bool showShuffle READ showShuffle NOTIFY transportChanged)
+    Q_PROPERTY(bool showRepeat READ showRepeat NOTIFY transportChanged)
+    Q_PROPERTY(bool shuffleOn READ shuffleOn NOTIFY transportChanged)
+    Q_PROPERTY(bool transportDisabled READ transportDisabled NOTIFY transportChanged)
+    Q_PROPERTY(bool transportDimmed READ transportDimmed NOTIFY transportChanged)
+    Q_PROPERTY(QString playIcon READ playIcon NOTIFY transportChanged)
+    Q_PROPERTY(QString repeatMode READ repeatMode NOTIFY transportChanged)
+    Q_PROPERTY(QString repeatSymbol READ repeatSymbol NOTIFY transportChanged)
+    Q_PROPERTY(double repeatControlOpacity READ repeatControlOpacity NOTIFY transportChanged)
+    Q_PROPERTY(QString repeatAccessibilityValue READ repeatAccessibilityValue NOTIFY transportChanged)
     Q_PROPERTY(int shuffleTick READ shuffleTick NOTIFY shuffleTickChanged)
     Q_PROPERTY(int repeatTick READ repeatTick NOTIFY repeatTickChanged)
     Q_PROPERTY(int swipePrevTick READ swipePrevTick NOTIFY swipePrevTickChanged)
     Q_PROPERTY(int swipeNextTick READ swipeNextTick NOTIFY swipeNextTickChanged)
     // Seek bar.
-    Q_PROPERTY(double seekbarProgress READ seekbarProgress NOTIFY seekbarProgressChanged)
-    Q_PROPERTY(bool isSeekbarInteractive READ isSeekbarInteractive NOTIFY changed)
-    Q_PROPERTY(bool isSeekbarBlockedByYouTubeAd READ isSeekbarBlockedByYouTubeAd NOTIFY changed)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(double riderHeight READ riderHeight NOTIFY changed)
-    Q_PROPERTY(bool spooky READ spooky NOTIFY changed)
-    Q_PROPERTY(QString seekbarSeason READ seekbarSeason NOTIFY changed)
-    Q_PROPERTY(bool showMiniSeekbar READ showMiniSeekbar NOTIFY changed)
+    Q_PROPERTY(double seekbarProgress READ seekbarProgress NOTIFY positionChanged)
+    Q_PROPERTY(bool isSeekbarInteractive READ isSeekbarInteractive NOTIFY transportChanged)
+    Q_PROPERTY(bool isSeekbarBlockedByYouTubeAd READ isSeekbarBlockedByYouTubeAd NOTIFY transportChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY transportChanged)
+    Q_PROPERTY(double riderHeight READ riderHeight NOTIFY layoutChanged)
+    Q_PROPERTY(bool spooky READ spooky NOTIFY layoutChanged)
+    Q_PROPERTY(QString seekbarSeason READ seekbarSeason NOTIFY layoutChanged)
+    Q_PROPERTY(bool showMiniSeekbar READ showMiniSeekbar NOTIFY layoutChanged)
     // Compact layout.
-    Q_PROPERTY(QString artworkTrackIdentity READ artworkTrackIdentity NOTIFY changed)
-    Q_PROPERTY(bool canExpandArt READ canExpandArt NOTIFY changed)
-    Q_PROPERTY(bool isArtExpanded READ isArtExpanded NOTIFY changed)
-    Q_PROPERTY(double playlistModeArtBoost READ playlistModeArtBoost NOTIFY changed)
-    Q_PROPERTY(double artSide READ artSide NOTIFY changed)
-    Q_PROPERTY(double compactLeftColumnTopPadding READ compactLeftColumnTopPadding NOTIFY changed)
-    Q_PROPERTY(double expandedFavoriteBottomPadding READ expandedFavoriteBottomPadding NOTIFY changed)
-    Q_PROPERTY(QString upNextPreview READ upNextPreview NOTIFY changed)
-    Q_PROPERTY(bool hasUpNextLine READ hasUpNextLine NOTIFY changed)
-    Q_PROPERTY(QString upNextText READ upNextText NOTIFY changed)
-    Q_PROPERTY(QString upNextSymbol READ upNextSymbol NOTIFY changed)
-    Q_PROPERTY(QString exitButtonHelp READ exitButtonHelp NOTIFY changed)
-    Q_PROPERTY(QString playlistsHelp READ playlistsHelp NOTIFY changed)
-    Q_PROPERTY(QString pinHelp READ pinHelp NOTIFY changed)
-    Q_PROPERTY(QString expandButtonHelp READ expandButtonHelp NOTIFY changed)
-    Q_PROPERTY(bool isPinned READ isPinned NOTIFY changed)
-    Q_PROPERTY(bool isMouseOver READ isMouseOver NOTIFY changed)
+    Q_PROPERTY(QString artworkTrackIdentity READ artworkTrackIdentity NOTIFY trackChanged)
+    Q_PROPERTY(bool canExpandArt READ canExpandArt NOTIFY trackChanged)
+    Q_PROPERTY(bool isArtExpanded READ isArtExpanded NOTIFY layoutChanged)
+    Q_PROPERTY(double playlistModeArtBoost READ playlistModeArtBoost NOTIFY layoutChanged)
+    Q_PROPERTY(double artSide READ artSide NOTIFY layoutChanged)
+    Q_PROPERTY(double compactLeftColumnTopPadding READ compactLeftColumnTopPadding NOTIFY layoutChanged)
+    Q_PROPERTY(double expandedFavoriteBottomPadding READ expandedFavoriteBottomPadding NOTIFY layoutChanged)
+    Q_PROPERTY(QString upNextPreview READ upNextPreview NOTIFY trackChanged)
+    Q_PROPERTY(bool hasUpNextLine READ hasUpNextLine NOTIFY trackChanged)
+    Q_PROPERTY(QString upNextText READ upNextText NOTIFY trackChanged)
+    Q_PROPERTY(QString upNextSymbol READ upNextSymbol NOTIFY trackChanged)
+    Q_PROPERTY(QString exitButtonHelp READ exitButtonHelp NOTIFY layoutChanged)
+    Q_PROPERTY(QString playlistsHelp READ playlistsHelp NOTIFY layoutChanged)
+    Q_PROPERTY(QString pinHelp READ pinHelp NOTIFY layoutChanged)
+    Q_PROPERTY(QString expandButtonHelp READ expandButtonHelp NOTIFY layoutChanged)
+    Q_PROPERTY(bool isPinned READ isPinned NOTIFY layoutChanged)
+    Q_PROPERTY(bool isMouseOver READ isMouseOver NOTIFY layoutChanged)
     Q_PROPERTY(bool showArtworkExpandHint READ showArtworkExpandHint NOTIFY showArtworkExpandHintChanged)
     Q_PROPERTY(bool hoveringArtwork READ hoveringArtwork WRITE setHoveringArtwork NOTIFY hoveringArtworkChanged)
     // Search pane.
-    Q_PROPERTY(bool searchPaneShowing READ searchPaneShowing NOTIFY changed)
-    Q_PROPERTY(QString searchGlassPlacement READ searchGlassPlacement NOTIFY changed)
+    Q_PROPERTY(bool searchPaneShowing READ searchPaneShowing NOTIFY layoutChanged)
+    Q_PROPERTY(QString searchGlassPlacement READ searchGlassPlacement NOTIFY layoutChanged)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -268,13 +270,26 @@ public:
                                           const QString& design, double available);
 
 public slots:
-    // Reads every input again; emits changed() when the reading differs.
+    // Reads every input again; emits the signal of each group whose values
+    // changed.
     void refreshInputs();
 
 signals:
-    void changed();
+    // The properties read from the inputs come in groups of what changes
+    // together, each with its own signal, emitted only when one of its
+    // properties reads differently: a position tick moves the seek bar and
+    // wakes no other binding.
+    // The song: titles, artwork, length, the Up Next line.
+    void trackChanged();
+    // Play state, repeat and shuffle, whether the seek bar takes input.
+    void transportChanged();
+    // The position and the seek bar's progress (also while dragging).
+    void positionChanged();
+    // The status lines and the loading and syncing marks.
+    void statusChanged();
+    // The page, layout, settings and panel flags.
+    void layoutChanged();
     void reduceMotionChanged();
-    void seekbarProgressChanged();
     void shuffleTickChanged();
     void repeatTickChanged();
     void swipePrevTickChanged();
@@ -283,7 +298,28 @@ signals:
     void hoveringArtworkChanged();
 
 private:
+    // The grouped signals above, as flags.
+    enum GroupFlag : unsigned {
+        trackGroup = 1u << 0,
+        transportGroup = 1u << 1,
+        positionGroup = 1u << 2,
+        statusGroup = 1u << 3,
+        layoutGroup = 1u << 4,
+        allGroups = (1u << 5) - 1,
+    };
+    static constexpr int groupCount = 5;
+    using Readings = std::array<QVariantList, groupCount>;
+    // The values of the properties of `groups`, the others left empty.
+    Readings readGroups(unsigned groups) const;
+    // Emits the signal of every group in `groups` whose values differ from `before`.
+    void emitChangedGroups(const Readings& before, unsigned groups);
+
     PanelInputs gatherInputs() const;
+    // A position tick: only the display's position moved.
+    void followPosition();
+    // Position ticks are followed only while the panel is on screen; showing
+    // it again reads the current position with every other input.
+    void followPanelVisibility();
     void connectNotifySignals(QObject* source);
     void settleTransportState();
     void setShowArtworkExpandHint(bool value);
@@ -316,6 +352,7 @@ private:
     bool showArtworkExpandHint_ = false;
     Clock::TimerHandle expandHintTimer_;
     std::vector<QMetaObject::Connection> connections_;
+    QMetaObject::Connection positionConnection_;
 };
 
 } // namespace larkspin

@@ -85,11 +85,9 @@ void MiniPlayerModel::toggleRepeat()
 
 void MiniPlayerModel::setSeekDragProgress(std::optional<double> value)
 {
-    const double before = seekbarProgress();
+    const Readings before = readGroups(positionGroup);
     seekDragProgress_ = value;
-    if (seekbarProgress() != before) {
-        emit seekbarProgressChanged();
-    }
+    emitChangedGroups(before, positionGroup);
 }
 
 void MiniPlayerModel::scrub(double fraction, bool ended)

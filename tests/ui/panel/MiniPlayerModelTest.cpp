@@ -34,6 +34,24 @@ struct Emissions {
     int n = 0;
 };
 
+// Counts every grouped change signal of the model.
+struct GroupEmissions {
+    explicit GroupEmissions(MiniPlayerModel* model)
+        : track(model, &MiniPlayerModel::trackChanged)
+        , transport(model, &MiniPlayerModel::transportChanged)
+        , position(model, &MiniPlayerModel::positionChanged)
+        , status(model, &MiniPlayerModel::statusChanged)
+        , layout(model, &MiniPlayerModel::layoutChanged)
+    {
+    }
+    int others() const { return track.count() + transport.count() + status.count() + layout.count(); }
+    Emissions track;
+    Emissions transport;
+    Emissions position;
+    Emissions status;
+    Emissions layout;
+};
+
 class MiniPlayerModelTest : public CoordinatorFixture {
 protected:
     void TearDown() override
@@ -147,7 +165,7 @@ TEST_F(MiniPlayerModelTest, ScrubShowsTheDragAndSeeksWhereItEnds)
     build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 20, 200));
     ASSERT_DOUBLE_EQ(model->seekbarProgress(), 0.1);
     ASSERT_TRUE(model->isSeekbarInteractive());
-    Emissions progress(model.get(), &MiniPlayerModel::seekbarProgressChanged);
+    Emissions progress(model.get(), &MiniPlayerModel::positionChanged);
 
     model->scrub(0.25, false);
     EXPECT_DOUBLE_EQ(model->seekbarProgress(), 0.25);
@@ -258,19 +276,25 @@ TEST_F(MiniPlayerModelTest, LeavingALocalFilesPlaylistReturnsToThePlayer)
 TEST_F(MiniPlayerModelTest, PublishesOnlyWhenWhatItReadsChanges)
 {
     build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
-    Emissions changed(model.get(), &MiniPlayerModel::changed);
+    GroupEmissions emitted(model.get());
 
+    settings->setShowMiniSeekbar(!settings->showMiniSeekbar());
+    EXPECT_EQ(emitted.layout.count(), 1);
+    EXPECT_EQ(emitted.others() + emitted.position.count(), 1);
+    // Read, but nothing local files show depends on it.
     settings->setShowShuffleRepeatControls(!settings->showShuffleRepeatControls());
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(emitted.others() + emitted.position.count(), 1);
     panel.setPinned(true);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(emitted.layout.count(), 2);
+    EXPECT_EQ(emitted.others() + emitted.position.count(), 2);
     EXPECT_TRUE(model->isPinned());
     EXPECT_EQ(model->pinHelp(), QStringLiteral("Unpin panel"));
     model->refreshInputs();
-    EXPECT_EQ(changed.count(), 2) << "nothing new, nothing published";
+    EXPECT_EQ(emitted.others() + emitted.position.count(), 2) << "nothing new, nothing published";
 
     show(track(QStringLiteral("Other"), QStringLiteral("paused"), 10, 200));
-    EXPECT_GE(changed.count(), 3);
+    EXPECT_EQ(emitted.track.count(), 1);
+    EXPECT_EQ(emitted.position.count(), 0) << "the position did not move";
     EXPECT_EQ(model->titleText(), QStringLiteral("Other"));
     EXPECT_EQ(model->artworkTrackIdentity(), QStringLiteral("local_files||Other|Artist"));
 }
@@ -296,6 +320,96 @@ TEST_F(MiniPlayerModelTest, RepeatAndShuffleBumpTheirTicksAndPinFlips)
     model->togglePin();
     EXPECT_FALSE(panel.isPinned());
     EXPECT_EQ(haptics, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MiniPlayerModelTest, APositionTickMovesTheSeekBarAndNothingElse)
+{
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 170, 200));
+    MiniPlayerModel::Seams seams;
+    seams.storeInputs = [](PanelInputs& in) { in.nextQueuedTitle = QStringLiteral("Following"); };
+    model->setSeams(seams);
+    ASSERT_DOUBLE_EQ(model->seekbarProgress(), 0.85);
+    GroupEmissions emitted(model.get());
+
+    advance(1s);
+    EXPECT_GE(emitted.position.count(), 1);
+    EXPECT_EQ(emitted.others(), 0);
+    EXPECT_DOUBLE_EQ(model->position(), service->displayState().position);
+    EXPECT_NEAR(model->seekbarProgress(), 171.0 / 200, 1e-9);
+    EXPECT_TRUE(model->upNextPreview().isEmpty());
+
+    // Hidden, the panel does not follow the ticks; shown again, it catches up.
+    panel.setPanelVisible(false);
+    const int whileShown = emitted.position.count();
+    advance(10s);
+    EXPECT_EQ(emitted.position.count(), whileShown);
+    panel.setPanelVisible(true);
+    EXPECT_EQ(emitted.position.count(), whileShown + 1);
+    EXPECT_NEAR(model->position(), 181, 1e-9);
+
+    // The Up Next line counts down with the position: a tick brings it in
+    // 15 s before the end, as one change of the track's group.
+    GroupEmissions nearTheEnd(model.get());
+    advance(5s);
+    EXPECT_EQ(model->upNextPreview(), QStringLiteral("Following"));
+    EXPECT_EQ(nearTheEnd.track.count(), 1);
+    EXPECT_EQ(nearTheEnd.transport.count() + nearTheEnd.status.count() + nearTheEnd.layout.count(), 0);
+    EXPECT_EQ(nearTheEnd.position.count(), 20);
+}
+
+// Wake-ups per simulated minute, idle, paused and playing, with the panel
+// hidden and open: the coordinator's timers, its publishes of the whole
+// display state (every subscriber of it wakes on each), its position ticks,
+// the system now-playing writes, and the panel model's grouped signals.
+TEST_F(MiniPlayerModelTest, WakesPerMinuteWhileIdlePausedAndPlaying)
+{
+    struct Case {
+        const char* state;
+        bool panelOpen;
+        int coordinatorWakes; // the table's polls, and the ticker while playing
+        int ticks;            // position ticks, each a system now-playing write
+        int seekbarMoves;     // the model's position group
+    };
+    // Local files are polled every 12 s idle (5 a minute), 4.5 s paused (13
+    // or 14) and 2.5 s playing (24), when the ticker adds 240.
+    const Case cases[] = {
+        {"idle", false, 5, 0, 0}, {"paused", false, 14, 0, 0}, {"playing", false, 264, 240, 0},
+        {"idle", true, 5, 0, 0},  {"paused", true, 14, 0, 0},  {"playing", true, 264, 240, 240},
+    };
+    for (const Case& c : cases) {
+        model.reset();
+        service.reset();
+        published.clear();
+        build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QString::fromLatin1(c.state), 10, 600));
+        panel.setPanelVisible(c.panelOpen);
+        advance(20s); // past start-up
+        int ticks = 0;
+        QObject::connect(service.get(), &NowPlayingService::positionChanged, [&ticks] { ++ticks; });
+        GroupEmissions emitted(model.get());
+        const int wakesBefore = clock.fired;
+        const std::size_t publishesBefore = published.size();
+        const std::size_t infoBefore = systemInfo.writes.size();
+        advance(60s);
+        const int wakes = clock.fired - wakesBefore;
+        const auto publishes = static_cast<int>(published.size() - publishesBefore);
+        const auto infoWrites = static_cast<int>(systemInfo.writes.size() - infoBefore);
+        const std::string label = std::string(c.state) + (c.panelOpen ? ", panel open" : ", panel hidden");
+        EXPECT_LE(wakes, c.coordinatorWakes) << label;
+        EXPECT_GE(wakes, c.coordinatorWakes - 1) << label;
+        EXPECT_EQ(publishes, 0) << label;
+        EXPECT_EQ(ticks, c.ticks) << label;
+        EXPECT_EQ(infoWrites, c.ticks) << label;
+        EXPECT_EQ(emitted.position.count(), c.seekbarMoves) << label;
+        EXPECT_EQ(emitted.others(), 0) << label;
+        std::printf("[ perf ] local files %s: per simulated minute, coordinator wakes %d, state publishes %d, "
+                    "position ticks %d, system info writes %d, model signals %d (seek bar %d)\n",
+                    label.c_str(), wakes, publishes, ticks, infoWrites, emitted.position.count() + emitted.others(),
+                    emitted.position.count());
+    }
 }
 
 } // namespace
