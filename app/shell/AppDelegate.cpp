@@ -26,9 +26,11 @@
 #include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
 #include "core/UserDefaults.h"
+#include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/LogindSleepWake.h"
+#include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
@@ -121,6 +123,17 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         ownedLoginItem_ = std::make_unique<XdgAutostartLoginItem>(
             AppConfig::bundleIdentifier(), AppConfig::displayName(), QCoreApplication::applicationFilePath());
         loginItem = ownedLoginItem_.get();
+    }
+
+    if (!env_.reduceMotion && env_.startServices) {
+        desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
+        // The answer comes after the views exist: they follow it.
+        connect(desktopAnimations_.get(), &DesktopAnimations::reduceMotionChanged, this, [this] {
+            Motion::shared().setReduceMotion(reduceMotion());
+            if (playerModel_) {
+                playerModel_->setReduceMotion(reduceMotion());
+            }
+        });
     }
 
     // The one artwork service; every store that looks covers up asks it.
@@ -603,7 +616,10 @@ void AppDelegate::quit()
 
 bool AppDelegate::reduceMotion() const
 {
-    return env_.reduceMotion && env_.reduceMotion();
+    if (env_.reduceMotion) {
+        return env_.reduceMotion();
+    }
+    return desktopAnimations_ && desktopAnimations_->reduceMotion();
 }
 
 void AppDelegate::log(const QString& message, const QString& category) const

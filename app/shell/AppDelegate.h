@@ -33,6 +33,7 @@ class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class LoginItem;
 class SleepWake;
+class DesktopAnimations;
 class LyricsEngine;
 class MiniPlayerModel;
 class LocalFilesStore;
@@ -85,6 +86,8 @@ public:
         // construction), the browser bridge, the Chrome host registration,
         // the session-bus now-playing player.
         bool startServices = true;
+        // Whether to reduce motion; the desktop's animation setting (read
+        // through the portal when the services start) when empty.
         std::function<bool()> reduceMotion;
         LogFunction log;
         std::function<void()> quit; // QCoreApplication::quit when empty
@@ -208,6 +211,7 @@ private:
     std::unique_ptr<Screens> ownedScreens_;
     Screens* screens_ = nullptr;
     std::unique_ptr<SleepWake> ownedSleepWake_;
+    std::unique_ptr<DesktopAnimations> desktopAnimations_;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
     // The stores' change notifications, to their drivers.

@@ -1,6 +1,8 @@
 #include "ui/chrome/ChromeTypes.h"
 
 #include "ui/chrome/Motion.h"
+#include "ui/chrome/SettingsDesign.h"
+#include "ui/chrome/SetupTokens.h"
 #include "ui/chrome/SymbolCatalog.h"
 #include "ui/chrome/Typography.h"
 
@@ -39,6 +41,9 @@ void registerChromeTypes()
     registerShared<Motion>(uri, "Motion");
     registerShared<Typography>(uri, "Typography");
     registerShared<SymbolCatalog>(uri, "SymbolCatalog");
+    registerShared<SetupTokens>(uri, "SetupTokens");
+    registerShared<SettingsDesign>(uri, "SettingsDesign");
+    registerShared<SettingsTint>(uri, "SettingsTint");
 }
 
 } // namespace larkspin
