@@ -30,7 +30,13 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/LogindSleepWake.h"
+#include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/PortalDesktopAnimations.h"
+#include "platform/MusicPermissions.h"
+#include "platform/SystemSettingsOpener.h"
+#include "ui/setup/SetupBridge.h"
+#include "ui/setup/SetupModel.h"
+#include "ui/setup/SetupWindowCoordinator.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/QtLocalAudioPlayer.h"
@@ -408,8 +414,13 @@ void AppDelegate::installStatusItem()
             self->handleStatusBarTransportToggle();
         }
     };
-    // Settings, quick search, recognition and updates arrive with their
-    // windows and services.
+    callbacks.onOpenSettings = [self] {
+        if (self) {
+            self->openSettings(SetupStartSection::settings);
+        }
+    };
+    // Quick search, recognition and updates arrive with their windows and
+    // services.
     statusBar_->install(std::move(callbacks));
     refreshStatusBarItem();
 }

@@ -8,6 +8,7 @@
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
 #include "core/FrameRect.h"
+#include "ui/setup/SetupTypes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,12 @@ class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class LoginItem;
 class SleepWake;
+class FileManagerRevealer;
+class MusicPermissions;
+class SetupBridge;
+class SetupModel;
+class SetupWindowCoordinator;
+class SystemSettingsOpener;
 class DesktopAnimations;
 class LyricsEngine;
 class MiniPlayerModel;
@@ -164,6 +171,11 @@ public:
     bool isFrameAnimating() const { return panelFrameInFlight_.has_value(); }
     double lastPopoverPlayerHeight() const { return lastPopoverPlayerHeight_; }
 
+    // The settings window, built on first use; the status item's menu and
+    // the open-settings shortcut open it.
+    void openSettings(SetupStartSection section);
+    SetupWindowCoordinator& setupCoordinator();
+
     // Status item.
     void refreshStatusBarItem();
     void handleStatusBarTransportToggle();
@@ -200,6 +212,9 @@ private:
     void onPinChanged();
     bool onEscape();
     bool reduceMotion() const;
+    // The panel hides while the settings window is open and comes back after.
+    void settingsDidShow();
+    void settingsDidDismiss();
     void log(const QString& message, const QString& category) const;
 
     Environment env_;
@@ -273,6 +288,18 @@ private:
     TaskSlot subsonicLaunchAnswer_;
 
     std::vector<QMetaObject::Connection> connections_;
+
+    // The settings window, after everything it reads.
+    std::unique_ptr<QQmlEngine> settingsEngine_;
+    std::unique_ptr<SetupBridge> setupBridge_;
+    std::unique_ptr<MusicPermissions> musicPermissions_;
+    std::unique_ptr<SystemSettingsOpener> settingsOpener_;
+    std::unique_ptr<FileManagerRevealer> fileRevealer_;
+    std::unique_ptr<SetupModel> setupModel_;
+    std::unique_ptr<SetupWindowCoordinator> setupCoordinator_;
+    // Whether the panel showed when the settings window opened, kept from
+    // that first show until the window closes.
+    std::optional<bool> panelVisibleBeforeSettings_;
 };
 
 } // namespace larkspin

@@ -51,6 +51,18 @@ constexpr std::array rows{
     Row{"chevron.left", "chevron_left", 0xe5cb, false},
     Row{"chevron.right", "chevron_right", 0xe5cc, false},
     Row{"ellipsis", "more_horiz", 0xe5d3, false},
+    Row{"gearshape.fill", "settings", 0xe8b8, true},
+    Row{"macwindow", "web_asset", 0xe069, false},
+    Row{"macbook", "laptop_mac", 0xe320, false},
+    Row{"menubar.rectangle", "toolbar", 0xe9f7, false},
+    Row{"display", "desktop_windows", 0xe30c, false},
+    Row{"play.rectangle.fill", "smart_display", 0xf06a, true},
+    Row{"server.rack", "dns", 0xe875, false},
+    Row{"folder.fill", "folder", 0xe2c7, true},
+    Row{"waveform.path", "show_chart", 0xe6e1, false},
+    Row{"hand.draw", "gesture", 0xe155, false},
+    Row{"keyboard", "keyboard", 0xe312, false},
+    Row{"questionmark", "question_mark", 0xeb8b, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()

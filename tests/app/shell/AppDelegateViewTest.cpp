@@ -1,6 +1,9 @@
 #include "app/shell/AppDelegate.h"
+#include "ui/setup/SetupWindowCoordinator.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/RealTimeWait.h"
+
+#include <QQuickWindow>
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppNotifications.h"
@@ -115,8 +118,38 @@ TEST_F(AppDelegateView, LaunchLeavesThePanelHiddenAndTheItemShowing)
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
     // Only what works is offered: the windows behind the other entries are not built.
-    EXPECT_EQ(item.entryTitles(), QStringList{u"Quit Larkspin"_qs});
+    EXPECT_EQ(item.entryTitles(), (QStringList{u"Settings\u2026"_qs, u"-"_qs, u"Quit Larkspin"_qs}));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+// The status item's Settings entry opens the settings window; the panel
+// hides while it is open and comes back when it closes, also after a second
+// open while the window was already up (which found the panel hidden).
+TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
+{
+    delegate->settingsStore().setSetupCompleted(true);
+    delegate->showPanel();
+    settle();
+    ASSERT_TRUE(delegate->isPanelShowing());
+
+    const auto settingsEntry = std::find_if(item.entries.begin(), item.entries.end(),
+                                            [](const auto& e) { return e.title == u"Settings\u2026"_qs; });
+    ASSERT_NE(settingsEntry, item.entries.end());
+    settingsEntry->action();
+    settle();
+    QQuickWindow* settings = delegate->setupCoordinator().window();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->objectName(), u"larkspin.settings"_qs);
+    EXPECT_FALSE(delegate->isPanelShowing());
+
+    delegate->openSettings(SetupStartSection::settings);
+    settle();
+    EXPECT_EQ(delegate->setupCoordinator().window(), settings);
+
+    settings->close();
+    settle();
+    EXPECT_TRUE(delegate->isPanelShowing());
 }
 
 // A control whose page is not built would strand the user on an empty

@@ -1,0 +1,119 @@
+#include "app/shell/AppDelegate.h"
+
+#include "core/AppConfig.h"
+#include "core/UserDefaults.h"
+#include "platform/BrowserLauncher.h"
+#include "platform/linux/FileManagerRevealer.h"
+#include "platform/standin/StandinMusicPermissions.h"
+#include "platform/standin/StandinSystemSettingsOpener.h"
+#include "settings/SettingsStore.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/setup/BridgeSetupFacts.h"
+#include "ui/setup/SetupModel.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QQmlEngine>
+
+namespace larkspin {
+
+void AppDelegate::openSettings(SetupStartSection section)
+{
+    setupCoordinator().show(section);
+}
+
+SetupWindowCoordinator& AppDelegate::setupCoordinator()
+{
+    if (setupCoordinator_) {
+        return *setupCoordinator_;
+    }
+    registerChromeTypes();
+    if (!settingsEngine_) {
+        settingsEngine_ = std::make_unique<QQmlEngine>();
+        settingsEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    if (!userDefaults_) {
+        userDefaults_ = std::make_unique<UserDefaults>();
+    }
+    setupBridge_ = std::make_unique<BridgeSetupFacts>(bridge_.get(), *defaults_, *clock_);
+    musicPermissions_ = std::make_unique<StandinMusicPermissions>();
+    settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
+    fileRevealer_ = std::make_unique<FileManagerRevealer>(QDBusConnection::sessionBus(), *browserLauncher_);
+
+    const QPointer<AppDelegate> self(this);
+    SetupModel::Services model{*settingsStore_,
+                               *clock_,
+                               *setupBridge_,
+                               *musicPermissions_,
+                               *settingsOpener_,
+                               *fileRevealer_,
+                               // Where the program runs from is its installed place here.
+                               [] { return true; },
+                               QCoreApplication::applicationFilePath(),
+                               [self] {
+                                   if (self) {
+                                       self->showPanel();
+                                   }
+                               },
+                               {},
+                               [self](const QString& url) {
+                                   if (self) {
+                                       self->openInBrowser(url, YouTubeBrowser::chrome);
+                                   }
+                               },
+                               [self](const QString& message, const QString& category) {
+                                   if (self) {
+                                       self->log(message, category);
+                                   }
+                               }};
+    setupModel_ = std::make_unique<SetupModel>(std::move(model));
+
+    SetupWindowCoordinator::Services windows{*settingsStore_,
+                                             *setupModel_,
+                                             *userDefaults_,
+                                             *clock_,
+                                             *settingsEngine_,
+                                             nullptr,
+                                             {},
+                                             QCoreApplication::applicationVersion(),
+                                             QVariant(),
+                                             {},
+                                             AppConfig::displayName()};
+    setupCoordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
+    setupCoordinator_->onShow = [self] {
+        if (self) {
+            self->settingsDidShow();
+        }
+    };
+    setupCoordinator_->onDismiss = [self] {
+        if (self) {
+            self->settingsDidDismiss();
+        }
+    };
+    return *setupCoordinator_;
+}
+
+void AppDelegate::settingsDidShow()
+{
+    const bool visible = window_ && window_->isVisible() && !panelFadingOut_;
+    // Kept from the first show until the window closes: a second show finds
+    // the panel hidden by the first and must not forget it was open.
+    if (!panelVisibleBeforeSettings_) {
+        panelVisibleBeforeSettings_ = visible;
+    }
+    if (visible) {
+        hidePanelAndChildren(CloseReason::other);
+    }
+}
+
+void AppDelegate::settingsDidDismiss()
+{
+    const bool wasVisible = panelVisibleBeforeSettings_.value_or(false);
+    panelVisibleBeforeSettings_.reset();
+    if (wasVisible && (!window_ || !window_->isVisible() || panelFadingOut_)) {
+        showPanel();
+    }
+}
+
+} // namespace larkspin

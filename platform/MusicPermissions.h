@@ -1,0 +1,31 @@
+#pragma once
+
+namespace larkspin {
+
+// The music framework's library authorisation.
+enum class MusicAccessStatus { notDetermined, denied, restricted, authorized, unavailable };
+
+// The consent to control the music app through Apple Events.
+struct MusicAutomationStatus {
+    enum class Kind { unavailable, granted, needsPrompt, denied };
+    Kind kind = Kind::unavailable;
+    // The Apple Events error code of an unavailable answer (−600: the app
+    // is not running).
+    int code = 0;
+    bool operator==(const MusicAutomationStatus&) const = default;
+};
+
+// Reading and asking for the two music permissions. Reads never prompt;
+// only the two request functions may show the system's dialogs.
+class MusicPermissions {
+public:
+    virtual ~MusicPermissions() = default;
+
+    virtual MusicAccessStatus musicAccessStatus() const = 0;
+    // Asks for library access; answers the status once the question is settled.
+    virtual MusicAccessStatus requestMusicAccess() = 0;
+    virtual MusicAutomationStatus automationStatus() const = 0;
+    virtual void promptForAutomation() = 0;
+};
+
+} // namespace larkspin

@@ -1,0 +1,230 @@
+#include "tests/ui/setup/SetupFixture.h"
+
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/setup/SetupView.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <limits>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingOnboarding final : public OnboardingPlayback {
+public:
+    int disappeared = 0;
+    void cardDisappeared() override { ++disappeared; }
+};
+
+// The coordinator's real windows and QML, offscreen, over the fakes.
+class SetupWindowTest : public test::SetupFixture {
+protected:
+    void SetUp() override
+    {
+        SetupFixture::SetUp();
+        registerChromeTypes();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    SetupWindowCoordinator& coordinator()
+    {
+        if (!coordinator_) {
+            makeModel();
+            SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, &onboarding,
+                                                      [] { return false; }, QStringLiteral("1.4"),
+                                                      QStringLiteral("212"), [] {}, QStringLiteral("Larkspin")};
+            coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(services));
+            coordinator_->onShow = [this] { ++shows; };
+            coordinator_->onDismiss = [this] { ++dismisses; };
+        }
+        return *coordinator_;
+    }
+
+    void storeRawHeight(const QVariant& value)
+    {
+        QSettings raw(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+        raw.setValue(QString::fromLatin1(SetupWindowCoordinator::heightKey), value);
+        raw.sync();
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+    }
+
+    QList<QQuickItem*> items(QQuickWindow* window, const QString& name) const
+    {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == name)
+                found.append(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return found;
+    }
+
+    QQmlEngine engine;
+    CountingOnboarding onboarding;
+    int shows = 0;
+    int dismisses = 0;
+    std::unique_ptr<SetupWindowCoordinator> coordinator_;
+};
+
+TEST_F(SetupWindowTest, StoredHeightsAreHeldInRangeAndWrongKindsGiveTheDefault)
+{
+    settings->markSetupCompleted();
+    const struct {
+        QVariant stored;
+        int height;
+    } cases[] = {
+        {QVariant(1200.0), 960}, {QVariant(300.0), 560}, {QVariant(800.0), 800}, {QVariant(0.0), 720},
+        {QVariant(-50.0), 720},  {QVariant(QStringLiteral("tall")), 720},        {QVariant(QStringLiteral("inf")), 720},
+        {QVariant(QStringList{QStringLiteral("800")}), 720},                       {QVariant(), 720},
+    };
+    for (const auto& c : cases) {
+        coordinator_.reset();
+        if (c.stored.isValid())
+            storeRawHeight(c.stored);
+        else
+            defaults->remove(QString::fromLatin1(SetupWindowCoordinator::heightKey));
+        coordinator().show(SetupStartSection::settings);
+        ASSERT_TRUE(coordinator().window());
+        EXPECT_EQ(coordinator().window()->height(), c.height) << c.stored.toString().toStdString();
+        EXPECT_EQ(coordinator().window()->width(), 760);
+    }
+}
+
+TEST_F(SetupWindowTest, ASecondShowFrontsTheSameWindowOnTheRequestedPage)
+{
+    settings->markSetupCompleted();
+    coordinator().show(SetupStartSection::automatic);
+    QQuickWindow* first = coordinator().window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), QString::fromLatin1(SetupWindowCoordinator::settingsWindowIdentifier));
+    EXPECT_EQ(coordinator().view()->displayedSection(), SetupSection::general);
+    EXPECT_FALSE(items(first, QStringLiteral("sidebarRow")).isEmpty());
+
+    coordinator().show(SetupStartSection::spotifyPage);
+    EXPECT_EQ(coordinator().window(), first);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(coordinator().view()->displayedSection(), SetupSection::spotify);
+    const auto titles = items(first, QStringLiteral("heroTitle"));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles[0]->property("text").toString(), QStringLiteral("Spotify"));
+}
+
+TEST_F(SetupWindowTest, ClickingASidebarRowShowsItsPage)
+{
+    settings->markSetupCompleted();
+    coordinator().show(SetupStartSection::settings);
+    QQuickWindow* window = coordinator().window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* help = nullptr;
+    for (QQuickItem* row : items(window, QStringLiteral("sidebarRow")))
+        if (row->property("title").toString() == QStringLiteral("Help"))
+            help = row;
+    ASSERT_TRUE(help);
+    const QPointF centre = help->mapToScene({help->width() / 2, help->height() / 2});
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(coordinator().view()->displayedSection(), SetupSection::help);
+    EXPECT_EQ(defaults->stringValue(QString::fromLatin1(SetupView::lastPageKey)), QStringLiteral("Help"));
+}
+
+TEST_F(SetupWindowTest, ClosingHidesAndKeepsTheSettingsWindowAndCallsDismissOnce)
+{
+    settings->markSetupCompleted();
+    coordinator().show(SetupStartSection::settings);
+    QQuickWindow* window = coordinator().window();
+    EXPECT_TRUE(model->isAutoRefreshing());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dismisses, 1);
+    EXPECT_FALSE(model->isAutoRefreshing()) << "no refreshes while closed";
+    EXPECT_EQ(coordinator().window(), window);
+    coordinator().show(SetupStartSection::settings);
+    EXPECT_EQ(coordinator().window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(onboarding.disappeared, 0);
+}
+
+TEST_F(SetupWindowTest, HeightIsWrittenOnceTheResizeSettles)
+{
+    settings->markSetupCompleted();
+    coordinator().show(SetupStartSection::settings);
+    QQuickWindow* window = coordinator().window();
+    const QString key = QString::fromLatin1(SetupWindowCoordinator::heightKey);
+    window->resize(760, 800);
+    QCoreApplication::processEvents();
+    window->resize(760, 850);
+    QCoreApplication::processEvents();
+    clock.advance(SetupWindowCoordinator::resizeSettleDelay - 1ms);
+    EXPECT_FALSE(defaults->contains(key));
+    clock.advance(1ms);
+    EXPECT_DOUBLE_EQ(defaults->doubleValue(key), 850);
+}
+
+TEST_F(SetupWindowTest, TheFirstRunCardIsAFramelessCardLetGoWhenItCloses)
+{
+    coordinator().show(SetupStartSection::automatic);
+    QQuickWindow* card = coordinator().window();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(coordinator().windowIsGuidedFlow());
+    EXPECT_EQ(card->size(), QSize(620, 680));
+    EXPECT_TRUE(card->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(card->color().alpha(), 0);
+    EXPECT_EQ(items(card, QStringLiteral("guidedCard")).size(), 1);
+
+    // A settings request only fronts the card.
+    coordinator().show(SetupStartSection::settings);
+    EXPECT_EQ(coordinator().window(), card);
+    EXPECT_EQ(card->size(), QSize(620, 680));
+
+    // Resizing the card stores no height.
+    card->resize(640, 700);
+    QCoreApplication::processEvents();
+    clock.advance(1s);
+    EXPECT_FALSE(defaults->contains(QString::fromLatin1(SetupWindowCoordinator::heightKey)));
+
+    // Finishing the card closes it; the next show builds the settings window.
+    coordinator().view()->finishGuidedFlow(OnboardingReadyAction::openThePlayer);
+    EXPECT_EQ(onboarding.disappeared, 1);
+    EXPECT_EQ(dismisses, 1);
+    EXPECT_EQ(coordinator().window(), nullptr);
+    EXPECT_EQ(panelLaunches, 1);
+    coordinator().show(SetupStartSection::automatic);
+    ASSERT_TRUE(coordinator().window());
+    EXPECT_FALSE(coordinator().windowIsGuidedFlow());
+    EXPECT_EQ(coordinator().window()->size(), QSize(760, 720));
+}
+
+TEST_F(SetupWindowTest, ReplayWindowIsOneWindowAndClosingItLeavesTheSettingsAlone)
+{
+    settings->markSetupCompleted();
+    coordinator().show(SetupStartSection::settings);
+    coordinator().showGuidedReplay();
+    QQuickWindow* replay = coordinator().replayWindow();
+    ASSERT_TRUE(replay);
+    EXPECT_TRUE(replay->objectName().isEmpty()) << "the replay window carries no identifier";
+    coordinator().showGuidedReplay();
+    EXPECT_EQ(coordinator().replayWindow(), replay);
+    EXPECT_TRUE(coordinator().replayView()->usesGuidedFlow());
+
+    replay->close();
+    EXPECT_EQ(onboarding.disappeared, 1);
+    EXPECT_EQ(dismisses, 0);
+    EXPECT_EQ(coordinator().replayWindow(), nullptr);
+    EXPECT_TRUE(coordinator().window()->isVisible());
+}
+
+} // namespace
+} // namespace larkspin

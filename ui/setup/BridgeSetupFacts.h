@@ -1,0 +1,47 @@
+#pragma once
+
+// Qt first: moc reads the standard headers only after a Qt header has set
+// up their macros.
+#include <QObject>
+
+#include "ui/setup/SetupBridge.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QSettings;
+
+namespace larkspin {
+
+class YouTubeSafariExtensionBridge;
+
+// The setup model's view of the app's YouTube bridge and of the browsers
+// on this machine. Asking for the default browser runs xdg-settings, so the
+// browser facts are kept for half a minute instead of being asked on every
+// 1.2 s refresh. Safari has no extension state to re-read here. Without a
+// bridge (the services did not start) every bridge fact reads as absent.
+class BridgeSetupFacts final : public SetupBridge {
+    Q_OBJECT
+public:
+    static constexpr Clock::Duration browsersKeptFor{30'000};
+
+    BridgeSetupFacts(YouTubeSafariExtensionBridge* bridge, QSettings& defaults, Clock& clock,
+                     QObject* parent = nullptr);
+
+    Facts facts() const override;
+    Browsers browsers() override;
+    std::optional<QString> extensionBrowser() const override;
+    QCoro::Task<> refreshExtensionEnabledState() override;
+    QCoro::Task<bool> probeReady(Clock::Duration timeout) override;
+    QCoro::Task<bool> hasAnyYouTubeTabOpen(std::int64_t cacheTTLms) override;
+
+private:
+    QPointer<YouTubeSafariExtensionBridge> bridge_;
+    QSettings& defaults_;
+    Clock& clock_;
+    std::optional<Browsers> browsers_;
+    std::int64_t browsersReadAtMs_ = 0;
+};
+
+} // namespace larkspin

@@ -1,0 +1,192 @@
+#include "ui/setup/SetupView.h"
+
+#include "core/UserDefaults.h"
+#include "core/async/NextTurn.h"
+#include "settings/SettingsStore.h"
+#include "ui/setup/SetupModel.h"
+
+#include <QVariantMap>
+
+namespace larkspin {
+
+using namespace SetupSectionPolicy;
+
+SetupView::SetupView(Services services, bool replay, QObject* parent)
+    : QObject(parent), services_(std::move(services)), replay_(replay)
+{
+    connect(&services_.model, &SetupModel::startSectionPreferenceChanged, this, [this] {
+        // Our own reset of the request to `automatic` is not a new request.
+        if (onScreen_ && !resettingRequest_) {
+            applyStartSectionPreference(false);
+        }
+    });
+    connect(&services_.settings, &SettingsStore::setupCompletedChanged, this, [this](bool completed) {
+        setSection(completed ? SetupSection::general : SetupSection::onboarding);
+        emit changed();
+    });
+    // The update dot and the hero follow the model's status.
+    connect(&services_.model, &SetupModel::changed, this, &SetupView::changed);
+}
+
+bool SetupView::usesGuidedFlow() const
+{
+    return SetupSectionPolicy::usesGuidedFlow(services_.settings.setupCompleted(), replay_);
+}
+
+SetupSection SetupView::displayedSection() const
+{
+    return usesGuidedFlow() ? SetupSection::onboarding : section_;
+}
+
+QString SetupView::navigationTitle() const
+{
+    const SetupSection shown = displayedSection();
+    return shown == SetupSection::onboarding ? QStringLiteral("Larkspin Onboarding") : title(shown);
+}
+
+QString SetupView::heroSubtitle() const
+{
+    return headerSubtitle(displayedSection(), services_.settings.setupCompleted());
+}
+
+QString SetupView::heroIcon() const
+{
+    return icon(displayedSection());
+}
+
+QString SetupView::heroTint() const
+{
+    return tintName(displayedSection());
+}
+
+QVariantList SetupView::sidebar() const
+{
+    const QList<SetupSection> available = availableSections(services_.settings.setupCompleted(), replay_);
+    const bool update = services_.updateAvailable && services_.updateAvailable();
+    const bool desktopOpened = services_.defaults.boolValue(QString::fromLatin1(desktopPageOpenedKey), false);
+    const SetupSection shown = displayedSection();
+    QVariantList groups;
+    for (SetupGroup g : allGroups()) {
+        const QList<SetupSection> rows = sidebarRows(g, available);
+        if (rows.isEmpty()) {
+            continue;
+        }
+        QVariantList rowList;
+        for (SetupSection s : rows) {
+            rowList.append(QVariantMap{
+                {QStringLiteral("title"), title(s)},
+                {QStringLiteral("icon"), icon(s)},
+                {QStringLiteral("tint"), tintName(s)},
+                {QStringLiteral("selected"), s == shown},
+                {QStringLiteral("updateDot"), s == SetupSection::general && update},
+                {QStringLiteral("newBadge"), s == SetupSection::desktop && !desktopOpened},
+            });
+        }
+        groups.append(QVariantMap{{QStringLiteral("header"), groupHeader(g)}, {QStringLiteral("rows"), rowList}});
+    }
+    return groups;
+}
+
+QString SetupView::versionText() const
+{
+    return appVersionString(services_.shortVersion, services_.buildVersion);
+}
+
+void SetupView::setCacheStatusMessage(const QString& message)
+{
+    if (cacheStatusMessage_ != message) {
+        cacheStatusMessage_ = message;
+        emit changed();
+    }
+}
+
+void SetupView::selectSection(const QString& text)
+{
+    const std::optional<SetupSection> picked = sectionFromTitle(text);
+    if (!picked || !availableSections(services_.settings.setupCompleted(), replay_).contains(*picked)) {
+        return;
+    }
+    setSection(*picked);
+}
+
+void SetupView::setSection(SetupSection section)
+{
+    if (section == section_) {
+        return;
+    }
+    section_ = section;
+    sectionDidChange();
+    emit changed();
+}
+
+void SetupView::sectionDidChange()
+{
+    cacheStatusMessage_.clear();
+    if (const auto page = lastPageToStore(section_, usesGuidedFlow())) {
+        services_.defaults.setString(QString::fromLatin1(lastPageKey), *page);
+    }
+    // The desktop page counts as opened once it has been shown.
+    if (section_ == SetupSection::desktop && !usesGuidedFlow()) {
+        services_.defaults.setBool(QString::fromLatin1(desktopPageOpenedKey), true);
+    }
+}
+
+void SetupView::appeared()
+{
+    onScreen_ = true;
+    applyStartSectionPreference(true);
+    services_.model.startAutoRefresh();
+}
+
+void SetupView::disappeared()
+{
+    onScreen_ = false;
+    services_.model.stopAutoRefresh();
+}
+
+void SetupView::applyStartSectionPreference(bool resetVisited)
+{
+    StartInputs in;
+    in.request = services_.model.startSectionPreference();
+    in.setupCompleted = services_.settings.setupCompleted();
+    in.replay = replay_;
+    in.resetVisited = resetVisited;
+    in.updateAvailable = services_.updateAvailable && services_.updateAvailable();
+    // Read with a text fallback: a stored value of another kind names no page.
+    in.lastPage = services_.defaults.stringValue(QString::fromLatin1(lastPageKey));
+    if (const auto target = startSection(in)) {
+        setSection(*target);
+    }
+    if (in.request != SetupStartSection::automatic) {
+        resettingRequest_ = true;
+        services_.model.setStartSectionPreference(SetupStartSection::automatic);
+        resettingRequest_ = false;
+    }
+}
+
+void SetupView::applyOnboardingSourcePicks()
+{
+    if (const auto source = sourceFromPicks(services_.settings.setupCompleted(), picks_)) {
+        services_.settings.setPlaybackSource(*source);
+    }
+}
+
+void SetupView::finishGuidedFlow(OnboardingReadyAction action)
+{
+    if (!replay_) {
+        applyOnboardingSourcePicks();
+        services_.settings.markSetupCompleted();
+        services_.model.refreshStatus();
+    }
+    if (services_.closeWindow) {
+        services_.closeWindow();
+    }
+    if (!replay_ || action == OnboardingReadyAction::openThePlayer) {
+        services_.model.launchPanel();
+    }
+    if (action == OnboardingReadyAction::searchForASong && services_.openQuickSearch) {
+        onNextTurn(this, [open = services_.openQuickSearch] { open(); });
+    }
+}
+
+} // namespace larkspin

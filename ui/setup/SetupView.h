@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "ui/setup/OnboardingSeams.h"
+#include "ui/setup/SetupSectionPolicy.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+
+namespace larkspin {
+
+class SettingsStore;
+class SetupModel;
+class UserDefaults;
+
+// The settings window's content state: which page shows, the sidebar rows,
+// the page hero, the start page and the remembered last page. One per
+// window (settings or guided replay); the QML draws it.
+class SetupView : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool replay READ replay CONSTANT)
+    Q_PROPERTY(bool usesGuidedFlow READ usesGuidedFlow NOTIFY changed)
+    Q_PROPERTY(QString section READ displayedTitle NOTIFY changed)
+    Q_PROPERTY(QString navigationTitle READ navigationTitle NOTIFY changed)
+    Q_PROPERTY(QString heroTitle READ navigationTitle NOTIFY changed)
+    Q_PROPERTY(QString heroSubtitle READ heroSubtitle NOTIFY changed)
+    Q_PROPERTY(QString heroIcon READ heroIcon NOTIFY changed)
+    Q_PROPERTY(QString heroTint READ heroTint NOTIFY changed)
+    Q_PROPERTY(QVariantList sidebar READ sidebar NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString cacheStatusMessage READ cacheStatusMessage NOTIFY changed)
+
+public:
+    static constexpr const char* lastPageKey = "LarkspinSettingsLastPage";
+    static constexpr const char* desktopPageOpenedKey = "LarkspinDesktopLyricsSettingsOpened";
+
+    struct Services {
+        SettingsStore& settings;
+        SetupModel& model;
+        UserDefaults& defaults;
+        std::function<bool()> updateAvailable;
+        // The application's short version and build number, as stored.
+        QVariant shortVersion;
+        QVariant buildVersion;
+        // Closes the window that shows this view.
+        std::function<void()> closeWindow;
+        // Opens quick search unless the user switched it off.
+        std::function<void()> openQuickSearch;
+    };
+
+    SetupView(Services services, bool replay, QObject* parent = nullptr);
+
+    bool replay() const { return replay_; }
+    bool usesGuidedFlow() const;
+    SetupSection section() const { return section_; }
+    SetupSection displayedSection() const;
+    QString displayedTitle() const { return SetupSectionPolicy::title(displayedSection()); }
+    QString navigationTitle() const;
+    QString heroSubtitle() const;
+    QString heroIcon() const;
+    QString heroTint() const;
+    QVariantList sidebar() const;
+    QString versionText() const;
+    QString cacheStatusMessage() const { return cacheStatusMessage_; }
+    void setCacheStatusMessage(const QString& message);
+
+    // A sidebar click; unknown titles and pages not offered are ignored.
+    Q_INVOKABLE void selectSection(const QString& title);
+    void setSection(SetupSection section);
+
+    // The window's content came on screen / went off it.
+    void appeared();
+    void disappeared();
+    void applyStartSectionPreference(bool resetVisited);
+
+    QList<PlaybackSource> onboardingSourcePicks() const { return picks_; }
+    void setOnboardingSourcePicks(QList<PlaybackSource> picks) { picks_ = std::move(picks); }
+    void applyOnboardingSourcePicks();
+    // The guided card's end.
+    void finishGuidedFlow(OnboardingReadyAction action);
+    Q_INVOKABLE void finishGuidedFlow() { finishGuidedFlow(OnboardingReadyAction::openThePlayer); }
+
+signals:
+    void changed();
+
+private:
+    void sectionDidChange();
+
+    Services services_;
+    bool replay_ = false;
+    bool onScreen_ = false;
+    bool resettingRequest_ = false;
+    SetupSection section_ = SetupSection::onboarding;
+    QString cacheStatusMessage_;
+    QList<PlaybackSource> picks_;
+};
+
+} // namespace larkspin

@@ -1,0 +1,54 @@
+import QtQuick
+import Larkspin
+
+// The settings window's whole content over a SetupView: the guided first-run
+// card while setup is open (and in the replay window), else the fixed
+// 200-point sidebar of pages beside the scrolling page.
+Item {
+    id: root
+
+    required property var view
+    required property bool guided
+
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.view.usesGuidedFlow ? guidedCard : settingsWindow
+    }
+
+    Component {
+        id: settingsWindow
+        Rectangle {
+            objectName: "settingsSplit"
+            color: Qt.rgba(0.118, 0.118, 0.125, 1)
+
+            SetupSidebar {
+                id: sidebar
+                width: 200
+                height: parent.height
+                view: root.view
+            }
+            Rectangle {
+                x: 200
+                width: 1
+                height: parent.height
+                color: Qt.rgba(1, 1, 1, 0.08)
+            }
+            SetupPage {
+                x: 201
+                width: parent.width - 201
+                height: parent.height
+                view: root.view
+            }
+        }
+    }
+
+    Component {
+        id: guidedCard
+        SetupGuidedCard {
+            view: root.view
+        }
+    }
+}

@@ -1,0 +1,243 @@
+#include "ui/setup/SetupWindowCoordinator.h"
+
+#include "core/UserDefaults.h"
+#include "settings/SettingsStore.h"
+#include "ui/setup/SetupModel.h"
+#include "ui/setup/SetupView.h"
+#include "ui/setup/SetupWindowPolicy.h"
+
+#include <QEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <cmath>
+#include <limits>
+
+namespace larkspin {
+
+struct SetupWindowCoordinator::Hosted {
+    // The window owns its content, and the content its view.
+    QPointer<QQuickWindow> window;
+    QPointer<SetupView> view;
+};
+
+namespace {
+
+const QUrl contentUrl(QStringLiteral("qrc:/qt/qml/Larkspin/SetupWindowContent.qml"));
+
+} // namespace
+
+SetupWindowCoordinator::SetupWindowCoordinator(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+}
+
+SetupWindowCoordinator::~SetupWindowCoordinator()
+{
+    for (auto* hosted : {settings_.get(), replay_.get()}) {
+        if (hosted && hosted->window) {
+            delete hosted->window.data();
+        }
+    }
+}
+
+QQuickWindow* SetupWindowCoordinator::window() const
+{
+    return settings_ ? settings_->window.data() : nullptr;
+}
+
+QQuickWindow* SetupWindowCoordinator::replayWindow() const
+{
+    return replay_ ? replay_->window.data() : nullptr;
+}
+
+SetupView* SetupWindowCoordinator::view() const
+{
+    return settings_ ? settings_->view.data() : nullptr;
+}
+
+SetupView* SetupWindowCoordinator::replayView() const
+{
+    return replay_ ? replay_->view.data() : nullptr;
+}
+
+void SetupWindowCoordinator::show(SetupStartSection startSection)
+{
+    services_.model.setStartSectionPreference(startSection);
+    if (QQuickWindow* existing = window()) {
+        front(existing);
+        services_.model.refreshStatus();
+        if (onShow) {
+            onShow();
+        }
+        return;
+    }
+    const bool completed = services_.settings.setupCompleted();
+    std::optional<double> stored;
+    const QString key = QString::fromLatin1(heightKey);
+    if (services_.defaults.contains(key)) {
+        stored = services_.defaults.doubleValue(key, std::numeric_limits<double>::quiet_NaN());
+    }
+    const double height = SetupWindowPolicy::settingsHeight(stored);
+    settings_ = completed ? build(false, false, SetupWindowPolicy::settingsWidth, height)
+                          : build(true, false, SetupWindowPolicy::guidedWidth, SetupWindowPolicy::guidedHeight);
+    windowIsGuidedFlow_ = !completed;
+    if (!settings_) {
+        return;
+    }
+    QQuickWindow* built = settings_->window;
+    built->setObjectName(QString::fromLatin1(settingsWindowIdentifier));
+    built->setProperty("identifier", QString::fromLatin1(settingsWindowIdentifier));
+    if (completed) {
+        connect(built, &QWindow::heightChanged, this, &SetupWindowCoordinator::heightChanged);
+    }
+    front(built);
+    if (onShow) {
+        onShow();
+    }
+}
+
+void SetupWindowCoordinator::showGuidedReplay()
+{
+    if (QQuickWindow* existing = replayWindow()) {
+        existing->show();
+        existing->raise();
+        return;
+    }
+    replay_ = build(true, true, SetupWindowPolicy::guidedWidth, SetupWindowPolicy::guidedHeight);
+    if (replay_) {
+        front(replay_->window);
+    }
+}
+
+std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bool guided, bool replay, double width,
+                                                                              double height)
+{
+    auto hosted = std::make_unique<Hosted>();
+    auto* window = new QQuickWindow;
+    window->setTitle(services_.title);
+    if (guided) {
+        // The card draws its own rounded, translucent shape.
+        QSurfaceFormat format = window->format();
+        format.setAlphaBufferSize(8);
+        window->setFormat(format);
+        window->setColor(Qt::transparent);
+        window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+        window->setProperty("movable", true);
+        window->resize(qRound(width), qRound(height));
+    } else {
+        window->setColor(QColor::fromRgbF(0.118f, 0.118f, 0.125f));
+        window->setMinimumSize(QSize(qRound(width), qRound(SetupWindowPolicy::minimumHeight)));
+        window->setMaximumSize(QSize(qRound(width), qRound(SetupWindowPolicy::maximumHeight)));
+        window->resize(qRound(width), qRound(height));
+    }
+
+    QPointer<QQuickWindow> guard(window);
+    SetupView::Services viewServices{services_.settings, services_.model, services_.defaults,
+                                     services_.updateAvailable, services_.shortVersion, services_.buildVersion,
+                                     [guard] {
+                                         if (guard) {
+                                             guard->close();
+                                         }
+                                     },
+                                     services_.openQuickSearch};
+    auto* view = new SetupView(std::move(viewServices), replay, window);
+
+    QQmlComponent component(&services_.engine, contentUrl);
+    QObject* made = component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view)},
+                                                          {QStringLiteral("guided"), guided}});
+    auto* content = qobject_cast<QQuickItem*>(made);
+    if (!content) {
+        qWarning("settings: the window's content did not load: %s", qPrintable(component.errorString()));
+        delete made;
+        delete window;
+        return nullptr;
+    }
+    content->setParent(window);
+    content->setParentItem(window->contentItem());
+    // The view goes with its content, not before it.
+    view->setParent(content);
+
+    connect(window, &QWindow::visibleChanged, view, [view](bool visible) {
+        if (visible) {
+            view->appeared();
+        } else {
+            view->disappeared();
+        }
+    });
+    // Told of closing by its Close event (the closing signal's argument type
+    // is private to Qt Quick).
+    window->installEventFilter(this);
+    hosted->window = window;
+    hosted->view = view;
+    return hosted;
+}
+
+void SetupWindowCoordinator::front(QQuickWindow* window)
+{
+    if (!window->isVisible()) {
+        // Centred on the screen the first time it shows.
+        if (window->position().isNull()) {
+            if (QScreen* screen = window->screen()) {
+                const QRect area = screen->availableGeometry();
+                window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+            }
+        }
+    }
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+bool SetupWindowCoordinator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        if (auto* closing = qobject_cast<QQuickWindow*>(watched)) {
+            closed(closing);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SetupWindowCoordinator::closed(QQuickWindow* closing)
+{
+    if (replay_ && closing == replay_->window) {
+        if (services_.onboarding) {
+            services_.onboarding->cardDisappeared();
+        }
+        replay_->window->deleteLater();
+        replay_.reset();
+        return;
+    }
+    if (settings_ && closing == settings_->window) {
+        if (windowIsGuidedFlow_) {
+            if (services_.onboarding) {
+                services_.onboarding->cardDisappeared();
+            }
+            settings_->window->deleteLater();
+            settings_.reset();
+            windowIsGuidedFlow_ = false;
+        }
+        resizeSettle_.cancel();
+        if (onDismiss) {
+            onDismiss();
+        }
+    }
+}
+
+void SetupWindowCoordinator::heightChanged()
+{
+    // Written once the user has stopped resizing, not on every step.
+    resizeSettle_ = services_.clock.after(resizeSettleDelay, [this] {
+        QQuickWindow* settingsWindow = window();
+        if (settingsWindow && !windowIsGuidedFlow_) {
+            services_.defaults.setDouble(QString::fromLatin1(heightKey), settingsWindow->height());
+        }
+    });
+}
+
+} // namespace larkspin

@@ -1,0 +1,95 @@
+#pragma once
+
+// Qt first: moc reads the standard headers only after a Qt header has set
+// up their macros.
+#include <QObject>
+
+#include "core/async/Clock.h"
+#include "ui/setup/OnboardingSeams.h"
+#include "ui/setup/SetupTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+namespace larkspin {
+
+class SettingsStore;
+class SetupModel;
+class SetupView;
+class UserDefaults;
+
+// Owns the settings window: builds it on the first show, in the first-run
+// style (a 620 × 680 frameless, translucent card dragged by its background)
+// while setup is open, else the 760-wide settings window whose height the
+// user sets between 560 and 960 and which is remembered; afterwards it only
+// fronts it. Closing hides: a settings window is kept for the next show, a
+// first-run window is let go. A separate guided-replay window runs the
+// first-run guide again. The sidebar is a fixed 200-point column of the
+// QML, so nothing has to pin it. Main thread.
+class SetupWindowCoordinator : public QObject {
+    Q_OBJECT
+public:
+    // The identifier the settings window carries (objectName and the
+    // "identifier" property); the shortcut recorder takes key events from it.
+    static constexpr const char* settingsWindowIdentifier = "larkspin.settings";
+    static constexpr const char* heightKey = "LarkspinSettingsWindowHeight";
+    // A resize has settled when the height stayed put this long.
+    static constexpr Clock::Duration resizeSettleDelay{400};
+
+    struct Services {
+        SettingsStore& settings;
+        SetupModel& model;
+        UserDefaults& defaults;
+        Clock& clock;
+        QQmlEngine& engine;
+        OnboardingPlayback* onboarding = nullptr;
+        std::function<bool()> updateAvailable;
+        QVariant shortVersion;
+        QVariant buildVersion;
+        std::function<void()> openQuickSearch;
+        QString title;
+    };
+
+    explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);
+    ~SetupWindowCoordinator() override;
+
+    void show(SetupStartSection startSection);
+    void showGuidedReplay();
+
+    QQuickWindow* window() const;
+    QQuickWindow* replayWindow() const;
+    bool windowIsGuidedFlow() const { return windowIsGuidedFlow_; }
+    SetupView* view() const;
+    SetupView* replayView() const;
+
+    // The owner's hooks: after every show that fronted a window, and when
+    // the settings window closes.
+    std::function<void()> onShow;
+    std::function<void()> onDismiss;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Hosted;
+    std::unique_ptr<Hosted> build(bool guided, bool replay, double width, double height);
+    void front(QQuickWindow* window);
+    void closed(QQuickWindow* window);
+    void heightChanged();
+
+    Services services_;
+    std::unique_ptr<Hosted> settings_;
+    std::unique_ptr<Hosted> replay_;
+    bool windowIsGuidedFlow_ = false;
+    Clock::TimerHandle resizeSettle_;
+};
+
+} // namespace larkspin
