@@ -188,8 +188,9 @@ void BM_IdleWithSettingsWindowOpen(benchmark::State& state)
     for (auto _ : state) {
         coordinator.show(SetupStartSection::settings);
         settle();
+        const int readsBefore = w.bridge.browserReads;
         idle(state, idleSeconds);
-        state.counters["refreshes"] = w.bridge.browserReads;
+        state.counters["refreshes"] = w.bridge.browserReads - readsBefore;
     }
 }
 BENCHMARK(BM_IdleWithSettingsWindowOpen)->Iterations(1)->Unit(benchmark::kSecond);
