@@ -30,13 +30,16 @@ Item {
     // The corner light: white fading out between 12 and 240 points from the
     // top-leading corner (added light, as a screen blend of white does).
     RadialGradient {
-        x: -240
-        y: -240
-        width: 480
-        height: 480
+        // Over the whole backdrop with its centre moved to the corner, so no
+        // edge of the effect's own rectangle shows inside the card.
+        anchors.fill: parent
+        horizontalOffset: -width / 2
+        verticalOffset: -height / 2
+        horizontalRadius: 240
+        verticalRadius: 240
         gradient: Gradient {
             GradientStop { position: 12 / 240; color: Qt.rgba(1, 1, 1, 0.16) }
-            GradientStop { position: 1.0; color: Qt.rgba(1, 1, 1, 0) }
+            GradientStop { position: 1.0; color: "transparent" }
         }
     }
 
