@@ -6,6 +6,9 @@
 #include "sources/localfiles/QtLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QAudioOutput>
+#include <QMediaPlayer>
+
 using namespace larkspin;
 using namespace larkspin::test;
 
@@ -141,6 +144,30 @@ TEST_F(LocalFilesIntegration, NextAndPreviousLandOnTheTrackTheyName)
             << reasons->reasons.join(QLatin1Char(',')).toStdString();
         store->deactivatePlaylistPlayback();
     }
+}
+
+TEST_F(LocalFilesIntegration, NoMediaPlayerExistsUntilAFileIsLoaded)
+{
+    writeWav(music + QStringLiteral("/01 a.wav"), 0.5);
+    writeWav(music + QStringLiteral("/02 b.wav"), 0.5);
+    QtLocalAudioPlayer audio;
+    // Settings that arrive before any file are kept for the players to come.
+    audio.setVolume(0.25);
+    audio.setSpeed(1.5);
+    audio.play();
+    EXPECT_FALSE(audio.isPlaying());
+    EXPECT_FALSE(audio.isMuted());
+    EXPECT_TRUE(audio.findChildren<QMediaPlayer*>().isEmpty());
+    EXPECT_TRUE(audio.findChildren<QAudioOutput*>().isEmpty());
+
+    audio.setCurrentItem(music + QStringLiteral("/01 a.wav"));
+    const auto players = audio.findChildren<QMediaPlayer*>();
+    ASSERT_EQ(players.size(), 1);
+    EXPECT_EQ(players[0]->playbackRate(), 1.5);
+    ASSERT_EQ(audio.findChildren<QAudioOutput*>().size(), 1);
+    EXPECT_FLOAT_EQ(audio.findChildren<QAudioOutput*>()[0]->volume(), 0.25f);
+    audio.setNextItem(music + QStringLiteral("/02 b.wav"));
+    EXPECT_EQ(audio.findChildren<QMediaPlayer*>().size(), 2);
 }
 
 TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
