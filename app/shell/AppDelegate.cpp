@@ -352,15 +352,11 @@ void AppDelegate::applicationDidFinishLaunching()
     installEditMenu();
     // 8. The coordinator and the stores before it (its poll task starts here).
     nowPlaying();
-    // 10-19. The panel, built hidden.
-    buildPanel();
+    // 10-19. The panel is built when it first opens (ensurePanel): its
+    // window, QML engine and scene graph cost a sixth of a start-up and a
+    // software OpenGL stack, and many sessions never open it.
     // 21. Not on screen until the user asks.
     panelState_->setPanelVisible(false);
-    // 22. On screen exactly while the window is visible and exposed; the
-    // window system reports the exposure after the window shows.
-    const auto onScreen = [this] { panelState_->setPanelVisible(window_ && window_->isVisible() && window_->isExposed()); };
-    connections_.push_back(connect(window_, &QWindow::visibleChanged, this, onScreen));
-    connections_.push_back(connect(window_, &FloatingPanel::exposedChanged, this, onScreen));
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
     // 29. The status item. Without a tray host nothing of the app would be on
@@ -371,9 +367,10 @@ void AppDelegate::applicationDidFinishLaunching()
                            "toggles it"),
             QStringLiteral("app"));
     }
-    // 32. Background services.
+    // 32. Background services, once the status item is up: nothing in them
+    // serves the first second.
     if (env_.startServices) {
-        startServices();
+        onNextTurn(this, [this] { startServices(); });
     }
     // 40. Panel and store subscriptions.
     installPanelSubscriptions();

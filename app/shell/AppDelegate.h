@@ -139,6 +139,7 @@ public:
     LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
     ArtworkService& artworkService() const { return *artwork_; }
     AppNotifications& notifications() const { return *notifications_; }
+    // The panel's window; none before the panel first opens.
     FloatingPanel* window() const { return window_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
@@ -187,6 +188,8 @@ signals:
     void panelHidden();
 
 private:
+    // Builds the panel on its first opening; false when it could not be built.
+    bool ensurePanel();
     void buildPanel();
     void installEditMenu();
     void installStatusItem();

@@ -55,6 +55,14 @@ bool AppDelegate::isPanelShowing() const
     return window_ && window_->isVisible() && !panelFadingOut_;
 }
 
+bool AppDelegate::ensurePanel()
+{
+    if (!window_) {
+        buildPanel();
+    }
+    return window_ != nullptr;
+}
+
 void AppDelegate::buildPanel()
 {
     // The view types join the QML module before any engine imports it.
@@ -124,7 +132,13 @@ void AppDelegate::buildPanel()
     }
     panel->setFrame(PanelLayoutPolicy::initialFrame(size, visible));
     panel->setMovable(!isAttached());
+    panel->setLevel(FloatingPanel::windowLevel);
     panel->hide();
+    // On screen exactly while the window is visible and exposed; the window
+    // system reports the exposure after the window shows.
+    const auto onScreen = [this] { panelState_->setPanelVisible(window_ && window_->isVisible() && window_->isExposed()); };
+    connections_.push_back(connect(panel, &QWindow::visibleChanged, this, onScreen));
+    connections_.push_back(connect(panel, &FloatingPanel::exposedChanged, this, onScreen));
 }
 
 QSizeF AppDelegate::panelSize(PanelState::Mode mode, bool artExpanded)
@@ -246,7 +260,7 @@ void AppDelegate::animatePanel(const FrameRect& target)
 
 void AppDelegate::showPanel()
 {
-    if (!window_) {
+    if (!ensurePanel()) {
         return;
     }
     requestBridgeState();
@@ -379,9 +393,6 @@ bool AppDelegate::closes(CloseReason reason) const
 
 void AppDelegate::togglePanel()
 {
-    if (!window_) {
-        return;
-    }
     if (isPanelShowing()) {
         if (!settingsStore_->panelAutoHideLearned()) {
             settingsStore_->setPanelAutoHideLearned(true);

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QtTest/QTest>
 
@@ -110,16 +111,44 @@ TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
     }
 }
 
-TEST_F(AppDelegateView, LaunchLeavesThePanelHiddenAndTheItemShowing)
+// Launching shows the status item and builds no panel: no window, no QML
+// scene, no view model, until the panel first opens.
+TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
 {
-    ASSERT_NE(delegate->window(), nullptr);
-    EXPECT_FALSE(delegate->window()->isVisible());
+    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_EQ(delegate->playerModel(), nullptr);
+    const QWindowList windows = QGuiApplication::allWindows();
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](QWindow* w) { return qobject_cast<QQuickWindow*>(w); }));
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
     // Only what works is offered: the windows behind the other entries are not built.
     EXPECT_EQ(item.entryTitles(), (QStringList{u"Settings\u2026"_qs, u"-"_qs, u"Quit Larkspin"_qs}));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    // Panel rules that run before it exists change nothing and build nothing.
+    delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
+    delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
+    delegate->panelState().setPinned(true);
+    settle();
+    EXPECT_EQ(delegate->window(), nullptr);
+
+    // The first click builds it once, shows it and reports it on screen.
+    item.clicked({StatusItem::Button::left, false, std::nullopt});
+    settle();
+    FloatingPanel* panel = delegate->window();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(delegate->playerModel(), nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_NE(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView")), nullptr);
+    EXPECT_TRUE(test::waitUntil([this] { return delegate->panelState().isPanelVisible(); }, 2000, 10));
+    delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
+    clock.advance(AppDelegate::fadeOutDuration);
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(test::waitUntil([this] { return !delegate->panelState().isPanelVisible(); }, 2000, 10));
+    delegate->showPanel();
+    settle();
+    EXPECT_EQ(delegate->window(), panel);
 }
 
 // The status item's Settings entry opens the settings window; the panel
@@ -299,7 +328,6 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
 TEST_F(AppDelegateView, EscapeAndClickOutsideCloseOnlyAnUnpinnedAttachedPanel)
 {
     attach();
-    FloatingPanel* panel = delegate->window();
     QWindow other;
     other.resize(50, 50);
     other.show();
@@ -308,6 +336,8 @@ TEST_F(AppDelegateView, EscapeAndClickOutsideCloseOnlyAnUnpinnedAttachedPanel)
     settle();
     delegate->showPanel();
     settle();
+    FloatingPanel* panel = delegate->window();
+    ASSERT_NE(panel, nullptr);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&other, &press);
