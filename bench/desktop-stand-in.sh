@@ -1,0 +1,30 @@
+# Sourced by the measuring scripts: a desktop of their own for the programs
+# they measure, so that those show a status item in a tray and no window.
+# An X server on a display number it picks itself (never a shared one) and
+# bench_TrayHostStandIn as the tray host on the current session bus.
+#   start_desktop <work folder> <bench folder>   (sets DISPLAY and QT_QPA_PLATFORM)
+#   stop_desktop
+start_desktop() {
+  local work="$1" bench="$2"
+  Xvfb -displayfd 5 -nolisten tcp -screen 0 1440x900x24 5>"$work/display" 2>"$work/xvfb.log" &
+  desktop_x=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; return 1; }
+  export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+  "$bench/bench_TrayHostStandIn" 2>"$work/trayhost.log" &
+  desktop_host=$!
+  for _ in $(seq 100); do
+    grep -q ready "$work/trayhost.log" && return 0
+    sleep 0.05
+  done
+  echo "the tray host did not start" >&2
+  cat "$work/trayhost.log" >&2
+  return 1
+}
+
+stop_desktop() {
+  kill "${desktop_host:-0}" "${desktop_x:-0}" 2>/dev/null || true
+}
