@@ -14,6 +14,13 @@ function(lark_use_pch target header)
   endif()
 endfunction()
 
+# Test code is compiled for speed of building: the code under test comes from
+# the optimised libraries, and a test's own frames need only file and line in a
+# backtrace. This takes about 40 % off compiling a test unit.
+function(lark_test_code target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0;-gline-tables-only>")
+endfunction()
+
 # lark_add_library(<name> [DIRS <sub-folders...>] [DEPS <targets...>])
 # One static library per source folder, from every .cpp in that folder (and in
 # the named sub-folders that belong to it).
@@ -91,6 +98,7 @@ function(lark_add_tests folder)
     endif()
     target_link_libraries(${exe} PRIVATE ${test_main} lark_test_support ${ARG_DEPS} GTest::gmock)
     lark_set_warnings(${exe})
+    lark_test_code(${exe})
     lark_use_pch(${exe} Tests.h)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
