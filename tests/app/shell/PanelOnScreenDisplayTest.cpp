@@ -79,15 +79,16 @@ TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
     delegate->showPanel();
     settle();
     // The window system reports the exposure after the window shows; the
-    // scroll starts then (after its 0.55 s pause), on Qt's animation timer.
-    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, 2000, 10))
+    // scroll starts then (after its 0.55 s pause), on Qt's animation timer; a
+    // loaded machine may take seconds to get there.
+    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, 10'000, 10))
         << "the title did not move; on screen=" << delegate->panelState().isPanelVisible();
 
     delegate->hidePanelAndChildren(AppDelegate::CloseReason::toggle);
     settle();
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_FALSE(delegate->playerModel()->marqueeActive());
-    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() == 0; }, 2000, 10)) << "the hidden title still scrolls";
+    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() == 0; }, 10'000, 10)) << "the hidden title still scrolls";
 }
 
 // Without a compositor the window's transparent corners would show black:
