@@ -39,7 +39,7 @@
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "playback/QtLocalAudioPlayer.h"
 #include "sources/spotify/SpotifyAppStandIn.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
@@ -268,7 +268,7 @@ NowPlayingService* AppDelegate::nowPlaying()
     if (nowPlaying_) {
         return nowPlaying_.get();
     }
-    SubsonicPlayback* subsonic = env_.subsonicPlayback ? env_.subsonicPlayback : subsonicStore();
+    InAppPlayback* subsonic = env_.subsonicPlayback ? env_.subsonicPlayback : subsonicStore();
     LocalFilesStore& localFiles = localFilesStore();
     SpotifyAppControl* spotify = env_.spotifyApp;
     if (!spotify) {

@@ -56,7 +56,7 @@ class SpotifyAppControl;
 class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
-class SubsonicPlayback;
+class InAppPlayback;
 class SubsonicStore;
 class SystemNowPlaying;
 class UserDefaults;
@@ -81,7 +81,7 @@ public:
         LoginItem* loginItem = nullptr;       // the XDG autostart entry when null
         // The Subsonic player the coordinator drives; the delegate's own
         // Subsonic store when null.
-        SubsonicPlayback* subsonicPlayback = nullptr;
+        InAppPlayback* subsonicPlayback = nullptr;
         SpotifyAppControl* spotifyApp = nullptr; // the stand-in when null
         // The desktop's now-playing information; the session-bus player when
         // null and the services start, else none.

@@ -1,15 +1,22 @@
 #include "nowplaying/drivers/InAppPlayerDriver.h"
 
+#include "bridge/wire/YouTubeTabState.h"
 #include "nowplaying/DriverHost.h"
+#include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/PlayerStateFile.h"
 #include "nowplaying/PollIntervalPolicy.h"
+#include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
+#include "playback/InAppPlayback.h"
 
 namespace larkspin {
 
 namespace Support = InAppPlayerSupport;
 
-InAppPlayerDriver::InAppPlayerDriver(Traits traits) : traits_(std::move(traits)) {}
+InAppPlayerDriver::InAppPlayerDriver(InAppPlayback& player, Traits traits)
+    : player_(player), traits_(std::move(traits))
+{
+}
 
 InAppPlayerDriver::~InAppPlayerDriver()
 {
@@ -32,7 +39,7 @@ void InAppPlayerDriver::read()
     if (!host().isSelected()) {
         return;
     }
-    consider(readPlayer());
+    consider(player_.snapshotPlayerState());
 }
 
 void InAppPlayerDriver::onPushed(const QVariantMap& userInfo, const PlayerState& state)
@@ -80,7 +87,23 @@ void InAppPlayerDriver::handle(PlayerAction action)
     PlayerState pending = host().displayState();
     pending.pending = true;
     host().show(pending);
-    runCommand(action);
+    switch (action) {
+    case PlayerAction::prev:
+        player_.previous();
+        break;
+    case PlayerAction::toggle:
+        player_.togglePlayPause();
+        break;
+    case PlayerAction::next:
+        player_.next();
+        break;
+    case PlayerAction::resume:
+        player_.resume();
+        break;
+    case PlayerAction::panelToggle:
+    case PlayerAction::playURL:
+        break;
+    }
     host().run([this](std::stop_token token) {
         return Support::followUpPolls(host(), token, [this] { read(); });
     });
@@ -89,15 +112,22 @@ void InAppPlayerDriver::handle(PlayerAction action)
 void InAppPlayerDriver::seek(double seconds)
 {
     host().showPosition(seconds);
-    seekPlayer(seconds);
+    player_.seek(seconds);
 }
 
 void InAppPlayerDriver::leave(PlaybackSource)
 {
     lastSignature_.reset();
-    if (playerIsPlaying()) {
-        pausePlayer();
+    if (player_.isPlaying()) {
+        player_.pause();
+        player_.publishStateChange(QStringLiteral("pause"));
     }
+}
+
+std::optional<LyricsTrackContext> InAppPlayerDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
+{
+    return LyricsContextPolicy::lyricsTrackContext(source(), shown, player_.activeTrackId(), std::nullopt, nowMs,
+                                                   YouTubeURLPolicy::kMusicHost);
 }
 
 } // namespace larkspin

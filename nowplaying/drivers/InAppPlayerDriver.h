@@ -10,9 +10,12 @@
 
 namespace larkspin {
 
+class InAppPlayback;
+
 // What the local-files and Subsonic drivers share: a player in this process,
 // read at the table's interval and pushed by its store with the state, whose
 // untitled readings borrow the last titled track from the source's cache.
+// Commands, seeks, pauses and lyrics go the same way for both.
 class InAppPlayerDriver : public SourceDriver {
 public:
     ~InAppPlayerDriver() override;
@@ -24,6 +27,7 @@ public:
     void handle(PlayerAction action) override;
     void seek(double seconds) override;
     void leave(PlaybackSource to) override;
+    std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const override;
 
 protected:
     struct Traits {
@@ -37,7 +41,7 @@ protected:
         QString cacheFileName;
     };
 
-    explicit InAppPlayerDriver(Traits traits);
+    InAppPlayerDriver(InAppPlayback& player, Traits traits);
 
     // The store's push: a notification with the state it carries.
     void onPushed(const QVariantMap& userInfo, const PlayerState& state);
@@ -45,12 +49,7 @@ protected:
     const std::optional<PlayerState>& cache() const { return cache_; }
     void setCache(std::optional<PlayerState> cache) { cache_ = std::move(cache); }
 
-    // The player.
-    virtual PlayerState readPlayer() const = 0;
-    virtual void runCommand(PlayerAction action) = 0;
-    virtual bool playerIsPlaying() const = 0;
-    virtual void pausePlayer() = 0;
-    virtual void seekPlayer(double seconds) = 0;
+    InAppPlayback& player() const { return player_; }
     // The fields whose change is worth a publish.
     virtual QString signature(const PlayerState& state) const = 0;
     // A reading published even with an unchanged signature.
@@ -60,6 +59,7 @@ private:
     void read();
     void consider(PlayerState state);
 
+    InAppPlayback& player_;
     Traits traits_;
     QMetaObject::Connection pushed_;
     std::optional<QString> lastSignature_;

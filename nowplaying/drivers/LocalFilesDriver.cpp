@@ -1,12 +1,9 @@
 #include "nowplaying/drivers/LocalFilesDriver.h"
 
-#include "bridge/wire/YouTubeTabState.h"
 #include "core/AppNotifications.h"
 #include "nowplaying/DriverHost.h"
-#include "nowplaying/LyricsContextPolicy.h"
-#include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
-#include "sources/localfiles/LocalFilesPlayback.h"
+#include "playback/InAppPlayback.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -15,9 +12,8 @@ namespace larkspin {
 
 namespace Support = InAppPlayerSupport;
 
-LocalFilesDriver::LocalFilesDriver(LocalFilesPlayback& player, AppNotifications& notifications)
-    : InAppPlayerDriver({QStringLiteral("localfiles"), QString(), false, QLatin1String(cacheFileName)})
-    , player_(player)
+LocalFilesDriver::LocalFilesDriver(InAppPlayback& player, AppNotifications& notifications)
+    : InAppPlayerDriver(player, {QStringLiteral("localfiles"), QString(), false, QLatin1String(cacheFileName)})
 {
     setPushConnection(QObject::connect(&notifications, &AppNotifications::localFilesStateChanged, &notifications,
                                        [this](QObject*, const QVariantMap& userInfo, const PlayerState& state) {
@@ -32,48 +28,6 @@ QString LocalFilesDriver::signature(const PlayerState& s) const
         .join(QLatin1Char('|'));
 }
 
-PlayerState LocalFilesDriver::readPlayer() const
-{
-    return player_.snapshotPlayerState();
-}
-
-void LocalFilesDriver::runCommand(PlayerAction action)
-{
-    switch (action) {
-    case PlayerAction::prev:
-        player_.previous();
-        break;
-    case PlayerAction::toggle:
-        player_.togglePlayPause();
-        break;
-    case PlayerAction::next:
-        player_.next();
-        break;
-    case PlayerAction::resume:
-        player_.resume();
-        break;
-    case PlayerAction::panelToggle:
-    case PlayerAction::playURL:
-        break;
-    }
-}
-
-bool LocalFilesDriver::playerIsPlaying() const
-{
-    return player_.isPlaying();
-}
-
-void LocalFilesDriver::pausePlayer()
-{
-    player_.pause();
-    player_.publishStateChange(QStringLiteral("pause"));
-}
-
-void LocalFilesDriver::seekPlayer(double seconds)
-{
-    player_.seek(seconds);
-}
-
 void LocalFilesDriver::enter(PlaybackSource)
 {
     forgetLastReading();
@@ -83,7 +37,7 @@ void LocalFilesDriver::enter(PlaybackSource)
         cacheFileRead_ = true;
         setCache(host().readStateFileNow(QLatin1String(cacheFileName)));
     }
-    PlayerState state = player_.snapshotPlayerState().withFiniteTimes();
+    PlayerState state = player().snapshotPlayerState().withFiniteTimes();
     if (state.track.trimmed().isEmpty() && cache()) {
         Support::restoreTextsFromCache(state, *cache());
         if (state.artPath.isEmpty()) {
@@ -95,12 +49,7 @@ void LocalFilesDriver::enter(PlaybackSource)
     }
     Support::settleRestoredState(state);
     host().show(state);
-}
-
-std::optional<LyricsTrackContext> LocalFilesDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
-{
-    return LyricsContextPolicy::lyricsTrackContext(source(), shown, player_.activeTrackId(), std::nullopt, nowMs,
-                                                   YouTubeURLPolicy::kMusicHost);
+    player().sourceSelected();
 }
 
 } // namespace larkspin

@@ -1,13 +1,10 @@
 #include "nowplaying/drivers/SubsonicDriver.h"
 
-#include "bridge/wire/YouTubeTabState.h"
 #include "core/AppNotifications.h"
 #include "nowplaying/DriverHost.h"
-#include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/PlayerStateFile.h"
-#include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
-#include "sources/subsonic/SubsonicPlayback.h"
+#include "playback/InAppPlayback.h"
 
 #include <QStringList>
 
@@ -24,9 +21,9 @@ QString flag(bool value)
 
 } // namespace
 
-SubsonicDriver::SubsonicDriver(SubsonicPlayback& player, AppNotifications& notifications)
-    : InAppPlayerDriver({QStringLiteral("subsonic"), QStringLiteral("unknown"), true, QLatin1String(cacheFileName)})
-    , player_(player)
+SubsonicDriver::SubsonicDriver(InAppPlayback& player, AppNotifications& notifications)
+    : InAppPlayerDriver(player,
+                        {QStringLiteral("subsonic"), QStringLiteral("unknown"), true, QLatin1String(cacheFileName)})
 {
     setPushConnection(QObject::connect(&notifications, &AppNotifications::subsonicStateChanged, &notifications,
                                        [this](QObject*, const QVariantMap& userInfo, const PlayerState& state) {
@@ -52,58 +49,10 @@ void SubsonicDriver::loadStateFiles()
     });
 }
 
-PlayerState SubsonicDriver::readPlayer() const
-{
-    return player_.snapshotPlayerState();
-}
-
-void SubsonicDriver::runCommand(PlayerAction action)
-{
-    switch (action) {
-    case PlayerAction::prev:
-        player_.previous();
-        break;
-    case PlayerAction::toggle:
-        player_.togglePlayPause();
-        break;
-    case PlayerAction::next:
-        player_.next();
-        break;
-    case PlayerAction::resume:
-        player_.scheduleHealthCheck(QStringLiteral("resume"), false);
-        if (player_.currentItemFailed()) {
-            player_.playCurrentTrack(std::nullopt);
-        } else {
-            player_.play();
-            player_.publishStateChange(QStringLiteral("resume"));
-        }
-        break;
-    case PlayerAction::panelToggle:
-    case PlayerAction::playURL:
-        break;
-    }
-}
-
-bool SubsonicDriver::playerIsPlaying() const
-{
-    return player_.isPlaying();
-}
-
-void SubsonicDriver::pausePlayer()
-{
-    player_.pause();
-    player_.publishStateChange(QStringLiteral("pause"));
-}
-
-void SubsonicDriver::seekPlayer(double seconds)
-{
-    player_.seek(seconds);
-}
-
 void SubsonicDriver::enter(PlaybackSource)
 {
     forgetLastReading();
-    PlayerState state = player_.snapshotPlayerState().withFiniteTimes();
+    PlayerState state = player().snapshotPlayerState().withFiniteTimes();
     if (state.track.trimmed().isEmpty() && cache()) {
         Support::restoreTextsFromCache(state, *cache());
         if (state.artURL.isEmpty()) {
@@ -116,13 +65,7 @@ void SubsonicDriver::enter(PlaybackSource)
     }
     Support::settleRestoredState(state);
     host().show(state);
-    player_.scheduleHealthCheck(QStringLiteral("source-switch"), true);
-}
-
-std::optional<LyricsTrackContext> SubsonicDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
-{
-    return LyricsContextPolicy::lyricsTrackContext(source(), shown, player_.activeTrackId(), std::nullopt, nowMs,
-                                                   YouTubeURLPolicy::kMusicHost);
+    player().sourceSelected();
 }
 
 } // namespace larkspin

@@ -7,7 +7,7 @@
 #include "sources/localfiles/LocalFolderReference.h"
 #include "platform/FolderWatcher.h"
 #include "platform/linux/InotifyFolderWatcher.h"
-#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "playback/QtLocalAudioPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,21 +19,18 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       settings_(settings),
       clock_(clock),
       deps_(std::move(deps)),
-      player_(deps_.player ? std::move(deps_.player) : std::make_unique<QtLocalAudioPlayer>()),
+      player_(std::make_unique<QueuePlayer>(
+          deps_.player ? std::move(deps_.player) : std::make_unique<QtLocalAudioPlayer>(),
+          QueuePlayer::Source{[this](const Track& track) { return filePathFor(track); }, {},
+                              [this] { trackChanged(); }})),
       watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesScan"))),
       coverQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesCover")))
 {
-    // Queued: the handlers change the player's items, which must not happen
-    // inside the player's own signal.
-    connect(player_.get(), &LocalAudioPlayer::itemReady, this, &LocalFilesStore::handleItemReady,
-            Qt::QueuedConnection);
-    connect(player_.get(), &LocalAudioPlayer::itemFailed, this, &LocalFilesStore::handleItemUnplayable,
-            Qt::QueuedConnection);
-    connect(player_.get(), &LocalAudioPlayer::itemFinished, this, &LocalFilesStore::handleItemFinished,
-            Qt::QueuedConnection);
-    connect(player_.get(), &LocalAudioPlayer::seekCompleted, this,
-            [this] { publishStateChange(QStringLiteral("seek")); }, Qt::QueuedConnection);
+    connect(player_.get(), &QueuePlayer::currentFailed, this, &LocalFilesStore::handleItemUnplayable);
+    connect(player_.get(), &QueuePlayer::currentFinished, this, &LocalFilesStore::handleItemFinished);
+    connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
+    connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
     connect(watcher_.get(), &FolderWatcher::changed, this, &LocalFilesStore::folderDidChange);
     restoreFolder();
 }
@@ -127,7 +124,6 @@ void LocalFilesStore::forgetFolder()
         isScanning_ = false;
         emit isScanningChanged(false);
     }
-    readyItem_.reset();
     deactivatePlaylistPlayback();
     folderPath_.clear();
     folderName_.clear();
@@ -159,13 +155,9 @@ void LocalFilesStore::deactivatePlaylistPlayback()
 {
     setActivePlaylistId(std::nullopt);
     setActiveTrackId(std::nullopt);
-    queue_.clear();
-    queueIndex_ = 0;
     transientQueueTitle_.reset();
-    isStartingPlayback_ = false;
-    // A new run of failures starts with the next queue.
-    consecutiveFailures_ = 0;
     stopPlayback();
+    player_->clear();
     publishStateChange(QStringLiteral("deactivate-playback"));
 }
 

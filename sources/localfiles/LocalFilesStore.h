@@ -8,11 +8,10 @@
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "platform/FolderWatcher.h"
-#include "sources/localfiles/LocalAudioPlayer.h"
+#include "playback/InAppPlayback.h"
+#include "playback/QueuePlayer.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFolderScanner.h"
-#include "sources/localfiles/LocalFilesPlayback.h"
-#include "sources/localfiles/LocalPlaybackEngine.h"
 
 #include <QHash>
 #include <QPointer>
@@ -33,7 +32,7 @@ class SettingsStore;
 // watch on it, and the in-application player that plays them. Lives on the
 // main thread; scans and cover work run on its own serial queues and come
 // back only while they still belong to the current folder and track.
-class LocalFilesStore : public QObject, public LocalFilesPlayback, public LocalPlaybackEngine {
+class LocalFilesStore : public QObject, public InAppPlayback {
     Q_OBJECT
     Q_PROPERTY(QUrl folderURL READ folderURL NOTIFY folderChanged)
     Q_PROPERTY(QString folderName READ folderName NOTIFY folderChanged)
@@ -127,21 +126,18 @@ public:
     bool enqueueLast(const Track& track);
     std::optional<Track> currentTrackForUI() const;
     PlayerState snapshotPlayerState() const override;
-    const QList<Track>& queue() const { return queue_; }
-    qsizetype queueIndex() const { return queueIndex_; }
+    const QList<Track>& queue() const { return player_->queue(); }
+    qsizetype queueIndex() const { return player_->index(); }
     const std::optional<QString>& transientQueueTitle() const { return transientQueueTitle_; }
     std::optional<QString> activePlaylistId() const { return activePlaylistId_; }
     std::optional<QString> activeTrackId() const override { return activeTrackId_; }
     bool isPlaying() const override;
     void pause() override;
     void publishStateChange(const QString& reason) override;
+    void sourceSelected() override {}
 
-    // ---- LocalPlaybackEngine
-    bool engineIsMuted() const override;
-    double engineRate() const override;
-    void setEngineRate(double rate) override;
-    double engineVolume() const override;
-    void setEngineVolume(double volume) override;
+    // The speed and volume the playback extras reach.
+    LocalPlaybackEngine& playbackEngine() { return *player_; }
 
     // Blocks until background scans and cover work have finished (tests, shutdown).
     void waitForBackgroundWork();
@@ -170,18 +166,14 @@ private:
     // player
     std::optional<QString> filePathFor(const Track& track) const;
     void playCurrentTrack();
-    void replaceCurrentItem(const QString& filePath);
-    void preloadNextForGapless();
-    void dropPreload();
     void stopPlayback();
     void adoptCurrentTrack(const Track& track);
-    void handleItemReady(LocalAudioPlayer::ItemId item);
-    void handleItemFinished(LocalAudioPlayer::ItemId item);
-    void handleItemUnplayable(LocalAudioPlayer::ItemId item);
+    void handleItemFinished(const Track& finished, bool handedOver);
+    void handleItemUnplayable(int failuresInARow);
     void setActiveTrackId(const std::optional<QString>& id);
     void setActivePlaylistId(const std::optional<QString>& id);
     void setScanMessage(const std::optional<QString>& message);
-    void setQueueIndex(qsizetype index);
+    void showQueueIndex();
     void trackChanged();
     // artwork
     void resolveArtwork(const Track& track, const QString& filePath);
@@ -194,7 +186,7 @@ private:
     SettingsStore& settings_;
     Clock& clock_;
     Dependencies deps_;
-    std::unique_ptr<LocalAudioPlayer> player_;
+    std::unique_ptr<QueuePlayer> player_;
     std::unique_ptr<FolderWatcher> watcher_;
     // A scan and a cover run side by side; each queue keeps its jobs in order.
     std::unique_ptr<SerialQueue> scanQueue_;
@@ -215,8 +207,6 @@ private:
     std::optional<QString> activeTrackId_;
     std::optional<QString> transientQueueTitle_;
 
-    QList<Track> queue_;
-    qsizetype queueIndex_ = 0;
     std::optional<Track> currentTrack_;
     QString currentAlbum_;
     QString currentArtPath_;
@@ -224,12 +214,6 @@ private:
     QString currentAppleURL_;
     double currentTrackDuration_ = 0;
     bool isStartingPlayback_ = false;
-    std::optional<LocalAudioPlayer::ItemId> observedItem_; // end and failure are watched on it
-    std::optional<LocalAudioPlayer::ItemId> readyItem_;    // its readiness resets the failure count
-    std::optional<LocalAudioPlayer::ItemId> lastFailedItem_;
-    int consecutiveFailures_ = 0;
-    std::optional<LocalAudioPlayer::ItemId> preloadedItem_;
-    std::optional<Track> preloadedTrack_;
 
     QString watchedPath_;
     Clock::TimerHandle watchRescan_;

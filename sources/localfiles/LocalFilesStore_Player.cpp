@@ -1,9 +1,7 @@
 #include "sources/localfiles/LocalFilesStore.h"
 
+#include "sources/localfiles/LocalFileSource.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
-#include "sources/localfiles/LocalPlaybackPolicy.h"
-
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -19,37 +17,23 @@ const QString driveMessage = QStringLiteral("Songs in this folder could not be p
 
 std::optional<QString> LocalFilesStore::filePathFor(const Track& track) const
 {
-    const auto known = pathByID_.constFind(track.id);
-    if (known != pathByID_.constEnd() && QFileInfo(*known).isFile()) {
-        return *known;
-    }
-    const QUrl url(track.sourceURL);
-    if (url.isValid() && url.isLocalFile()) {
-        const QString path = url.toLocalFile();
-        if (QFileInfo(path).isFile()) {
-            return path;
-        }
-    }
-    return std::nullopt;
+    return localFilePath(track, pathByID_);
 }
 
-void LocalFilesStore::setQueueIndex(qsizetype index)
+void LocalFilesStore::showQueueIndex()
 {
-    queueIndex_ = index;
-    setActiveTrackId(queue_[index].id);
+    if (const std::optional<Track> entry = player_->entry()) {
+        setActiveTrackId(entry->id);
+    }
 }
 
 void LocalFilesStore::play(const Track& track, const Playlist& playlist, std::optional<qsizetype> playlistIndex)
 {
     setActivePlaylistId(playlist.id);
-    queue_ = playlist.items;
     transientQueueTitle_.reset();
-    const auto start = LocalFilesPolicy::playlistStartIndex(queue_, track.id, playlistIndex);
-    if (!start) {
-        queue_ = {track};
-    }
-    consecutiveFailures_ = 0;
-    setQueueIndex(start.value_or(0));
+    const auto start = LocalFilesPolicy::playlistStartIndex(playlist.items, track.id, playlistIndex);
+    player_->setQueue(start ? playlist.items : QList<Track>{track}, start.value_or(0));
+    showQueueIndex();
     publishStateChange(QStringLiteral("activate-playlist"));
     playCurrentTrack();
 }
@@ -60,10 +44,9 @@ void LocalFilesStore::playQueue(const QList<Track>& tracks, qsizetype startIndex
         return;
     }
     setActivePlaylistId(std::nullopt);
-    queue_ = tracks;
     transientQueueTitle_ = title;
-    consecutiveFailures_ = 0;
-    setQueueIndex(startIndex >= 0 && startIndex < tracks.size() ? startIndex : 0);
+    player_->setQueue(tracks, startIndex);
+    showQueueIndex();
     publishStateChange(QStringLiteral("transient-queue-start"));
     playCurrentTrack();
 }
@@ -74,8 +57,8 @@ void LocalFilesStore::playCurrentTrack()
     // went away) ends playback instead of walking the whole queue.
     std::optional<QString> filePath;
     int missingInARow = 0;
-    while (queueIndex_ >= 0 && queueIndex_ < queue_.size()) {
-        filePath = filePathFor(queue_[queueIndex_]);
+    while (const std::optional<Track> entry = player_->entry()) {
+        filePath = filePathFor(*entry);
         if (filePath) {
             break;
         }
@@ -86,27 +69,31 @@ void LocalFilesStore::playCurrentTrack()
             setScanMessage(driveMessage);
             return;
         }
-        if (queueIndex_ + 1 >= queue_.size()) {
+        if (!player_->hasNext()) {
             deactivatePlaylistPlayback();
             return;
         }
-        setQueueIndex(queueIndex_ + 1);
+        player_->jump(player_->index() + 1);
+        showQueueIndex();
     }
     if (!filePath) {
         return;
     }
-    const Track track = queue_[queueIndex_];
+    const Track track = *player_->entry();
     adoptCurrentTrack(track);
 
     isStartingPlayback_ = true;
     publishStateChange(QStringLiteral("play-current-selected"));
-    replaceCurrentItem(*filePath);
-    player_->play();
+    const bool opened = player_->open();
     isStartingPlayback_ = false;
+    if (!opened) {
+        // The file went away between the check and the open.
+        log(QStringLiteral("localfiles: track has no resolvable file, skipping"));
+        setScanMessage(missingFileMessage);
+        deactivatePlaylistPlayback();
+        return;
+    }
     publishStateChange(QStringLiteral("stream-started"));
-
-    readyItem_ = player_->currentItem();
-    preloadNextForGapless();
     resolveArtwork(track, *filePath);
 }
 
@@ -127,96 +114,37 @@ void LocalFilesStore::trackChanged()
     }
 }
 
-void LocalFilesStore::replaceCurrentItem(const QString& filePath)
-{
-    dropPreload();
-    observedItem_ = player_->setCurrentItem(filePath);
-    lastFailedItem_.reset();
-    trackChanged();
-}
-
-void LocalFilesStore::dropPreload()
-{
-    if (preloadedItem_) {
-        player_->removeNextItem();
-    }
-    preloadedItem_.reset();
-    preloadedTrack_.reset();
-}
-
-void LocalFilesStore::preloadNextForGapless()
-{
-    dropPreload();
-    if (!player_->currentItem() || queueIndex_ + 1 >= queue_.size()) {
-        return;
-    }
-    const Track& nextTrack = queue_[queueIndex_ + 1];
-    if (const auto path = filePathFor(nextTrack)) {
-        preloadedItem_ = player_->setNextItem(*path);
-        preloadedTrack_ = nextTrack;
-    }
-}
-
 void LocalFilesStore::stopPlayback()
 {
-    player_->pause();
-    readyItem_.reset();
-    dropPreload();
-    player_->removeAllItems();
+    player_->stop();
     isStartingPlayback_ = false;
     currentTrack_.reset();
     currentArtPath_.clear();
     currentArtURL_.clear();
     currentAppleURL_.clear();
-    observedItem_.reset();
 }
 
-void LocalFilesStore::handleItemReady(LocalAudioPlayer::ItemId item)
+void LocalFilesStore::handleItemFinished(const Track&, bool handedOver)
 {
-    if (readyItem_ == item) {
-        readyItem_.reset();
-        consecutiveFailures_ = 0;
-    }
-}
-
-void LocalFilesStore::handleItemFinished(LocalAudioPlayer::ItemId item)
-{
-    if (observedItem_ != item) {
-        return; // an item that is no longer the current one
-    }
-    const bool gapless = preloadedItem_ && preloadedTrack_ && player_->containsItem(*preloadedItem_) &&
-                         queueIndex_ + 1 < queue_.size() && queue_[queueIndex_ + 1].id == preloadedTrack_->id;
-    if (!gapless) {
+    if (!handedOver) {
         next();
         return;
     }
-    setQueueIndex(queueIndex_ + 1);
-    observedItem_ = preloadedItem_;
-    lastFailedItem_.reset();
-    preloadedItem_.reset();
-    preloadedTrack_.reset();
-    const Track track = queue_[queueIndex_];
+    showQueueIndex();
+    const Track track = *player_->entry();
     adoptCurrentTrack(track);
     trackChanged();
     publishStateChange(QStringLiteral("gapless-advance"));
     if (const auto path = filePathFor(track)) {
         resolveArtwork(track, *path);
     }
-    preloadNextForGapless();
 }
 
-void LocalFilesStore::handleItemUnplayable(LocalAudioPlayer::ItemId item)
+void LocalFilesStore::handleItemUnplayable(int failuresInARow)
 {
-    // Only the current item counts, and each item once, however many ways
-    // its failure is reported.
-    if (observedItem_ != item || lastFailedItem_ == item) {
-        return;
-    }
-    lastFailedItem_ = item;
     log(QStringLiteral("localfiles: file could not be played, skipping"));
-    ++consecutiveFailures_;
     setScanMessage(unplayableMessage);
-    if (consecutiveFailures_ < LocalFilesPolicy::failureLimit) {
+    if (failuresInARow < LocalFilesPolicy::failureLimit) {
         next();
         return;
     }
@@ -228,9 +156,9 @@ void LocalFilesStore::togglePlayPause()
 {
     if (player_->isPlaying()) {
         player_->pause();
-    } else if (player_->currentItem()) {
+    } else if (player_->hasItem()) {
         player_->play();
-    } else if (!queue_.isEmpty()) {
+    } else if (!player_->queue().isEmpty()) {
         playCurrentTrack();
     } else if (!tracks_.isEmpty()) {
         playQueue(tracks_, 0, QString::fromLatin1(LocalFilesPolicy::libraryPlaylistTitle));
@@ -241,9 +169,9 @@ void LocalFilesStore::togglePlayPause()
 
 void LocalFilesStore::resume()
 {
-    if (player_->currentItem()) {
+    if (player_->hasItem()) {
         player_->play();
-    } else if (!queue_.isEmpty()) {
+    } else if (!player_->queue().isEmpty()) {
         playCurrentTrack();
     } else if (!tracks_.isEmpty()) {
         playQueue(tracks_, 0, QString::fromLatin1(LocalFilesPolicy::libraryPlaylistTitle));
@@ -254,46 +182,46 @@ void LocalFilesStore::resume()
 
 void LocalFilesStore::next()
 {
-    if (queue_.isEmpty()) {
+    if (player_->queue().isEmpty()) {
         return;
     }
-    if (queueIndex_ + 1 >= queue_.size()) {
+    if (!player_->hasNext()) {
         deactivatePlaylistPlayback();
         return;
     }
-    setQueueIndex(queueIndex_ + 1);
+    player_->jump(player_->index() + 1);
+    showQueueIndex();
     publishStateChange(QStringLiteral("next-selected"));
     playCurrentTrack();
 }
 
 void LocalFilesStore::previous()
 {
-    if (queue_.isEmpty()) {
+    if (player_->queue().isEmpty()) {
         return;
     }
-    if (player_->currentTime() > LocalFilesPolicy::previousRestartAfterSeconds || queueIndex_ - 1 < 0) {
-        player_->seek(0);
+    if (player_->position() > LocalFilesPolicy::previousRestartAfterSeconds || player_->index() < 1) {
+        player_->seek(0, 0);
         publishStateChange(QStringLiteral("prev-restart"));
         return;
     }
-    setQueueIndex(queueIndex_ - 1);
+    player_->jump(player_->index() - 1);
+    showQueueIndex();
     publishStateChange(QStringLiteral("prev-selected"));
     playCurrentTrack();
 }
 
 void LocalFilesStore::seek(double seconds)
 {
-    const double itemDuration = player_->currentItemDuration();
-    const double limit = std::max(std::isfinite(itemDuration) ? itemDuration : 0.0, currentTrackDuration_);
-    player_->seek(LocalPlaybackPolicy::seekTarget(seconds, limit));
+    player_->seek(seconds, currentTrackDuration_);
 }
 
 bool LocalFilesStore::jumpToQueueIndex(qsizetype index)
 {
-    if (index < 0 || index >= queue_.size()) {
+    if (!player_->jump(index)) {
         return false;
     }
-    setQueueIndex(index);
+    showQueueIndex();
     publishStateChange(QStringLiteral("queue-jump"));
     playCurrentTrack();
     return true;
@@ -301,40 +229,26 @@ bool LocalFilesStore::jumpToQueueIndex(qsizetype index)
 
 bool LocalFilesStore::removeFromQueue(qsizetype index)
 {
-    if (index < 0 || index >= queue_.size() || index == queueIndex_) {
+    if (!player_->remove(index)) {
         return false;
     }
-    queue_.removeAt(index);
-    if (index < queueIndex_) {
-        --queueIndex_;
-    }
-    preloadNextForGapless();
     publishStateChange(QStringLiteral("queue-remove"));
     return true;
 }
 
 bool LocalFilesStore::moveInQueue(qsizetype from, qsizetype to)
 {
-    if (from < 0 || to < 0 || from >= queue_.size() || to >= queue_.size() || from == to) {
+    if (!player_->move(from, to)) {
         return false;
     }
-    const Track moved = queue_.takeAt(from);
-    queue_.insert(to, moved);
-    queueIndex_ = LocalPlaybackPolicy::indexAfterMove(queueIndex_, from, to);
-    preloadNextForGapless();
     publishStateChange(QStringLiteral("queue-reorder"));
     return true;
 }
 
 bool LocalFilesStore::enqueueLast(const Track& track)
 {
-    if (queue_.isEmpty()) {
+    if (!player_->append(track)) {
         return false;
-    }
-    const bool wasLast = queueIndex_ == queue_.size() - 1;
-    queue_.append(track);
-    if (wasLast) {
-        preloadNextForGapless();
     }
     publishStateChange(QStringLiteral("queue-add"));
     return true;
@@ -345,10 +259,7 @@ std::optional<Track> LocalFilesStore::currentTrackForUI() const
     if (currentTrack_) {
         return currentTrack_;
     }
-    if (queueIndex_ >= 0 && queueIndex_ < queue_.size()) {
-        return queue_[queueIndex_];
-    }
-    return std::nullopt;
+    return player_->entry();
 }
 
 PlayerState LocalFilesStore::snapshotPlayerState() const
@@ -364,7 +275,7 @@ PlayerState LocalFilesStore::snapshotPlayerState() const
         state.state = QStringLiteral("playing");
     } else if (isStartingPlayback_ && shown) {
         state.state = QStringLiteral("playing");
-    } else if (player_->currentItem()) {
+    } else if (player_->hasItem()) {
         state.state = QStringLiteral("paused");
     } else {
         state.state = QStringLiteral("idle");
@@ -376,9 +287,9 @@ PlayerState LocalFilesStore::snapshotPlayerState() const
         state.url = QLatin1String(LocalFilesPolicy::localFilePrefix) + shown->id;
         state.refreshURL = state.url;
     }
-    const double position = player_->currentTime();
+    const double position = player_->position();
     state.position = std::isfinite(position) ? position : 0;
-    const double itemDuration = player_->currentItemDuration();
+    const double itemDuration = player_->itemDuration();
     state.duration = std::isfinite(itemDuration) && itemDuration > 0 ? itemDuration : currentTrackDuration_;
     state.updated = clock_.nowMs();
     state.pending = isStartingPlayback_ && shown.has_value();
@@ -396,40 +307,6 @@ bool LocalFilesStore::isPlaying() const
 void LocalFilesStore::pause()
 {
     player_->pause();
-}
-
-bool LocalFilesStore::engineIsMuted() const
-{
-    return player_->isMuted();
-}
-
-double LocalFilesStore::engineRate() const
-{
-    return player_->speed();
-}
-
-void LocalFilesStore::setEngineRate(double rate)
-{
-    // The speed is the one every item plays at; setting it never starts playback.
-    player_->setSpeed(LocalPlaybackPolicy::clampRate(rate));
-}
-
-double LocalFilesStore::engineVolume() const
-{
-    return LocalPlaybackPolicy::clampVolume(player_->volume());
-}
-
-void LocalFilesStore::setEngineVolume(double volume)
-{
-    if (std::isnan(volume)) {
-        return;
-    }
-    const double clamped = LocalPlaybackPolicy::clampVolume(volume);
-    if (std::abs(clamped - player_->volume()) < 0.001) {
-        return;
-    }
-    player_->setVolume(clamped);
-    publishStateChange(QStringLiteral("volume"));
 }
 
 } // namespace larkspin

@@ -32,10 +32,9 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
       session_(session), relay_(new SubsonicStreamRelay(session, this)),
       resolver_([](const QString& host) { return QHostInfo::fromName(host).addresses(); }),
       lookupQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.SubsonicHostLookup"))),
-      player_(std::move(deps.player)), localTrackChanged_(std::move(deps.localTrackChanged)),
       fallbackArtwork_(std::move(deps.fallbackArtwork)), notifications_(deps.notifications)
 {
-    attachPlayer();
+    attachPlayer(std::move(deps.player), std::move(deps.localTrackChanged));
     registerAppEventObservers();
     refreshCustomHeaderNames();
     certificatePrompt_ = session_.trust().storedPrompt();
@@ -45,9 +44,7 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
 SubsonicStore::~SubsonicStore()
 {
     lifetime_.request_stop();
-    if (player_) {
-        player_->disconnect(this);
-    }
+    player_->disconnect(this);
     healthCheckTask_.cancel();
     validationTask_.cancel();
     // Requests still on their way end now as cancelled: their coroutines
@@ -361,12 +358,10 @@ void SubsonicStore::disconnect()
     ++serverGeneration_;
     ++browseGeneration_;
     stopPlayback();
-    queue_.clear();
-    queueIndex_ = 0;
+    player_->clear();
     transientQueueTitle_.reset();
     setActiveIds(std::nullopt, std::nullopt);
     streamRetryTrackID_.reset();
-    consecutiveStreamFailures_ = 0;
     browseLevel_ = BrowseLevel{};
     browseArtists_.clear();
     browseAlbums_.clear();

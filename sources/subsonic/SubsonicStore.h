@@ -7,9 +7,8 @@
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicClientError.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
-#include "sources/subsonic/SubsonicPlayback.h"
-#include "sources/localfiles/LocalAudioPlayer.h"
-#include "sources/localfiles/LocalPlaybackEngine.h"
+#include "playback/InAppPlayback.h"
+#include "playback/QueuePlayer.h"
 #include "artwork/ArtworkResult.h"
 
 #include <QHash>
@@ -40,7 +39,7 @@ class SubsonicStreamRelay;
 // warning, the health check behind connectionState, the connection test,
 // disconnecting, custom headers and the pinned-certificate surface. The
 // library and playback halves build on the same fields. Main thread.
-class SubsonicStore : public QObject, public SubsonicPlayback, public LocalPlaybackEngine {
+class SubsonicStore : public QObject, public InAppPlayback {
     Q_OBJECT
     Q_PROPERTY(QString serverURL READ serverURL WRITE setServerURL NOTIFY serverURLChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
@@ -141,7 +140,8 @@ public:
     QString pinnedCertificateHostText() const { return pinnedCertificateHost().value_or(QString()); }
     void forgetPinnedCertificate();
 
-    void scheduleHealthCheck(const QString& reason, bool force) override;
+    // Pings the server at most every 6 s unless forced.
+    void scheduleHealthCheck(const QString& reason, bool force);
     QCoro::Task<> performHealthCheck(QString reason, bool force);
     // Reads the stored sign-in, headers and pins, then checks the server.
     QCoro::Task<> validateStoredConnection();
@@ -176,28 +176,31 @@ public:
     QCoro::Task<> refreshStarredSongs();
     static QString normalizedSongID(const QString& id);
 
-    // ---- Playback (SubsonicPlayback)
+    // ---- Playback (InAppPlayback)
     PlayerState snapshotPlayerState() const override;
     void previous() override;
     void togglePlayPause() override;
     void next() override;
+    void resume() override;
     bool isPlaying() const override;
     void pause() override;
-    void play() override;
-    bool currentItemFailed() const override;
-    void playCurrentTrack(std::optional<double> resumeAt) override;
     void publishStateChange(const QString& reason) override;
     void seek(double seconds) override;
     std::optional<QString> activeTrackId() const override { return activeTrackId_; }
+    void sourceSelected() override;
 
-    void resume();
+    void play();
+    bool currentItemFailed() const;
+    // Builds the stream for the current queue entry and starts it, from the
+    // given second or from the start.
+    void playCurrentTrack(std::optional<double> resumeAt);
     std::optional<Track> currentTrackForUI() const;
     const std::optional<QString>& activePlaylistId() const { return activePlaylistId_; }
-    const QList<Track>& queue() const { return queue_; }
-    int queueIndex() const { return queueIndex_; }
+    const QList<Track>& queue() const { return player_->queue(); }
+    int queueIndex() const { return int(player_->index()); }
     const std::optional<QString>& transientQueueTitle() const { return transientQueueTitle_; }
     bool isStartingStream() const { return isStartingStream_; }
-    const std::optional<Track>& preloadedTrack() const { return preloadedTrack_; }
+    const std::optional<Track>& preloadedTrack() const { return player_->preloadedTrack(); }
     void play(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex);
     void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex);
     void playQueue(const QList<Track>& tracks, int startIndex, std::optional<QString> title);
@@ -208,12 +211,8 @@ public:
     bool moveInQueue(int from, int to);
     bool enqueueLast(const Track& track);
 
-    // ---- LocalPlaybackEngine
-    bool engineIsMuted() const override;
-    double engineRate() const override;
-    void setEngineRate(double rate) override;
-    double engineVolume() const override;
-    void setEngineVolume(double volume) override;
+    // The speed and volume the playback extras reach.
+    LocalPlaybackEngine& playbackEngine() { return *player_; }
 
     // ---- Artwork
     const QString& currentArtURL() const { return currentArtURL_; }
@@ -243,12 +242,10 @@ signals:
     void activeIdsChanged();
 
 private:
-    void onPlayerItemReady(larkspin::LocalAudioPlayer::ItemId item);
-    void onPlayerItemFailed(larkspin::LocalAudioPlayer::ItemId item);
-    void onPlayerItemFinished(larkspin::LocalAudioPlayer::ItemId item);
-    void onPlayerSeekCompleted();
     void registerAppEventObservers();
-    void attachPlayer();
+    void attachPlayer(std::unique_ptr<LocalAudioPlayer> player, std::function<void()> trackChanged);
+    void onPlayerItemFailed(int failuresInARow);
+    void onPlayerItemFinished(const Track& finished, bool handedOver);
     // Library.
     void setPlaylists(QList<Playlist> playlists);
     void setSelectedPlaylist(std::optional<Playlist> playlist);
@@ -261,8 +258,7 @@ private:
     void setActiveIds(std::optional<QString> playlistId, std::optional<QString> trackId);
     void startStream(const Track& track, std::optional<double> resumeAt);
     void sendScrobble(const QString& id, bool submission);
-    void preloadNextForGapless();
-    void dropPreload();
+    void adoptTrack(const Track& track);
     void startArtworkStep(const Track& track, bool songStart);
     void applyArtwork(quint64 generation, const QString& artURL, const QString& appleURL, const QString& reason);
     void setConnectionState(ConnectionState state);
@@ -342,25 +338,15 @@ private:
     // Playback.
     std::optional<QString> activePlaylistId_;
     std::optional<QString> activeTrackId_;
-    QList<Track> queue_;
-    int queueIndex_ = 0;
     std::optional<QString> transientQueueTitle_;
     bool isStartingStream_ = false;
-    std::unique_ptr<LocalAudioPlayer> player_;
-    std::function<void()> localTrackChanged_;
+    std::unique_ptr<QueuePlayer> player_;
     FallbackArtwork fallbackArtwork_;
     AppNotifications* notifications_ = nullptr;
-    std::optional<LocalAudioPlayer::ItemId> currentItem_;
-    std::optional<LocalAudioPlayer::ItemId> preloadedItem_;
-    std::optional<Track> preloadedTrack_;
-    QUrl currentStreamURL_;
-    QUrl preloadedStreamURL_;
+    // Why the last stream address could not be made.
+    std::optional<SubsonicClientError> streamFailure_;
     bool scrobbledCurrentTrack_ = false;
-    std::optional<LocalAudioPlayer::ItemId> failedItem_;        // the current item failed
-    std::optional<LocalAudioPlayer::ItemId> handledFailedItem_;
-    std::optional<double> pendingResumeSeek_;                   // seek once the current item is ready
     std::optional<QString> streamRetryTrackID_;
-    int consecutiveStreamFailures_ = 0;
     std::optional<Track> currentTrack_;
     QString currentAlbum_;
     double currentTrackDuration_ = 0;

@@ -2,9 +2,9 @@
 
 #include "core/AppNotifications.h"
 #include "core/async/Clock.h"
-#include "sources/localfiles/LocalPlaybackPolicy.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
+#include "sources/subsonic/SubsonicStreamSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +13,16 @@ namespace larkspin {
 
 namespace LP = SubsonicLibraryPolicy;
 
-void SubsonicStore::attachPlayer()
+void SubsonicStore::attachPlayer(std::unique_ptr<LocalAudioPlayer> player, std::function<void()> trackChanged)
 {
-    if (!player_) {
-        return;
-    }
-    player_->setParent(nullptr); // owned through player_
-    connect(player_.get(), &LocalAudioPlayer::itemReady, this, &SubsonicStore::onPlayerItemReady);
-    connect(player_.get(), &LocalAudioPlayer::itemFailed, this, &SubsonicStore::onPlayerItemFailed);
-    connect(player_.get(), &LocalAudioPlayer::itemFinished, this, &SubsonicStore::onPlayerItemFinished);
-    connect(player_.get(), &LocalAudioPlayer::seekCompleted, this, &SubsonicStore::onPlayerSeekCompleted);
+    QueuePlayer::Source source = subsonicStreamSource(
+        *client_, *relay_, [this](const SubsonicClientError& error) { streamFailure_ = error; });
+    source.opened = std::move(trackChanged);
+    player_ = std::make_unique<QueuePlayer>(std::move(player), std::move(source));
+    connect(player_.get(), &QueuePlayer::currentFailed, this, &SubsonicStore::onPlayerItemFailed);
+    connect(player_.get(), &QueuePlayer::currentFinished, this, &SubsonicStore::onPlayerItemFinished);
+    connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
+    connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
 }
 
 // ---- State and snapshot
@@ -32,10 +32,7 @@ std::optional<Track> SubsonicStore::currentEntry() const
     if (currentTrack_) {
         return currentTrack_;
     }
-    if (queueIndex_ >= 0 && queueIndex_ < queue_.size()) {
-        return queue_[queueIndex_];
-    }
-    return std::nullopt;
+    return player_->entry();
 }
 
 std::optional<Track> SubsonicStore::currentTrackForUI() const
@@ -64,19 +61,19 @@ void SubsonicStore::setActiveIds(std::optional<QString> playlistId, std::optiona
 
 bool SubsonicStore::isPlaying() const
 {
-    return player_ && player_->isPlaying();
+    return player_->isPlaying();
 }
 
 bool SubsonicStore::currentItemFailed() const
 {
-    return currentItem_ && failedItem_ == currentItem_;
+    return player_->currentItemFailed();
 }
 
 PlayerState SubsonicStore::snapshotPlayerState() const
 {
     const std::optional<Track> t = currentEntry();
     PlayerState state;
-    const bool hasItem = player_ && player_->currentItem().has_value();
+    const bool hasItem = player_->hasItem();
     if (isPlaying()) {
         state.state = QStringLiteral("playing");
     } else if (isStartingStream_ && t) {
@@ -101,9 +98,9 @@ PlayerState SubsonicStore::snapshotPlayerState() const
         state.url = LP::sourcePrefix + t->id;
         state.refreshURL = state.url;
     }
-    const double position = hasItem ? player_->currentTime() : 0;
+    const double position = player_->position();
     state.position = std::isfinite(position) ? position : 0;
-    const double itemDuration = hasItem ? player_->currentItemDuration() : 0;
+    const double itemDuration = player_->itemDuration();
     state.duration = std::isfinite(itemDuration) && itemDuration > 0 ? itemDuration : currentTrackDuration_;
     state.updated = clock_.nowMs();
     state.pending = isStartingStream_ && t.has_value();
@@ -132,9 +129,12 @@ void SubsonicStore::publishStateChange(const QString& reason)
 
 void SubsonicStore::play()
 {
-    if (player_) {
-        player_->play();
-    }
+    player_->play();
+}
+
+void SubsonicStore::sourceSelected()
+{
+    scheduleHealthCheck(QStringLiteral("source-switch"), true);
 }
 
 void SubsonicStore::togglePlayPause()
@@ -173,15 +173,15 @@ void SubsonicStore::pause()
 void SubsonicStore::next()
 {
     scheduleHealthCheck(QStringLiteral("next"), false);
-    if (queue_.isEmpty()) {
+    if (player_->queue().isEmpty()) {
         return;
     }
-    if (queueIndex_ + 1 >= queue_.size()) {
+    if (!player_->hasNext()) {
         deactivatePlaylistPlayback();
         return;
     }
-    ++queueIndex_;
-    setActiveIds(activePlaylistId_, queue_[queueIndex_].id);
+    player_->jump(player_->index() + 1);
+    setActiveIds(activePlaylistId_, player_->entry()->id);
     publishStateChange(QStringLiteral("next-selected"));
     playCurrentTrack(std::nullopt);
 }
@@ -189,39 +189,25 @@ void SubsonicStore::next()
 void SubsonicStore::previous()
 {
     scheduleHealthCheck(QStringLiteral("previous"), false);
-    if (queue_.isEmpty()) {
+    if (player_->queue().isEmpty()) {
         return;
     }
-    if (queueIndex_ - 1 >= 0 && queueIndex_ - 1 < queue_.size()) {
-        --queueIndex_;
-        setActiveIds(activePlaylistId_, queue_[queueIndex_].id);
+    if (player_->jump(player_->index() - 1)) {
+        setActiveIds(activePlaylistId_, player_->entry()->id);
         publishStateChange(QStringLiteral("prev-selected"));
         playCurrentTrack(std::nullopt);
         return;
     }
-    if (player_) {
-        player_->seek(0);
-    }
+    player_->seek(0, 0);
     publishStateChange(QStringLiteral("prev-restart"));
 }
 
 void SubsonicStore::seek(double seconds)
 {
-    double itemDuration = player_ && player_->currentItem() ? player_->currentItemDuration() : 0;
-    if (!std::isfinite(itemDuration)) {
-        itemDuration = 0;
-    }
-    const double target = LocalPlaybackPolicy::seekTarget(seconds, std::max(itemDuration, currentTrackDuration_));
-    if (player_) {
-        player_->seek(target); // "seek" is published when the player reports completion
-    } else {
+    // "seek" is published when the player reports completion.
+    if (!player_->seek(seconds, currentTrackDuration_)) {
         publishStateChange(QStringLiteral("seek"));
     }
-}
-
-void SubsonicStore::onPlayerSeekCompleted()
-{
-    publishStateChange(QStringLiteral("seek"));
 }
 
 // ---- Starting a queue
@@ -235,13 +221,15 @@ void SubsonicStore::play(const Track& track, const Playlist& playlist, std::opti
 void SubsonicStore::activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex)
 {
     transientQueueTitle_.reset();
-    queue_ = playlist.items;
-    if (startIndex && *startIndex >= 0 && *startIndex < queue_.size()) {
-        queueIndex_ = *startIndex;
+    const QList<Track>& items = playlist.items;
+    qsizetype index = 0;
+    if (startIndex && *startIndex >= 0 && *startIndex < items.size()) {
+        index = *startIndex;
     } else {
-        const auto found = std::find_if(queue_.cbegin(), queue_.cend(), [&](const Track& t) { return t.id == track.id; });
-        queueIndex_ = found != queue_.cend() ? int(found - queue_.cbegin()) : 0;
+        const auto found = std::find_if(items.cbegin(), items.cend(), [&](const Track& t) { return t.id == track.id; });
+        index = found != items.cend() ? found - items.cbegin() : 0;
     }
+    player_->setQueue(items, index);
     setActiveIds(playlist.id, track.id);
     publishStateChange(QStringLiteral("activate-playlist"));
 }
@@ -251,9 +239,8 @@ void SubsonicStore::playQueue(const QList<Track>& tracks, int startIndex, std::o
     if (tracks.isEmpty()) {
         return;
     }
-    queue_ = tracks;
-    queueIndex_ = startIndex >= 0 && startIndex < tracks.size() ? startIndex : 0;
-    setActiveIds(std::nullopt, queue_[queueIndex_].id);
+    player_->setQueue(tracks, startIndex);
+    setActiveIds(std::nullopt, player_->entry()->id);
     transientQueueTitle_ = std::move(title);
     publishStateChange(QStringLiteral("transient-queue-start"));
     playCurrentTrack(std::nullopt);
@@ -262,36 +249,16 @@ void SubsonicStore::playQueue(const QList<Track>& tracks, int startIndex, std::o
 void SubsonicStore::deactivatePlaylistPlayback()
 {
     setActiveIds(std::nullopt, std::nullopt);
-    queue_.clear();
-    queueIndex_ = 0;
     transientQueueTitle_.reset();
     isStartingStream_ = false;
     stopPlayback();
+    player_->clear();
     publishStateChange(QStringLiteral("deactivate-playback"));
 }
 
 void SubsonicStore::stopPlayback()
 {
-    if (player_) {
-        player_->pause();
-        player_->removeAllItems();
-    }
-    // Nothing of the old items remains in the player, so nothing stays
-    // preloaded either (the next stream start would clear it anyway).
-    preloadedItem_.reset();
-    preloadedTrack_.reset();
-    if (!currentStreamURL_.isEmpty()) {
-        relay_->forget(currentStreamURL_);
-        currentStreamURL_.clear();
-    }
-    if (!preloadedStreamURL_.isEmpty()) {
-        relay_->forget(preloadedStreamURL_);
-        preloadedStreamURL_.clear();
-    }
-    currentItem_.reset();
-    failedItem_.reset();
-    handledFailedItem_.reset();
-    pendingResumeSeek_.reset();
+    player_->stop();
     isStartingStream_ = false;
 }
 
@@ -300,26 +267,22 @@ void SubsonicStore::stopPlayback()
 void SubsonicStore::playCurrentTrack(std::optional<double> resumeAt)
 {
     scheduleHealthCheck(QStringLiteral("play-current"), false);
-    if (queue_.isEmpty() || queueIndex_ < 0 || queueIndex_ >= queue_.size()) {
+    const std::optional<Track> entry = player_->entry();
+    if (!entry) {
         return;
     }
-    const Track t = queue_[queueIndex_];
+    const Track t = *entry;
     if (streamRetryTrackID_ && *streamRetryTrackID_ != t.id) {
         streamRetryTrackID_.reset();
     }
-    ++songGeneration_;
-    currentTrack_ = t;
-    const auto meta = songMetadataByID_.constFind(t.id);
-    const bool hasMeta = meta != songMetadataByID_.cend();
-    currentAlbum_ = hasMeta ? meta->album.value_or(QString()) : QString();
-    currentTrackDuration_ = hasMeta && meta->duration ? double(*meta->duration) : 0;
-    currentArtURL_.clear();
-    currentAppleURL_.clear();
+    adoptTrack(t);
     isStartingStream_ = true;
     publishStateChange(QStringLiteral("play-current-selected"));
 
     const QString marker = coverMarker(t);
-    const bool metadataCover = hasMeta && !meta->coverArt.value_or(QString()).trimmed().isEmpty();
+    const auto meta = songMetadataByID_.constFind(t.id);
+    const bool metadataCover =
+        meta != songMetadataByID_.cend() && !meta->coverArt.value_or(QString()).trimmed().isEmpty();
     log(QStringLiteral("subsonic: selected track artworkConfigured=%1 metadataCover=%2")
             .arg(marker.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
                  metadataCover ? QStringLiteral("true") : QStringLiteral("false")));
@@ -329,59 +292,35 @@ void SubsonicStore::playCurrentTrack(std::optional<double> resumeAt)
     startStream(t, resumeAt);
 }
 
+void SubsonicStore::adoptTrack(const Track& track)
+{
+    ++songGeneration_;
+    currentTrack_ = track;
+    const auto meta = songMetadataByID_.constFind(track.id);
+    const bool hasMeta = meta != songMetadataByID_.cend();
+    currentAlbum_ = hasMeta ? meta->album.value_or(QString()) : QString();
+    currentTrackDuration_ = hasMeta && meta->duration ? double(*meta->duration) : 0;
+    currentArtURL_.clear();
+    currentAppleURL_.clear();
+}
+
 void SubsonicStore::startStream(const Track& track, std::optional<double> resumeAt)
 {
-    const SubsonicResult<QUrl> address =
-        client_->makeURL(QStringLiteral("stream"), false, {{QStringLiteral("id"), track.id}});
-    std::optional<SubsonicClientError> failure;
-    QUrl relayed;
-    if (!address) {
-        failure = address.error();
-    } else if (address->isLocalFile()) {
-        failure = SubsonicClientError::make(SubsonicClientError::Kind::invalidServerURL);
-    } else {
-        relayed = relay_->relayURL(*address);
-        if (relayed.isEmpty()) {
-            failure = SubsonicClientError::network(0, QStringLiteral("The stream could not be prepared."));
-        }
-    }
-    if (failure) {
+    // A new stream replaces the old items, their relays and the preload.
+    streamFailure_.reset();
+    if (!player_->open(resumeAt)) {
+        const SubsonicClientError failure = streamFailure_.value_or(
+            SubsonicClientError::network(0, QStringLiteral("The stream could not be prepared.")));
         isStartingStream_ = false;
-        setConnectionState(ConnectionState::error(failure->description()));
+        setConnectionState(ConnectionState::error(failure.description()));
         publishStateChange(QStringLiteral("stream-error"));
-        log(QStringLiteral("subsonic: playback failed ") + failure->logSuffix());
+        log(QStringLiteral("subsonic: playback failed ") + failure.logSuffix());
         return;
     }
-
-    // replaceCurrentItem: the old items, their relays and the preload go.
-    failedItem_.reset();
-    handledFailedItem_.reset();
-    pendingResumeSeek_.reset();
-    if (!currentStreamURL_.isEmpty()) {
-        relay_->forget(currentStreamURL_);
-    }
-    if (!preloadedStreamURL_.isEmpty()) {
-        relay_->forget(preloadedStreamURL_);
-        preloadedStreamURL_.clear();
-    }
-    preloadedItem_.reset();
-    preloadedTrack_.reset();
-    currentStreamURL_ = relayed;
-    if (player_) {
-        currentItem_ = player_->setCurrentItem(relayed.toString(QUrl::FullyEncoded));
-    }
-    if (localTrackChanged_) {
-        localTrackChanged_();
-    }
-    if (resumeAt && *resumeAt > 1.0) {
-        pendingResumeSeek_ = *resumeAt;
-    }
-    play();
     isStartingStream_ = false;
     setConnectionState(ConnectionState::connected());
     publishStateChange(QStringLiteral("stream-started"));
     scrobbledCurrentTrack_ = false;
-    preloadNextForGapless();
     sendScrobble(track.id, false);
 }
 
@@ -395,117 +334,32 @@ void SubsonicStore::sendScrobble(const QString& id, bool submission)
     }(client_.get(), id, submission);
 }
 
-void SubsonicStore::dropPreload()
-{
-    if (player_ && preloadedItem_) {
-        player_->removeNextItem();
-    }
-    if (!preloadedStreamURL_.isEmpty()) {
-        relay_->forget(preloadedStreamURL_);
-        preloadedStreamURL_.clear();
-    }
-    preloadedItem_.reset();
-    preloadedTrack_.reset();
-}
-
-void SubsonicStore::preloadNextForGapless()
-{
-    dropPreload();
-    if (queueIndex_ + 1 < 0 || queueIndex_ + 1 >= queue_.size() || !player_ || !currentItem_) {
-        return;
-    }
-    const Track n = queue_[queueIndex_ + 1];
-    const SubsonicResult<QUrl> address =
-        client_->makeURL(QStringLiteral("stream"), false, {{QStringLiteral("id"), n.id}});
-    if (!address || address->isLocalFile()) {
-        return;
-    }
-    const QUrl relayed = relay_->relayURL(*address);
-    if (relayed.isEmpty()) {
-        return;
-    }
-    preloadedStreamURL_ = relayed;
-    preloadedItem_ = player_->setNextItem(relayed.toString(QUrl::FullyEncoded));
-    preloadedTrack_ = n;
-}
-
 // ---- Player reports
 
-void SubsonicStore::onPlayerItemReady(LocalAudioPlayer::ItemId item)
+void SubsonicStore::onPlayerItemFinished(const Track& finished, bool handedOver)
 {
-    if (item != currentItem_) {
-        return;
-    }
-    consecutiveStreamFailures_ = 0;
-    if (pendingResumeSeek_ && player_) {
-        const double at = *pendingResumeSeek_;
-        pendingResumeSeek_.reset();
-        player_->seek(at);
-    }
-}
-
-void SubsonicStore::onPlayerItemFinished(LocalAudioPlayer::ItemId item)
-{
-    if (item != currentItem_) {
-        return;
-    }
-    if (queueIndex_ >= 0 && queueIndex_ < queue_.size() && !scrobbledCurrentTrack_) {
+    if (!scrobbledCurrentTrack_) {
         scrobbledCurrentTrack_ = true;
-        sendScrobble(queue_[queueIndex_].id, true);
+        sendScrobble(finished.id, true);
     }
-    const bool gapless = preloadedItem_ && preloadedTrack_ && player_ && player_->containsItem(*preloadedItem_)
-                         && queueIndex_ + 1 >= 0 && queueIndex_ + 1 < queue_.size();
-    if (!gapless) {
+    if (!handedOver) {
         next();
         return;
     }
-    if (queue_[queueIndex_ + 1].id != preloadedTrack_->id) {
-        next();
-        return;
-    }
-    ++queueIndex_;
-    const Track t = *preloadedTrack_;
+    const Track t = *player_->entry();
     setActiveIds(activePlaylistId_, t.id);
-    if (!currentStreamURL_.isEmpty()) {
-        relay_->forget(currentStreamURL_);
-    }
-    currentStreamURL_ = preloadedStreamURL_;
-    preloadedStreamURL_.clear();
-    currentItem_ = preloadedItem_;
-    preloadedItem_.reset();
-    preloadedTrack_.reset();
-    failedItem_.reset();
-    handledFailedItem_.reset();
-    pendingResumeSeek_.reset();
     scrobbledCurrentTrack_ = false;
-    ++songGeneration_;
-    currentTrack_ = t;
-    const auto meta = songMetadataByID_.constFind(t.id);
-    const bool hasMeta = meta != songMetadataByID_.cend();
-    currentAlbum_ = hasMeta ? meta->album.value_or(QString()) : QString();
-    currentTrackDuration_ = hasMeta && meta->duration ? double(*meta->duration) : 0;
-    currentArtURL_.clear();
-    currentAppleURL_.clear();
+    adoptTrack(t);
     resolveArtworkForCurrentTrack(t);
     publishStateChange(QStringLiteral("gapless-advance"));
     sendScrobble(t.id, false);
-    preloadNextForGapless();
 }
 
-void SubsonicStore::onPlayerItemFailed(LocalAudioPlayer::ItemId item)
+void SubsonicStore::onPlayerItemFailed(int failuresInARow)
 {
-    if (item != currentItem_) {
-        return; // a preloaded item's failure is reported again once it is current
-    }
-    failedItem_ = item;
-    if (handledFailedItem_ == item) {
-        return;
-    }
-    handledFailedItem_ = item;
     log(QStringLiteral("subsonic: stream item failed err=QtMultimedia:0"));
-    ++consecutiveStreamFailures_;
-    if (consecutiveStreamFailures_ >= maxConsecutiveStreamFailures) {
-        consecutiveStreamFailures_ = 0;
+    if (failuresInARow >= maxConsecutiveStreamFailures) {
+        player_->forgetFailures();
         streamRetryTrackID_.reset();
         stopPlayback();
         setConnectionState(ConnectionState::error(
@@ -513,13 +367,13 @@ void SubsonicStore::onPlayerItemFailed(LocalAudioPlayer::ItemId item)
         publishStateChange(QStringLiteral("stream-failed-repeatedly"));
         return;
     }
-    if (queueIndex_ < 0 || queueIndex_ >= queue_.size()) {
+    const std::optional<Track> entry = player_->entry();
+    if (!entry) {
         return;
     }
-    const QString id = queue_[queueIndex_].id;
-    if (streamRetryTrackID_ == id) {
+    if (streamRetryTrackID_ == entry->id) {
         streamRetryTrackID_.reset();
-        if (queueIndex_ + 1 < queue_.size()) {
+        if (player_->hasNext()) {
             next();
         } else {
             stopPlayback();
@@ -527,8 +381,8 @@ void SubsonicStore::onPlayerItemFailed(LocalAudioPlayer::ItemId item)
         }
         return;
     }
-    streamRetryTrackID_ = id;
-    const double at = player_ ? player_->currentTime() : 0;
+    streamRetryTrackID_ = entry->id;
+    const double at = player_->position();
     playCurrentTrack(std::isfinite(at) ? std::optional<double>(at) : std::nullopt);
 }
 
@@ -536,11 +390,10 @@ void SubsonicStore::onPlayerItemFailed(LocalAudioPlayer::ItemId item)
 
 bool SubsonicStore::jumpToQueueIndex(int index)
 {
-    if (index < 0 || index >= queue_.size()) {
+    if (!player_->jump(index)) {
         return false;
     }
-    queueIndex_ = index;
-    setActiveIds(activePlaylistId_, queue_[index].id);
+    setActiveIds(activePlaylistId_, player_->entry()->id);
     publishStateChange(QStringLiteral("queue-jump"));
     playCurrentTrack(std::nullopt);
     return true;
@@ -548,77 +401,29 @@ bool SubsonicStore::jumpToQueueIndex(int index)
 
 bool SubsonicStore::removeFromQueue(int index)
 {
-    if (index < 0 || index >= queue_.size() || index == queueIndex_) {
+    if (!player_->remove(index)) {
         return false;
     }
-    queue_.removeAt(index);
-    if (index < queueIndex_) {
-        --queueIndex_;
-    }
-    preloadNextForGapless();
     publishStateChange(QStringLiteral("queue-remove"));
     return true;
 }
 
 bool SubsonicStore::moveInQueue(int from, int to)
 {
-    if (from == to || from < 0 || to < 0 || from >= queue_.size() || to >= queue_.size()) {
+    if (!player_->move(from, to)) {
         return false;
     }
-    queue_.move(from, to);
-    queueIndex_ = static_cast<int>(LocalPlaybackPolicy::indexAfterMove(queueIndex_, from, to));
-    preloadNextForGapless();
     publishStateChange(QStringLiteral("queue-reorder"));
     return true;
 }
 
 bool SubsonicStore::enqueueLast(const Track& track)
 {
-    if (queue_.isEmpty()) {
+    if (!player_->append(track)) {
         return false;
-    }
-    queue_.append(track);
-    if (queue_.size() - 1 == queueIndex_ + 1) {
-        preloadNextForGapless();
     }
     publishStateChange(QStringLiteral("queue-add"));
     return true;
-}
-
-// ---- Speed and volume
-
-bool SubsonicStore::engineIsMuted() const
-{
-    return player_ && player_->isMuted();
-}
-
-double SubsonicStore::engineRate() const
-{
-    return player_ ? player_->speed() : 1.0;
-}
-
-void SubsonicStore::setEngineRate(double rate)
-{
-    if (player_) {
-        player_->setSpeed(LocalPlaybackPolicy::clampRate(rate));
-    }
-}
-
-double SubsonicStore::engineVolume() const
-{
-    return player_ ? LocalPlaybackPolicy::clampVolume(player_->volume()) : 1.0;
-}
-
-void SubsonicStore::setEngineVolume(double volume)
-{
-    if (!player_) {
-        return;
-    }
-    const double clamped = LocalPlaybackPolicy::clampVolume(volume);
-    if (std::abs(clamped - player_->volume()) >= 0.001) {
-        player_->setVolume(clamped);
-        publishStateChange(QStringLiteral("volume"));
-    }
 }
 
 } // namespace larkspin

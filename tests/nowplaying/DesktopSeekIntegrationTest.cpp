@@ -114,7 +114,7 @@ protected:
     std::unique_ptr<QDBusConnection> connection;
     ManualClock clock;
     FakeLoginItem loginItem;
-    FakeSubsonicPlayback subsonic;
+    FakeInAppPlayback subsonic;
     FakeSpotifyAppControl spotify;
     FakeSpotifyFlagStore flags;
     AppNotifications hub;

@@ -63,8 +63,8 @@ protected:
     ManualClock settingsClock;
     FakeLoginItem loginItem;
     std::unique_ptr<SettingsStore> settings;
-    FakeSubsonicPlayback subsonic;
-    FakeLocalFilesPlayback localFiles;
+    FakeInAppPlayback subsonic;
+    FakeInAppPlayback localFiles;
     FakeSpotifyAppControl spotify;
     FakeSpotifyFlagStore flags;
     FakeScrobbleSessions sessions;

@@ -31,6 +31,7 @@ TEST_F(NowPlayingCommands, StoreSourcesMarkPendingCallTheStoreAndPollTwice)
         {PlaybackSource::localFiles, PlayerAction::resume, QStringLiteral("resume")},
         {PlaybackSource::localFiles, PlayerAction::playURL, QString()},
         {PlaybackSource::subsonic, PlayerAction::next, QStringLiteral("next")},
+        {PlaybackSource::subsonic, PlayerAction::resume, QStringLiteral("resume")},
         {PlaybackSource::subsonic, PlayerAction::panelToggle, QString()},
     };
     for (const Case& c : cases) {
@@ -58,22 +59,6 @@ TEST_F(NowPlayingCommands, StoreSourcesMarkPendingCallTheStoreAndPollTwice)
         advance(80ms);
         EXPECT_FALSE(service->displayState().pending);
     }
-}
-
-TEST_F(NowPlayingCommands, SubsonicResumeRestartsAFailedItemElsePlays)
-{
-    subsonic.snapshot = track(QStringLiteral("Song"), QStringLiteral("paused"));
-    start(PlaybackSource::subsonic);
-    subsonic.itemFailed = true;
-    service->send(PlayerAction::resume);
-    EXPECT_EQ(subsonic.calls,
-        (QStringList {QStringLiteral("healthCheck:resume:normal"), QStringLiteral("playCurrentTrack:nil")}));
-
-    subsonic.calls.clear();
-    subsonic.itemFailed = false;
-    service->send(PlayerAction::resume);
-    EXPECT_EQ(subsonic.calls, (QStringList{QStringLiteral("healthCheck:resume:normal"), QStringLiteral("play"),
-                                           QStringLiteral("publish:resume")}));
 }
 
 TEST_F(NowPlayingCommands, DeadButtonLinesPerSource)

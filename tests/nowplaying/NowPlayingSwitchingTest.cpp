@@ -62,7 +62,7 @@ TEST_F(NowPlayingSwitching, StorePlayersArePausedOnlyWhenPlaying)
         subsonic.snapshot = track(QStringLiteral("Remote"), QStringLiteral("paused"));
         start(PlaybackSource::localFiles);
         switchTo(PlaybackSource::subsonic);
-        EXPECT_EQ(subsonic.calls, QStringList{QStringLiteral("healthCheck:source-switch:forced")});
+        EXPECT_EQ(subsonic.calls, QStringList{QStringLiteral("sourceSelected")});
         subsonic.calls.clear();
         switchTo(PlaybackSource::localFiles);
         EXPECT_EQ(subsonic.calls, wasPlaying ? (QStringList{QStringLiteral("pause"), QStringLiteral("publish:pause")})

@@ -52,7 +52,7 @@ protected:
 
     ManualClock clock;
     FakeStatusItem item;
-    FakeSubsonicPlayback subsonic;
+    FakeInAppPlayback subsonic;
     FakeSystemNowPlaying systemInfo;
     QStringList logLines;
     std::unique_ptr<AppDelegate> delegate;

@@ -3,7 +3,7 @@
 #include "core/AppNotifications.h"
 #include "core/async/Result.h"
 #include "platform/LoginItem.h"
-#include "tests/sources/localfiles/FakeAudioPlayer.h"
+#include "tests/playback/FakeAudioPlayer.h"
 
 #include <QBuffer>
 #include <QDataStream>

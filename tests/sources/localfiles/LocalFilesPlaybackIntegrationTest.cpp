@@ -3,7 +3,7 @@
 #include "LocalFilesFixtures.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "playback/QtLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QAudioOutput>

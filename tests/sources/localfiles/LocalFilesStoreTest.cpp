@@ -421,8 +421,9 @@ TEST_F(LocalPlayerTest, FailuresCountOncePerItemAndStopAfterTen)
         many << all().items[i % 4];
     }
     store->playQueue(many, 0, std::nullopt);
+    const auto failing = player->current->id;
     player->failCurrent();
-    player->failCurrent(); // the same item reported twice
+    player->emitFailed(failing); // the same item reported twice
     pump();
     EXPECT_EQ(store->queueIndex(), 1);
     player->readyCurrent();
@@ -474,12 +475,12 @@ TEST_F(LocalPlayerTest, TransportRules)
     pump();
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("seek")));
 
-    store->setEngineRate(8);
-    EXPECT_EQ(store->engineRate(), 4.0);
+    store->playbackEngine().setEngineRate(8);
+    EXPECT_EQ(store->playbackEngine().engineRate(), 4.0);
     reasons->reasons.clear();
-    store->setEngineVolume(0.9995);
+    store->playbackEngine().setEngineVolume(0.9995);
     EXPECT_TRUE(reasons->reasons.isEmpty());
-    store->setEngineVolume(0.5);
+    store->playbackEngine().setEngineVolume(0.5);
     EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("volume")});
 
     store->deactivatePlaylistPlayback();

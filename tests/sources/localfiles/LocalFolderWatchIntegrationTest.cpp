@@ -4,7 +4,7 @@
 #include "core/async/ManualClock.h"
 #include "platform/linux/InotifyFolderWatcher.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "playback/QtLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
 
 using namespace larkspin;

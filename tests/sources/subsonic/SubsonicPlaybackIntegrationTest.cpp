@@ -1,6 +1,6 @@
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
-#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "playback/QtLocalAudioPlayer.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"

@@ -8,7 +8,7 @@
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
-#include "tests/sources/localfiles/FakeAudioPlayer.h"
+#include "tests/playback/FakeAudioPlayer.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
@@ -234,14 +234,14 @@ TEST_F(SubsonicPlaybackTest, RateVolumeAndSeekAreClamped)
         double in, out;
     };
     for (const RateCase& c : {RateCase{0.1, 0.25}, RateCase{8, 4.0}, RateCase{1.5, 1.5}}) {
-        store->setEngineRate(c.in);
-        EXPECT_EQ(store->engineRate(), c.out) << c.in;
+        store->playbackEngine().setEngineRate(c.in);
+        EXPECT_EQ(store->playbackEngine().engineRate(), c.out) << c.in;
     }
     reasons.clear();
-    store->setEngineVolume(0.9995);
+    store->playbackEngine().setEngineVolume(0.9995);
     EXPECT_TRUE(reasons.isEmpty()); // within 0.001 of the current volume
-    store->setEngineVolume(-3);
-    EXPECT_EQ(store->engineVolume(), 0.0);
+    store->playbackEngine().setEngineVolume(-3);
+    EXPECT_EQ(store->playbackEngine().engineVolume(), 0.0);
     EXPECT_EQ(reasons, QStringList{"volume"});
 
     store->playQueue(songs(1), 0, std::nullopt);
@@ -253,6 +253,18 @@ TEST_F(SubsonicPlaybackTest, RateVolumeAndSeekAreClamped)
     player->duration = 0;
     store->seek(77);
     EXPECT_EQ(player->seeks.last(), 77); // no known length: unchanged
+}
+
+TEST_F(SubsonicPlaybackTest, ResumePlaysTheCurrentItemWithoutReopeningIt)
+{
+    store->playQueue(songs(3), 0, std::nullopt);
+    store->pause();
+    const auto opened = player->current->id;
+    reasons.clear();
+    store->resume();
+    EXPECT_TRUE(player->playing);
+    EXPECT_EQ(player->current->id, opened);
+    EXPECT_EQ(reasons, QStringList{"resume"});
 }
 
 TEST_F(SubsonicPlaybackTest, DisconnectForgetsTheQueueOfTheOldServer)

@@ -8,12 +8,12 @@
 
 namespace larkspin {
 
-// What the now-playing coordinator drives of the local-files player. The
-// local-files store implements it; the coordinator never sees the store's
-// library or queue types.
-class LocalFilesPlayback {
+// What the now-playing coordinator drives of a source that plays in the app
+// (local files, Subsonic). The source's store implements it; the coordinator
+// never sees the store's library or queue types.
+class InAppPlayback {
 public:
-    virtual ~LocalFilesPlayback() = default;
+    virtual ~InAppPlayback() = default;
 
     // The player's current track, times, artwork and state word
     // ("playing", "paused" or "idle").
@@ -22,6 +22,7 @@ public:
     virtual void previous() = 0;
     virtual void togglePlayPause() = 0;
     virtual void next() = 0;
+    // Plays the current item (a failed one is opened again), else starts the queue.
     virtual void resume() = 0;
     virtual void seek(double seconds) = 0;
 
@@ -29,10 +30,13 @@ public:
     virtual bool isPlaying() const = 0;
     virtual void pause() = 0;
 
-    // Posts AppNotifications::localFilesStateChanged with the reason and the state.
+    // Tells the source's driver that the state changed: the reason and the state.
     virtual void publishStateChange(const QString& reason) = 0;
 
     virtual std::optional<QString> activeTrackId() const = 0;
+
+    // The user switched to this source; one behind a server checks it at once.
+    virtual void sourceSelected() = 0;
 };
 
 } // namespace larkspin

@@ -1,4 +1,4 @@
-#include "sources/localfiles/QtLocalAudioPlayer.h"
+#include "playback/QtLocalAudioPlayer.h"
 
 #include "core/async/NextTurn.h"
 #include "core/async/NumberPolicy.h"

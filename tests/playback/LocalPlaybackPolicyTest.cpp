@@ -1,4 +1,4 @@
-#include "sources/localfiles/LocalPlaybackPolicy.h"
+#include "playback/LocalPlaybackPolicy.h"
 
 #include <gtest/gtest.h>
 

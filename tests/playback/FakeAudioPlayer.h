@@ -1,7 +1,9 @@
 #pragma once
 
-#include "sources/localfiles/LocalAudioPlayer.h"
+#include "playback/LocalAudioPlayer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QString>
 
@@ -11,7 +13,8 @@ namespace larkspin::test {
 
 // A scriptable queue player for the stores that play in the app (local files
 // and Subsonic): it does what it is told, and the test ends, fails and
-// readies items.
+// readies items. Its reports reach the queue player through queued
+// connections; the test's calls deliver them before they return.
 class FakeAudioPlayer final : public LocalAudioPlayer {
 public:
     struct Item {
@@ -76,9 +79,24 @@ public:
             playing = false;
         }
         emit itemFinished(finished);
+        deliver();
     }
-    void failCurrent() { emit itemFailed(current->id); }
-    void readyCurrent() { emit itemReady(current->id); }
+    void failCurrent()
+    {
+        emit itemFailed(current->id);
+        deliver();
+    }
+    void emitFailed(ItemId item)
+    {
+        emit itemFailed(item);
+        deliver();
+    }
+    void readyCurrent()
+    {
+        emit itemReady(current->id);
+        deliver();
+    }
+    static void deliver() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
     std::optional<Item> current;
     std::optional<Item> nextItem;

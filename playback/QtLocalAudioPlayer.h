@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sources/localfiles/LocalAudioPlayer.h"
+#include "playback/LocalAudioPlayer.h"
 
 #include <array>
 
