@@ -189,6 +189,20 @@ TEST_F(QueuePlayerTest, QueueOperationsKeepTheCurrentItemAndThePreloadInStep)
          true, "t1 t3", 0, "t2", "", "t2", "t1:ended"},
         {"stop keeps the queue", 2, [](QueuePlayer& q, FakeAudioPlayer&) { q.stop(); return !q.hasItem(); }, true,
          "t0 t1 t2 t3", 2, "", "", "t3 t2", ""},
+        {"a failing item is reported once and stays current", 1,
+         [](QueuePlayer& q, FakeAudioPlayer& p) {
+             p.failCurrent();
+             p.failCurrent();
+             return q.currentItemFailed();
+         },
+         true, "t0 t1 t2 t3", 1, "t1", "t2", "", "failed:1"},
+        {"rate and volume are clamped and leave the items alone", 1,
+         [](QueuePlayer& q, FakeAudioPlayer&) {
+             q.setEngineRate(8);
+             q.setEngineVolume(-3);
+             return q.engineRate() == 4 && q.engineVolume() == 0;
+         },
+         true, "t0 t1 t2 t3", 1, "t1", "t2", "", ""},
     };
     for (const Kind kind : {Kind::localFiles, Kind::subsonic}) {
         for (const Case& c : cases) {
