@@ -10,7 +10,7 @@
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/settings/FakeLoginItem.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/support/TempAppFolders.h"
@@ -70,7 +70,7 @@ protected:
             .log = [](const QString&, const QString&) {},
         };
         service = std::make_unique<NowPlayingService>(std::move(c));
-        ASSERT_TRUE(pumpUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             clock.advance(100ms);
             store->waitForBackgroundWork();
             return !store->isScanning() && store->tracks().size() == 1;
@@ -94,7 +94,7 @@ protected:
     // stays close to the real one.
     bool runUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        return pumpUntil(
+        return waitUntil(
             [&] {
                 clock.advance(20ms);
                 return condition();

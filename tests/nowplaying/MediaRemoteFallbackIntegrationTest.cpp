@@ -3,7 +3,7 @@
 #include "core/async/ManualClock.h"
 #include "core/async/SystemClock.h"
 #include "platform/linux/MprisNowPlaying.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>

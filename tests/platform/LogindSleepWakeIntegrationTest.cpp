@@ -1,6 +1,6 @@
 #include "platform/linux/LogindSleepWake.h"
 
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 #include "platform/linux/MprisNowPlaying.h"
 
 #include "core/async/ManualClock.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>

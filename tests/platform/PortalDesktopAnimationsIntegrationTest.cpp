@@ -1,6 +1,6 @@
 #include "platform/linux/PortalDesktopAnimations.h"
 
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -34,13 +34,15 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
             return QStringLiteral("gnome-keyring-daemon is not installed (scripts/install-deps installs it)");
         }
-        for (const char* sub : {"data", "runtime"}) {
+        for (const char* sub : {"data", "config", "runtime"}) {
             QDir(folder).mkpath(QString::fromLatin1(sub));
         }
         QFile::setPermissions(folder + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        env.insert(QStringLiteral("HOME"), folder);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/runtime"));
         daemon_ = std::make_unique<QProcess>();

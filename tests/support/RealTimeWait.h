@@ -13,7 +13,7 @@ namespace larkspin::test {
 // a port, Qt's animation timer — never for a timing rule of our own, which
 // tests drive with ManualClock. Between checks the thread sits in an event
 // loop, so objects living here keep answering the peer.
-inline bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 3000, int checkEveryMs = 5)
+inline bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 5000, int checkEveryMs = 5)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!ready()) {

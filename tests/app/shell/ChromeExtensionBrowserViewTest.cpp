@@ -5,7 +5,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "platform/BrowserLauncher.h"
 #include "settings/SettingsStore.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempAppFolders.h"
 

@@ -13,7 +13,7 @@
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsFile.h"
 #include "tests/app/shell/LaunchedApp.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/HostileFiles.h"
 
 #include <QDir>

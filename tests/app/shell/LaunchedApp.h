@@ -5,7 +5,7 @@
 // Larkspin's, nor another test's.
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"

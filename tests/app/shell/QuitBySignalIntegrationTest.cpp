@@ -1,6 +1,6 @@
 #include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QDir>
 #include <QFile>

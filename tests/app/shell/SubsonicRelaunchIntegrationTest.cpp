@@ -3,7 +3,7 @@
 #include "platform/linux/QtKeychainBackend.h"
 #include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
-#include "tests/platform/MprisTestBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/sources/subsonic/SupysonicFixture.h"
 #include "tests/support/PrivateKeyring.h"
 

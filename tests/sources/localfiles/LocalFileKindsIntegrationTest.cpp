@@ -66,7 +66,7 @@ TEST_F(LocalFileKinds, EveryKindThatIsListedPlays)
         ASSERT_TRUE(scanEndsWith(store, 1)) << "not listed";
 
         store.playQueue(store.tracks(), 0, std::nullopt);
-        EXPECT_TRUE(pumpUntil([&] { return store.snapshotPlayerState().position > 0.3; }, 8000))
+        EXPECT_TRUE(waitUntil([&] { return store.snapshotPlayerState().position > 0.3; }, 8000))
             << "never played; log: " << lines.join(QLatin1Char('|')).toStdString()
             << " reasons: " << reasons.reasons.join(QLatin1Char(',')).toStdString();
         EXPECT_FALSE(lines.contains(QStringLiteral("localfiles: file could not be played, skipping")));

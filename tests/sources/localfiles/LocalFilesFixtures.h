@@ -4,13 +4,13 @@
 #include "core/async/Result.h"
 #include "platform/LoginItem.h"
 #include "tests/playback/FakeAudioPlayer.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -195,25 +195,11 @@ inline void embedFlacCover(const QString& path, const QByteArray& picture)
     ASSERT_TRUE(file.save());
 }
 
-// Runs queued events until the condition holds or the time runs out.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Runs events until the store's scan has ended with `count` songs listed.
 template <class Store>
 bool scanEndsWith(Store& store, qsizetype count, int timeoutMs = 5000)
 {
-    return pumpUntil(
+    return waitUntil(
         [&] {
             store.waitForBackgroundWork();
             return !store.isScanning() && store.tracks().size() == count;

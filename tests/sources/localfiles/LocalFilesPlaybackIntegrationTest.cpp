@@ -36,13 +36,7 @@ protected:
         settings.reset();
         TempAppFolders::TearDown();
     }
-    bool scanned(qsizetype count)
-    {
-        return pumpUntil([&] {
-            store->waitForBackgroundWork();
-            return !store->isScanning() && store->tracks().size() == count;
-        });
-    }
+    bool scanned(qsizetype count) { return scanEndsWith(*store, count); }
 
     ManualClock clock;
     NoLoginItem loginItem;
@@ -62,17 +56,17 @@ TEST_F(LocalFilesIntegration, PlaysThroughQtMultimediaAndHandsOverToThePreloaded
     ASSERT_TRUE(scanned(2));
     store->playQueue(store->tracks(), 0, std::nullopt);
 
-    ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > 0.2; })) << "position never advanced";
+    ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > 0.2; })) << "position never advanced";
     EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("playing"));
     EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("01 a"));
 
-    ASSERT_TRUE(pumpUntil([&] { return reasons->reasons.contains(QStringLiteral("gapless-advance")); }));
+    ASSERT_TRUE(waitUntil([&] { return reasons->reasons.contains(QStringLiteral("gapless-advance")); }));
     EXPECT_EQ(store->queueIndex(), 1);
     EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("02 b"));
     EXPECT_EQ(reasons->reasons.count(QStringLiteral("play-current-selected")), 1);
-    ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
+    ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
 
-    ASSERT_TRUE(pumpUntil([&] { return reasons->reasons.contains(QStringLiteral("deactivate-playback")); }));
+    ASSERT_TRUE(waitUntil([&] { return reasons->reasons.contains(QStringLiteral("deactivate-playback")); }));
     EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
 }
 
@@ -118,10 +112,10 @@ TEST_F(LocalFilesIntegration, NextAndPreviousLandOnTheTrackTheyName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store->playQueue(store->tracks(), c.start, std::nullopt);
-        ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
+        ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
         if (c.nearTheEnd) {
             store->seek(seconds - 0.45);
-            ASSERT_TRUE(pumpUntil([&] { return store->snapshotPlayerState().position > seconds - 0.5; }));
+            ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > seconds - 0.5; }));
         }
         reasons->reasons.clear();
         if (c.press == Press::next) {
@@ -130,7 +124,7 @@ TEST_F(LocalFilesIntegration, NextAndPreviousLandOnTheTrackTheyName)
             store->previous();
         }
         // Long enough into the named track for any late report of the old item.
-        const bool played = pumpUntil([&] {
+        const bool played = waitUntil([&] {
             const PlayerState state = store->snapshotPlayerState();
             return state.track == names[c.lands] && state.state == QStringLiteral("playing") && state.position > 0.6;
         });
@@ -177,7 +171,7 @@ TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
     ASSERT_TRUE(store->chooseFolder(music));
     ASSERT_TRUE(scanned(2));
     store->playQueue(store->tracks(), 0, std::nullopt);
-    ASSERT_TRUE(pumpUntil([&] { return store->queueIndex() == 1 && store->isPlaying(); }))
+    ASSERT_TRUE(waitUntil([&] { return store->queueIndex() == 1 && store->isPlaying(); }))
         << store->queueIndex() << " " << reasons->reasons.join(QLatin1Char(',')).toStdString() << " "
         << logLines.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(store->scanMessage(), QStringLiteral("A song could not be played and was skipped."));
@@ -194,7 +188,7 @@ TEST_F(LocalFilesIntegration, WatchSeesNewFilesSubFoldersAndTagEditsInPlace)
         const int before = logLines.count(QStringLiteral("localfiles: folder changed, rescanning"));
         change();
         // The watcher's report arrives through the event loop; the debounce runs on the clock.
-        if (!pumpUntil([&] {
+        if (!waitUntil([&] {
                 clock.advance(LocalFilesStore::folderChangeDebounce);
                 return logLines.count(QStringLiteral("localfiles: folder changed, rescanning")) > before;
             })) {

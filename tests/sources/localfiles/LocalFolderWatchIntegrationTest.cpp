@@ -83,7 +83,7 @@ TEST_F(LocalFolderWatch, AScanAndAPlayAreNoChangeButATagEditIs)
 
     // A play reads the song's tags and its embedded cover.
     store->playQueue(store->tracks(), 0, std::nullopt);
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         store->waitForBackgroundWork();
         return reasons->reasons.contains(QStringLiteral("artwork-resolved"))
                && store->snapshotPlayerState().position > 0.1;
@@ -95,7 +95,7 @@ TEST_F(LocalFolderWatch, AScanAndAPlayAreNoChangeButATagEditIs)
 
     // Another program edits a tag in place: that is a change.
     writeTags(music + QStringLiteral("/Album/02 two.flac"), {QStringLiteral("Retitled"), {}, {}, {}, {}});
-    ASSERT_TRUE(pumpUntil([&] { return watcherReports > 0; })) << "the edit was never reported";
+    ASSERT_TRUE(waitUntil([&] { return watcherReports > 0; })) << "the edit was never reported";
     runFor(std::chrono::seconds(2));
     EXPECT_EQ(rescans(), 1);
     ASSERT_TRUE(scanEndsWith(*store, 3));

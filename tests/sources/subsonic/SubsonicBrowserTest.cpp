@@ -4,6 +4,7 @@ namespace larkspin {
 namespace {
 
 using test::LoopbackHttpServer;
+using test::waitUntil;
 using test::okReply;
 using test::songsJson;
 using Level = SubsonicStore::BrowseLevel;

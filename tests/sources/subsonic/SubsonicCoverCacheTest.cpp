@@ -13,6 +13,7 @@ namespace larkspin {
 namespace {
 
 using test::LoopbackHttpServer;
+using test::waitUntil;
 
 QByteArray redPicture()
 {

@@ -9,6 +9,7 @@ namespace larkspin {
 namespace {
 
 using test::LoopbackHttpServer;
+using test::waitUntil;
 using test::okReply;
 using test::songsJson;
 using State = SubsonicStore::ConnectionState;

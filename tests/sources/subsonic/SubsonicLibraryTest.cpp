@@ -11,6 +11,7 @@ namespace larkspin {
 namespace {
 
 using test::LoopbackHttpServer;
+using test::waitUntil;
 using test::okReply;
 using test::songJson;
 using test::songsJson;

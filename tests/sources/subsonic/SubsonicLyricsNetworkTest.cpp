@@ -8,6 +8,7 @@ namespace larkspin {
 namespace {
 
 using test::LoopbackHttpServer;
+using test::waitUntil;
 using test::okReply;
 
 // Stands in for the next provider of the chain.

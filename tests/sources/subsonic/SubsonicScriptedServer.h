@@ -15,11 +15,11 @@
 #include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QCoroTask>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,18 +137,6 @@ protected:
     void starred(const QStringList& ids)
     {
         server.on("/rest/getStarred2.view", okReply({{"starred2", QJsonObject{{"song", songsJson(ids)}}}}));
-    }
-
-    // Runs the event loop until the condition holds (real time: these are
-    // network round trips on loopback, not timing rules).
-    static bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return condition();
     }
 
     static QStringList ids(const QList<Playlist>& playlists)
