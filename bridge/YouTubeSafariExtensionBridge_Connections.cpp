@@ -107,7 +107,8 @@ void YouTubeSafariExtensionBridge::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { onReadable(raw); });
         connect(socket, &QTcpSocket::disconnected, this, [this, raw] {
             if (isConnectionCurrent(raw)) {
-                log(QStringLiteral("connection cancelled source=") + sourceForConnection(raw).value_or("pending"));
+                log(QStringLiteral("connection cancelled source=")
+                    + sourceForConnection(raw).value_or(QStringLiteral("pending")));
                 clearConnectionSlot(raw, QStringLiteral("cancelled"));
             }
         });
@@ -187,7 +188,7 @@ void YouTubeSafariExtensionBridge::onReadable(Connection* connection)
                 break;
             case Connection::Phase::admitted:
                 log(QStringLiteral("receive failed source=%1 error=%2")
-                        .arg(sourceForConnection(connection).value_or("?"), text));
+                        .arg(sourceForConnection(connection).value_or(QStringLiteral("?")), text));
                 clearConnectionSlot(connection, QStringLiteral("receive-failed"));
                 break;
             }
@@ -224,7 +225,7 @@ void YouTubeSafariExtensionBridge::handleFrame(Connection* connection, const QBy
     case Connection::Phase::admitted:
         if (!message) {
             log(QStringLiteral("receive failed source=%1 error=%2")
-                    .arg(sourceForConnection(connection).value_or("?"), message.error().message));
+                    .arg(sourceForConnection(connection).value_or(QStringLiteral("?")), message.error().message));
             clearConnectionSlot(connection, QStringLiteral("receive-failed"));
             return;
         }

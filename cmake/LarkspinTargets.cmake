@@ -5,6 +5,16 @@ function(lark_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# Strict strings: no silent conversion between text and bytes (an implicit
+# ASCII or UTF-8 guess, a URL parsed from any string), no narrowing argument
+# in a connection, no Qt-only loops. For libraries whose code is clean of
+# them; the precompiled header is built with the same definitions.
+function(lark_strict_strings target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_FOREACH QT_NO_JAVA_STYLE_ITERATORS)
+endfunction()
+
 # Precompiled headers: the standard library, Qt Core and QCoro headers that
 # every unit parses, once per target. Set LARKSPIN_PCH=OFF to compare.
 option(LARKSPIN_PCH "Precompile the headers every unit includes" ON)
