@@ -1,5 +1,6 @@
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -274,6 +275,30 @@ TEST_F(NowPlayingPolls, AFailedCacheWriteIsTriedAgainWithTheSameContent)
     pushLocalFiles();
     service->waitForStateFiles();
     EXPECT_TRUE(QFile::exists(supportFile(QString::fromLatin1(LocalFilesDriver::cacheFileName))));
+}
+
+TEST_F(NowPlayingPolls, AStateFileIsNeverWrittenThroughALink)
+{
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("paused"));
+    start(PlaybackSource::localFiles);
+    service->waitForStateFiles();
+    const QString file = supportFile(QString::fromLatin1(LocalFilesDriver::cacheFileName));
+    const QString elsewhere = QDir(supportDir()).filePath(QStringLiteral("elsewhere.txt"));
+    {
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("not a state");
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(elsewhere, file));
+
+    localFiles.snapshot.track = QStringLiteral("Next");
+    pushLocalFiles();
+    service->waitForStateFiles();
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("not a state"));
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
 }
 
 TEST_F(NowPlayingPolls, SpotifyStatusLines)
