@@ -19,7 +19,8 @@ TEST(NumberPolicy, RoundsOnlyFiniteNumbersThatFitTheRange)
     };
     const Case cases[] = {
         {1e300, kMin, kMax, std::nullopt},
-        {-1.8e308, kMin, kMax, std::nullopt},
+        {-1.7e308, kMin, kMax, std::nullopt},
+        {-HUGE_VAL, kMin, kMax, std::nullopt}, // what -1.8e308 reads as
         {std::nan(""), kMin, kMax, std::nullopt},
         {HUGE_VAL, kMin, kMax, std::nullopt},
         {9223372036854775808.0, kMin, kMax, std::nullopt}, // 2^63: one past the largest
