@@ -41,6 +41,10 @@ signals:
     void localFilesStateChanged(QObject* object, const QVariantMap& userInfo, const larkspin::PlayerState& state);
     void chromeLinkChanged();
     void chromeTabClosed();
+    // A global shortcut fired whose action views handle (the transport
+    // actions, the panel toggle, quick search); `action` is the action's raw
+    // value ("playPause").
+    void hotKeyPressed(const QString& action);
 };
 
 } // namespace larkspin

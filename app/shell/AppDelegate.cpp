@@ -4,6 +4,9 @@
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/XcbHotKeyRegistrar.h"
+#include "platform/linux/XkbKeyLabels.h"
+#include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
@@ -210,6 +213,22 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     // 11. The panel state; 13. the dismiss monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
     panelDismissMonitor_ = std::make_unique<PanelDismissMonitor>();
+
+    // The hot-key manager answers for chords from the start; it registers
+    // nothing until launching has finished.
+    HotKeyRegistrar* registrar = env_.hotKeyRegistrar;
+    if (!registrar) {
+        ownedHotKeyRegistrar_ = makeDesktopHotKeyRegistrar();
+        registrar = ownedHotKeyRegistrar_.get();
+    }
+    hotKeys_ = std::make_unique<GlobalHotKeyManager>(
+        *registrar,
+        [self](const QString& message) {
+            if (self) {
+                self->log(message, QStringLiteral("hotkey"));
+            }
+        },
+        env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop());
 }
 
 AppDelegate::~AppDelegate()
@@ -217,6 +236,8 @@ AppDelegate::~AppDelegate()
     for (const auto& c : connections_) {
         disconnect(c);
     }
+    // Its grabs go back while the registrar it holds them with still exists.
+    hotKeys_.reset();
     if (window_) {
         delete window_.data();
     }
@@ -372,6 +393,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (env_.startServices) {
         onNextTurn(this, [this] { startServices(); });
     }
+    // 35. Global hot keys.
+    installHotKeys();
     // 40. Panel and store subscriptions.
     installPanelSubscriptions();
     if (!statusItem_->hasButton()) {

@@ -9,6 +9,7 @@
 #include "ui/chrome/PanelState.h"
 #include "core/FrameRect.h"
 #include "ui/setup/SetupTypes.h"
+#include "shortcuts/HotKeyAction.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,8 @@ class ArtworkService;
 class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
+class GlobalHotKeyManager;
+class HotKeyRegistrar;
 class LoginItem;
 class SleepWake;
 class FileManagerRevealer;
@@ -102,6 +105,10 @@ public:
         quint16 bridgePort = 0;
         // Starts the browsers YouTube opens in; the desktop's programs when null.
         BrowserLauncher* browserLauncher = nullptr;
+        // Global hot keys; the desktop's (X11 grabs, else none) when null.
+        HotKeyRegistrar* hotKeyRegistrar = nullptr;
+        // What the keyboard layout prints on a key; the desktop's keymap when empty.
+        std::function<std::optional<QString>(int keyCode)> keyLabels;
     };
 
     static constexpr Clock::Duration autoHideDelay{5000};
@@ -141,6 +148,7 @@ public:
     AppNotifications& notifications() const { return *notifications_; }
     // The panel's window; none before the panel first opens.
     FloatingPanel* window() const { return window_; }
+    GlobalHotKeyManager& hotKeys() const { return *hotKeys_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
     Clock& clock() const { return *clock_; }
@@ -177,6 +185,10 @@ public:
     void openSettings(SetupStartSection section);
     SetupWindowCoordinator& setupCoordinator();
 
+    // A global shortcut fired: the delegate performs what is its own and
+    // tells the views of the rest.
+    void performHotKeyAction(HotKeyAction action);
+
     // Status item.
     void refreshStatusBarItem();
     void handleStatusBarTransportToggle();
@@ -194,6 +206,9 @@ private:
     void installEditMenu();
     void installStatusItem();
     void installLaunchSubscriptions();
+    // Adopts the stored shortcuts and registers the global hot keys, unless
+    // the user's defaults switch them off.
+    void installHotKeys();
     void installPanelSubscriptions();
     // The system's secret store, installed before the first store that reads
     // a secret (the settings' launch check asks for Subsonic credentials).
@@ -243,6 +258,8 @@ private:
     std::unique_ptr<LyricsEngine> lyricsEngine_;
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<PanelDismissMonitor> panelDismissMonitor_;
+    std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
+    std::unique_ptr<GlobalHotKeyManager> hotKeys_;
 
     // Lazy.
     std::unique_ptr<SubsonicStore> subsonicStore_;

@@ -2,6 +2,8 @@
 // auto-hide, its size and its place.
 #include "app/shell/AppDelegate.h"
 
+#include "core/AppNotifications.h"
+
 #include "app/shell/PanelLayoutPolicy.h"
 #include "core/async/NextTurn.h"
 #include "platform/Screens.h"
@@ -76,6 +78,9 @@ void AppDelegate::buildPanel()
                                                      subsonicStore(), localFilesStore(), *spotifyApp_, *clock_,
                                                      *userDefaults_);
     playerModel_->setReduceMotion(reduceMotion());
+    // The transport shortcuts are the player view's.
+    connections_.push_back(connect(notifications_.get(), &AppNotifications::hotKeyPressed, playerModel_.get(),
+                                   &MiniPlayerModel::handleHotKey));
     {
         // What the YouTube and Music drivers know beyond the display state.
         MiniPlayerModel::Seams seams;

@@ -10,17 +10,6 @@ namespace larkspin {
 
 namespace {
 
-// The screen part of DISPLAY (":1.2" is screen 2); 0 when it names none.
-int defaultScreenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(':');
-    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    bool ok = false;
-    const int screen = dot < 0 ? 0 : display.mid(dot + 1).toInt(&ok);
-    return ok ? screen : 0;
-}
-
 bool x11Compositing()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -29,7 +18,7 @@ bool x11Compositing()
         return true;
     }
     // Qt's screens on one X display are the default screen's outputs.
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x11DefaultScreenNumber());
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom) {
@@ -44,6 +33,16 @@ bool x11Compositing()
 }
 
 } // namespace
+
+int x11DefaultScreenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    bool ok = false;
+    const int screen = dot < 0 ? 0 : display.mid(dot + 1).toInt(&ok);
+    return ok ? screen : 0;
+}
 
 bool DisplayServerScreens::compositing() const
 {

@@ -13,4 +13,8 @@ public:
     bool compositing() const override;
 };
 
+// The screen part of DISPLAY (":1.2" is screen 2): the X screen Qt's
+// connection opened. 0 when DISPLAY names none.
+int x11DefaultScreenNumber();
+
 } // namespace larkspin

@@ -1,4 +1,5 @@
 #include "ui/panel/MiniPlayerModel.h"
+#include "shortcuts/HotKeyAction.h"
 
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
@@ -71,6 +72,49 @@ void MiniPlayerModel::toggleShuffle()
     ++shuffleTick_;
     emit shuffleTickChanged();
     hapticFeedback();
+}
+
+void MiniPlayerModel::handleHotKey(const QString& action)
+{
+    const std::optional<HotKeyAction> parsed = hotKeyActionFromString(action);
+    if (!parsed) {
+        return;
+    }
+    const PlaybackSource source = nowPlaying_.playbackSource();
+    // Only the YouTube page and the Music app keep a repeat mode of their own.
+    const bool repeatable = source == PlaybackSource::youtube || source == PlaybackSource::music;
+    switch (*parsed) {
+    case HotKeyAction::playPause:
+        performPlayPause();
+        break;
+    case HotKeyAction::next:
+        step(PlayerAction::next);
+        break;
+    case HotKeyAction::previous:
+        step(PlayerAction::prev);
+        break;
+    case HotKeyAction::repeatSong:
+        if (repeatable) {
+            nowPlaying_.setRepeatModeToggling(RepeatModeState::one);
+        }
+        break;
+    case HotKeyAction::repeatPlaylist:
+        if (repeatable) {
+            nowPlaying_.setRepeatModeToggling(RepeatModeState::all);
+        }
+        break;
+    case HotKeyAction::shuffle: {
+        const TransportPolicy::TransportState state = TransportPolicy::transportState(inputs_);
+        if (state.musicShuffle && seams_.toggleMusicShuffle) {
+            seams_.toggleMusicShuffle();
+        } else if (state.youtubeShuffle && seams_.toggleYouTubeShuffle) {
+            seams_.toggleYouTubeShuffle();
+        }
+        break;
+    }
+    default:
+        break; // the delegate and other surfaces handle the rest
+    }
 }
 
 void MiniPlayerModel::toggleRepeat()

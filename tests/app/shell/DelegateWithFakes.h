@@ -32,10 +32,14 @@ protected:
         env.systemNowPlaying = &systemInfo;
         env.quit = [] {};
         env.log = [this](const QString& message, const QString&) { logLines.append(message); };
+        prepare(env);
         delegate = std::make_unique<AppDelegate>(env);
         delegate->applicationDidFinishLaunching();
         settle();
     }
+    // A fixture's own changes to the environment, or to the home folder,
+    // before the delegate is made.
+    virtual void prepare(AppDelegate::Environment&) {}
     void TearDown() override
     {
         delegate.reset();

@@ -1,0 +1,100 @@
+// The global hot keys: registration at launch and the action dispatcher.
+#include "app/shell/AppDelegate.h"
+
+#include "core/AppNotifications.h"
+#include "core/UserDefaults.h"
+#include "settings/SettingsStore.h"
+#include "shortcuts/GlobalHotKeyManager.h"
+#include "ui/panel/MiniPlayerModel.h"
+
+namespace larkspin {
+
+namespace {
+
+// The user's own override; nothing in the program writes it.
+constexpr char globalHotKeysEnabledKey[] = "larkspin_global_hotkeys_enabled";
+
+} // namespace
+
+void AppDelegate::installHotKeys()
+{
+    SettingsStore* s = settingsStore_.get();
+    // Every change of the stored shortcuts reaches the manager at once, so
+    // that a chord stored while recording is only given back, and taken
+    // again when the recording ends.
+    const auto apply = [this] {
+        hotKeys_->apply(settingsStore_->shortcutOverrides(), settingsStore_->disabledShortcuts());
+    };
+    connections_.push_back(connect(s, &SettingsStore::shortcutOverridesChanged, this, apply));
+    connections_.push_back(connect(s, &SettingsStore::disabledShortcutsChanged, this, apply));
+
+    apply();
+    // The panel's build made the defaults.
+    if (!userDefaults_->boolValue(QString::fromLatin1(globalHotKeysEnabledKey), true)) {
+        return;
+    }
+    const QPointer<AppDelegate> self(this);
+    hotKeys_->registerHandler([self](HotKeyAction action) {
+        if (self) {
+            self->performHotKeyAction(action);
+        }
+    });
+    log(QStringLiteral("global hotkeys registered=%1")
+            .arg(hotKeys_->allRegistered() ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("hotkey"));
+}
+
+void AppDelegate::performHotKeyAction(HotKeyAction action)
+{
+    const QString raw = toString(action);
+    log(QStringLiteral("global hotkey fired: ") + raw, QStringLiteral("hotkey"));
+    SettingsStore& settings = *settingsStore_;
+    switch (action) {
+    case HotKeyAction::playPause:
+    case HotKeyAction::next:
+    case HotKeyAction::previous:
+    case HotKeyAction::repeatSong:
+    case HotKeyAction::repeatPlaylist:
+    case HotKeyAction::shuffle:
+        // The player view runs the transport; the delegate sends nothing itself.
+        emit notifications_->hotKeyPressed(raw);
+        break;
+    case HotKeyAction::togglePanel:
+        emit notifications_->hotKeyPressed(raw);
+        togglePanel();
+        break;
+    case HotKeyAction::toggleNowPlayingDisplay:
+        settings.setNowPlayingDisplay(settings.nowPlayingDisplay() == NowPlayingDisplay::menuBar
+                                          ? NowPlayingDisplay::notch
+                                          : NowPlayingDisplay::menuBar);
+        break;
+    case HotKeyAction::toggleLayout:
+        if (settings.playerPlacement() == PlayerPlacement::menuBar) {
+            log(QStringLiteral("layout shortcut ignored: attached to the menu bar, the player draws the popover"),
+                QStringLiteral("player"));
+            break;
+        }
+        settings.setPlayerLayout(settings.playerLayout() == PlayerLayout::artwork ? PlayerLayout::compact
+                                                                                  : PlayerLayout::artwork);
+        break;
+    case HotKeyAction::quickSearch:
+        // The quick-search panel answers it once it exists; listeners hear it now.
+        emit notifications_->hotKeyPressed(raw);
+        break;
+    case HotKeyAction::recogniseSong:
+        // Song recognition is not part of this build: the shortcut does
+        // nothing, as it does with recognition switched off.
+        break;
+    case HotKeyAction::openSettings:
+        // The settings window arrives with its coordinator.
+        break;
+    case HotKeyAction::toggleDesktopLyrics: {
+        DesktopLyricsSettings lyrics = settings.desktopLyrics();
+        lyrics.isOn = !lyrics.isOn;
+        settings.setDesktopLyrics(lyrics);
+        break;
+    }
+    }
+}
+
+} // namespace larkspin

@@ -1,0 +1,160 @@
+// The delegate's hot-key dispatcher: what it performs itself, what it only
+// tells the views, and registration at launch.
+#include "app/shell/AppDelegate.h"
+#include "core/AppNotifications.h"
+#include "core/UserDefaults.h"
+#include "settings/SettingsStore.h"
+#include "shortcuts/GlobalHotKeyManager.h"
+#include "tests/app/shell/DelegateWithFakes.h"
+#include "tests/shortcuts/FakeHotKeyRegistrar.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+
+namespace {
+
+class HotKeyDispatch : public test::DelegateWithFakes {
+protected:
+    void SetUp() override
+    {
+        DelegateWithFakes::SetUp();
+        spy = std::make_unique<QSignalSpy>(&delegate->notifications(), &AppNotifications::hotKeyPressed);
+    }
+    // The raw values posted to the views since the last call.
+    QStringList posted()
+    {
+        QStringList names;
+        for (const QList<QVariant>& args : std::as_const(*spy)) {
+            names.append(args.at(0).toString());
+        }
+        spy->clear();
+        return names;
+    }
+
+    std::unique_ptr<QSignalSpy> spy;
+};
+
+} // namespace
+
+TEST_F(HotKeyDispatch, ViewsHearTheTransportPanelAndSearchActionsOnly)
+{
+    SettingsStore& settings = delegate->settingsStore();
+    const SettingsPayload before = settings.snapshot();
+    for (const HotKeyAction action : allHotKeyActions()) {
+        logLines.clear();
+        const bool delegateActs = action == HotKeyAction::togglePanel || action == HotKeyAction::toggleNowPlayingDisplay
+                                  || action == HotKeyAction::toggleLayout
+                                  || action == HotKeyAction::toggleDesktopLyrics;
+        if (delegateActs) {
+            continue; // their effects have their own tests
+        }
+        delegate->performHotKeyAction(action);
+        EXPECT_EQ(logLines.value(0), u"global hotkey fired: "_qs + toString(action));
+        const bool heard = action != HotKeyAction::recogniseSong && action != HotKeyAction::openSettings;
+        EXPECT_EQ(posted(), heard ? QStringList{toString(action)} : QStringList{}) << qPrintable(toString(action));
+    }
+    // None of them changed a setting.
+    EXPECT_TRUE(settings.snapshot() == before);
+}
+
+TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
+{
+    delegate->performHotKeyAction(HotKeyAction::togglePanel);
+    settle();
+    EXPECT_EQ(posted(), QStringList{u"togglePanel"_qs});
+    EXPECT_TRUE(delegate->isPanelShowing());
+    delegate->performHotKeyAction(HotKeyAction::togglePanel);
+    settle();
+    EXPECT_FALSE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->settingsStore().panelAutoHideLearned());
+}
+
+TEST_F(HotKeyDispatch, DisplayLayoutAndDesktopLyricsShortcutsFlipTheirSettings)
+{
+    SettingsStore& settings = delegate->settingsStore();
+    const NowPlayingDisplay display = settings.nowPlayingDisplay();
+    delegate->performHotKeyAction(HotKeyAction::toggleNowPlayingDisplay);
+    EXPECT_NE(settings.nowPlayingDisplay(), display);
+    delegate->performHotKeyAction(HotKeyAction::toggleNowPlayingDisplay);
+    EXPECT_EQ(settings.nowPlayingDisplay(), display);
+
+    const bool lyrics = settings.desktopLyrics().isOn;
+    delegate->performHotKeyAction(HotKeyAction::toggleDesktopLyrics);
+    EXPECT_EQ(settings.desktopLyrics().isOn, !lyrics);
+
+    settings.setPlayerPlacement(PlayerPlacement::floating);
+    settings.setPlayerLayout(PlayerLayout::compact);
+    delegate->performHotKeyAction(HotKeyAction::toggleLayout);
+    EXPECT_EQ(settings.playerLayout(), PlayerLayout::artwork);
+    delegate->performHotKeyAction(HotKeyAction::toggleLayout);
+    EXPECT_EQ(settings.playerLayout(), PlayerLayout::compact);
+
+    settings.setPlayerPlacement(PlayerPlacement::menuBar);
+    logLines.clear();
+    delegate->performHotKeyAction(HotKeyAction::toggleLayout);
+    EXPECT_EQ(settings.playerLayout(), PlayerLayout::compact);
+    EXPECT_TRUE(logLines.contains(
+        u"layout shortcut ignored: attached to the menu bar, the player draws the popover"_qs));
+    EXPECT_TRUE(posted().isEmpty());
+}
+
+TEST_F(HotKeyDispatch, ThePlayerRunsTheTransportShortcuts)
+{
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
+    settle();
+    subsonic.calls.clear();
+    delegate->performHotKeyAction(HotKeyAction::next);
+    settle();
+    EXPECT_TRUE(subsonic.calls.contains(u"next"_qs)) << qPrintable(subsonic.calls.join(", "));
+    // Subsonic keeps no repeat mode of its own: the repeat shortcuts do nothing.
+    subsonic.calls.clear();
+    delegate->performHotKeyAction(HotKeyAction::repeatSong);
+    settle();
+    EXPECT_TRUE(subsonic.calls.isEmpty()) << qPrintable(subsonic.calls.join(", "));
+}
+
+namespace {
+
+// Launches with a registrar the test can read.
+class HotKeyLaunch : public test::DelegateWithFakes {
+protected:
+    void prepare(AppDelegate::Environment& env) override { env.hotKeyRegistrar = &registrar; }
+
+    test::FakeHotKeyRegistrar registrar;
+};
+
+// The same, with the user's defaults switching global hot keys off.
+class HotKeysSwitchedOff : public HotKeyLaunch {
+protected:
+    void prepare(AppDelegate::Environment& env) override
+    {
+        HotKeyLaunch::prepare(env);
+        UserDefaults().setBool(u"larkspin_global_hotkeys_enabled"_qs, false);
+    }
+    void TearDown() override
+    {
+        UserDefaults().remove(u"larkspin_global_hotkeys_enabled"_qs);
+        HotKeyLaunch::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(HotKeyLaunch, RegistersTheStoredChordsAndFollowsEveryChange)
+{
+    EXPECT_EQ(registrar.held.size(), 13);
+    EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs));
+    delegate->settingsStore().setShortcutEnabled(false, HotKeyAction::shuffle);
+    EXPECT_EQ(registrar.held.size(), 12);
+    EXPECT_FALSE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle));
+}
+
+TEST_F(HotKeysSwitchedOff, NothingIsRegisteredOrLogged)
+{
+    EXPECT_TRUE(registrar.calls.isEmpty());
+    EXPECT_TRUE(logLines.filter(u"global hotkey"_qs).isEmpty());
+    EXPECT_TRUE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle)) << "chords still answer for display";
+}
