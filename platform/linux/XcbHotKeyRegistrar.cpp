@@ -162,9 +162,10 @@ int XcbHotKeyRegistrar::registerHotKey(std::uint32_t id, int keyCode, int modifi
     }
     if (status != ok) {
         // One refused variant refuses the chord: a half-held chord would
-        // fire with NumLock off and not with it on.
+        // fire with NumLock off and not with it on. The variants go back
+        // before we answer, so that whoever asks next finds them free.
         ungrab(granted);
-        xcb_flush(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         return status;
     }
     grabs_.insert(id, grab);

@@ -61,6 +61,14 @@ constexpr int xM = 58;                 // the M key: evdev 50 + 8
 constexpr std::uint16_t xCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr std::uint16_t xNumLock = XCB_MOD_MASK_2;
 
+// Waits until the X server has handled every request of the application's
+// own connection (grabs given back are only sent, not waited for).
+void syncApplicationConnection()
+{
+    xcb_connection_t* ours = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+}
+
 bool xdotool(const QStringList& arguments)
 {
     QProcess process;
@@ -142,6 +150,7 @@ TEST_F(GlobalShortcuts, NothingIsGrabbedWhileAChordIsRecorded)
 {
     GlobalHotKeyManager& hotKeys = delegate->hotKeys();
     hotKeys.beginRecording(HotKeyAction::next);
+    syncApplicationConnection();
     {
         OtherXClient other;
         for (const HotKeyBinding& binding : builtInHotKeyBindings()) {
