@@ -86,7 +86,7 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
         // nothing, as it does with recognition switched off.
         break;
     case HotKeyAction::openSettings:
-        // The settings window arrives with its coordinator.
+        openSettings(SetupStartSection::settings);
         break;
     case HotKeyAction::toggleDesktopLyrics: {
         DesktopLyricsSettings lyrics = settings.desktopLyrics();

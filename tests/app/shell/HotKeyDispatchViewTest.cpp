@@ -7,6 +7,9 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+
+#include <QQuickWindow>
 
 #include <QSignalSpy>
 
@@ -47,13 +50,14 @@ TEST_F(HotKeyDispatch, ViewsHearTheTransportPanelAndSearchActionsOnly)
         logLines.clear();
         const bool delegateActs = action == HotKeyAction::togglePanel || action == HotKeyAction::toggleNowPlayingDisplay
                                   || action == HotKeyAction::toggleLayout
-                                  || action == HotKeyAction::toggleDesktopLyrics;
+                                  || action == HotKeyAction::toggleDesktopLyrics
+                                  || action == HotKeyAction::openSettings;
         if (delegateActs) {
             continue; // their effects have their own tests
         }
         delegate->performHotKeyAction(action);
         EXPECT_EQ(logLines.value(0), u"global hotkey fired: "_qs + toString(action));
-        const bool heard = action != HotKeyAction::recogniseSong && action != HotKeyAction::openSettings;
+        const bool heard = action != HotKeyAction::recogniseSong;
         EXPECT_EQ(posted(), heard ? QStringList{toString(action)} : QStringList{}) << qPrintable(toString(action));
     }
     // None of them changed a setting.
@@ -70,6 +74,17 @@ TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
     settle();
     EXPECT_FALSE(delegate->isPanelShowing());
     EXPECT_TRUE(delegate->settingsStore().panelAutoHideLearned());
+}
+
+TEST_F(HotKeyDispatch, TheSettingsShortcutOpensTheSettingsWindow)
+{
+    delegate->performHotKeyAction(HotKeyAction::openSettings);
+    settle();
+    QQuickWindow* window = delegate->setupCoordinator().window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->objectName(), u"larkspin.settings"_qs);
+    EXPECT_TRUE(posted().isEmpty());
 }
 
 TEST_F(HotKeyDispatch, DisplayLayoutAndDesktopLyricsShortcutsFlipTheirSettings)
