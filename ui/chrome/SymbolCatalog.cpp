@@ -63,6 +63,8 @@ constexpr std::array rows{
     Row{"hand.draw", "gesture", 0xe155, false},
     Row{"keyboard", "keyboard", 0xe312, false},
     Row{"questionmark", "question_mark", 0xeb8b, false},
+    Row{"checkmark.circle.fill", "check_circle", 0xe86c, true},
+    Row{"arrow.uturn.backward", "undo", 0xe166, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()
