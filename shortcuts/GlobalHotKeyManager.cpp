@@ -52,10 +52,11 @@ void GlobalHotKeyManager::apply(const ShortcutOverrides& overrides, const QStrin
             disabled_.insert(*action);
         }
     }
-    const auto held = held_;
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (disabled_.contains(it.key()) || chordFor(it.key()) != it.value()) {
-            unregister(it.key());
+    // In table order, so that the desktop sees the same sequence every time.
+    for (const HotKeyAction action : allHotKeyActions()) {
+        const auto it = held_.constFind(action);
+        if (it != held_.cend() && (disabled_.contains(action) || chordFor(action) != *it)) {
+            unregister(action);
         }
     }
     registerMissingBindings();
@@ -112,7 +113,7 @@ bool GlobalHotKeyManager::isSupported() const
 void GlobalHotKeyManager::beginRecording(HotKeyAction action)
 {
     recording_ = action;
-    for (const HotKeyAction heldAction : held_.keys()) {
+    for (const HotKeyAction heldAction : allHotKeyActions()) {
         unregister(heldAction);
     }
 }
