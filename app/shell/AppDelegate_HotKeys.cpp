@@ -29,8 +29,8 @@ void AppDelegate::installHotKeys()
     connections_.push_back(connect(s, &SettingsStore::disabledShortcutsChanged, this, apply));
 
     apply();
-    // The panel's build made the defaults.
-    if (!userDefaults_->boolValue(QString::fromLatin1(globalHotKeysEnabledKey), true)) {
+    // Read once at launch; the panel, which keeps the defaults, may not be built yet.
+    if (!UserDefaults().boolValue(QString::fromLatin1(globalHotKeysEnabledKey), true)) {
         return;
     }
     const QPointer<AppDelegate> self(this);
