@@ -56,7 +56,10 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
     case HotKeyAction::repeatSong:
     case HotKeyAction::repeatPlaylist:
     case HotKeyAction::shuffle:
-        // The player view runs the transport; the delegate sends nothing itself.
+        // The player view runs the transport; the delegate sends nothing
+        // itself. The view's model comes with the panel, built hidden here
+        // when the panel has never been opened.
+        ensurePanel();
         emit notifications_->hotKeyPressed(raw);
         break;
     case HotKeyAction::togglePanel:
