@@ -202,6 +202,7 @@ signals:
 private:
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
+    static void registerViewTypes();
     void buildPanel();
     void installEditMenu();
     void installStatusItem();

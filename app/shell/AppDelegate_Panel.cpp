@@ -65,15 +65,25 @@ bool AppDelegate::ensurePanel()
     return window_ != nullptr;
 }
 
-void AppDelegate::buildPanel()
+void AppDelegate::registerViewTypes()
 {
-    // The view types join the QML module before any engine imports it.
+    // The module takes no registrations once any engine has imported it, and
+    // the panel or the settings window may be the first to import it.
     registerChromeTypes();
     registerMarqueeTypes();
     registerPanelTypes();
+    registerArtworkViewModelType();
+}
+
+void AppDelegate::buildPanel()
+{
+    registerViewTypes();
     Motion::shared().setReduceMotion(reduceMotion());
 
-    userDefaults_ = std::make_unique<UserDefaults>();
+    // The settings window may have made them first and still holds them.
+    if (!userDefaults_) {
+        userDefaults_ = std::make_unique<UserDefaults>();
+    }
     playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, *lyricsEngine_,
                                                      subsonicStore(), localFilesStore(), *spotifyApp_, *clock_,
                                                      *userDefaults_);

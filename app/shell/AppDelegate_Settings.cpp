@@ -7,7 +7,6 @@
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSystemSettingsOpener.h"
 #include "settings/SettingsStore.h"
-#include "ui/chrome/ChromeTypes.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupWindowCoordinator.h"
@@ -28,7 +27,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     if (setupCoordinator_) {
         return *setupCoordinator_;
     }
-    registerChromeTypes();
+    registerViewTypes();
     if (!settingsEngine_) {
         settingsEngine_ = std::make_unique<QQmlEngine>();
         settingsEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));

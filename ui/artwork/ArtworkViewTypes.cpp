@@ -34,15 +34,20 @@ ArtworkViewBackend* ArtworkViewBackend::of(const QQmlEngine* engine)
     return engine->findChild<ArtworkViewBackend*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void registerArtworkViewTypes(ArtworkService& service, Clock& clock, QQmlEngine& engine)
+void registerArtworkViewModelType()
 {
-    // The type once per process (the module takes no registrations once an
-    // engine has imported it); the loader and images once per engine.
+    // The module takes no registrations once an engine has imported it.
     static bool typeRegistered = false;
     if (!typeRegistered) {
         typeRegistered = true;
         qmlRegisterType<ArtworkViewModel>("Larkspin", 1, 0, "ArtworkViewModel");
     }
+}
+
+void registerArtworkViewTypes(ArtworkService& service, Clock& clock, QQmlEngine& engine)
+{
+    // The loader and images once per engine.
+    registerArtworkViewModelType();
 
     delete ArtworkViewBackend::of(&engine);
     auto store = std::make_shared<ArtworkImageStore>();

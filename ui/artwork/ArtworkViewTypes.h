@@ -11,6 +11,8 @@ class Clock;
 // image provider and the views' loader and clock, and registers
 // ArtworkViewModel under "Larkspin" 1.0. Call before loading QML; the
 // service and the clock must outlive the engine.
+// The QML type alone, once per process.
+void registerArtworkViewModelType();
 void registerArtworkViewTypes(ArtworkService& service, Clock& clock, QQmlEngine& engine);
 
 } // namespace larkspin

@@ -1,5 +1,7 @@
 #include "app/shell/AppDelegate.h"
 #include "ui/setup/SetupWindowCoordinator.h"
+#include "ui/setup/SetupSectionPolicy.h"
+#include "ui/setup/SetupView.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/RealTimeWait.h"
 
@@ -179,6 +181,30 @@ TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
     settings->close();
     settle();
     EXPECT_TRUE(delegate->isPanelShowing());
+}
+
+// A user may open the settings before the panel ever showed: the panel still
+// builds (its view types were in the module before the settings imported it)
+// and leaves the window its user defaults (the two share one set).
+TEST_F(AppDelegateView, PanelOpenedAfterTheSettingsBuildsAndLeavesTheWindowItsDefaults)
+{
+    delegate->settingsStore().setSetupCompleted(true);
+    delegate->openSettings(SetupStartSection::settings);
+    settle();
+    SetupView* view = delegate->setupCoordinator().view();
+    ASSERT_NE(view, nullptr);
+
+    delegate->showPanel();
+    settle();
+    ASSERT_TRUE(delegate->isPanelShowing());
+
+    view->selectSection(SetupSectionPolicy::title(SetupSection::spotify));
+    ASSERT_EQ(view->section(), SetupSection::spotify);
+    delegate->setupCoordinator().window()->close();
+    settle();
+    delegate->openSettings(SetupStartSection::settings);
+    settle();
+    EXPECT_EQ(delegate->setupCoordinator().view()->displayedSection(), SetupSection::spotify);
 }
 
 // A control whose page is not built would strand the user on an empty
