@@ -1,4 +1,5 @@
 #include "ui/chrome/ChromeTypes.h"
+#include "tests/ui/chrome/QmlSnippet.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/SymbolCatalog.h"
@@ -35,18 +36,8 @@ protected:
     // Builds the QML (which imports QtQuick and Larkspin) in a shown window.
     QQuickItem* show(const QByteArray& body, QSize size = {120, 80})
     {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Larkspin\n" + body, QUrl(QStringLiteral("qrc:/chrome-test/Test.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        if (!item)
-            return nullptr;
-        item->setParentItem(window.contentItem());
-        window.resize(size);
-        window.show();
-        QCoreApplication::processEvents();
-        return item;
+        root = test::showQmlSnippet(engine, window, body, size);
+        return qobject_cast<QQuickItem*>(root.get());
     }
 
     template <typename T = QQuickItem>

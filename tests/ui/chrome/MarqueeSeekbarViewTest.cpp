@@ -1,3 +1,4 @@
+#include "tests/ui/chrome/QmlSnippet.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
@@ -60,17 +61,8 @@ protected:
 
     QQuickItem* load(const QByteArray& qml)
     {
-        QQmlComponent component(sharedEngine);
-        component.setData("import QtQuick\nimport Larkspin\n" + qml, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        if (!root) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        root->setParentItem(window.contentItem());
-        window.show();
-        QCoreApplication::processEvents();
-        return root.get();
+        root = test::showQmlSnippet(*sharedEngine, window, qml);
+        return qobject_cast<QQuickItem*>(root.get());
     }
 
     QObject* find(const char* name) const
@@ -97,7 +89,7 @@ protected:
     }
 
     QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<QObject> root;
 };
 
 const QByteArray longTitle = "A title that is far too long to fit a two hundred point line";

@@ -1,4 +1,5 @@
 #include "ui/chrome/ChromeTypes.h"
+#include "tests/ui/chrome/QmlSnippet.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/SettingsDesign.h"
 #include "ui/chrome/SetupTokens.h"
@@ -38,18 +39,8 @@ protected:
 
     QQuickItem* show(const QByteArray& body, QSize size = {400, 300})
     {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Larkspin\n" + body, QUrl(QStringLiteral("qrc:/settings-test/Test.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        if (!item)
-            return nullptr;
-        item->setParentItem(window.contentItem());
-        window.resize(size);
-        window.show();
-        QCoreApplication::processEvents();
-        return item;
+        root = test::showQmlSnippet(engine, window, body, size);
+        return qobject_cast<QQuickItem*>(root.get());
     }
 
     // Visible items of that name, in the visual tree (a Repeater's
