@@ -40,6 +40,7 @@
 #include "ui/setup/SetupBridge.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupWindowCoordinator.h"
+#include "platform/FolderChooser.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "playback/QtLocalAudioPlayer.h"

@@ -38,9 +38,11 @@ class HotKeyRegistrar;
 class LoginItem;
 class SleepWake;
 class FileManagerRevealer;
+class FolderChooser;
 class MusicPermissions;
 class SetupBridge;
 class SetupModel;
+class SetupView;
 class SetupWindowCoordinator;
 class SystemSettingsOpener;
 class DesktopAnimations;
@@ -107,6 +109,8 @@ public:
         BrowserLauncher* browserLauncher = nullptr;
         // Global hot keys; the desktop's (X11 grabs, else none) when null.
         HotKeyRegistrar* hotKeyRegistrar = nullptr;
+        // Asks the user for a folder; Qt's folder dialog when null.
+        FolderChooser* folderChooser = nullptr;
         // What the keyboard layout prints on a key; the desktop's keymap when empty.
         std::function<std::optional<QString>(int keyCode)> keyLabels;
     };
@@ -234,6 +238,8 @@ private:
     // The panel hides while the settings window is open and comes back after.
     void settingsDidShow();
     void settingsDidDismiss();
+    // The settings pages' models for one settings window, owned by its view.
+    QVariantMap makeSettingsPages(SetupView& view);
     void log(const QString& message, const QString& category) const;
 
     Environment env_;
@@ -316,6 +322,7 @@ private:
     std::unique_ptr<MusicPermissions> musicPermissions_;
     std::unique_ptr<SystemSettingsOpener> settingsOpener_;
     std::unique_ptr<FileManagerRevealer> fileRevealer_;
+    std::unique_ptr<FolderChooser> ownedFolderChooser_;
     std::unique_ptr<SetupModel> setupModel_;
     std::unique_ptr<SetupWindowCoordinator> setupCoordinator_;
     // Whether the panel showed when the settings window opened, kept from

@@ -3,12 +3,18 @@
 #include "core/AppConfig.h"
 #include "core/UserDefaults.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/linux/DialogFolderChooser.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSystemSettingsOpener.h"
 #include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
 #include "ui/setup/BridgeSetupFacts.h"
+#include "ui/setup/FloatingPlayerPage.h"
+#include "ui/setup/LocalFilesPage.h"
+#include "ui/setup/MusicFolderChoice.h"
 #include "ui/setup/SetupModel.h"
+#include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 
 #include <QCoreApplication>
@@ -78,7 +84,10 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                              QCoreApplication::applicationVersion(),
                                              QVariant(),
                                              {},
-                                             AppConfig::displayName()};
+                                             AppConfig::displayName(),
+                                             [self](SetupView& view) {
+                                                 return self ? self->makeSettingsPages(view) : QVariantMap();
+                                             }};
     setupCoordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
     setupCoordinator_->onShow = [self] {
         if (self) {
@@ -91,6 +100,26 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         }
     };
     return *setupCoordinator_;
+}
+
+QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
+{
+    FolderChooser* chooser = env_.folderChooser;
+    if (!chooser) {
+        if (!ownedFolderChooser_) {
+            ownedFolderChooser_ = std::make_unique<DialogFolderChooser>();
+        }
+        chooser = ownedFolderChooser_.get();
+    }
+    nowPlaying(); // the stores the pages drive, with their drivers
+    LocalFilesStore& localFiles = localFilesStore();
+    auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
+    FloatingPlayerPage::Services player{*settingsStore_, *setupModel_, localFiles, *folderChoice, spotifyApp_};
+    return {
+        {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
+        {QStringLiteral("Local files"),
+         QVariant::fromValue<QObject*>(new LocalFilesPage(*settingsStore_, localFiles, *folderChoice, &view))},
+    };
 }
 
 void AppDelegate::settingsDidShow()

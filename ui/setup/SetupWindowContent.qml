@@ -9,6 +9,8 @@ Item {
 
     required property var view
     required property bool guided
+    // The pages' own models by page title, made by the window's owner.
+    property var pageModels: ({})
 
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
@@ -41,8 +43,21 @@ Item {
                 width: parent.width - 201
                 height: parent.height
                 view: root.view
+                pages: ({
+                    "Floating player": root.pageModels["Floating player"] ? floatingPlayerPage : null,
+                    "Local files": root.pageModels["Local files"] ? localFilesPage : null,
+                })
             }
         }
+    }
+
+    Component {
+        id: floatingPlayerPage
+        FloatingPlayerSettings { page: root.pageModels["Floating player"] }
+    }
+    Component {
+        id: localFilesPage
+        LocalFilesSettings { page: root.pageModels["Local files"] }
     }
 
     Component {

@@ -148,8 +148,11 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
     auto* view = new SetupView(std::move(viewServices), replay, window);
 
     QQmlComponent component(&services_.engine, contentUrl);
-    QObject* made = component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view)},
-                                                          {QStringLiteral("guided"), guided}});
+    QVariantMap initial{{QStringLiteral("view"), QVariant::fromValue(view)}, {QStringLiteral("guided"), guided}};
+    if (!replay && services_.pageModels) {
+        initial.insert(QStringLiteral("pageModels"), services_.pageModels(*view));
+    }
+    QObject* made = component.createWithInitialProperties(initial);
     auto* content = qobject_cast<QQuickItem*>(made);
     if (!content) {
         qWarning("settings: the window's content did not load: %s", qPrintable(component.errorString()));

@@ -56,6 +56,9 @@ public:
         QVariant buildVersion;
         std::function<void()> openQuickSearch;
         QString title;
+        // The models of the pages that have one, by page title, made for
+        // each settings window and owned by `owner` (the window's view).
+        std::function<QVariantMap(SetupView& owner)> pageModels;
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);

@@ -1,4 +1,5 @@
 #include "tests/ui/setup/SetupFixture.h"
+#include "tests/ui/setup/VisibleItems.h"
 
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/setup/SetupView.h"
@@ -60,17 +61,7 @@ protected:
 
     QList<QQuickItem*> items(QQuickWindow* window, const QString& name) const
     {
-        QList<QQuickItem*> found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (!item->isVisible())
-                return;
-            if (item->objectName() == name)
-                found.append(item);
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(window->contentItem());
-        return found;
+        return test::visibleItems(window->contentItem(), name);
     }
 
     QQmlEngine engine;

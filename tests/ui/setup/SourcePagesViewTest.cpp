@@ -1,0 +1,183 @@
+// The Floating player and Local files pages in the real settings window,
+// offscreen, over the real local-files store and a generated music folder;
+// the clicks go to the real controls. The folder chooser is a fake.
+#include "sources/localfiles/LocalFilesStore.h"
+#include "tests/playback/FakeAudioPlayer.h"
+#include "tests/sources/localfiles/LocalFilesFixtures.h"
+#include "tests/ui/setup/FakeFolderChooser.h"
+#include "tests/ui/setup/SetupFixture.h"
+#include "tests/ui/setup/VisibleItems.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/setup/FloatingPlayerPage.h"
+#include "ui/setup/LocalFilesPage.h"
+#include "ui/setup/MusicFolderChoice.h"
+#include "ui/setup/SetupView.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin {
+namespace {
+
+class SourcePages : public test::SetupFixture {
+protected:
+    void SetUp() override
+    {
+        SetupFixture::SetUp();
+        registerChromeTypes();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        music = dir.filePath(QStringLiteral("Music"));
+        test::writeWav(music + QStringLiteral("/Album/01 one.wav"), 0.2);
+        test::writeWav(music + QStringLiteral("/02 two.wav"), 0.2);
+        LocalFilesStore::Dependencies deps;
+        deps.player = std::make_unique<test::FakeAudioPlayer>();
+        deps.log = [](const QString&, const QString&) {};
+        store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
+        settings->markSetupCompleted();
+        makeModel();
+        SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, nullptr,
+                                                  [] { return false; }, QStringLiteral("1.4"),
+                                                  QStringLiteral("212"), [] {}, QStringLiteral("Larkspin"),
+                                                  [this](SetupView& view) {
+                                                      auto* choice = new MusicFolderChoice(chooser, *store, &view);
+                                                      FloatingPlayerPage::Services player{*settings, *model, *store,
+                                                                                          *choice, nullptr};
+                                                      return QVariantMap{
+                                                          {QStringLiteral("Floating player"),
+                                                           QVariant::fromValue<QObject*>(
+                                                               new FloatingPlayerPage(player, &view))},
+                                                          {QStringLiteral("Local files"),
+                                                           QVariant::fromValue<QObject*>(new LocalFilesPage(
+                                                               *settings, *store, *choice, &view))}};
+                                                  }};
+        coordinator = std::make_unique<SetupWindowCoordinator>(std::move(services));
+    }
+    void TearDown() override
+    {
+        coordinator.reset();
+        store->waitForBackgroundWork();
+        store.reset();
+    }
+
+    QQuickWindow* open(const QString& page)
+    {
+        defaults->setString(QString::fromLatin1(SetupView::lastPageKey), page);
+        coordinator->show(SetupStartSection::settings);
+        QQuickWindow* window = coordinator->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(coordinator->view()->displayedTitle(), page);
+        return window;
+    }
+
+    QQuickItem* find(const QString& name) const
+    {
+        return test::visibleItems(coordinator->window()->contentItem(), name).value(0);
+    }
+
+    // Scrolls the page until the item is in the window, then clicks its middle.
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        QQuickWindow* window = coordinator->window();
+        QQuickItem* scroller = find(QStringLiteral("pageScroller"));
+        ASSERT_TRUE(scroller);
+        const QPointF inContent = item->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
+                                                  QPointF(item->width() / 2, item->height() / 2));
+        scroller->setProperty("contentY", std::max(0.0, inContent.y() - window->height() / 2));
+        // Rows that just came lay out their controls on the next polish.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+        const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+        ASSERT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(centre))
+            << item->objectName().toStdString() << " at " << centre.x() << "," << centre.y();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QCoreApplication::processEvents();
+    }
+
+    QQuickItem* choiceCard(const QString& title) const
+    {
+        QQuickItem* cards = find(QStringLiteral("sourceCards"));
+        if (!cards)
+            return nullptr;
+        for (QQuickItem* card : cards->childItems())
+            if (card->objectName() == u"choiceCard" &&
+                card->property("modelData").toMap().value(QStringLiteral("title")).toString() == title)
+                return card;
+        return nullptr;
+    }
+
+    QQmlEngine engine;
+    QString music;
+    test::FakeFolderChooser chooser;
+    std::unique_ptr<LocalFilesStore> store;
+    std::unique_ptr<SetupWindowCoordinator> coordinator;
+};
+
+TEST_F(SourcePages, FloatingPlayerPlacementLayoutAndTheLocalFilesCard)
+{
+    open(QStringLiteral("Floating player"));
+    ASSERT_TRUE(find(QStringLiteral("expandArtworkRow")));
+    EXPECT_TRUE(choiceCard(QStringLiteral("YouTube")));
+    EXPECT_FALSE(choiceCard(QStringLiteral("Local Files"))) << "switched off";
+
+    // "Menu bar" in the placement control: the layout footer names the
+    // stored layout and the expand row goes.
+    QQuickItem* placement = find(QStringLiteral("placementControl"));
+    ASSERT_TRUE(placement);
+    QQuickItem* menuBar = nullptr;
+    for (QQuickItem* segment : test::visibleItems(placement, QStringLiteral("segment")))
+        if (segment->property("modelData").toMap().value(QStringLiteral("id")) == QStringLiteral("menuBar"))
+            menuBar = segment;
+    click(menuBar);
+    EXPECT_EQ(settings->playerPlacement(), PlayerPlacement::menuBar);
+    EXPECT_FALSE(find(QStringLiteral("expandArtworkRow")));
+
+    // Local Files picked without a folder opens the chooser at once.
+    settings->setLocalFilesEnabled(true);
+    QCoreApplication::processEvents();
+    chooser.answer = music;
+    click(choiceCard(QStringLiteral("Local Files")));
+    EXPECT_EQ(chooser.asked, 1);
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::localFiles);
+    ASSERT_TRUE(test::scanEndsWith(*store, 2));
+    QQuickItem* folderRow = find(QStringLiteral("folderRow"));
+    ASSERT_TRUE(folderRow);
+    EXPECT_EQ(folderRow->property("title").toString(), QStringLiteral("Music"));
+    EXPECT_EQ(folderRow->property("subtitle").toString(), QStringLiteral("2 songs"));
+    EXPECT_FALSE(find(QStringLiteral("artworkSourceRow")));
+}
+
+TEST_F(SourcePages, LocalFilesSwitchChooseAndForgetByClicks)
+{
+    open(QStringLiteral("Local files"));
+    EXPECT_FALSE(find(QStringLiteral("localFilesFolderRow")));
+    click(find(QStringLiteral("localFilesSwitch")));
+    EXPECT_TRUE(settings->localFilesEnabled());
+    QQuickItem* row = find(QStringLiteral("localFilesFolderRow"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("No folder chosen"));
+    EXPECT_FALSE(find(QStringLiteral("localFilesRescanRow")));
+
+    chooser.answer = music;
+    click(find(QStringLiteral("localFilesFolderButton")));
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::localFiles);
+    ASSERT_TRUE(test::scanEndsWith(*store, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->property("value").toString(), QStringLiteral("2 songs"));
+    EXPECT_TRUE(find(QStringLiteral("localFilesRescanButton"))->isEnabled());
+
+    click(find(QStringLiteral("localFilesForgetButton")));
+    EXPECT_FALSE(store->isConfigured());
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
+    EXPECT_FALSE(find(QStringLiteral("localFilesRescanRow")));
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("No folder chosen"));
+}
+
+} // namespace
+} // namespace larkspin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QQuickItem>
+#include <QString>
+
+#include <functional>
+
+namespace larkspin::test {
+
+// The visible items under `root` named `name`, in the visual tree (a
+// Repeater's delegates are not its QObject children), depth first.
+inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == name)
+            found.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (root)
+        walk(root);
+    return found;
+}
+
+} // namespace larkspin::test

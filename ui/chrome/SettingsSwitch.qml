@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Larkspin
+
+// An on/off setting of a settings row: a small switch whose label is hidden
+// and kept as its accessible name. `on` is the setting; a click emits
+// toggledTo(value) and the switch follows `on` again, so it never shows a
+// state the setting did not take.
+Item {
+    id: root
+
+    property string label
+    property bool on
+    signal toggledTo(bool value)
+
+    implicitWidth: Math.round(control.implicitWidth * 0.6)
+    implicitHeight: Math.round(control.implicitHeight * 0.6)
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checked: on
+
+    Switch {
+        id: control
+        objectName: "settingsSwitch"
+        anchors.centerIn: parent
+        scale: 0.6
+        checked: root.on
+        text: root.label
+        display: AbstractButton.IconOnly
+        onToggled: {
+            root.toggledTo(checked)
+            checked = Qt.binding(() => root.on)
+        }
+    }
+}
