@@ -9,10 +9,15 @@
 #include "platform/standin/StandinSystemSettingsOpener.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/FloatingPlayerPage.h"
 #include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
+#include "ui/setup/ServerPage.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
@@ -115,11 +120,18 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
     LocalFilesStore& localFiles = localFilesStore();
     auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
     FloatingPlayerPage::Services player{*settingsStore_, *setupModel_, localFiles, *folderChoice, spotifyApp_};
-    return {
+    QVariantMap pages{
         {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
         {QStringLiteral("Local files"),
          QVariant::fromValue<QObject*>(new LocalFilesPage(*settingsStore_, localFiles, *folderChoice, &view))},
     };
+    // None when the environment brings its own Subsonic player.
+    if (SubsonicStore* subsonic = subsonicStore()) {
+        ServerPage::Services server{*settingsStore_, *subsonic, SubsonicSession::shared().trust(),
+                                    [] { return SubsonicCredentialsStore::isConfigured(); }};
+        pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
+    }
+    return pages;
 }
 
 void AppDelegate::settingsDidShow()

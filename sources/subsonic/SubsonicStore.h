@@ -139,6 +139,9 @@ public:
     std::optional<QString> pinnedCertificateHost() const;
     QString pinnedCertificateHostText() const { return pinnedCertificateHost().value_or(QString()); }
     void forgetPinnedCertificate();
+    // Mirrors the trust coordinator's pending prompt now, without waiting
+    // for its change notification.
+    void refreshCertificatePrompt();
 
     // Pings the server at most every 6 s unless forced.
     void scheduleHealthCheck(const QString& reason, bool force);
@@ -270,7 +273,6 @@ private:
     QCoro::Task<bool> restoreStoredItems();
     // Sets the storage warning to `failure` once the write ends, if it fails.
     void warnIfWriteFails(QCoro::Task<Result<void>> write, QString failure);
-    void refreshCertificatePrompt();
     void refreshCustomHeaderNames();
     void log(const QString& line);
     bool allowsInsecureHTTP(const QUrl& url) const;

@@ -46,6 +46,7 @@ Item {
                 pages: ({
                     "Floating player": root.pageModels["Floating player"] ? floatingPlayerPage : null,
                     "Local files": root.pageModels["Local files"] ? localFilesPage : null,
+                    "Server": root.pageModels["Server"] ? serverPage : null,
                 })
             }
         }
@@ -58,6 +59,11 @@ Item {
     Component {
         id: localFilesPage
         LocalFilesSettings { page: root.pageModels["Local files"] }
+    }
+
+    Component {
+        id: serverPage
+        ServerSettings { page: root.pageModels["Server"] }
     }
 
     Component {
