@@ -28,6 +28,7 @@ Column {
             }
         }
         SetupStepRow {
+            objectName: "serverURLRow"
             visible: root.page.showsServerRows
             icon: "server.rack"
             accent: SettingsTint.source

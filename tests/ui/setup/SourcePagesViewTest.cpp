@@ -1,7 +1,16 @@
-// The Floating player and Local files pages in the real settings window,
-// offscreen, over the real local-files store and a generated music folder;
-// the clicks go to the real controls. The folder chooser is a fake.
+// The Floating player, Local files and Server pages in the real settings
+// window, offscreen, over the real local-files store with a generated music
+// folder and the real Subsonic store; the clicks and keys go to the real
+// controls. The folder chooser and the keychain are fakes.
+#include "app/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "tests/support/FakeKeychainBackend.h"
+#include "tests/support/FreePort.h"
 #include "tests/playback/FakeAudioPlayer.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/ui/setup/FakeFolderChooser.h"
@@ -11,6 +20,7 @@
 #include "ui/setup/FloatingPlayerPage.h"
 #include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
+#include "ui/setup/ServerPage.h"
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 
@@ -40,6 +50,8 @@ protected:
         deps.player = std::make_unique<test::FakeAudioPlayer>();
         deps.log = [](const QString&, const QString&) {};
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
+        KeychainStore::setBackend(keychain);
+        subsonic = std::make_unique<SubsonicStore>(settings.get(), clock, session);
         settings->markSetupCompleted();
         makeModel();
         SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, nullptr,
@@ -55,7 +67,12 @@ protected:
                                                                new FloatingPlayerPage(player, &view))},
                                                           {QStringLiteral("Local files"),
                                                            QVariant::fromValue<QObject*>(new LocalFilesPage(
-                                                               *settings, *store, *choice, &view))}};
+                                                               *settings, *store, *choice, &view))},
+                                                          {QStringLiteral("Server"),
+                                                           QVariant::fromValue<QObject*>(new ServerPage(
+                                                               ServerPage::Services{*settings, *subsonic, trust,
+                                                                                    [] { return false; }},
+                                                               &view))}};
                                                   }};
         coordinator = std::make_unique<SetupWindowCoordinator>(std::move(services));
     }
@@ -64,6 +81,10 @@ protected:
         coordinator.reset();
         store->waitForBackgroundWork();
         store.reset();
+        subsonic.reset();
+        SubsonicCredentialsStore::resetForTesting();
+        SubsonicHeadersStore::resetForTesting();
+        KeychainStore::setBackend(nullptr);
     }
 
     QQuickWindow* open(const QString& page)
@@ -100,6 +121,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Types into the focused field, a key at a time.
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(coordinator->window(), c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+
     QQuickItem* choiceCard(const QString& title) const
     {
         QQuickItem* cards = find(QStringLiteral("sourceCards"));
@@ -116,6 +145,10 @@ protected:
     QString music;
     test::FakeFolderChooser chooser;
     std::unique_ptr<LocalFilesStore> store;
+    std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
+    SubsonicTrustCoordinator trust;
+    SubsonicSession session{trust};
+    std::unique_ptr<SubsonicStore> subsonic;
     std::unique_ptr<SetupWindowCoordinator> coordinator;
 };
 
@@ -177,6 +210,59 @@ TEST_F(SourcePages, LocalFilesSwitchChooseAndForgetByClicks)
     EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
     EXPECT_FALSE(find(QStringLiteral("localFilesRescanRow")));
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("No folder chosen"));
+}
+
+TEST_F(SourcePages, ServerSwitchHeadersAndATestThatFailsByClicksAndKeys)
+{
+    open(QStringLiteral("Server"));
+    EXPECT_FALSE(find(QStringLiteral("connectionRow")));
+    click(find(QStringLiteral("selfHostedSwitch")));
+    EXPECT_TRUE(settings->selfHostedEnabled());
+    QQuickItem* connection = find(QStringLiteral("connectionRow"));
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->property("value").toString(), QStringLiteral("Not connected"));
+    EXPECT_FALSE(find(QStringLiteral("disconnectRow")));
+
+    // A header typed into the two fields and added; its row removes it.
+    QQuickItem* add = find(QStringLiteral("addHeaderButton"));
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    for (const auto& [field, text] : {std::pair{"headerNameField", "X-Gateway"}, std::pair{"headerValueField", "t0k"}}) {
+        QQuickItem* box = find(QStringLiteral("settingsTextField"));
+        for (QQuickItem* candidate : test::visibleItems(find(QString::fromLatin1(field)), QStringLiteral("settingsTextField")))
+            box = candidate;
+        click(box);
+        type(QString::fromLatin1(text));
+    }
+    EXPECT_TRUE(add->isEnabled());
+    click(add);
+    EXPECT_EQ(subsonic->customHeaderNames(), QStringList{QStringLiteral("X-Gateway")});
+    QQuickItem* headerRow = find(QStringLiteral("headerRow"));
+    ASSERT_TRUE(headerRow);
+    EXPECT_EQ(headerRow->property("title").toString(), QStringLiteral("X-Gateway"));
+    click(find(QStringLiteral("removeHeaderButton")));
+    EXPECT_TRUE(subsonic->customHeaderNames().isEmpty());
+    EXPECT_FALSE(find(QStringLiteral("headerRow")));
+
+    // A plain-HTTP address on this machine where nothing listens: the row
+    // warns, and the test fails with the store's text.
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort());
+    click(test::visibleItems(find(QStringLiteral("serverURLField")), QStringLiteral("settingsTextField")).value(0));
+    type(address);
+    EXPECT_EQ(subsonic->serverURL(), address);
+    EXPECT_EQ(find(QStringLiteral("serverURLRow"))->property("subtitle").toString(),
+              QStringLiteral("Warning: HTTP is allowed only for local-network Subsonic servers. Prefer HTTPS."));
+    click(test::visibleItems(find(QStringLiteral("usernameField")), QStringLiteral("settingsTextField")).value(0));
+    type(QStringLiteral("alice"));
+    click(test::visibleItems(find(QStringLiteral("passwordField")), QStringLiteral("settingsTextField")).value(0));
+    type(QStringLiteral("secret"));
+    click(find(QStringLiteral("testAndSaveButton")));
+    EXPECT_TRUE(test::waitUntil([&] { return connection->property("value").toString() == u"Error"; }, 10000));
+    EXPECT_FALSE(connection->property("subtitle").toString().isEmpty());
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
+    QQuickItem* password =
+        test::visibleItems(find(QStringLiteral("passwordField")), QStringLiteral("settingsTextField")).value(0);
+    EXPECT_TRUE(password->property("text").toString().isEmpty());
 }
 
 } // namespace
