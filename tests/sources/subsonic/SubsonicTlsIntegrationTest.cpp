@@ -8,6 +8,7 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/support/FakeKeychainBackend.h"
+#include "tests/support/SubsonicTlsServer.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QCoroTask>
@@ -35,69 +36,8 @@ namespace {
 
 using Kind = SubsonicClientError::Kind;
 
-const QByteArray pingBody = R"({"subsonic-response":{"status":"ok","version":"1.16.1"}})";
-
-QByteArray songBody()
-{
-    QByteArray song;
-    for (int i = 0; i < 200'000; ++i) {
-        song.append(char(i * 13));
-    }
-    return song;
-}
-
-// An HTTPS server on 127.0.0.1 with a certificate made by the test: "ping"
-// answers the API's "ok", every other path a fixed "song". One request per
-// connection.
-class TlsServer {
-public:
-    TlsServer(const QString& certificatePath, const QString& keyPath)
-    {
-        QFile certificateFile(certificatePath);
-        QFile keyFile(keyPath);
-        if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-            return;
-        }
-        certificate = QSslCertificate(certificateFile.readAll(), QSsl::Pem);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(certificate);
-        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server_.setSslConfiguration(tls);
-        QObject::connect(&server_, &QSslServer::pendingConnectionAvailable, &server_, [this] { accept(); });
-        server_.listen(QHostAddress::LocalHost, 0);
-    }
-
-    quint16 port() const { return server_.serverPort(); }
-    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
-    int served() const { return served_; }
-
-    QSslCertificate certificate;
-
-private:
-    void accept()
-    {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                if (!buffer->contains("\r\n\r\n")) {
-                    return;
-                }
-                ++served_;
-                const QByteArray target = buffer->split(' ').value(1);
-                const QByteArray body = target.startsWith("/rest/ping.view") ? pingBody : songBody();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + body);
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    QSslServer server_;
-    int served_ = 0;
-};
+using test::TlsServer;
+using test::songBody;
 
 // An HTTP proxy that answers CONNECT and tunnels every connection to one
 // loopback port, whatever host was asked for: how a public host name reaches
