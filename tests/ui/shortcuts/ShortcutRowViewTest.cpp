@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@ protected:
         view.requestActivate();
         EXPECT_TRUE(test::waitUntil([this] { return QGuiApplication::focusWindow() == &view; }));
         QCoreApplication::processEvents();
+        // Positions are read after the first layout, however busy the machine.
+        EXPECT_TRUE(QQuickTest::qWaitForPolish(&view));
         return item;
     }
 
@@ -138,13 +141,16 @@ TEST_F(ShortcutRowView, TheOnboardingResetKeepsItsPlaceAndRestoresTheDefault)
     ASSERT_TRUE(reset);
     EXPECT_DOUBLE_EQ(reset->opacity(), 0.0);
     EXPECT_FALSE(reset->isEnabled());
-    const double capsX = find("shortcutCaps")->x();
+    // The caps' trailing edge: a chord of other keys may be wider or narrower.
+    const auto capsEnd = [this] { return find("shortcutCaps")->x() + find("shortcutCaps")->width(); };
+    const double capsX = capsEnd();
 
     ASSERT_FALSE(settings().setShortcut(HotKeyChord{124, HotKeyChord::controlModifier | HotKeyChord::commandModifier},
                                         HotKeyAction::next));
     QCoreApplication::processEvents();
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&view));
     EXPECT_DOUBLE_EQ(reset->opacity(), 1.0);
-    EXPECT_DOUBLE_EQ(find("shortcutCaps")->x(), capsX) << "the caps do not move when the reset button shows";
+    EXPECT_DOUBLE_EQ(capsEnd(), capsX) << "the caps do not move when the reset button shows";
 
     click(reset);
     EXPECT_EQ(settings().effectiveShortcut(HotKeyAction::next), defaultHotKeyChord(HotKeyAction::next));
