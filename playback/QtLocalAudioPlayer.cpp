@@ -2,6 +2,7 @@
 
 #include "core/async/NextTurn.h"
 #include "core/async/NumberPolicy.h"
+#include "core/ProcessMemory.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -50,6 +51,12 @@ void QtLocalAudioPlayer::clear(Slot& slot)
     if (slot.player != nullptr) {
         slot.player->disconnect(this);
         slot.player->stop();
+        // The file's pipeline threads allocated from heaps of their own, and
+        // what they freed stays resident unless given back: a queue that
+        // looped grew by about a megabyte a minute, half of it such pages.
+        // The output goes after the player, so by then both are gone.
+        connect(slot.output, &QObject::destroyed, this,
+                [this] { onNextTurn(this, [] { ProcessMemory::giveBackFreedPages(); }); });
         slot.player->deleteLater();
         slot.output->deleteLater();
         slot.player = nullptr;

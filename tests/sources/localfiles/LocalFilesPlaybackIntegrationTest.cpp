@@ -164,6 +164,28 @@ TEST_F(LocalFilesIntegration, NoMediaPlayerExistsUntilAFileIsLoaded)
     EXPECT_EQ(audio.findChildren<QMediaPlayer*>().size(), 2);
 }
 
+// A queue that loops loads files without end: what a replaced file had
+// (its media player and audio output) goes, whichever way it was replaced.
+TEST_F(LocalFilesIntegration, NothingOfAReplacedFileStaysBehind)
+{
+    writeWav(music + QStringLiteral("/01 a.wav"), 0.5);
+    writeWav(music + QStringLiteral("/02 b.wav"), 0.5);
+    QtLocalAudioPlayer audio;
+    for (int round = 0; round < 8; ++round) {
+        audio.setCurrentItem(music + QStringLiteral("/01 a.wav"));
+        audio.setNextItem(music + QStringLiteral("/02 b.wav"));
+        audio.setNextItem(music + QStringLiteral("/01 a.wav"));
+        if (round % 2 == 1) {
+            audio.removeNextItem();
+        }
+    }
+    audio.removeAllItems();
+    audio.setCurrentItem(music + QStringLiteral("/02 b.wav"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(audio.findChildren<QMediaPlayer*>().size(), 1);
+    EXPECT_EQ(audio.findChildren<QAudioOutput*>().size(), 1);
+}
+
 TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
 {
     writeBytes(music + QStringLiteral("/01 broken.wav"), QByteArray("RIFF----WAVEjunkjunkjunk"));
