@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Larkspin
 
-// An on/off setting of a settings row: a small switch whose label is hidden
-// and kept as its accessible name. `on` is the setting; a click emits
+// An on/off setting of a settings row: a small switch without a drawn
+// label; the row's title is its accessible name. `on` is the setting; a click emits
 // toggledTo(value) and the switch follows `on` again, so it never shows a
 // state the setting did not take.
 Item {
@@ -25,8 +25,8 @@ Item {
         anchors.centerIn: parent
         scale: 0.6
         checked: root.on
-        text: root.label
-        display: AbstractButton.IconOnly
+        // The label is the row's title; the switch draws none of its own.
+        Accessible.name: root.label
         onToggled: {
             root.toggledTo(checked)
             checked = Qt.binding(() => root.on)
