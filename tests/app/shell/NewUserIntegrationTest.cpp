@@ -1,0 +1,232 @@
+// A new user sets Larkspin up by clicks, as a person would: the real program
+// on an X server of the test's own with a tray host, driven with xdotool at
+// the places its windows show their controls. First launch, Settings from
+// the status item's menu, a generated music folder picked in the folder
+// dialog, Local Files as the source, a song playing in the panel; then the
+// supysonic server (behind the token-checking proxy) entered on the Server
+// page and signed in.
+#include "settings/SettingsStore.h"
+#include "tests/app/shell/LaunchedApp.h"
+#include "tests/sources/localfiles/LocalFilesFixtures.h"
+#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/VirtualDisplay.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <functional>
+
+namespace larkspin::test {
+namespace {
+
+struct Window {
+    QString id;
+    QString title;
+    QRect frame;
+};
+
+class NewUser : public LaunchedAppOn<SupysonicFixture> {
+protected:
+    void SetUp() override
+    {
+        LaunchedAppOn<SupysonicFixture>::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        for (const char* tool : {"xdotool", "xwininfo", "trayer"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+            }
+        }
+        QString why = display.start();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        why = display.startTray();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        music = path(QStringLiteral("Music"));
+        writeWav(music + QStringLiteral("/Album/01 first.wav"), 20);
+        writeWav(music + QStringLiteral("/02 second.wav"), 20);
+    }
+    void TearDown() override
+    {
+        LaunchedAppOn<SupysonicFixture>::TearDown();
+        display.stop();
+    }
+
+    QProcess* start()
+    {
+        QProcessEnvironment env = display.environment();
+        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+        return launch({}, env);
+    }
+
+    QString runTool(const QString& program, const QStringList& arguments) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(display.environment());
+        p.start(program, arguments);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The program's mapped windows, from the X server's own list.
+    QList<Window> windows() const
+    {
+        static const QRegularExpression line(
+            QStringLiteral(R"re((0x[0-9a-f]+) "([^"]*)": \("larkspin" "Larkspin"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re"));
+        QList<Window> out;
+        for (const auto& m : line.globalMatch(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))) {
+            out.append({m.captured(1), m.captured(2),
+                        QRect(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(3).toInt(), m.captured(4).toInt())});
+        }
+        return out;
+    }
+
+    // Waits (bounded) for a window the predicate picks.
+    std::optional<Window> waitForWindow(const std::function<bool(const Window&)>& wanted, int timeoutMs = 15000) const
+    {
+        std::optional<Window> found;
+        waitUntil(
+            [&] {
+                for (const Window& w : windows()) {
+                    if (wanted(w)) {
+                        found = w;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs, 100);
+        return found;
+    }
+    std::optional<Window> waitForWindow(QSize size) const
+    {
+        return waitForWindow([size](const Window& w) { return w.frame.size() == size; });
+    }
+
+    void click(QPoint at, int button = 1)
+    {
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("click"), QString::number(button)});
+        QThread::msleep(300); // a person's pace; the waits below are bounded
+    }
+    void click(const Window& w, int x, int y) { click(w.frame.topLeft() + QPoint(x, y)); }
+    // A sidebar row; the page comes in with a short movement before its
+    // controls stand where they are clicked.
+    void openPage(const Window& settings, int y)
+    {
+        click(settings, 80, y);
+        QThread::msleep(1000);
+    }
+    void type(const QString& text)
+    {
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+    }
+
+    // The icon the tray host holds: the program's small window in the tray.
+    std::optional<Window> statusItem() const
+    {
+        return waitForWindow([](const Window& w) {
+            return w.frame.width() > 8 && w.frame.width() <= 40 && w.frame.height() > 8 && w.frame.height() <= 40;
+        });
+    }
+
+    // The status item's menu, then its first item.
+    void openSettingsFromTheMenu()
+    {
+        const std::optional<Window> icon = statusItem();
+        ASSERT_TRUE(icon) << "no status item";
+        click(icon->frame.center(), 3);
+        const std::optional<Window> menu =
+            waitForWindow([](const Window& w) { return w.frame.width() > 100 && w.frame.height() < 80; });
+        ASSERT_TRUE(menu) << "no menu";
+        click(*menu, 60, 10);
+    }
+
+    QJsonObject storedSettings() const
+    {
+        QFile file(SettingsStore::defaultFilePath());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    VirtualDisplay display;
+    QString music;
+};
+
+TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
+{
+    QProcess* app = start();
+    ASSERT_GE(waitForStartup(app, 30'000), 0) << app->readAll().toStdString();
+
+    // First launch: the first-run card; its button opens the player.
+    openSettingsFromTheMenu();
+    const std::optional<Window> card = waitForWindow(QSize(620, 680));
+    ASSERT_TRUE(card) << logText().toStdString();
+    click(*card, 310, 384);
+    ASSERT_TRUE(waitUntil([&] { return storedSettings().value(QStringLiteral("setupCompleted")).toBool(); }, 10'000));
+
+    // Settings again: the settings window.
+    openSettingsFromTheMenu();
+    const std::optional<Window> settings = waitForWindow(QSize(760, 720));
+    ASSERT_TRUE(settings);
+    openPage(*settings, 346);   // Local files
+    click(*settings, 710, 164); // its switch
+    click(*settings, 672, 234); // Choose Folder…
+    const std::optional<Window> dialog =
+        waitForWindow([](const Window& w) { return w.title.startsWith(u"Choose a folder of music"); });
+    ASSERT_TRUE(dialog) << "no folder dialog";
+    click(*dialog, 290, dialog->frame.height() - 54); // the folder's name field
+    type(music);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(logged(QStringLiteral("localfiles: scanned tracks=2"), 20'000)) << logText().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"local_files"; }, 10'000));
+
+    // The Floating player page shows Local Files chosen; the panel plays.
+    openPage(*settings, 79);    // Floating player
+    const std::optional<Window> icon = statusItem();
+    ASSERT_TRUE(icon);
+    click(icon->frame.center(), 1);
+    const std::optional<Window> panel =
+        waitForWindow([](const Window& w) { return w.frame.width() == 286 && w.frame.height() < 200; });
+    ASSERT_TRUE(panel) << "no panel";
+    click(*panel, 149, 94);
+    EXPECT_TRUE(logged(QStringLiteral("reason=stream-started"), 15'000)) << logText().toStdString();
+
+    // The server: Settings from the menu, the Server page, its switch, the
+    // address, the user name and the password, Test and Save.
+    openSettingsFromTheMenu();
+    ASSERT_TRUE(waitForWindow(QSize(760, 720)));
+    QThread::msleep(1000);
+    openPage(*settings, 316);   // Server
+    click(*settings, 710, 164);
+    // The address last: its warning about plain HTTP takes a second line
+    // and moves the rows below it down.
+    click(*settings, 617, 340);
+    type(QString::fromLatin1(user));
+    click(*settings, 617, 383);
+    type(QString::fromLatin1(password));
+    click(*settings, 617, 221);
+    type(proxy->base());
+    click(*settings, 677, 542); // Test and Save
+    EXPECT_TRUE(waitUntil(
+        [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"subsonic"; }, 30'000))
+        << logText().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QByteArray& target : proxy->targets()) {
+                if (target.contains("/rest/getPlaylists")) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        30'000))
+        << "the library was never asked for";
+    EXPECT_EQ(proxy->refused(), 0);
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace larkspin::test
