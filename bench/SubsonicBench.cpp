@@ -6,10 +6,12 @@
 #include "platform/KeychainBackend.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -158,13 +160,15 @@ struct Fixture {
     Fixture()
     {
         KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
-        SubsonicCredentialsStore::resetForTesting();
-        (void)QCoro::waitFor(SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt));
+        (void)QCoro::waitFor(credentials.save(server.url("/"), "bench", "token", "salt", std::nullopt));
     }
     LoopbackServer server;
     SystemClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
+    SubsonicCredentialsStore credentials;
+    SubsonicHeadersStore headers;
+    SubsonicTrustStore pins;
+    SubsonicTrustCoordinator trust{pins};
+    SubsonicSession session{trust, credentials, headers};
     SubsonicStreamRelay relay{session};
     SubsonicClient client{session, clock};
     QNetworkAccessManager player;

@@ -7,11 +7,13 @@
 #include "core/async/SystemClock.h"
 #include "platform/KeychainBackend.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicResponse.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -239,8 +241,7 @@ struct SearchFixture {
     SearchFixture()
     {
         KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
-        SubsonicCredentialsStore::resetForTesting();
-        (void)QCoro::waitFor(SubsonicCredentialsStore::save(server.url("/"), "bench", "token", "salt", std::nullopt));
+        (void)QCoro::waitFor(credentials.save(server.url("/"), "bench", "token", "salt", std::nullopt));
         store = std::make_unique<SubsonicStore>(nullptr, clock, session);
         // Let the start-up validation of the stored sign-in finish first.
         QEventLoop loop;
@@ -249,8 +250,11 @@ struct SearchFixture {
     }
     SearchServer server;
     SystemClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
+    SubsonicCredentialsStore credentials;
+    SubsonicHeadersStore headers;
+    SubsonicTrustStore pins;
+    SubsonicTrustCoordinator trust{pins};
+    SubsonicSession session{trust, credentials, headers};
     std::unique_ptr<SubsonicStore> store;
     QNetworkAccessManager bare;
 };

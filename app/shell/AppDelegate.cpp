@@ -47,9 +47,12 @@
 #include "sources/spotify/SpotifyAppStandIn.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicLyricsProvider.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelDismissMonitor.h"
 #include "ui/menubar/StatusBarController.h"
@@ -183,10 +186,15 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     // Subsonic sign-in is stored; the secret store is not read on this
     // thread, so until its cache is filled the chosen source stays, and the
     // store's answer settles it when it comes.
+    subsonicCredentials_ = std::make_unique<SubsonicCredentialsStore>();
+    subsonicHeaders_ = std::make_unique<SubsonicHeadersStore>();
+    subsonicPins_ = std::make_unique<SubsonicTrustStore>();
+    subsonicTrust_ = std::make_unique<SubsonicTrustCoordinator>(*subsonicPins_);
+    subsonicSession_ = std::make_unique<SubsonicSession>(*subsonicTrust_, *subsonicCredentials_, *subsonicHeaders_);
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
-    settingsHooks.subsonicCredentialsStored = []() -> std::optional<bool> {
-        switch (SubsonicCredentialsStore::presence()) {
+    settingsHooks.subsonicCredentialsStored = [credentials = subsonicCredentials_.get()]() -> std::optional<bool> {
+        switch (credentials->presence()) {
         case SubsonicCredentialsStore::Presence::stored:
             return true;
         case SubsonicCredentialsStore::Presence::absent:
@@ -205,7 +213,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     // only for its own songs), then LRCLIB.
     LRCLIBProvider::Options lrclib;
     lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
-    auto subsonicClient = std::make_shared<SubsonicClient>(SubsonicSession::shared(), *clock_);
+    auto subsonicClient = std::make_shared<SubsonicClient>(*subsonicSession_, *clock_);
     lyricsProvider_ = std::make_unique<CompositeLyricsProvider>(QList<std::shared_ptr<LyricsProviding>>{
         std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
         std::make_shared<LRCLIBProvider>(LRCLIBRequestGate::shared(), *clock_, lrclib)});
@@ -246,11 +254,11 @@ AppDelegate::~AppDelegate()
 
 QCoro::Task<> AppDelegate::answerSubsonicLaunchCheck(std::stop_token stop)
 {
-    const Result<void> restored = co_await SubsonicCredentialsStore::restore();
+    const Result<void> restored = co_await subsonicCredentials_->restore();
     if (stop.stop_requested() || !restored) {
         co_return; // gone, or still no answer: the chosen source stays
     }
-    settingsStore_->subsonicCredentialsAnswered(SubsonicCredentialsStore::isConfigured());
+    settingsStore_->subsonicCredentialsAnswered(subsonicCredentials_->isConfigured());
 }
 
 SubsonicStore* AppDelegate::subsonicStore()
@@ -260,7 +268,7 @@ SubsonicStore* AppDelegate::subsonicStore()
         deps.player = std::make_unique<QtLocalAudioPlayer>();
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
         deps.notifications = notifications_.get();
-        subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, SubsonicSession::shared(),
+        subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, *subsonicSession_,
                                                          std::move(deps));
         SleepWake* sleepWake = env_.sleepWake;
         if (!sleepWake && env_.startServices) {

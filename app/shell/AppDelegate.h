@@ -62,7 +62,12 @@ class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
 class InAppPlayback;
+class SubsonicCredentialsStore;
+class SubsonicHeadersStore;
+class SubsonicSession;
 class SubsonicStore;
+class SubsonicTrustCoordinator;
+class SubsonicTrustStore;
 class SystemNowPlaying;
 class UserDefaults;
 class YouTubeSafariExtensionBridge;
@@ -156,6 +161,8 @@ public:
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
     Clock& clock() const { return *clock_; }
+    // The Subsonic server's certificate decisions (pending prompt, pins).
+    SubsonicTrustCoordinator& subsonicTrust() const { return *subsonicTrust_; }
 
     // Lazy, in creation order. The Subsonic store is none when the
     // environment brings its own Subsonic player.
@@ -260,6 +267,14 @@ private:
     // Construction order.
     QPointer<FloatingPanel> window_;
     std::unique_ptr<StatusBarController> statusBar_;
+    // The Subsonic server's sign-in, headers, pins, certificate decisions and
+    // network session: one of each for the run, shared by the settings'
+    // launch check, the store, the lyrics provider and the stream relay.
+    std::unique_ptr<SubsonicCredentialsStore> subsonicCredentials_;
+    std::unique_ptr<SubsonicHeadersStore> subsonicHeaders_;
+    std::unique_ptr<SubsonicTrustStore> subsonicPins_;
+    std::unique_ptr<SubsonicTrustCoordinator> subsonicTrust_;
+    std::unique_ptr<SubsonicSession> subsonicSession_;
     std::unique_ptr<SettingsStore> settingsStore_;
     std::unique_ptr<CompositeLyricsProvider> lyricsProvider_;
     std::unique_ptr<LyricsEngine> lyricsEngine_;

@@ -10,7 +10,6 @@
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "ui/setup/BridgeSetupFacts.h"
@@ -127,8 +126,8 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
     };
     // None when the environment brings its own Subsonic player.
     if (SubsonicStore* subsonic = subsonicStore()) {
-        ServerPage::Services server{*settingsStore_, *subsonic, SubsonicSession::shared().trust(),
-                                    [] { return SubsonicCredentialsStore::isConfigured(); }};
+        ServerPage::Services server{*settingsStore_, *subsonic, *subsonicTrust_,
+                                    [credentials = subsonicCredentials_.get()] { return credentials->isConfigured(); }};
         pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
     }
     return pages;

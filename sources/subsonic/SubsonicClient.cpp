@@ -117,7 +117,7 @@ QUrl SubsonicClient::restBaseURL(const QUrl& serverURL)
 SubsonicResult<QUrl> SubsonicClient::makeURL(const QString& endpoint, bool includeFormatJSON, const Query& extraQuery,
                                              const std::optional<SubsonicCredentials>& signWith) const
 {
-    const std::optional<SubsonicCredentials> credentials = signWith ? signWith : SubsonicCredentialsStore::load();
+    const std::optional<SubsonicCredentials> credentials = signWith ? signWith : session_.credentials().load();
     if (!credentials) {
         return subsonicFail(Kind::notConfigured);
     }
@@ -193,7 +193,7 @@ QCoro::Task<SubsonicResult<SubsonicResponseBody>> SubsonicClient::requestJSON(QS
     if (decoded->status.toLower() == u"ok") {
         co_return std::move(*decoded);
     }
-    const std::optional<SubsonicCredentials> credentials = signWith ? signWith : SubsonicCredentialsStore::load();
+    const std::optional<SubsonicCredentials> credentials = signWith ? signWith : session_.credentials().load();
     const bool usesApiKey = credentials && credentials->apiKey && !credentials->apiKey->isEmpty();
     if (usesApiKey && decoded->error && decoded->error->code == 10) {
         co_return subsonicFail(SubsonicClientError::api(

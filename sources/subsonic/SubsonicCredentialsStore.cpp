@@ -7,37 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <mutex>
-
-namespace larkspin::SubsonicCredentialsStore {
+namespace larkspin {
 
 namespace {
 
-const QString& service()
-{
-    static const QString name = AppConfig::keychainService();
-    return name;
-}
-
-struct Cache {
-    std::mutex lock;
-    bool cacheLoaded = false;
-    std::optional<SubsonicCredentials> cachedCredentials;
-};
-
-Cache& cache()
-{
-    static Cache instance;
-    return instance;
-}
-
-void remember(const std::optional<SubsonicCredentials>& credentials)
-{
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    state.cacheLoaded = true;
-    state.cachedCredentials = credentials;
-}
+using Store = SubsonicCredentialsStore;
 
 std::optional<QUrl> parseURL(const QString& text)
 {
@@ -102,8 +76,8 @@ std::optional<SubsonicCredentials> decode(const QString& text)
 Result<std::optional<SubsonicCredentials>> loadLegacy(const QString& service)
 {
     QString values[4];
-    const char* const accounts[4] = {legacyServerURLAccount, legacyUsernameAccount, legacyTokenAccount,
-                                     legacySaltAccount};
+    const char* const accounts[4] = {Store::legacyServerURLAccount, Store::legacyUsernameAccount,
+                                     Store::legacyTokenAccount, Store::legacySaltAccount};
     for (int i = 0; i < 4; ++i) {
         Result<std::optional<QString>> value = KeychainStore::load(service, QString::fromLatin1(accounts[i]));
         if (!value) {
@@ -124,7 +98,7 @@ Result<std::optional<SubsonicCredentials>> loadLegacy(const QString& service)
 // Runs on the keychain queue.
 Result<std::optional<SubsonicCredentials>> readKeychain(const QString& service)
 {
-    const Result<std::optional<QString>> stored = KeychainStore::load(service, QString::fromLatin1(account));
+    const Result<std::optional<QString>> stored = KeychainStore::load(service, QString::fromLatin1(Store::account));
     if (!stored) {
         return tl::unexpected(stored.error());
     }
@@ -137,65 +111,38 @@ Result<std::optional<SubsonicCredentials>> readKeychain(const QString& service)
     if (legacy && legacy->has_value()) {
         // Copy into the combined item; the legacy items stay until clear(). A
         // failed write is logged by the Keychain layer and retried next run.
-        (void)KeychainStore::save(service, QString::fromLatin1(account), encode(**legacy));
+        (void)KeychainStore::save(service, QString::fromLatin1(Store::account), encode(**legacy));
     }
     return legacy;
 }
 
 } // namespace
 
-QCoro::Task<Result<void>> restore()
+QCoro::Task<Result<void>> SubsonicCredentialsStore::restore()
 {
-    if (isRestored()) {
-        co_return Result<void>{};
-    }
-    co_return co_await KeychainStore::run([service = service()]() -> Result<void> {
-        // A restore queued behind another that already read the item asks
-        // the Keychain no second time (nor shows a second unlock prompt).
-        if (isRestored()) {
-            return {};
-        }
-        Result<std::optional<SubsonicCredentials>> read = readKeychain(service);
-        if (!read) {
-            return tl::unexpected(read.error());
-        }
-        Cache& state = cache();
-        const std::lock_guard guard(state.lock);
-        if (!state.cacheLoaded) {
-            // Unless a save or clear landed meanwhile: what it set is newer.
-            state.cacheLoaded = true;
-            state.cachedCredentials = std::move(*read);
-        }
-        return {};
-    });
+    return cache_.restore([service = AppConfig::keychainService()] { return readKeychain(service); });
 }
 
-bool isRestored()
+bool SubsonicCredentialsStore::isRestored() const
 {
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    return state.cacheLoaded;
+    return cache_.isRestored();
 }
 
-std::optional<SubsonicCredentials> load()
+std::optional<SubsonicCredentials> SubsonicCredentialsStore::load() const
 {
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    return state.cachedCredentials;
+    return cache_.value();
 }
 
-Presence presence()
+SubsonicCredentialsStore::Presence SubsonicCredentialsStore::presence() const
 {
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    if (!state.cacheLoaded) {
+    if (!cache_.isRestored()) {
         return Presence::unknown;
     }
-    return state.cachedCredentials ? Presence::stored : Presence::absent;
+    return load() ? Presence::stored : Presence::absent;
 }
 
-QCoro::Task<Result<void>> save(QUrl serverURL, QString username, QString token, QString salt,
-                               std::optional<QString> apiKey)
+QCoro::Task<Result<void>> SubsonicCredentialsStore::save(QUrl serverURL, QString username, QString token, QString salt,
+                                                          std::optional<QString> apiKey)
 {
     const std::optional<QUrl> url = parseURL(addressText(serverURL));
     std::optional<SubsonicCredentials> credentials;
@@ -205,16 +152,16 @@ QCoro::Task<Result<void>> save(QUrl serverURL, QString username, QString token, 
     if (!credentials) {
         co_return co_await clear();
     }
-    remember(credentials);
-    co_return co_await KeychainStore::run([service = service(), packed = encode(*credentials)] {
+    cache_.remember(credentials);
+    co_return co_await KeychainStore::run([service = AppConfig::keychainService(), packed = encode(*credentials)] {
         return KeychainStore::save(service, QString::fromLatin1(account), packed);
     });
 }
 
-QCoro::Task<Result<void>> clear()
+QCoro::Task<Result<void>> SubsonicCredentialsStore::clear()
 {
-    remember(std::nullopt);
-    co_return co_await KeychainStore::run([service = service()] {
+    cache_.remember(std::nullopt);
+    co_return co_await KeychainStore::run([service = AppConfig::keychainService()] {
         Result<void> outcome;
         for (const char* name : {account, legacyServerURLAccount, legacyUsernameAccount, legacyTokenAccount,
                                  legacySaltAccount}) {
@@ -227,17 +174,9 @@ QCoro::Task<Result<void>> clear()
     });
 }
 
-bool isConfigured()
+bool SubsonicCredentialsStore::isConfigured() const
 {
     return load().has_value();
 }
 
-void resetForTesting()
-{
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    state.cacheLoaded = false;
-    state.cachedCredentials.reset();
-}
-
-} // namespace larkspin::SubsonicCredentialsStore
+} // namespace larkspin

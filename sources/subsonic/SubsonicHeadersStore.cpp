@@ -8,37 +8,9 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 
-#include <mutex>
-
-namespace larkspin::SubsonicHeadersStore {
+namespace larkspin {
 
 namespace {
-
-const QString& service()
-{
-    static const QString name = AppConfig::keychainService();
-    return name;
-}
-
-struct Cache {
-    std::mutex lock;
-    bool cacheLoaded = false;
-    QList<SubsonicCustomHeader> cachedHeaders;
-};
-
-Cache& cache()
-{
-    static Cache instance;
-    return instance;
-}
-
-void remember(const QList<SubsonicCustomHeader>& headers)
-{
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    state.cacheLoaded = true;
-    state.cachedHeaders = headers;
-}
 
 bool isTokenCharacter(char32_t c)
 {
@@ -69,12 +41,12 @@ QList<SubsonicCustomHeader> decode(const QString& text)
         }
         headers.append({object.value(u"name").toString(), object.value(u"value").toString()});
     }
-    return sanitised(headers);
+    return SubsonicHeadersStore::sanitised(headers);
 }
 
 } // namespace
 
-const QSet<QString>& reservedHeaderNames()
+const QSet<QString>& SubsonicHeadersStore::reservedHeaderNames()
 {
     static const QSet<QString> names{
         QStringLiteral("host"),       QStringLiteral("content-length"),   QStringLiteral("connection"),
@@ -85,7 +57,7 @@ const QSet<QString>& reservedHeaderNames()
     return names;
 }
 
-bool isValidName(const QString& name)
+bool SubsonicHeadersStore::isValidName(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > maxNameLength) {
@@ -99,7 +71,7 @@ bool isValidName(const QString& name)
     return !reservedHeaderNames().contains(trimmed.toLower());
 }
 
-bool isValidValue(const QString& value)
+bool SubsonicHeadersStore::isValidValue(const QString& value)
 {
     for (char32_t c : value.toUcs4()) {
         if (c < 0x20 || c == 0x7F) {
@@ -109,7 +81,7 @@ bool isValidValue(const QString& value)
     return true;
 }
 
-std::optional<SubsonicCustomHeader> sanitised(const QString& name, const QString& value)
+std::optional<SubsonicCustomHeader> SubsonicHeadersStore::sanitised(const QString& name, const QString& value)
 {
     const QString trimmedName = name.trimmed();
     const QString trimmedValue = value.trimmed();
@@ -119,7 +91,7 @@ std::optional<SubsonicCustomHeader> sanitised(const QString& name, const QString
     return SubsonicCustomHeader{trimmedName, trimmedValue};
 }
 
-QList<SubsonicCustomHeader> sanitised(const QList<SubsonicCustomHeader>& headers)
+QList<SubsonicCustomHeader> SubsonicHeadersStore::sanitised(const QList<SubsonicCustomHeader>& headers)
 {
     QList<SubsonicCustomHeader> result;
     QSet<QString> taken;
@@ -137,62 +109,47 @@ QList<SubsonicCustomHeader> sanitised(const QList<SubsonicCustomHeader>& headers
     return result;
 }
 
-QCoro::Task<Result<void>> restore()
+QCoro::Task<Result<void>> SubsonicHeadersStore::restore()
 {
-    {
-        Cache& state = cache();
-        const std::lock_guard guard(state.lock);
-        if (state.cacheLoaded) {
-            co_return Result<void>{};
+    return cache_.restore([service = AppConfig::keychainService()]() -> Result<QList<SubsonicCustomHeader>> {
+        const Result<std::optional<QString>> stored = KeychainStore::load(service, QString::fromLatin1(account));
+        if (!stored) {
+            return tl::unexpected(stored.error());
         }
-    }
-    const Result<std::optional<QString>> stored = co_await KeychainStore::run(
-        [service = service()] { return KeychainStore::load(service, QString::fromLatin1(account)); });
-    if (!stored) {
-        co_return tl::unexpected(stored.error());
-    }
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    if (!state.cacheLoaded) {
-        // Unless a save or clear landed meanwhile: it is newer.
-        state.cacheLoaded = true;
-        state.cachedHeaders = stored->has_value() ? decode(**stored) : QList<SubsonicCustomHeader>{};
-    }
-    co_return Result<void>{};
+        return stored->has_value() ? decode(**stored) : QList<SubsonicCustomHeader>{};
+    });
 }
 
-QList<SubsonicCustomHeader> load()
+QList<SubsonicCustomHeader> SubsonicHeadersStore::load() const
 {
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    return state.cachedHeaders;
+    return cache_.value();
 }
 
-QCoro::Task<Result<void>> save(QList<SubsonicCustomHeader> headers)
+QCoro::Task<Result<void>> SubsonicHeadersStore::save(QList<SubsonicCustomHeader> headers)
 {
     const QList<SubsonicCustomHeader> clean = sanitised(headers);
     if (clean.isEmpty()) {
         co_return co_await clear();
     }
-    remember(clean);
+    cache_.remember(clean);
     QJsonArray array;
     for (const SubsonicCustomHeader& header : clean) {
         array.append(QJsonObject{{QStringLiteral("name"), header.name}, {QStringLiteral("value"), header.value}});
     }
-    co_return co_await KeychainStore::run(
-        [service = service(), packed = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))] {
-            return KeychainStore::save(service, QString::fromLatin1(account), packed);
-        });
+    co_return co_await KeychainStore::run([service = AppConfig::keychainService(),
+                                           packed = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))] {
+        return KeychainStore::save(service, QString::fromLatin1(account), packed);
+    });
 }
 
-QCoro::Task<Result<void>> clear()
+QCoro::Task<Result<void>> SubsonicHeadersStore::clear()
 {
-    remember({});
+    cache_.remember({});
     co_return co_await KeychainStore::run(
-        [service = service()] { return KeychainStore::remove(service, QString::fromLatin1(account)); });
+        [service = AppConfig::keychainService()] { return KeychainStore::remove(service, QString::fromLatin1(account)); });
 }
 
-QMap<QString, QString> headerFields()
+QMap<QString, QString> SubsonicHeadersStore::headerFields() const
 {
     QMap<QString, QString> fields;
     for (const SubsonicCustomHeader& header : load()) {
@@ -201,7 +158,7 @@ QMap<QString, QString> headerFields()
     return fields;
 }
 
-void apply(QNetworkRequest& request)
+void SubsonicHeadersStore::apply(QNetworkRequest& request) const
 {
     const QMap<QString, QString> fields = headerFields();
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -209,12 +166,4 @@ void apply(QNetworkRequest& request)
     }
 }
 
-void resetForTesting()
-{
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    state.cacheLoaded = false;
-    state.cachedHeaders.clear();
-}
-
-} // namespace larkspin::SubsonicHeadersStore
+} // namespace larkspin

@@ -3,15 +3,15 @@
 #include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace larkspin {
 
-SubsonicSession::SubsonicSession(SubsonicTrustCoordinator& trust, QObject* parent)
-    : QObject(parent), trust_(trust), manager_(new QNetworkAccessManager(this)),
+SubsonicSession::SubsonicSession(SubsonicTrustCoordinator& trust, SubsonicCredentialsStore& credentials,
+                                 SubsonicHeadersStore& headers, QObject* parent)
+    : QObject(parent), trust_(trust), credentials_(credentials), headers_(headers), manager_(new QNetworkAccessManager(this)),
       tls_(QSslConfiguration::defaultConfiguration())
 {
     tls_.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -22,12 +22,6 @@ SubsonicSession::SubsonicSession(SubsonicTrustCoordinator& trust, QObject* paren
 
 SubsonicSession::~SubsonicSession() = default;
 
-SubsonicSession& SubsonicSession::shared()
-{
-    static SubsonicSession* instance = new SubsonicSession(SubsonicTrustCoordinator::shared(), qApp);
-    return *instance;
-}
-
 QNetworkRequest SubsonicSession::makeRequest(const QUrl& url) const
 {
     QNetworkRequest request(url);
@@ -35,7 +29,7 @@ QNetworkRequest SubsonicSession::makeRequest(const QUrl& url) const
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    SubsonicHeadersStore::apply(request);
+    headers_.apply(request);
     return request;
 }
 

@@ -9,24 +9,28 @@ class QUrl;
 
 namespace larkspin {
 
+class SubsonicCredentialsStore;
+class SubsonicHeadersStore;
 class SubsonicTrustCoordinator;
 
 // The one network access manager every Subsonic transfer runs on, with its
 // own TLS configuration: the system's trust, plus the trust coordinator's
 // per-reply decision for certificates the system refuses. Redirects are
 // followed only within the same origin, so custom headers never reach
-// another host. Main thread only.
+// another host. It holds what every Subsonic request needs: the sign-in,
+// the custom headers and the trust decisions (the objects are kept for its
+// life). Main thread only.
 class SubsonicSession : public QObject {
     Q_OBJECT
 public:
-    explicit SubsonicSession(SubsonicTrustCoordinator& trust, QObject* parent = nullptr);
+    SubsonicSession(SubsonicTrustCoordinator& trust, SubsonicCredentialsStore& credentials,
+                    SubsonicHeadersStore& headers, QObject* parent = nullptr);
     ~SubsonicSession() override;
-
-    // The application's session, made on first use over the shared coordinator.
-    static SubsonicSession& shared();
 
     QNetworkAccessManager& manager() { return *manager_; }
     SubsonicTrustCoordinator& trust() { return trust_; }
+    SubsonicCredentialsStore& credentials() { return credentials_; }
+    SubsonicHeadersStore& headers() { return headers_; }
 
     // A GET request for the address with the TLS configuration, a 60 s
     // inactivity limit, same-origin redirects and the custom headers.
@@ -36,6 +40,8 @@ public:
 
 private:
     SubsonicTrustCoordinator& trust_;
+    SubsonicCredentialsStore& credentials_;
+    SubsonicHeadersStore& headers_;
     QNetworkAccessManager* manager_;
     QSslConfiguration tls_;
 };

@@ -142,7 +142,7 @@ void SubsonicStore::refreshCertificatePrompt()
 void SubsonicStore::refreshCustomHeaderNames()
 {
     QStringList names;
-    for (const SubsonicCustomHeader& header : SubsonicHeadersStore::load()) {
+    for (const SubsonicCustomHeader& header : session_.headers().load()) {
         names.append(header.name);
     }
     if (names != customHeaderNames_) {
@@ -180,7 +180,7 @@ QCoro::Task<> SubsonicStore::resolveForHTTP(QString host)
 std::optional<QUrl> SubsonicStore::normalizedServerURL() const
 {
     std::optional<QUrl> stored;
-    if (const std::optional<SubsonicCredentials> credentials = SubsonicCredentialsStore::load()) {
+    if (const std::optional<SubsonicCredentials> credentials = session_.credentials().load()) {
         stored = credentials->serverURL;
     }
     return SubsonicConnectionPolicy::normalizedServerURL(serverURL_, stored);
@@ -211,7 +211,7 @@ void SubsonicStore::scheduleHealthCheck(const QString& reason, bool force)
         }
         return;
     }
-    if (!SubsonicCredentialsStore::isConfigured()) {
+    if (!session_.credentials().isConfigured()) {
         setConnectionState(ConnectionState::disconnected());
         return;
     }
@@ -227,7 +227,7 @@ void SubsonicStore::scheduleHealthCheck(const QString& reason, bool force)
 
 QCoro::Task<> SubsonicStore::performHealthCheck(QString reason, bool force)
 {
-    if (!SubsonicCredentialsStore::isConfigured()) {
+    if (!session_.credentials().isConfigured()) {
         setConnectionState(ConnectionState::disconnected());
         co_return;
     }
@@ -270,7 +270,7 @@ QCoro::Task<bool> SubsonicStore::restoreStoredItems()
             QStringLiteral("The Keychain could not be read. Larkspin tries again when it is next active.")));
         log(QStringLiteral("subsonic: keychain not readable code=") + error.code);
     };
-    const Result<void> credentials = co_await SubsonicCredentialsStore::restore();
+    const Result<void> credentials = co_await session_.credentials().restore();
     if (lifetime.stop_requested()) {
         co_return false;
     }
@@ -278,19 +278,19 @@ QCoro::Task<bool> SubsonicStore::restoreStoredItems()
         unreadable(credentials.error());
         co_return false;
     }
-    if (const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load()) {
+    if (const std::optional<SubsonicCredentials> stored = session_.credentials().load()) {
         // What the user typed since launch stays.
         if (serverURL_.isEmpty() && username_.isEmpty()) {
             setServerURL(stored->serverURL.toString(QUrl::FullyEncoded));
             setUsername(stored->username);
         }
     }
-    const Result<void> headers = co_await SubsonicHeadersStore::restore();
+    const Result<void> headers = co_await session_.headers().restore();
     if (lifetime.stop_requested()) {
         co_return false;
     }
     refreshCustomHeaderNames();
-    const Result<void> pins = co_await SubsonicTrustStore::restore();
+    const Result<void> pins = co_await session_.trust().pins().restore();
     if (lifetime.stop_requested()) {
         co_return false;
     }
@@ -328,7 +328,7 @@ QCoro::Task<> SubsonicStore::validateStoredConnection()
     if (isLoading() || connectionState_.kind == ConnectionState::Kind::connected) {
         co_return;
     }
-    const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
+    const std::optional<SubsonicCredentials> stored = session_.credentials().load();
     if (!stored) {
         setConnectionState(ConnectionState::disconnected());
         co_return;
@@ -374,8 +374,8 @@ void SubsonicStore::disconnect()
         setSelectedPlaylist(std::nullopt);
     }
     // Both caches are emptied at once; the Keychain deletes follow.
-    QCoro::Task<Result<void>> credentialsCleared = SubsonicCredentialsStore::clear();
-    QCoro::Task<Result<void>> headersCleared = SubsonicHeadersStore::clear();
+    QCoro::Task<Result<void>> credentialsCleared = session_.credentials().clear();
+    QCoro::Task<Result<void>> headersCleared = session_.headers().clear();
     refreshCustomHeaderNames();
     session_.trust().publish(std::nullopt);
     if (certificatePrompt_) {
@@ -406,13 +406,13 @@ std::optional<QString> SubsonicStore::addCustomHeader(const QString& name, const
     if (!SubsonicHeadersStore::sanitised(trimmed, value)) {
         return QStringLiteral("That header name or value is not valid.");
     }
-    QList<SubsonicCustomHeader> headers = SubsonicHeadersStore::load();
+    QList<SubsonicCustomHeader> headers = session_.headers().load();
     headers.removeIf([&](const SubsonicCustomHeader& h) { return h.name.toLower() == trimmed.toLower(); });
     if (headers.size() >= SubsonicHeadersStore::maxHeaders) {
         return QStringLiteral("You can add up to %1 headers.").arg(SubsonicHeadersStore::maxHeaders);
     }
     headers.append({trimmed, value});
-    QCoro::Task<Result<void>> saved = SubsonicHeadersStore::save(headers);
+    QCoro::Task<Result<void>> saved = session_.headers().save(headers);
     refreshCustomHeaderNames();
     log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
     setStorageWarning(QString());
@@ -423,9 +423,9 @@ std::optional<QString> SubsonicStore::addCustomHeader(const QString& name, const
 
 void SubsonicStore::removeCustomHeader(const QString& name)
 {
-    QList<SubsonicCustomHeader> headers = SubsonicHeadersStore::load();
+    QList<SubsonicCustomHeader> headers = session_.headers().load();
     headers.removeIf([&](const SubsonicCustomHeader& h) { return h.name.toLower() == name.toLower(); });
-    QCoro::Task<Result<void>> saved = SubsonicHeadersStore::save(headers);
+    QCoro::Task<Result<void>> saved = session_.headers().save(headers);
     refreshCustomHeaderNames();
     log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
     setStorageWarning(QString());
@@ -440,7 +440,7 @@ std::optional<QString> SubsonicStore::pinnedCertificateHost() const
         return std::nullopt;
     }
     const QString key = SubsonicHostPolicy::hostKey(url->host());
-    if (!SubsonicTrustStore::loadAll().contains(key)) {
+    if (!session_.trust().pins().loadAll().contains(key)) {
         return std::nullopt;
     }
     return key;
@@ -453,9 +453,9 @@ void SubsonicStore::forgetPinnedCertificate()
         return;
     }
     emit pinsChanged();
-    QMap<QString, QString> pins = SubsonicTrustStore::loadAll();
+    QMap<QString, QString> pins = session_.trust().pins().loadAll();
     pins.remove(*host);
-    QCoro::Task<Result<void>> saved = SubsonicTrustStore::persist(pins);
+    QCoro::Task<Result<void>> saved = session_.trust().pins().persist(pins);
     setStorageWarning(QString());
     warnIfWriteFails(std::move(saved), QStringLiteral("The certificate is forgotten for this session, but the "
                                                       "Keychain could not remove it."));

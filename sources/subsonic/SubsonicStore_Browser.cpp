@@ -3,6 +3,7 @@
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
+#include "sources/subsonic/SubsonicSession.h"
 
 #include <QPointer>
 
@@ -184,7 +185,7 @@ bool SubsonicStore::isStarred(const QString& trackID) const
 void SubsonicStore::setStarred(const Track& track, bool starred)
 {
     const QString id = normalizedSongID(track.id);
-    if (id.isEmpty() || !SubsonicCredentialsStore::isConfigured()) {
+    if (id.isEmpty() || !session_.credentials().isConfigured()) {
         return;
     }
     if (starred) {
@@ -215,7 +216,7 @@ void SubsonicStore::setStarred(const Track& track, bool starred)
 
 QCoro::Task<> SubsonicStore::refreshStarredSongs()
 {
-    if (!SubsonicCredentialsStore::isConfigured()) {
+    if (!session_.credentials().isConfigured()) {
         co_return;
     }
     const std::stop_token lifetime = lifetime_.get_token();

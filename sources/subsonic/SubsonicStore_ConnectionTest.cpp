@@ -4,6 +4,7 @@
 #include "sources/subsonic/SubsonicConnectionPolicy.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicHostPolicy.h"
+#include "sources/subsonic/SubsonicSession.h"
 
 namespace larkspin {
 
@@ -80,7 +81,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
     if (!serverURL_.trimmed().isEmpty() || !username_.trimmed().isEmpty()) {
         log(QStringLiteral("subsonic: testing configured connection"));
     }
-    const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
+    const std::optional<SubsonicCredentials> stored = session_.credentials().load();
 
     // A single-label name gets plain HTTP only when it resolves to local
     // addresses; look it up before the candidates are chosen.
@@ -117,7 +118,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
         }
         // Cached at once; the Keychain write ends on its own.
         setStorageWarning(QString());
-        warnIfWriteFails(SubsonicCredentialsStore::save(credentials->serverURL, credentials->username,
+        warnIfWriteFails(session_.credentials().save(credentials->serverURL, credentials->username,
                                                         credentials->token, credentials->salt, credentials->apiKey),
                          QStringLiteral("Connected, but the Keychain could not save the sign-in: it is kept for "
                                         "this session only."));

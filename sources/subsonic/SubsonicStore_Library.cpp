@@ -3,6 +3,7 @@
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
+#include "sources/subsonic/SubsonicSession.h"
 
 #include <stop_token>
 
@@ -54,7 +55,7 @@ void SubsonicStore::ingestSongMetadata(const QList<SubsonicSong>& songs)
 
 QCoro::Task<> SubsonicStore::loadPlaylists()
 {
-    if (!SubsonicCredentialsStore::isConfigured()) {
+    if (!session_.credentials().isConfigured()) {
         co_return;
     }
     setLoading(true);
@@ -147,7 +148,7 @@ void SubsonicStore::select(const Playlist& playlist)
 QCoro::Task<> SubsonicStore::refreshSelected()
 {
     if (!selectedPlaylist_ || selectedPlaylist_->id == LP::localFavoritesID
-        || !SubsonicCredentialsStore::isConfigured()) {
+        || !session_.credentials().isConfigured()) {
         co_return;
     }
     const Playlist selected = *selectedPlaylist_;
@@ -244,7 +245,7 @@ QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist)
         playCurrentTrack(std::nullopt);
         co_return;
     }
-    if (!SubsonicCredentialsStore::isConfigured()) {
+    if (!session_.credentials().isConfigured()) {
         co_return;
     }
     setLoading(true);

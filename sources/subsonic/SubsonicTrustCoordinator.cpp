@@ -6,7 +6,6 @@
 #include "sources/subsonic/SubsonicLogPolicy.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
 
-#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -38,18 +37,12 @@ bool pinCovers(const QSslError& error)
 
 } // namespace
 
-SubsonicTrustCoordinator::SubsonicTrustCoordinator(QObject* parent)
-    : QObject(parent), logger_(std::make_unique<Logger>(SubsonicLogPolicy::logPath()))
+SubsonicTrustCoordinator::SubsonicTrustCoordinator(SubsonicTrustStore& pins, QObject* parent)
+    : QObject(parent), pins_(pins), logger_(std::make_unique<Logger>(SubsonicLogPolicy::logPath()))
 {
 }
 
 SubsonicTrustCoordinator::~SubsonicTrustCoordinator() = default;
-
-SubsonicTrustCoordinator& SubsonicTrustCoordinator::shared()
-{
-    static SubsonicTrustCoordinator* instance = new SubsonicTrustCoordinator(qApp);
-    return *instance;
-}
 
 void SubsonicTrustCoordinator::log(const QString& line)
 {
@@ -70,7 +63,7 @@ SubsonicTrustCoordinator::Outcome SubsonicTrustCoordinator::evaluate(const QStri
     }
     const QSslCertificate leaf = chain.isEmpty() ? QSslCertificate() : chain.first();
     const QString fingerprint = SubsonicCertificatePrompt::fingerprintOf(leaf);
-    const QString pin = SubsonicTrustStore::loadAll().value(key);
+    const QString pin = pins_.loadAll().value(key);
     const bool matches = !fingerprint.isEmpty() && !pin.isEmpty() && fingerprint.compare(pin, Qt::CaseInsensitive) == 0;
     if (matches) {
         bool covered = true;
@@ -135,7 +128,7 @@ QCoro::Task<Result<bool>> SubsonicTrustCoordinator::trustPendingCertificate()
         co_return false;
     }
     // The pin holds from here on; only its Keychain write is awaited.
-    QCoro::Task<Result<void>> pinned = SubsonicTrustStore::pin(prompt->host, prompt->fingerprint);
+    QCoro::Task<Result<void>> pinned = pins_.pin(prompt->host, prompt->fingerprint);
     log(QStringLiteral("subsonic: pinned certificate host=%1 fingerprint=%2").arg(prompt->host, prompt->fingerprint));
     publish(std::nullopt);
     const Result<void> written = co_await std::move(pinned);

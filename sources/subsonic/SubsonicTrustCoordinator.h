@@ -18,6 +18,7 @@ class QNetworkReply;
 namespace larkspin {
 
 class Logger;
+class SubsonicTrustStore;
 
 // Decides every certificate the Subsonic session meets that the system does
 // not trust: a local-network server whose certificate the user pinned is
@@ -34,10 +35,11 @@ class SubsonicTrustCoordinator : public QObject {
 public:
     enum class Outcome { accept, defaultHandling, reject };
 
-    explicit SubsonicTrustCoordinator(QObject* parent = nullptr);
+    // `pins` is kept for the coordinator's life.
+    explicit SubsonicTrustCoordinator(SubsonicTrustStore& pins, QObject* parent = nullptr);
     ~SubsonicTrustCoordinator() override;
 
-    static SubsonicTrustCoordinator& shared();
+    SubsonicTrustStore& pins() { return pins_; }
 
     // The decision for one handshake: `errors` are the verification failures
     // (none: the system trusts the server), `chain` the peer's chain with the
@@ -63,6 +65,7 @@ signals:
 private:
     void log(const QString& line);
 
+    SubsonicTrustStore& pins_;
     mutable std::mutex lock_;
     std::optional<SubsonicCertificatePrompt> storedPrompt_;
     std::unique_ptr<Logger> logger_;

@@ -7,37 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <mutex>
-
-namespace larkspin::SubsonicTrustStore {
+namespace larkspin {
 
 namespace {
-
-const QString& service()
-{
-    static const QString name = AppConfig::keychainService();
-    return name;
-}
-
-struct Cache {
-    std::mutex lock;
-    bool cacheLoaded = false;
-    QMap<QString, QString> cachedPins;
-};
-
-Cache& cache()
-{
-    static Cache instance;
-    return instance;
-}
-
-void remember(const QMap<QString, QString>& pins)
-{
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    state.cacheLoaded = true;
-    state.cachedPins = pins;
-}
 
 QMap<QString, QString> decode(const QString& text)
 {
@@ -59,55 +31,42 @@ QMap<QString, QString> decode(const QString& text)
 
 } // namespace
 
-QCoro::Task<Result<void>> restore()
+QCoro::Task<Result<void>> SubsonicTrustStore::restore()
 {
-    {
-        Cache& state = cache();
-        const std::lock_guard guard(state.lock);
-        if (state.cacheLoaded) {
-            co_return Result<void>{};
+    return cache_.restore([service = AppConfig::keychainService()]() -> Result<QMap<QString, QString>> {
+        const Result<std::optional<QString>> stored = KeychainStore::load(service, QString::fromLatin1(account));
+        if (!stored) {
+            return tl::unexpected(stored.error());
         }
-    }
-    const Result<std::optional<QString>> stored = co_await KeychainStore::run(
-        [service = service()] { return KeychainStore::load(service, QString::fromLatin1(account)); });
-    if (!stored) {
-        co_return tl::unexpected(stored.error());
-    }
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    if (!state.cacheLoaded) {
-        // Unless a pin landed meanwhile: it is newer.
-        state.cacheLoaded = true;
-        state.cachedPins = stored->has_value() ? decode(**stored) : QMap<QString, QString>{};
-    }
-    co_return Result<void>{};
+        return stored->has_value() ? decode(**stored) : QMap<QString, QString>{};
+    });
 }
 
-QMap<QString, QString> loadAll()
+QMap<QString, QString> SubsonicTrustStore::loadAll() const
 {
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    return state.cachedPins;
+    return cache_.value();
 }
 
-QCoro::Task<Result<void>> persist(QMap<QString, QString> pins)
+QCoro::Task<Result<void>> SubsonicTrustStore::persist(QMap<QString, QString> pins)
 {
-    remember(pins);
+    cache_.remember(pins);
     if (pins.isEmpty()) {
-        co_return co_await KeychainStore::run(
-            [service = service()] { return KeychainStore::remove(service, QString::fromLatin1(account)); });
+        co_return co_await KeychainStore::run([service = AppConfig::keychainService()] {
+            return KeychainStore::remove(service, QString::fromLatin1(account));
+        });
     }
     QJsonObject object;
     for (auto it = pins.cbegin(); it != pins.cend(); ++it) {
         object.insert(it.key(), it.value());
     }
     co_return co_await KeychainStore::run(
-        [service = service(), packed = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))] {
+        [service = AppConfig::keychainService(),
+         packed = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))] {
             return KeychainStore::save(service, QString::fromLatin1(account), packed);
         });
 }
 
-QCoro::Task<Result<void>> pin(QString host, QString fingerprint)
+QCoro::Task<Result<void>> SubsonicTrustStore::pin(QString host, QString fingerprint)
 {
     const QString key = SubsonicHostPolicy::hostKey(host);
     if (key.isEmpty() || fingerprint.isEmpty()) {
@@ -118,12 +77,4 @@ QCoro::Task<Result<void>> pin(QString host, QString fingerprint)
     co_return co_await persist(std::move(pins));
 }
 
-void resetForTesting()
-{
-    Cache& state = cache();
-    const std::lock_guard guard(state.lock);
-    state.cacheLoaded = false;
-    state.cachedPins.clear();
-}
-
-} // namespace larkspin::SubsonicTrustStore
+} // namespace larkspin

@@ -4,14 +4,10 @@
 #include "core/async/ManualClock.h"
 #include "sources/localfiles/LocalFileSource.h"
 #include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicStreamSource.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/playback/FakeAudioPlayer.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/TempAppFolders.h"
 
@@ -35,7 +31,7 @@ using test::FakeAudioPlayer;
 // The same queue rules hold whatever a source opens: every case runs once
 // with the local-files resolver (file paths) and once with the Subsonic one
 // (the stream relay's loopback addresses).
-class QueuePlayerTest : public test::TempAppFolders {
+class QueuePlayerTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     enum class Kind { localFiles, subsonic };
 
@@ -43,10 +39,7 @@ protected:
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:9")),
+        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:9")),
                                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
                                                                    QStringLiteral("s4lt"), std::nullopt)));
         QDir().mkpath(path(QStringLiteral("Music")));
@@ -54,9 +47,6 @@ protected:
     void TearDown() override
     {
         queue.reset();
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -124,8 +114,6 @@ protected:
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     SubsonicClient client{session, clock};
     SubsonicStreamRelay relay{session};
     std::unique_ptr<QueuePlayer> queue;

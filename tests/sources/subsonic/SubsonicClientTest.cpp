@@ -2,12 +2,8 @@
 
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicResponse.h"
-#include "sources/subsonic/SubsonicSession.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
@@ -78,28 +74,22 @@ TEST(SubsonicResponse, DecodesStrictlyAllOrNothing)
     EXPECT_FALSE(body->lyricsList->structuredLyrics->first().line->first().start);
 }
 
-class SubsonicClientTest : public test::TempAppFolders {
+class SubsonicClientTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
     }
     void TearDown() override
     {
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
 
     void signIn(std::optional<QString> apiKey = std::nullopt)
     {
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(server.url("/music"), "alice", "tok", "salt", apiKey)));
+        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(server.url("/music"), "alice", "tok", "salt", apiKey)));
     }
 
     SubsonicResult<SubsonicResponseBody> ping()
@@ -110,15 +100,13 @@ protected:
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     SubsonicClient client{session, clock};
 };
 
 TEST_F(SubsonicClientTest, SignsRequestsInOrderAndCarriesCustomHeaders)
 {
     signIn();
-    ASSERT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save({{"X-Access-Key", "secret"}})));
+    ASSERT_TRUE(QCoro::waitFor(headerStore.save({{"X-Access-Key", "secret"}})));
     server.on("/music/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, ok()});
     ASSERT_TRUE(ping());
     ASSERT_EQ(server.requests().size(), 1);
@@ -126,7 +114,6 @@ TEST_F(SubsonicClientTest, SignsRequestsInOrderAndCarriesCustomHeaders)
     EXPECT_EQ(request.target, QByteArray("/music/rest/ping.view?u=alice&t=tok&s=salt&v=1.16.1&c=Larkspin&f=json"));
     EXPECT_EQ(request.headers.value("x-access-key"), QByteArray("secret"));
 
-    SubsonicCredentialsStore::resetForTesting();
     signIn(QStringLiteral("key+1"));
     const auto url = client.makeURL("stream.view", false, {{"id", "a b"}});
     ASSERT_TRUE(url);
@@ -155,7 +142,6 @@ TEST_F(SubsonicClientTest, MapsStatusesAndServerErrors)
          "Server rejected the request."},
     };
     for (const Case& c : cases) {
-        SubsonicCredentialsStore::resetForTesting();
         signIn(c.apiKey);
         server.on("/music/rest/ping.view", LoopbackHttpServer::Reply{c.status, "X", {}, c.body});
         const auto result = ping();
@@ -166,8 +152,7 @@ TEST_F(SubsonicClientTest, MapsStatusesAndServerErrors)
     server.on("/music/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, R"({"subsonic-response":{"status":"Ok"}})"});
     EXPECT_TRUE(ping());
 
-    SubsonicCredentialsStore::resetForTesting();
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::clear()));
+    ASSERT_TRUE(QCoro::waitFor(credentialStore.clear()));
     const auto none = ping();
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().kind, Kind::notConfigured);
@@ -203,8 +188,7 @@ TEST_F(SubsonicClientTest, CapsBodiesAtEightMebibytes)
         QTcpSocket* socket = raw.nextPendingConnection();
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(SubsonicClient::maxResponseBytes + 1) + "\r\n\r\nxx");
     });
-    SubsonicCredentialsStore::resetForTesting();
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort())),
+    ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort())),
                                                "alice", "tok", "salt", std::nullopt)));
     over = QCoro::waitFor(client.getCoverArt("c", 320));
     ASSERT_FALSE(over);

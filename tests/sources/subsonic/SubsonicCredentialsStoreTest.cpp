@@ -41,30 +41,22 @@ SubsonicCredentials apiKeyMode(QString key)
 
 class SubsonicCredentialsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        KeychainStore::setBackend(fake);
-        SubsonicCredentialsStore::resetForTesting();
-    }
-    void TearDown() override
-    {
-        SubsonicCredentialsStore::resetForTesting();
-        KeychainStore::setBackend(nullptr);
-    }
+    void SetUp() override { KeychainStore::setBackend(fake); }
+    void TearDown() override { KeychainStore::setBackend(nullptr); }
 
-    // A new run: the cache is gone, the Keychain stays.
+    // A new run: a new store with nothing cached, the Keychain stays.
     void restart()
     {
-        SubsonicCredentialsStore::resetForTesting();
+        store = std::make_unique<SubsonicCredentialsStore>();
         fake->forgetCalls();
     }
 
     // What the store holds once it has read the Keychain.
-    static std::optional<SubsonicCredentials> loaded()
+    std::optional<SubsonicCredentials> loaded()
     {
-        const Result<void> restored = QCoro::waitFor(SubsonicCredentialsStore::restore());
+        const Result<void> restored = QCoro::waitFor(store->restore());
         EXPECT_TRUE(restored) << (restored ? "" : restored.error().code.toStdString());
-        return SubsonicCredentialsStore::load();
+        return store->load();
     }
 
     void putItem(const char* account, const QByteArray& value) { fake->put(service, account, value); }
@@ -85,12 +77,13 @@ protected:
 
     const QString service = AppConfig::keychainService();
     std::shared_ptr<FakeKeychainBackend> fake = std::make_shared<FakeKeychainBackend>();
+    std::unique_ptr<SubsonicCredentialsStore> store = std::make_unique<SubsonicCredentialsStore>();
 };
 
 TEST_F(SubsonicCredentialsStoreTest, NothingStoredLoadsNoneAndReadsTheKeychainOnce)
 {
     EXPECT_EQ(loaded(), std::nullopt);
-    EXPECT_FALSE(SubsonicCredentialsStore::isConfigured());
+    EXPECT_FALSE(store->isConfigured());
     EXPECT_EQ(fake->calls(), (QStringList{"read:subsonic_credentials_v2", "read:subsonic_server_url"}))
         << "the legacy search ends at the first missing item";
 }
@@ -104,10 +97,10 @@ TEST_F(SubsonicCredentialsStoreTest, AKeychainThatCannotBeReadIsNotTheSameAsNoCr
                                            .toJson());
     for (const char* code : {"keychain_unavailable", "keychain_access_denied"}) {
         fake->failReads(Error{QString::fromLatin1(code), QStringLiteral("not yet")});
-        const Result<void> restored = QCoro::waitFor(SubsonicCredentialsStore::restore());
+        const Result<void> restored = QCoro::waitFor(store->restore());
         ASSERT_FALSE(restored) << code;
         EXPECT_EQ(restored.error().code, QString::fromLatin1(code));
-        EXPECT_FALSE(SubsonicCredentialsStore::isRestored()) << code << ": the next restore asks again";
+        EXPECT_FALSE(store->isRestored()) << code << ": the next restore asks again";
         EXPECT_EQ(fake->callCount("write:") + fake->callCount("remove:"), 0) << code << ": nothing is rewritten";
     }
     fake->failReads(std::nullopt);
@@ -151,20 +144,20 @@ TEST_F(SubsonicCredentialsStoreTest, CombinedItemIsReadThroughTheFormingRule)
         restart();
         putItem("subsonic_credentials_v2", c.json);
         EXPECT_EQ(loaded(), c.expected) << c.name;
-        EXPECT_EQ(SubsonicCredentialsStore::isConfigured(), c.expected.has_value()) << c.name;
+        EXPECT_EQ(store->isConfigured(), c.expected.has_value()) << c.name;
         EXPECT_EQ(fake->callCount("write:"), 0) << c.name << ": an unusable item is neither repaired nor replaced";
     }
 }
 
 TEST_F(SubsonicCredentialsStoreTest, LoadIsCachedForTheRun)
 {
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt)));
+    ASSERT_TRUE(QCoro::waitFor(store->save(kServer, "alice", kToken, kSalt, std::nullopt)));
     restart();
     EXPECT_EQ(loaded(), tokenMode());
 
     putItem("subsonic_credentials_v2", "{}");
     EXPECT_EQ(loaded(), tokenMode());
-    EXPECT_TRUE(SubsonicCredentialsStore::isConfigured());
+    EXPECT_TRUE(store->isConfigured());
     EXPECT_EQ(fake->callCount("read:"), 1);
 }
 
@@ -203,14 +196,14 @@ TEST_F(SubsonicCredentialsStoreTest, IncompleteOrUnusableLegacyItemsLoadNone)
 
 TEST_F(SubsonicCredentialsStoreTest, SaveStoresTheFormedValue)
 {
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, " alice ", kToken + "\n", " " + kSalt, QStringLiteral(" "))));
+    ASSERT_TRUE(QCoro::waitFor(store->save(kServer, " alice ", kToken + "\n", " " + kSalt, QStringLiteral(" "))));
     EXPECT_EQ(storedObject(), (QJsonObject{{"serverURL", kServer.toString(QUrl::FullyEncoded)},
                                            {"username", "alice"},
                                            {"token", kToken},
                                            {"salt", kSalt}}));
     EXPECT_EQ(loaded(), tokenMode());
 
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, QStringLiteral("\tk3y "))));
+    ASSERT_TRUE(QCoro::waitFor(store->save(kServer, "alice", kToken, kSalt, QStringLiteral("\tk3y "))));
     EXPECT_EQ(storedObject(), (QJsonObject{{"serverURL", kServer.toString(QUrl::FullyEncoded)},
                                            {"username", ""},
                                            {"token", ""},
@@ -237,10 +230,10 @@ TEST_F(SubsonicCredentialsStoreTest, SaveWithoutUsableCredentialsClearsEverythin
     for (const Case& c : cases) {
         restart();
         putLegacy();
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt)));
+        ASSERT_TRUE(QCoro::waitFor(store->save(kServer, "alice", kToken, kSalt, std::nullopt)));
         fake->forgetCalls();
 
-        EXPECT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(c.url, c.username, c.token, kSalt, std::nullopt))) << c.name;
+        EXPECT_TRUE(QCoro::waitFor(store->save(c.url, c.username, c.token, kSalt, std::nullopt))) << c.name;
 
         EXPECT_EQ(fake->calls(), (QStringList{"remove:subsonic_credentials_v2", "remove:subsonic_server_url",
                                               "remove:subsonic_username", "remove:subsonic_token",
@@ -253,7 +246,7 @@ TEST_F(SubsonicCredentialsStoreTest, SaveWithoutUsableCredentialsClearsEverythin
 
 TEST_F(SubsonicCredentialsStoreTest, AfterClearTheKeychainIsNotReadAgain)
 {
-    EXPECT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::clear()));
+    EXPECT_TRUE(QCoro::waitFor(store->clear()));
     fake->forgetCalls();
     putItem("subsonic_credentials_v2", QJsonDocument(QJsonObject{{"serverURL", "https://other.example"},
                                                                  {"username", "bob"},
@@ -267,7 +260,7 @@ TEST_F(SubsonicCredentialsStoreTest, AfterClearTheKeychainIsNotReadAgain)
 TEST_F(SubsonicCredentialsStoreTest, KeychainFailuresAreReportedWhileTheRunKeepsItsValue)
 {
     fake->failWrites(Error{"keychain_access_denied", "refused"});
-    const Result<void> saved = QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt));
+    const Result<void> saved = QCoro::waitFor(store->save(kServer, "alice", kToken, kSalt, std::nullopt));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().code, QStringLiteral("keychain_access_denied"));
     EXPECT_EQ(loaded(), tokenMode()) << "the value stays in force for this run";
@@ -275,9 +268,9 @@ TEST_F(SubsonicCredentialsStoreTest, KeychainFailuresAreReportedWhileTheRunKeeps
     EXPECT_EQ(loaded(), std::nullopt) << "but was never stored";
 
     fake->failWrites(std::nullopt);
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(kServer, "alice", kToken, kSalt, std::nullopt)));
+    ASSERT_TRUE(QCoro::waitFor(store->save(kServer, "alice", kToken, kSalt, std::nullopt)));
     fake->failRemoves(Error{"keychain_failed", "broken"});
-    const Result<void> cleared = QCoro::waitFor(SubsonicCredentialsStore::clear());
+    const Result<void> cleared = QCoro::waitFor(store->clear());
     ASSERT_FALSE(cleared);
     EXPECT_EQ(cleared.error().code, QStringLiteral("keychain_failed"));
     EXPECT_EQ(loaded(), std::nullopt);
@@ -285,44 +278,44 @@ TEST_F(SubsonicCredentialsStoreTest, KeychainFailuresAreReportedWhileTheRunKeeps
 
 TEST_F(SubsonicCredentialsStoreTest, AKeychainThatCannotBeAskedIsNeitherStoredNorAbsentUntilItAnswers)
 {
-    using SubsonicCredentialsStore::Presence;
+    using Presence = SubsonicCredentialsStore::Presence;
     putItem("subsonic_credentials_v2",
             R"({"serverURL":"https://music.example.org","username":"alice","token":"t","salt":"s"})");
     for (const char* code : {"keychain_unavailable", "keychain_access_denied", "keychain_failed"}) {
         SCOPED_TRACE(code);
         restart();
-        EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::unknown) << "not read yet";
+        EXPECT_EQ(store->presence(), Presence::unknown) << "not read yet";
         fake->failReads(Error{code, "not yet"});
-        EXPECT_FALSE(QCoro::waitFor(SubsonicCredentialsStore::restore()));
-        EXPECT_EQ(SubsonicCredentialsStore::load(), std::nullopt);
-        EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::unknown)
+        EXPECT_FALSE(QCoro::waitFor(store->restore()));
+        EXPECT_EQ(store->load(), std::nullopt);
+        EXPECT_EQ(store->presence(), Presence::unknown)
             << "a failed read is not remembered as 'nothing stored'";
 
         fake->failReads(std::nullopt);
         EXPECT_TRUE(loaded().has_value());
-        EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::stored);
+        EXPECT_EQ(store->presence(), Presence::stored);
     }
     restart();
     KeychainStore::setBackend(nullptr);
-    EXPECT_FALSE(QCoro::waitFor(SubsonicCredentialsStore::restore()));
-    EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::unknown) << "no secret store installed yet";
+    EXPECT_FALSE(QCoro::waitFor(store->restore()));
+    EXPECT_EQ(store->presence(), Presence::unknown) << "no secret store installed yet";
     KeychainStore::setBackend(fake);
     fake->put(service, "subsonic_credentials_v2", "");
     restart();
     EXPECT_EQ(loaded(), std::nullopt);
-    EXPECT_EQ(SubsonicCredentialsStore::presence(), Presence::absent);
+    EXPECT_EQ(store->presence(), Presence::absent);
 }
 
 TEST_F(SubsonicCredentialsStoreTest, RestoresQueuedTogetherReadTheKeychainOnce)
 {
     putItem("subsonic_credentials_v2",
             R"({"serverURL":"https://music.example.org","username":"alice","token":"t","salt":"s"})");
-    QCoro::Task<Result<void>> first = SubsonicCredentialsStore::restore();
-    QCoro::Task<Result<void>> second = SubsonicCredentialsStore::restore();
+    QCoro::Task<Result<void>> first = store->restore();
+    QCoro::Task<Result<void>> second = store->restore();
     EXPECT_TRUE(QCoro::waitFor(std::move(first)));
     EXPECT_TRUE(QCoro::waitFor(std::move(second)));
     EXPECT_EQ(fake->calls(), QStringList{"read:subsonic_credentials_v2"});
-    EXPECT_EQ(SubsonicCredentialsStore::presence(), SubsonicCredentialsStore::Presence::stored);
+    EXPECT_EQ(store->presence(), SubsonicCredentialsStore::Presence::stored);
 }
 
 } // namespace

@@ -1,11 +1,7 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
@@ -68,37 +64,28 @@ private:
     std::function<void(QTcpSocket*)> onAccept_;
 };
 
-class SubsonicHostileRepliesTest : public test::TempAppFolders {
+class SubsonicHostileRepliesTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         signIn(server.baseUrl());
     }
     void TearDown() override
     {
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
 
     void signIn(const QUrl& url)
     {
-        SubsonicCredentialsStore::resetForTesting();
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(url, "alice", "tok", "salt", std::nullopt)));
+        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(url, "alice", "tok", "salt", std::nullopt)));
     }
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     SubsonicClient client{session, clock};
 };
 
@@ -294,7 +281,7 @@ TEST_F(SubsonicHostileRepliesTest, BrokenConnectionsAndMalformedTlsFailCleanly)
 
 TEST_F(SubsonicHostileRepliesTest, RedirectToAnotherOriginIsNotFollowedWithTheHeaders)
 {
-    ASSERT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save({{"X-Gate", "secret"}})));
+    ASSERT_TRUE(QCoro::waitFor(headerStore.save({{"X-Gate", "secret"}})));
     LoopbackHttpServer elsewhere;
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{
                                      302, "Found", {{"Location", elsewhere.url("/rest/ping.view").toEncoded()}}, {}});
@@ -333,7 +320,7 @@ TEST_F(SubsonicHostileRepliesTest, HostileHeaderNamesAndValuesNeverReachTheWire)
     for (const Case& c : cases) {
         all.append({c.name, c.value});
     }
-    EXPECT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save(all)));
+    EXPECT_TRUE(QCoro::waitFor(headerStore.save(all)));
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, envelope(R"("x":1)")});
     ASSERT_TRUE(QCoro::waitFor(client.requestJSON("ping", {})));
     const auto& headers = server.requests().last().headers;

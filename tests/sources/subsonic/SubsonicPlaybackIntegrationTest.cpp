@@ -80,8 +80,6 @@ protected:
     }
 
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     LocalAudioPlayer* player = nullptr;

@@ -3,12 +3,8 @@
 #include "app/KeychainStore.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/playback/FakeAudioPlayer.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
@@ -41,18 +37,15 @@ QList<Track> songs(int count)
     return list;
 }
 
-class SubsonicPlaybackTest : public test::TempAppFolders {
+class SubsonicPlaybackTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
         server.on("/rest/scrobble.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
                                                    QStringLiteral("s4lt"), std::nullopt)));
         auto owned = std::make_unique<FakeAudioPlayer>();
@@ -68,9 +61,6 @@ protected:
     void TearDown() override
     {
         store.reset();
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -95,8 +85,6 @@ protected:
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     FakeAudioPlayer* player = nullptr;

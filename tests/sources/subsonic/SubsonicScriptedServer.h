@@ -8,11 +8,7 @@
 #include "app/KeychainStore.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
@@ -82,16 +78,13 @@ inline LoopbackHttpServer::Reply apiFailure(int code, const QString& message)
             .toJson(QJsonDocument::Compact)};
 }
 
-class SubsonicScriptedServer : public TempAppFolders {
+class SubsonicScriptedServer : public TempAppFolders, protected SubsonicTestObjects {
 protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
                                                    QStringLiteral("s4lt"), std::nullopt)));
         // The library walk: an empty-query search3 answered page by page from
@@ -114,9 +107,6 @@ protected:
     void TearDown() override
     {
         store.reset();
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -159,8 +149,6 @@ protected:
     std::shared_ptr<FakeKeychainBackend> keychain = std::make_shared<FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     QStringList library;

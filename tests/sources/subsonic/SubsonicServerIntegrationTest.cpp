@@ -39,8 +39,6 @@ protected:
     }
 
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
 };
 
 TEST_F(SubsonicServerIntegrationTest, ConnectionTestSignsInWithAPasswordAndAWrongOneKeepsTheSignIn)
@@ -52,7 +50,7 @@ TEST_F(SubsonicServerIntegrationTest, ConnectionTestSignsInWithAPasswordAndAWron
     ASSERT_EQ(store.connectionState(), State::connected()) << store.connectionMessage().toStdString();
     EXPECT_EQ(store.serverURL(), proxy->base());
     EXPECT_EQ(store.username(), "alice");
-    const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
+    const std::optional<SubsonicCredentials> stored = credentialStore.load();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->serverURL, QUrl(proxy->base()));
     EXPECT_EQ(stored->token, SubsonicAuth::token("secret", stored->salt));
@@ -72,7 +70,7 @@ TEST_F(SubsonicServerIntegrationTest, ConnectionTestSignsInWithAPasswordAndAWron
     QCoro::waitFor(store.testConnection(Mode::password, QStringLiteral("Secret"), {}, {}, {}));
     EXPECT_EQ(store.connectionState().kind, State::Kind::error);
     EXPECT_EQ(proxy->refused(), 1);
-    EXPECT_EQ(SubsonicCredentialsStore::load(), stored);
+    EXPECT_EQ(credentialStore.load(), stored);
 
     // The same refusal as the client reports it: the server's code and text.
     SubsonicClient client(session, clock);

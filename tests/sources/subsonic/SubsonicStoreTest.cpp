@@ -3,11 +3,7 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicAuth.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
@@ -31,15 +27,12 @@ const QByteArray okBody = R"({"subsonic-response":{"status":"ok"}})";
 const QByteArray wrongPassword =
     R"({"subsonic-response":{"status":"failed","error":{"code":40,"message":"Wrong username or password"}}})";
 
-class SubsonicStoreTest : public test::TempAppFolders {
+class SubsonicStoreTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         // A connected store loads the library at once: an empty one here.
         server.on("/rest/getPlaylists.view",
                   LoopbackHttpServer::Reply{200, "OK", {}, R"({"subsonic-response":{"status":"ok","playlists":{"playlist":[]}}})"});
@@ -51,9 +44,6 @@ protected:
     void TearDown() override
     {
         store.reset();
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -70,8 +60,6 @@ protected:
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     std::unique_ptr<SubsonicStore> store;
 };
 
@@ -89,7 +77,7 @@ TEST_F(SubsonicStoreTest, PasswordSignInStoresTokenOfTheUntrimmedPasswordAndTheA
     const QUrlQuery ping = lastPing();
     EXPECT_FALSE(ping.hasQueryItem("apiKey")); // the chosen mode wins over a hidden key
     EXPECT_EQ(ping.queryItemValue("t"), SubsonicAuth::token(" pass word ", ping.queryItemValue("s")));
-    const auto stored = SubsonicCredentialsStore::load();
+    const auto stored = credentialStore.load();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->username, "alice");
     EXPECT_EQ(stored->salt, ping.queryItemValue("s"));
@@ -99,7 +87,7 @@ TEST_F(SubsonicStoreTest, PasswordSignInStoresTokenOfTheUntrimmedPasswordAndTheA
 TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredentials)
 {
     const QUrl previous(QStringLiteral("https://old.example.org"));
-    ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(previous, "bob", "oldtoken", "oldsalt", std::nullopt)));
+    ASSERT_TRUE(QCoro::waitFor(credentialStore.save(previous, "bob", "oldtoken", "oldsalt", std::nullopt)));
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, wrongPassword});
     SubsonicStore& s = makeStore();
     s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
@@ -119,8 +107,8 @@ TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredent
     EXPECT_EQ(s.connectionState().kind, State::Kind::error);
     EXPECT_EQ(server.requestsTo("/rest/ping.view").size(), 1);
     EXPECT_EQ(keychain->callCount("write:"), 0);
-    EXPECT_EQ(SubsonicCredentialsStore::load()->serverURL, previous);
-    EXPECT_EQ(SubsonicCredentialsStore::load()->token, "oldtoken");
+    EXPECT_EQ(credentialStore.load()->serverURL, previous);
+    EXPECT_EQ(credentialStore.load()->token, "oldtoken");
     // The stored token was made for another host: it is never sent here.
     QCoro::waitFor(s.testConnection(Mode::password, {}, {}, {}, {}));
     EXPECT_EQ(s.connectionState(), State::error("Subsonic is not configured."));
@@ -154,7 +142,7 @@ TEST_F(SubsonicStoreTest, ApiKeyModeAndHealthCheckSpacing)
     QCoro::waitFor(s.testConnection(Mode::apiKey, QStringLiteral("pw"), {}, {}, QStringLiteral(" key ")));
     ASSERT_EQ(s.connectionState(), State::connected());
     EXPECT_EQ(lastPing().queryItemValue("apiKey"), "key");
-    EXPECT_EQ(SubsonicCredentialsStore::load()->username, "");
+    EXPECT_EQ(credentialStore.load()->username, "");
 
     const auto pings = [&] { return server.requestsTo("/rest/ping.view").size(); };
     // Each check runs to its end; a check the spacing refuses ends at once.
@@ -201,12 +189,12 @@ TEST_F(SubsonicStoreTest, CustomHeaderMessagesAndDisconnect)
     })) << s.storageWarning().toStdString();
     keychain->failWrites(std::nullopt);
 
-    ASSERT_TRUE(QCoro::waitFor(SubsonicTrustStore::pin("nas.local", "AB")));
+    ASSERT_TRUE(QCoro::waitFor(pinStore.pin("nas.local", "AB")));
     s.setServerURL("https://nas.local:4533");
     EXPECT_EQ(s.pinnedCertificateHost(), "nas.local");
     s.disconnect();
     EXPECT_TRUE(s.customHeaderNames().isEmpty());
-    EXPECT_FALSE(SubsonicCredentialsStore::isConfigured());
+    EXPECT_FALSE(credentialStore.isConfigured());
     s.setServerURL("https://NAS.local");
     EXPECT_EQ(s.pinnedCertificateHost(), "nas.local"); // pins survive a disconnect
     s.forgetPinnedCertificate();

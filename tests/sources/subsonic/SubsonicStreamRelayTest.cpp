@@ -1,10 +1,8 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
 #include "app/KeychainStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"
@@ -101,20 +99,18 @@ bool waitUntil(Done done, int limitMs = 5000)
     return done();
 }
 
-class SubsonicStreamRelayTest : public test::TempAppFolders {
+class SubsonicStreamRelayTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        SubsonicHeadersStore::resetForTesting();
         for (int i = 0; i < 5'000'000; ++i) {
             song.append(char(i * 7));
         }
     }
     void TearDown() override
     {
-        SubsonicHeadersStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -133,8 +129,6 @@ protected:
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     LoopbackHttpServer server;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     SubsonicStreamRelay relay{session};
     QNetworkAccessManager player;
     QByteArray song;
@@ -142,7 +136,7 @@ protected:
 
 TEST_F(SubsonicStreamRelayTest, RelaysRangesWithHeadersAndTotals)
 {
-    ASSERT_TRUE(QCoro::waitFor(SubsonicHeadersStore::save({{"X-Gate", "open"}})));
+    ASSERT_TRUE(QCoro::waitFor(headerStore.save({{"X-Gate", "open"}})));
     server.on("/rest/stream.view", LoopbackHttpServer::Handler([this](const auto& r) { return serveRange(song, r); }));
     const QUrl origin = server.url("/rest/stream.view?u=alice&t=secret&s=salt&id=1");
     const QUrl url = relay.relayURL(origin);

@@ -1,12 +1,8 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/SubsonicTlsServer.h"
 #include "tests/support/TempAppFolders.h"
@@ -86,7 +82,7 @@ private:
     QList<QByteArray> requests_;
 };
 
-class SubsonicTlsIntegrationTest : public test::TempAppFolders {
+class SubsonicTlsIntegrationTest : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
@@ -95,9 +91,6 @@ protected:
             GTEST_SKIP() << "openssl or TLS support is missing";
         }
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         for (const char* name : {"first", "second"}) {
             QProcess openssl;
             openssl.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -111,9 +104,6 @@ protected:
 
     void TearDown() override
     {
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -122,8 +112,7 @@ protected:
 
     SubsonicResult<SubsonicResponseBody> pingAt(const QString& base)
     {
-        SubsonicCredentialsStore::resetForTesting();
-        EXPECT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(base), "alice", "tok", "salt", std::nullopt)));
+        EXPECT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(base), "alice", "tok", "salt", std::nullopt)));
         return QCoro::waitFor(client.requestJSON("ping", {}));
     }
 
@@ -139,8 +128,6 @@ protected:
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     ManualClock clock;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     SubsonicClient client{session, clock};
     SubsonicStreamRelay relay{session};
     QNetworkAccessManager player;
@@ -180,7 +167,7 @@ TEST_F(SubsonicTlsIntegrationTest, LocalServerIsPromptedThenPinnedAndAChangedCer
     const Result<bool> pinned = QCoro::waitFor(trust.trustPendingCertificate());
     ASSERT_TRUE(pinned);
     EXPECT_TRUE(*pinned);
-    EXPECT_EQ(SubsonicTrustStore::loadAll().value("127.0.0.1"), fingerprint);
+    EXPECT_EQ(pinStore.loadAll().value("127.0.0.1"), fingerprint);
     EXPECT_FALSE(trust.storedPrompt());
     result = pingAt(first.base());
     ASSERT_TRUE(result) << result.error().description().toStdString();
@@ -198,7 +185,7 @@ TEST_F(SubsonicTlsIntegrationTest, LocalServerIsPromptedThenPinnedAndAChangedCer
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->isChange);
     EXPECT_EQ(prompt->fingerprint, SubsonicCertificatePrompt::fingerprintOf(second.certificate));
-    EXPECT_EQ(SubsonicTrustStore::loadAll().value("127.0.0.1"), fingerprint);
+    EXPECT_EQ(pinStore.loadAll().value("127.0.0.1"), fingerprint);
     playThroughRelay(second.base(), &status);
     EXPECT_EQ(status, 502);
     EXPECT_EQ(second.served(), 0);
@@ -210,7 +197,7 @@ TEST_F(SubsonicTlsIntegrationTest, PublicHostIsNeverPromptedAndNeverPinned)
     ConnectTunnel tunnel(server.port());
     session.manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
     // Even a pin planted for the name does not make a public host trusted.
-    ASSERT_TRUE(QCoro::waitFor(SubsonicTrustStore::pin("music.example.com", SubsonicCertificatePrompt::fingerprintOf(server.certificate))));
+    ASSERT_TRUE(QCoro::waitFor(pinStore.pin("music.example.com", SubsonicCertificatePrompt::fingerprintOf(server.certificate))));
 
     const auto result = pingAt(QStringLiteral("https://music.example.com"));
     ASSERT_FALSE(result);

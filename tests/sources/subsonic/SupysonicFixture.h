@@ -5,9 +5,7 @@
 
 #include "app/KeychainStore.h"
 #include "sources/subsonic/SubsonicAuth.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/sources/subsonic/TokenCheckingProxy.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/RealTimeWait.h"
@@ -43,7 +41,7 @@ namespace larkspin::test {
 // itself). Set up in the fixture's temporary folder; the server is stopped
 // after each test, and dies with the test process if that is killed.
 // Derived fixtures may change songCount and songSeconds in their constructor.
-class SupysonicFixture : public TempAppFolders {
+class SupysonicFixture : public TempAppFolders, protected SubsonicTestObjects {
 protected:
     static constexpr const char* user = "alice";
     static constexpr const char* password = "secret";
@@ -56,9 +54,6 @@ protected:
             GTEST_SKIP() << "supysonic or sox is not installed (scripts/install-deps installs both)";
         }
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
 
         dir = root() + "/supysonic";
         const QString music = dir + "/music/Tester/Tones";
@@ -113,9 +108,6 @@ protected:
                 server.waitForFinished(5'000);
             }
         }
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -134,7 +126,7 @@ protected:
     void signInWithPassword(const QString& typed)
     {
         const QString salt = *SubsonicAuth::makeSalt(16);
-        ASSERT_TRUE(QCoro::waitFor(SubsonicCredentialsStore::save(QUrl(proxy->base()), user, SubsonicAuth::token(typed, salt), salt,
+        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(proxy->base()), user, SubsonicAuth::token(typed, salt), salt,
                                                    std::nullopt)));
     }
 

@@ -2,9 +2,7 @@
 // behind the token-checking proxy (see SupysonicFixture).
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "tests/settings/FakeLoginItem.h"
 #include "tests/sources/subsonic/SupysonicFixture.h"
 #include "ui/setup/ServerPage.h"
@@ -24,7 +22,7 @@ protected:
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
         store = std::make_unique<SubsonicStore>(settings.get(), clock, session);
         page = std::make_unique<ServerPage>(
-            ServerPage::Services{*settings, *store, trust, [] { return SubsonicCredentialsStore::isConfigured(); }});
+            ServerPage::Services{*settings, *store, trust, [this] { return credentialStore.isConfigured(); }});
     }
     void TearDown() override
     {
@@ -42,8 +40,6 @@ protected:
 
     ManualClock clock;
     test::FakeLoginItem loginItem;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<SubsonicStore> store;
     std::unique_ptr<ServerPage> page;
@@ -71,7 +67,7 @@ TEST_F(ServerPageIntegration, TestAndSaveSignsInMakesSubsonicTheSourceAndEmpties
     EXPECT_EQ(settings->playbackSource(), PlaybackSource::subsonic);
     EXPECT_TRUE(page->password().isEmpty());
     EXPECT_TRUE(page->apiKey().isEmpty());
-    const std::optional<SubsonicCredentials> stored = SubsonicCredentialsStore::load();
+    const std::optional<SubsonicCredentials> stored = credentialStore.load();
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->apiKey);
     EXPECT_EQ(stored->username, QStringLiteral("alice"));

@@ -4,13 +4,9 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
 #include "tests/settings/FakeLoginItem.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/SubsonicTlsServer.h"
@@ -22,7 +18,7 @@
 namespace larkspin {
 namespace {
 
-class ServerPageTls : public test::TempAppFolders {
+class ServerPageTls : public test::TempAppFolders, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
@@ -31,9 +27,6 @@ protected:
             GTEST_SKIP() << "openssl or TLS support is missing";
         }
         KeychainStore::setBackend(keychain);
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         const QString why = test::makeSelfSignedCertificate(QStringLiteral("larkspin-page"), path(QStringLiteral("c.crt")),
                                                             path(QStringLiteral("c.key")));
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
@@ -43,7 +36,7 @@ protected:
         settings->setSelfHostedEnabled(true);
         store = std::make_unique<SubsonicStore>(settings.get(), clock, session);
         page = std::make_unique<ServerPage>(
-            ServerPage::Services{*settings, *store, trust, [] { return SubsonicCredentialsStore::isConfigured(); }});
+            ServerPage::Services{*settings, *store, trust, [this] { return credentialStore.isConfigured(); }});
         page->setServerURL(server->base());
         page->setUsername(QStringLiteral("alice"));
     }
@@ -53,9 +46,6 @@ protected:
         store.reset();
         settings.reset();
         server.reset();
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
-        SubsonicTrustStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -69,13 +59,11 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    bool pinned() const { return SubsonicTrustStore::loadAll().contains(QStringLiteral("127.0.0.1")); }
+    bool pinned() const { return pinStore.loadAll().contains(QStringLiteral("127.0.0.1")); }
 
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     ManualClock clock;
     test::FakeLoginItem loginItem;
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     std::unique_ptr<test::TlsServer> server;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<SubsonicStore> store;

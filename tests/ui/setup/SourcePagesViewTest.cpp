@@ -4,11 +4,8 @@
 // controls. The folder chooser and the keychain are fakes.
 #include "app/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
-#include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/FreePort.h"
 #include "tests/playback/FakeAudioPlayer.h"
@@ -36,7 +33,7 @@ Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 namespace larkspin {
 namespace {
 
-class SourcePages : public test::SetupFixture {
+class SourcePages : public test::SetupFixture, protected test::SubsonicTestObjects {
 protected:
     void SetUp() override
     {
@@ -82,8 +79,6 @@ protected:
         store->waitForBackgroundWork();
         store.reset();
         subsonic.reset();
-        SubsonicCredentialsStore::resetForTesting();
-        SubsonicHeadersStore::resetForTesting();
         KeychainStore::setBackend(nullptr);
     }
 
@@ -146,8 +141,6 @@ protected:
     test::FakeFolderChooser chooser;
     std::unique_ptr<LocalFilesStore> store;
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
-    SubsonicTrustCoordinator trust;
-    SubsonicSession session{trust};
     std::unique_ptr<SubsonicStore> subsonic;
     std::unique_ptr<SetupWindowCoordinator> coordinator;
 };
