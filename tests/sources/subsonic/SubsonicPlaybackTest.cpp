@@ -255,6 +255,29 @@ TEST_F(SubsonicPlaybackTest, ResumePlaysTheCurrentItemWithoutReopeningIt)
     EXPECT_EQ(reasons, QStringList{"resume"});
 }
 
+TEST_F(SubsonicPlaybackTest, ResumeReopensACurrentItemThatFailed)
+{
+    store->playQueue(songs(3), 1, std::nullopt);
+    // The song fails while the sign-in is gone, so its retry cannot be
+    // prepared: the failed item stays the current one.
+    ASSERT_TRUE(QCoro::waitFor(credentialStore.clear()));
+    player->failCurrent();
+    ASSERT_TRUE(store->currentItemFailed());
+    const auto failed = player->current->id;
+
+    ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
+                                                    QStringLiteral("s4lt"), std::nullopt)));
+    reasons.clear();
+    store->resume();
+    ASSERT_TRUE(player->current);
+    EXPECT_NE(player->current->id, failed) << "a failed item is opened again, not asked to play";
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(store->currentItemFailed());
+    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_TRUE(reasons.contains("stream-started"));
+}
+
 TEST_F(SubsonicPlaybackTest, DisconnectForgetsTheQueueOfTheOldServer)
 {
     store->playQueue(songs(3), 0, std::nullopt);
