@@ -236,9 +236,6 @@ private:
     double positionTickerLastSampleAt_ = 0;
     double lastRepeatLoopRecoveryAt_ = 0;
 
-    // Play-log hand-off: the identity of the song whose session is open.
-    std::optional<QString> activeScrobbleIdentity_;
-
     // System now-playing information.
     std::optional<QImage> publishedArtwork_;
     std::optional<QString> publishedArtworkKey_;

@@ -44,14 +44,14 @@ void NowPlayingService::handleSourceSwitch(PlaybackSource from, PlaybackSource t
 
     stopPositionTicker();
 
-    if (activeScrobbleIdentity_) {
+    // The play log's open session is a song of the source being left.
+    if (scrobbleSessions_ && scrobbleSessions_->hasActiveSession()) {
         hopAfter(Clock::Duration(0),
                  [this] { endActiveScrobbleSession(QStringLiteral("source-switch"), terminationSessionTimeoutMs); });
-        activeScrobbleIdentity_.reset();
-        if (ownScrobbleSessionActive_) {
-            ownScrobbleSessionActive_ = false;
-            emit ownScrobbleSessionActiveChanged(false);
-        }
+    }
+    if (ownScrobbleSessionActive_) {
+        ownScrobbleSessionActive_ = false;
+        emit ownScrobbleSessionActiveChanged(false);
     }
 
     if (SourceDriver* left = driverFor(from)) {

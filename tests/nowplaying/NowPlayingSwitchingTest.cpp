@@ -191,6 +191,25 @@ TEST_F(NowPlayingSwitching, TerminationStopsTheTickerAndClosesTheSession)
     EXPECT_EQ(sessions.ends.size(), 1u);
 }
 
+TEST_F(NowPlayingSwitching, ASourceSwitchClosesThePlayLogsOpenSession)
+{
+    localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
+    start(PlaybackSource::localFiles);
+    advance(100ms);
+    sessions.active = true;
+    switchTo(PlaybackSource::subsonic);
+    advance(0ms);
+    ASSERT_EQ(sessions.ends.size(), 1u);
+    EXPECT_EQ(sessions.ends[0].reason, QStringLiteral("source-switch"));
+    EXPECT_EQ(sessions.ends[0].endedAtMs, manual.nowMs());
+    EXPECT_EQ(sessions.ends[0].timeoutMs, NowPlayingService::terminationSessionTimeoutMs);
+
+    // Nothing open: nothing to close.
+    switchTo(PlaybackSource::localFiles);
+    advance(1s);
+    EXPECT_EQ(sessions.ends.size(), 1u);
+}
+
 TEST_F(NowPlayingSwitching, HostileStateFilesAreKeptAsideAndTheSourceStartsEmpty)
 {
     struct Document {
