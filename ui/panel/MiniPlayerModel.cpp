@@ -168,6 +168,7 @@ void MiniPlayerModel::refreshInputs()
     }
     const Readings before = readGroups(allGroups);
     inputs_ = std::move(next);
+    upNextClock_ = clock_.now();
     settleTransportState();
     emitChangedGroups(before, allGroups);
 }
@@ -184,6 +185,7 @@ void MiniPlayerModel::followPosition()
     const Readings before = readGroups(groups);
     inputs_.display.position = shown.position;
     inputs_.display.updated = shown.updated;
+    upNextClock_ = clock_.now();
     emitChangedGroups(before, groups);
 }
 

@@ -349,7 +349,10 @@ private:
     int swipeNextTick_ = 0;
     QString stableTransportState_ = QStringLiteral("idle");
     std::optional<double> seekDragProgress_;
-    // When the model was made: the Up Next preview's reference time.
+    // When the model last took in a reading or a position: the Up Next
+    // preview's reference time. It moves with the readings, not while the
+    // line is read, so that a change shows between the line before and
+    // after a reading and its signal is sent.
     Clock::TimePoint upNextClock_;
     bool hoveringArtwork_ = false;
     bool showArtworkExpandHint_ = false;

@@ -361,6 +361,25 @@ TEST_F(MiniPlayerModelTest, APositionTickMovesTheSeekBarAndNothingElse)
     EXPECT_EQ(nearTheEnd.position.count(), 20);
 }
 
+TEST_F(MiniPlayerModelTest, TheUpNextLineCountsFromTheTimeItIsRead)
+{
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
+    MiniPlayerModel::Seams seams;
+    seams.storeInputs = [](PanelInputs& in) { in.nextQueuedTitle = QStringLiteral("Following"); };
+    model->setSeams(seams);
+    advance(2min);
+
+    // A reading taken 2 s ago, 16 s before the end: 14 s are left now.
+    PlayerState reading = track(QStringLiteral("Song"), QStringLiteral("playing"), 184, 200);
+    reading.updated = manual.nowMs() - 2000;
+    localFiles.snapshot = reading;
+    pushLocalFiles();
+    advance(80ms);
+    ASSERT_EQ(model->displayStateName(), QStringLiteral("playing"));
+    ASSERT_DOUBLE_EQ(model->position(), 184);
+    EXPECT_EQ(model->upNextPreview(), QStringLiteral("Following"));
+}
+
 // Wake-ups per simulated minute, idle, paused and playing, with the panel
 // hidden and open: the coordinator's timers, its publishes of the whole
 // display state (every subscriber of it wakes on each), its position ticks,
