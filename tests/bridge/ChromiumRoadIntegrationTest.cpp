@@ -2,8 +2,9 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/SystemClock.h"
-#include "tests/support/RealTimeWait.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,7 @@ using namespace larkspin;
 
 namespace {
 
+using test::ChildProcess;
 using test::waitUntil;
 
 // A fixed extension id: the first 32 hex digits of the SHA-256 of the public
@@ -123,33 +125,30 @@ TEST(ChromiumRoad, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
     bridge.start();
     ASSERT_TRUE(bridge.isListening());
 
-    QProcess browser;
+    ChildProcess browser;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(settings.port));
-    browser.setProcessEnvironment(env);
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                             QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
-                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                             QStringLiteral("--user-data-dir=") + profile,
-                             QStringLiteral("--load-extension=") + extensionDir, QStringLiteral("about:blank")});
-    if (!browser.waitForStarted(10000)) {
-        GTEST_SKIP() << "Chromium could not start: " << browser.errorString().toStdString();
+    QProcess& process = browser.prepare();
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const QString failed =
+        browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                                 QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
+                                 QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                                 QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                 QStringLiteral("--user-data-dir=") + profile,
+                                 QStringLiteral("--load-extension=") + extensionDir, QStringLiteral("about:blank")},
+                      10000);
+    if (!failed.isEmpty()) {
+        GTEST_SKIP() << failed.toStdString();
     }
-    const auto stopBrowser = qScopeGuard([&] {
-        browser.terminate();
-        if (!browser.waitForFinished(5000)) {
-            browser.kill();
-            browser.waitForFinished(5000);
-        }
-    });
+    const auto stopBrowser = qScopeGuard([&] { browser.stop(5000); });
 
     const bool admitted = waitUntil([&] { return bridge.hasChromeConnection() && bridge.lastState().has_value(); }, 45000);
-    if (!admitted && browser.state() == QProcess::NotRunning) {
-        GTEST_SKIP() << "Chromium ended early: " << browser.readAll().toStdString();
+    if (!admitted && process.state() == QProcess::NotRunning) {
+        GTEST_SKIP() << "Chromium ended early: " << process.readAll().toStdString();
     }
-    ASSERT_TRUE(admitted) << browser.readAll().toStdString();
+    ASSERT_TRUE(admitted) << process.readAll().toStdString();
     EXPECT_EQ(bridge.chromeBrowserBundleID(), QStringLiteral("org.chromium.Chromium"));
     EXPECT_EQ(bridge.lastState()->title, QStringLiteral("Road test"));
     EXPECT_TRUE(bridge.status().connected);

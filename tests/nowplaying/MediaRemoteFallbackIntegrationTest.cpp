@@ -3,6 +3,7 @@
 #include "core/async/ManualClock.h"
 #include "core/async/SystemClock.h"
 #include "platform/linux/MprisNowPlaying.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 
 #include <QCoroTask>
@@ -236,26 +237,23 @@ protected:
                                        bus_->environment());
         ASSERT_EQ(sox.exitCode, 0) << sox.err.toStdString();
 
-        mpv_ = new QProcess;
-        mpv_->setProcessEnvironment(bus_->environment());
-        mpv_->setProgram(QStringLiteral("mpv"));
-        mpv_->setArguments({QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
-                            QStringLiteral("--idle=no"), QStringLiteral("--loop-file=inf"),
-                            QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so"), wav});
-        mpv_->setStandardOutputFile(QProcess::nullDevice());
-        mpv_->setStandardErrorFile(QProcess::nullDevice());
-        mpv_->start();
-        ASSERT_TRUE(mpv_->waitForStarted(5000)) << mpv_->errorString().toStdString();
+        mpv_ = new test::ChildProcess;
+        QProcess& mpv = mpv_->prepare();
+        mpv.setProcessEnvironment(bus_->environment());
+        mpv.setStandardOutputFile(QProcess::nullDevice());
+        mpv.setStandardErrorFile(QProcess::nullDevice());
+        const QString failed = mpv_->start(QStringLiteral("mpv"),
+                                           {QStringLiteral("--no-config"), QStringLiteral("--ao=null"),
+                                            QStringLiteral("--vo=null"), QStringLiteral("--idle=no"),
+                                            QStringLiteral("--loop-file=inf"),
+                                            QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so"), wav});
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     }
 
     static void TearDownTestSuite()
     {
         if (mpv_) {
-            mpv_->terminate();
-            if (!mpv_->waitForFinished(5000)) {
-                mpv_->kill();
-                mpv_->waitForFinished(5000);
-            }
+            mpv_->stop(5000);
             delete mpv_;
             mpv_ = nullptr;
         }
@@ -314,7 +312,7 @@ protected:
 
     static inline QTemporaryDir* folder_ = nullptr;
     static inline test::PrivateSessionBus* bus_ = nullptr;
-    static inline QProcess* mpv_ = nullptr;
+    static inline test::ChildProcess* mpv_ = nullptr;
     static inline QByteArray savedAddress_;
     SystemClock clock_;
     MRF::Adapter adapter_;

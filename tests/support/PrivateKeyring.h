@@ -4,29 +4,22 @@
 // that the test started, keeping its files in a folder of the test's own.
 // Header-only so that every test folder can use it.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <csignal>
-#include <memory>
-#include <sys/prctl.h>
 
 namespace larkspin::test {
 
 class PrivateKeyring {
 public:
-    PrivateKeyring() = default;
-    PrivateKeyring(const PrivateKeyring&) = delete;
-    PrivateKeyring& operator=(const PrivateKeyring&) = delete;
-    ~PrivateKeyring() { stop(); }
-
     // Starts the keyring on the bus at busAddress with its data under folder
     // and waits until it owns its name. Empty on success, else why not.
     QString start(const QString& busAddress, const QString& folder)
@@ -45,20 +38,19 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/runtime"));
-        daemon_ = std::make_unique<QProcess>();
-        daemon_->setProcessEnvironment(env);
-        daemon_->setStandardOutputFile(QProcess::nullDevice());
-        daemon_->setStandardErrorFile(QProcess::nullDevice());
-        daemon_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        daemon_->start(QStringLiteral("gnome-keyring-daemon"),
-                       {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                        QStringLiteral("--components=secrets")});
-        if (!daemon_->waitForStarted(5000)) {
-            return QStringLiteral("gnome-keyring-daemon did not start: ") + daemon_->errorString();
+        QProcess& daemon = daemon_.prepare(SIGKILL);
+        daemon.setProcessEnvironment(env);
+        daemon.setStandardOutputFile(QProcess::nullDevice());
+        daemon.setStandardErrorFile(QProcess::nullDevice());
+        if (const QString failed = daemon_.start(QStringLiteral("gnome-keyring-daemon"),
+                                                 {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                                  QStringLiteral("--components=secrets")});
+            !failed.isEmpty()) {
+            return failed;
         }
         // --unlock reads the login password up to the end of its input.
-        daemon_->write("test-keyring-password");
-        daemon_->closeWriteChannel();
+        daemon.write("test-keyring-password");
+        daemon.closeWriteChannel();
 
         const QString probeName = QStringLiteral("private-keyring-probe");
         QDBusConnection probe = QDBusConnection::connectToBus(busAddress, probeName);
@@ -72,20 +64,10 @@ public:
         return registered ? QString() : QStringLiteral("the keyring never appeared on the private bus");
     }
 
-    void stop()
-    {
-        if (daemon_ && daemon_->state() != QProcess::NotRunning) {
-            daemon_->terminate();
-            if (!daemon_->waitForFinished(3000)) {
-                daemon_->kill();
-                daemon_->waitForFinished(3000);
-            }
-        }
-        daemon_.reset();
-    }
+    void stop() { daemon_.stop(); }
 
 private:
-    std::unique_ptr<QProcess> daemon_;
+    ChildProcess daemon_;
 };
 
 } // namespace larkspin::test

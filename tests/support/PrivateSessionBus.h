@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeWait.h"
 
 // A private D-Bus session bus for integration tests, plus small helpers to run
@@ -13,20 +14,12 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <memory>
-#include <sys/prctl.h>
 
 namespace larkspin::test {
 
 class PrivateSessionBus {
 public:
-    PrivateSessionBus() = default;
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-    ~PrivateSessionBus() { stop(); }
-
     // Starts dbus-daemon with a configuration of our own that listens only
     // on a socket in a fresh temporary folder. Empty on success, else why not.
     QString start()
@@ -56,40 +49,28 @@ public:
                        .toUtf8());
         file.close();
 
-        daemon_ = std::make_unique<QProcess>();
-        daemon_->setProgram(QStringLiteral("dbus-daemon"));
-        daemon_->setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        daemon_->setProcessChannelMode(QProcess::SeparateChannels);
         // A bus left running by a test that must keep it to its end (a GLib
         // client ends its process when its bus goes) still ends with it.
-        daemon_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        daemon_->start();
-        if (!daemon_->waitForStarted(5000)) {
-            return QStringLiteral("dbus-daemon did not start: ") + daemon_->errorString();
+        QProcess& daemon = daemon_.prepare(SIGTERM);
+        daemon.setProcessChannelMode(QProcess::SeparateChannels);
+        if (const QString failed = daemon_.start(QStringLiteral("dbus-daemon"),
+                                                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+            !failed.isEmpty()) {
+            return failed;
         }
         const QDeadlineTimer deadline(5000);
-        while (!daemon_->canReadLine() && !deadline.hasExpired()) {
-            daemon_->waitForReadyRead(100);
+        while (!daemon.canReadLine() && !deadline.hasExpired()) {
+            daemon.waitForReadyRead(100);
         }
-        address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
+        address_ = QString::fromUtf8(daemon.readLine()).trimmed();
         if (address_.isEmpty()) {
-            return QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(daemon_->readAllStandardError());
+            return QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(daemon.readAllStandardError());
         }
         return {};
     }
 
-    void stop()
-    {
-        if (daemon_ && daemon_->state() != QProcess::NotRunning) {
-            daemon_->terminate();
-            if (!daemon_->waitForFinished(3000)) {
-                daemon_->kill();
-                daemon_->waitForFinished(3000);
-            }
-        }
-        daemon_.reset();
-    }
+    void stop() { daemon_.stop(); }
 
     QString address() const { return address_; }
 
@@ -103,7 +84,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    std::unique_ptr<QProcess> daemon_;
+    ChildProcess daemon_;
     QString address_;
 };
 

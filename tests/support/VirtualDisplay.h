@@ -1,16 +1,12 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
-
-#include <memory>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace larkspin::test {
 
@@ -19,34 +15,30 @@ namespace larkspin::test {
 // (trayer) on it. Header-only so that test mains and tests can both use it.
 class VirtualDisplay {
 public:
-    VirtualDisplay() = default;
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    ~VirtualDisplay() { stop(); }
-
     // Empty on success, else why not.
     QString start()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
             return QStringLiteral("Xvfb is not installed (scripts/install-deps installs it)");
         }
-        server_ = std::make_unique<QProcess>();
-        server_->setProcessChannelMode(QProcess::SeparateChannels);
-        server_->setChildProcessModifier(endWithUs);
-        server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp"), QStringLiteral("-wr")});
-        if (!server_->waitForStarted(5000)) {
-            return QStringLiteral("Xvfb did not start: ") + server_->errorString();
+        // A test that crashes takes its X server with it.
+        QProcess& server = server_.prepare(SIGTERM);
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        if (const QString failed = server_.start(QStringLiteral("Xvfb"),
+                                                 {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                                  QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
+                                                  QStringLiteral("tcp"), QStringLiteral("-wr")});
+            !failed.isEmpty()) {
+            return failed;
         }
         const QDeadlineTimer deadline(10000);
-        while (!server_->canReadLine() && !deadline.hasExpired() && server_->state() == QProcess::Running) {
-            server_->waitForReadyRead(100);
+        while (!server.canReadLine() && !deadline.hasExpired() && server.state() == QProcess::Running) {
+            server.waitForReadyRead(100);
         }
-        const QString number = QString::fromUtf8(server_->readLine()).trimmed();
+        const QString number = QString::fromUtf8(server.readLine()).trimmed();
         if (number.isEmpty()) {
-            return QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(server_->readAllStandardError());
+            return QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(server.readAllStandardError());
         }
         name_ = QLatin1Char(':') + number;
         return {};
@@ -59,15 +51,14 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
             return QStringLiteral("trayer is not installed (scripts/install-deps installs it)");
         }
-        tray_ = std::make_unique<QProcess>();
-        tray_->setProcessEnvironment(environment());
-        tray_->setChildProcessModifier(endWithUs);
-        tray_->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+        tray_.prepare(SIGTERM).setProcessEnvironment(environment());
+        if (const QString failed = tray_.start(QStringLiteral("trayer"),
+                                               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                 QStringLiteral("right"), QStringLiteral("--widthtype"),
                                                 QStringLiteral("request"), QStringLiteral("--height"),
                                                 QStringLiteral("24")});
-        if (!tray_->waitForStarted(5000)) {
-            return QStringLiteral("trayer did not start: ") + tray_->errorString();
+            !failed.isEmpty()) {
+            return failed;
         }
         // trayer claims the tray as it maps its panel window.
         const bool up = waitUntil(
@@ -84,16 +75,8 @@ public:
 
     void stop()
     {
-        for (auto* p : {&tray_, &server_}) {
-            if (*p && (*p)->state() != QProcess::NotRunning) {
-                (*p)->terminate();
-                if (!(*p)->waitForFinished(3000)) {
-                    (*p)->kill();
-                    (*p)->waitForFinished(3000);
-                }
-            }
-            p->reset();
-        }
+        tray_.stop();
+        server_.stop();
     }
 
     // ":N".
@@ -110,11 +93,9 @@ public:
     }
 
 private:
-    // A test that crashes takes its X server and tray host with it.
-    static void endWithUs() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
-
-    std::unique_ptr<QProcess> server_;
-    std::unique_ptr<QProcess> tray_;
+    // Stopped in the reverse order: the tray host before its display.
+    ChildProcess server_;
+    ChildProcess tray_;
     QString name_;
 };
 

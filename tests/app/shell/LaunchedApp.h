@@ -5,8 +5,9 @@
 // Larkspin's, nor another test's.
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
@@ -50,7 +51,8 @@ protected:
     // adds to or replaces this process's environment.
     QProcess* launch(const QStringList& arguments, const QProcessEnvironment& extra = {})
     {
-        auto* p = new QProcess();
+        auto& child = processes_.emplace_back(std::make_unique<ChildProcess>());
+        QProcess* p = &child->prepare();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LARKSPIN_REPORT_STARTUP"), QStringLiteral("1"));
@@ -62,7 +64,6 @@ protected:
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QStringLiteral(LARKSPIN_EXECUTABLE), arguments);
-        processes_.emplace_back(p);
         return p;
     }
 
@@ -91,15 +92,6 @@ protected:
 
     void TearDown() override
     {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
-        }
         processes_.clear();
         bus_.stop();
         Base::TearDown();
@@ -121,7 +113,7 @@ protected:
         return waitUntil([&] { return logText().count(text) >= times; }, timeoutMs, 20);
     }
 
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    std::vector<std::unique_ptr<ChildProcess>> processes_;
 
 private:
     PrivateSessionBus bus_;

@@ -7,6 +7,7 @@
 #include "sources/subsonic/SubsonicAuth.h"
 #include "tests/sources/subsonic/SubsonicTestObjects.h"
 #include "tests/sources/subsonic/TokenCheckingProxy.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
@@ -79,10 +80,10 @@ protected:
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
         probe.close();
-        server.setWorkingDirectory(dir);
-        server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
-        ASSERT_TRUE(server.waitForStarted(10'000));
+        server.prepare(SIGKILL).setWorkingDirectory(dir);
+        const QString failed =
+            server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)}, 10'000);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         // The server prints nothing when it is ready: try its port until it
         // answers. Python's start-up alone takes over 10 s when the machine
         // runs several builds at once.
@@ -101,13 +102,7 @@ protected:
     void TearDown() override
     {
         proxy.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(5'000)) {
-                server.kill();
-                server.waitForFinished(5'000);
-            }
-        }
+        server.stop(5'000);
         KeychainStore::setBackend(nullptr);
         TempAppFolders::TearDown();
     }
@@ -188,7 +183,7 @@ protected:
     std::shared_ptr<FakeKeychainBackend> keychain = std::make_shared<FakeKeychainBackend>();
     QString dir;
     quint16 port = 0;
-    QProcess server;
+    ChildProcess server;
     std::unique_ptr<TokenCheckingProxy> proxy;
 };
 
