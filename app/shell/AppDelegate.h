@@ -29,7 +29,14 @@ class QVariantAnimation;
 
 namespace larkspin {
 
+class AccessibilityAnnouncer;
 class ArtworkService;
+class CacheClearer;
+class FavoritesStore;
+class HapticFeedback;
+class Opener;
+struct SettingsPageServices;
+class UpdaterController;
 class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
@@ -169,6 +176,7 @@ public:
     SubsonicStore* subsonicStore();
     LocalFilesStore& localFilesStore();
     NowPlayingService* nowPlaying();
+    FavoritesStore& favoritesStore();
 
     // Panel management.
     void showPanel();
@@ -338,6 +346,13 @@ private:
     std::unique_ptr<SystemSettingsOpener> settingsOpener_;
     std::unique_ptr<FileManagerRevealer> fileRevealer_;
     std::unique_ptr<FolderChooser> ownedFolderChooser_;
+    std::unique_ptr<Opener> opener_;
+    std::unique_ptr<UpdaterController> updater_;
+    std::unique_ptr<FavoritesStore> favorites_;
+    std::unique_ptr<CacheClearer> cacheClearer_;
+    std::unique_ptr<AccessibilityAnnouncer> announcer_;
+    std::unique_ptr<HapticFeedback> haptics_;
+    std::unique_ptr<SettingsPageServices> pageServices_;
     std::unique_ptr<SetupModel> setupModel_;
     std::unique_ptr<SetupWindowCoordinator> setupCoordinator_;
     // Whether the panel showed when the settings window opened, kept from

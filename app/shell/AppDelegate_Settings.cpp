@@ -1,6 +1,15 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/ProductAddresses.h"
+#include "app/UpdaterController.h"
+#include "artwork/ArtworkImageCache.h"
+#include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
+#include "library/FavoritesStore.h"
+#include "platform/linux/DesktopOpener.h"
+#include "platform/standin/StandinFeedback.h"
+#include "ui/setup/CacheClearer.h"
+#include "ui/setup/SettingsPageServices.h"
 #include "core/UserDefaults.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/linux/DialogFolderChooser.h"
@@ -26,6 +35,14 @@
 #include <QQmlEngine>
 
 namespace larkspin {
+
+FavoritesStore& AppDelegate::favoritesStore()
+{
+    if (!favorites_) {
+        favorites_ = std::make_unique<FavoritesStore>(AppConfig::supportDir(), *clock_);
+    }
+    return *favorites_;
+}
 
 void AppDelegate::openSettings(SetupStartSection section)
 {
@@ -78,20 +95,42 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                }};
     setupModel_ = std::make_unique<SetupModel>(std::move(model));
 
+    opener_ = std::make_unique<DesktopOpener>();
+    updater_ = std::make_unique<FeedUpdaterController>(*opener_, FeedUpdaterController::buildFeedAddress());
+    ArtworkService* artwork = artwork_.get();
+    cacheClearer_ = std::make_unique<CacheClearer>(CacheClearer::Services{AppConfig::cacheDir(), favoritesStore(),
+                                                                         [artwork] {
+                                                                             artwork->clearCache();
+                                                                             artwork->imageCache().clear();
+                                                                         }});
+    announcer_ = std::make_unique<StandinAccessibilityAnnouncer>();
+    haptics_ = std::make_unique<StandinHapticFeedback>();
+    CacheClearer* clearer = cacheClearer_.get();
+    pageServices_ = std::make_unique<SettingsPageServices>(SettingsPageServices{
+        *updater_, *opener_, *hotKeys_, *announcer_, *haptics_, [clearer] { return clearer->clear(); },
+        [self] {
+            if (self) {
+                self->quit();
+            }
+        },
+        ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
+    UpdaterController* updater = updater_.get();
+
     SetupWindowCoordinator::Services windows{*settingsStore_,
                                              *setupModel_,
                                              *userDefaults_,
                                              *clock_,
                                              *settingsEngine_,
                                              nullptr,
-                                             {},
+                                             [updater] { return updater->updateAvailable(); },
                                              QCoreApplication::applicationVersion(),
                                              QVariant(),
                                              {},
                                              AppConfig::displayName(),
                                              [self](SetupView& view) {
                                                  return self ? self->makeSettingsPages(view) : QVariantMap();
-                                             }};
+                                             },
+                                             pageServices_.get()};
     setupCoordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
     setupCoordinator_->onShow = [self] {
         if (self) {

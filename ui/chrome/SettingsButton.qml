@@ -7,6 +7,9 @@ Item {
     id: root
 
     property string text
+    // A colour makes it the prominent button of its row, filled with it.
+    property var tint: undefined
+    readonly property bool prominent: tint !== undefined && tint !== null
     signal clicked()
 
     implicitWidth: label.implicitWidth + 20
@@ -19,7 +22,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: Qt.rgba(1, 1, 1, hit.pressed ? 0.20 : hit.containsMouse ? 0.16 : 0.12)
+        color: root.prominent ? Qt.darker(root.tint, hit.pressed ? 1.25 : 1.0)
+                              : Qt.rgba(1, 1, 1, hit.pressed ? 0.20 : hit.containsMouse ? 0.16 : 0.12)
         border.width: 0.5
         border.color: Qt.rgba(1, 1, 1, 0.10)
     }
@@ -28,7 +32,7 @@ Item {
         objectName: "settingsButtonText"
         anchors.centerIn: parent
         text: root.text
-        color: Qt.rgba(1, 1, 1, 0.92)
+        color: root.prominent ? "white" : Qt.rgba(1, 1, 1, 0.92)
         font.family: Typography.ui
         font.pixelSize: 12
         maximumLineCount: 1

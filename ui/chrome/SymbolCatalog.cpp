@@ -65,6 +65,20 @@ constexpr std::array rows{
     Row{"questionmark", "question_mark", 0xeb8b, false},
     Row{"checkmark.circle.fill", "check_circle", 0xe86c, true},
     Row{"arrow.uturn.backward", "undo", 0xe166, false},
+    // The settings pages' rows, drawn with glyphs the fonts already hold.
+    Row{"gearshape", "settings", 0xe8b8, false},
+    Row{"playpause", "play_arrow", 0xe037, false},
+    Row{"playpause.fill", "play_arrow", 0xe037, true},
+    Row{"forward.fill", "skip_next", 0xe044, true},
+    Row{"backward.fill", "skip_previous", 0xe045, true},
+    Row{"waveform.and.mic", "mic", 0xe029, false},
+    Row{"arrow.counterclockwise", "undo", 0xe166, false},
+    Row{"questionmark.circle", "question_mark", 0xeb8b, false},
+    Row{"waveform.path.ecg", "show_chart", 0xe6e1, false},
+    Row{"menubar.dock.rectangle", "desktop_windows", 0xe30c, true},
+    Row{"rectangle.3.group", "web_asset", 0xe069, true},
+    Row{"rectangle.on.rectangle", "web_asset", 0xe069, false},
+    Row{"text.quote", "lyrics", 0xec0b, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()

@@ -296,6 +296,21 @@ void SetupModel::clearBridgeMemos()
     lastHandshakeReady_ = false;
 }
 
+QCoro::Task<> SetupModel::recheckYouTubeSetup(std::stop_token stop)
+{
+    clearBridgeMemos();
+    const std::stop_token alive = lifetime_.get_token();
+    co_await services_.bridge.refreshExtensionEnabledState();
+    if (stop.stop_requested() || alive.stop_requested()) {
+        co_return;
+    }
+    co_await services_.bridge.probeReady(recheckProbeTimeout);
+    if (stop.stop_requested() || alive.stop_requested()) {
+        co_return;
+    }
+    refreshStatus();
+}
+
 QString SetupModel::formatTimestamp(std::int64_t ms) const
 {
     if (ms < 1) {

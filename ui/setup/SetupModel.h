@@ -146,6 +146,10 @@ public:
     // The memos of the bridge's rate limits (seconds since 1970; 0: never);
     // the recheck buttons clear them.
     void clearBridgeMemos();
+    // The recheck buttons: clears the memos, re-reads the extension, probes
+    // the bridge (0.8 s) and refreshes, so two rechecks in a row both probe.
+    static constexpr Clock::Duration recheckProbeTimeout{800};
+    QCoro::Task<> recheckYouTubeSetup(std::stop_token stop);
 
 signals:
     void changed();

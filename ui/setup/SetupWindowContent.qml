@@ -9,8 +9,15 @@ Item {
 
     required property var view
     required property bool guided
-    // The pages' own models by page title, made by the window's owner.
+    // The pages' C++ models (by page title, and by name for the pages of
+    // SettingsPageBodies), and the window's question dialog.
     property var pageModels: ({})
+    property QtObject confirmer: null
+
+    SettingsPageBodies {
+        id: bodies
+        models: root.pageModels
+    }
 
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
@@ -43,13 +50,17 @@ Item {
                 width: parent.width - 201
                 height: parent.height
                 view: root.view
-                pages: ({
+                pages: Object.assign({
                     "Floating player": root.pageModels["Floating player"] ? floatingPlayerPage : null,
                     "Local files": root.pageModels["Local files"] ? localFilesPage : null,
                     "Server": root.pageModels["Server"] ? serverPage : null,
-                })
+                }, bodies.map)
             }
         }
+    }
+
+    ConfirmDialog {
+        confirmer: root.confirmer
     }
 
     Component {

@@ -2,8 +2,14 @@
 
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
+#include "ui/setup/Confirmer.h"
+#include "ui/setup/GeneralPage.h"
+#include "ui/setup/HelpPage.h"
+#include "ui/setup/SettingsPageServices.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
+#include "ui/setup/ShortcutsPages.h"
+#include "ui/setup/SurfacePages.h"
 #include "ui/setup/SetupWindowPolicy.h"
 
 #include <QEvent>
@@ -146,12 +152,15 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
                                      },
                                      services_.openQuickSearch};
     auto* view = new SetupView(std::move(viewServices), replay, window);
-
-    QQmlComponent component(&services_.engine, contentUrl);
     QVariantMap initial{{QStringLiteral("view"), QVariant::fromValue(view)}, {QStringLiteral("guided"), guided}};
     if (!replay && services_.pageModels) {
         initial.insert(QStringLiteral("pageModels"), services_.pageModels(*view));
     }
+    if (!replay && services_.pages) {
+        addPages(*view, *window, initial);
+    }
+
+    QQmlComponent component(&services_.engine, contentUrl);
     QObject* made = component.createWithInitialProperties(initial);
     auto* content = qobject_cast<QQuickItem*>(made);
     if (!content) {
@@ -178,6 +187,41 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
     hosted->window = window;
     hosted->view = view;
     return hosted;
+}
+
+void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVariantMap& initial)
+{
+    const SettingsPageServices& pages = *services_.pages;
+    Confirmer* confirmer = pages.confirmer;
+    if (!confirmer) {
+        auto* dialog = new DialogConfirmer(&view);
+        initial.insert(QStringLiteral("confirmer"), QVariant::fromValue<QObject*>(dialog));
+        confirmer = dialog;
+    }
+    auto* general = new GeneralPage(services_.settings, services_.model, view, pages, *confirmer, &view);
+    auto* surfaces = new SurfacePages(services_.settings, services_.model, &view);
+    auto* shortcuts = new ShortcutsPages(services_.settings, services_.model, pages, services_.clock, &view);
+    HelpPage::Inputs help{view.versionText(), services_.shortVersion, services_.buildVersion, [this] {
+                              showGuidedReplay();
+                          }};
+    auto* helpPage = new HelpPage(services_.model, pages, std::move(help), &view);
+    // A recording never outlives its page, nor the window.
+    connect(&view, &SetupView::changed, shortcuts, [shortcuts, viewPointer = &view] {
+        if (viewPointer->displayedSection() != SetupSection::keyboardShortcuts) {
+            shortcuts->pageLeft();
+        }
+    });
+    connect(&window, &QWindow::visibleChanged, shortcuts, [shortcuts](bool visible) {
+        if (!visible) {
+            shortcuts->pageLeft();
+        }
+    });
+    QVariantMap models = initial.value(QStringLiteral("pageModels")).toMap();
+    models.insert(QStringLiteral("general"), QVariant::fromValue<QObject*>(general));
+    models.insert(QStringLiteral("surfaces"), QVariant::fromValue<QObject*>(surfaces));
+    models.insert(QStringLiteral("shortcuts"), QVariant::fromValue<QObject*>(shortcuts));
+    models.insert(QStringLiteral("help"), QVariant::fromValue<QObject*>(helpPage));
+    initial.insert(QStringLiteral("pageModels"), models);
 }
 
 void SetupWindowCoordinator::front(QQuickWindow* window)

@@ -22,6 +22,7 @@ class QQuickWindow;
 namespace larkspin {
 
 class SettingsStore;
+struct SettingsPageServices;
 class SetupModel;
 class SetupView;
 class UserDefaults;
@@ -59,6 +60,8 @@ public:
         // The models of the pages that have one, by page title, made for
         // each settings window and owned by `owner` (the window's view).
         std::function<QVariantMap(SetupView& owner)> pageModels;
+        // What the pages act on; without it the pages show their heroes alone.
+        const SettingsPageServices* pages = nullptr;
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);
@@ -84,6 +87,8 @@ protected:
 private:
     struct Hosted;
     std::unique_ptr<Hosted> build(bool guided, bool replay, double width, double height);
+    // Makes the pages' models for a settings window, for its content.
+    void addPages(SetupView& view, QQuickWindow& window, QVariantMap& initial);
     void front(QQuickWindow* window);
     void closed(QQuickWindow* window);
     void heightChanged();

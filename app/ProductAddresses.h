@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The maker's addresses that the build carries.
+namespace larkspin::ProductAddresses {
+
+// The product website's base address ("/support", "/privacy" and
+// "/acknowledgements" hang below it).
+QString websiteBase();
+// Where feedback goes; also the Contact Us button's label.
+QString supportEmail();
+
+} // namespace larkspin::ProductAddresses

@@ -1,0 +1,65 @@
+#pragma once
+
+// Fakes of what the settings pages act on, for tests and benchmarks.
+
+#include "app/UpdaterController.h"
+#include "platform/Opener.h"
+#include "ui/setup/Confirmer.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace larkspin::test {
+
+// Remembers the questions; the test answers them.
+class FakeConfirmer final : public Confirmer {
+public:
+    QList<Confirmation> asked;
+    std::function<void(bool)> pending;
+
+    void confirm(const Confirmation& confirmation, std::function<void(bool)> answer) override
+    {
+        asked.append(confirmation);
+        pending = std::move(answer);
+    }
+    void answer(bool confirmed)
+    {
+        auto p = std::move(pending);
+        pending = nullptr;
+        if (p) {
+            p(confirmed);
+        }
+    }
+};
+
+class FakeUpdater final : public UpdaterController {
+public:
+    bool available = false;
+    std::optional<QString> version;
+    int checks = 0;
+
+    bool updateAvailable() const override { return available; }
+    std::optional<QString> availableVersionString() const override { return version; }
+    void checkForUpdates() override { ++checks; }
+    void found(const QString& newVersion)
+    {
+        available = true;
+        version = newVersion;
+        emit changed();
+    }
+};
+
+class FakeUrlOpener final : public Opener {
+public:
+    QList<QUrl> opened;
+    bool open(const QUrl& address) override
+    {
+        opened.append(address);
+        return true;
+    }
+};
+
+} // namespace larkspin::test

@@ -1,0 +1,215 @@
+#include "tests/ui/setup/PagesFixture.h"
+#include "tests/ui/setup/VisibleItems.h"
+
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+#include "ui/setup/ShortcutsPages.h"
+#include "ui/shortcuts/ShortcutRecordingController.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The settings window's real QML pages over their models, offscreen; the
+// window's own question dialog unless a test asks for the fake.
+class SettingsPagesView : public test::PagesFixture {
+protected:
+    void SetUp() override
+    {
+        PagesFixture::SetUp();
+        registerChromeTypes();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        services.confirmer = nullptr;
+        settings->markSetupCompleted();
+        makeModel();
+        SetupWindowCoordinator::Services windows{*settings, *model, *defaults, clock, engine, nullptr,
+                                                 [this] { return updater.available; }, QStringLiteral("1.4"),
+                                                 QStringLiteral("87"), {}, QStringLiteral("Larkspin"), {}, &services};
+        coordinator = std::make_unique<SetupWindowCoordinator>(std::move(windows));
+        coordinator->show(SetupStartSection::settings);
+        window = coordinator->window();
+        ASSERT_TRUE(window);
+        window->resize(760, 960);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void open(const QString& page)
+    {
+        coordinator->view()->selectSection(page);
+        QCoreApplication::processEvents();
+    }
+
+    QList<QQuickItem*> items(const QString& name) const { return test::visibleItems(window->contentItem(), name); }
+    QQuickItem* item(const QString& name) const
+    {
+        const auto found = items(name);
+        return found.size() == 1 ? found[0] : nullptr;
+    }
+
+    // Scrolls the page to the item, then clicks its middle as a user would.
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        // A frame lays out what changed since the last one.
+        window->grabWindow();
+        if (auto* scroller = item(QStringLiteral("pageScroller"))) {
+            auto* content = qvariant_cast<QQuickItem*>(scroller->property("contentItem"));
+            const QPointF at = target->mapToItem(content, {target->width() / 2, target->height() / 2});
+            const double maxY = std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->height());
+            scroller->setProperty("contentY", std::clamp(at.y() - scroller->height() / 2, 0.0, maxY));
+            window->grabWindow();
+        }
+        const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QCoreApplication::processEvents();
+    }
+    void click(const QString& name) { click(item(name)); }
+    QString text(const QString& name) const
+    {
+        QQuickItem* found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<none>");
+    }
+    QString subtitleOf(const QString& rowName) const
+    {
+        QQuickItem* row = item(rowName);
+        return row ? row->property("subtitle").toString() : QStringLiteral("<none>");
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<SetupWindowCoordinator> coordinator;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(SettingsPagesView, ClearingAsksWithCancelAsTheDefaultThenReportsOnTheRow)
+{
+    open(QStringLiteral("General"));
+    const QString standing = subtitleOf(QStringLiteral("clearCacheRow"));
+    click(QStringLiteral("clearCacheButton"));
+    ASSERT_TRUE(item(QStringLiteral("confirmDialog")));
+    EXPECT_EQ(text(QStringLiteral("confirmMessage")), QStringLiteral("Clear cache folder?"));
+    // Return chooses Cancel.
+    QTest::keyClick(window, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(item(QStringLiteral("confirmDialog")));
+    EXPECT_EQ(clears, 0);
+
+    click(QStringLiteral("clearCacheButton"));
+    click(QStringLiteral("confirmAction"));
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(text(QStringLiteral("clearCacheButton")), QStringLiteral("Clearing…"));
+    EXPECT_FALSE(item(QStringLiteral("clearCacheButton"))->property("enabled").toBool());
+    clock.advance(1s);
+    EXPECT_EQ(subtitleOf(QStringLiteral("clearCacheRow")), QStringLiteral("Cache and favourites cleared."));
+
+    open(QStringLiteral("Help"));
+    open(QStringLiteral("General"));
+    EXPECT_EQ(subtitleOf(QStringLiteral("clearCacheRow")), standing);
+}
+
+TEST_F(SettingsPagesView, QuitAsksAndOnlyTheQuitButtonQuits)
+{
+    open(QStringLiteral("General"));
+    click(QStringLiteral("quitButton"));
+    EXPECT_EQ(text(QStringLiteral("confirmMessage")), QStringLiteral("Quit Larkspin?"));
+    click(QStringLiteral("confirmCancel"));
+    EXPECT_EQ(quits, 0);
+    click(QStringLiteral("quitButton"));
+    click(QStringLiteral("confirmAction"));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SettingsPagesView, GeneralSwitchesStoreAtOnceAndTheUpdateRowComesWithAnUpdate)
+{
+    open(QStringLiteral("General"));
+    EXPECT_FALSE(item(QStringLiteral("installUpdateRow")));
+    EXPECT_EQ(subtitleOf(QStringLiteral("automaticUpdatesRow")), QStringLiteral("Larkspin 1.4 is up to date"));
+    const bool login = settings->launchAtLogin();
+    click(QStringLiteral("openAtLoginSwitch"));
+    EXPECT_EQ(settings->launchAtLogin(), !login);
+    EXPECT_EQ(loginItem.isEnabled(), !login);
+
+    updater.found(QStringLiteral("2.0"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(item(QStringLiteral("installUpdateRow")));
+    EXPECT_TRUE(subtitleOf(QStringLiteral("automaticUpdatesRow")).isEmpty());
+    click(QStringLiteral("installUpdateButton"));
+    EXPECT_EQ(updater.checks, 1);
+}
+
+TEST_F(SettingsPagesView, TheNotchSwitchMovesTheSongAndTheMenuBarPageFollows)
+{
+    open(QStringLiteral("Notch"));
+    ASSERT_TRUE(item(QStringLiteral("notchPreview")));
+    EXPECT_FALSE(item(QStringLiteral("inTheNotchCard")));
+    EXPECT_EQ(item(QStringLiteral("previewNotch"))->property("width").toDouble(), 150);
+    click(QStringLiteral("songInNotchSwitch"));
+    EXPECT_EQ(settings->nowPlayingDisplay(), NowPlayingDisplay::notch);
+    EXPECT_TRUE(item(QStringLiteral("inTheNotchCard")));
+
+    open(QStringLiteral("Menu bar"));
+    EXPECT_FALSE(item(QStringLiteral("songInMenuBarSwitch"))->property("on").toBool());
+    EXPECT_FALSE(item(QStringLiteral("inTheMenuBarCard")));
+    EXPECT_FALSE(item(QStringLiteral("artistCard")));
+    click(QStringLiteral("songInMenuBarSwitch"));
+    EXPECT_EQ(settings->nowPlayingDisplay(), NowPlayingDisplay::menuBar);
+    ASSERT_TRUE(item(QStringLiteral("artistCard")));
+
+    // The artist control's "First" segment.
+    QQuickItem* first = nullptr;
+    for (QQuickItem* segment : items(QStringLiteral("segment")))
+        if (segment->property("modelData").toMap().value(QStringLiteral("title")) == QStringLiteral("First"))
+            first = segment;
+    click(first);
+    EXPECT_EQ(settings->menuBarTextStyle(), MenuBarTextStyle::artistTitle);
+    EXPECT_TRUE(text(QStringLiteral("setupCardFooter")).startsWith(QStringLiteral("Shows as: ")))
+        << text(QStringLiteral("setupCardFooter")).toStdString();
+}
+
+TEST_F(SettingsPagesView, ShortcutsPageListsThirteenRowsAndRestoreWaitsForAChange)
+{
+    open(QStringLiteral("Keyboard shortcuts"));
+    EXPECT_EQ(items(QStringLiteral("shortcutRow")).size(), 13);
+    EXPECT_FALSE(item(QStringLiteral("restoreButton"))->property("enabled").toBool());
+    settings->setShortcutEnabled(false, HotKeyAction::shuffle);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(item(QStringLiteral("restoreButton"))->property("enabled").toBool());
+    click(QStringLiteral("restoreButton"));
+    EXPECT_FALSE(settings->hasCustomShortcuts());
+    EXPECT_FALSE(item(QStringLiteral("restoreButton"))->property("enabled").toBool());
+
+    // Clicking a row's caps records; another page ends it.
+    auto* pages = coordinator->view()->findChild<ShortcutsPages*>();
+    ASSERT_TRUE(pages);
+    click(items(QStringLiteral("shortcutCaps")).value(0));
+    EXPECT_EQ(pages->recording().recordingAction(), HotKeyAction::togglePanel);
+    open(QStringLiteral("Help"));
+    EXPECT_FALSE(pages->recording().recordingAction());
+}
+
+TEST_F(SettingsPagesView, HelpButtonsOpenTheirAddressesAndTheGuide)
+{
+    open(QStringLiteral("Help"));
+    EXPECT_EQ(text(QStringLiteral("contactButton")), QStringLiteral("help@example.org"));
+    click(QStringLiteral("contactButton"));
+    click(QStringLiteral("supportGuideButton"));
+    ASSERT_EQ(urls.opened.size(), 2);
+    EXPECT_EQ(urls.opened[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(QUrlQuery(urls.opened[0]).queryItemValue(QStringLiteral("subject")), QStringLiteral("Larkspin Feedback"));
+    EXPECT_EQ(urls.opened[1], QUrl(QStringLiteral("https://example.org/support")));
+    click(QStringLiteral("replayButton"));
+    EXPECT_TRUE(coordinator->replayWindow());
+    EXPECT_TRUE(window->isVisible());
+}
+
+} // namespace
+} // namespace larkspin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/async/Result.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace larkspin {
+
+class AccessibilityAnnouncer;
+class Clock;
+class Confirmer;
+class GlobalHotKeyManager;
+class HapticFeedback;
+class Opener;
+class SettingsStore;
+class SetupModel;
+class UpdaterController;
+
+// What the pages of the settings window act on, beyond the settings and the
+// setup model. One set for the application; each window makes its pages
+// over it.
+struct SettingsPageServices {
+    UpdaterController& updater;
+    Opener& opener;
+    GlobalHotKeyManager& hotKeys;
+    AccessibilityAnnouncer& announcer;
+    HapticFeedback& haptics;
+    // Empties the caches and the favourites (CacheClearer::clear).
+    std::function<QCoro::Task<Result<void>>()> clearCaches;
+    // Ends the application.
+    std::function<void()> quit;
+    QString websiteBase;
+    QString supportEmail;
+    // Asks before clearing and quitting; the window's own dialog when null.
+    Confirmer* confirmer = nullptr;
+};
+
+// The General, Notch, Menu bar and Gestures pages show their cards once
+// setup is done, or while YouTube is ready from an installed application.
+bool pagesShowContent(const SettingsStore& settings, const SetupModel& model);
+
+} // namespace larkspin

@@ -1,0 +1,114 @@
+#include "ui/setup/ShortcutsPages.h"
+
+#include "settings/SettingsStore.h"
+#include "shortcuts/GlobalHotKeyManager.h"
+#include "ui/setup/SettingsPagePolicy.h"
+#include "ui/setup/SettingsPageServices.h"
+#include "ui/setup/SetupModel.h"
+#include "ui/setup/SetupSectionPolicy.h"
+#include "ui/shortcuts/ShortcutRecordingController.h"
+#include "ui/shortcuts/ShortcutRowModel.h"
+
+namespace larkspin {
+
+ShortcutsPages::ShortcutsPages(SettingsStore& settings, SetupModel& model, const SettingsPageServices& services,
+                               Clock& clock, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , model_(model)
+    , services_(services)
+    , recording_(std::make_unique<ShortcutRecordingController>(services.hotKeys, clock))
+{
+    const ShortcutRowModel::Collaborators collaborators{*recording_, settings_, clock, services_.announcer,
+                                                        services_.haptics};
+    for (const SettingsPagePolicy::ShortcutRowSpec& spec : SettingsPagePolicy::shortcutRows()) {
+        rows_.append(new ShortcutRowModel(collaborators, spec.action, spec.label, spec.icon,
+                                          ShortcutRowModel::Style::settings, this));
+    }
+    connect(&settings_, &SettingsStore::setupCompletedChanged, this, &ShortcutsPages::changed);
+    connect(&settings_, &SettingsStore::youtubeBrowserPreferenceChanged, this, &ShortcutsPages::changed);
+    connect(&settings_, &SettingsStore::hasCustomShortcutsChanged, this, &ShortcutsPages::changed);
+    connect(&model_, &SetupModel::changed, this, &ShortcutsPages::changed);
+    connect(&services_.hotKeys, &GlobalHotKeyManager::revisionChanged, this, &ShortcutsPages::changed);
+}
+
+ShortcutsPages::~ShortcutsPages()
+{
+    // The rows watch the controller: they go first.
+    qDeleteAll(rows_);
+    rows_.clear();
+    recording_->stop();
+}
+
+QObject* ShortcutsPages::settingsObject() const
+{
+    return &settings_;
+}
+
+bool ShortcutsPages::showsTrackpad() const
+{
+    return pagesShowContent(settings_, model_);
+}
+
+QVariantList ShortcutsPages::groups() const
+{
+    QVariantList groups;
+    QVariantList current;
+    int group = 0;
+    const auto& specs = SettingsPagePolicy::shortcutRows();
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        if (specs[i].group != group && !current.isEmpty()) {
+            groups.append(QVariant(current));
+            current.clear();
+        }
+        group = specs[i].group;
+        current.append(QVariant::fromValue<QObject*>(rows_[i]));
+    }
+    groups.append(QVariant(current));
+    return groups;
+}
+
+bool ShortcutsPages::restoreEnabled() const
+{
+    return settings_.hasCustomShortcuts();
+}
+
+namespace {
+
+std::optional<QString> glyphsOf(const GlobalHotKeyManager& hotKeys, HotKeyAction action)
+{
+    const std::optional<HotKeyChord> chord = hotKeys.effectiveChord(action);
+    return chord ? std::optional<QString>(chord->glyphs(hotKeys.keyLabels())) : std::nullopt;
+}
+
+} // namespace
+
+QString ShortcutsPages::quickSearchSubtitle() const
+{
+    return SetupSectionPolicy::quickSearchSubtitle(services_.hotKeys.isSwitchedOff(HotKeyAction::quickSearch),
+                                                   glyphsOf(services_.hotKeys, HotKeyAction::quickSearch));
+}
+
+QString ShortcutsPages::recognitionSubtitle() const
+{
+    return SetupSectionPolicy::recognitionSubtitle(services_.hotKeys.isSwitchedOff(HotKeyAction::recogniseSong),
+                                                   glyphsOf(services_.hotKeys, HotKeyAction::recogniseSong));
+}
+
+void ShortcutsPages::restoreDefaults()
+{
+    recording_->stop();
+    for (HotKeyAction action : allHotKeyActions()) {
+        recording_->clearNote(action);
+    }
+    settings_.resetShortcuts();
+}
+
+void ShortcutsPages::pageLeft()
+{
+    if (recording_->recordingAction()) {
+        recording_->stop();
+    }
+}
+
+} // namespace larkspin
