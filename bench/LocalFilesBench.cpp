@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/MainThreadGaps.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <fcntl.h>
@@ -80,31 +82,17 @@ const QString& fixtureFolder()
     return path;
 }
 
-double threadCpuMicroseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
-}
-
-double wallMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::Gaps;
+using bench::longestGaps;
+using bench::median;
+using bench::threadCpuMicroseconds;
+using bench::wallMilliseconds;
 
 double processCpuMilliseconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Drops the files' pages from the page cache (no root needed): the next read
@@ -254,30 +242,6 @@ void BM_MainThreadDuringScan(benchmark::State& state)
     SystemClock clock;
     NoLoginItem loginItem;
     SettingsStore settings(home.path() + QStringLiteral("/settings.json"), clock, loginItem);
-    struct Gaps {
-        double wall = 0;
-        double cpu = 0;
-    };
-    const auto longestGaps = [](const std::function<void(QEventLoop&)>& start) {
-        QEventLoop loop;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        double lastWall = wallMilliseconds();
-        double lastCpu = threadCpuMicroseconds() / 1e3;
-        Gaps longest;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const double wall = wallMilliseconds();
-            const double cpu = threadCpuMicroseconds() / 1e3;
-            longest.wall = std::max(longest.wall, wall - lastWall);
-            longest.cpu = std::max(longest.cpu, cpu - lastCpu);
-            lastWall = wall;
-            lastCpu = cpu;
-        });
-        ticker.start(1);
-        start(loop);
-        loop.exec();
-        return longest;
-    };
     std::vector<double> scanningWall;
     std::vector<double> scanningCpu;
     std::vector<double> idleWall;
