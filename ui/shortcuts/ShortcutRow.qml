@@ -109,7 +109,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         scale: 0.6
                         checked: root.row.on
-                        text: root.row.label
+                        // The label is only the accessible name: the style
+                        // would print a text beside the switch.
                         display: AbstractButton.IconOnly
                         Accessible.name: root.row.label
                         onToggled: {
