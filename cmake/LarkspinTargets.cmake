@@ -7,8 +7,8 @@ endfunction()
 
 # Strict strings: no silent conversion between text and bytes (an implicit
 # ASCII or UTF-8 guess, a URL parsed from any string), no narrowing argument
-# in a connection, no Qt-only loops. For libraries whose code is clean of
-# them; the precompiled header is built with the same definitions.
+# in a connection, no Qt-only loops. Every library has them (lark_add_library);
+# its precompiled header is built with the same definitions.
 function(lark_strict_strings target)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
     QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
@@ -16,11 +16,16 @@ function(lark_strict_strings target)
 endfunction()
 
 # Precompiled headers: the standard library, Qt Core and QCoro headers that
-# every unit parses, once per target. Set LARKSPIN_PCH=OFF to compare.
+# every unit parses, compiled twice for the whole tree: once for the libraries
+# (cmake/pch/CMakeLists.txt) and once for the test code (lark_test_support).
+# Every other target reuses one of them, so it must be compiled with the same
+# optimisation level, position-independence and language options, and may only
+# add macro definitions (clang rejects the header otherwise, -Winvalid-pch).
+# Set LARKSPIN_PCH=OFF to compare.
 option(LARKSPIN_PCH "Precompile the headers every unit includes" ON)
-function(lark_use_pch target header)
+function(lark_use_pch target from)
   if(LARKSPIN_PCH)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+    target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()
 
@@ -61,7 +66,8 @@ function(lark_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   lark_set_warnings(${name})
-  lark_use_pch(${name} Common.h)
+  lark_strict_strings(${name})
+  lark_use_pch(${name} lark_pch_libraries)
 endfunction()
 
 # lark_add_tests(<folder> DEPS <targets...>)
@@ -109,7 +115,7 @@ function(lark_add_tests folder)
     target_link_libraries(${exe} PRIVATE ${test_main} lark_test_support ${ARG_DEPS} GTest::gmock)
     lark_set_warnings(${exe})
     lark_test_code(${exe})
-    lark_use_pch(${exe} Tests.h)
+    lark_use_pch(${exe} lark_test_support)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
