@@ -70,6 +70,8 @@ function(lark_add_library name)
   lark_use_pch(${name} lark_pch_libraries)
 endfunction()
 
+option(LARKSPIN_UNITY_TESTS "Compile the test files of an executable in batches" ON)
+
 # lark_add_tests(<folder> DEPS <targets...>)
 # One GoogleTest executable per label for tests/<folder>: files ending in
 # IntegrationTest.cpp are labelled integration, ViewTest.cpp view,
@@ -116,6 +118,10 @@ function(lark_add_tests folder)
     lark_set_warnings(${exe})
     lark_test_code(${exe})
     lark_use_pch(${exe} lark_test_support)
+    # A test file is short and most of its compile time goes to the headers of
+    # the library under test: compile a few together in one unit.
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${LARKSPIN_UNITY_TESTS}
+      UNITY_BUILD_BATCH_SIZE 8)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

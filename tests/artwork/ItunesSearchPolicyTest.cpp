@@ -59,7 +59,7 @@ TEST(ItunesSearchPolicy, PlansQueriesFromTitlePartsAndArtist)
 TEST(ItunesSearchPolicy, EncodesTermSoDelimitersSurvive)
 {
     EXPECT_EQ(encodeTerm("Simon & Garfunkel + 1=2"), "Simon%20%26%20Garfunkel%20%2B%201%3D2");
-    const QUrl url = searchUrl(QUrl("https://search.example/search"), "A&B=C+D", "us");
+    const QUrl url = ItunesSearchPolicy::searchUrl(QUrl("https://search.example/search"), "A&B=C+D", "us");
     EXPECT_EQ(url.toString(QUrl::FullyEncoded),
               "https://search.example/search?term=A%26B%3DC%2BD&media=music&entity=song&limit=12&country=us");
 }

@@ -10,7 +10,7 @@ TEST(MusicBrainzPolicy, QueryEscapesSearchSyntaxInsideQuotes)
     EXPECT_EQ(query("recording", " Paper Moon ", ""), "recording:\"Paper Moon\"");
     EXPECT_EQ(query("recording", "Say \"Hi\" (Live)", "AC/DC"),
               "recording:\"Say \\\"Hi\\\" \\(Live\\)\" AND artist:\"AC\\/DC\"");
-    const QUrl url = searchUrl(QUrl("https://mb.example"), "/ws/2/recording", "recording:\"a&b\"");
+    const QUrl url = MusicBrainzPolicy::searchUrl(QUrl("https://mb.example"), "/ws/2/recording", "recording:\"a&b\"");
     EXPECT_EQ(url.toString(QUrl::FullyEncoded),
               "https://mb.example/ws/2/recording?query=recording%3A%22a%26b%22&fmt=json&limit=1");
     EXPECT_EQ(cacheKey(" Paper MOON ", " June Tides", std::nullopt), "june tides||paper moon");

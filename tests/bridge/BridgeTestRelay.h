@@ -130,6 +130,10 @@ private:
     FrameDecoder m_decoder{1'000'000};
 };
 
+// The commands a relay settles most often in these tests.
+inline const QString kPing = QStringLiteral("PING");
+inline const QString kQuery = QStringLiteral("QUERY_STATE");
+
 class BridgeFixture : public ::testing::Test {
 protected:
     void SetUp() override { makeBridge(); }

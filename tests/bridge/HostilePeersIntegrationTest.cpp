@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray frame(const QByteArray& body)
+QByteArray rawFrame(const QByteArray& body)
 {
     QByteArray h(4, Qt::Uninitialized);
     qToBigEndian<quint32>(static_cast<quint32>(body.size()), h.data());
@@ -53,9 +53,9 @@ TEST(HostilePeers, ThousandBadConnectionsLeaveRoomForARealRelay)
 
     const QByteArray kinds[] = {
         QByteArray(),                                                     // no handshake at all
-        frame(R"({"type":"HELLO","token":"lk-wrong-token-000000"})"),     // wrong token
+        rawFrame(R"({"type":"HELLO","token":"lk-wrong-token-000000"})"),     // wrong token
         QByteArray::fromHex("7fffffff") + QByteArray(64, 'x'),            // oversized length
-        frame(R"({"type":"HELLO","token":")").left(9),                    // slow drip, never finished
+        rawFrame(R"({"type":"HELLO","token":")").left(9),                    // slow drip, never finished
     };
     constexpr int kWaves = 20;
     constexpr int kPerWave = 50;
@@ -69,7 +69,7 @@ TEST(HostilePeers, ThousandBadConnectionsLeaveRoomForARealRelay)
         for (auto n = fromBridge.next(); std::holds_alternative<QByteArray>(n); n = fromBridge.next()) {
             const auto o = QJsonDocument::fromJson(std::get<QByteArray>(n)).object();
             if (o.value("type") == QStringLiteral("PING")) {
-                real.write(frame(QStringLiteral(R"({"type":"PONG","token":"%1","id":"%2"})")
+                real.write(rawFrame(QStringLiteral(R"({"type":"PONG","token":"%1","id":"%2"})")
                                      .arg(YouTubeBridgeConstants::token(), o.value("id").toString())
                                      .toUtf8()));
                 real.flush();
@@ -101,10 +101,10 @@ TEST(HostilePeers, ThousandBadConnectionsLeaveRoomForARealRelay)
             clock.advance(settings.handshakeDeadline);
             real.connectToHost(QHostAddress::LocalHost, settings.port);
             ASSERT_TRUE(real.waitForConnected(2000));
-            real.write(frame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
+            real.write(rawFrame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
                                  .arg(YouTubeBridgeConstants::token())
                                  .toUtf8()));
-            real.write(frame(QStringLiteral(R"({"type":"STATE_UPDATE","token":"%1","state":{"url":"https://www.youtube.com/watch?v=abcdefghijk","title":"real","duration":10,"currentTime":1,"playing":true,"volume":1,"muted":false,"playbackRate":1,"captionsEnabled":false,"theaterEnabled":false,"fullscreenEnabled":false,"uuid":"r","seq":1,"updatedAtMs":5}})")
+            real.write(rawFrame(QStringLiteral(R"({"type":"STATE_UPDATE","token":"%1","state":{"url":"https://www.youtube.com/watch?v=abcdefghijk","title":"real","duration":10,"currentTime":1,"playing":true,"volume":1,"muted":false,"playbackRate":1,"captionsEnabled":false,"theaterEnabled":false,"fullscreenEnabled":false,"uuid":"r","seq":1,"updatedAtMs":5}})")
                                  .arg(YouTubeBridgeConstants::token())
                                  .toUtf8()));
             real.flush();

@@ -8,9 +8,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPing = QStringLiteral("PING");
-const QString kQuery = QStringLiteral("QUERY_STATE");
-
 class Readiness : public BridgeFixture {
 protected:
     // A Safari relay that has answered the probe the bridge sends after

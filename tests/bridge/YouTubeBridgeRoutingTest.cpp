@@ -9,7 +9,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kCommand = QStringLiteral("COMMAND");
-const QString kQuery = QStringLiteral("QUERY_STATE");
 const QString kNotConnected = QStringLiteral("Extension not connected. Open a YouTube tab in Safari or Chrome.");
 
 class Routing : public BridgeFixture {

@@ -6,8 +6,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPing = QStringLiteral("PING");
-
 class Upkeep : public BridgeFixture {
 protected:
     // Moves to `at` ms after `origin`, letting every upkeep pass on the way run.

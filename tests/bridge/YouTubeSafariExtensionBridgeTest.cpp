@@ -2,9 +2,8 @@
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/ManualClock.h"
+#include "tests/support/RealTimeWait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,17 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using test::waitUntil;
 
-QByteArray frame(const QByteArray& json)
+QByteArray rawFrame(const QByteArray& json)
 {
     QByteArray h(4, Qt::Uninitialized);
     qToBigEndian<quint32>(static_cast<quint32>(json.size()), h.data());
@@ -86,13 +77,13 @@ TEST_F(BridgeWithRelays, HandshakeAdmitsOnlyTheTokenAndAllowedFirstFrames)
         const char* lastError;
     };
     const Case cases[] = {
-        {"hello", frame(QStringLiteral(R"({"type":"HELLO","token":"%1"})").arg(token).toUtf8()), true, nullptr},
-        {"wrong token", frame(R"({"type":"HELLO","token":"lk-wrong-token-000000"})"), false, "Unexpected extension handshake"},
-        {"ping with wrong token", frame(R"({"type":"PING","token":"nope"})"), false, "Unexpected extension handshake"},
-        {"heartbeat first", frame(QStringLiteral(R"({"type":"HEARTBEAT","token":"%1"})").arg(token).toUtf8()), false,
+        {"hello", rawFrame(QStringLiteral(R"({"type":"HELLO","token":"%1"})").arg(token).toUtf8()), true, nullptr},
+        {"wrong token", rawFrame(R"({"type":"HELLO","token":"lk-wrong-token-000000"})"), false, "Unexpected extension handshake"},
+        {"ping with wrong token", rawFrame(R"({"type":"PING","token":"nope"})"), false, "Unexpected extension handshake"},
+        {"heartbeat first", rawFrame(QStringLiteral(R"({"type":"HEARTBEAT","token":"%1"})").arg(token).toUtf8()), false,
          "Unexpected extension handshake"},
         {"oversized header", QByteArray::fromHex("000F4241"), false, nullptr},
-        {"state first", frame(stateUpdate(1, true)), true, nullptr},
+        {"state first", rawFrame(stateUpdate(1, true)), true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +114,7 @@ TEST_F(BridgeWithRelays, SilentSocketsAreClosedAndCannotFillThePlaces)
     EXPECT_TRUE(waitUntil([&] { return bridge->pendingConnectionCount() == YouTubeSafariExtensionBridge::kMaximumConnections; }));
     clock.advance(5s);
     EXPECT_EQ(bridge->pendingConnectionCount(), 0);
-    auto real = relay(frame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
+    auto real = relay(rawFrame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
                                 .arg(YouTubeBridgeConstants::token())
                                 .toUtf8()));
     EXPECT_TRUE(waitUntil([&] { return bridge->hasChromeConnection(); }));
@@ -131,7 +122,7 @@ TEST_F(BridgeWithRelays, SilentSocketsAreClosedAndCannotFillThePlaces)
 
 TEST_F(BridgeWithRelays, AcknowledgementsReachTheirSenderAndTimeOutsAnswerNone)
 {
-    auto s = relay(frame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
+    auto s = relay(rawFrame(QStringLiteral(R"({"type":"HELLO","token":"%1","source":"chrome"})")
                              .arg(YouTubeBridgeConstants::token())
                              .toUtf8()));
     ASSERT_TRUE(waitUntil([&] { return bridge->hasChromeConnection(); }));
@@ -154,7 +145,7 @@ TEST_F(BridgeWithRelays, AcknowledgementsReachTheirSenderAndTimeOutsAnswerNone)
         }
         return !id.isEmpty();
     }));
-    s->write(frame(QStringLiteral(R"({"type":"COMMAND_ACK","token":"%1","ack":{"commandId":"%2","ok":true,"seq":3,"updatedAtMs":5}})")
+    s->write(rawFrame(QStringLiteral(R"({"type":"COMMAND_ACK","token":"%1","ack":{"commandId":"%2","ok":true,"seq":3,"updatedAtMs":5}})")
                        .arg(YouTubeBridgeConstants::token(), id)
                        .toUtf8()));
     s->flush();

@@ -11,12 +11,12 @@ namespace {
 
 using namespace TitleCleaner;
 
-QString u8(const char* s)
+QString utf8(const char* s)
 {
     return QString::fromUtf8(s);
 }
 
-std::string show(const std::optional<QString>& v)
+std::string shown(const std::optional<QString>& v)
 {
     return v ? "'" + v->toStdString() + "'" : std::string("nil");
 }
@@ -56,7 +56,7 @@ TEST(TitleCleaner, CleanDropsDescriptorsAndDecoration)
         {"Song \U0001F3B6 (Lyric Video)", "Song \U0001F3B6"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(clean(u8(c.input)), u8(c.expected)) << c.input;
+        EXPECT_EQ(clean(utf8(c.input)), utf8(c.expected)) << c.input;
     }
 }
 
@@ -72,7 +72,7 @@ TEST(TitleCleaner, CollapseRepeatedFeaturedKeepsDistinctCredits)
         {"Fifty Fifty", "Fifty Fifty"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(collapseRepeatedFeatured(u8(c.input)), u8(c.expected)) << c.input;
+        EXPECT_EQ(collapseRepeatedFeatured(utf8(c.input)), utf8(c.expected)) << c.input;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(TitleCleaner, CleanYouTubeTitleAndArtist)
         {"   ", ""},
     };
     for (const auto& c : titles) {
-        EXPECT_EQ(cleanYouTubeTitle(u8(c.input)), u8(c.expected)) << c.input;
+        EXPECT_EQ(cleanYouTubeTitle(utf8(c.input)), utf8(c.expected)) << c.input;
     }
 
     const TextCase channels[] = {
@@ -98,7 +98,7 @@ TEST(TitleCleaner, CleanYouTubeTitleAndArtist)
         {"  ", ""},
     };
     for (const auto& c : channels) {
-        EXPECT_EQ(cleanYouTubeArtist(u8(c.input)), u8(c.expected)) << c.input;
+        EXPECT_EQ(cleanYouTubeArtist(utf8(c.input)), utf8(c.expected)) << c.input;
     }
     EXPECT_EQ(cleanYouTubeArtist(std::nullopt), QString());
 }
@@ -121,7 +121,7 @@ TEST(TitleCleaner, SplitArtistTrackTriesSeparatorsInListOrder)
         {"-AB", "", "-AB"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(splitArtistTrack(u8(c.input)), (ArtistTrack{u8(c.artist), u8(c.track)})) << c.input;
+        EXPECT_EQ(splitArtistTrack(utf8(c.input)), (ArtistTrack{utf8(c.artist), utf8(c.track)})) << c.input;
     }
 }
 
@@ -133,19 +133,19 @@ TEST(TitleCleaner, SongSideOfHeadPicksTheSideThatCarriesTheSong)
         std::optional<QString> alternate;
     };
     const Case cases[] = {
-        {"Film Name - Song Name Lyrical Video | Singer", u8("Song Name"), u8("Film Name")},
-        {"Song Name Video Song - Film | Singer", u8("Song Name"), u8("Film")},
-        {"Artist - Song", u8("Song"), u8("Artist")},
-        {"Film: Song Name Lyrical Video | Singer", u8("Film: Song Name"), std::nullopt},
-        {"Film Name | Song Name Video Song | Singer", u8("Song Name"), u8("Film Name")},
-        {"Left - ()", u8("Left"), std::nullopt},
+        {"Film Name - Song Name Lyrical Video | Singer", utf8("Song Name"), utf8("Film Name")},
+        {"Song Name Video Song - Film | Singer", utf8("Song Name"), utf8("Film")},
+        {"Artist - Song", utf8("Song"), utf8("Artist")},
+        {"Film: Song Name Lyrical Video | Singer", utf8("Film: Song Name"), std::nullopt},
+        {"Film Name | Song Name Video Song | Singer", utf8("Song Name"), utf8("Film Name")},
+        {"Left - ()", utf8("Left"), std::nullopt},
         {"() - Plain", std::nullopt, std::nullopt},
-        {"() - Lyrical Video Title", u8("Title"), std::nullopt},
+        {"() - Lyrical Video Title", utf8("Title"), std::nullopt},
     };
     for (const auto& c : cases) {
-        const SongSides got = songSideOfHead(u8(c.head));
+        const SongSides got = songSideOfHead(utf8(c.head));
         EXPECT_EQ(got, (SongSides{c.primary, c.alternate}))
-            << c.head << " gave " << show(got.primary) << ", " << show(got.alternate);
+            << c.head << " gave " << shown(got.primary) << ", " << shown(got.alternate);
     }
 }
 
@@ -157,20 +157,20 @@ TEST(TitleCleaner, PipedUploadsYieldSongTitleAndCredits)
         QStringList credits;
     };
     const Case cases[] = {
-        {"Song Name | Film | Singer | Label", u8("Song Name"),
-            {u8("Label"), u8("Singer"), u8("Film")}},
+        {"Song Name | Film | Singer | Label", utf8("Song Name"),
+            {utf8("Label"), utf8("Singer"), utf8("Film")}},
         {"Artist - Song", std::nullopt, {}},
-        {"Song Name Lyrical Video - Film", u8("Song Name"), {}},
+        {"Song Name Lyrical Video - Film", utf8("Song Name"), {}},
         {"Song \u2022 Artist \u2022 Album - YouTube Music", std::nullopt, {}},
-        {"A | Song Name | Singer", std::nullopt, {u8("Singer"), u8("Song Name")}},
-        {"Song | X | Full Video Song | 4K | \u0939\u093f\u0902\u0926\u0940 Singer", u8("Song"),
-            {u8("\u0939\u093f\u0902\u0926\u0940 Singer")}},
+        {"A | Song Name | Singer", std::nullopt, {utf8("Singer"), utf8("Song Name")}},
+        {"Song | X | Full Video Song | 4K | \u0939\u093f\u0902\u0926\u0940 Singer", utf8("Song"),
+            {utf8("\u0939\u093f\u0902\u0926\u0940 Singer")}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(youtubeSongTitle(u8(c.title)), c.song) << c.title << " gave " << show(youtubeSongTitle(u8(c.title)));
-        EXPECT_EQ(youtubeCreditCandidates(u8(c.title)), c.credits) << c.title;
+        EXPECT_EQ(youtubeSongTitle(utf8(c.title)), c.song) << c.title << " gave " << shown(youtubeSongTitle(utf8(c.title)));
+        EXPECT_EQ(youtubeCreditCandidates(utf8(c.title)), c.credits) << c.title;
     }
-    EXPECT_EQ(stripDescriptors(u8("Song Name Lyrical Video 4K |")), u8("Song Name"));
+    EXPECT_EQ(stripDescriptors(utf8("Song Name Lyrical Video 4K |")), utf8("Song Name"));
 }
 
 TEST(TitleCleaner, YouTubeTrackAndArtistForDisplayAndSearch)
@@ -181,20 +181,20 @@ TEST(TitleCleaner, YouTubeTrackAndArtistForDisplayAndSearch)
         YouTubeTrackAndArtist expected;
     };
     const Case cases[] = {
-        {"Artist - Song", std::nullopt, {u8("Song"), u8("Artist"), u8("Artist"), u8("Artist")}},
-        {"Film Name - Song Name Lyrical Video | Singer | Label", u8("Label Music"),
-            {u8("Song Name"), QString(), u8("Label"), u8("Film Name")}},
+        {"Artist - Song", std::nullopt, {utf8("Song"), utf8("Artist"), utf8("Artist"), utf8("Artist")}},
+        {"Film Name - Song Name Lyrical Video | Singer | Label", utf8("Label Music"),
+            {utf8("Song Name"), QString(), utf8("Label"), utf8("Film Name")}},
         // The song path takes the channel as artist only when the other side names it.
-        {"Band - Song Name Lyrical Video | Label", u8("Band - Topic"),
-            {u8("Song Name"), u8("Band"), u8("Band"), u8("Band")}},
-        {"Song (Official Video)", u8("Some Channel"), {u8("Song"), QString(), QString(), std::nullopt}},
-        {"Same - Same", std::nullopt, {u8("Same"), QString(), QString(), u8("Same")}},
+        {"Band - Song Name Lyrical Video | Label", utf8("Band - Topic"),
+            {utf8("Song Name"), utf8("Band"), utf8("Band"), utf8("Band")}},
+        {"Song (Official Video)", utf8("Some Channel"), {utf8("Song"), QString(), QString(), std::nullopt}},
+        {"Same - Same", std::nullopt, {utf8("Same"), QString(), QString(), utf8("Same")}},
     };
     for (const auto& c : cases) {
-        const YouTubeTrackAndArtist got = youtubeTrackAndArtist(u8(c.title), c.channel);
+        const YouTubeTrackAndArtist got = youtubeTrackAndArtist(utf8(c.title), c.channel);
         EXPECT_EQ(got, c.expected) << c.title << " gave track '" << got.track.toStdString() << "' display '"
                                    << got.displayArtist.toStdString() << "' search '"
-                                   << got.searchArtist.toStdString() << "' alternate " << show(got.alternateTrack);
+                                   << got.searchArtist.toStdString() << "' alternate " << shown(got.alternateTrack);
     }
 }
 
@@ -206,19 +206,19 @@ TEST(TitleCleaner, ExtractYouTubeMetadataMatchesTheChannel)
         YouTubeMetadata expected;
     };
     const Case cases[] = {
-        {"Song - Artist", u8("Artist - Topic"), {u8("Song"), u8("Artist")}}, // read the other way about
-        {"Artist - Song (Official Video)", u8("ArtistVEVO"), {u8("Song"), u8("ArtistVEVO")}}, // substring
-        {"Artist - Song (Official Video)", u8("Artist VEVO"), {u8("Song"), u8("Artist")}},
-        {"Band, The - Song", u8("The Band"), {u8("Song"), u8("The Band")}}, // all words shared
-        {"Artist & Friends - Song", u8("Artist"), {u8("Song"), u8("Artist")}}, // substring
-        {"Artist - Song", std::nullopt, {u8("Song"), u8("Artist")}},
-        {"Song", u8("Artist"), {u8("Song"), u8("Artist")}},
+        {"Song - Artist", utf8("Artist - Topic"), {utf8("Song"), utf8("Artist")}}, // read the other way about
+        {"Artist - Song (Official Video)", utf8("ArtistVEVO"), {utf8("Song"), utf8("ArtistVEVO")}}, // substring
+        {"Artist - Song (Official Video)", utf8("Artist VEVO"), {utf8("Song"), utf8("Artist")}},
+        {"Band, The - Song", utf8("The Band"), {utf8("Song"), utf8("The Band")}}, // all words shared
+        {"Artist & Friends - Song", utf8("Artist"), {utf8("Song"), utf8("Artist")}}, // substring
+        {"Artist - Song", std::nullopt, {utf8("Song"), utf8("Artist")}},
+        {"Song", utf8("Artist"), {utf8("Song"), utf8("Artist")}},
         // Names only in letters outside a-z never match each other.
-        {"\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8 - \u66f2", u8("\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8"),
-            {u8("\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8 - \u66f2"), u8("\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8")}},
+        {"\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8 - \u66f2", utf8("\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8"),
+            {utf8("\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8 - \u66f2"), utf8("\u30a2\u30fc\u30c6\u30a3\u30b9\u30c8")}},
     };
     for (const auto& c : cases) {
-        const YouTubeMetadata got = extractYouTubeMetadata(u8(c.title), c.channel);
+        const YouTubeMetadata got = extractYouTubeMetadata(utf8(c.title), c.channel);
         EXPECT_EQ(got, c.expected) << c.title << " gave (" << got.track.toStdString() << ", "
                                    << got.artist.toStdString() << ")";
     }
@@ -226,9 +226,9 @@ TEST(TitleCleaner, ExtractYouTubeMetadataMatchesTheChannel)
 
 TEST(TitleCleaner, GivesTheSameAnswersOnSeveralThreadsAtOnce)
 {
-    const QStringList titles = {u8("Artist - Song (Official Video) [4K]"), u8("Song - Remastered 2011"),
-        u8("Song Name | Film | Singer | Label"), u8("\u591c\u306b\u99c6\u3051\u308b (MV)"),
-        u8("Song (feat. A) (feat. A) - YouTube")};
+    const QStringList titles = {utf8("Artist - Song (Official Video) [4K]"), utf8("Song - Remastered 2011"),
+        utf8("Song Name | Film | Singer | Label"), utf8("\u591c\u306b\u99c6\u3051\u308b (MV)"),
+        utf8("Song (feat. A) (feat. A) - YouTube")};
     QStringList expected;
     for (const QString& t : titles) {
         expected.append(cleanYouTubeTitle(t));

@@ -39,7 +39,7 @@ LyricsResult result(QList<LyricLine> lines, std::optional<QList<LyricLine>> lati
     return LyricsResult{QStringLiteral("t"), {}, {}, LyricsProvider::lrclib, std::move(lines), true, std::move(latin)};
 }
 
-LyricsTrackContext song(QString title, QString videoID = QStringLiteral("vid"))
+LyricsTrackContext videoSong(QString title, QString videoID = QStringLiteral("vid"))
 {
     LyricsTrackContext c;
     c.source = LyricsSource::youtube;
@@ -66,8 +66,8 @@ protected:
     void playing(double at)
     {
         provider.answers[QStringLiteral("Song")] = result({line(10), line(20), line(30), line(40)});
-        engine->addConsumer(LyricsConsumer::notch, song(QStringLiteral("Song")), at, false);
-        engine->followPlayback(song(QStringLiteral("Song")), true, at, false);
+        engine->addConsumer(LyricsConsumer::notch, videoSong(QStringLiteral("Song")), at, false);
+        engine->followPlayback(videoSong(QStringLiteral("Song")), true, at, false);
         clock.advance(250ms);
         ASSERT_EQ(engine->state().status, LyricsStatus::success);
         engine->updatePlaybackTime(at + 0.25, false, true);
@@ -82,12 +82,12 @@ protected:
 
 TEST_F(LyricsEngineTest, NoConsumerNoWorkAndDebounceKeepsOnlyTheLastSong)
 {
-    engine->update(song(QStringLiteral("A")));
+    engine->update(videoSong(QStringLiteral("A")));
     clock.advance(1s);
     EXPECT_EQ(engine->state().status, LyricsStatus::idle);
-    engine->addConsumer(LyricsConsumer::panel, song(QStringLiteral("A"), QStringLiteral("a")), 0, false);
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("A"), QStringLiteral("a")), 0, false);
     clock.advance(100ms);
-    engine->update(song(QStringLiteral("B"), QStringLiteral("b")));
+    engine->update(videoSong(QStringLiteral("B"), QStringLiteral("b")));
     clock.advance(249ms);
     EXPECT_TRUE(provider.requested.isEmpty());
     clock.advance(1ms);
@@ -97,22 +97,22 @@ TEST_F(LyricsEngineTest, NoConsumerNoWorkAndDebounceKeepsOnlyTheLastSong)
 
 TEST_F(LyricsEngineTest, PlaceholderThenRealTitleAndNotFoundSignatureRule)
 {
-    engine->addConsumer(LyricsConsumer::panel, song(QStringLiteral("Loading...")), 0, false);
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("Loading...")), 0, false);
     clock.advance(1s);
     EXPECT_EQ(engine->state().status, LyricsStatus::loading);
     EXPECT_EQ(engine->state().currentSongKey, QStringLiteral("youtube:vid"));
     EXPECT_TRUE(provider.requested.isEmpty());
-    engine->update(song(QStringLiteral("Real")));
+    engine->update(videoSong(QStringLiteral("Real")));
     clock.advance(349ms);
     EXPECT_TRUE(provider.requested.isEmpty());
     clock.advance(1ms);
     EXPECT_EQ(provider.requested.size(), 1);
     EXPECT_EQ(engine->state().status, LyricsStatus::notFound);
     // Same signature: no new lookup; another: looked up again.
-    engine->update(song(QStringLiteral("Real")));
+    engine->update(videoSong(QStringLiteral("Real")));
     clock.advance(1s);
     EXPECT_EQ(provider.requested.size(), 1);
-    engine->update(song(QStringLiteral("Real (Live)")));
+    engine->update(videoSong(QStringLiteral("Real (Live)")));
     clock.advance(1s);
     EXPECT_EQ(provider.requested.size(), 2);
 }
@@ -120,11 +120,11 @@ TEST_F(LyricsEngineTest, PlaceholderThenRealTitleAndNotFoundSignatureRule)
 TEST_F(LyricsEngineTest, ErrorIsNotRefetchedByMetadataButByRetry)
 {
     provider.failWith = LyricsProviderError::network(QStringLiteral("x")).toError();
-    engine->addConsumer(LyricsConsumer::panel, song(QStringLiteral("A")), 0, false);
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("A")), 0, false);
     clock.advance(250ms);
     EXPECT_EQ(engine->state().status, LyricsStatus::error);
     EXPECT_EQ(engine->state().errorMessage, LyricsEngine::kFailureMessage);
-    engine->update(song(QStringLiteral("A2")));
+    engine->update(videoSong(QStringLiteral("A2")));
     clock.advance(1s);
     EXPECT_EQ(provider.requested.size(), 1);
     provider.failWith.reset();
@@ -137,28 +137,28 @@ TEST_F(LyricsEngineTest, ErrorIsNotRefetchedByMetadataButByRetry)
 TEST_F(LyricsEngineTest, RemovingLastConsumerGoesIdleAndCacheServesReturningSong)
 {
     provider.answers[QStringLiteral("A")] = result({line(1)}, QList<LyricLine>{line(1, QStringLiteral("latin"))});
-    engine->addConsumer(LyricsConsumer::panel, song(QStringLiteral("A"), QStringLiteral("a")), 0, false);
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("A"), QStringLiteral("a")), 0, false);
     clock.advance(250ms);
     ASSERT_EQ(engine->state().status, LyricsStatus::success);
     engine->setPrefersEnglishLetters(true);
     EXPECT_EQ(engine->state().letters, LyricsLetters::latinEntry);
     EXPECT_EQ(engine->state().lines.front().text, QStringLiteral("latin"));
-    engine->update(song(QStringLiteral("B"), QStringLiteral("b")));
+    engine->update(videoSong(QStringLiteral("B"), QStringLiteral("b")));
     engine->removeConsumer(LyricsConsumer::panel);
     EXPECT_EQ(engine->state().status, LyricsStatus::idle);
     clock.advance(1s);
     EXPECT_EQ(engine->state().status, LyricsStatus::idle);
-    engine->addConsumer(LyricsConsumer::panel, song(QStringLiteral("A"), QStringLiteral("a")), 0, false);
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("A"), QStringLiteral("a")), 0, false);
     EXPECT_EQ(engine->state().status, LyricsStatus::success); // at once, from the cache
     EXPECT_EQ(provider.requested, QStringList{QStringLiteral("A")});
 }
 
 TEST_F(LyricsEngineTest, CacheEvictsOldestButSparesTheCurrentSong)
 {
-    engine->addConsumer(LyricsConsumer::notch, song(QStringLiteral("S0"), QStringLiteral("k0")), 0, false);
+    engine->addConsumer(LyricsConsumer::notch, videoSong(QStringLiteral("S0"), QStringLiteral("k0")), 0, false);
     clock.advance(250ms);
     for (int i = 1; i <= 200; ++i) {
-        engine->refreshAvailability(song(QStringLiteral("S%1").arg(i), QStringLiteral("k%1").arg(i)));
+        engine->refreshAvailability(videoSong(QStringLiteral("S%1").arg(i), QStringLiteral("k%1").arg(i)));
         clock.advance(500ms);
     }
     EXPECT_EQ(engine->cachedSongCount(), 200);
@@ -223,7 +223,7 @@ TEST_F(LyricsEngineTest, TickerFollowsPlaybackAndStopsAfterLastLine)
     clock.advance(30s);
     EXPECT_EQ(engine->state().activeLineIndex, 3);
     EXPECT_FALSE(engine->nextSyncDelay());
-    engine->addConsumer(LyricsConsumer::panel, song(QStringLiteral("Song")), 0, false);
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("Song")), 0, false);
     EXPECT_DOUBLE_EQ(engine->nextSyncDelay().value(), 0.2);
 }
 
@@ -241,7 +241,7 @@ TEST_F(LyricsEngineTest, OffsetsStepClampPersistAndIgnoreNonFinite)
     EXPECT_EQ(engine->state().activeLineIndex, 1); // 15.25 + 5 >= 20
     EXPECT_EQ(QSettings().value(LyricsEngine::kOffsetsKey).toMap().value(QStringLiteral("youtube:vid")).toDouble(), 5);
     LyricsEngine reloaded(provider, clock);
-    reloaded.addConsumer(LyricsConsumer::notch, song(QStringLiteral("Song")), 0, false);
+    reloaded.addConsumer(LyricsConsumer::notch, videoSong(QStringLiteral("Song")), 0, false);
     EXPECT_EQ(reloaded.state().syncOffset, 5);
     engine->resetOffset();
     EXPECT_FALSE(QSettings().value(LyricsEngine::kOffsetsKey).toMap().contains(QStringLiteral("youtube:vid")));
@@ -251,7 +251,7 @@ TEST_F(LyricsEngineTest, WipeProgressByWordsAndByTime)
 {
     provider.answers[QStringLiteral("W")] =
         result({line(10, QStringLiteral("0123456789"), QList<LyricWord>{{10, 5}, {12, 10}}), line(14), line(20)});
-    engine->addConsumer(LyricsConsumer::notch, song(QStringLiteral("W")), 10, false);
+    engine->addConsumer(LyricsConsumer::notch, videoSong(QStringLiteral("W")), 10, false);
     engine->setPlaying(false);
     clock.advance(250ms);
     const auto at = clock.now();

@@ -32,7 +32,7 @@ QString timeTag(double seconds)
 
 // Forty lines five seconds apart from 10 s; with words, each line is
 // "one two" sung as <t>one <t+2>two.
-QString lrc(const QString& word, bool words = false)
+QString lookupLrc(const QString& word, bool words = false)
 {
     QString text;
     for (int i = 0; i < 40; ++i) {
@@ -72,7 +72,7 @@ Server::Reply json(const QJsonValue& value)
                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
-LyricsTrackContext song(std::optional<double> duration = 200.0)
+LyricsTrackContext lookupSong(std::optional<double> duration = 200.0)
 {
     LyricsTrackContext c;
     c.source = LyricsSource::appleMusic;
@@ -144,7 +144,7 @@ TEST(LRCLIBHostileReplies, NothingCrashesAndTheNamedAnswerComesBack)
             ManualClock clock;
             LRCLIBRequestGate gate(clock, [] { return 0.0; });
             LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
-            const auto result = QCoro::waitFor(provider.fetchLyrics(song(std::nullopt), {}));
+            const auto result = QCoro::waitFor(provider.fetchLyrics(lookupSong(std::nullopt), {}));
             if (c.error) {
                 ASSERT_FALSE(result) << c.name;
                 EXPECT_EQ(result.error().code, *c.error) << c.name;
@@ -158,11 +158,11 @@ TEST(LRCLIBHostileReplies, NothingCrashesAndTheNamedAnswerComesBack)
         {
             Server server;
             server.on("/api/get", body(c.data));
-            server.on("/api/search", json(QJsonArray{record(9, lrc("found"))}));
+            server.on("/api/search", json(QJsonArray{record(9, lookupLrc("found"))}));
             ManualClock clock;
             LRCLIBRequestGate gate(clock, [] { return 0.0; });
             LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
-            const auto result = QCoro::waitFor(provider.fetchLyrics(song(), {}));
+            const auto result = QCoro::waitFor(provider.fetchLyrics(lookupSong(), {}));
             ASSERT_TRUE(result && *result) << c.name;
             EXPECT_TRUE((*result)->lines.front().text.startsWith("found")) << c.name;
         }
@@ -172,12 +172,12 @@ TEST(LRCLIBHostileReplies, NothingCrashesAndTheNamedAnswerComesBack)
 TEST(LRCLIBExactLookup, InstrumentalEndsTheLookupWithoutSearching)
 {
     Server server;
-    server.on("/api/get", json(record(1, lrc("la"), 200, "Artist", true)));
-    server.on("/api/search", json(QJsonArray{record(2, lrc("found"))}));
+    server.on("/api/get", json(record(1, lookupLrc("la"), 200, "Artist", true)));
+    server.on("/api/search", json(QJsonArray{record(2, lookupLrc("found"))}));
     ManualClock clock;
     LRCLIBRequestGate gate(clock, [] { return 0.0; });
     LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
-    const auto result = QCoro::waitFor(provider.fetchLyrics(song(), {}));
+    const auto result = QCoro::waitFor(provider.fetchLyrics(lookupSong(), {}));
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
     EXPECT_TRUE(server.requestsTo("/api/search").isEmpty());
@@ -192,11 +192,11 @@ TEST(LRCLIBExactLookup, ThrottledExactLookupFallsThroughToASearchThatMeetsTheBac
     for (const Case& c : {Case{"2", true}, Case{"120", false}}) {
         Server server;
         server.on("/api/get", body("", 429, {{"retry-after", c.retryAfter}}));
-        server.on("/api/search", json(QJsonArray{record(2, lrc("found"))}));
+        server.on("/api/search", json(QJsonArray{record(2, lookupLrc("found"))}));
         ManualClock clock;
         LRCLIBRequestGate gate(clock, [] { return 0.0; });
         LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
-        auto task = provider.fetchLyrics(song(), {});
+        auto task = provider.fetchLyrics(lookupSong(), {});
         ASSERT_TRUE(processUntil([&] { return task.isReady() || gate.backoffUntil().has_value(); }));
         processUntil([&] { return task.isReady(); }, 200);
         EXPECT_TRUE(server.requestsTo("/api/search").isEmpty()) << c.retryAfter.toStdString();
@@ -231,15 +231,15 @@ TEST_F(LyricsEngineOverHttp, PlayingSongIsFetchedSelectedAndFollowedThroughSeeks
     // 3 is 60 s off and 4 is another artist: neither is eligible. 9 and 5 both
     // fit; 5 is 1 s off against 9's 13 s, so it scores higher though it comes last.
     server.on("/api/search",
-              json(QJsonArray{record(3, lrc("too long"), 260), record(4, lrc("cover band"), 200, "Nobody Else"),
-                              record(9, lrc("close"), 213), record(5, lrc("", true), 201)}));
+              json(QJsonArray{record(3, lookupLrc("too long"), 260), record(4, lookupLrc("cover band"), 200, "Nobody Else"),
+                              record(9, lookupLrc("close"), 213), record(5, lookupLrc("", true), 201)}));
     ManualClock clock;
     LRCLIBRequestGate gate(clock, [] { return 0.0; });
     LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
     LyricsEngine engine(provider, clock);
 
-    engine.addConsumer(LyricsConsumer::notch, song(), 0, false);
-    engine.followPlayback(song(), true, 0, false);
+    engine.addConsumer(LyricsConsumer::notch, lookupSong(), 0, false);
+    engine.followPlayback(lookupSong(), true, 0, false);
     clock.advance(250ms);
     ASSERT_TRUE(processUntil([&] { return engine.state().status == LyricsStatus::success; }))
         << int(engine.state().status);

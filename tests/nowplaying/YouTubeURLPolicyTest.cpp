@@ -20,12 +20,12 @@ using namespace YouTubeURLPolicy;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string str(const QString& s)
+std::string urlStr(const QString& s)
 {
     return s.toStdString();
 }
 
-std::string str(const std::optional<QString>& s)
+std::string urlStr(const std::optional<QString>& s)
 {
     return s ? s->toStdString() : std::string("<none>");
 }
@@ -101,7 +101,7 @@ TEST(YouTubeURL, CanonicalWatchAddressCarriesOnlyTheID)
     for (const Case& c : cases) {
         const std::optional<QString> expected =
             c.canonical ? std::optional<QString>(QString::fromUtf8(*c.canonical)) : std::nullopt;
-        EXPECT_EQ(str(canonicalYouTubePlaybackURL(QString::fromUtf8(c.text))), str(expected)) << c.text;
+        EXPECT_EQ(urlStr(canonicalYouTubePlaybackURL(QString::fromUtf8(c.text))), urlStr(expected)) << c.text;
     }
 }
 
@@ -123,7 +123,7 @@ TEST(YouTubeURL, StripAutoplayKeepsEverythingElse)
         {"http://[::1", "http://[::1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(str(stripAutoplayParam(QString::fromUtf8(c.text))), c.stripped) << c.text;
+        EXPECT_EQ(urlStr(stripAutoplayParam(QString::fromUtf8(c.text))), c.stripped) << c.text;
     }
 }
 
@@ -148,7 +148,7 @@ TEST(YouTubeURL, StartTimeReplacesTAndStartItems)
         {"  http://[::1  ", 30, "http://[::1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(str(youtubeURLWithStartStatic(QString::fromUtf8(c.url), c.start)), c.result)
+        EXPECT_EQ(urlStr(youtubeURLWithStartStatic(QString::fromUtf8(c.url), c.start)), c.result)
             << c.url << " @ " << c.start;
     }
 }
@@ -164,10 +164,10 @@ YouTubeTabState tabState(std::optional<QString> videoID, const QString& url)
 TEST(YouTubeTabIdentity, StateVideoIDAndExpectedVideo)
 {
     const QString watch = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs;
-    EXPECT_EQ(str(stateVideoID(tabState(u" abcdefghijk "_qs, watch), watch)), "abcdefghijk");
-    EXPECT_EQ(str(stateVideoID(tabState(u"  "_qs, {}), watch)), "dQw4w9WgXcQ");
-    EXPECT_EQ(str(stateVideoID(tabState(std::nullopt, watch), {})), ""); // the state's own url is not read
-    EXPECT_EQ(str(stateVideoID(tabState(std::nullopt, {}), u"https://evilyoutube.com/watch?v=dQw4w9WgXcQ"_qs)), "");
+    EXPECT_EQ(urlStr(stateVideoID(tabState(u" abcdefghijk "_qs, watch), watch)), "abcdefghijk");
+    EXPECT_EQ(urlStr(stateVideoID(tabState(u"  "_qs, {}), watch)), "dQw4w9WgXcQ");
+    EXPECT_EQ(urlStr(stateVideoID(tabState(std::nullopt, watch), {})), ""); // the state's own url is not read
+    EXPECT_EQ(urlStr(stateVideoID(tabState(std::nullopt, {}), u"https://evilyoutube.com/watch?v=dQw4w9WgXcQ"_qs)), "");
 
     struct Case {
         const char* name;
@@ -217,7 +217,7 @@ TEST(YouTubeTitles, GenericAndMeaningful)
 
 TEST(YouTubeTrackKey, VideoThenAddressThenMetadata)
 {
-    EXPECT_EQ(str(youtubeTrackKey(u" dQw4W9WgXcQ "_qs, u"t"_qs, u"a"_qs, 10, {})), "yt:dqw4w9wgxcq");
+    EXPECT_EQ(urlStr(youtubeTrackKey(u" dQw4W9WgXcQ "_qs, u"t"_qs, u"a"_qs, 10, {})), "yt:dqw4w9wgxcq");
 
     const QString expectedURLKey =
         u"yturl:"_qs + Normalizer::stableHash(u"https://www.youtube.com/watch?v=dqw4w9wgxcq"_qs);
@@ -294,7 +294,7 @@ TEST(YouTubeScrobbleKey, PerSource)
         {"spotify never", state("Song", "A", "spotify:track:1", "yt:x"), PlaybackSource::spotify, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(str(scrobbleTrackKey(c.state, c.source)), str(c.key)) << c.name;
+        EXPECT_EQ(urlStr(scrobbleTrackKey(c.state, c.source)), urlStr(c.key)) << c.name;
     }
     EXPECT_NE(scrobbleTrackKey(state("Song (Live)", "A", "", ""), PlaybackSource::localFiles),
               scrobbleTrackKey(state("Song", "A", "", ""), PlaybackSource::localFiles));
@@ -368,7 +368,7 @@ TEST(YouTubeArtworkKey, ThumbnailOnlyWithoutOwnArtwork)
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(str(youtubeThumbnailURL(QString::fromUtf8(c.url))),
+        EXPECT_EQ(urlStr(youtubeThumbnailURL(QString::fromUtf8(c.url))),
                   c.thumbnail ? std::string(*c.thumbnail) : std::string("<none>"))
             << c.url;
     }
@@ -376,13 +376,13 @@ TEST(YouTubeArtworkKey, ThumbnailOnlyWithoutOwnArtwork)
     PlayerState state;
     state.url = u"https://www.youtube.com/"_qs;
     state.ytTabURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs;
-    EXPECT_EQ(str(artworkKey(state)), "||https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg");
+    EXPECT_EQ(urlStr(artworkKey(state)), "||https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg");
     state.artURL = u"https://img.example/a.jpg"_qs;
-    EXPECT_EQ(str(artworkKey(state)), "|https://img.example/a.jpg|");
+    EXPECT_EQ(urlStr(artworkKey(state)), "|https://img.example/a.jpg|");
     state.artURL.clear();
     state.artPath = u"/tmp/a.png"_qs;
-    EXPECT_EQ(str(artworkKey(state)), "/tmp/a.png||");
-    EXPECT_EQ(str(artworkKey(PlayerState{})), "||");
+    EXPECT_EQ(urlStr(artworkKey(state)), "/tmp/a.png||");
+    EXPECT_EQ(urlStr(artworkKey(PlayerState{})), "||");
 }
 
 } // namespace

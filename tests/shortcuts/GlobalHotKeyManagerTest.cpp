@@ -1,5 +1,6 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "tests/shortcuts/ChordModifiers.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,9 @@
 #include <QCoreApplication>
 
 using namespace larkspin;
-using larkspin::test::FakeHotKeyRegistrar;
+using namespace larkspin::test;
 
 namespace {
-
-constexpr int ctrl = HotKeyChord::controlModifier;
-constexpr int opt = HotKeyChord::optionModifier;
-constexpr int shift = HotKeyChord::shiftModifier;
-constexpr int cmd = HotKeyChord::commandModifier;
 
 void drainEvents()
 {

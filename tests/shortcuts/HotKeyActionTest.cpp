@@ -2,6 +2,7 @@
 #include "shortcuts/HotKeyBinding.h"
 #include "shortcuts/HotKeyChord.h"
 #include "shortcuts/ShortcutOverrides.h"
+#include "tests/shortcuts/ChordModifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,9 @@
 #include <map>
 
 using namespace larkspin;
+using namespace larkspin::test;
 
 namespace {
-
-constexpr int ctrl = HotKeyChord::controlModifier;
-constexpr int opt = HotKeyChord::optionModifier;
-constexpr int shift = HotKeyChord::shiftModifier;
-constexpr int cmd = HotKeyChord::commandModifier;
 
 // What a US layout prints on the keys these tests use (unshifted, lower case).
 std::optional<QString> usLayout(int keyCode)

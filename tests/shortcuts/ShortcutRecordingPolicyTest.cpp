@@ -11,7 +11,7 @@ namespace {
 
 // Actions are letters, chords are numbers: the default of action X is the
 // number in `defaults`, its chord now the one in `now` (absent: switched off).
-struct Case {
+struct RestoreCase {
     const char* name;
     QList<QString> shown;
     QMap<QString, int> now;
@@ -26,7 +26,7 @@ const QMap<QString, int> defaults{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
 
 TEST(ShortcutRecordingPolicyTest, RestorePlanMovesWhatNoKeeperBlocks)
 {
-    const Case cases[] = {
+    const RestoreCase cases[] = {
         {"nothing shown", {}, {{"a", 9}}, {}, {}},
         {"everything at its default already", {"a", "b"}, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}, {"a", "b"}, {}},
         {"two shown actions holding each other's defaults swap back",
@@ -40,7 +40,7 @@ TEST(ShortcutRecordingPolicyTest, RestorePlanMovesWhatNoKeeperBlocks)
         {"a refused action keeps its chord and blocks the next one",
          {"a", "b"}, {{"a", 2}, {"b", 9}, {"c", 1}, {"d", 4}}, {}, {{"a", "c"}, {"b", "a"}}},
     };
-    for (const Case& c : cases) {
+    for (const RestoreCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto plan = ShortcutRecordingPolicy::restorePlan<QString, int>(
             c.shown, all,

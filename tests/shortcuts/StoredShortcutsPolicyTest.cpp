@@ -13,7 +13,7 @@ namespace {
 
 constexpr int ctrlOpt = HotKeyChord::controlModifier | HotKeyChord::optionModifier;
 
-std::optional<QString> usLayout(int keyCode)
+std::optional<QString> usLetters(int keyCode)
 {
     static const std::map<int, QString> keys{
         {0, "a"}, {1, "s"}, {2, "d"}, {3, "f"}, {7, "x"}, {8, "c"}, {11, "b"}, {15, "r"}, {46, "m"},
@@ -38,7 +38,7 @@ HotKeyChord co(int keyCode) // control + option + key
     return HotKeyChord{keyCode, ctrlOpt};
 }
 
-struct Case {
+struct SanitiseCase {
     const char* name;
     ShortcutOverrides overrides;
     QStringList disabled;
@@ -47,10 +47,10 @@ struct Case {
     QStringList notes;
 };
 
-void expectSanitised(const Case& c, const QList<Action>& rows)
+void expectSanitised(const SanitiseCase& c, const QList<Action>& rows)
 {
     SCOPED_TRACE(c.name);
-    const auto result = StoredShortcutsPolicy::sanitised(c.overrides, c.disabled, rows, usLayout);
+    const auto result = StoredShortcutsPolicy::sanitised(c.overrides, c.disabled, rows, usLetters);
     EXPECT_EQ(result.overrides, c.cleanOverrides);
     EXPECT_EQ(result.disabled, c.cleanDisabled);
     EXPECT_EQ(result.notes, c.notes);
@@ -60,7 +60,7 @@ void expectSanitised(const Case& c, const QList<Action>& rows)
 
 TEST(StoredShortcutsPolicyTest, DropsEntriesThatNoLongerMakeSense)
 {
-    const Case cases[] = {
+    const SanitiseCase cases[] = {
         {"empty in, empty out", {}, {}, {}, {}, {}},
         {"a plain custom chord stays", {{"next", co(7)}}, {}, {{"next", co(7)}}, {}, {}},
         {"unknown action names, in key order",
@@ -82,13 +82,13 @@ TEST(StoredShortcutsPolicyTest, DropsEntriesThatNoLongerMakeSense)
          {"shuffle", "next"},
          {"bogus: unknown action in the disabled list"}},
     };
-    for (const Case& c : cases)
+    for (const SanitiseCase& c : cases)
         expectSanitised(c, builtInRows());
 }
 
 TEST(StoredShortcutsPolicyTest, SettlesChordsThatTwoEnabledActionsShare)
 {
-    const Case cases[] = {
+    const SanitiseCase cases[] = {
         {"a late default loses to the chord recorded earlier: that action is switched off",
          {{"openSettings", co(2)}},
          {},
@@ -126,7 +126,7 @@ TEST(StoredShortcutsPolicyTest, SettlesChordsThatTwoEnabledActionsShare)
          {},
          {"repeatSong: ⌃⌥S is the default for shuffle", "togglePanel: ⌃⌥R already fires repeatSong"}},
     };
-    for (const Case& c : cases)
+    for (const SanitiseCase& c : cases)
         expectSanitised(c, builtInRows());
 }
 
@@ -137,7 +137,7 @@ TEST(StoredShortcutsPolicyTest, LateDefaultEarlierInTheListIsSwitchedOffAndUnava
         {"hidden", co(8), false, false},
         {"recorder", co(11), true, false},
     };
-    const Case cases[] = {
+    const SanitiseCase cases[] = {
         {"the late default is the owner",
          {{"recorder", co(0)}},
          {},
@@ -146,7 +146,7 @@ TEST(StoredShortcutsPolicyTest, LateDefaultEarlierInTheListIsSwitchedOffAndUnava
          {"late: switched off, ⌃⌥A is the chord recorded for recorder"}},
         {"an unavailable row's default blocks nothing", {{"recorder", co(8)}}, {}, {{"recorder", co(8)}}, {}, {}},
     };
-    for (const Case& c : cases)
+    for (const SanitiseCase& c : cases)
         expectSanitised(c, rows);
 }
 
@@ -159,7 +159,7 @@ TEST(StoredShortcutsPolicyTest, AChainLongerThanTwoPassesCanLeaveAClash)
         {"four", co(3), true, false},  // default F
     };
     const auto result = StoredShortcutsPolicy::sanitised(
-        {{"one", co(8)}, {"two", co(0)}, {"four", co(11)}}, {}, rows, usLayout);
+        {{"one", co(8)}, {"two", co(0)}, {"four", co(11)}}, {}, rows, usLetters);
     EXPECT_EQ(result.notes, (QStringList{"one: ⌃⌥C is the default for three", "two: ⌃⌥A already fires one"}));
     // "two" is back on its default B, which "four" recorded: the hot-key
     // registration reports that one as a clash.

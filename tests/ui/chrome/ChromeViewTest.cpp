@@ -18,6 +18,7 @@
 
 #include <memory>
 
+// Once for the whole executable: its other view tests load the module too.
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin {

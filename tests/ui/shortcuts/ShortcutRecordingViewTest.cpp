@@ -1,6 +1,7 @@
 // Recording a chord through the application's key events, over the real
 // settings store and hot-key manager with an in-memory registrar.
 #include "shortcuts/HotKeyBinding.h"
+#include "tests/shortcuts/ChordModifiers.h"
 #include "tests/ui/shortcuts/RecordingFixture.h"
 
 #include <QMouseEvent>
@@ -8,11 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace larkspin;
+using namespace larkspin::test;
 
 namespace {
-
-constexpr int ctrl = HotKeyChord::controlModifier;
-constexpr int opt = HotKeyChord::optionModifier;
 
 class Recording : public test::RecordingFixture {};
 

@@ -3,18 +3,16 @@
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/HapticFeedback.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "tests/shortcuts/ChordModifiers.h"
 #include "tests/ui/shortcuts/RecordingFixture.h"
 #include "ui/shortcuts/ShortcutRowModel.h"
 
 #include <gtest/gtest.h>
 
 using namespace larkspin;
+using namespace larkspin::test;
 
 namespace {
-
-constexpr int ctrl = HotKeyChord::controlModifier;
-constexpr int opt = HotKeyChord::optionModifier;
-constexpr int cmd = HotKeyChord::commandModifier;
 
 class FakeAnnouncer : public AccessibilityAnnouncer {
 public:
