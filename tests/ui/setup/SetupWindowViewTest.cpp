@@ -14,6 +14,7 @@
 
 #include <limits>
 
+// Once for the whole executable: its other view tests load the module too.
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin {

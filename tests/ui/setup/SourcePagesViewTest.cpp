@@ -26,9 +26,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin {
 namespace {
