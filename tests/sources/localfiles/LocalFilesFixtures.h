@@ -4,6 +4,7 @@
 #include "core/async/Result.h"
 #include "platform/LoginItem.h"
 #include "tests/playback/FakeAudioPlayer.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QBuffer>
@@ -40,14 +41,6 @@ public:
     Result<void> enable() override { return {}; }
     Result<void> disable() override { return {}; }
 };
-
-inline void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-}
 
 // 16-bit stereo PCM; a quiet tone so a decoder has real samples to play.
 inline void writeWav(const QString& path, double seconds, int rate = 44100)
