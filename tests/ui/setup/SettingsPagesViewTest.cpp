@@ -11,9 +11,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QUrlQuery>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin {
 namespace {
