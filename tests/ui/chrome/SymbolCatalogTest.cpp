@@ -11,13 +11,14 @@ namespace larkspin {
 namespace {
 
 // Symbol names a QML text asks for: the `name` of every Symbol block, and
-// every `symbol:` (GlyphButton) and `systemName:` (ControlButton) binding.
+// every `symbol:` (GlyphButton), `systemName:` (ControlButton) and `icon:`
+// (SetupStepRow, the settings rows) binding.
 // All string literals on such a line count, so both arms of a ternary are
 // checked.
 QSet<QString> symbolNamesIn(const QString& qml)
 {
     static const QRegularExpression symbolBlock(QStringLiteral(R"(\bSymbol\s*\{)"));
-    static const QRegularExpression anywhere(QStringLiteral(R"(\b(?:symbol|systemName)\s*:([^\n;]*))"));
+    static const QRegularExpression anywhere(QStringLiteral(R"(\b(?:symbol|systemName|icon)\s*:([^\n;]*))"));
     static const QRegularExpression nameLine(QStringLiteral(R"((?:^|[;{\s])name\s*:([^\n;]*))"));
     static const QRegularExpression literal(QStringLiteral(R"re("([^"\\]+)")re"));
 
@@ -59,9 +60,11 @@ TEST(SymbolCatalog, ScannerFindsSymbolNamesInEachForm)
             State { name: "hovered" }
             GlyphButton { symbol: "music.mic" }
             ControlButton { systemName: model.repeatOn ? "repeat.1" : "repeat" }
+            SetupStepRow { icon: "power"; title: "Open at Login" }
         })");
     const QSet<QString> expected{QStringLiteral("pin.fill"), QStringLiteral("pause.fill"), QStringLiteral("play.fill"),
-                                 QStringLiteral("music.mic"), QStringLiteral("repeat.1"), QStringLiteral("repeat")};
+                                 QStringLiteral("music.mic"), QStringLiteral("repeat.1"), QStringLiteral("repeat"),
+                                 QStringLiteral("power")};
     EXPECT_EQ(symbolNamesIn(qml), expected);
 }
 
