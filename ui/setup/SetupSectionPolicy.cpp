@@ -35,7 +35,7 @@ constexpr Row rows[] = {
     {SetupSection::server, "Server", SetupGroup::sources, "server.rack", "source",
      "Your own Subsonic or Navidrome server"},
     {SetupSection::localFiles, "Local files", SetupGroup::sources, "folder.fill", "source",
-     "A folder of music files on this Mac"},
+     "A folder of music files on this computer"},
     {SetupSection::lastfm, "Last.fm", SetupGroup::integrations, "waveform.path", "integrations",
      "Scrobble what you play to Last.fm"},
     {SetupSection::listenBrainz, "ListenBrainz", SetupGroup::integrations, "music.note.list", "integrations",
