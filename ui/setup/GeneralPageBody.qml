@@ -34,18 +34,12 @@ Column {
         SetupStepRow {
             objectName: "automaticUpdatesRow"
             icon: "arrow.down.circle"
-            title: "Automatic updates"
+            title: "Updates"
             subtitle: root.page.automaticUpdatesSubtitle
             SettingsButton {
                 objectName: "checkForUpdatesButton"
                 text: "Check for Updates…"
                 onClicked: root.page.checkForUpdates()
-            }
-            SettingsSwitch {
-                objectName: "automaticUpdatesSwitch"
-                on: root.settings.autoUpdateChecksEnabled
-                onToggledTo: (value) => root.settings.autoUpdateChecksEnabled = value
-                label: "Automatic updates"
             }
         }
     }
@@ -56,40 +50,12 @@ Column {
         SetupStepRow {
             icon: "power.circle"
             title: "Open at login"
-            subtitle: "Larkspin has no Dock icon, so this is how it comes back after a restart."
+            subtitle: "Larkspin has no taskbar entry, so this is how it comes back after a restart."
             SettingsSwitch {
                 objectName: "openAtLoginSwitch"
                 on: root.settings.launchAtLogin
                 onToggledTo: (value) => root.settings.launchAtLogin = value
                 label: "Open at login"
-            }
-        }
-    }
-
-    SetupCard {
-        width: root.width
-        title: "Privacy"
-        SetupStepRow {
-            icon: "waveform.path.ecg"
-            title: "Crash Reports"
-            subtitle: "Sends anonymous crash reports so bugs get fixed."
-            SettingsSwitch {
-                objectName: "crashReportsSwitch"
-                on: root.settings.crashReportsEnabled
-                onToggledTo: (value) => root.settings.crashReportsEnabled = value
-                label: "Crash Reports"
-                PanelHelpTip { text: "Applies from the next launch" }
-            }
-        }
-        SetupStepRow {
-            icon: "chart.bar"
-            title: "Share anonymous usage counts"
-            subtitle: "Sends anonymous counts of a few milestones, like first launch and first song, with the app and macOS version."
-            SettingsSwitch {
-                objectName: "usageCountsSwitch"
-                on: root.settings.usageCountsEnabled
-                onToggledTo: (value) => root.settings.usageCountsEnabled = value
-                label: "Share anonymous usage counts"
             }
         }
     }
