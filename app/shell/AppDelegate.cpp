@@ -387,32 +387,41 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // 6. The main menu's Quit.
     installEditMenu();
+    // 21. Not on screen until the user asks.
+    panelState_->setPanelVisible(false);
+    // 29. The status item first, at rest: its song title comes from the
+    // coordinator, whose stores and system now-playing would hold the item
+    // back for as long again as the item itself takes. They follow on the
+    // next turn, and the item's title with them.
+    installStatusItem();
+    onNextTurn(this, [this] { finishLaunching(); });
+}
+
+void AppDelegate::finishLaunching()
+{
     // 8. The coordinator and the stores before it (its poll task starts here).
     nowPlaying();
     // 10-19. The panel is built when it first opens (ensurePanel): its
     // window, QML engine and scene graph cost a sixth of a start-up and a
     // software OpenGL stack, and many sessions never open it.
-    // 21. Not on screen until the user asks.
-    panelState_->setPanelVisible(false);
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
-    // 29. The status item. Without a tray host nothing of the app would be on
-    // screen: the panel shows floating, and a later launch toggles it.
-    installStatusItem();
     if (!statusItem_->hasButton()) {
         log(QStringLiteral("no system tray on this desktop; the player panel shows instead and a second launch "
                            "toggles it"),
             QStringLiteral("app"));
     }
-    // 32. Background services, once the status item is up: nothing in them
-    // serves the first second.
+    // 32. Background services, once the item and the coordinator are up:
+    // nothing in them serves the first second.
     if (env_.startServices) {
         onNextTurn(this, [this] { startServices(); });
     }
     // 35. Global hot keys.
     installHotKeys();
-    // 40. Panel and store subscriptions.
+    // 40. Panel and store subscriptions; they give the item its title.
     installPanelSubscriptions();
+    // Without a tray host nothing of the app would be on screen: the panel
+    // shows floating, and a later launch toggles it.
     if (!statusItem_->hasButton()) {
         showPanel();
     }

@@ -177,6 +177,9 @@ public:
     LocalFilesStore& localFilesStore();
     NowPlayingService* nowPlaying();
     FavoritesStore& favoritesStore();
+    // The coordinator when it exists: launching builds it on the turn after
+    // the status item shows.
+    NowPlayingService* builtNowPlaying() const { return nowPlaying_.get(); }
 
     // Panel management.
     void showPanel();
@@ -225,6 +228,8 @@ private:
     void buildPanel();
     void installEditMenu();
     void installStatusItem();
+    // Everything of launching after the status item, on the turn after it.
+    void finishLaunching();
     void installLaunchSubscriptions();
     // Adopts the stored shortcuts and registers the global hot keys, unless
     // the user's defaults switch them off.

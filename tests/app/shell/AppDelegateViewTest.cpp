@@ -153,6 +153,25 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
     EXPECT_EQ(delegate->window(), panel);
 }
 
+// The status item shows at rest before the coordinator, its stores and the
+// system now-playing exist; they follow on the next turn.
+TEST_F(AppDelegateView, TheItemShowsBeforeTheCoordinatorWhichFollowsOnTheNextTurn)
+{
+    delegate.reset();
+    item.setTitle(QString());
+    item.setVisible(false);
+    delegate = std::make_unique<AppDelegate>(environment());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
+    EXPECT_EQ(delegate->builtNowPlaying(), nullptr);
+
+    settle();
+    ASSERT_NE(delegate->builtNowPlaying(), nullptr);
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
+}
+
 // The status item's Settings entry opens the settings window; the panel
 // hides while it is open and comes back when it closes, also after a second
 // open while the window was already up (which found the panel hidden).

@@ -23,6 +23,13 @@ protected:
     void SetUp() override
     {
         TempAppFolders::SetUp();
+        delegate = std::make_unique<AppDelegate>(environment());
+        delegate->applicationDidFinishLaunching();
+        settle();
+    }
+    // What every delegate of the fixture is made with.
+    AppDelegate::Environment environment()
+    {
         AppDelegate::Environment env;
         env.clock = &clock;
         env.statusItem = &item;
@@ -33,9 +40,7 @@ protected:
         env.quit = [] {};
         env.log = [this](const QString& message, const QString&) { logLines.append(message); };
         prepare(env);
-        delegate = std::make_unique<AppDelegate>(env);
-        delegate->applicationDidFinishLaunching();
-        settle();
+        return env;
     }
     // A fixture's own changes to the environment, or to the home folder,
     // before the delegate is made.
