@@ -17,7 +17,7 @@ struct Row {
 constexpr Row rows[] = {
     {SetupSection::onboarding, "Onboarding", SetupGroup::general, "", "system", ""},
     {SetupSection::general, "General", SetupGroup::general, "gearshape.fill", "system",
-     "Updates, startup, privacy and housekeeping"},
+     "Updates, startup and housekeeping"},
     {SetupSection::floatingPlayer, "Floating player", SetupGroup::interfaces, "macwindow", "playback",
      "The player window: layout, default source and history"},
     {SetupSection::notch, "Notch", SetupGroup::interfaces, "macbook", "appearance",
