@@ -14,9 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <functional>
+#include <utility>
 
 namespace larkspin::test {
 namespace {
@@ -109,16 +109,45 @@ protected:
     {
         runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                         QStringLiteral("click"), QString::number(button)});
-        QThread::msleep(300); // a person's pace; the waits below are bounded
     }
-    void click(const Window& w, int x, int y) { click(w.frame.topLeft() + QPoint(x, y)); }
-    // A sidebar row; the page comes in with a short movement before its
-    // controls stand where they are clicked.
-    void openPage(const Window& settings, int y)
+
+    // What the X server shows in a part of the screen.
+    QByteArray grab(const QRect& area) const
     {
-        click(settings, 80, y);
-        QThread::msleep(1000);
+        QProcess p;
+        p.setProcessEnvironment(display.environment());
+        p.start(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
+                                           QStringLiteral("-crop"),
+                                           QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+                                           QStringLiteral("+repage"), QStringLiteral("gray:-")});
+        p.waitForFinished(5000);
+        return p.readAllStandardOutput();
     }
+    // Waits (bounded) until a part of the screen stands still: two pictures
+    // in a row alike, so a window has drawn itself and its movements ended.
+    void settle(const QRect& area)
+    {
+        QByteArray last = grab(area);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QByteArray previous = std::exchange(last, grab(area));
+                return !last.isEmpty() && last == previous;
+            },
+            10'000, 50))
+            << "the screen at " << area.x() << "," << area.y() << " never stood still";
+    }
+    // A click on a control of a window: waits (bounded) for the window to
+    // answer it on screen and to stand still again before the next step.
+    void click(const Window& w, int x, int y)
+    {
+        const QByteArray before = grab(w.frame);
+        click(w.frame.topLeft() + QPoint(x, y));
+        EXPECT_TRUE(waitUntil([&] { return grab(w.frame) != before; }, 5'000))
+            << "the click at " << x << "," << y << " changed nothing on screen";
+        settle(w.frame);
+    }
+    // A sidebar row: the page comes in with a short movement.
+    void openPage(const Window& settings, int y) { click(settings, 80, y); }
     void type(const QString& text)
     {
         runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
@@ -141,7 +170,8 @@ protected:
         const std::optional<Window> menu =
             waitForWindow([](const Window& w) { return w.frame.width() > 100 && w.frame.height() < 80; });
         ASSERT_TRUE(menu) << "no menu";
-        click(*menu, 60, 10);
+        // The menu closes on the click: the window that opens is waited for.
+        click(menu->frame.topLeft() + QPoint(60, 10));
     }
 
     QJsonObject storedSettings() const
@@ -163,20 +193,23 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     openSettingsFromTheMenu();
     const std::optional<Window> card = waitForWindow(QSize(620, 680));
     ASSERT_TRUE(card) << logText().toStdString();
-    click(*card, 310, 384);
+    settle(card->frame);
+    click(card->frame.topLeft() + QPoint(310, 384));
     ASSERT_TRUE(waitUntil([&] { return storedSettings().value(QStringLiteral("setupCompleted")).toBool(); }, 10'000));
 
     // Settings again: the settings window.
     openSettingsFromTheMenu();
     const std::optional<Window> settings = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(settings);
+    settle(settings->frame);
     openPage(*settings, 346);   // Local files
     click(*settings, 710, 164); // its switch
     click(*settings, 672, 234); // Choose Folder…
     const std::optional<Window> dialog =
         waitForWindow([](const Window& w) { return w.title.startsWith(u"Choose a folder of music"); });
     ASSERT_TRUE(dialog) << "no folder dialog";
-    click(*dialog, 290, dialog->frame.height() - 54); // the folder's name field
+    settle(dialog->frame);
+    click(dialog->frame.topLeft() + QPoint(290, dialog->frame.height() - 54)); // the folder's name field
     type(music);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(logged(QStringLiteral("localfiles: scanned tracks=2"), 20'000)) << logText().toStdString();
@@ -191,14 +224,19 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const std::optional<Window> panel =
         waitForWindow([](const Window& w) { return w.frame.width() == 286 && w.frame.height() < 200; });
     ASSERT_TRUE(panel) << "no panel";
-    click(*panel, 149, 94);
+    // The play button, once the panel's entrance has ended (the panel's
+    // level bars move on their own, so only the button is watched).
+    const QPoint play = panel->frame.topLeft() + QPoint(149, 94);
+    settle(QRect(play - QPoint(16, 16), QSize(32, 32)));
+    click(play);
     EXPECT_TRUE(logged(QStringLiteral("reason=stream-started"), 15'000)) << logText().toStdString();
 
     // The server: Settings from the menu, the Server page, its switch, the
     // address, the user name and the password, Test and Save.
     openSettingsFromTheMenu();
-    ASSERT_TRUE(waitForWindow(QSize(760, 720)));
-    QThread::msleep(1000);
+    const std::optional<Window> again = waitForWindow(QSize(760, 720));
+    ASSERT_TRUE(again);
+    settle(again->frame);
     openPage(*settings, 316);   // Server
     click(*settings, 710, 164);
     // The address last: its warning about plain HTTP takes a second line
