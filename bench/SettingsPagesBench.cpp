@@ -4,23 +4,10 @@
 // 20,000 files is cleared, beside the same timer with nothing to do.
 //   QT_QPA_PLATFORM=offscreen build/release/bench/bench_SettingsPagesBench
 
-#include "core/UserDefaults.h"
-#include "core/async/ManualClock.h"
 #include "core/async/SystemClock.h"
 #include "library/FavoritesStore.h"
-#include "platform/standin/StandinFeedback.h"
-#include "settings/SettingsStore.h"
-#include "shortcuts/GlobalHotKeyManager.h"
-#include "tests/settings/FakeLoginItem.h"
-#include "tests/shortcuts/FakeHotKeyRegistrar.h"
-#include "tests/ui/setup/PageFakes.h"
-#include "tests/ui/setup/SetupFakes.h"
-#include "ui/chrome/ChromeTypes.h"
 #include "ui/setup/CacheClearer.h"
-#include "ui/setup/SettingsPageServices.h"
-#include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
-#include "ui/setup/SetupWindowCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +22,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "bench/MainThreadGaps.h"
+#include "bench/SettingsWindowWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,43 +37,11 @@ Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 namespace larkspin {
 namespace {
 
-struct World {
-    QTemporaryDir dir;
-    ManualClock clock;
-    test::FakeLoginItem loginItem;
-    test::FakeSetupBridge bridge;
-    test::FakeMusicPermissions music;
-    test::FakeOpener opener;
-    test::FakeRevealer revealer;
-    test::FakeHotKeyRegistrar registrar;
-    GlobalHotKeyManager hotKeys{registrar, {}};
-    StandinAccessibilityAnnouncer announcer;
-    StandinHapticFeedback haptics;
-    test::FakeUpdater updater;
-    test::FakeUrlOpener urls;
-    test::FakeConfirmer confirmer;
-    QQmlEngine engine;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SetupModel> model;
-    std::unique_ptr<SettingsPageServices> services;
-    std::unique_ptr<SetupWindowCoordinator> coordinator;
+struct World : bench::SettingsWindowWorld {
+    std::unique_ptr<SetupWindowCoordinator> coordinator = makeCoordinator(services.get());
 
     World()
     {
-        registerChromeTypes();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")), clock, loginItem);
-        settings->markSetupCompleted();
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        model = std::make_unique<SetupModel>(SetupModel::Services{
-            *settings, clock, bridge, music, opener, revealer, [] { return true; }, QString(), {}, {}, {}, {}});
-        services = std::make_unique<SettingsPageServices>(SettingsPageServices{
-            updater, urls, hotKeys, announcer, haptics, {}, {},
-            QStringLiteral("https://example.org"), QStringLiteral("help@example.org"), &confirmer});
-        coordinator = std::make_unique<SetupWindowCoordinator>(SetupWindowCoordinator::Services{
-            *settings, *model, *defaults, clock, engine, nullptr, {}, QStringLiteral("1.0"), QStringLiteral("1"), {},
-            QStringLiteral("Larkspin"), {}, services.get()});
         coordinator->show(SetupStartSection::settings);
         QCoreApplication::processEvents();
     }

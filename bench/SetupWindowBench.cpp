@@ -2,15 +2,8 @@
 // bare window with an empty item shown the same way in the same run.
 //   QT_QPA_PLATFORM=offscreen build/release/bench/bench_SetupWindowBench
 
-#include "core/UserDefaults.h"
-#include "core/async/ManualClock.h"
 #include "core/async/SystemClock.h"
-#include "settings/SettingsStore.h"
-#include "tests/settings/FakeLoginItem.h"
-#include "tests/ui/setup/SetupFakes.h"
-#include "ui/chrome/ChromeTypes.h"
-#include "ui/setup/SetupModel.h"
-#include "ui/setup/SetupWindowCoordinator.h"
+#include "bench/SettingsWindowWorld.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -32,35 +25,9 @@ Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 namespace larkspin {
 namespace {
 
-struct World {
-    QTemporaryDir dir;
-    ManualClock clock;
-    test::FakeLoginItem loginItem;
-    test::FakeSetupBridge bridge;
-    test::FakeMusicPermissions music;
-    test::FakeOpener opener;
-    test::FakeRevealer revealer;
-    QQmlEngine engine;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SetupModel> model;
-
-    World()
-    {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")), clock, loginItem);
-        settings->markSetupCompleted();
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        model = std::make_unique<SetupModel>(SetupModel::Services{
-            *settings, clock, bridge, music, opener, revealer, [] { return true; }, QString(), {}, {}, {}, {}});
-    }
-
-    std::unique_ptr<SetupWindowCoordinator> coordinator()
-    {
-        return std::make_unique<SetupWindowCoordinator>(SetupWindowCoordinator::Services{
-            *settings, *model, *defaults, clock, engine, nullptr, {}, QStringLiteral("1.0"), QStringLiteral("1"), {},
-            QStringLiteral("Larkspin")});
-    }
+struct World : bench::SettingsWindowWorld {
+    // The window alone, as it was measured before the pages had bodies.
+    std::unique_ptr<SetupWindowCoordinator> coordinator() { return makeCoordinator(nullptr); }
 
     std::unique_ptr<QQuickWindow> bareWindow()
     {
@@ -202,7 +169,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    larkspin::registerChromeTypes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     larkspin::world().model.reset();
