@@ -19,4 +19,10 @@ Result<QString> makeVerifier(const SecureRandom::Source& random = SecureRandom::
 // UTF-8 bytes (43 characters).
 QString challengeS256(const QString& verifier);
 
+// A new sign-in state value: 16 secure random bytes in unpadded base64url,
+// always 22 characters. The state is what ties a redirect to the attempt that
+// asked for it, so it comes only from the secure generator: when that fails
+// this fails with "random_unavailable" and the sign-in must not start.
+Result<QString> randomState(const SecureRandom::Source& random = SecureRandom::fill);
+
 } // namespace larkspin::PKCE

@@ -73,18 +73,59 @@ TEST(PKCE, SystemVerifiersAreWellFormedAndFresh)
     EXPECT_EQ(seen.size(), 200);
 }
 
-TEST(PKCE, FailingRandomSourceFailsTheVerifierInsteadOfFallingBack)
+TEST(PKCE, StateIsSixteenRandomBytesAsUnpaddedBase64Url)
 {
-    const SecureRandom::Source failing = [](std::span<std::byte> out) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        QString state;
+    };
+    const Case cases[] = {
+        {"all zero", {0}, QString(22, u'A')},
+        {"all ones give '_'", {0xff}, QString(21, u'_') + u'w'},
+        {"0xfbefbe gives '-'", {0xfb, 0xef, 0xbe}, QString(21, u'-') + u'w'},
+        {"counting", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         QStringLiteral("AAECAwQFBgcICQoLDA0ODw")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t askedFor = 0;
+        const Result<QString> state = PKCE::randomState(fixedBytes(c.bytes, &askedFor));
+        ASSERT_TRUE(state.has_value());
+        EXPECT_EQ(askedFor, 16u);
+        EXPECT_EQ(*state, c.state);
+    }
+
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{22}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const Result<QString> state = PKCE::randomState();
+        ASSERT_TRUE(state.has_value());
+        EXPECT_TRUE(shape.match(*state).hasMatch()) << state->toStdString();
+        seen.insert(*state);
+    }
+    EXPECT_EQ(seen.size(), 200);
+}
+
+TEST(PKCE, FailingRandomSourceFailsInsteadOfFallingBack)
+{
+    int calls = 0;
+    const SecureRandom::Source failing = [&calls](std::span<std::byte> out) {
+        ++calls;
         std::fill(out.begin(), out.end(), std::byte{0x41}); // partial junk must not leak out
         return false;
     };
-    for (const SecureRandom::Source& source : {failing, SecureRandom::Source()}) {
-        const Result<QString> verifier = PKCE::makeVerifier(source);
-        ASSERT_FALSE(verifier.has_value());
-        EXPECT_EQ(verifier.error().code, QStringLiteral("random_unavailable"));
-        EXPECT_FALSE(verifier.error().message.isEmpty());
+    using Make = Result<QString> (*)(const SecureRandom::Source&);
+    for (Make make : {&PKCE::makeVerifier, &PKCE::randomState}) {
+        for (const SecureRandom::Source& source : {failing, SecureRandom::Source()}) {
+            const Result<QString> value = make(source);
+            ASSERT_FALSE(value.has_value());
+            EXPECT_EQ(value.error().code, QStringLiteral("random_unavailable"));
+            EXPECT_FALSE(value.error().message.isEmpty());
+        }
     }
+    // One attempt each: a failure is final, never retried with something weaker.
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(PKCE, ChallengeIsTheUnpaddedBase64UrlSha256OfTheVerifier)
