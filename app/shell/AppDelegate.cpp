@@ -51,7 +51,8 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "playback/QtLocalAudioPlayer.h"
-#include "sources/spotify/SpotifyAppStandIn.h"
+#include "sources/spotify/SpotifyAppController.h"
+#include "sources/spotify/linux/SpotifyMprisApp.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicHeadersStore.h"
@@ -65,6 +66,7 @@
 #include "ui/menubar/StatusBarController.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcessEnvironment>
@@ -309,7 +311,16 @@ NowPlayingService* AppDelegate::nowPlaying()
     LocalFilesStore& localFiles = localFilesStore();
     SpotifyAppControl* spotify = env_.spotifyApp;
     if (!spotify) {
-        ownedSpotifyApp_ = std::make_unique<SpotifyAppStandIn>();
+        spotifyPlatform_ = std::make_unique<SpotifyMprisApp>(
+            QDBusConnection::sessionBus(), SpotifyMprisApp::Options{SpotifyMprisApp::systemEnvironment()});
+        const QPointer<AppDelegate> self(this);
+        auto controller = std::make_unique<SpotifyAppController>(*spotifyPlatform_, *clock_, [self](const QString& m) {
+            if (self) {
+                self->log(m, QStringLiteral("spotify-bridge"));
+            }
+        });
+        controller->startMonitor();
+        ownedSpotifyApp_ = std::move(controller);
         spotify = ownedSpotifyApp_.get();
     }
     spotifyApp_ = spotify;

@@ -65,6 +65,7 @@ class PanelDismissMonitor;
 class Screens;
 class SettingsStore;
 class SpotifyAppControl;
+class SpotifyAppPlatform;
 class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
@@ -99,7 +100,8 @@ public:
         // The Subsonic player the coordinator drives; the delegate's own
         // Subsonic store when null.
         InAppPlayback* subsonicPlayback = nullptr;
-        SpotifyAppControl* spotifyApp = nullptr; // the stand-in when null
+        // The Spotify client's player on the session bus when null.
+        SpotifyAppControl* spotifyApp = nullptr;
         // The desktop's now-playing information; the session-bus player when
         // null and the services start, else none.
         SystemNowPlaying* systemNowPlaying = nullptr;
@@ -299,6 +301,7 @@ private:
     // Lazy.
     std::unique_ptr<SubsonicStore> subsonicStore_;
     std::unique_ptr<LocalFilesStore> localFilesStore_;
+    std::unique_ptr<SpotifyAppPlatform> spotifyPlatform_;
     std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
     std::unique_ptr<PowerStatus> powerStatus_;
     SpotifyAppControl* spotifyApp_ = nullptr;

@@ -424,6 +424,10 @@ std::optional<SpotifyDriver::StatusLines> SpotifyDriver::appStatusLines() const
         return StatusLines{QStringLiteral("Larkspin can't control Spotify"),
                            QStringLiteral("Allow in Privacy, Automation")};
     }
+    if (!app_.isRunning() && !app_.isInstalled()) {
+        return StatusLines{QStringLiteral("Spotify isn't installed"),
+                           StatusLinesPolicy::settingsShortcutLine(openSettingsChordName())};
+    }
     if (!app_.isRunning()) {
         return StatusLines{QStringLiteral("Spotify isn't running"), QStringLiteral("Open the Spotify app")};
     }

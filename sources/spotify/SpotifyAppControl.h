@@ -22,9 +22,8 @@ struct SpotifyAppNowPlaying {
     bool operator==(const SpotifyAppNowPlaying&) const = default;
 };
 
-// What the now-playing coordinator uses of the Spotify app controller. The
-// controller drives the app through the system's script runner, which exists
-// only on the Mac; elsewhere its implementation reports the app as not running.
+// What the now-playing coordinator uses of the Spotify app controller
+// (SpotifyAppController); tests give the coordinator a fake.
 class SpotifyAppControl : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +39,7 @@ public:
     ~SpotifyAppControl() override = default;
 
     virtual bool isRunning() const = 0;
+    virtual bool isInstalled() const = 0;
     virtual bool isStartingUp() const = 0;
     virtual bool startupFailed() const = 0;
     virtual std::optional<SpotifyAppNowPlaying> nowPlaying() const = 0;

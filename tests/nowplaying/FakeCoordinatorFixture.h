@@ -66,6 +66,8 @@ protected:
     FakeInAppPlayback subsonic;
     FakeInAppPlayback localFiles;
     FakeSpotifyAppControl spotify;
+    // The Spotify controller the coordinator drives; the fake above when null.
+    SpotifyAppControl* spotifyApp = nullptr;
     FakeSpotifyFlagStore flags;
     FakeScrobbleSessions sessions;
     FakeSystemNowPlaying systemInfo;
@@ -113,7 +115,7 @@ protected:
         auto music = std::make_unique<MusicDriver>();
         musicDriver = music.get();
         drivers.push_back(std::move(music));
-        auto spotifyOne = std::make_unique<SpotifyDriver>(spotify, *settings, flags);
+        auto spotifyOne = std::make_unique<SpotifyDriver>(spotifyApp ? *spotifyApp : spotify, *settings, flags);
         spotifyDriver = spotifyOne.get();
         drivers.push_back(std::move(spotifyOne));
         drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, notifications));

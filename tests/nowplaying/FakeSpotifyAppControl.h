@@ -35,6 +35,7 @@ public:
     qint64 intentAtMs = 0;
 
     bool isRunning() const override { return running; }
+    bool isInstalled() const override { return installed; }
     bool isStartingUp() const override { return startingUp; }
     bool startupFailed() const override { return failedStart; }
     std::optional<SpotifyAppNowPlaying> nowPlaying() const override { return reading; }

@@ -309,10 +309,12 @@ TEST_F(NowPlayingPolls, SpotifyStatusLines)
         bool running;
         std::optional<SpotifyAppNowPlaying> reading;
         std::optional<QString> primary;
+        bool installed = true;
     };
     const Case cases[] = {
         {true, true, true, std::nullopt, QStringLiteral("Larkspin can't control Spotify")},
         {true, false, false, std::nullopt, QStringLiteral("Spotify isn't running")},
+        {true, false, false, std::nullopt, QStringLiteral("Spotify isn't installed"), false},
         {true, false, true, std::nullopt, QStringLiteral("Nothing playing on Spotify")},
         {true, false, true, reading(QStringLiteral("Tune"), QStringLiteral("paused")), std::nullopt},
     };
@@ -324,6 +326,7 @@ TEST_F(NowPlayingPolls, SpotifyStatusLines)
         settings->setSpotifyEnabled(c.enabled);
         spotify.denied = c.denied;
         spotify.running = c.running;
+        spotify.installed = c.installed;
         spotify.reading = c.reading;
         pushSpotify();
         const auto status = spotifyDriver->appStatusLines();

@@ -97,7 +97,8 @@ TEST_F(NowPlayingStatus, NewerTransientStatusLivesItsFullSixSeconds)
     advance(1ms);
     EXPECT_EQ(service->transientStatus(), std::nullopt);
     EXPECT_GT(changes, 0);
-    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't running"));
+    // What stays is the app's own line, which knows it is missing too.
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Spotify isn't installed"));
 }
 
 TEST_F(NowPlayingStatus, OpenSpotifyWhenTheAppIsMissingNamesTheSettingsShortcut)

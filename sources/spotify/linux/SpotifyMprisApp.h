@@ -5,7 +5,10 @@
 #include "sources/spotify/linux/SpotifyInstallPolicy.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
+
+class QDBusServiceWatcher;
 
 namespace larkspin {
 
@@ -24,8 +27,9 @@ public:
         SpotifyInstallPolicy::Environment environment;
         // Where the kernel's process table is read; tests point elsewhere.
         QString procRoot = QStringLiteral("/proc");
-        // The longest a bus call may take before it counts as unanswered.
-        int callTimeoutMs = 2000;
+        // The longest a bus call may take before it counts as unanswered:
+        // the script limits of the other road (3 s, 5 s for a track).
+        int callTimeoutMs = 3000;
     };
 
     // The session's own places, from this process's environment.
@@ -36,6 +40,16 @@ public:
 
     QCoro::Task<SpotifyAppProbe> probe(bool checkInstalled) override;
     bool processAlive(qint64 pid) const override;
+    bool runningNow() const override { return hasOwner_; }
+    QCoro::Task<std::optional<SpotifyAppNowPlaying>> readNowPlaying() override;
+    QCoro::Task<void> transport(SpotifyTransportVerb verb) override;
+    QCoro::Task<void> setPosition(double seconds) override;
+    QCoro::Task<void> playTrack(const QString& uri) override;
+    QCoro::Task<void> openPlaylist(const QString& uri) override;
+    QCoro::Task<std::optional<QString>> soundVolume() override;
+    QCoro::Task<void> setSoundVolume(int level) override;
+    bool launchHidden() override;
+    bool openInFront() override;
 
     // Whether any of the places holds the client (blocking file checks).
     static bool installedAt(const SpotifyInstallPolicy::Places& places);
@@ -45,9 +59,19 @@ public:
     static bool processAlive(const QString& procRoot, qint64 pid, const QString& expectedName);
 
 private:
+    // One call to the player object, answered or failed within the time-out.
+    static QCoro::Task<QDBusMessage> call(QDBusConnection bus, int timeoutMs, QDBusMessage message);
+    QDBusMessage playerCall(const QString& method) const;
+    QDBusMessage propertiesCall(const QString& method) const;
+    // A copy of the player's properties, none when it does not answer.
+    static QCoro::Task<std::optional<QVariantMap>> playerProperties(QDBusConnection bus, int timeoutMs,
+                                                                    QDBusMessage getAll);
+
     QDBusConnection bus_;
     Options options_;
     SerialQueue files_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    bool hasOwner_ = false;
 };
 
 } // namespace larkspin

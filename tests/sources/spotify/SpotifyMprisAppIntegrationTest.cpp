@@ -1,17 +1,20 @@
 #include "sources/spotify/linux/SpotifyMprisApp.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeSpotifyPlayer.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QCoroTask>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +161,151 @@ TEST(SpotifyProcessCheck, AliveOnlyForALiveProcessOfThatName)
     EXPECT_FALSE(SpotifyMprisApp::processAlive(proc, child, ownName));
     ::waitpid(child, nullptr, 0);
     EXPECT_TRUE(SpotifyMprisApp::processAlive(proc, ::getpid(), ownName));
+}
+
+// The Linux road against a fake Spotify client on a private bus.
+class SpotifyMprisPlayerTest : public SpotifyMprisAppProbeTest {
+protected:
+    void SetUp() override
+    {
+        SpotifyMprisAppProbeTest::SetUp();
+        ASSERT_EQ(player_.start(QStringLiteral(LARKSPIN_TEST_FAKE_SPOTIFY), *bus_), QString());
+        app_ = std::make_unique<SpotifyMprisApp>(*connection_, options());
+    }
+    void TearDown() override
+    {
+        app_.reset();
+        player_.stop();
+        SpotifyMprisAppProbeTest::TearDown();
+    }
+
+    // Waits for the player to print the call (real time: it is another process).
+    bool called(const QString& line) { return player_.waitForLine(QStringLiteral("call ") + line); }
+
+    static inline const QString kId = QStringLiteral("4uLU6hMCjMI75M1A2tKUQC");
+    test::FakeSpotifyPlayer player_;
+    std::unique_ptr<SpotifyMprisApp> app_;
+};
+
+TEST_F(SpotifyMprisPlayerTest, ReadsWhatThePlayerPlays)
+{
+    player_.send({QStringLiteral("track"), QStringLiteral("/com/spotify/track/") + kId, QStringLiteral(" Blue Hour "),
+                  QStringLiteral("Ada Vale;Bo Ren"), QStringLiteral("Night Songs"),
+                  QStringLiteral("https://i.scdn.co/image/ab67"), QStringLiteral("215000000")});
+    player_.send({QStringLiteral("status"), QStringLiteral("Playing")});
+    player_.send({QStringLiteral("position"), QStringLiteral("12500000")});
+    std::optional<SpotifyAppNowPlaying> r;
+    ASSERT_TRUE(test::waitUntil([&] {
+        r = QCoro::waitFor(app_->readNowPlaying());
+        return r && r->state == QLatin1String("playing") && r->position > 0;
+    }));
+    EXPECT_EQ(r->title, QStringLiteral("Blue Hour"));
+    EXPECT_EQ(r->artist, QStringLiteral("Ada Vale, Bo Ren"));
+    EXPECT_EQ(r->album, QStringLiteral("Night Songs"));
+    EXPECT_EQ(r->artworkURL, QStringLiteral("https://i.scdn.co/image/ab67"));
+    EXPECT_EQ(r->trackURI, QStringLiteral("spotify:track:") + kId);
+    EXPECT_DOUBLE_EQ(r->position, 12.5);
+    EXPECT_DOUBLE_EQ(r->duration, 215.0);
+
+    // A client that reports no position: the reading says 0.
+    player_.send({QStringLiteral("noposition")});
+    ASSERT_TRUE(test::waitUntil([&] {
+        r = QCoro::waitFor(app_->readNowPlaying());
+        return r && r->position == 0;
+    }));
+    EXPECT_EQ(r->title, QStringLiteral("Blue Hour"));
+}
+
+TEST_F(SpotifyMprisPlayerTest, EveryCommandReachesThePlayer)
+{
+    player_.send({QStringLiteral("track"), QStringLiteral("/com/spotify/track/") + kId, QStringLiteral("Blue Hour"),
+                  QStringLiteral("Ada Vale"), QString(), QString(), QStringLiteral("215000000")});
+    QCoro::waitFor(app_->transport(SpotifyTransportVerb::playPause));
+    QCoro::waitFor(app_->transport(SpotifyTransportVerb::play));
+    QCoro::waitFor(app_->transport(SpotifyTransportVerb::pause));
+    QCoro::waitFor(app_->transport(SpotifyTransportVerb::next));
+    QCoro::waitFor(app_->transport(SpotifyTransportVerb::previous));
+    QCoro::waitFor(app_->setPosition(83.46));
+    QCoro::waitFor(app_->playTrack(QStringLiteral("spotify:track:") + kId));
+    QCoro::waitFor(app_->openPlaylist(QStringLiteral("spotify:playlist:37i9dQZF1DXcBWIGoYBM5M")));
+    QCoro::waitFor(app_->setSoundVolume(46));
+    ASSERT_TRUE(called(QStringLiteral("Set org.mpris.MediaPlayer2.Player Volume 0.46")));
+    EXPECT_EQ(player_.calls(),
+              (QStringList{QStringLiteral("call PlayPause"), QStringLiteral("call Play"), QStringLiteral("call Pause"),
+                           QStringLiteral("call Next"), QStringLiteral("call Previous"),
+                           QStringLiteral("call SetPosition /com/spotify/track/") + kId + QStringLiteral(" 83460000"),
+                           QStringLiteral("call OpenUri spotify:track:") + kId,
+                           QStringLiteral("call OpenUri spotify:playlist:37i9dQZF1DXcBWIGoYBM5M"),
+                           QStringLiteral("call Set org.mpris.MediaPlayer2.Player Volume 0.46")}));
+    EXPECT_EQ(QCoro::waitFor(app_->soundVolume()), std::optional<QString>(QStringLiteral("46")));
+
+    // A running client is raised rather than started again.
+    ASSERT_TRUE(QCoro::waitFor(app_->probe(false)).pid);
+    EXPECT_TRUE(app_->openInFront());
+    EXPECT_TRUE(called(QStringLiteral("Raise")));
+}
+
+TEST_F(SpotifyMprisPlayerTest, QuitAndRelaunchAreSeenOnTheBus)
+{
+    EXPECT_TRUE(QCoro::waitFor(app_->probe(false)).pid.has_value());
+    player_.send({QStringLiteral("release")});
+    ASSERT_TRUE(player_.waitForLine(QStringLiteral("released")));
+    EXPECT_EQ(QCoro::waitFor(app_->probe(false)).pid, std::nullopt);
+    EXPECT_TRUE(test::waitUntil([&] { return !app_->runningNow(); }));
+    EXPECT_EQ(QCoro::waitFor(app_->readNowPlaying()), std::nullopt);
+    player_.send({QStringLiteral("claim")});
+    ASSERT_TRUE(player_.waitForLine(QStringLiteral("claimed")));
+    EXPECT_TRUE(QCoro::waitFor(app_->probe(false)).pid.has_value());
+    EXPECT_TRUE(test::waitUntil([&] { return app_->runningNow(); }));
+}
+
+TEST_F(SpotifyMprisPlayerTest, APlayerThatNeverAnswersEndsInTheCallsTimeOut)
+{
+    SpotifyMprisApp::Options quick = options();
+    quick.callTimeoutMs = 300;
+    SpotifyMprisApp app(*connection_, quick);
+    player_.send({QStringLiteral("silent"), QStringLiteral("on")});
+    QCoro::waitFor(app.transport(SpotifyTransportVerb::playPause));
+    ASSERT_TRUE(called(QStringLiteral("PlayPause")));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(QCoro::waitFor(app.readNowPlaying()), std::nullopt);
+    QCoro::waitFor(app.setPosition(10));
+    EXPECT_EQ(QCoro::waitFor(app.soundVolume()), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 3000);
+    player_.send({QStringLiteral("silent"), QStringLiteral("off")});
+}
+
+TEST_F(SpotifyMprisPlayerTest, LaunchStartsTheClientInTheBackground)
+{
+    player_.stop();
+    ASSERT_TRUE(test::waitUntil([&] { return !QCoro::waitFor(app_->probe(false)).pid; }));
+    EXPECT_FALSE(app_->launchHidden()) << "nothing to start yet";
+
+    // A "spotify" program on the path that starts the fake client.
+    const QString pidFile = home_.filePath(QStringLiteral("client.pid"));
+    const QString script = home_.filePath(QStringLiteral("bin/spotify"));
+    QDir().mkpath(home_.filePath(QStringLiteral("bin")));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nDBUS_SESSION_BUS_ADDRESS='%2' exec '%3' --no-script\n")
+                   .arg(pidFile, bus_->address(), QStringLiteral(LARKSPIN_TEST_FAKE_SPOTIFY))
+                   .toUtf8());
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    SpotifyMprisApp app(*connection_, options());
+    ASSERT_TRUE(app.launchHidden());
+    const bool owned = test::waitUntil([&] { return QCoro::waitFor(app.probe(false)).pid.has_value(); }, 10000);
+    QFile pid(pidFile);
+    qint64 started = 0;
+    if (test::waitUntil([&] { return pid.exists(); }) && pid.open(QIODevice::ReadOnly)) {
+        started = pid.readAll().trimmed().toLongLong();
+    }
+    EXPECT_TRUE(owned);
+    ASSERT_GT(started, 0);
+    ::kill(static_cast<pid_t>(started), SIGTERM);
+    EXPECT_TRUE(test::waitUntil([&] { return !QCoro::waitFor(app.probe(false)).pid; }, 10000));
 }
 
 } // namespace
