@@ -45,6 +45,9 @@ signals:
     // actions, the panel toggle, quick search); `action` is the action's raw
     // value ("playPause").
     void hotKeyPressed(const QString& action);
+    // The favourites file was deleted (the settings window's cache
+    // clearing): every favourites list drops what it holds.
+    void favoritesDidReset();
 };
 
 } // namespace larkspin

@@ -39,7 +39,9 @@
 #include "platform/SystemSettingsOpener.h"
 #include "ui/setup/SetupBridge.h"
 #include "app/UpdaterController.h"
+#include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/HapticFeedback.h"
 #include "platform/Opener.h"
@@ -504,6 +506,20 @@ void AppDelegate::installLaunchSubscriptions()
     queued(s, &SettingsStore::prefersEnglishLetterLyricsChanged,
            [this] { lyricsEngine_->setPrefersEnglishLetters(settingsStore_->prefersEnglishLetterLyrics()); });
     lyricsEngine_->setPrefersEnglishLetters(settingsStore_->prefersEnglishLetterLyrics());
+    // The recent history records every displayed play while its switch is on.
+    if (NowPlayingService* np = nowPlaying()) {
+        queued(np, &NowPlayingService::displayStateChanged, [this, np] {
+            const PlayerState& state = np->displayState();
+            // While Spotify is the source, only its own tracks are its plays.
+            if (np->playbackSource() == PlaybackSource::spotify && !state.url.startsWith(QLatin1String("spotify:"))) {
+                return;
+            }
+            recentHistory().ingest(state);
+        });
+    }
+    queued(s, &SettingsStore::recentsEnabledChanged,
+           [this] { recentHistory().setEnabled(settingsStore_->recentsEnabled()); });
+    recentHistory().setEnabled(settingsStore_->recentsEnabled());
 }
 
 void AppDelegate::installPanelSubscriptions()

@@ -33,6 +33,8 @@ class AccessibilityAnnouncer;
 class ArtworkService;
 class CacheClearer;
 class FavoritesStore;
+class RecentHistoryStore;
+class ArtworkServiceLookup;
 class HapticFeedback;
 class Opener;
 struct SettingsPageServices;
@@ -179,6 +181,7 @@ public:
     LocalFilesStore& localFilesStore();
     NowPlayingService* nowPlaying();
     FavoritesStore& favoritesStore();
+    RecentHistoryStore& recentHistory();
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
     NowPlayingService* builtNowPlaying() const { return nowPlaying_.get(); }
@@ -356,7 +359,9 @@ private:
     std::unique_ptr<FolderChooser> ownedFolderChooser_;
     std::unique_ptr<Opener> opener_;
     std::unique_ptr<UpdaterController> updater_;
+    std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
+    std::unique_ptr<RecentHistoryStore> recents_;
     std::unique_ptr<CacheClearer> cacheClearer_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;
     std::unique_ptr<HapticFeedback> haptics_;

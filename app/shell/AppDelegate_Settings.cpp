@@ -5,7 +5,9 @@
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
+#include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
 #include "platform/linux/DesktopOpener.h"
 #include "platform/standin/StandinFeedback.h"
 #include "ui/setup/CacheClearer.h"
@@ -39,9 +41,30 @@ namespace larkspin {
 FavoritesStore& AppDelegate::favoritesStore()
 {
     if (!favorites_) {
-        favorites_ = std::make_unique<FavoritesStore>(AppConfig::supportDir(), *clock_);
+        favoriteArtwork_ = std::make_unique<ArtworkServiceLookup>(artworkService());
+        FavoritesStore::Dependencies deps;
+        deps.supportDir = AppConfig::supportDir();
+        deps.cacheDir = AppConfig::cacheDir();
+        deps.notifications = notifications_.get();
+        deps.artwork = favoriteArtwork_.get();
+        deps.metadataLookupEnabled = [settings = settingsStore_.get()] {
+            return settings->artworkSource() == ArtworkSource::apple;
+        };
+        favorites_ = std::make_unique<FavoritesStore>(*clock_, std::move(deps));
     }
     return *favorites_;
+}
+
+RecentHistoryStore& AppDelegate::recentHistory()
+{
+    if (!recents_) {
+        if (!userDefaults_) {
+            userDefaults_ = std::make_unique<UserDefaults>();
+        }
+        recents_ = std::make_unique<RecentHistoryStore>(
+            *clock_, RecentHistoryStore::Dependencies{AppConfig::supportDir(), userDefaults_.get(), {}});
+    }
+    return *recents_;
 }
 
 void AppDelegate::openSettings(SetupStartSection section)
@@ -157,7 +180,8 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
     nowPlaying(); // the stores the pages drive, with their drivers
     LocalFilesStore& localFiles = localFilesStore();
     auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
-    FloatingPlayerPage::Services player{*settingsStore_, *setupModel_, localFiles, *folderChoice, spotifyApp_};
+    FloatingPlayerPage::Services player{*settingsStore_, *setupModel_, localFiles, *folderChoice, spotifyApp_,
+                                        &recentHistory()};
     QVariantMap pages{
         {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
         {QStringLiteral("Local files"),

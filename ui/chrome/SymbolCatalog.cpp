@@ -113,6 +113,8 @@ constexpr std::array rows{
     Row{"text.badge.checkmark", "spellcheck", 0xe8ce, false},
     Row{"text.line.first.and.arrowtriangle.forward", "text_rotation_none", 0xe93f, false},
     Row{"xmark.circle", "cancel", 0xe5c9, false},
+    // Drawn with the glyph already bundled for clearing the cache.
+    Row{"trash", "delete_sweep", 0xe16c, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()

@@ -1,5 +1,6 @@
 #include "ui/setup/FloatingPlayerPage.h"
 
+#include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
@@ -54,6 +55,21 @@ FloatingPlayerPage::FloatingPlayerPage(Services services, QObject* parent)
     connect(&local, &LocalFilesStore::isScanningChanged, this, &FloatingPlayerPage::changed);
     if (services_.spotifyApp) {
         connect(services_.spotifyApp, &SpotifyAppControl::stateChanged, this, &FloatingPlayerPage::changed);
+    }
+    if (services_.recents) {
+        connect(services_.recents, &RecentHistoryStore::itemsChanged, this, &FloatingPlayerPage::changed);
+    }
+}
+
+bool FloatingPlayerPage::canClearHistory() const
+{
+    return services_.recents && services_.recents->count() > 0;
+}
+
+void FloatingPlayerPage::clearHistory()
+{
+    if (canClearHistory()) {
+        services_.recents->clear();
     }
 }
 

@@ -10,6 +10,7 @@ namespace larkspin {
 
 class LocalFilesStore;
 class MusicFolderChoice;
+class RecentHistoryStore;
 class SettingsStore;
 class SettingsSwitches;
 class SetupModel;
@@ -35,6 +36,7 @@ class FloatingPlayerPage : public QObject {
     Q_PROPERTY(bool showsArtworkSourceRow READ showsArtworkSourceRow NOTIFY changed)
     Q_PROPERTY(QString artworkSource READ artworkSource NOTIFY changed)
     Q_PROPERTY(QObject* switches READ switches CONSTANT)
+    Q_PROPERTY(bool canClearHistory READ canClearHistory NOTIFY changed)
 
 public:
     struct Services {
@@ -44,6 +46,9 @@ public:
         MusicFolderChoice& folderChoice;
         // The Spotify app's running state; not running when null.
         SpotifyAppControl* spotifyApp = nullptr;
+        // The recent history the "Clear History" row empties; the row stays
+        // disabled without one.
+        RecentHistoryStore* recents = nullptr;
     };
 
     explicit FloatingPlayerPage(Services services, QObject* parent = nullptr);
@@ -64,6 +69,8 @@ public:
     bool showsArtworkSourceRow() const;
     QString artworkSource() const;
     QObject* switches() const;
+    // There is a history to clear.
+    bool canClearHistory() const;
 
     Q_INVOKABLE void setPlacement(const QString& value);
     Q_INVOKABLE void setLayout(const QString& value);
@@ -75,6 +82,8 @@ public:
     // The page's cards came on screen / went away: the source watch runs
     // only while they show.
     Q_INVOKABLE void setOnScreen(bool onScreen);
+    // "Clear History": empties the recent history and its file.
+    Q_INVOKABLE void clearHistory();
 
 signals:
     void changed();

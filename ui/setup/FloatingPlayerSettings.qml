@@ -175,5 +175,16 @@ Column {
             title: "Remember recently played"
             subtitle: "Applies to every source. Off pauses recording; nothing is deleted."
         }
+        SetupStepRow {
+            objectName: "clearHistoryRow"
+            icon: "trash"
+            title: "Recently played"
+            SettingsButton {
+                objectName: "clearHistoryButton"
+                text: "Clear History"
+                enabled: root.page.canClearHistory
+                onClicked: root.page.clearHistory()
+            }
+        }
     }
 }

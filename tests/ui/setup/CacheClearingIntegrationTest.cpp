@@ -69,7 +69,7 @@ TEST_F(CacheClearingTest, EmptiesTheCacheAndTheFavouritesAndKeepsEverythingElse)
     // A file nobody may read goes too: only the folder's permission counts.
     put(QDir(cache).filePath(QStringLiteral("art/locked")), "x");
     QFile::setPermissions(QDir(cache).filePath(QStringLiteral("art/locked")), {});
-    put(QDir(support).filePath(QStringLiteral("favorites.json")), R"([{"id":"a"},{"id":"b"}])");
+    put(QDir(support).filePath(QStringLiteral("favorites.json")), R"([{"id":"aaaaaaaaaaa","title":"aaaaaaaaaaa","artist":"","artworkURL":"","thumbnailURL":"","videoID":"aaaaaaaaaaa","url":"","addedAt":1},{"id":"bbbbbbbbbbb","title":"bbbbbbbbbbb","artist":"","artworkURL":"","thumbnailURL":"","videoID":"bbbbbbbbbbb","url":"","addedAt":1}])");
     put(QDir(support).filePath(QStringLiteral("settings.json")), R"({"setupCompleted":true})");
     put(QDir(support).filePath(QStringLiteral("recent_history.json")), "[]");
     const QStringList supportBefore = entries(support);
@@ -132,7 +132,7 @@ TEST_F(CacheClearingTest, NothingToClearIsNoErrorAndABadPlaceIsRefused)
 
 TEST_F(CacheClearingTest, AFailedFolderStepKeepsTheFavourites)
 {
-    put(QDir(support).filePath(QStringLiteral("favorites.json")), R"([{"id":"a"}])");
+    put(QDir(support).filePath(QStringLiteral("favorites.json")), R"([{"id":"aaaaaaaaaaa","title":"aaaaaaaaaaa","artist":"","artworkURL":"","thumbnailURL":"","videoID":"aaaaaaaaaaa","url":"","addedAt":1}])");
     FavoritesStore favorites(support, clock);
     // The cache's parent is a file: the folder cannot be made.
     const QString blocked = path(QStringLiteral("blocked"));

@@ -3,6 +3,7 @@
 // folder and the real Subsonic store; the clicks and keys go to the real
 // controls. The folder chooser and the keychain are fakes.
 #include "app/KeychainStore.h"
+#include "library/RecentHistoryStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/sources/subsonic/SubsonicTestObjects.h"
@@ -46,6 +47,9 @@ protected:
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
         KeychainStore::setBackend(keychain);
         subsonic = std::make_unique<SubsonicStore>(settings.get(), clock, session);
+        recents = std::make_unique<RecentHistoryStore>(
+            clock, RecentHistoryStore::Dependencies{dir.filePath(QStringLiteral("support")), nullptr,
+                                                    [](const QString&, const QString&) {}});
         settings->markSetupCompleted();
         makeModel();
         SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, nullptr,
@@ -53,8 +57,8 @@ protected:
                                                   QStringLiteral("212"), [] {}, QStringLiteral("Larkspin"),
                                                   [this](SetupView& view) {
                                                       auto* choice = new MusicFolderChoice(chooser, *store, &view);
-                                                      FloatingPlayerPage::Services player{*settings, *model, *store,
-                                                                                          *choice, nullptr};
+                                                      FloatingPlayerPage::Services player{
+                                                          *settings, *model, *store, *choice, nullptr, recents.get()};
                                                       return QVariantMap{
                                                           {QStringLiteral("Floating player"),
                                                            QVariant::fromValue<QObject*>(
@@ -139,6 +143,7 @@ protected:
     std::unique_ptr<LocalFilesStore> store;
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     std::unique_ptr<SubsonicStore> subsonic;
+    std::unique_ptr<RecentHistoryStore> recents;
     std::unique_ptr<SetupWindowCoordinator> coordinator;
 };
 
@@ -174,6 +179,33 @@ TEST_F(SourcePages, FloatingPlayerPlacementLayoutAndTheLocalFilesCard)
     EXPECT_EQ(folderRow->property("title").toString(), QStringLiteral("Music"));
     EXPECT_EQ(folderRow->property("subtitle").toString(), QStringLiteral("2 songs"));
     EXPECT_FALSE(find(QStringLiteral("artworkSourceRow")));
+}
+
+TEST_F(SourcePages, ClearHistoryWaitsForAHistoryAndEmptiesItAndItsFile)
+{
+    open(QStringLiteral("Floating player"));
+    QQuickItem* button = find(QStringLiteral("clearHistoryButton"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+
+    PlayerState played;
+    played.track = QStringLiteral("Song");
+    played.artist = QStringLiteral("Artist");
+    played.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    played.state = QStringLiteral("playing");
+    recents->ingest(played);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button->isEnabled());
+
+    click(button);
+    EXPECT_EQ(recents->count(), 0);
+    EXPECT_FALSE(button->isEnabled());
+    recents->waitForWrites();
+    QFile file(recents->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[]"));
+    // The switch beside it is untouched.
+    EXPECT_TRUE(settings->recentsEnabled());
 }
 
 TEST_F(SourcePages, LocalFilesSwitchChooseAndForgetByClicks)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "core/PlayerState.h"
+#include "core/Playlist.h"
+#include "core/Track.h"
+#include "library/FavoriteTrack.h"
+#include "library/LossyArray.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The rules of the favourites list: how a favourite of each source is keyed,
+// normalised and de-duplicated, which source's list it belongs to, whether a
+// playing item is one, and the file's lossy reading. The only outside fact
+// they need, whether a local artwork file is gone, is passed in.
+namespace larkspin::FavoritesPolicy {
+
+// True when a stored "file://" address or path names no usable file.
+using DeadArtwork = std::function<bool(const QString& reference)>;
+
+// ---- the file
+using Decoded = LossyArray<FavoriteTrack>;
+// Nothing when the bytes are not JSON or the top level is not an array.
+std::optional<Decoded> decode(const QByteArray& bytes);
+QByteArray encode(const QList<FavoriteTrack>& items);
+
+// ---- keys
+// The video ID in the address, else in the video ID, else the video ID trimmed.
+QString normalizedYouTubeID(const QString& videoID, const QString& url);
+std::optional<QString> extractMusicID(const FavoriteTrack& entry);
+std::optional<QString> extractYouTubeID(const FavoriteTrack& entry);
+// artURL, else a "file://" address of artPath, else the fallback's artwork.
+QString resolveArtworkURL(const QString& artURL, const QString& artPath, const std::optional<Track>& fallback);
+// Lower-cased title, "|", lower-cased artist: how Music favourites meet.
+QString songKey(const QString& title, const QString& artist);
+// An id as the list operations compare it: trimmed and lower-cased.
+QString idKey(const QString& id);
+bool matchesKey(const FavoriteTrack& entry, const QString& key);
+
+// Whether the entry is listed among the source's favourites. Local-file and
+// Subsonic favourites never count as YouTube ones, so no same-titled video
+// plays or unhearts them.
+bool belongsTo(const FavoriteTrack& entry, PlaybackSource source);
+
+// ---- normalising
+// The source, the canonical references and addresses, a dead local artwork
+// dropped and the image key filled in.
+FavoriteTrack normalized(FavoriteTrack entry, const DeadArtwork& dead);
+QList<FavoriteTrack> normalizeEntries(const QList<FavoriteTrack>& entries, const DeadArtwork& dead);
+// Normalises and keeps the first of each video ID and of each Music song key.
+QList<FavoriteTrack> dedupe(const QList<FavoriteTrack>& entries, const DeadArtwork& dead);
+// Titles, artists and missing thumbnails from the cached YouTube lists.
+QList<FavoriteTrack> repairTitles(const QList<FavoriteTrack>& entries, const QList<Playlist>& cached);
+
+// ---- the playing item
+bool isFavorite(const QList<FavoriteTrack>& items, const QString& videoID, PlaybackSource source);
+std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
+                                      const QString& title, const QString& artist);
+bool isMusicFavorite(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
+                     const QString& title, const QString& artist);
+std::optional<QString> resolvedMusicFavoriteID(const PlayerState& state, const std::optional<Track>& fallback);
+
+// ---- lists
+// The stored favourite behind a row that a list shows.
+std::optional<FavoriteTrack> favoriteItem(const QList<FavoriteTrack>& items, const Track& row, PlaybackSource source);
+// The favourites list of YouTube, Music, Spotify or local files.
+Playlist playlist(const QList<FavoriteTrack>& items, PlaybackSource source, double nowSeconds, const DeadArtwork& dead);
+
+// ---- artwork
+// A titled favourite without artwork, or whose local artwork file is gone.
+bool artworkNeedsRefresh(const FavoriteTrack& entry, const DeadArtwork& dead);
+// The deterministic image key of a reference ("music:…" names the Music
+// track, else the YouTube key of the reference and address).
+QString imageKeyFor(const QString& reference, const QString& url, const QString& title, const QString& artist,
+                    const std::optional<QString>& album = std::nullopt);
+// The stored image key when set, else the deterministic one.
+QString imageKeyOf(const FavoriteTrack& entry);
+
+} // namespace larkspin::FavoritesPolicy

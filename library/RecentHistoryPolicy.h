@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/PlayerState.h"
+#include "library/LossyArray.h"
+#include "library/RecentTrack.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+// The rules of the recent history: which displayed states are plays, what
+// entry a play makes, when two entries are the same song, the list after a
+// play, the file's lossy reading and its repair. Whether a local artwork file
+// is gone is asked through the function passed in.
+namespace larkspin::RecentHistoryPolicy {
+
+inline constexpr int maxItems = 20;
+
+using DeadArtwork = std::function<bool(const QString& reference)>;
+
+// The entry a playing or paused state with a real title makes, or nothing.
+std::optional<RecentTrack> entryFor(const PlayerState& state, double nowSeconds);
+
+bool sameSong(const RecentTrack& a, const RecentTrack& b);
+
+// The list with the new entry in front, its earlier plays merged into it
+// (artist and artwork it lacks) and removed, cut to 20. Unchanged for a junk title.
+QList<RecentTrack> inserted(const QList<RecentTrack>& items, const RecentTrack& entry);
+
+// Whether two lists differ only in when their songs were played.
+bool differsOnlyInPlayedAt(const QList<RecentTrack>& a, const QList<RecentTrack>& b);
+
+using Decoded = LossyArray<RecentTrack>;
+// Nothing when the bytes are not JSON or the top level is not an array.
+std::optional<Decoded> decode(const QByteArray& bytes);
+QByteArray encode(const QList<RecentTrack>& items);
+
+// What a load keeps: no junk titles, the newest play of each song, no entry
+// whose untrimmed video ID only pretends to be an older one's, and no dead
+// local artwork.
+QList<RecentTrack> cleanedOnLoad(const QList<RecentTrack>& elements, const DeadArtwork& dead);
+RecentTrack withoutDeadLocalArtwork(const RecentTrack& entry, const DeadArtwork& dead);
+
+} // namespace larkspin::RecentHistoryPolicy
