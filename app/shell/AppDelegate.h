@@ -33,6 +33,8 @@ class AccessibilityAnnouncer;
 class ArtworkService;
 class CacheClearer;
 class FavoritesStore;
+class FavoriteHeart;
+class HeartBridge;
 class RecentHistoryStore;
 class ArtworkServiceLookup;
 class HapticFeedback;
@@ -362,6 +364,9 @@ private:
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
     std::unique_ptr<RecentHistoryStore> recents_;
+    // The heart the panel shows and the notch follows; the heart goes first.
+    std::unique_ptr<HeartBridge> heartBridge_;
+    std::unique_ptr<FavoriteHeart> favoriteHeart_;
     std::unique_ptr<CacheClearer> cacheClearer_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;
     std::unique_ptr<HapticFeedback> haptics_;

@@ -14,6 +14,8 @@
 #include "ui/menubar/MenuBarAnchorPolicy.h"
 #include "ui/menubar/StatusBarController.h"
 #include "core/UserDefaults.h"
+#include "library/HeartBridge.h"
+#include "ui/panel/FavoriteHeart.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -110,6 +112,10 @@ void AppDelegate::buildPanel()
         };
         playerModel_->setSeams(std::move(seams));
     }
+    heartBridge_ = std::make_unique<HeartBridge>();
+    favoriteHeart_ = std::make_unique<FavoriteHeart>(FavoriteHeart::Services{
+        *nowPlaying(), *settingsStore_, favoritesStore(), localFilesStore(), subsonicStore(), *heartBridge_});
+    playerModel_->setHeart(favoriteHeart_.get());
 
     qmlEngine_ = std::make_unique<QQmlEngine>();
     qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));

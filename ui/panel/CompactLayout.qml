@@ -236,10 +236,12 @@ Item {
             }
         }
 
-        // The heart under the cover arrives with favourites in the player.
-        Item {
+        // The heart under the cover, while the art is not enlarged.
+        FavoriteButton {
             objectName: "favoriteButtonBody"
-            visible: false
+            visible: root.model.heart !== null && !root.expanded
+            width: root.side
+            heart: root.model.heart
         }
     }
 

@@ -103,6 +103,14 @@ void MiniPlayerModel::setSeams(Seams seams)
     refreshInputs();
 }
 
+void MiniPlayerModel::setHeart(QObject* heart)
+{
+    if (heart_ != heart) {
+        heart_ = heart;
+        emit heartChanged();
+    }
+}
+
 // Every published property of the object refreshes the reading, so a setting
 // or panel flag added later needs no new wiring here.
 void MiniPlayerModel::connectNotifySignals(QObject* source)

@@ -2,6 +2,7 @@
 
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
 #include <QObject>
+#include <QPointer>
 
 #include "core/PlayerAction.h"
 #include "core/async/Clock.h"
@@ -115,6 +116,8 @@ class MiniPlayerModel : public QObject {
     // Search pane.
     Q_PROPERTY(bool searchPaneShowing READ searchPaneShowing NOTIFY layoutChanged)
     Q_PROPERTY(QString searchGlassPlacement READ searchGlassPlacement NOTIFY layoutChanged)
+    // The heart of the playing song (a FavoriteHeart); none until given.
+    Q_PROPERTY(QObject* heart READ heart NOTIFY heartChanged)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -149,6 +152,8 @@ public:
     ~MiniPlayerModel() override;
 
     void setSeams(Seams seams);
+    QObject* heart() const { return heart_; }
+    void setHeart(QObject* heart);
     const PanelInputs& inputs() const { return inputs_; }
 
     // Layout and motion.
@@ -278,6 +283,7 @@ public slots:
     void refreshInputs();
 
 signals:
+    void heartChanged();
     // The properties read from the inputs come in groups of what changes
     // together, each with its own signal, emitted only when one of its
     // properties reads differently: a position tick moves the seek bar and
@@ -340,6 +346,7 @@ private:
     Clock& clock_;
     UserDefaults& defaults_;
     Seams seams_;
+    QPointer<QObject> heart_;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;
