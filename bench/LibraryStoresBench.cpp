@@ -1,0 +1,201 @@
+// The library stores' costs that the user waits for: loading 5,000
+// favourites at start-up (main thread), the heart's uncached YouTube match
+// over them, laying a saved order over a 5,000-track list, and recording a
+// displayed state while a song plays. Each figure has a bare baseline from
+// the same run: parsing the same bytes, one pass comparing video IDs,
+// copying the list, copying the state.
+#include "core/PlayerState.h"
+#include "core/async/ManualClock.h"
+#include "library/FavoritesPolicy.h"
+#include "library/FavoritesStore.h"
+#include "library/PlaylistOrderStore.h"
+#include "library/RecentHistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace larkspin;
+
+constexpr int kCount = 5000;
+
+QString videoID(int i)
+{
+    return QStringLiteral("v%1").arg(i, 10, 10, QLatin1Char('0'));
+}
+
+QByteArray favouritesFile()
+{
+    QJsonArray array;
+    for (int i = 0; i < kCount; ++i) {
+        const int kind = i % 4;
+        const QString ref = kind == 1 ? QStringLiteral("music:%1").arg(i, 16, 16, QLatin1Char('0'))
+            : kind == 2               ? QStringLiteral("localfile:album/%1.flac").arg(i)
+                                      : videoID(i);
+        array.append(QJsonObject{
+            {"id", ref}, {"title", QStringLiteral("Song number %1 (Official Video)").arg(i)},
+            {"artist", QStringLiteral("Artist %1").arg(i % 300)}, {"artworkURL", "https://img.example/a.jpg"},
+            {"thumbnailURL", ""}, {"videoID", ref}, {"url", ""}, {"addedAt", 1'700'000'000.0 + i},
+            {"source", kind == 1 ? "music" : kind == 2 ? "local_files" : "youtube"},
+        });
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+struct World {
+    QTemporaryDir dir;
+    QByteArray bytes = favouritesFile();
+    ManualClock clock;
+    World()
+    {
+        QFile file(QDir(dir.path()).filePath(QString::fromLatin1(FavoritesStore::fileName)));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+void BM_LoadFavourites(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        FavoritesStore store(w.clock, FavoritesStore::Dependencies{.supportDir = w.dir.path(), .log = [](auto&, auto&) {}});
+        benchmark::DoNotOptimize(store.count());
+    }
+}
+BENCHMARK(BM_LoadFavourites)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFavouritesBaseline(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        QFile file(QDir(w.dir.path()).filePath(QString::fromLatin1(FavoritesStore::fileName)));
+        file.open(QIODevice::ReadOnly);
+        const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+        qsizetype n = 0;
+        for (const QJsonValue& v : array) {
+            n += v.toObject().value(QStringLiteral("id")).toString().size();
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_LoadFavouritesBaseline)->Unit(benchmark::kMillisecond);
+
+const QList<FavoriteTrack>& loadedItems()
+{
+    static const QList<FavoriteTrack> items = [] {
+        World& w = world();
+        FavoritesStore store(w.clock, FavoritesStore::Dependencies{.supportDir = w.dir.path(), .log = [](auto&, auto&) {}});
+        return store.items();
+    }();
+    return items;
+}
+
+// A song that is no favourite: the whole list is walked twice (by ID, by title).
+void BM_YouTubeMatchUncached(benchmark::State& state)
+{
+    const QList<FavoriteTrack>& items = loadedItems();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FavoritesPolicy::youtubeMatchID(items, QStringLiteral("zzzzzzzzzzz"),
+                                                                 QStringLiteral("Nothing Like It (Live)"),
+                                                                 QStringLiteral("Nobody")));
+    }
+}
+BENCHMARK(BM_YouTubeMatchUncached)->Unit(benchmark::kMicrosecond);
+
+void BM_YouTubeMatchBaseline(benchmark::State& state)
+{
+    const QList<FavoriteTrack>& items = loadedItems();
+    const QString wanted = QStringLiteral("zzzzzzzzzzz");
+    for (auto _ : state) {
+        int hits = 0;
+        for (const FavoriteTrack& e : items) {
+            hits += e.videoID == wanted;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_YouTubeMatchBaseline)->Unit(benchmark::kMicrosecond);
+
+Playlist bigList()
+{
+    Playlist p;
+    for (int i = 0; i < kCount; ++i) {
+        Track t;
+        t.id = t.videoID = videoID(i);
+        t.title = QStringLiteral("Track %1").arg(i);
+        p.items.append(t);
+    }
+    return p;
+}
+
+void BM_OrderApply(benchmark::State& state)
+{
+    const Playlist list = bigList();
+    QStringList order;
+    for (int i = kCount - 1; i >= 0; i -= 2) { // reversed, half of the list, plus ids that left
+        order << videoID(i) << QStringLiteral("gone%1").arg(i);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlaylistOrderPolicy::apply(list, order));
+    }
+}
+BENCHMARK(BM_OrderApply)->Unit(benchmark::kMicrosecond);
+
+void BM_OrderApplyBaseline(benchmark::State& state)
+{
+    const Playlist list = bigList();
+    for (auto _ : state) {
+        Playlist copy = list;
+        copy.items = QList<Track>(list.items.begin(), list.items.end()); // a deep copy of the items
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_OrderApplyBaseline)->Unit(benchmark::kMicrosecond);
+
+// The same song's displayed state four times a second: the playedAt-only
+// updates are held to one write per 10 s.
+void BM_RecentIngestPlaying(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    RecentHistoryStore store(clock, RecentHistoryStore::Dependencies{dir.path(), nullptr, [](auto&, auto&) {}});
+    PlayerState playing;
+    playing.track = QStringLiteral("Song");
+    playing.artist = QStringLiteral("Artist");
+    playing.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    playing.state = QStringLiteral("playing");
+    for (auto _ : state) {
+        clock.advance(std::chrono::milliseconds(250));
+        store.ingest(playing);
+    }
+    store.waitForWrites();
+}
+BENCHMARK(BM_RecentIngestPlaying)->Unit(benchmark::kMicrosecond);
+
+void BM_RecentIngestBaseline(benchmark::State& state)
+{
+    PlayerState playing;
+    playing.track = QStringLiteral("Song");
+    playing.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    for (auto _ : state) {
+        PlayerState copy = playing;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_RecentIngestBaseline)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
