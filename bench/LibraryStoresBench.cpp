@@ -102,14 +102,31 @@ const QList<FavoriteTrack>& loadedItems()
     return items;
 }
 
-// A song that is no favourite: the whole list is walked twice (by ID, by title).
-void BM_YouTubeMatchUncached(benchmark::State& state)
+// A song that is no favourite: the whole list is walked twice (by ID, by
+// title). Every title folded anew: the cost before the store has folded them.
+void BM_YouTubeMatchFoldingEveryTitle(benchmark::State& state)
 {
     const QList<FavoriteTrack>& items = loadedItems();
     for (auto _ : state) {
         benchmark::DoNotOptimize(FavoritesPolicy::youtubeMatchID(items, QStringLiteral("zzzzzzzzzzz"),
                                                                  QStringLiteral("Nothing Like It (Live)"),
                                                                  QStringLiteral("Nobody")));
+    }
+}
+BENCHMARK(BM_YouTubeMatchFoldingEveryTitle)->Unit(benchmark::kMicrosecond);
+
+// The store's answer for a new song each time (never a cached answer), with
+// the favourites' titles folded once.
+void BM_YouTubeMatchUncached(benchmark::State& state)
+{
+    World& w = world();
+    FavoritesStore store(w.clock, FavoritesStore::Dependencies{.supportDir = w.dir.path(), .log = [](auto&, auto&) {}});
+    (void)store.youtubeFavoriteMatchID(std::nullopt, QStringLiteral("warm"), {});
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.youtubeFavoriteMatchID(QStringLiteral("zzzzzzzzzzz"),
+                                                              QStringLiteral("Nothing Like It %1").arg(++n),
+                                                              QStringLiteral("Nobody")));
     }
 }
 BENCHMARK(BM_YouTubeMatchUncached)->Unit(benchmark::kMicrosecond);

@@ -297,15 +297,29 @@ bool isFavorite(const QList<FavoriteTrack>& items, const QString& videoID, Playb
     });
 }
 
-std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
-                                      const QString& title, const QString& artist)
+MatchFacts matchFacts(const FavoriteTrack& entry)
 {
+    return {normalizedYouTubeID(entry.videoID, entry.url), SongIdentity::coreTitle(entry.title, entry.artist),
+            SongIdentity::primaryArtist(entry.artist)};
+}
+
+std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
+                                      const QString& title, const QString& artist, const MatchFactsOf& factsOf)
+{
+    MatchFacts computed;
+    const auto facts = [&](qsizetype i) -> const MatchFacts& {
+        if (factsOf) {
+            return factsOf(i);
+        }
+        computed = matchFacts(items[i]);
+        return computed;
+    };
     if (videoID) {
         const QString target = normalizedYouTubeID(*videoID, *videoID);
         if (!target.isEmpty()) {
-            for (const FavoriteTrack& e : items) {
-                if (belongsTo(e, PlaybackSource::youtube) && normalizedYouTubeID(e.videoID, e.url) == target) {
-                    return e.id;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (belongsTo(items[i], PlaybackSource::youtube) && facts(i).youtubeKey == target) {
+                    return items[i].id;
                 }
             }
         }
@@ -316,16 +330,16 @@ std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const s
         return std::nullopt;
     }
     const QString primary = SongIdentity::primaryArtist(artist);
-    for (const FavoriteTrack& e : items) {
-        if (!belongsTo(e, PlaybackSource::youtube)) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!belongsTo(items[i], PlaybackSource::youtube)) {
             continue;
         }
-        if (SongIdentity::coreTitle(e.title, e.artist) != core) {
+        const MatchFacts& entry = facts(i);
+        if (entry.core != core) {
             continue;
         }
-        const QString entryPrimary = SongIdentity::primaryArtist(e.artist);
-        if (entryPrimary == primary || entryPrimary.isEmpty() || primary.isEmpty()) {
-            return e.id;
+        if (entry.primary == primary || entry.primary.isEmpty() || primary.isEmpty()) {
+            return items[i].id;
         }
     }
     return std::nullopt;

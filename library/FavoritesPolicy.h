@@ -59,8 +59,18 @@ QList<FavoriteTrack> repairTitles(const QList<FavoriteTrack>& entries, const QLi
 
 // ---- the playing item
 bool isFavorite(const QList<FavoriteTrack>& items, const QString& videoID, PlaybackSource source);
+// What the YouTube match compares of a favourite: its YouTube key, its
+// folded core title and its primary artist.
+struct MatchFacts {
+    QString youtubeKey;
+    QString core;
+    QString primary;
+};
+MatchFacts matchFacts(const FavoriteTrack& entry);
+// Where the match takes an entry's facts from; matchFacts itself when empty.
+using MatchFactsOf = std::function<const MatchFacts&(qsizetype index)>;
 std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
-                                      const QString& title, const QString& artist);
+                                      const QString& title, const QString& artist, const MatchFactsOf& factsOf = {});
 bool isMusicFavorite(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
                      const QString& title, const QString& artist);
 std::optional<QString> resolvedMusicFavoriteID(const PlayerState& state, const std::optional<Track>& fallback);

@@ -50,6 +50,11 @@ QString caseName(PlaybackSource source)
     return {};
 }
 
+QString matchFactsKey(const FavoriteTrack& e)
+{
+    return e.videoID + QChar(1) + e.url + QChar(1) + e.title + QChar(1) + e.artist;
+}
+
 } // namespace
 
 FavoritesStore::FavoritesStore(const QString& supportDir, Clock& clock, QObject* parent)
@@ -64,6 +69,7 @@ FavoritesStore::FavoritesStore(Clock& clock, Dependencies deps, QObject* parent)
       path_(QDir(deps_.supportDir).filePath(QString::fromLatin1(fileName)))
 {
     load();
+    foldTitles();
     triggerArtworkBackfill(QStringLiteral("launch"));
     if (deps_.notifications) {
         // After the current work, as the file was deleted before the post.
@@ -110,10 +116,30 @@ void FavoritesStore::load()
     items_ = P::dedupe(P::repairTitles(P::normalizeEntries(loaded->elements, deadArtwork()), cached), deadArtwork());
 }
 
+QCoro::Task<> FavoritesStore::foldTitles()
+{
+    const std::stop_token lifetime = lifetime_.get_token();
+    if (items_.isEmpty()) {
+        co_return;
+    }
+    QHash<QString, P::MatchFacts> facts = co_await queue_.run([items = items_] {
+        QHash<QString, P::MatchFacts> out;
+        for (const FavoriteTrack& e : items) {
+            out.insert(matchFactsKey(e), P::matchFacts(e));
+        }
+        return out;
+    });
+    if (!lifetime.stop_requested()) {
+        itemFacts_.clear();
+        matchFacts_.insert(facts);
+    }
+}
+
 void FavoritesStore::setItems(QList<FavoriteTrack> items)
 {
     items_ = std::move(items);
     youtubeMatchCache_.clear();
+    itemFacts_.clear();
     emit itemsChanged();
 }
 
@@ -141,7 +167,24 @@ std::optional<QString> FavoritesStore::youtubeFavoriteMatchID(const std::optiona
     if (cached != youtubeMatchCache_.constEnd()) {
         return *cached;
     }
-    std::optional<QString> match = P::youtubeMatchID(items_, videoID, title, artist);
+    if (itemFacts_.size() != items_.size()) {
+        // Facts of favourites that are gone are forgotten now and then.
+        if (matchFacts_.size() > 2 * items_.size() + 64) {
+            matchFacts_.clear();
+        }
+        itemFacts_.clear();
+        itemFacts_.reserve(items_.size());
+        for (const FavoriteTrack& e : std::as_const(items_)) {
+            const QString factsKey = matchFactsKey(e);
+            auto at = matchFacts_.constFind(factsKey);
+            if (at == matchFacts_.constEnd()) {
+                at = matchFacts_.insert(factsKey, P::matchFacts(e));
+            }
+            itemFacts_.append(*at);
+        }
+    }
+    std::optional<QString> match = P::youtubeMatchID(items_, videoID, title, artist,
+                                                     [this](qsizetype i) -> const P::MatchFacts& { return itemFacts_[i]; });
     youtubeMatchCache_.insert(key, match);
     return match;
 }

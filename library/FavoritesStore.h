@@ -10,6 +10,7 @@
 #include "core/async/Result.h"
 #include "core/async/SerialQueue.h"
 #include "library/FavoriteTrack.h"
+#include "library/FavoritesPolicy.h"
 
 #include <QHash>
 #include <QList>
@@ -110,6 +111,7 @@ signals:
 
 private:
     void load();
+    QCoro::Task<> foldTitles();
     void setItems(QList<FavoriteTrack> items);
     void save();
     void log(const QString& message) const;
@@ -128,6 +130,12 @@ private:
     QString path_;
     QList<FavoriteTrack> items_;
     QHash<QString, std::optional<QString>> youtubeMatchCache_;
+    // What the YouTube match compares of each favourite, by the texts it
+    // comes from, so that a change of the list does not work it all out
+    // again; filled for the whole list off the main thread after loading.
+    QHash<QString, FavoritesPolicy::MatchFacts> matchFacts_;
+    // The facts of items_, in its order; rebuilt from matchFacts_ after a change.
+    QList<FavoritesPolicy::MatchFacts> itemFacts_;
     QSet<QString> sessionRemovedIDs_;
     QSet<QString> inFlightArtworkRefreshIDs_;
     QHash<QString, qint64> lastArtworkRefreshAttemptMs_;
