@@ -99,6 +99,7 @@ bool SpotifyMprisApp::installedAt(const SpotifyInstallPolicy::Places& places)
 QCoro::Task<SpotifyAppProbe> SpotifyMprisApp::probe(bool checkInstalled)
 {
     // Taken before the first wait: the object may be gone when it ends.
+    const QPointer<SpotifyMprisApp> self(this);
     const QDBusConnection bus = bus_;
     const int timeoutMs = options_.callTimeoutMs;
     SpotifyAppProbe result;
@@ -110,7 +111,6 @@ QCoro::Task<SpotifyAppProbe> SpotifyMprisApp::probe(bool checkInstalled)
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
     ask << QString::fromLatin1(busName);
-    const QPointer<SpotifyMprisApp> self(this);
     const QDBusMessage reply = co_await call(bus, timeoutMs, ask);
     // No owner is an error reply; so is a bus that does not answer.
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
