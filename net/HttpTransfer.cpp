@@ -35,7 +35,7 @@ HttpTransfer::HttpTransfer(QNetworkAccessManager& network, QNetworkRequest reque
     if (options_.allowRedirect) {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     }
-    QNetworkReply* reply = network.get(request);
+    QNetworkReply* reply = options_.postBody ? network.post(request, *options_.postBody) : network.get(request);
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpTransfer::onReadyRead);
@@ -297,6 +297,14 @@ QCoro::Task<HttpResult> get(QNetworkAccessManager& network, QNetworkRequest requ
     }
     HttpTransfer transfer(network, std::move(request), clock, std::move(options));
     co_return co_await finish(transfer, token);
+}
+
+QCoro::Task<HttpResult> post(QNetworkAccessManager& network, QNetworkRequest request, QByteArray contentType,
+                             QByteArray body, Clock& clock, std::stop_token token, HttpOptions options)
+{
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    options.postBody = std::move(body);
+    co_return co_await get(network, std::move(request), clock, token, std::move(options));
 }
 
 } // namespace Http

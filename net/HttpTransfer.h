@@ -68,9 +68,12 @@ struct HttpOptions {
     // A status outside 2xx ends the transfer at its head: the reply carries
     // the status and headers and no body, and the cap does not apply.
     bool bodyOnlyOnSuccess = false;
+    // When set, the request is a POST of these bytes (the caller sets the
+    // content type on the request); otherwise it is a GET.
+    std::optional<QByteArray> postBody;
 };
 
-// One GET and its reply's body, read as it arrives: the body cap applies to
+// One GET (or POST) and its reply's body, read as it arrives: the body cap applies to
 // the announced length and to every chunk, the idle and total limits run on
 // the injected clock, and the first reason to stop wins. Emits done() exactly
 // once: from the event loop, or from within abortNow().
@@ -134,6 +137,10 @@ QCoro::Task<HttpResult> finish(HttpTransfer& transfer, std::stop_token token);
 
 QCoro::Task<HttpResult> get(QNetworkAccessManager& network, QNetworkRequest request, Clock& clock,
                             std::stop_token token, HttpOptions options = {});
+
+// A POST of `body` with the given content type, under the same rules.
+QCoro::Task<HttpResult> post(QNetworkAccessManager& network, QNetworkRequest request, QByteArray contentType,
+                             QByteArray body, Clock& clock, std::stop_token token, HttpOptions options = {});
 
 } // namespace Http
 
