@@ -55,7 +55,9 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "playback/QtLocalAudioPlayer.h"
+#include "platform/linux/DesktopOpener.h"
 #include "sources/spotify/SpotifyAppController.h"
+#include "sources/spotify/SpotifyAuthService.h"
 #include "sources/spotify/linux/SpotifyMprisApp.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
@@ -71,6 +73,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QNetworkAccessManager>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcessEnvironment>
@@ -663,10 +666,52 @@ void AppDelegate::handleHandOver(const QStringList& arguments)
     openURLs(urls);
 }
 
+namespace {
+
+// Finishes a Spotify sign-in the browser came back from; the outcome is
+// logged by its code only, never with the address (it carries the code).
+QCoro::Task<> finishSpotifySignIn(SpotifyAuthService& auth, QUrl callback, QPointer<AppDelegate> self,
+                                  std::function<void(const QString&)> log)
+{
+    const Result<void> done = co_await auth.handleCallback(std::move(callback));
+    if (self) {
+        log(done ? QStringLiteral("spotify sign-in callback accepted")
+                 : QStringLiteral("spotify sign-in callback refused: ") + done.error().code);
+    }
+}
+
+} // namespace
+
+SpotifyAuthService& AppDelegate::spotifyAuth()
+{
+    if (!spotifyAuth_) {
+        if (!opener_) {
+            opener_ = std::make_unique<DesktopOpener>();
+        }
+        spotifyNetwork_ = std::make_unique<QNetworkAccessManager>();
+        const QPointer<AppDelegate> self(this);
+        spotifyAuth_ = std::make_unique<SpotifyAuthService>(SpotifyAuthService::Config{
+            SpotifyAuthPolicy::accountsOrigin(), AppConfig::keychainService(), *spotifyNetwork_, *clock_, *opener_,
+            [self](const QString& message) {
+                if (self) {
+                    self->log(message, QStringLiteral("spotify-auth"));
+                }
+            }});
+    }
+    return *spotifyAuth_;
+}
+
 void AppDelegate::openURLs(const QList<QUrl>& urls)
 {
-    // The Spotify sign-in arrives with the Spotify library store.
-    UrlSchemeRouter::route(urls, {});
+    // The Spotify library store takes this route over when it comes.
+    const QPointer<AppDelegate> self(this);
+    UrlSchemeRouter::route(urls, {[this, self](const QUrl& callback) {
+        finishSpotifySignIn(spotifyAuth(), callback, self, [self](const QString& message) {
+            if (self) {
+                self->log(message, QStringLiteral("spotify-auth"));
+            }
+        });
+    }});
 }
 
 bool AppDelegate::applicationShouldHandleReopen()

@@ -27,6 +27,8 @@ class QSettings;
 class QQuickItem;
 class QVariantAnimation;
 
+class QNetworkAccessManager;
+
 namespace larkspin {
 
 class AccessibilityAnnouncer;
@@ -70,6 +72,7 @@ class Screens;
 class SettingsStore;
 class SpotifyAppControl;
 class SpotifyAppPlatform;
+class SpotifyAuthService;
 class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
@@ -153,6 +156,8 @@ public:
     // a launch without any is a reopen.
     void handleHandOver(const QStringList& arguments);
     void openURLs(const QList<QUrl>& urls);
+    // The Spotify sign-in, made on first use.
+    SpotifyAuthService& spotifyAuth();
     // The arguments that are URLs with a scheme.
     static QList<QUrl> urlsIn(const QStringList& arguments);
     bool applicationShouldHandleReopen();
@@ -306,6 +311,8 @@ private:
     // Lazy.
     std::unique_ptr<SubsonicStore> subsonicStore_;
     std::unique_ptr<LocalFilesStore> localFilesStore_;
+    std::unique_ptr<QNetworkAccessManager> spotifyNetwork_;
+    std::unique_ptr<SpotifyAuthService> spotifyAuth_;
     std::unique_ptr<SpotifyAppPlatform> spotifyPlatform_;
     std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
     std::unique_ptr<PowerStatus> powerStatus_;

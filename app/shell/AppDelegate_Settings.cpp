@@ -118,7 +118,9 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                }};
     setupModel_ = std::make_unique<SetupModel>(std::move(model));
 
-    opener_ = std::make_unique<DesktopOpener>();
+    if (!opener_) {
+        opener_ = std::make_unique<DesktopOpener>();
+    }
     updater_ = std::make_unique<FeedUpdaterController>(*opener_, FeedUpdaterController::buildFeedAddress());
     ArtworkService* artwork = artwork_.get();
     cacheClearer_ = std::make_unique<CacheClearer>(CacheClearer::Services{AppConfig::cacheDir(), favoritesStore(),

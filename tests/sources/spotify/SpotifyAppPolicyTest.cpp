@@ -54,8 +54,8 @@ TEST(SpotifyNowPlayingReply, NumbersAddressesAndRefusals)
         bool accepted;
         double position = 0;
         double duration = 0;
-        QString uri;
-        QString art;
+        QString uri = {};
+        QString art = {};
     };
     const std::string uri = kUri.toStdString();
     const std::string art = "https://i.scdn.co/image/ab67616d0000b273";
