@@ -7,7 +7,7 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicStreamSource.h"
 #include "tests/playback/FakeAudioPlayer.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/TempAppFolders.h"
 

@@ -3,10 +3,16 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeWait.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace larkspin::test {
 
@@ -75,6 +81,10 @@ public:
 
     void stop()
     {
+        if (connection_) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+        }
         tray_.stop();
         server_.stop();
     }
@@ -92,7 +102,42 @@ public:
         return env;
     }
 
+    // The root window's pixels in `area`, read from the server over a
+    // connection of the test's own; empty when they cannot be read. Cheap
+    // enough to compare pictures many times a second on a loaded machine,
+    // where starting a program for each picture is not.
+    QByteArray grab(const QRect& area)
+    {
+        if (!connection_) {
+            int screenNumber = 0;
+            connection_ = xcb_connect(name_.toLatin1().constData(), &screenNumber);
+            if (xcb_connection_has_error(connection_)) {
+                xcb_disconnect(connection_);
+                connection_ = nullptr;
+                return {};
+            }
+            xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+            for (int i = 0; i < screenNumber && it.rem; ++i) {
+                xcb_screen_next(&it);
+            }
+            root_ = it.data->root;
+        }
+        const xcb_get_image_cookie_t cookie =
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(area.x()),
+                          static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                          static_cast<uint16_t>(area.height()), ~0U);
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
+        if (!reply) {
+            return {};
+        }
+        QByteArray pixels(reinterpret_cast<const char*>(xcb_get_image_data(reply)), xcb_get_image_data_length(reply));
+        std::free(reply);
+        return pixels;
+    }
+
 private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
     // Stopped in the reverse order: the tray host before its display.
     ChildProcess server_;
     ChildProcess tray_;

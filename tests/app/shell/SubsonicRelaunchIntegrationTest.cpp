@@ -4,7 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/support/PrivateSessionBus.h"
-#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/SupysonicFixture.h"
 #include "tests/support/PrivateKeyring.h"
 
 #include <QCoroTask>

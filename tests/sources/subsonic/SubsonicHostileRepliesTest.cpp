@@ -1,7 +1,7 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicClient.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"

@@ -4,7 +4,7 @@
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/SupysonicFixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

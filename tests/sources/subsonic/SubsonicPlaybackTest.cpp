@@ -4,7 +4,7 @@
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/playback/FakeAudioPlayer.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"

@@ -4,7 +4,7 @@
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/SupysonicFixture.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

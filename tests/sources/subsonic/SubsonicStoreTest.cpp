@@ -3,7 +3,7 @@
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicAuth.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"

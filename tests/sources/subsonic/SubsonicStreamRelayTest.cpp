@@ -2,7 +2,7 @@
 
 #include "app/KeychainStore.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempAppFolders.h"

@@ -2,7 +2,7 @@
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/SubsonicTlsServer.h"
 #include "tests/support/TempAppFolders.h"

@@ -4,7 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/settings/FakeLoginItem.h"
-#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/SupysonicFixture.h"
 #include "ui/setup/ServerPage.h"
 #include "ui/setup/SettingsSwitches.h"
 

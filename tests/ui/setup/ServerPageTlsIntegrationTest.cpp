@@ -6,7 +6,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/settings/FakeLoginItem.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/SubsonicTlsServer.h"

@@ -6,7 +6,7 @@
 #include "library/RecentHistoryStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/FreePort.h"
 #include "tests/playback/FakeAudioPlayer.h"

@@ -5,8 +5,8 @@
 
 #include "app/KeychainStore.h"
 #include "sources/subsonic/SubsonicAuth.h"
-#include "tests/sources/subsonic/SubsonicTestObjects.h"
-#include "tests/sources/subsonic/TokenCheckingProxy.h"
+#include "tests/support/SubsonicTestObjects.h"
+#include "tests/support/TokenCheckingProxy.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/RealTimeWait.h"
