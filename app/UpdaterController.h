@@ -20,6 +20,11 @@ public:
 
     virtual bool updateAvailable() const = 0;
     virtual std::optional<QString> availableVersionString() const = 0;
+    // Whether it looks for new versions by itself; when it does not, nothing
+    // may claim that the running version is the newest.
+    virtual bool checksByItself() const = 0;
+    // Whether "Check for Updates…" can do anything at all.
+    virtual bool canCheck() const = 0;
     // Clears the waiting update, then checks as the user asked.
     Q_INVOKABLE virtual void checkForUpdates() = 0;
 
@@ -40,6 +45,8 @@ public:
 
     bool updateAvailable() const override { return false; }
     std::optional<QString> availableVersionString() const override { return std::nullopt; }
+    bool checksByItself() const override { return false; }
+    bool canCheck() const override { return !feed_.isEmpty(); }
     void checkForUpdates() override;
 
 private:

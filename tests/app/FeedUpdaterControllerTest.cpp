@@ -23,12 +23,15 @@ TEST(FeedUpdaterController, NothingIsFoundAndACheckOpensTheFeedWhenTheBuildHasOn
     FeedUpdaterController withFeed(opener, QUrl(QStringLiteral("https://example.org/releases")));
     EXPECT_FALSE(withFeed.updateAvailable());
     EXPECT_EQ(withFeed.availableVersionString(), std::nullopt);
+    EXPECT_FALSE(withFeed.checksByItself());
+    EXPECT_TRUE(withFeed.canCheck());
     withFeed.checkForUpdates();
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0], QUrl(QStringLiteral("https://example.org/releases")));
     EXPECT_FALSE(withFeed.updateAvailable());
 
     FeedUpdaterController without(opener, QUrl());
+    EXPECT_FALSE(without.canCheck());
     without.checkForUpdates();
     EXPECT_EQ(opener.opened.size(), 1);
 }

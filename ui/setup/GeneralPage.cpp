@@ -60,7 +60,14 @@ QString GeneralPage::updateTitle() const
 
 QString GeneralPage::automaticUpdatesSubtitle() const
 {
-    return SettingsPagePolicy::automaticUpdatesSubtitle(view_.versionText(), updateAvailable()).value_or(QString());
+    return SettingsPagePolicy::automaticUpdatesSubtitle(view_.versionText(), updateAvailable(),
+                                                      services_.updater.checksByItself(),
+                                                      services_.updater.canCheck()).value_or(QString());
+}
+
+bool GeneralPage::canCheckForUpdates() const
+{
+    return services_.updater.canCheck();
 }
 
 QString GeneralPage::cacheSubtitle() const

@@ -25,6 +25,7 @@ class GeneralPage : public QObject {
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
     Q_PROPERTY(QString updateTitle READ updateTitle NOTIFY changed)
     Q_PROPERTY(QString automaticUpdatesSubtitle READ automaticUpdatesSubtitle NOTIFY changed)
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY changed)
     Q_PROPERTY(bool clearing READ isClearingCache NOTIFY changed)
     Q_PROPERTY(QString cacheSubtitle READ cacheSubtitle NOTIFY changed)
     Q_PROPERTY(QString clearButtonTitle READ clearButtonTitle NOTIFY changed)
@@ -38,6 +39,7 @@ public:
     bool updateAvailable() const;
     QString updateTitle() const;
     QString automaticUpdatesSubtitle() const;
+    bool canCheckForUpdates() const;
     bool isClearingCache() const { return clearing_; }
     QString cacheSubtitle() const;
     QString clearButtonTitle() const;

@@ -38,6 +38,7 @@ Column {
             subtitle: root.page.automaticUpdatesSubtitle
             SettingsButton {
                 objectName: "checkForUpdatesButton"
+                visible: root.page.canCheckForUpdates
                 text: "Check for Updates…"
                 onClicked: root.page.checkForUpdates()
             }

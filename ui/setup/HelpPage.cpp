@@ -75,6 +75,11 @@ void HelpPage::viewSetupGuide()
     }
 }
 
+bool HelpPage::canCheckForUpdates() const
+{
+    return services_.updater.canCheck();
+}
+
 void HelpPage::checkForUpdates()
 {
     services_.updater.checkForUpdates();

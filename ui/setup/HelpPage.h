@@ -22,6 +22,7 @@ class HelpPage : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
     Q_PROPERTY(QString versionSubtitle READ versionSubtitle CONSTANT)
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates CONSTANT)
     Q_PROPERTY(bool showMusicAccessHelpPopover READ showMusicAccessHelpPopover NOTIFY changed)
     Q_PROPERTY(QString musicAccessHelpMessage READ musicAccessHelpMessage NOTIFY changed)
 public:
@@ -40,6 +41,7 @@ public:
     QString supportAddress() const;
     QString versionSubtitle() const;
     bool showMusicAccessHelpPopover() const { return showMusicAccessHelp_; }
+    bool canCheckForUpdates() const;
     QString musicAccessHelpMessage() const { return musicAccessHelpMessage_; }
 
     Q_INVOKABLE void openSupportGuide();

@@ -45,7 +45,7 @@ Column {
             icon: "arrow.triangle.2.circlepath"
             title: "Software update"
             subtitle: root.page.versionSubtitle
-            SettingsButton { objectName: "helpCheckForUpdatesButton"; text: "Check for Updates…"; onClicked: root.page.checkForUpdates() }
+            SettingsButton { objectName: "helpCheckForUpdatesButton"; visible: root.page.canCheckForUpdates; text: "Check for Updates…"; onClicked: root.page.checkForUpdates() }
         }
         SetupStepRow {
             icon: "text.badge.checkmark"

@@ -46,12 +46,19 @@ QString updateAvailableTitle(const std::optional<QString>& versionString)
                              : QStringLiteral("Larkspin ") + version + QStringLiteral(" is available");
 }
 
-std::optional<QString> automaticUpdatesSubtitle(const QString& appVersion, bool updateWaiting)
+std::optional<QString> automaticUpdatesSubtitle(const QString& appVersion, bool updateWaiting, bool checksByItself,
+                                                bool canCheck)
 {
     if (updateWaiting) {
         return std::nullopt;
     }
-    return QStringLiteral("Larkspin ") + shortVersion(appVersion) + QStringLiteral(" is up to date");
+    const QString name = QStringLiteral("Larkspin ") + shortVersion(appVersion);
+    if (checksByItself) {
+        return name + QStringLiteral(" is up to date");
+    }
+    return canCheck ? QStringLiteral("This is ") + name
+                          + QStringLiteral(". Check for Updates opens the page with the newest version.")
+                    : QStringLiteral("This is ") + name + QLatin1Char('.');
 }
 
 QString cacheRowSubtitle(const QString& statusMessage)

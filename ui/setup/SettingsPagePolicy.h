@@ -31,7 +31,10 @@ bool showsContent(bool setupCompleted, bool youtubeReady, bool isAppInstalled);
 // General page.
 QString updateAvailableTitle(const std::optional<QString>& versionString);
 // None while an update waits.
-std::optional<QString> automaticUpdatesSubtitle(const QString& appVersion, bool updateWaiting);
+// An updater that never looks by itself cannot vouch for the running version:
+// the row then names the version and what the check button does.
+std::optional<QString> automaticUpdatesSubtitle(const QString& appVersion, bool updateWaiting, bool checksByItself,
+                                                bool canCheck);
 QString cacheRowSubtitle(const QString& statusMessage);
 QString clearButtonTitle(bool clearing);
 inline constexpr const char* cacheClearedMessage = "Cache and favourites cleared.";

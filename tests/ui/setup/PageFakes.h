@@ -43,6 +43,8 @@ public:
 
     bool updateAvailable() const override { return available; }
     std::optional<QString> availableVersionString() const override { return version; }
+    bool checksByItself() const override { return true; }
+    bool canCheck() const override { return true; }
     void checkForUpdates() override { ++checks; }
     void found(const QString& newVersion)
     {

@@ -44,8 +44,13 @@ TEST(SettingsPagePolicy, UpdateRowsNameTheShortVersion)
     EXPECT_EQ(updateAvailableTitle(QStringLiteral("  2.0 (101) beta")), QStringLiteral("Larkspin 2.0 is available"));
     EXPECT_EQ(updateAvailableTitle(QStringLiteral("   ")), QStringLiteral("A Larkspin update is available"));
     EXPECT_EQ(updateAvailableTitle(std::nullopt), QStringLiteral("A Larkspin update is available"));
-    EXPECT_EQ(automaticUpdatesSubtitle(QStringLiteral("1.4 (87)"), false), QStringLiteral("Larkspin 1.4 is up to date"));
-    EXPECT_EQ(automaticUpdatesSubtitle(QStringLiteral("1.4 (87)"), true), std::nullopt);
+    const QString v = QStringLiteral("1.4 (87)");
+    EXPECT_EQ(automaticUpdatesSubtitle(v, false, true, true), QStringLiteral("Larkspin 1.4 is up to date"));
+    EXPECT_EQ(automaticUpdatesSubtitle(v, true, true, true), std::nullopt);
+    // An updater that never looks cannot say the version is the newest.
+    EXPECT_EQ(automaticUpdatesSubtitle(v, false, false, true),
+              QStringLiteral("This is Larkspin 1.4. Check for Updates opens the page with the newest version."));
+    EXPECT_EQ(automaticUpdatesSubtitle(v, false, false, false), QStringLiteral("This is Larkspin 1.4."));
     EXPECT_EQ(cacheRowSubtitle(QString()),
               QStringLiteral("Deletes cached artwork and playlists, and permanently deletes all your favourites."));
     EXPECT_EQ(cacheRowSubtitle(QStringLiteral("Cache and favourites cleared.")),
