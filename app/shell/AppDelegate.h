@@ -8,6 +8,7 @@
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
 #include "core/FrameRect.h"
+#include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupTypes.h"
 #include "shortcuts/HotKeyAction.h"
 
@@ -272,6 +273,7 @@ private:
     void settingsDidDismiss();
     // The settings pages' models for one settings window, owned by its view.
     QVariantMap makeSettingsPages(SetupView& view);
+    QSet<SetupSection> unfilledSettingsPages() const;
     void log(const QString& message, const QString& category) const;
 
     Environment env_;

@@ -12,6 +12,7 @@
 #include "platform/standin/StandinFeedback.h"
 #include "ui/setup/CacheClearer.h"
 #include "ui/setup/SettingsPageServices.h"
+#include "ui/setup/SetupSectionPolicy.h"
 #include "core/UserDefaults.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/linux/DialogFolderChooser.h"
@@ -155,7 +156,8 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                              [self](SetupView& view) {
                                                  return self ? self->makeSettingsPages(view) : QVariantMap();
                                              },
-                                             pageServices_.get()};
+                                             pageServices_.get(),
+                                             unfilledSettingsPages()};
     setupCoordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
     setupCoordinator_->onShow = [self] {
         if (self) {
@@ -168,6 +170,17 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         }
     };
     return *setupCoordinator_;
+}
+
+QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
+{
+    QSet<SetupSection> unfilled = SetupSectionPolicy::unfilledOnThisSystem();
+    // An environment that brings its own Subsonic player has no store for
+    // the Server page to drive (see makeSettingsPages).
+    if (env_.subsonicPlayback) {
+        unfilled.insert(SetupSection::server);
+    }
+    return unfilled;
 }
 
 QVariantMap AppDelegate::makeSettingsPages(SetupView& view)

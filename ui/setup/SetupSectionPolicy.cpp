@@ -140,14 +140,20 @@ bool usesGuidedFlow(bool setupCompleted, bool replay)
     return replay || !setupCompleted;
 }
 
-QList<SetupSection> availableSections(bool setupCompleted, bool replay)
+QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QSet<SetupSection>& unfilled)
 {
     if (usesGuidedFlow(setupCompleted, replay)) {
         return {SetupSection::onboarding};
     }
     QList<SetupSection> list = allSections();
-    list.removeAll(SetupSection::onboarding);
+    list.removeIf([&](SetupSection s) { return s == SetupSection::onboarding || unfilled.contains(s); });
     return list;
+}
+
+QSet<SetupSection> unfilledOnThisSystem()
+{
+    return {SetupSection::desktop, SetupSection::youtube,      SetupSection::appleMusic, SetupSection::spotify,
+            SetupSection::lastfm,  SetupSection::listenBrainz, SetupSection::gestures};
 }
 
 QList<SetupSection> sidebarRows(SetupGroup g, const QList<SetupSection>& available)
@@ -163,7 +169,7 @@ QList<SetupSection> sidebarRows(SetupGroup g, const QList<SetupSection>& availab
 
 std::optional<SetupSection> startSection(const StartInputs& in)
 {
-    const QList<SetupSection> available = availableSections(in.setupCompleted, in.replay);
+    const QList<SetupSection> available = availableSections(in.setupCompleted, in.replay, in.unfilled);
     if (!in.setupCompleted) {
         if (!in.resetVisited) {
             return std::nullopt;

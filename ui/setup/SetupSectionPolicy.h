@@ -4,6 +4,7 @@
 #include "ui/setup/SetupTypes.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -56,8 +57,12 @@ QString tintName(SetupSection section);
 QString headerSubtitle(SetupSection section, bool setupCompleted);
 
 // Only the guided card (onboarding) while setup is open or in the replay
-// window; otherwise every page but onboarding.
-QList<SetupSection> availableSections(bool setupCompleted, bool replay);
+// window; otherwise every page but onboarding and those left `unfilled`.
+QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QSet<SetupSection>& unfilled = {});
+// The pages this application has nothing to put on yet on this system: their
+// services (the accounts, desktop lyrics, trackpad gestures) are not built
+// here, and a sidebar row would open an empty page.
+QSet<SetupSection> unfilledOnThisSystem();
 QList<SetupSection> sidebarRows(SetupGroup group, const QList<SetupSection>& available);
 bool usesGuidedFlow(bool setupCompleted, bool replay);
 
@@ -69,6 +74,7 @@ struct StartInputs {
     bool resetVisited = false;
     bool updateAvailable = false;
     QString lastPage;
+    QSet<SetupSection> unfilled;
 };
 std::optional<SetupSection> startSection(const StartInputs& in);
 

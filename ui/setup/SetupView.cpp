@@ -61,7 +61,7 @@ QString SetupView::heroTint() const
 
 QVariantList SetupView::sidebar() const
 {
-    const QList<SetupSection> available = availableSections(services_.settings.setupCompleted(), replay_);
+    const QList<SetupSection> available = availableSections(services_.settings.setupCompleted(), replay_, services_.unfilled);
     const bool update = services_.updateAvailable && services_.updateAvailable();
     const bool desktopOpened = services_.defaults.boolValue(QString::fromLatin1(desktopPageOpenedKey), false);
     const SetupSection shown = displayedSection();
@@ -103,7 +103,7 @@ void SetupView::setCacheStatusMessage(const QString& message)
 void SetupView::selectSection(const QString& text)
 {
     const std::optional<SetupSection> picked = sectionFromTitle(text);
-    if (!picked || !availableSections(services_.settings.setupCompleted(), replay_).contains(*picked)) {
+    if (!picked || !availableSections(services_.settings.setupCompleted(), replay_, services_.unfilled).contains(*picked)) {
         return;
     }
     setSection(*picked);
@@ -154,6 +154,7 @@ void SetupView::applyStartSectionPreference(bool resetVisited)
     in.updateAvailable = services_.updateAvailable && services_.updateAvailable();
     // Read with a text fallback: a stored value of another kind names no page.
     in.lastPage = services_.defaults.stringValue(QString::fromLatin1(lastPageKey));
+    in.unfilled = services_.unfilled;
     if (const auto target = startSection(in)) {
         setSection(*target);
     }

@@ -48,6 +48,8 @@ public:
         std::function<void()> closeWindow;
         // Opens quick search unless the user switched it off.
         std::function<void()> openQuickSearch;
+        // Pages never offered in this window (see SetupSectionPolicy).
+        QSet<SetupSection> unfilled = {};
     };
 
     SetupView(Services services, bool replay, QObject* parent = nullptr);

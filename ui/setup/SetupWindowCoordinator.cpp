@@ -150,7 +150,8 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
                                              guard->close();
                                          }
                                      },
-                                     services_.openQuickSearch};
+                                     services_.openQuickSearch,
+                                     services_.unfilled};
     auto* view = new SetupView(std::move(viewServices), replay, window);
     QVariantMap initial{{QStringLiteral("view"), QVariant::fromValue(view)}, {QStringLiteral("guided"), guided}};
     if (!replay && services_.pageModels) {

@@ -6,10 +6,12 @@
 
 #include "core/async/Clock.h"
 #include "ui/setup/OnboardingSeams.h"
+#include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupTypes.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -62,6 +64,8 @@ public:
         std::function<QVariantMap(SetupView& owner)> pageModels;
         // What the pages act on; without it the pages show their heroes alone.
         const SettingsPageServices* pages = nullptr;
+        // Pages the windows never offer.
+        QSet<SetupSection> unfilled = {};
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);

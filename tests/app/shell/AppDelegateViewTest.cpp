@@ -217,13 +217,39 @@ TEST_F(AppDelegateView, PanelOpenedAfterTheSettingsBuildsAndLeavesTheWindowItsDe
     settle();
     ASSERT_TRUE(delegate->isPanelShowing());
 
-    view->selectSection(SetupSectionPolicy::title(SetupSection::spotify));
-    ASSERT_EQ(view->section(), SetupSection::spotify);
+    view->selectSection(SetupSectionPolicy::title(SetupSection::localFiles));
+    ASSERT_EQ(view->section(), SetupSection::localFiles);
     delegate->setupCoordinator().window()->close();
     settle();
     delegate->openSettings(SetupStartSection::settings);
     settle();
-    EXPECT_EQ(delegate->setupCoordinator().view()->displayedSection(), SetupSection::spotify);
+    EXPECT_EQ(delegate->setupCoordinator().view()->displayedSection(), SetupSection::localFiles);
+}
+
+// Every page the settings sidebar offers opens on a body, never a bare hero.
+TEST_F(AppDelegateView, EverySidebarPageHasABody)
+{
+    delegate->settingsStore().setSetupCompleted(true);
+    delegate->openSettings(SetupStartSection::settings);
+    settle();
+    SetupView* view = delegate->setupCoordinator().view();
+    ASSERT_NE(view, nullptr);
+    QStringList offered;
+    for (const QVariant& group : view->sidebar()) {
+        for (const QVariant& row : group.toMap().value(QStringLiteral("rows")).toList()) {
+            offered.append(row.toMap().value(QStringLiteral("title")).toString());
+        }
+    }
+    ASSERT_FALSE(offered.isEmpty());
+    QQuickWindow* window = delegate->setupCoordinator().window();
+    for (const QString& title : offered) {
+        view->selectSection(title);
+        settle();
+        auto* body = window->findChild<QQuickItem*>(QStringLiteral("pageBody"));
+        ASSERT_NE(body, nullptr) << title.toStdString();
+        EXPECT_FALSE(body->childItems().isEmpty()) << title.toStdString() << " shows its hero alone";
+        EXPECT_GT(body->height(), 0) << title.toStdString();
+    }
 }
 
 // A control whose page is not built would strand the user on an empty

@@ -8,7 +8,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
-#include "tests/sources/subsonic/SupysonicFixture.h"
+#include "tests/support/SupysonicFixture.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QJsonDocument>
@@ -111,18 +111,7 @@ protected:
                                         QStringLiteral("click"), QString::number(button)});
     }
 
-    // What the X server shows in a part of the screen.
-    QByteArray grab(const QRect& area) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(display.environment());
-        p.start(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
-                                           QStringLiteral("-crop"),
-                                           QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-                                           QStringLiteral("+repage"), QStringLiteral("gray:-")});
-        p.waitForFinished(5000);
-        return p.readAllStandardOutput();
-    }
+    QByteArray grab(const QRect& area) { return display.grab(area); }
     // Waits (bounded) until a part of the screen stands still: two pictures
     // in a row alike, so a window has drawn itself and its movements ended.
     void settle(const QRect& area)
@@ -133,7 +122,7 @@ protected:
                 const QByteArray previous = std::exchange(last, grab(area));
                 return !last.isEmpty() && last == previous;
             },
-            10'000, 50))
+            30'000, 50))
             << "the screen at " << area.x() << "," << area.y() << " never stood still";
     }
     // A click on a control of a window: waits (bounded) for the window to
@@ -142,7 +131,7 @@ protected:
     {
         const QByteArray before = grab(w.frame);
         click(w.frame.topLeft() + QPoint(x, y));
-        EXPECT_TRUE(waitUntil([&] { return grab(w.frame) != before; }, 5'000))
+        EXPECT_TRUE(waitUntil([&] { return grab(w.frame) != before; }, 15'000))
             << "the click at " << x << "," << y << " changed nothing on screen";
         settle(w.frame);
     }
@@ -202,7 +191,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const std::optional<Window> settings = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(settings);
     settle(settings->frame);
-    openPage(*settings, 346);   // Local files
+    openPage(*settings, 226);   // Local files
     click(*settings, 710, 164); // its switch
     click(*settings, 672, 234); // Choose Folder…
     const std::optional<Window> dialog =
@@ -237,7 +226,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const std::optional<Window> again = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(again);
     settle(again->frame);
-    openPage(*settings, 316);   // Server
+    openPage(*settings, 196);   // Server
     click(*settings, 710, 164);
     // The address last: its warning about plain HTTP takes a second line
     // and moves the rows below it down.

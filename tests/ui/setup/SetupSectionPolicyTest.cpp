@@ -82,6 +82,33 @@ TEST(SetupSectionPolicy, StartPageByRequestUpdateAndRememberedPage)
     }
 }
 
+TEST(SetupSectionPolicy, UnfilledPagesAreNeitherListedNorOpenedByARequestOrMemory)
+{
+    const QSet<SetupSection> unfilled = unfilledOnThisSystem();
+    const QList<SetupSection> offered = availableSections(true, false, unfilled);
+    for (SetupSection s : unfilled) {
+        EXPECT_FALSE(offered.contains(s)) << title(s).toStdString();
+    }
+    // The pages a new user sets up with stay.
+    for (SetupSection s : {SetupSection::general, SetupSection::floatingPlayer, SetupSection::server,
+                           SetupSection::localFiles, SetupSection::keyboardShortcuts, SetupSection::help}) {
+        EXPECT_TRUE(offered.contains(s)) << title(s).toStdString();
+    }
+    // A group whose pages are all unfilled has no rows, so no header either.
+    EXPECT_TRUE(sidebarRows(SetupGroup::integrations, offered).isEmpty());
+    EXPECT_EQ(availableSections(false, false, unfilled), QList<SetupSection>{SetupSection::onboarding});
+
+    StartInputs in;
+    in.setupCompleted = true;
+    in.unfilled = unfilled;
+    in.request = SetupStartSection::spotifyPage;
+    in.lastPage = QStringLiteral("Gestures");
+    EXPECT_EQ(startSection(in), SetupSection::general);
+    in.request = SetupStartSection::automatic;
+    in.lastPage = QStringLiteral("Server");
+    EXPECT_EQ(startSection(in), SetupSection::server);
+}
+
 TEST(SetupSectionPolicy, BeforeSetupARequestLeavesTheCardUnlessTheWindowAppears)
 {
     StartInputs in;
