@@ -281,3 +281,38 @@ TEST_F(HttpTransferTest, HeadersAreReadWithLowerCaseNames)
 
 } // namespace
 } // namespace larkspin
+
+namespace larkspin {
+namespace {
+
+QCoro::Task<> postInto(std::optional<HttpResult>& out, QNetworkAccessManager& network, QUrl url, Clock& clock,
+                       HttpOptions options)
+{
+    out = co_await Http::post(network, Http::makeGetRequest(url), "application/x-www-form-urlencoded",
+                              "a=1&b=%2B", clock, {}, std::move(options));
+}
+
+TEST_F(HttpTransferTest, PostSendsItsBodyAndContentTypeUnderTheSameCap)
+{
+    server.on("/token", answer(200, "{\"ok\":true}"));
+    server.on("/big", chunked(kCap + 1));
+    std::optional<HttpResult> small;
+    std::optional<HttpResult> big;
+    postInto(small, network, server.url("/token"), clock, options());
+    postInto(big, network, server.url("/big"), clock, options());
+    ASSERT_TRUE(test::waitUntil([&] { return small.has_value() && big.has_value(); }));
+
+    ASSERT_TRUE(*small);
+    EXPECT_EQ(small->value().body, "{\"ok\":true}");
+    const QList<LoopbackHttpServer::Request> sent = server.requestsTo(QStringLiteral("/token"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].body, "a=1&b=%2B");
+    EXPECT_EQ(sent[0].headers.value("content-type"), "application/x-www-form-urlencoded");
+
+    ASSERT_FALSE(*big);
+    EXPECT_EQ(big->error().kind, Kind::tooLarge);
+}
+
+} // namespace
+} // namespace larkspin

@@ -1,0 +1,94 @@
+#include "sources/youtube/YouTubeError.h"
+
+namespace larkspin {
+
+UrlErrorCode urlErrorCodeFor(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return UrlErrorCode::cannotFindHost;
+    case QNetworkReply::ConnectionRefusedError:
+        return UrlErrorCode::cannotConnectToHost;
+    case QNetworkReply::TimeoutError:
+        return UrlErrorCode::timedOut;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return UrlErrorCode::networkConnectionLost;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return UrlErrorCode::notConnectedToInternet;
+    case QNetworkReply::OperationCanceledError:
+        return UrlErrorCode::cancelled;
+    default:
+        return UrlErrorCode::other;
+    }
+}
+
+bool isUnreachable(UrlErrorCode code)
+{
+    switch (code) {
+    case UrlErrorCode::cannotFindHost:
+    case UrlErrorCode::cannotConnectToHost:
+    case UrlErrorCode::dnsLookupFailed:
+    case UrlErrorCode::timedOut:
+    case UrlErrorCode::networkConnectionLost:
+    case UrlErrorCode::notConnectedToInternet:
+        return true;
+    case UrlErrorCode::cancelled:
+    case UrlErrorCode::dataLengthExceedsMaximum:
+    case UrlErrorCode::other:
+        break;
+    }
+    return false;
+}
+
+QString YouTubeError::kindName() const
+{
+    switch (kind) {
+    case Kind::authDenied: return QStringLiteral("authDenied");
+    case Kind::tokenFailed: return QStringLiteral("tokenFailed");
+    case Kind::refreshFailed: return QStringLiteral("refreshFailed");
+    case Kind::refreshUnavailable: return QStringLiteral("refreshUnavailable");
+    case Kind::configurationMissing: return QStringLiteral("configurationMissing");
+    case Kind::timeout: return QStringLiteral("timeout");
+    case Kind::betaAccessOnly: return QStringLiteral("betaAccessOnly");
+    case Kind::notAuthorized: return QStringLiteral("notAuthorized");
+    case Kind::quotaLimited: return QStringLiteral("quotaLimited");
+    case Kind::requestFailed: return QStringLiteral("requestFailed");
+    case Kind::urlLoading: return QStringLiteral("urlLoading");
+    case Kind::cancelled: return QStringLiteral("cancelled");
+    case Kind::other: break;
+    }
+    return QStringLiteral("other");
+}
+
+Error YouTubeError::toError() const
+{
+    const QString code = reason ? QStringLiteral("%1:%2").arg(kindName(), *reason) : kindName();
+    switch (kind) {
+    case Kind::quotaLimited:
+        return Error{code, reason.value_or(QString())};
+    case Kind::configurationMissing:
+        return Error{code, QStringLiteral("Google sign-in is not set up in this build.")};
+    case Kind::timeout:
+        return Error{code, QStringLiteral("The Google sign-in was not finished in time.")};
+    case Kind::betaAccessOnly:
+        return Error{code, QStringLiteral("This Google account is not admitted to the test of YouTube sign-in yet.")};
+    case Kind::authDenied:
+    case Kind::tokenFailed:
+    case Kind::refreshFailed:
+    case Kind::notAuthorized:
+        return Error{code, QStringLiteral("Sign in to Google again to reach your YouTube library.")};
+    case Kind::refreshUnavailable:
+    case Kind::urlLoading:
+        return Error{code, QStringLiteral("YouTube could not be reached. Please try again in a few minutes.")};
+    case Kind::cancelled:
+        return Error{code, QStringLiteral("Cancelled.")};
+    case Kind::requestFailed:
+    case Kind::other:
+        break;
+    }
+    return Error{code, QStringLiteral("YouTube did not answer as expected.")};
+}
+
+} // namespace larkspin
