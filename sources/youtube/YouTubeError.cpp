@@ -42,6 +42,26 @@ bool isUnreachable(UrlErrorCode code)
     return false;
 }
 
+YouTubeError errorForHttpFailure(const HttpFailure& failure)
+{
+    switch (failure.kind) {
+    case HttpFailure::Kind::cancelled:
+        return YouTubeError::make(YouTubeError::Kind::cancelled);
+    case HttpFailure::Kind::timedOut:
+        return YouTubeError::urlLoading(UrlErrorCode::timedOut, QStringLiteral("The request timed out."));
+    case HttpFailure::Kind::tooLarge:
+        return YouTubeError::urlLoading(UrlErrorCode::dataLengthExceedsMaximum,
+                                        QStringLiteral("The answer was larger than allowed."));
+    case HttpFailure::Kind::redirectRefused:
+        return YouTubeError::urlLoading(UrlErrorCode::other, QStringLiteral("A redirect was refused."));
+    case HttpFailure::Kind::notHttp:
+        return YouTubeError::make(YouTubeError::Kind::requestFailed, QStringLiteral("invalid_response"));
+    case HttpFailure::Kind::transport:
+        break;
+    }
+    return YouTubeError::urlLoading(urlErrorCodeFor(failure.networkError), failure.message);
+}
+
 QString YouTubeError::kindName() const
 {
     switch (kind) {

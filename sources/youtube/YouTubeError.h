@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Result.h"
+#include "net/HttpTransfer.h"
 
 #include <QNetworkReply>
 #include <QString>
@@ -82,6 +83,11 @@ struct YouTubeError {
     // For the rest of the application: a code and a line to show.
     Error toError() const;
 };
+
+// A transfer that ended without an HTTP answer, in these terms: the network
+// layer's code, a time-out, a body past the cap, or the caller's stop. An
+// answer without a status is the caller's to word ("invalid_response").
+YouTubeError errorForHttpFailure(const HttpFailure& failure);
 
 template <typename T>
 using YouTubeResult = tl::expected<T, YouTubeError>;
