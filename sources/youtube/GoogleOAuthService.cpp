@@ -180,8 +180,15 @@ QCoro::Task<YouTubeResult<StoredOAuthToken>> GoogleOAuthService::exchangeCode(QS
                            emailFor(*answer)};
     const Result<void> saved =
         co_await services_.tokenStore.save(token.accessToken, token.expiresAt, refresh, token.email);
+    if (alive.stop_requested()) {
+        co_return failWith(cancelled());
+    }
     if (!saved) {
         logLine(QStringLiteral("google token save failed code=%1").arg(saved.error().code));
+    }
+    if (epoch != signOutEpoch_) {
+        // Signed out during the write: the sign-out's delete came after it.
+        co_return failWith(YouTubeError::make(Kind::tokenFailed, QStringLiteral("signed_out")));
     }
     co_return token;
 }
@@ -257,8 +264,15 @@ QCoro::Task<YouTubeResult<StoredOAuthToken>> GoogleOAuthService::refreshAccessTo
                            emailFor(*answer)};
     const Result<void> saved =
         co_await services_.tokenStore.save(token.accessToken, token.expiresAt, refresh, token.email);
+    if (alive.stop_requested()) {
+        co_return failWith(cancelled());
+    }
     if (!saved) {
         logLine(QStringLiteral("google token save failed code=%1").arg(saved.error().code));
+    }
+    if (epoch != signOutEpoch_) {
+        // Signed out during the write: the sign-out's delete came after it.
+        co_return failWith(YouTubeError::make(Kind::refreshFailed, QStringLiteral("signed_out")));
     }
     co_return token;
 }
