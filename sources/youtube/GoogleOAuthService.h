@@ -84,7 +84,6 @@ public:
     QCoro::Task<Result<void>> signOut();
 
     const std::optional<StoredOAuthToken>& cachedToken() const { return cachedToken_; }
-    KeychainTokenStore& tokenStore() { return services_.tokenStore; }
 
 private:
     struct PendingAuth {

@@ -82,33 +82,4 @@ QString YouTubeError::kindName() const
     return QStringLiteral("other");
 }
 
-Error YouTubeError::toError() const
-{
-    const QString code = reason ? QStringLiteral("%1:%2").arg(kindName(), *reason) : kindName();
-    switch (kind) {
-    case Kind::quotaLimited:
-        return Error{code, reason.value_or(QString())};
-    case Kind::configurationMissing:
-        return Error{code, QStringLiteral("Google sign-in is not set up in this build.")};
-    case Kind::timeout:
-        return Error{code, QStringLiteral("The Google sign-in was not finished in time.")};
-    case Kind::betaAccessOnly:
-        return Error{code, QStringLiteral("This Google account is not admitted to the test of YouTube sign-in yet.")};
-    case Kind::authDenied:
-    case Kind::tokenFailed:
-    case Kind::refreshFailed:
-    case Kind::notAuthorized:
-        return Error{code, QStringLiteral("Sign in to Google again to reach your YouTube library.")};
-    case Kind::refreshUnavailable:
-    case Kind::urlLoading:
-        return Error{code, QStringLiteral("YouTube could not be reached. Please try again in a few minutes.")};
-    case Kind::cancelled:
-        return Error{code, QStringLiteral("Cancelled.")};
-    case Kind::requestFailed:
-    case Kind::other:
-        break;
-    }
-    return Error{code, QStringLiteral("YouTube did not answer as expected.")};
-}
-
 } // namespace larkspin

@@ -80,8 +80,6 @@ struct YouTubeError {
 
     // The kind's name ("refreshFailed") for logs; never a token.
     QString kindName() const;
-    // For the rest of the application: a code and a line to show.
-    Error toError() const;
 };
 
 // A transfer that ended without an HTTP answer, in these terms: the network

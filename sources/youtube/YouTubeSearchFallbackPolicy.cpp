@@ -9,19 +9,6 @@
 
 namespace larkspin::YouTubeSearchFallbackPolicy {
 
-QString refusalName(Refusal refusal)
-{
-    switch (refusal) {
-    case Refusal::personalLimit: return QStringLiteral("personalLimit");
-    case Refusal::sharedLimit: return QStringLiteral("sharedLimit");
-    case Refusal::busy: return QStringLiteral("busy");
-    case Refusal::signIn: return QStringLiteral("signIn");
-    case Refusal::unreachable: return QStringLiteral("unreachable");
-    case Refusal::unavailable: break;
-    }
-    return QStringLiteral("unavailable");
-}
-
 QString dayKey(Clock::TimePoint now)
 {
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

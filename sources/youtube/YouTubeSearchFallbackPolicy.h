@@ -15,8 +15,6 @@ namespace larkspin::YouTubeSearchFallbackPolicy {
 // for the rest of the UTC day; the others describe one failure.
 enum class Refusal { personalLimit, sharedLimit, busy, signIn, unreachable, unavailable };
 
-QString refusalName(Refusal refusal);
-
 inline constexpr int maxRemaining = 25;
 // Characters (grapheme clusters) of a query sent anywhere.
 inline constexpr qsizetype maxQueryCharacters = 120;

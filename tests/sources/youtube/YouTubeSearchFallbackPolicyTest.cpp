@@ -100,7 +100,7 @@ TEST(YouTubeSearchFallbackPolicy, AllowanceFollowsTheUtcDayUnderTheClock)
     // Non-sticky refusals are never remembered.
     for (Refusal passing : {Refusal::busy, Refusal::signIn, Refusal::unreachable, Refusal::unavailable}) {
         shared.update([&](Allowance& a) { a.noteRefusal(passing, clock.now()); });
-        EXPECT_EQ(shared.state().refusal(clock.now()), std::nullopt) << refusalName(passing).toStdString();
+        EXPECT_EQ(shared.state().refusal(clock.now()), std::nullopt) << int(passing);
     }
     shared.update([&](Allowance& a) { a.noteRefusal(Refusal::personalLimit, clock.now()); });
     clock.advance(24h);
