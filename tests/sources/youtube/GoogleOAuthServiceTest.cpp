@@ -18,7 +18,7 @@ using test::LoopbackHttpServer;
 using test::jsonReply;
 using test::Pending;
 using test::tokenAnswer;
-using Kind = YouTubeError::Kind;
+using ErrorKind = YouTubeError::Kind;
 
 const QString kRefreshAccount = QStringLiteral("google_refresh_token");
 
@@ -133,10 +133,10 @@ TEST_F(GoogleOAuthServiceTest, SignInRefusalsAndTheWait)
     };
     const Case cases[] = {
         {"the user says no", QStringLiteral("error=access_denied&error_description=No%20thanks"),
-         YouTubeError::make(Kind::authDenied, QStringLiteral("access_denied"), QStringLiteral("No thanks"))},
+         YouTubeError::make(ErrorKind::authDenied, QStringLiteral("access_denied"), QStringLiteral("No thanks"))},
         {"testing mode", QStringLiteral("error=access_denied&error_description=This%20App%20Is%20In%20Testing"),
-         YouTubeError::make(Kind::betaAccessOnly)},
-        {"beta code", QStringLiteral("error=beta_access_only"), YouTubeError::make(Kind::betaAccessOnly)},
+         YouTubeError::make(ErrorKind::betaAccessOnly)},
+        {"beta code", QStringLiteral("error=beta_access_only"), YouTubeError::make(ErrorKind::betaAccessOnly)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +162,7 @@ TEST_F(GoogleOAuthServiceTest, SignInRefusalsAndTheWait)
     EXPECT_FALSE(waiting.result);
     clock.advance(1s);
     ASSERT_TRUE(waiting.finish());
-    EXPECT_EQ(waiting.result->error(), YouTubeError::make(Kind::timeout));
+    EXPECT_EQ(waiting.result->error(), YouTubeError::make(ErrorKind::timeout));
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
     EXPECT_FALSE(late.waitForConnected(2000)) << "the listener's port is closed after the wait";
@@ -173,7 +173,7 @@ TEST_F(GoogleOAuthServiceTest, SignInRefusalsAndTheWait)
     ASSERT_TRUE(test::waitUntil([this] { return browser.opened.size() == 2; }));
     stop.request_stop();
     ASSERT_TRUE(stopped.finish());
-    EXPECT_EQ(stopped.result->error().kind, Kind::cancelled);
+    EXPECT_EQ(stopped.result->error().kind, ErrorKind::cancelled);
 }
 
 TEST_F(GoogleOAuthServiceTest, NothingOpensWithoutAClientIdOrSecureRandomBytes)
@@ -181,7 +181,7 @@ TEST_F(GoogleOAuthServiceTest, NothingOpensWithoutAClientIdOrSecureRandomBytes)
     makeService({backendBase()}, QString());
     Pending<YouTubeResult<StoredOAuthToken>> noClient(oauth->signIn());
     ASSERT_TRUE(noClient.finish());
-    EXPECT_EQ(noClient.result->error(), YouTubeError::make(Kind::configurationMissing));
+    EXPECT_EQ(noClient.result->error(), YouTubeError::make(ErrorKind::configurationMissing));
 
     OAuthConfig::BundleValues values;
     values.clientID = QStringLiteral("client-1.apps");
@@ -240,7 +240,7 @@ TEST_F(GoogleOAuthServiceTest, FailoverToTheSecondBackendAddress)
     makeService({notDeployed.baseUrl().toString(), backendBase()});
     Pending<YouTubeResult<StoredOAuthToken>> missing(oauth->refreshAccessToken());
     ASSERT_TRUE(missing.finish());
-    EXPECT_EQ(missing.result->error().kind, Kind::refreshUnavailable);
+    EXPECT_EQ(missing.result->error().kind, ErrorKind::refreshUnavailable);
     EXPECT_EQ(backend.requests().size(), 1);
 
     // An exchange answered 404 does move on.
@@ -347,7 +347,7 @@ TEST_F(GoogleOAuthServiceTest, ASilentBackendTimesOutOnTheClock)
     EXPECT_FALSE(refreshing.result);
     clock.advance(1s);
     ASSERT_TRUE(refreshing.finish());
-    EXPECT_EQ(refreshing.result->error().kind, Kind::refreshUnavailable);
+    EXPECT_EQ(refreshing.result->error().kind, ErrorKind::refreshUnavailable);
     EXPECT_EQ(storedGrant(), QByteArray("1//g"));
 }
 

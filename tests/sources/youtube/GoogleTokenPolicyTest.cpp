@@ -8,9 +8,9 @@ namespace larkspin {
 namespace {
 
 using namespace GoogleTokenPolicy;
-using Kind = YouTubeError::Kind;
+using ErrorKind = YouTubeError::Kind;
 
-YouTubeError tokenError(Kind kind, std::optional<QString> reason = std::nullopt,
+YouTubeError tokenError(ErrorKind kind, std::optional<QString> reason = std::nullopt,
                   std::optional<QString> description = std::nullopt, bool definite = false)
 {
     YouTubeError error = YouTubeError::make(kind, std::move(reason), std::move(description));
@@ -31,47 +31,47 @@ TEST(GoogleTokenPolicy, AnswersMapAsTheTablesSay)
         TokenContext context;
         YouTubeError error;
     } cases[] = {
-        {"404 page, exchange", 404, html, ex, tokenError(Kind::tokenFailed, QStringLiteral("backend_not_deployed"), unreachable)},
-        {"405 page, refresh", 405, html, re, tokenError(Kind::refreshUnavailable, unreachable)},
-        {"502 no body, refresh", 502, {}, re, tokenError(Kind::refreshUnavailable, QStringLiteral("http_502"))},
-        {"408 no body, refresh", 408, {}, re, tokenError(Kind::refreshUnavailable, QStringLiteral("http_408"))},
-        {"401 no body, refresh: not a definite refusal", 401, {}, re, tokenError(Kind::refreshFailed, QStringLiteral("http_401"))},
-        {"401 no body, exchange", 401, {}, ex, tokenError(Kind::tokenFailed, QStringLiteral("http_401"))},
+        {"404 page, exchange", 404, html, ex, tokenError(ErrorKind::tokenFailed, QStringLiteral("backend_not_deployed"), unreachable)},
+        {"405 page, refresh", 405, html, re, tokenError(ErrorKind::refreshUnavailable, unreachable)},
+        {"502 no body, refresh", 502, {}, re, tokenError(ErrorKind::refreshUnavailable, QStringLiteral("http_502"))},
+        {"408 no body, refresh", 408, {}, re, tokenError(ErrorKind::refreshUnavailable, QStringLiteral("http_408"))},
+        {"401 no body, refresh: not a definite refusal", 401, {}, re, tokenError(ErrorKind::refreshFailed, QStringLiteral("http_401"))},
+        {"401 no body, exchange", 401, {}, ex, tokenError(ErrorKind::tokenFailed, QStringLiteral("http_401"))},
         {"400 invalid_grant, refresh", 400, R"({"error":"invalid_grant","error_description":"Token has been revoked."})",
-         re, tokenError(Kind::refreshFailed, QStringLiteral("Token has been revoked."), std::nullopt, true)},
+         re, tokenError(ErrorKind::refreshFailed, QStringLiteral("Token has been revoked."), std::nullopt, true)},
         {"400 invalid_grant without text", 400, R"({"error":"invalid_grant"})", re,
-         tokenError(Kind::refreshFailed, QStringLiteral("invalid_grant"), std::nullopt, true)},
+         tokenError(ErrorKind::refreshFailed, QStringLiteral("invalid_grant"), std::nullopt, true)},
         {"400 rate_limited, refresh", 400, R"({"error":"rate_limited"})", re,
-         tokenError(Kind::refreshUnavailable, QStringLiteral("rate_limited"))},
+         tokenError(ErrorKind::refreshUnavailable, QStringLiteral("rate_limited"))},
         {"400 transient code in capitals", 400, R"({"error":"SERVER_ERROR","message":"later"})", re,
-         tokenError(Kind::refreshUnavailable, QStringLiteral("later"))},
+         tokenError(ErrorKind::refreshUnavailable, QStringLiteral("later"))},
         {"503 any JSON error, refresh", 503, R"({"error":"invalid_grant"})", re,
-         tokenError(Kind::refreshUnavailable, QStringLiteral("invalid_grant"))},
+         tokenError(ErrorKind::refreshUnavailable, QStringLiteral("invalid_grant"))},
         {"JSON error, exchange keeps code and description", 400,
          R"({"error":"invalid_grant","error_description":"Bad code"})", ex,
-         tokenError(Kind::tokenFailed, QStringLiteral("invalid_grant"), QStringLiteral("Bad code"))},
+         tokenError(ErrorKind::tokenFailed, QStringLiteral("invalid_grant"), QStringLiteral("Bad code"))},
         {"message stands in for a description", 400, R"({"error":"x","message":"m"})", ex,
-         tokenError(Kind::tokenFailed, QStringLiteral("x"), QStringLiteral("m"))},
+         tokenError(ErrorKind::tokenFailed, QStringLiteral("x"), QStringLiteral("m"))},
         {"testing mode, exchange", 403, R"({"error":"access_denied","error_description":"The App Is In Testing"})",
-         ex, tokenError(Kind::betaAccessOnly)},
-        {"testing mode, refresh", 400, R"({"error":"beta_access_only"})", re, tokenError(Kind::betaAccessOnly)},
+         ex, tokenError(ErrorKind::betaAccessOnly)},
+        {"testing mode, refresh", 400, R"({"error":"beta_access_only"})", re, tokenError(ErrorKind::betaAccessOnly)},
         {"missing secret, exchange", 500,
          R"({"error":"server_error","error_description":"client_secret is missing."})", ex,
-         tokenError(Kind::tokenFailed, QStringLiteral("invalid_client"), missingSecretText())},
+         tokenError(ErrorKind::tokenFailed, QStringLiteral("invalid_client"), missingSecretText())},
         {"missing secret, refresh (temporary status)", 500,
          R"({"error":"server_error","error_description":"client_secret is missing."})", re,
-         tokenError(Kind::refreshUnavailable, missingSecretText())},
+         tokenError(ErrorKind::refreshUnavailable, missingSecretText())},
         {"JSON without error code is no error body", 400, R"({"message":"m"})", re,
-         tokenError(Kind::refreshFailed, QStringLiteral("http_400"))},
+         tokenError(ErrorKind::refreshFailed, QStringLiteral("http_400"))},
         {"2xx HTML, refresh: decode_failed, not definite", 200, html, re,
-         tokenError(Kind::refreshFailed, QStringLiteral("decode_failed"))},
+         tokenError(ErrorKind::refreshFailed, QStringLiteral("decode_failed"))},
         {"2xx without expires_in, exchange", 200, R"({"access_token":"a"})", ex,
-         tokenError(Kind::tokenFailed, QStringLiteral("decode_failed"))},
+         tokenError(ErrorKind::tokenFailed, QStringLiteral("decode_failed"))},
         {"2xx expires_in as text", 200, R"({"access_token":"a","expires_in":"3600"})", re,
-         tokenError(Kind::refreshFailed, QStringLiteral("decode_failed"))},
+         tokenError(ErrorKind::refreshFailed, QStringLiteral("decode_failed"))},
         {"2xx expires_in out of range", 200, R"({"access_token":"a","expires_in":1e300})", re,
-         tokenError(Kind::refreshFailed, QStringLiteral("decode_failed"))},
-        {"no HTTP status", 0, {}, ex, tokenError(Kind::tokenFailed, QStringLiteral("invalid_response"))},
+         tokenError(ErrorKind::refreshFailed, QStringLiteral("decode_failed"))},
+        {"no HTTP status", 0, {}, ex, tokenError(ErrorKind::tokenFailed, QStringLiteral("invalid_response"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,14 +128,14 @@ TEST(GoogleTokenPolicy, BetaRefusalSecretMappingAndRetries)
         {YouTubeError::urlLoading(UrlErrorCode::notConnectedToInternet, {}), true},
         {YouTubeError::urlLoading(UrlErrorCode::cancelled, {}), false},
         {YouTubeError::urlLoading(UrlErrorCode::other, {}), false},
-        {tokenError(Kind::tokenFailed, QStringLiteral("backend_not_deployed")), true},
-        {tokenError(Kind::tokenFailed, QStringLiteral("http_405")), true},
-        {tokenError(Kind::tokenFailed, QStringLiteral("http_500")), false},
-        {tokenError(Kind::refreshFailed, QStringLiteral("OAuth Backend Endpoint Unavailable at x")), true},
-        {tokenError(Kind::refreshFailed, QStringLiteral("HTTP_404")), true},
-        {tokenError(Kind::refreshFailed), false},
-        {tokenError(Kind::refreshUnavailable, unreachableBackendText()), false},
-        {tokenError(Kind::tokenFailed, QStringLiteral("decode_failed")), false},
+        {tokenError(ErrorKind::tokenFailed, QStringLiteral("backend_not_deployed")), true},
+        {tokenError(ErrorKind::tokenFailed, QStringLiteral("http_405")), true},
+        {tokenError(ErrorKind::tokenFailed, QStringLiteral("http_500")), false},
+        {tokenError(ErrorKind::refreshFailed, QStringLiteral("OAuth Backend Endpoint Unavailable at x")), true},
+        {tokenError(ErrorKind::refreshFailed, QStringLiteral("HTTP_404")), true},
+        {tokenError(ErrorKind::refreshFailed), false},
+        {tokenError(ErrorKind::refreshUnavailable, unreachableBackendText()), false},
+        {tokenError(ErrorKind::tokenFailed, QStringLiteral("decode_failed")), false},
     };
     for (const auto& c : retries) {
         EXPECT_EQ(GoogleTokenPolicy::shouldRetryBackend(c.error), c.retry)

@@ -20,7 +20,7 @@ using test::jsonReply;
 using test::LoopbackHttpServer;
 using test::Pending;
 using test::tokenAnswer;
-using Kind = YouTubeError::Kind;
+using ErrorKind = YouTubeError::Kind;
 using Refusal = YouTubeSearchFallbackPolicy::Refusal;
 
 QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
@@ -136,19 +136,19 @@ TEST_F(YouTubeAPIServiceTest, FailedSearchesAreRecordedAsTheirRefusal)
     struct Case {
         const char* name;
         LoopbackHttpServer::Reply reply;
-        Kind kind;
+        ErrorKind kind;
         std::optional<Refusal> sticky;
         std::optional<int> remaining;
     };
     const Case cases[] = {
-        {"user quota", jsonReply(429, R"({"error":"quota_exceeded","scope":"user"})"), Kind::quotaLimited,
+        {"user quota", jsonReply(429, R"({"error":"quota_exceeded","scope":"user"})"), ErrorKind::quotaLimited,
          Refusal::personalLimit, std::nullopt},
-        {"shared quota", jsonReply(403, R"({"error":"dailyLimitExceeded"})"), Kind::quotaLimited, Refusal::sharedLimit,
+        {"shared quota", jsonReply(403, R"({"error":"dailyLimitExceeded"})"), ErrorKind::quotaLimited, Refusal::sharedLimit,
          std::nullopt},
         {"a page instead of JSON, count still read", jsonReply(200, "<html>portal</html>", {{"X-Larkspin-Searches-Remaining", "37"}}),
-         Kind::requestFailed, std::nullopt, 25},
+         ErrorKind::requestFailed, std::nullopt, 25},
         {"the count on an error answer", jsonReply(500, R"({"message":"Boom"})", {{"X-Larkspin-Searches-Remaining", "0"}}),
-         Kind::requestFailed, Refusal::personalLimit, 0},
+         ErrorKind::requestFailed, Refusal::personalLimit, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +260,7 @@ TEST_F(YouTubeAPIServiceTest, PlaylistsWithAllTheirItems)
                    ? jsonReply(403, R"({"error":"forbidden","message":"No"})")
                    : jsonReply(200, json(page({entry("c", "Song C")})));
     });
-    EXPECT_EQ(run(api->fetchPlaylistsWithItems()).error(), YouTubeError::make(Kind::requestFailed, QStringLiteral("No")));
+    EXPECT_EQ(run(api->fetchPlaylistsWithItems()).error(), YouTubeError::make(ErrorKind::requestFailed, QStringLiteral("No")));
 }
 
 TEST_F(YouTubeAPIServiceTest, ABrokenServerCannotPageForEver)
@@ -319,7 +319,7 @@ TEST_F(YouTubeAPIServiceTest, ChartsComeOnlyFromTheBackendWithFailover)
     QCoro::waitFor(api->signOut());
     useBackend({});
     EXPECT_EQ(run(api->fetchChart(QStringLiteral("US"))).error(),
-              YouTubeError::make(Kind::requestFailed, QStringLiteral("charts_need_backend")));
+              YouTubeError::make(ErrorKind::requestFailed, QStringLiteral("charts_need_backend")));
 }
 
 TEST_F(YouTubeAPIServiceTest, HostileAnswersGiveTypedErrors)
@@ -331,15 +331,15 @@ TEST_F(YouTubeAPIServiceTest, HostileAnswersGiveTypedErrors)
     const struct {
         const char* name;
         LoopbackHttpServer::Reply reply;
-        Kind kind;
+        ErrorKind kind;
     } cases[] = {
-        {"past the cap", huge, Kind::urlLoading},
-        {"wrong kinds", jsonReply(200, R"({"items":[{"id":5,"snippet":{}}]})"), Kind::requestFailed},
-        {"null where required", jsonReply(200, R"({"items":null})"), Kind::requestFailed},
-        {"deep nesting", jsonReply(200, QByteArray(100000, '[')), Kind::requestFailed},
-        {"invalid UTF-8", jsonReply(200, "{\"items\":[],\"nextPageToken\":\"\xc3\x28\"}"), Kind::requestFailed},
-        {"closed mid-way", dropped, Kind::urlLoading},
-        {"401 from the backend", jsonReply(401, R"({"error_description":"expired"})"), Kind::notAuthorized},
+        {"past the cap", huge, ErrorKind::urlLoading},
+        {"wrong kinds", jsonReply(200, R"({"items":[{"id":5,"snippet":{}}]})"), ErrorKind::requestFailed},
+        {"null where required", jsonReply(200, R"({"items":null})"), ErrorKind::requestFailed},
+        {"deep nesting", jsonReply(200, QByteArray(100000, '[')), ErrorKind::requestFailed},
+        {"invalid UTF-8", jsonReply(200, "{\"items\":[],\"nextPageToken\":\"\xc3\x28\"}"), ErrorKind::requestFailed},
+        {"closed mid-way", dropped, ErrorKind::urlLoading},
+        {"401 from the backend", jsonReply(401, R"({"error_description":"expired"})"), ErrorKind::notAuthorized},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

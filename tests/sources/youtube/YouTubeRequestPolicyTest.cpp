@@ -6,10 +6,10 @@ namespace larkspin {
 namespace {
 
 using namespace YouTubeRequestPolicy;
-using Kind = YouTubeError::Kind;
+using ErrorKind = YouTubeError::Kind;
 using Refusal = YouTubeSearchFallbackPolicy::Refusal;
 
-YouTubeError apiError(Kind kind, std::optional<QString> reason = std::nullopt)
+YouTubeError apiError(ErrorKind kind, std::optional<QString> reason = std::nullopt)
 {
     return YouTubeError::make(kind, std::move(reason));
 }
@@ -33,33 +33,33 @@ TEST(YouTubeRequestPolicy, BackendErrorAnswersInTheirOrder)
         bool logged;
     } cases[] = {
         {"404 fails over, body unread", 404, R"({"error":"beta_access_only"})", search,
-         apiError(Kind::requestFailed, QStringLiteral("http_404")), true},
-        {"405", 405, {}, playlists, apiError(Kind::requestFailed, QStringLiteral("http_405")), true},
-        {"429 unreadable", 429, "<html>", search, apiError(Kind::quotaLimited, kApiGeneric), false},
-        {"500 unreadable", 500, "<html>", search, apiError(Kind::requestFailed, QStringLiteral("http_500")), true},
-        {"401 no body", 401, {}, search, apiError(Kind::requestFailed, QStringLiteral("http_401")), true},
-        {"beta whatever the status", 200, R"({"error":"beta_access_only"})", playlists, apiError(Kind::betaAccessOnly),
+         apiError(ErrorKind::requestFailed, QStringLiteral("http_404")), true},
+        {"405", 405, {}, playlists, apiError(ErrorKind::requestFailed, QStringLiteral("http_405")), true},
+        {"429 unreadable", 429, "<html>", search, apiError(ErrorKind::quotaLimited, kApiGeneric), false},
+        {"500 unreadable", 500, "<html>", search, apiError(ErrorKind::requestFailed, QStringLiteral("http_500")), true},
+        {"401 no body", 401, {}, search, apiError(ErrorKind::requestFailed, QStringLiteral("http_401")), true},
+        {"beta whatever the status", 200, R"({"error":"beta_access_only"})", playlists, apiError(ErrorKind::betaAccessOnly),
          false},
         {"beta in capitals is not", 403, R"({"error":"BETA_ACCESS_ONLY","message":"m"})", playlists,
-         apiError(Kind::requestFailed, QStringLiteral("m")), false},
+         apiError(ErrorKind::requestFailed, QStringLiteral("m")), false},
         {"search daily limit any case", 403, R"({"error":"DailyLimitExceeded"})", search,
-         apiError(Kind::quotaLimited, kApiResting), false},
+         apiError(ErrorKind::quotaLimited, kApiResting), false},
         {"search quotaExceeded", 400, R"({"error":"quotaExceeded","scope":"user"})", search,
-         apiError(Kind::quotaLimited, kApiResting), false},
+         apiError(ErrorKind::quotaLimited, kApiResting), false},
         {"daily limit on playlists goes by status", 403, R"({"error":"dailyLimitExceeded"})", playlists,
-         apiError(Kind::requestFailed, QStringLiteral("Request failed")), false},
+         apiError(ErrorKind::requestFailed, QStringLiteral("Request failed")), false},
         {"daily limit on playlists with 429", 429, R"({"error":"dailyLimitExceeded"})", playlists,
-         apiError(Kind::quotaLimited, kApiGeneric), false},
-        {"429 user scope", 429, R"({"error":"x","scope":"user"})", search, apiError(Kind::quotaLimited, kApiUserLine), false},
+         apiError(ErrorKind::quotaLimited, kApiGeneric), false},
+        {"429 user scope", 429, R"({"error":"x","scope":"user"})", search, apiError(ErrorKind::quotaLimited, kApiUserLine), false},
         {"quota_exceeded with a server line", 403, R"({"error":"quota_exceeded","message":"Come back later"})",
-         playlists, apiError(Kind::quotaLimited, QStringLiteral("Come back later")), false},
+         playlists, apiError(ErrorKind::quotaLimited, QStringLiteral("Come back later")), false},
         {"rate_limited", 400, R"({"error":"rate_limited","scope":"ip"})", playlists,
-         apiError(Kind::quotaLimited, QStringLiteral("Too many requests. Try again in a minute.")), false},
+         apiError(ErrorKind::quotaLimited, QStringLiteral("Too many requests. Try again in a minute.")), false},
         {"401 with description", 401, R"({"error":"unauthorized","error_description":"Token expired"})", search,
-         apiError(Kind::notAuthorized, QStringLiteral("Token expired")), false},
+         apiError(ErrorKind::notAuthorized, QStringLiteral("Token expired")), false},
         {"500 with message", 500, R"({"error":"some_word","message":"Boom"})", search,
-         apiError(Kind::requestFailed, QStringLiteral("Boom")), false},
-        {"500 empty object", 500, R"({})", search, apiError(Kind::requestFailed, QStringLiteral("Request failed")), false},
+         apiError(ErrorKind::requestFailed, QStringLiteral("Boom")), false},
+        {"500 empty object", 500, R"({})", search, apiError(ErrorKind::requestFailed, QStringLiteral("Request failed")), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,13 +79,13 @@ TEST(YouTubeRequestPolicy, DataApiErrorAnswers)
         QByteArray body;
         YouTubeError error;
     } cases[] = {
-        {401, R"({"error":{"message":"Invalid Credentials"}})", apiError(Kind::notAuthorized)},
+        {401, R"({"error":{"message":"Invalid Credentials"}})", apiError(ErrorKind::notAuthorized)},
         {403, R"({"error":{"message":"The request cannot be completed because you have exceeded your QUOTA."}})",
-         apiError(Kind::quotaLimited, kApiGeneric)},
-        {403, R"({"error":{"message":"Forbidden"}})", apiError(Kind::requestFailed, QStringLiteral("Forbidden"))},
-        {404, R"({"error":{}})", apiError(Kind::requestFailed, QStringLiteral("http_404"))},
-        {500, R"({"error":"text"})", apiError(Kind::requestFailed, QStringLiteral("http_500"))},
-        {502, {}, apiError(Kind::requestFailed, QStringLiteral("http_502"))},
+         apiError(ErrorKind::quotaLimited, kApiGeneric)},
+        {403, R"({"error":{"message":"Forbidden"}})", apiError(ErrorKind::requestFailed, QStringLiteral("Forbidden"))},
+        {404, R"({"error":{}})", apiError(ErrorKind::requestFailed, QStringLiteral("http_404"))},
+        {500, R"({"error":"text"})", apiError(ErrorKind::requestFailed, QStringLiteral("http_500"))},
+        {502, {}, apiError(ErrorKind::requestFailed, QStringLiteral("http_502"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
@@ -118,26 +118,26 @@ TEST(YouTubeRequestPolicy, FailoverCancellationAndSearchRefusals)
         bool cancellation;
         Refusal refusal;
     } cases[] = {
-        {apiError(Kind::notAuthorized), false, false, Refusal::signIn},
-        {apiError(Kind::quotaLimited, kApiUserLine), false, false, Refusal::personalLimit},
-        {apiError(Kind::quotaLimited, kApiResting), false, false, Refusal::sharedLimit},
-        {apiError(Kind::quotaLimited, kApiGeneric), false, false, Refusal::busy},
-        {apiError(Kind::requestFailed, QStringLiteral("HTTP_404")), true, false, Refusal::unavailable},
-        {apiError(Kind::requestFailed, QStringLiteral("http_405")), true, false, Refusal::unavailable},
-        {apiError(Kind::requestFailed, QStringLiteral("decode_failed")), false, false, Refusal::unavailable},
-        {apiError(Kind::betaAccessOnly), false, false, Refusal::unavailable},
+        {apiError(ErrorKind::notAuthorized), false, false, Refusal::signIn},
+        {apiError(ErrorKind::quotaLimited, kApiUserLine), false, false, Refusal::personalLimit},
+        {apiError(ErrorKind::quotaLimited, kApiResting), false, false, Refusal::sharedLimit},
+        {apiError(ErrorKind::quotaLimited, kApiGeneric), false, false, Refusal::busy},
+        {apiError(ErrorKind::requestFailed, QStringLiteral("HTTP_404")), true, false, Refusal::unavailable},
+        {apiError(ErrorKind::requestFailed, QStringLiteral("http_405")), true, false, Refusal::unavailable},
+        {apiError(ErrorKind::requestFailed, QStringLiteral("decode_failed")), false, false, Refusal::unavailable},
+        {apiError(ErrorKind::betaAccessOnly), false, false, Refusal::unavailable},
         {YouTubeError::urlLoading(UrlErrorCode::cannotConnectToHost, {}), true, false, Refusal::unreachable},
         {YouTubeError::urlLoading(UrlErrorCode::dnsLookupFailed, {}), true, false, Refusal::unreachable},
         {YouTubeError::urlLoading(UrlErrorCode::cancelled, {}), false, true, Refusal::unreachable},
         {YouTubeError::urlLoading(UrlErrorCode::dataLengthExceedsMaximum, {}), false, false, Refusal::unreachable},
-        {apiError(Kind::cancelled), false, true, Refusal::unavailable},
-        {apiError(Kind::authDenied), false, false, Refusal::signIn},
-        {apiError(Kind::tokenFailed), false, false, Refusal::signIn},
-        {apiError(Kind::refreshFailed), false, false, Refusal::signIn},
-        {apiError(Kind::configurationMissing), false, false, Refusal::signIn},
-        {apiError(Kind::timeout), false, false, Refusal::signIn},
-        {apiError(Kind::refreshUnavailable), false, false, Refusal::unreachable},
-        {apiError(Kind::other), false, false, Refusal::unavailable},
+        {apiError(ErrorKind::cancelled), false, true, Refusal::unavailable},
+        {apiError(ErrorKind::authDenied), false, false, Refusal::signIn},
+        {apiError(ErrorKind::tokenFailed), false, false, Refusal::signIn},
+        {apiError(ErrorKind::refreshFailed), false, false, Refusal::signIn},
+        {apiError(ErrorKind::configurationMissing), false, false, Refusal::signIn},
+        {apiError(ErrorKind::timeout), false, false, Refusal::signIn},
+        {apiError(ErrorKind::refreshUnavailable), false, false, Refusal::unreachable},
+        {apiError(ErrorKind::other), false, false, Refusal::unavailable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error.kindName().toStdString() + " " + c.error.reason.value_or(QString()).toStdString());
