@@ -172,23 +172,33 @@ QCoro::Task<YouTubeResult<StoredOAuthToken>> GoogleOAuthService::exchangeCode(QS
             refresh = **stored;
         }
     }
+    co_return co_await keep(*answer, refresh, epoch, TokenContext::exchange);
+}
+
+QCoro::Task<YouTubeResult<StoredOAuthToken>> GoogleOAuthService::keep(TokenResponse answer,
+                                                                     std::optional<QString> refresh,
+                                                                     std::uint64_t epoch, TokenContext context)
+{
+    const std::stop_token alive = lifetime_.get_token();
+    const YouTubeError signedOut = GoogleTokenPolicy::contextFailure(context, QStringLiteral("signed_out"));
     if (epoch != signOutEpoch_) {
-        co_return failWith(YouTubeError::make(Kind::tokenFailed, QStringLiteral("signed_out")));
+        co_return failWith(signedOut);
     }
-    StoredOAuthToken token{answer->accessToken, refresh,
-                           services_.clock.now() + std::chrono::milliseconds(qint64(answer->expiresIn * 1000)),
-                           emailFor(*answer)};
+    StoredOAuthToken token{answer.accessToken, refresh,
+                           services_.clock.now() + std::chrono::milliseconds(qint64(answer.expiresIn * 1000)),
+                           emailFor(answer)};
     const Result<void> saved =
         co_await services_.tokenStore.save(token.accessToken, token.expiresAt, refresh, token.email);
     if (alive.stop_requested()) {
         co_return failWith(cancelled());
     }
     if (!saved) {
+        // The token still serves this run from memory.
         logLine(QStringLiteral("google token save failed code=%1").arg(saved.error().code));
     }
     if (epoch != signOutEpoch_) {
         // Signed out during the write: the sign-out's delete came after it.
-        co_return failWith(YouTubeError::make(Kind::tokenFailed, QStringLiteral("signed_out")));
+        co_return failWith(signedOut);
     }
     co_return token;
 }
@@ -255,26 +265,8 @@ QCoro::Task<YouTubeResult<StoredOAuthToken>> GoogleOAuthService::refreshAccessTo
                     .arg(error.kindName(), error.definiteRefusal ? QStringLiteral("yes") : QStringLiteral("no")));
         co_return failWith(error);
     }
-    if (epoch != signOutEpoch_) {
-        co_return failWith(YouTubeError::make(Kind::refreshFailed, QStringLiteral("signed_out")));
-    }
     // The refresh token in force stays; one in the answer is not adopted.
-    StoredOAuthToken token{answer->accessToken, refresh,
-                           services_.clock.now() + std::chrono::milliseconds(qint64(answer->expiresIn * 1000)),
-                           emailFor(*answer)};
-    const Result<void> saved =
-        co_await services_.tokenStore.save(token.accessToken, token.expiresAt, refresh, token.email);
-    if (alive.stop_requested()) {
-        co_return failWith(cancelled());
-    }
-    if (!saved) {
-        logLine(QStringLiteral("google token save failed code=%1").arg(saved.error().code));
-    }
-    if (epoch != signOutEpoch_) {
-        // Signed out during the write: the sign-out's delete came after it.
-        co_return failWith(YouTubeError::make(Kind::refreshFailed, QStringLiteral("signed_out")));
-    }
-    co_return token;
+    co_return co_await keep(*answer, refresh, epoch, TokenContext::refresh);
 }
 
 QCoro::Task<> GoogleOAuthService::refreshIfNeededOnLaunch()

@@ -95,6 +95,9 @@ private:
     using TokenResponse = GoogleTokenPolicy::TokenResponse;
 
     QCoro::Task<YouTubeResult<StoredOAuthToken>> exchangeCode(QString code, PendingAuth pending);
+    // Saves a token answer unless a sign-out came since `epoch`.
+    QCoro::Task<YouTubeResult<StoredOAuthToken>> keep(TokenResponse answer, std::optional<QString> refresh,
+                                                      std::uint64_t epoch, TokenContext context);
     QCoro::Task<YouTubeResult<TokenResponse>> requestToken(TokenContext context, const char* backendPath,
                                                            QByteArray backendBody,
                                                            QList<QPair<QString, QString>> form,
