@@ -94,6 +94,30 @@ QString UserDefaults::stringValue(const QString& key, const QString& fallback) c
     return value.typeId() == QMetaType::QString ? value.toString() : fallback;
 }
 
+QStringList UserDefaults::stringListValue(const QString& key, const QStringList& fallback) const
+{
+    const QVariant value = settings_->value(key);
+    switch (value.typeId()) {
+    case QMetaType::QStringList:
+        return value.toStringList();
+    case QMetaType::QString:
+        // The INI format gives a one-item list back as its item.
+        return {value.toString()};
+    case QMetaType::QVariantList: {
+        QStringList list;
+        for (const QVariant& item : value.toList()) {
+            if (item.typeId() != QMetaType::QString) {
+                return fallback;
+            }
+            list.append(item.toString());
+        }
+        return list;
+    }
+    default:
+        return fallback;
+    }
+}
+
 bool UserDefaults::contains(const QString& key) const
 {
     return settings_->contains(key);
@@ -112,6 +136,11 @@ void UserDefaults::setDouble(const QString& key, double value)
 }
 
 void UserDefaults::setString(const QString& key, const QString& value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::setStringList(const QString& key, const QStringList& value)
 {
     settings_->setValue(key, value);
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,12 +31,15 @@ public:
     bool boolValue(const QString& key, bool fallback = false) const;
     double doubleValue(const QString& key, double fallback = 0) const;
     QString stringValue(const QString& key, const QString& fallback = {}) const;
+    // A list of strings; a list holding anything else reads as the fallback.
+    QStringList stringListValue(const QString& key, const QStringList& fallback = {}) const;
     bool contains(const QString& key) const;
 
     void setBool(const QString& key, bool value);
     // A NaN or an infinity is not stored (the key keeps its old value).
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
+    void setStringList(const QString& key, const QStringList& value);
     void remove(const QString& key);
 
     // Writes pending changes to disk now (QSettings also does so on its own).

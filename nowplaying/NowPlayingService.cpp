@@ -211,6 +211,7 @@ void NowPlayingService::setDisplayState(const PlayerState& state)
     displayState_ = state;
     emit displayStateChanged(displayState_);
     handlePositionTicker(displayState_);
+    handleScrobblePipeline(displayState_);
 }
 
 void NowPlayingService::setRepeatMode(RepeatModeState mode)
@@ -247,17 +248,14 @@ QCoro::Task<void> NowPlayingService::clearTransientStatusAfterDelay(std::stop_to
 void NowPlayingService::prepareForTermination()
 {
     stopPositionTicker();
-    // The session must be closed before the process ends, so this waits,
-    // bounded, instead of racing the exit.
-    endActiveScrobbleSession(QStringLiteral("app-terminate"), terminationSessionTimeoutMs);
-}
-
-void NowPlayingService::endActiveScrobbleSession(const QString& reason, int timeoutMs)
-{
-    if (scrobbleSessions_ == nullptr || !scrobbleSessions_->hasActiveSession()) {
+    if (scrobbleSessions_ == nullptr) {
         return;
     }
-    scrobbleSessions_->endActiveSession(clock_.nowMs(), reason, timeoutMs);
+    // Whatever session is open (another player's too) ends here; the play
+    // log must have written it before the process ends, so this waits,
+    // bounded, instead of racing the exit.
+    scrobbleSessions_->endSession(clock_.nowMs(), QStringLiteral("app-terminate"));
+    scrobbleSessions_->waitForRequests(terminationSessionTimeoutMs);
 }
 
 // ---- state files ----

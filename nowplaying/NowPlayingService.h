@@ -13,6 +13,7 @@
 #include "nowplaying/SourceDriver.h"
 #include "nowplaying/StatusDisplay.h"
 #include "platform/SystemNowPlaying.h"
+#include "scrobbling/ScrobbleTrackDescriptor.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -119,7 +120,8 @@ public:
                                                               const PlayerState& display);
 
     // Application termination: stops the position ticker and closes the open
-    // play session, waiting at most terminationSessionTimeoutMs.
+    // play session, waiting at most terminationSessionTimeoutMs for the play
+    // log to apply it.
     void prepareForTermination();
 
     // Blocks until every state-file read and write handed to the state queue
@@ -170,7 +172,6 @@ private:
     void writeStateFile(const QString& fileName, const QByteArray& bytes);
     void showTransientStatus(const StatusDisplay& status);
     QCoro::Task<void> clearTransientStatusAfterDelay(std::stop_token token);
-    void endActiveScrobbleSession(const QString& reason, int timeoutMs);
 
     // ---- commands (NowPlayingService_Commands.cpp) ----
     void showSeekPosition(double target);
@@ -191,6 +192,14 @@ private:
     void updateNowPlayingInfo(const PlayerState& state);
     void loadArtworkForNowPlaying(const PlayerState& state, const QString& key);
     void stopPositionTicker();
+    // The play log's hand-off: one step per published state.
+    void handleScrobblePipeline(const PlayerState& state);
+    std::optional<ScrobbleTrackDescriptor> scrobbleDescriptor(const PlayerState& state) const;
+    // A progress sample when the transport changed or the last one is 0.9 s old.
+    void pushScrobbleProgress(const PlayerState& state);
+    // Ends the coordinator's own session, never waiting for the play log.
+    void endOwnScrobbleSession(const QString& reason);
+    void setOwnScrobbleSessionActive(bool active);
 
     // ---- switching (NowPlayingService_Switching.cpp) ----
     void onPlaybackSourceDelivered(PlaybackSource source);
@@ -221,6 +230,13 @@ private:
     std::optional<StatusDisplay> transientStatus_;
     TaskSlot transientStatusTask_;
     bool ownScrobbleSessionActive_ = false;
+
+    // The play log's open session of the coordinator.
+    std::optional<QString> activeScrobbleIdentity_;
+    std::optional<LocalPlaybackSource> activeScrobbleSource_;
+    QString activeScrobbleTrackKey_;
+    double lastScrobbleProgressPushAt_ = 0;
+    QString lastScrobbleTransportState_ = QStringLiteral("idle");
 
     // Source and monitoring.
     PlaybackSource playbackSource_ = PlaybackSource::youtube;

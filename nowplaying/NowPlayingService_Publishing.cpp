@@ -1,6 +1,8 @@
 #include "nowplaying/NowPlayingService.h"
 
+#include "core/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
+#include "scrobbling/ScrobbleSessions.h"
 
 #include <QUrl>
 
@@ -11,6 +13,7 @@ namespace larkspin {
 namespace {
 
 constexpr Clock::Duration kTickerInterval{250};
+constexpr double kScrobbleProgressInterval = 0.9;
 
 bool trimmedDiffer(const QString& a, const QString& b)
 {
@@ -115,6 +118,110 @@ void NowPlayingService::advanceDisplayPositionFromTicker()
     displayState_.updated = static_cast<qint64>(std::llround(now * 1000.0));
     emit positionChanged(next);
     updateNowPlayingInfo(displayState_);
+    // The play log counts listening from the position, so it follows the
+    // ticks as it follows published states (throttled alike).
+    if (activeScrobbleIdentity_) {
+        pushScrobbleProgress(displayState_);
+    }
+}
+
+// ---- play-log hand-off ----
+
+std::optional<ScrobbleTrackDescriptor> NowPlayingService::scrobbleDescriptor(const PlayerState& state) const
+{
+    const QString title = TitleCleaner::clean(state.track).trimmed();
+    if (title.isEmpty() || title.toLower() == QLatin1String("loading...")) {
+        return std::nullopt;
+    }
+    const std::optional<QString> key = YouTubeURLPolicy::scrobbleTrackKey(state, playbackSource_);
+    if (!key || key->isEmpty()) {
+        return std::nullopt;
+    }
+    if (playbackSource_ == PlaybackSource::youtube && YouTubeURLPolicy::isGenericYouTubeTitle(title)) {
+        return std::nullopt;
+    }
+    return ScrobbleTrackDescriptor{localPlaybackSource(playbackSource_), *key, title, state.artist.trimmed(),
+                                   state.album.trimmed()};
+}
+
+void NowPlayingService::handleScrobblePipeline(const PlayerState& state)
+{
+    if (scrobbleSessions_ == nullptr) {
+        return;
+    }
+    const bool idle = state.state == QLatin1String("idle");
+    const std::optional<ScrobbleTrackDescriptor> descriptor = scrobbleDescriptor(state);
+    if (!descriptor) {
+        if (activeScrobbleIdentity_) {
+            endOwnScrobbleSession(idle ? QStringLiteral("idle") : QStringLiteral("missing-track"));
+        }
+        lastScrobbleTransportState_ = state.state;
+        return;
+    }
+    const QString identity = rawValue(descriptor->source) + QLatin1Char('|') + descriptor->trackKey;
+    const bool sameTrack = activeScrobbleIdentity_ == identity && activeScrobbleSource_ == descriptor->source;
+    // A stopped player that still shows a track is not listening to it: its
+    // open session ends, and no session begins for it.
+    if (idle) {
+        if (sameTrack) {
+            pushScrobbleProgress(state);
+        }
+        if (activeScrobbleIdentity_) {
+            endOwnScrobbleSession(QStringLiteral("idle"));
+        }
+        lastScrobbleTransportState_ = state.state;
+        return;
+    }
+    if (!sameTrack) {
+        if (activeScrobbleIdentity_) {
+            scrobbleSessions_->endSession(clock_.nowMs(),
+                                          activeScrobbleSource_ != descriptor->source ? QStringLiteral("source-switch")
+                                                                                       : QStringLiteral("track-change"),
+                                          activeScrobbleTrackKey_);
+        }
+        activeScrobbleIdentity_ = identity;
+        activeScrobbleSource_ = descriptor->source;
+        activeScrobbleTrackKey_ = descriptor->trackKey;
+        lastScrobbleProgressPushAt_ = 0;
+        // Announced before the begin, so the other-players scrobbler's
+        // discard of its own session reaches the play log first.
+        setOwnScrobbleSessionActive(true);
+        scrobbleSessions_->beginSession(*descriptor, clock_.nowMs(), false, false);
+    }
+    pushScrobbleProgress(state);
+}
+
+void NowPlayingService::pushScrobbleProgress(const PlayerState& state)
+{
+    const double now = nowSeconds();
+    if (state.state == lastScrobbleTransportState_ && now - lastScrobbleProgressPushAt_ < kScrobbleProgressInterval) {
+        return;
+    }
+    lastScrobbleTransportState_ = state.state;
+    lastScrobbleProgressPushAt_ = now;
+    const std::optional<double> duration = state.duration > 0 ? std::optional<double>(state.duration) : std::nullopt;
+    scrobbleSessions_->updateProgress(state.position, duration, state.state == QLatin1String("playing"), false,
+                                      activeScrobbleTrackKey_);
+}
+
+void NowPlayingService::endOwnScrobbleSession(const QString& reason)
+{
+    if (scrobbleSessions_ != nullptr) {
+        scrobbleSessions_->endSession(clock_.nowMs(), reason, activeScrobbleTrackKey_);
+    }
+    activeScrobbleIdentity_.reset();
+    activeScrobbleSource_.reset();
+    activeScrobbleTrackKey_.clear();
+    lastScrobbleProgressPushAt_ = 0;
+    setOwnScrobbleSessionActive(false);
+}
+
+void NowPlayingService::setOwnScrobbleSessionActive(bool active)
+{
+    if (ownScrobbleSessionActive_ != active) {
+        ownScrobbleSessionActive_ = active;
+        emit ownScrobbleSessionActiveChanged(active);
+    }
 }
 
 // ---- system now-playing information ----

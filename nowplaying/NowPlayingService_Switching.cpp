@@ -1,6 +1,5 @@
 #include "nowplaying/NowPlayingService.h"
 
-#include "scrobbling/ScrobbleSessions.h"
 #include "settings/SettingsStore.h"
 
 namespace larkspin {
@@ -45,13 +44,8 @@ void NowPlayingService::handleSourceSwitch(PlaybackSource from, PlaybackSource t
     stopPositionTicker();
 
     // The play log's open session is a song of the source being left.
-    if (scrobbleSessions_ && scrobbleSessions_->hasActiveSession()) {
-        hopAfter(Clock::Duration(0),
-                 [this] { endActiveScrobbleSession(QStringLiteral("source-switch"), terminationSessionTimeoutMs); });
-    }
-    if (ownScrobbleSessionActive_) {
-        ownScrobbleSessionActive_ = false;
-        emit ownScrobbleSessionActiveChanged(false);
+    if (activeScrobbleIdentity_) {
+        endOwnScrobbleSession(QStringLiteral("source-switch"));
     }
 
     if (SourceDriver* left = driverFor(from)) {

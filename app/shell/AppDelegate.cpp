@@ -25,6 +25,9 @@
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "nowplaying/drivers/SubsonicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
+#include "scrobbling/ScrobbleDispatcher.h"
+#include "scrobbling/ScrobblePreferences.h"
+#include "scrobbling/ScrobbleStore.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
@@ -360,13 +363,32 @@ NowPlayingService* AppDelegate::nowPlaying()
         .clock = *clock_,
         .drivers = std::move(drivers),
         .supportDir = AppConfig::supportDir(),
-        .scrobbleSessions = nullptr,
+        .scrobbleSessions = &scrobbleStore(),
         .systemNowPlaying = systemNowPlaying(),
         .imageLoader = ArtworkAdapters::imageLoader(*artwork_),
         .log = {},
     };
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
     return nowPlaying_.get();
+}
+
+ScrobbleStore& AppDelegate::scrobbleStore()
+{
+    if (scrobbleStore_) {
+        return *scrobbleStore_;
+    }
+    scrobbleDefaults_ = std::make_unique<UserDefaults>();
+    scrobblePreferences_ = std::make_unique<ScrobblePreferences>(*scrobbleDefaults_);
+    scrobbleDispatcher_ = std::make_unique<ScrobbleDispatcher>(*scrobblePreferences_, std::vector<ScrobbleService*>{});
+    // The play log logs from its own thread: the lines hop to this one.
+    scrobbleStore_ = std::make_unique<ScrobbleStore>(AppConfig::supportDir(), *clock_,
+                                                     [this](const QString& message, const QString& category) {
+                                                         onNextTurn(this, [this, message, category] {
+                                                             log(message, category);
+                                                         });
+                                                     });
+    scrobbleStore_->setSink(scrobbleDispatcher_.get());
+    return *scrobbleStore_;
 }
 
 SystemNowPlaying* AppDelegate::systemNowPlaying()
@@ -732,6 +754,10 @@ void AppDelegate::applicationWillTerminate()
     // crash guard arrives with the desktop lyrics.
     if (nowPlaying_) {
         nowPlaying_->prepareForTermination();
+    }
+    // The last play the play log closed reaches the services' queues.
+    if (scrobbleDispatcher_) {
+        scrobbleDispatcher_->runPendingJobs();
     }
 }
 

@@ -42,6 +42,9 @@ class RecentHistoryStore;
 class ArtworkServiceLookup;
 class HapticFeedback;
 class Opener;
+class ScrobbleDispatcher;
+class ScrobblePreferences;
+class ScrobbleStore;
 struct SettingsPageServices;
 class UpdaterController;
 class BrowserLauncher;
@@ -188,6 +191,8 @@ public:
     SubsonicStore* subsonicStore();
     LocalFilesStore& localFilesStore();
     NowPlayingService* nowPlaying();
+    // The play log with its sink, made with the coordinator.
+    ScrobbleStore& scrobbleStore();
     FavoritesStore& favoritesStore();
     RecentHistoryStore& recentHistory();
     // The coordinator when it exists: launching builds it on the turn after
@@ -323,6 +328,12 @@ private:
     // The drivers the coordinator owns that the panel and the lyrics read.
     YouTubeDriver* youtubeDriver_ = nullptr;
     MusicDriver* musicDriver_ = nullptr;
+    // The play log and its hand-over to the scrobbling services; the
+    // coordinator feeds the play log until its own end.
+    std::unique_ptr<UserDefaults> scrobbleDefaults_;
+    std::unique_ptr<ScrobblePreferences> scrobblePreferences_;
+    std::unique_ptr<ScrobbleDispatcher> scrobbleDispatcher_;
+    std::unique_ptr<ScrobbleStore> scrobbleStore_;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
     std::unique_ptr<NowPlayingService> nowPlaying_;

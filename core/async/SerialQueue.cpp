@@ -36,6 +36,12 @@ void SerialQueue::waitForIdle()
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
+bool SerialQueue::waitForIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return jobs_.empty() && !busy_; });
+}
+
 void SerialQueue::loop()
 {
     std::unique_lock lock(mutex_);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -35,6 +36,8 @@ public:
 
     // Blocks the caller until every job submitted before this call has run.
     void waitForIdle();
+    // The same, for at most `timeout`; false when jobs were still due then.
+    bool waitForIdle(std::chrono::milliseconds timeout);
 
     template <typename F>
     auto run(F fn);

@@ -70,6 +70,8 @@ protected:
     SpotifyAppControl* spotifyApp = nullptr;
     FakeSpotifyFlagStore flags;
     FakeScrobbleSessions sessions;
+    // A test that drives a real play log sets it before start().
+    ScrobbleSessions* playLog = &sessions;
     FakeSystemNowPlaying systemInfo;
     FakePowerStatus power;
     // The browser the YouTube routing picks, and every address opened.
@@ -125,7 +127,7 @@ protected:
             .clock = clock,
             .drivers = std::move(drivers),
             .supportDir = supportDir(),
-            .scrobbleSessions = &sessions,
+            .scrobbleSessions = playLog,
             .systemNowPlaying = &systemInfo,
             .imageLoader = {},
             .log = [this](const QString& message, const QString& category) { lines.push_back({message, category}); },
@@ -157,6 +159,18 @@ protected:
     {
         settings->setPlaybackSource(source);
         settle();
+    }
+
+    // Local files selected, showing `state` once its publish has landed.
+    void showLocalFiles(const PlayerState& state)
+    {
+        localFiles.snapshot = state;
+        if (!service) {
+            start(PlaybackSource::localFiles);
+        } else {
+            pushLocalFiles();
+        }
+        advance(80ms);
     }
 
     void pushLocalFiles(const QVariantMap& userInfo = {})

@@ -6,7 +6,9 @@
 #include "scrobbling/ScrobbleSessions.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace larkspin::test {
@@ -19,22 +21,72 @@ public:
     void setDetectedOnce() override { flag = true; }
 };
 
-// The play log's open session.
+// The play log's requests, in the order issued.
 class FakeScrobbleSessions final : public ScrobbleSessions {
 public:
-    struct End {
-        qint64 endedAtMs;
+    struct Call {
+        QString kind; // "begin", "progress", "end", "discard"
+        ScrobbleTrackDescriptor track;
+        qint64 atMs = 0;
         QString reason;
-        int timeoutMs;
+        std::optional<QString> onlyKey;
+        double currentTime = 0;
+        std::optional<double> duration;
+        bool playing = false;
     };
-    bool active = false;
-    std::vector<End> ends;
+    std::vector<Call> calls;
+    std::vector<int> waits;
 
-    bool hasActiveSession() const override { return active; }
-    void endActiveSession(qint64 endedAtMs, const QString& reason, int timeoutMs) override
+    void beginSession(const ScrobbleTrackDescriptor& track, qint64 startedAtMs, bool, bool) override
     {
-        ends.push_back({endedAtMs, reason, timeoutMs});
-        active = false;
+        calls.push_back({QStringLiteral("begin"), track, startedAtMs, {}, {}, 0, {}, false});
+    }
+    void updateProgress(double currentTime, std::optional<double> duration, bool isPlaying, bool,
+                        const std::optional<QString>& onlyKey) override
+    {
+        calls.push_back({QStringLiteral("progress"), {}, 0, {}, onlyKey, currentTime, duration, isPlaying});
+    }
+    void endSession(qint64 endedAtMs, const QString& reason, const std::optional<QString>& onlyKey) override
+    {
+        calls.push_back({QStringLiteral("end"), {}, endedAtMs, reason, onlyKey, 0, {}, false});
+    }
+    void discardSession(const std::optional<QString>& onlyKey) override
+    {
+        calls.push_back({QStringLiteral("discard"), {}, 0, {}, onlyKey, 0, {}, false});
+    }
+    bool waitForRequests(int timeoutMs) override
+    {
+        waits.push_back(timeoutMs);
+        return true;
+    }
+
+    // "begin:Title", "progress:12.0:playing", "end:reason" and "discard", in order.
+    QStringList trace() const
+    {
+        QStringList out;
+        for (const Call& c : calls) {
+            if (c.kind == QLatin1String("begin")) {
+                out << QStringLiteral("begin:") + c.track.title;
+            } else if (c.kind == QLatin1String("progress")) {
+                out << QStringLiteral("progress:%1:%2").arg(QString::number(c.currentTime, 'f', 1),
+                                                           c.playing ? QStringLiteral("playing") : QStringLiteral("paused"));
+            } else if (c.kind == QLatin1String("end")) {
+                out << QStringLiteral("end:") + c.reason;
+            } else {
+                out << c.kind;
+            }
+        }
+        return out;
+    }
+    std::vector<Call> ofKind(const QString& kind) const
+    {
+        std::vector<Call> out;
+        for (const Call& c : calls) {
+            if (c.kind == kind) {
+                out.push_back(c);
+            }
+        }
+        return out;
     }
 };
 

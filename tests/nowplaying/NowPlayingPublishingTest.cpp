@@ -10,13 +10,7 @@ protected:
     // Local files selected, showing `state` once its publish has landed.
     void showLocal(const PlayerState& state)
     {
-        localFiles.snapshot = state;
-        if (!service) {
-            start(PlaybackSource::localFiles);
-        } else {
-            pushLocalFiles();
-        }
-        advance(80ms);
+        showLocalFiles(state);
         ASSERT_EQ(service->displayState().track, state.track);
     }
 };

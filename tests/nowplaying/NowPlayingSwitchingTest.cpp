@@ -176,38 +176,40 @@ TEST_F(NowPlayingSwitching, TerminationStopsTheTickerAndClosesTheSession)
     localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
     start(PlaybackSource::localFiles);
     advance(100ms);
-    sessions.active = true;
+    ASSERT_TRUE(service->ownScrobbleSessionActive());
     service->prepareForTermination();
-    ASSERT_EQ(sessions.ends.size(), 1u);
-    EXPECT_EQ(sessions.ends[0].reason, QStringLiteral("app-terminate"));
-    EXPECT_EQ(sessions.ends[0].endedAtMs, manual.nowMs());
-    EXPECT_EQ(sessions.ends[0].timeoutMs, NowPlayingService::terminationSessionTimeoutMs);
+    ASSERT_FALSE(sessions.calls.empty());
+    const FakeScrobbleSessions::Call& last = sessions.calls.back();
+    EXPECT_EQ(last.kind, QStringLiteral("end"));
+    EXPECT_EQ(last.reason, QStringLiteral("app-terminate"));
+    EXPECT_EQ(last.atMs, manual.nowMs());
+    // Whatever is open ends, another player's session too.
+    EXPECT_FALSE(last.onlyKey);
+    EXPECT_EQ(sessions.waits, std::vector<int>{NowPlayingService::terminationSessionTimeoutMs});
     const double position = service->displayState().position;
     advance(1s);
     EXPECT_DOUBLE_EQ(service->displayState().position, position);
-
-    // Nothing open: nothing to close.
-    service->prepareForTermination();
-    EXPECT_EQ(sessions.ends.size(), 1u);
 }
 
-TEST_F(NowPlayingSwitching, ASourceSwitchClosesThePlayLogsOpenSession)
+TEST_F(NowPlayingSwitching, ASourceSwitchClosesThePlayLogsOpenSessionWithoutWaiting)
 {
     localFiles.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
     start(PlaybackSource::localFiles);
     advance(100ms);
-    sessions.active = true;
+    ASSERT_TRUE(service->ownScrobbleSessionActive());
+    const qint64 switchedAt = manual.nowMs();
     switchTo(PlaybackSource::subsonic);
-    advance(0ms);
-    ASSERT_EQ(sessions.ends.size(), 1u);
-    EXPECT_EQ(sessions.ends[0].reason, QStringLiteral("source-switch"));
-    EXPECT_EQ(sessions.ends[0].endedAtMs, manual.nowMs());
-    EXPECT_EQ(sessions.ends[0].timeoutMs, NowPlayingService::terminationSessionTimeoutMs);
+    const auto ends = sessions.ofKind(QStringLiteral("end"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].reason, QStringLiteral("source-switch"));
+    EXPECT_EQ(ends[0].atMs, switchedAt);
+    EXPECT_TRUE(sessions.waits.empty());
+    EXPECT_FALSE(service->ownScrobbleSessionActive());
 
     // Nothing open: nothing to close.
-    switchTo(PlaybackSource::localFiles);
+    switchTo(PlaybackSource::spotify);
     advance(1s);
-    EXPECT_EQ(sessions.ends.size(), 1u);
+    EXPECT_EQ(sessions.ofKind(QStringLiteral("end")).size(), 1u);
 }
 
 TEST_F(NowPlayingSwitching, HostileStateFilesAreKeptAsideAndTheSourceStartsEmpty)

@@ -1,0 +1,319 @@
+#include "scrobbling/ScrobbleStore.h"
+
+#include "core/async/SerialQueue.h"
+#include "scrobbling/ScrobbleSessionPolicy.h"
+#include "scrobbling/ScrobbleSink.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace larkspin {
+
+namespace {
+
+const QString kCategory = QStringLiteral("scrobble");
+
+constexpr const char* kSetup[] = {
+    "PRAGMA journal_mode=WAL;",
+    "PRAGMA synchronous=NORMAL;",
+    "PRAGMA busy_timeout=3000;",
+    "CREATE TABLE IF NOT EXISTS play_events ("
+    "id TEXT PRIMARY KEY, source TEXT NOT NULL, track_key TEXT NOT NULL, track_title TEXT NOT NULL, "
+    "artist TEXT NOT NULL, album TEXT NOT NULL, started_at INTEGER NOT NULL, ended_at INTEGER NOT NULL, "
+    "played_seconds REAL NOT NULL, duration_seconds REAL, completion REAL, "
+    "was_user_initiated INTEGER NOT NULL DEFAULT 0, is_ad INTEGER NOT NULL DEFAULT 0, "
+    "scrobbled INTEGER NOT NULL DEFAULT 0);",
+    "CREATE TABLE IF NOT EXISTS track_stats ("
+    "source TEXT NOT NULL, track_key TEXT NOT NULL, title TEXT NOT NULL, artist TEXT NOT NULL, album TEXT NOT NULL, "
+    "play_count INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0, "
+    "last_played_at INTEGER NOT NULL DEFAULT 0, skip_count INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (source, track_key));",
+    "CREATE INDEX IF NOT EXISTS idx_play_events_source_ended ON play_events(source, ended_at DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_track_stats_source_last_played ON track_stats(source, last_played_at DESC);",
+};
+
+constexpr const char* kInsertPlay =
+    "INSERT OR IGNORE INTO play_events (id, source, track_key, track_title, artist, album, started_at, ended_at, "
+    "played_seconds, duration_seconds, completion, was_user_initiated, is_ad, scrobbled) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1);";
+
+constexpr const char* kUpsertStats =
+    "INSERT INTO track_stats (source, track_key, title, artist, album, play_count, total_seconds, last_played_at, "
+    "skip_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(source, track_key) DO UPDATE SET title = excluded.title, artist = excluded.artist, "
+    "album = excluded.album, play_count = play_count + excluded.play_count, "
+    "total_seconds = total_seconds + excluded.total_seconds, "
+    "last_played_at = MAX(last_played_at, excluded.last_played_at), skip_count = skip_count + excluded.skip_count;";
+
+// Text goes in with its byte length, so quotes and NULs are stored verbatim.
+void bindText(sqlite3_stmt* statement, int index, const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    sqlite3_bind_text(statement, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void bindOptionalDouble(sqlite3_stmt* statement, int index, const std::optional<double>& value)
+{
+    if (value) {
+        sqlite3_bind_double(statement, index, *value);
+    } else {
+        sqlite3_bind_null(statement, index);
+    }
+}
+
+} // namespace
+
+// The store's state on its queue: the connection, the running session and
+// the sink. Every member function runs there.
+class ScrobbleStore::Worker {
+public:
+    struct Active {
+        QString id;
+        ScrobbleTrackDescriptor track;
+        ScrobbleSessionPolicy::Session session;
+    };
+
+    Worker(QString supportDir, LogFunction log) : supportDir_(std::move(supportDir)), log_(std::move(log)) {}
+    ~Worker()
+    {
+        if (db_ != nullptr) {
+            sqlite3_close_v2(db_);
+        }
+    }
+
+    ScrobbleSink* sink = nullptr;
+
+    void begin(const ScrobbleTrackDescriptor& track, qint64 startedAt, bool wasUserInitiated, bool restart)
+    {
+        if (track.trackKey.isEmpty() || track.title.trimmed().isEmpty()) {
+            return;
+        }
+        openIfNeeded();
+        if (!restart && active_ && active_->track.source == track.source
+            && active_->track.trackKey == track.trackKey) {
+            return;
+        }
+        if (active_) {
+            finalize(startedAt, QStringLiteral("track-switch"));
+        }
+        Active next;
+        next.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        next.track = track;
+        next.session.startedAt = startedAt;
+        next.session.lastSampleAt = startedAt;
+        next.session.wasUserInitiated = wasUserInitiated;
+        active_ = std::move(next);
+        if (sink != nullptr) {
+            sink->sessionStarted(track);
+        }
+    }
+
+    void progress(const ScrobbleSessionPolicy::Sample& sample, qint64 now, const std::optional<QString>& onlyKey)
+    {
+        openIfNeeded();
+        if (!holds(onlyKey)) {
+            return;
+        }
+        if (ScrobbleSessionPolicy::isLoop(active_->session, sample)) {
+            const ScrobbleTrackDescriptor track = active_->track;
+            const bool wasUserInitiated = active_->session.wasUserInitiated;
+            const std::optional<double> duration = active_->session.durationSeconds;
+            finalize(now, QStringLiteral("loop"));
+            begin(track, now, wasUserInitiated, true);
+            if (active_) {
+                active_->session.lastPosition = sample.currentTime;
+                active_->session.durationSeconds = duration;
+            }
+            return;
+        }
+        ScrobbleSessionPolicy::apply(active_->session, sample, now);
+    }
+
+    void end(qint64 endedAt, const QString& reason, const std::optional<QString>& onlyKey)
+    {
+        if (!holds(onlyKey)) {
+            return;
+        }
+        openIfNeeded();
+        finalize(endedAt, reason);
+    }
+
+    void discard(const std::optional<QString>& onlyKey)
+    {
+        if (holds(onlyKey)) {
+            active_.reset();
+        }
+    }
+
+private:
+    bool holds(const std::optional<QString>& onlyKey) const
+    {
+        return active_ && (!onlyKey || active_->track.trackKey == *onlyKey);
+    }
+
+    void finalize(qint64 endedAt, const QString& reason)
+    {
+        const Active closed = std::move(*active_);
+        active_.reset();
+        const ScrobbleSessionPolicy::Closing c = ScrobbleSessionPolicy::close(closed.session, endedAt);
+        if (c.qualified) {
+            insertPlay(closed, endedAt, c);
+            writeStats(closed.track, 1, c.playedSeconds, endedAt, 0);
+            if (sink != nullptr) {
+                sink->sessionQualified(closed.track, closed.session.startedAt, c.playedSeconds, c.validDuration);
+            }
+        } else if (c.skip) {
+            writeStats(closed.track, 0, 0.0, endedAt, 1);
+        } else {
+            return;
+        }
+        log_(ScrobbleSessionPolicy::closingLine(closed.track.trackKey, rawValue(closed.track.source), c.playedSeconds,
+                                                reason, c.qualified),
+             kCategory);
+    }
+
+    void openIfNeeded()
+    {
+        if (db_ != nullptr) {
+            return;
+        }
+        if (!QDir().mkpath(supportDir_)) {
+            log_(QStringLiteral("scrobble failed to create support dir: %1 could not be created").arg(supportDir_),
+                 kCategory);
+            return;
+        }
+        const QByteArray path = QDir(supportDir_).filePath(QLatin1String(fileName)).toUtf8();
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(path.constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK || handle == nullptr) {
+            if (handle != nullptr) {
+                sqlite3_close_v2(handle);
+            }
+            log_(QStringLiteral("scrobble failed to open sqlite database"), kCategory);
+            return;
+        }
+        db_ = handle;
+        for (const char* statement : kSetup) {
+            execute(statement);
+        }
+    }
+
+    void execute(const char* sql)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            log_(QStringLiteral("scrobble sql error: %1")
+                     .arg(message != nullptr ? QString::fromUtf8(message) : QStringLiteral("unknown")),
+                 kCategory);
+        }
+        sqlite3_free(message);
+    }
+
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (db_ == nullptr || sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        return statement;
+    }
+
+    void insertPlay(const Active& play, qint64 endedAt, const ScrobbleSessionPolicy::Closing& c)
+    {
+        sqlite3_stmt* s = prepare(kInsertPlay);
+        if (s == nullptr) {
+            return;
+        }
+        bindText(s, 1, play.id);
+        bindText(s, 2, rawValue(play.track.source));
+        bindText(s, 3, play.track.trackKey);
+        bindText(s, 4, play.track.title);
+        bindText(s, 5, play.track.artist);
+        bindText(s, 6, play.track.album);
+        sqlite3_bind_int64(s, 7, play.session.startedAt);
+        sqlite3_bind_int64(s, 8, endedAt);
+        sqlite3_bind_double(s, 9, c.playedSeconds);
+        bindOptionalDouble(s, 10, c.validDuration);
+        bindOptionalDouble(s, 11, c.completion);
+        sqlite3_bind_int(s, 12, play.session.wasUserInitiated ? 1 : 0);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+    }
+
+    void writeStats(const ScrobbleTrackDescriptor& track, int plays, double seconds, qint64 endedAt, int skips)
+    {
+        sqlite3_stmt* s = prepare(kUpsertStats);
+        if (s == nullptr) {
+            return;
+        }
+        bindText(s, 1, rawValue(track.source));
+        bindText(s, 2, track.trackKey);
+        bindText(s, 3, track.title);
+        bindText(s, 4, track.artist);
+        bindText(s, 5, track.album);
+        sqlite3_bind_int(s, 6, plays);
+        sqlite3_bind_double(s, 7, seconds);
+        sqlite3_bind_int64(s, 8, endedAt);
+        sqlite3_bind_int(s, 9, skips);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+    }
+
+    QString supportDir_;
+    LogFunction log_;
+    sqlite3* db_ = nullptr;
+    std::optional<Active> active_;
+};
+
+ScrobbleStore::ScrobbleStore(QString supportDir, Clock& clock, LogFunction log)
+    : clock_(clock)
+    , worker_(std::make_unique<Worker>(std::move(supportDir), std::move(log)))
+    , queue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.playlog")))
+{
+}
+
+ScrobbleStore::~ScrobbleStore()
+{
+    queue_.reset();
+}
+
+void ScrobbleStore::setSink(ScrobbleSink* sink)
+{
+    queue_->async([worker = worker_.get(), sink] { worker->sink = sink; });
+}
+
+void ScrobbleStore::beginSession(const ScrobbleTrackDescriptor& track, qint64 startedAtMs, bool wasUserInitiated,
+                                 bool restart)
+{
+    queue_->async([worker = worker_.get(), track, startedAtMs, wasUserInitiated, restart] {
+        worker->begin(track, startedAtMs, wasUserInitiated, restart);
+    });
+}
+
+void ScrobbleStore::updateProgress(double currentTime, std::optional<double> duration, bool isPlaying, bool isAd,
+                                   const std::optional<QString>& onlyKey)
+{
+    const ScrobbleSessionPolicy::Sample sample{currentTime, duration, isPlaying, isAd};
+    queue_->async([worker = worker_.get(), sample, now = clock_.nowMs(), onlyKey] { worker->progress(sample, now, onlyKey); });
+}
+
+void ScrobbleStore::endSession(qint64 endedAtMs, const QString& reason, const std::optional<QString>& onlyKey)
+{
+    queue_->async([worker = worker_.get(), endedAtMs, reason, onlyKey] { worker->end(endedAtMs, reason, onlyKey); });
+}
+
+void ScrobbleStore::discardSession(const std::optional<QString>& onlyKey)
+{
+    queue_->async([worker = worker_.get(), onlyKey] { worker->discard(onlyKey); });
+}
+
+bool ScrobbleStore::waitForRequests(int timeoutMs)
+{
+    return queue_->waitForIdle(std::chrono::milliseconds(timeoutMs));
+}
+
+} // namespace larkspin

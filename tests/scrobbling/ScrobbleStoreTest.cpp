@@ -1,0 +1,335 @@
+#include "core/async/ManualClock.h"
+#include "scrobbling/ScrobbleSink.h"
+#include "scrobbling/ScrobbleStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace larkspin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the store told its sink, from its own thread.
+class RecordingSink final : public ScrobbleSink {
+public:
+    struct Qualified {
+        ScrobbleTrackDescriptor track;
+        qint64 startedAtMs;
+        double played;
+        std::optional<double> duration;
+    };
+    void sessionStarted(const ScrobbleTrackDescriptor& track) override
+    {
+        std::lock_guard lock(mutex);
+        started.push_back(track);
+    }
+    void sessionQualified(const ScrobbleTrackDescriptor& track, qint64 startedAtMs, double playedSeconds,
+                          std::optional<double> durationSeconds) override
+    {
+        std::lock_guard lock(mutex);
+        qualified.push_back({track, startedAtMs, playedSeconds, durationSeconds});
+    }
+    std::mutex mutex;
+    std::vector<ScrobbleTrackDescriptor> started;
+    std::vector<Qualified> qualified;
+};
+
+// A second, read-only connection to the play log, as another program would
+// open it.
+class Reader {
+public:
+    explicit Reader(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Reader() { sqlite3_close_v2(db_); }
+
+    // Every row of the query, its columns as text ("NULL" for null).
+    std::vector<QStringList> rows(const char* sql) const
+    {
+        std::vector<QStringList> out;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(db_);
+            return out;
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+                    row << QStringLiteral("NULL");
+                } else {
+                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, i));
+                    row << QString::fromUtf8(bytes, sqlite3_column_bytes(s, i));
+                }
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class ScrobbleStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ManualClock clock;
+    RecordingSink sink;
+    std::mutex linesMutex;
+    QStringList lines;
+    std::unique_ptr<ScrobbleStore> store;
+
+    QString supportDir() const { return dir.filePath(QStringLiteral("support")); }
+    QString dbPath() const { return QDir(supportDir()).filePath(QLatin1String(ScrobbleStore::fileName)); }
+
+    void SetUp() override { open(supportDir()); }
+
+    void open(const QString& folder)
+    {
+        store = std::make_unique<ScrobbleStore>(folder, clock, [this](const QString& message, const QString& category) {
+            std::lock_guard lock(linesMutex);
+            lines << category + QStringLiteral(": ") + message;
+        });
+        store->setSink(&sink);
+    }
+
+    void settle() { ASSERT_TRUE(store->waitForRequests(5000)); }
+
+    static ScrobbleTrackDescriptor song(const QString& key, const QString& title = QStringLiteral("Song"))
+    {
+        return {LocalPlaybackSource::localFiles, key, title, QStringLiteral("Artist"), QStringLiteral("Album")};
+    }
+
+    // Plays `seconds` of the running session in one-second samples.
+    void play(int seconds, double from = 0, std::optional<double> duration = 200)
+    {
+        for (int i = 1; i <= seconds; ++i) {
+            clock.advance(1s);
+            store->updateProgress(from + i, duration, true, false);
+        }
+    }
+};
+
+TEST_F(ScrobbleStoreTest, AQualifiedPlayIsWrittenWithTheSchemaASecondConnectionReads)
+{
+    const qint64 startedAt = clock.nowMs();
+    store->beginSession(song(QStringLiteral("k1")), startedAt, true, false);
+    play(120);
+    store->endSession(clock.nowMs(), QStringLiteral("track-change"));
+    settle();
+
+    Reader reader(dbPath());
+    EXPECT_EQ(reader.rows("PRAGMA journal_mode;"), (std::vector<QStringList>{{QStringLiteral("wal")}}));
+    const auto playColumns = reader.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('play_events');");
+    const std::vector<QStringList> expectedPlayColumns{
+        {"id", "TEXT", "0", "NULL", "1"},
+        {"source", "TEXT", "1", "NULL", "0"},
+        {"track_key", "TEXT", "1", "NULL", "0"},
+        {"track_title", "TEXT", "1", "NULL", "0"},
+        {"artist", "TEXT", "1", "NULL", "0"},
+        {"album", "TEXT", "1", "NULL", "0"},
+        {"started_at", "INTEGER", "1", "NULL", "0"},
+        {"ended_at", "INTEGER", "1", "NULL", "0"},
+        {"played_seconds", "REAL", "1", "NULL", "0"},
+        {"duration_seconds", "REAL", "0", "NULL", "0"},
+        {"completion", "REAL", "0", "NULL", "0"},
+        {"was_user_initiated", "INTEGER", "1", "0", "0"},
+        {"is_ad", "INTEGER", "1", "0", "0"},
+        {"scrobbled", "INTEGER", "1", "0", "0"},
+    };
+    EXPECT_EQ(playColumns, expectedPlayColumns);
+    const auto statsColumns = reader.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('track_stats');");
+    const std::vector<QStringList> expectedStatsColumns{
+        {"source", "TEXT", "1", "NULL", "1"},
+        {"track_key", "TEXT", "1", "NULL", "2"},
+        {"title", "TEXT", "1", "NULL", "0"},
+        {"artist", "TEXT", "1", "NULL", "0"},
+        {"album", "TEXT", "1", "NULL", "0"},
+        {"play_count", "INTEGER", "1", "0", "0"},
+        {"total_seconds", "REAL", "1", "0", "0"},
+        {"last_played_at", "INTEGER", "1", "0", "0"},
+        {"skip_count", "INTEGER", "1", "0", "0"},
+    };
+    EXPECT_EQ(statsColumns, expectedStatsColumns);
+    EXPECT_EQ(reader.rows("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name;"),
+              (std::vector<QStringList>{{"idx_play_events_source_ended", "play_events"},
+                                        {"idx_track_stats_source_last_played", "track_stats"}}));
+
+    const auto plays = reader.rows("SELECT id, source, track_key, track_title, artist, album, started_at, ended_at, "
+                                   "played_seconds, duration_seconds, completion, was_user_initiated, is_ad, scrobbled, "
+                                   "typeof(started_at), typeof(played_seconds) FROM play_events;");
+    ASSERT_EQ(plays.size(), 1u);
+    const QStringList& row = plays[0];
+    EXPECT_EQ(row[0], row[0].toUpper());
+    EXPECT_EQ(row[0].size(), 36);
+    EXPECT_EQ(row.mid(1), (QStringList{"local_files", "k1", "Song", "Artist", "Album", QString::number(startedAt),
+                                       QString::number(startedAt + 120000), "120.0", "200.0", "0.6", "1", "0", "1",
+                                       "integer", "real"}));
+    EXPECT_EQ(reader.rows("SELECT source, track_key, play_count, total_seconds, last_played_at, skip_count FROM track_stats;"),
+              (std::vector<QStringList>{{"local_files", "k1", "1", "120.0", QString::number(startedAt + 120000), "0"}}));
+
+    std::lock_guard lock(sink.mutex);
+    ASSERT_EQ(sink.started.size(), 1u);
+    ASSERT_EQ(sink.qualified.size(), 1u);
+    EXPECT_EQ(sink.qualified[0].startedAtMs, startedAt);
+    EXPECT_DOUBLE_EQ(sink.qualified[0].played, 120);
+    EXPECT_EQ(sink.qualified[0].duration, 200.0);
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "scrobble: scrobble finalize key=k1 source=local_files played=120.0 reason=track-change valid=true")));
+}
+
+TEST_F(ScrobbleStoreTest, TrackStatsAddUpPlaysAndSkipsAcrossSessionsAndRestarts)
+{
+    store->beginSession(song(QStringLiteral("k1"), QStringLiteral("Old title")), clock.nowMs(), false, false);
+    play(110);
+    store->endSession(clock.nowMs(), QStringLiteral("track-change"));
+    const qint64 firstEnd = clock.nowMs();
+    settle();
+    open(supportDir()); // a restart: a new connection to the same file
+    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
+    play(12);
+    store->endSession(clock.nowMs(), QStringLiteral("track-change"));
+    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
+    play(101);
+    // Ends back in time: the later end already stored stays.
+    store->endSession(firstEnd - 5000, QStringLiteral("idle"));
+    settle();
+
+    Reader reader(dbPath());
+    EXPECT_EQ(reader.rows("SELECT title, play_count, total_seconds, last_played_at, skip_count FROM track_stats;"),
+              (std::vector<QStringList>{{"Song", "2", "211.0", QString::number(firstEnd + 12000), "1"}}));
+    EXPECT_EQ(reader.rows("SELECT count(DISTINCT id) FROM play_events;"), (std::vector<QStringList>{{"2"}}));
+}
+
+TEST_F(ScrobbleStoreTest, ARepeatedIdIsIgnoredByThePlayLogWhileStatsStillCount)
+{
+    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
+    play(120);
+    store->endSession(clock.nowMs(), QStringLiteral("idle"));
+    settle();
+    // From now on a row with the id of each new play is already there when
+    // the store inserts it.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER taken_id BEFORE INSERT ON play_events "
+                               "WHEN NOT EXISTS (SELECT 1 FROM play_events WHERE id = NEW.id) BEGIN "
+                               "INSERT INTO play_events (id, source, track_key, track_title, artist, album, started_at, "
+                               "ended_at, played_seconds) VALUES (NEW.id, 'x', 'x', 'taken', '', '', 0, 0, 0); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
+    play(120);
+    store->endSession(clock.nowMs(), QStringLiteral("idle"));
+    settle();
+    Reader reader(dbPath());
+    EXPECT_EQ(reader.rows("SELECT track_title FROM play_events ORDER BY ended_at;"),
+              (std::vector<QStringList>{{"taken"}, {"Song"}}));
+    EXPECT_EQ(reader.rows("SELECT play_count FROM track_stats;"), (std::vector<QStringList>{{"2"}}));
+}
+
+TEST_F(ScrobbleStoreTest, SessionRequestsFollowTheirRules)
+{
+    // A blank title or an empty key begins nothing.
+    store->beginSession(song(QString()), clock.nowMs(), false, false);
+    store->beginSession(song(QStringLiteral("k0"), QStringLiteral("  \n")), clock.nowMs(), false, false);
+    // Nothing open: an end writes, tells and logs nothing, and opens no file.
+    store->endSession(clock.nowMs(), QStringLiteral("idle"));
+    settle();
+    EXPECT_FALSE(QFile::exists(dbPath()));
+    EXPECT_TRUE(sink.started.empty());
+
+    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
+    play(50);
+    // The same key with a new title changes nothing and announces nothing.
+    store->beginSession(song(QStringLiteral("k1"), QStringLiteral("Renamed")), clock.nowMs(), false, false);
+    play(60, 50);
+    // Another feeder's key touches nothing of this session.
+    store->endSession(clock.nowMs(), QStringLiteral("system-idle"), QStringLiteral("sys:other"));
+    store->discardSession(QStringLiteral("sys:other"));
+    store->updateProgress(0, 200, true, true, QStringLiteral("sys:other"));
+    play(10, 110);
+    // A replay from the start of the 200 s track after 120 s: a loop.
+    clock.advance(1s);
+    store->updateProgress(1, 200, true, false);
+    play(5, 1);
+    store->discardSession();
+    settle();
+
+    std::lock_guard lock(sink.mutex);
+    ASSERT_EQ(sink.started.size(), 2u);
+    EXPECT_EQ(sink.started[1].title, QStringLiteral("Song"));
+    ASSERT_EQ(sink.qualified.size(), 1u);
+    EXPECT_EQ(sink.qualified[0].track.title, QStringLiteral("Song"));
+    // 120 s heard and the second up to the replay's sample.
+    EXPECT_NEAR(sink.qualified[0].played, 121, 1e-9);
+    std::lock_guard linesLock(linesMutex);
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "scrobble: scrobble finalize key=k1 source=local_files played=121.0 reason=loop valid=true")));
+    // The discarded loop session left nothing.
+    EXPECT_EQ(lines.filter(QStringLiteral("finalize")).size(), 1);
+}
+
+TEST_F(ScrobbleStoreTest, HostileTrackTextsAndNumbersAreStoredVerbatimWithoutHarm)
+{
+    QString title = QStringLiteral("A \"quoted\" 'title'; DROP TABLE play_events; -- ");
+    title.append(QChar(0));
+    title.append(QStringLiteral("after NUL"));
+    const QString huge(1024 * 1024, QLatin1Char('x'));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ScrobbleTrackDescriptor track{LocalPlaybackSource::system, QStringLiteral("sys:1"), title, huge, QString()};
+    store->beginSession(track, clock.nowMs(), false, false);
+    for (int i = 0; i < 40; ++i) {
+        clock.advance(1s);
+        store->updateProgress(i % 2 ? nan : -1e308, i % 3 ? std::optional<double>(inf) : std::optional<double>(1e308),
+                              true, false);
+    }
+    store->endSession(clock.nowMs(), QStringLiteral("idle"));
+    settle();
+    Reader reader(dbPath());
+    // 40 s of a 1e308 s track: a skip, with the texts as they came.
+    EXPECT_TRUE(reader.rows("SELECT id FROM play_events;").empty());
+    const auto rows = reader.rows("SELECT title, artist, album, skip_count FROM track_stats;");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], title);
+    EXPECT_EQ(rows[0][1], huge);
+    EXPECT_EQ(rows[0][2], QString());
+    EXPECT_EQ(rows[0][3], QStringLiteral("1"));
+    std::lock_guard lock(linesMutex);
+    EXPECT_TRUE(lines.filter(QStringLiteral("played=40.0 reason=idle valid=false")).size() == 1);
+}
+
+TEST_F(ScrobbleStoreTest, AnUnopenablePlayLogLosesTheRowsButNotTheScrobbles)
+{
+    QFile blocker(dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open(dir.filePath(QStringLiteral("blocked/support")));
+    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
+    play(120);
+    store->endSession(clock.nowMs(), QStringLiteral("idle"));
+    settle();
+    std::lock_guard lock(sink.mutex);
+    EXPECT_EQ(sink.qualified.size(), 1u);
+    std::lock_guard linesLock(linesMutex);
+    EXPECT_GE(lines.filter(QStringLiteral("scrobble failed to create support dir")).size(), 1);
+}
+
+} // namespace
+} // namespace larkspin
