@@ -25,6 +25,9 @@
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "nowplaying/drivers/SubsonicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
+#include "platform/linux/DesktopOpener.h"
+#include "scrobbling/LastFMService.h"
+#include "scrobbling/ListenBrainzService.h"
 #include "scrobbling/ScrobbleDispatcher.h"
 #include "scrobbling/ScrobblePreferences.h"
 #include "scrobbling/ScrobbleStore.h"
@@ -379,7 +382,16 @@ ScrobbleStore& AppDelegate::scrobbleStore()
     }
     scrobbleDefaults_ = std::make_unique<UserDefaults>();
     scrobblePreferences_ = std::make_unique<ScrobblePreferences>(*scrobbleDefaults_);
-    scrobbleDispatcher_ = std::make_unique<ScrobbleDispatcher>(*scrobblePreferences_, std::vector<ScrobbleService*>{});
+    const auto logHere = [this](const QString& message, const QString& category) { log(message, category); };
+    scrobbleOpener_ = std::make_unique<DesktopOpener>();
+    lastfm_ = std::make_unique<LastFMService>(LastFMService::Config::fromBuild(AppConfig::supportDir()), *clock_,
+                                              *scrobbleDefaults_, *scrobbleOpener_, logHere);
+    listenbrainz_ = std::make_unique<ListenBrainzService>(ListenBrainzService::Config::fromBuild(AppConfig::supportDir()),
+                                                          *clock_, *scrobbleDefaults_, logHere);
+    lastfm_->start();
+    listenbrainz_->start();
+    scrobbleDispatcher_ = std::make_unique<ScrobbleDispatcher>(
+        *scrobblePreferences_, std::vector<ScrobbleService*>{lastfm_.get(), listenbrainz_.get()});
     // The play log logs from its own thread: the lines hop to this one.
     scrobbleStore_ = std::make_unique<ScrobbleStore>(AppConfig::supportDir(), *clock_,
                                                      [this](const QString& message, const QString& category) {
@@ -755,9 +767,12 @@ void AppDelegate::applicationWillTerminate()
     if (nowPlaying_) {
         nowPlaying_->prepareForTermination();
     }
-    // The last play the play log closed reaches the services' queues.
+    // The last play the play log closed reaches the services' queues, and
+    // their files, before the process ends.
     if (scrobbleDispatcher_) {
         scrobbleDispatcher_->runPendingJobs();
+        lastfm_->waitForQueueWrites(scrobbleQueueWriteTimeoutMs);
+        listenbrainz_->waitForQueueWrites(scrobbleQueueWriteTimeoutMs);
     }
 }
 

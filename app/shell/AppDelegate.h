@@ -42,6 +42,8 @@ class RecentHistoryStore;
 class ArtworkServiceLookup;
 class HapticFeedback;
 class Opener;
+class LastFMService;
+class ListenBrainzService;
 class ScrobbleDispatcher;
 class ScrobblePreferences;
 class ScrobbleStore;
@@ -145,6 +147,8 @@ public:
     static constexpr Clock::Duration fadeInGuardDelay{350};
     static constexpr Clock::Duration contentHeightDebounce{150};
     static constexpr Clock::Duration frameSettleDelay{450};
+    // How long quitting waits for each scrobble queue's file to be written.
+    static constexpr int scrobbleQueueWriteTimeoutMs = 1000;
 
     // The application's name, display name and version (every User-Agent
     // carries it), before anything asks for them.
@@ -332,6 +336,9 @@ private:
     // coordinator feeds the play log until its own end.
     std::unique_ptr<UserDefaults> scrobbleDefaults_;
     std::unique_ptr<ScrobblePreferences> scrobblePreferences_;
+    std::unique_ptr<Opener> scrobbleOpener_;
+    std::unique_ptr<LastFMService> lastfm_;
+    std::unique_ptr<ListenBrainzService> listenbrainz_;
     std::unique_ptr<ScrobbleDispatcher> scrobbleDispatcher_;
     std::unique_ptr<ScrobbleStore> scrobbleStore_;
     // The coordinator publishes to it until its own end.
