@@ -20,6 +20,7 @@
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/SpotifyFlagStore.h"
+#include "nowplaying/SystemNowPlayingScrobbler.h"
 #include "nowplaying/drivers/LocalFilesDriver.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
@@ -372,6 +373,15 @@ NowPlayingService* AppDelegate::nowPlaying()
         .log = {},
     };
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
+    systemScrobbler_ = std::make_unique<SystemNowPlayingScrobbler>(SystemNowPlayingScrobbler::Collaborators{
+        .clock = *clock_,
+        .sessions = *scrobbleStore_,
+        .preferences = *scrobblePreferences_,
+        .adapterAvailable = MediaRemoteFallback::isAvailable(),
+        .snapshot = [](double timeout) { return MediaRemoteFallback::nowPlayingSnapshot(timeout); },
+        .log = [this](const QString& message, const QString& category) { log(message, category); },
+    });
+    systemScrobbler_->start(*nowPlaying_);
     return nowPlaying_.get();
 }
 

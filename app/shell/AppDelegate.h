@@ -47,6 +47,7 @@ class ListenBrainzService;
 class ScrobbleDispatcher;
 class ScrobblePreferences;
 class ScrobbleStore;
+class SystemNowPlayingScrobbler;
 struct SettingsPageServices;
 class UpdaterController;
 class BrowserLauncher;
@@ -344,6 +345,8 @@ private:
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
     std::unique_ptr<NowPlayingService> nowPlaying_;
+    // Other players' plays, while the coordinator has none of its own.
+    std::unique_ptr<SystemNowPlayingScrobbler> systemScrobbler_;
 
     // Services.
     std::unique_ptr<BrowserLauncher> ownedBrowserLauncher_;
