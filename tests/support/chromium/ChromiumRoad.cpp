@@ -1,0 +1,232 @@
+#include "tests/support/chromium/ChromiumRoad.h"
+
+#include "bridge/ChromeExtensionSupport.h"
+#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/wire/YouTubeBridgeConstants.h"
+#include "tests/support/FreePort.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+namespace larkspin::test {
+
+namespace {
+
+// A fixed extension id: the first 32 hex digits of the SHA-256 of the public
+// key, with 0-f mapped to a-p.
+QString extensionIdFor(const QByteArray& publicKeyDer)
+{
+    const QByteArray hex = QCryptographicHash::hash(publicKeyDer, QCryptographicHash::Sha256).toHex().left(32);
+    QString id;
+    for (const char c : hex) {
+        const int v = QByteArray(1, c).toInt(nullptr, 16);
+        id += QChar('a' + v);
+    }
+    return id;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return QStringLiteral("cannot write ") + path;
+    }
+    return {};
+}
+
+} // namespace
+
+ChromiumRoad::ChromiumRoad() : ChromiumRoad(Options{}) {}
+
+ChromiumRoad::ChromiumRoad(Options options) : m_options(std::move(options))
+{
+    if (m_options.bridgePort == 0) {
+        m_options.bridgePort = freeLoopbackPort();
+    }
+}
+
+ChromiumRoad::~ChromiumRoad() { stop(); }
+
+QString ChromiumRoad::chromiumPath() { return QStringLiteral("/usr/bin/chromium"); }
+
+QString ChromiumRoad::unavailableReason()
+{
+    if (!QFileInfo(chromiumPath()).isExecutable()) {
+        return QStringLiteral("Chromium is not installed at ") + chromiumPath();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+        return QStringLiteral("openssl is not installed");
+    }
+    return {};
+}
+
+QByteArray ChromiumRoad::standInScript(const QString& token)
+{
+    return QStringLiteral(R"JS(
+const TOKEN = "%1";
+const VIDEOS = ["abcdefghijk", "bcdefghijkl", "cdefghijklm", "defghijklmn"];
+const tab = { index: 0, url: "https://www.youtube.com/watch?v=abcdefghijk", playing: false, time: 1, seq: 0 };
+function videoOf(url) {
+  const m = /[?&]v=([A-Za-z0-9_-]{11})/.exec(url);
+  return m ? m[1] : null;
+}
+function state(reason) {
+  tab.seq += 1;
+  const videoId = videoOf(tab.url);
+  return { url: tab.url, videoId, title: "Road test " + (videoId || ""), duration: 200, currentTime: tab.time,
+           playing: tab.playing, volume: 1, muted: false, playbackRate: 1, captionsEnabled: false,
+           theaterEnabled: false, fullscreenEnabled: false, readyState: 4, uuid: "tab-1", seq: tab.seq,
+           updatedAtMs: Date.now(), v: 16, eventReason: reason };
+}
+function go(index) {
+  tab.index = (index + VIDEOS.length) % VIDEOS.length;
+  tab.url = "https://www.youtube.com/watch?v=" + VIDEOS[tab.index];
+  tab.time = 0;
+  tab.playing = true;
+}
+function act(command, params) {
+  switch (command) {
+    case "play": tab.playing = true; return true;
+    case "pause": tab.playing = false; return true;
+    case "playPause": case "toggle": tab.playing = !tab.playing; return true;
+    case "next": go(tab.index + 1); return true;
+    case "prev": go(tab.index - 1); return true;
+    case "openURL": {
+      const url = params && params.url;
+      if (!url || !videoOf(url)) return false;
+      tab.url = url; tab.time = 0; tab.playing = true;
+      const found = VIDEOS.indexOf(videoOf(url));
+      if (found >= 0) tab.index = found;
+      return true;
+    }
+    case "seekToTime": tab.time = (params && params.seconds) || 0; return true;
+    case "queryState": case "showTab": return true;
+    default: return false;
+  }
+}
+const port = chrome.runtime.connectNative("com.larkspin.chrome");
+function report(reason) {
+  port.postMessage({ type: "STATE_UPDATE", token: TOKEN, state: state(reason), timestampMs: Date.now() });
+}
+port.onMessage.addListener((m) => {
+  if (m.type === "CONNECTED" && m.connected) {
+    report("connected");
+  } else if (m.type === "COMMAND") {
+    const ok = act(m.command, m.params);
+    const s = state("command");
+    port.postMessage({ type: "COMMAND_ACK", token: TOKEN, timestampMs: Date.now(),
+                       ack: { commandId: m.id, ok, seq: s.seq, state: s, updatedAtMs: Date.now() } });
+    if (ok) report(m.command);
+  } else if (m.type === "QUERY_STATE") {
+    report("query");
+  } else if (m.type === "PING") {
+    port.postMessage({ type: "PONG", token: TOKEN, id: m.id, timestampMs: Date.now() });
+  }
+});
+port.postMessage({ type: "HELLO", token: TOKEN, timestampMs: Date.now() });
+)JS")
+        .arg(token)
+        .toUtf8();
+}
+
+QString ChromiumRoad::extensionDir() const { return m_root.filePath(QStringLiteral("extension")); }
+QString ChromiumRoad::configHome() const { return m_root.filePath(QStringLiteral("config")); }
+QString ChromiumRoad::profileDir() const { return configHome() + QStringLiteral("/chromium"); }
+QString ChromiumRoad::supportDir() const { return m_root.filePath(QStringLiteral("support")); }
+
+QString ChromiumRoad::install()
+{
+    if (!m_root.isValid()) {
+        return QStringLiteral("no temporary folder: ") + m_root.errorString();
+    }
+    // The extension, with a key so its id is known before it loads.
+    QProcess openssl;
+    openssl.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("openssl genrsa 2048 2>/dev/null | openssl rsa -pubout -outform DER 2>/dev/null")});
+    if (!openssl.waitForFinished(20000)) {
+        return QStringLiteral("openssl did not finish");
+    }
+    const QByteArray publicKey = openssl.readAllStandardOutput();
+    if (publicKey.isEmpty()) {
+        return QStringLiteral("openssl made no key");
+    }
+    m_extensionId = extensionIdFor(publicKey);
+    QDir().mkpath(extensionDir());
+    const QByteArray manifest =
+        QStringLiteral(R"({"manifest_version":3,"name":"road test","version":"1.0",
+        "key":"%1","permissions":["nativeMessaging"],"background":{"service_worker":"background.js"}})")
+            .arg(QString::fromLatin1(publicKey.toBase64()))
+            .toUtf8();
+    if (auto failed = writeFile(extensionDir() + QStringLiteral("/manifest.json"), manifest); !failed.isEmpty()) {
+        return failed;
+    }
+    const QByteArray script = m_options.backgroundScript.isEmpty()
+                                  ? standInScript(YouTubeBridgeConstants::token())
+                                  : m_options.backgroundScript;
+    if (auto failed = writeFile(extensionDir() + QStringLiteral("/background.js"), script); !failed.isEmpty()) {
+        return failed;
+    }
+
+    // The host and its manifest, installed the way the app does, into the
+    // profile folder this Chromium uses.
+    ChromeExtensionSupport::Environment environment;
+    environment.supportDir = supportDir();
+    environment.configHome = configHome();
+    environment.hostBinary = QStringLiteral(LARKSPIN_CHROME_HOST_PATH);
+    environment.allowedOrigins = {QStringLiteral("chrome-extension://%1/").arg(m_extensionId)};
+    environment.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+    QDir().mkpath(profileDir());
+    const auto installed = ChromeExtensionSupport().registerNow(environment);
+    if (installed.error) {
+        return *installed.error;
+    }
+    if (installed.manifestsWritten != 1) {
+        return QStringLiteral("the host's manifest was written %1 times").arg(installed.manifestsWritten);
+    }
+    return {};
+}
+
+std::unique_ptr<YouTubeSafariExtensionBridge> ChromiumRoad::makeBridge(Clock& clock) const
+{
+    YouTubeSafariExtensionBridge::Settings settings;
+    settings.port = m_options.bridgePort;
+    auto bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+    bridge->setBrowserCallbacks([] { return YouTubeBrowser::chrome; },
+                                [] { return YouTubeBrowserPreference::automatic; });
+    bridge->start();
+    return bridge;
+}
+
+QString ChromiumRoad::launch()
+{
+    if (m_extensionId.isEmpty()) {
+        return QStringLiteral("the road was not installed");
+    }
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(m_options.bridgePort));
+    QProcess& process = m_browser.prepare();
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    return m_browser.start(chromiumPath(),
+                           {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                            QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
+                            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                            QStringLiteral("--user-data-dir=") + profileDir(),
+                            QStringLiteral("--load-extension=") + extensionDir(), m_options.startURL},
+                           10000);
+}
+
+void ChromiumRoad::stop() { m_browser.stop(5000); }
+
+QString ChromiumRoad::output() const
+{
+    return m_browser.operator->() ? QString::fromLocal8Bit(m_browser->readAll()) : QString();
+}
+
+} // namespace larkspin::test
