@@ -104,6 +104,9 @@ public:
     bool isChromeActive() const;
     bool safariTabReporting() const;
     bool chromeTabReporting() const;
+    // Safari's recovery (its tab wakes, the system's remote command) stands
+    // down for Chromium.
+    bool safariStandsDown() const;
     std::optional<QString> activeCommandSource() const { return m_activeCommandSource; }
     std::optional<QString> lastKnownActiveTargetUUID() const { return m_lastKnownActiveTargetUUID; }
 
@@ -192,7 +195,6 @@ private:
     bool hasConnectionForUpkeep() const;
     bool chromeTakesCommandSlot() const;
     std::optional<YouTubeBrowser> browserChoiceNow() const;
-    bool safariStandsDown() const;
     bool sendFrame(Connection* connection, const YouTubeBridgeMessage& message);
 
     // incoming frames (…_Incoming.cpp)

@@ -1,0 +1,65 @@
+#include "sources/youtube/YouTubeBridgeLink.h"
+
+#include "bridge/YouTubeSafariExtensionBridge.h"
+
+namespace larkspin {
+
+namespace {
+
+class BridgeLink final : public YouTubeBridgeLink {
+public:
+    explicit BridgeLink(YouTubeSafariExtensionBridge& bridge) : bridge_(bridge)
+    {
+        connect(&bridge_, &YouTubeSafariExtensionBridge::lastStateChanged, this,
+                &YouTubeBridgeLink::lastStateChanged);
+    }
+
+    std::optional<YouTubeTabState> lastState() const override { return bridge_.lastState(); }
+    std::optional<YouTubePlaybackState> playbackState() const override { return bridge_.playbackState(); }
+    Status status() const override
+    {
+        const auto& status = bridge_.status();
+        return {status.connected, status.ready, status.lastError};
+    }
+
+    void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params) override
+    {
+        bridge_.sendCommand(command, std::move(params));
+    }
+    QCoro::Task<std::optional<YouTubeCommandAck>> sendCommandAwaitAck(
+        YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params,
+        Clock::Duration timeout) override
+    {
+        return bridge_.sendCommandAwaitAck(command, std::move(params), timeout);
+    }
+    void requestState() override { bridge_.requestState(); }
+    QCoro::Task<bool> ensureReady(Clock::Duration timeout) override { return bridge_.ensureReady(timeout); }
+    void reconnectExtensionIfNeeded() override { bridge_.reconnectExtensionIfNeeded(); }
+    QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms) override
+    {
+        return bridge_.hasAnyYouTubeTabOpen(cacheTTLms);
+    }
+
+    void wakeYouTubeTab(bool userInitiated) override { bridge_.wakeYouTubeTab(userInitiated); }
+    void wakeYouTubeTabRestoringAutoplayCredit() override { bridge_.wakeYouTubeTabRestoringAutoplayCredit(); }
+    void armCreditWake(const QString& reason) override { bridge_.armCreditWake(reason); }
+    void noteIntendedVideoURL(const QString& url) override { bridge_.noteIntendedVideoURL(url); }
+    void preferBrowser(YouTubeBrowser browser) override { bridge_.preferBrowser(browser); }
+
+    void clearTargetUUIDHint(const QString& reason) override { bridge_.clearTargetUUIDHint(reason); }
+    void dumpRecentEvents(const QString& reason) override { bridge_.dumpRecentEvents(reason); }
+
+    bool safariRecoveryStandsDown() const override { return bridge_.safariStandsDown(); }
+
+private:
+    YouTubeSafariExtensionBridge& bridge_;
+};
+
+} // namespace
+
+std::unique_ptr<YouTubeBridgeLink> YouTubeBridgeLink::over(YouTubeSafariExtensionBridge& bridge)
+{
+    return std::make_unique<BridgeLink>(bridge);
+}
+
+} // namespace larkspin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bridge/YouTubeBrowser.h"
+#include "bridge/YouTubePlaybackState.h"
+#include "bridge/wire/YouTubeBridgeCommand.h"
+#include "bridge/wire/YouTubeCommandAck.h"
+#include "bridge/wire/YouTubeTabState.h"
+#include "core/async/Clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace larkspin {
+
+class YouTubeSafariExtensionBridge;
+
+// What the YouTube controller and the coordinator's YouTube driver use of
+// the browser bridge. The app hands them the bridge itself
+// (YouTubeBridgeLink::over); tests hand them a fake tab.
+class YouTubeBridgeLink : public QObject {
+    Q_OBJECT
+public:
+    struct Status {
+        bool connected = false;
+        bool ready = false;
+        std::optional<QString> lastError;
+    };
+
+    using QObject::QObject;
+    ~YouTubeBridgeLink() override = default;
+
+    // The real bridge behind this interface; it must outlive the link.
+    static std::unique_ptr<YouTubeBridgeLink> over(YouTubeSafariExtensionBridge& bridge);
+
+    virtual std::optional<YouTubeTabState> lastState() const = 0;
+    virtual std::optional<YouTubePlaybackState> playbackState() const = 0;
+    virtual Status status() const = 0;
+
+    virtual void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params) = 0;
+    // None after `timeout`, or when the relay goes.
+    virtual QCoro::Task<std::optional<YouTubeCommandAck>> sendCommandAwaitAck(
+        YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params,
+        Clock::Duration timeout) = 0;
+    virtual void requestState() = 0;
+    virtual QCoro::Task<bool> ensureReady(Clock::Duration timeout) = 0;
+    virtual void reconnectExtensionIfNeeded() = 0;
+    virtual QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms) = 0;
+
+    virtual void wakeYouTubeTab(bool userInitiated) = 0;
+    virtual void wakeYouTubeTabRestoringAutoplayCredit() = 0;
+    virtual void armCreditWake(const QString& reason) = 0;
+    virtual void noteIntendedVideoURL(const QString& url) = 0;
+    virtual void preferBrowser(YouTubeBrowser browser) = 0;
+
+    virtual void clearTargetUUIDHint(const QString& reason) = 0;
+    virtual void dumpRecentEvents(const QString& reason) = 0;
+
+    // Whether the system's remote command for Safari must stand down
+    // (Chromium is the YouTube browser, chosen or in use).
+    virtual bool safariRecoveryStandsDown() const = 0;
+
+signals:
+    void lastStateChanged();
+};
+
+} // namespace larkspin
