@@ -32,6 +32,8 @@
 #include "scrobbling/ScrobbleDispatcher.h"
 #include "scrobbling/ScrobblePreferences.h"
 #include "scrobbling/ScrobbleStore.h"
+#include "sources/youtube/YouTubeBridgeLink.h"
+#include "sources/youtube/YouTubeController.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
@@ -348,6 +350,10 @@ NowPlayingService* AppDelegate::nowPlaying()
         return self ? self->bridgeTabState() : std::nullopt;
     };
     youtubeHooks.powerStatus = powerStatus_.get();
+    // The bridge starts after the coordinator: the driver asks for it at each action.
+    youtubeHooks.controller = [self]() -> YouTubeController* {
+        return self ? self->youtubeController_.get() : nullptr;
+    };
     youtubeHooks.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
         if (self) {
             self->openInBrowser(url, browser);

@@ -93,6 +93,8 @@ class SubsonicTrustStore;
 class SystemNowPlaying;
 class UserDefaults;
 class YouTubeSafariExtensionBridge;
+class YouTubeBridgeLink;
+class YouTubeController;
 
 // The spine of the application: creates and owns every long-lived object,
 // runs the start-up sequence, wires the objects to each other, and manages
@@ -355,6 +357,9 @@ private:
     // the companion extension runs in.
     std::unique_ptr<QSettings> defaults_;
     std::shared_ptr<YouTubeSafariExtensionBridge> bridge_;
+    // The bridge as the YouTube driver uses it, and the controller over it.
+    std::unique_ptr<YouTubeBridgeLink> bridgeLink_;
+    std::unique_ptr<YouTubeController> youtubeController_;
     std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
 
     // The panel's content.

@@ -9,6 +9,11 @@
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "platform/linux/QtKeychainBackend.h"
+#include "settings/SettingsStore.h"
+#include "sources/youtube/YouTubeBridgeLink.h"
+#include "sources/youtube/YouTubeController.h"
+
+#include <QPointer>
 
 namespace larkspin {
 
@@ -26,6 +31,23 @@ void AppDelegate::startServices()
     settings.defaults = defaults_.get();
     settings.browsers = browserLauncher_;
     bridge_ = std::make_shared<YouTubeSafariExtensionBridge>(*clock_, std::move(settings));
+    // The bridge asks which browser plays YouTube now and what the user
+    // prefers, for its routing and Safari's stand-down.
+    const QPointer<AppDelegate> self(this);
+    bridge_->setBrowserCallbacks(
+        [self]() {
+            if (!self) {
+                return YouTubeBrowser::safari;
+            }
+            return YouTubeBrowserRouter::currentBrowser(self->settingsStore_->youtubeBrowserPreference(),
+                                                        *self->defaults_,
+                                                        static_cast<double>(self->clock_->nowMs()) / 1000.0);
+        },
+        [self]() {
+            return self ? self->settingsStore_->youtubeBrowserPreference() : YouTubeBrowserPreference::automatic;
+        });
+    bridgeLink_ = YouTubeBridgeLink::over(*bridge_);
+    youtubeController_ = std::make_unique<YouTubeController>(*bridgeLink_);
     bridge_->start();
     chromeSupport_ = std::make_shared<ChromeExtensionSupport>();
     chromeSupport_->registerIfNeeded();

@@ -41,6 +41,14 @@ bool blank(const QString& text)
 
 YouTubeDriver::YouTubeDriver(SettingsStore& settings, Hooks hooks) : settings_(settings), hooks_(std::move(hooks)) {}
 
+YouTubeDriver::~YouTubeDriver()
+{
+    QObject::disconnect(following_);
+    if (commandStop_) {
+        commandStop_->request_stop();
+    }
+}
+
 double YouTubeDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
 {
     return PollIntervalPolicy::interval(source(), shown, lyricsActive, false);

@@ -13,6 +13,8 @@
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
+#include "tests/support/youtube/FakeYouTubeBridge.h"
+#include "sources/youtube/YouTubeController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +80,17 @@ protected:
     YouTubeBrowser youtubeBrowser = YouTubeBrowser::safari;
     std::vector<std::pair<QString, YouTubeBrowser>> opened;
     AppNotifications notifications;
+    // The browser bridge with one scripted YouTube tab, and the controller
+    // over it; until youtubeBridgeStarted the driver finds no controller.
+    FakeYouTubeBridge youtubeTab{clock};
+    YouTubeController youtubeController{youtubeTab};
+    bool youtubeBridgeStarted = true;
+    // The system's remote command for Safari: whether the adapter is there,
+    // whether a send reaches a matching entry (and then plays or pauses the
+    // tab), and every command sent.
+    bool remoteAvailable = false;
+    bool remoteDelivers = false;
+    std::vector<MediaRemoteFallback::Command> remoteSent;
     std::unique_ptr<NowPlayingService> service;
     // The drivers the coordinator owns, for the calls only they answer.
     SpotifyDriver* spotifyDriver = nullptr;
@@ -110,6 +123,19 @@ protected:
         youtubeHooks.currentBrowser = [this] { return youtubeBrowser; };
         youtubeHooks.openInBrowser = [this](const QString& url, YouTubeBrowser browser) {
             opened.emplace_back(url, browser);
+        };
+        youtubeHooks.controller = [this]() -> YouTubeController* {
+            return youtubeBridgeStarted ? &youtubeController : nullptr;
+        };
+        youtubeHooks.remoteCommandAvailable = [this] { return remoteAvailable; };
+        youtubeHooks.sendRemoteCommand = [this](MediaRemoteFallback::Command command, std::optional<QString>,
+                                                double) -> QCoro::Task<bool> {
+            remoteSent.push_back(command);
+            if (remoteDelivers) {
+                youtubeTab.actOnPage(command == MediaRemoteFallback::Command::play ? YouTubeBridgeCommandName::play
+                                                                                   : YouTubeBridgeCommandName::pause);
+            }
+            co_return remoteDelivers;
         };
         auto youtube = std::make_unique<YouTubeDriver>(*settings, std::move(youtubeHooks));
         youtubeDriver = youtube.get();

@@ -76,6 +76,13 @@ void FakeYouTubeBridge::report()
     emit lastStateChanged();
 }
 
+void FakeYouTubeBridge::actOnPage(YouTubeBridgeCommandName name)
+{
+    if (act(name, std::nullopt)) {
+        report();
+    }
+}
+
 void FakeYouTubeBridge::ageLastReport(qint64 ageMs)
 {
     if (lastState_) {

@@ -51,6 +51,9 @@ public:
     void openTab(const QString& url, bool playing);
     // The tab goes away: no state, no scan finds it.
     void closeTab();
+    // Something other than the bridge (the system's remote command, the
+    // user in the page) plays or pauses the tab; it reports at once.
+    void actOnPage(YouTubeBridgeCommandName name);
     // Reports the tab's current state now (a fresh stamp).
     void report();
     // Makes the last report `ageMs` old without a new one.
