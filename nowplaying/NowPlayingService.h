@@ -94,6 +94,8 @@ public:
 
     // Commands.
     void send(PlayerAction action);
+    // Plays a chosen address in the selected source (a YouTube watch page).
+    void play(const QString& url);
     // Moves the selected source to `seconds`, clamped to the track, and shows
     // the new position at once.
     void seek(double seconds);

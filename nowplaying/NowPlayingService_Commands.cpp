@@ -53,6 +53,13 @@ void NowPlayingService::send(PlayerAction action)
     driver->handle(action);
 }
 
+void NowPlayingService::play(const QString& url)
+{
+    if (SourceDriver* driver = selectedDriver()) {
+        driver->playURL(url);
+    }
+}
+
 void NowPlayingService::applyOptimisticTransportState(PlayerAction action)
 {
     QString next;

@@ -51,6 +51,8 @@ public:
     // A seek to `seconds` (clamped to the track), shown through the host
     // when the source takes it.
     virtual void seek(double seconds) = 0;
+    // Plays a chosen address (a video, a list entry) in this source.
+    virtual void playURL(const QString& url) {}
     // A repeat mode the user asked for.
     virtual void requestRepeatMode(RepeatModeState target) {}
     // The line a transport button shows when it cannot work now.

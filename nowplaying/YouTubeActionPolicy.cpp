@@ -5,6 +5,9 @@
 #include "core/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 #include <algorithm>
 
 namespace larkspin::YouTubeActionPolicy {
@@ -174,6 +177,31 @@ std::optional<QString> stepBack(History& history, const QString& shownURL)
     history.index = i - 1;
     history.pendingTarget = history.urls.at(i - 1);
     return history.pendingTarget;
+}
+
+std::optional<QString> autoplayURL(const QString& url)
+{
+    const QString trimmed = url.trimmed();
+    if (!YouTubeURLPolicy::isYouTubeURL(trimmed)) {
+        return std::nullopt;
+    }
+    QUrl parsed(trimmed, QUrl::StrictMode);
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    QUrlQuery query(parsed);
+    auto items = query.queryItems(QUrl::FullyEncoded);
+    const auto found = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item.first.compare(QLatin1String("autoplay"), Qt::CaseInsensitive) == 0;
+    });
+    if (found != items.end()) {
+        *found = {QStringLiteral("autoplay"), QStringLiteral("1")};
+    } else {
+        items.append({QStringLiteral("autoplay"), QStringLiteral("1")});
+    }
+    query.setQueryItems(items);
+    parsed.setQuery(query);
+    return parsed.toString(QUrl::FullyEncoded);
 }
 
 QString messageForCommandError(const QString& error, bool chromiumStandsIn, const QString& siteDomain)

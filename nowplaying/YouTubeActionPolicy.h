@@ -81,6 +81,11 @@ void record(History& history, const QString& url);
 // oldest. Moves the index and notes the pending target.
 std::optional<QString> stepBack(History& history, const QString& shownURL);
 
+// ---- playing an address
+// The address with its first "autoplay" item (any case) set to 1 in place,
+// or one appended; none for an address that is not YouTube's.
+std::optional<QString> autoplayURL(const QString& url);
+
 // ---- texts
 // The user's line for a page's error code; empty: show nothing.
 QString messageForCommandError(const QString& error, bool chromiumStandsIn, const QString& siteDomain);

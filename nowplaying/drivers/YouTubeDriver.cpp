@@ -47,6 +47,9 @@ YouTubeDriver::~YouTubeDriver()
     if (commandStop_) {
         commandStop_->request_stop();
     }
+    if (openStop_) {
+        openStop_->request_stop();
+    }
 }
 
 double YouTubeDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const

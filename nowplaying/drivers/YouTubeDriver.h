@@ -35,6 +35,13 @@ class YouTubeDriver final : public SourceDriver {
 public:
     static constexpr char cacheFileName[] = "state.json";
 
+    struct ChromeFacts {
+        std::optional<QString> launchTarget; // the Chromium browser to start; none installed
+        QString browserName;
+        bool running = false; // the extension's browser runs
+        bool seen = false;    // the extension connected within 30 days
+    };
+
     struct Hooks {
         // The bridge's newest tab state; empty: none.
         std::function<std::optional<YouTubeTabState>()> tabState;
@@ -51,6 +58,10 @@ public:
         // The system's remote command for Safari's now-playing entry. Empty
         // members use MediaRemoteFallback's adapter.
         std::function<bool()> remoteCommandAvailable;
+        // What the system says of the Chromium browsers, and the background
+        // start of one with an address. Empty members ask the system.
+        std::function<ChromeFacts()> chromeFacts;
+        std::function<void(const QString& bundleID, const QString& url)> launchInBackground;
         std::function<QCoro::Task<bool>(MediaRemoteFallback::Command, std::optional<QString> expectedTitle,
                                         double timeout)>
             sendRemoteCommand;
@@ -70,6 +81,7 @@ public:
     Clock::Duration publishDelay() const override { return Clock::Duration(40); }
     void forgetLastReading() override {}
     void handle(PlayerAction action) override;
+    void playURL(const QString& url) override;
     void seek(double seconds) override;
     void requestRepeatMode(RepeatModeState target) override;
     std::optional<StatusDisplay> deadButtonFeedback() const override;
@@ -157,6 +169,15 @@ private:
     std::optional<QString> remoteExpectedTitle(const std::optional<QString>& expectedVideoID) const;
     void resyncAfterFailure(bool targetPlaying);
 
+    // ---- playing an address
+    enum class ChromeReadiness { ready, blocked, fallbackToSafari };
+    QCoro::Task<void> openTask(QString commandURL, std::optional<QString> videoID, bool useChrome,
+                               std::shared_ptr<std::stop_source> stop, std::stop_token alive);
+    QCoro::Task<ChromeReadiness> ensureChromeForPlay(QString commandURL, std::optional<QString> videoID, Run run);
+    ChromeFacts chromeFacts() const;
+    void launchInBackground(const QString& bundleID, const QString& url);
+    void persistResumeURL(const QString& url);
+
     // ---- what the display shows meanwhile
     void applyTabState(const YouTubeTabState& state);
     void pollTabState();
@@ -207,6 +228,13 @@ private:
     Clock::TimerHandle navigationRelease_;
     YouTubeActionPolicy::History history_;
     std::function<bool(PlayerAction)> queueTransportHandler_;
+    // Playing an address: the running open, the last request (for the
+    // duplicate tap) and the last background start.
+    std::shared_ptr<std::stop_source> openStop_;
+    QString lastOpenRequestVideoID_;
+    qint64 lastOpenRequestAtMs_ = 0;
+    std::optional<qint64> hiddenTabStartedAtMs_;
+    QString lastYouTubeURL_;
     QPointer<YouTubeController> followed_;
     QMetaObject::Connection following_;
 };

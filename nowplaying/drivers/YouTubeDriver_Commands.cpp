@@ -684,6 +684,7 @@ bool YouTubeDriver::hasResumeContext() const
     const QString candidates[] = {
         host().displayState().url,
         s ? s->url : QString(),
+        lastYouTubeURL_,
         cache_ ? cache_->url : QString(),
         history_.urls.isEmpty() ? QString() : history_.urls.last(),
     };

@@ -22,6 +22,10 @@ public:
         return {status.connected, status.ready, status.lastError};
     }
 
+    bool hasChromeConnection() const override { return bridge_.hasChromeConnection(); }
+    bool hasSafariConnection() const override { return bridge_.safariConnectionCount() > 0; }
+    std::optional<QString> chromeBrowser() const override { return bridge_.chromeBrowserBundleID(); }
+
     void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params) override
     {
         bridge_.sendCommand(command, std::move(params));

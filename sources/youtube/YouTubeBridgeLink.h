@@ -38,6 +38,12 @@ public:
     virtual std::optional<YouTubeTabState> lastState() const = 0;
     virtual std::optional<YouTubePlaybackState> playbackState() const = 0;
     virtual Status status() const = 0;
+    // A Chromium extension holds the bridge's Chrome slot / a Safari relay
+    // is connected.
+    virtual bool hasChromeConnection() const = 0;
+    virtual bool hasSafariConnection() const = 0;
+    // The connected Chromium browser's identifier, when one is connected.
+    virtual std::optional<QString> chromeBrowser() const = 0;
 
     virtual void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params) = 0;
     // None after `timeout`, or when the relay goes.

@@ -91,6 +91,10 @@ protected:
     bool remoteAvailable = false;
     bool remoteDelivers = false;
     std::vector<MediaRemoteFallback::Command> remoteSent;
+    // What the system says of Chromium, and every background start.
+    YouTubeDriver::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
+                                           true};
+    std::vector<std::pair<QString, QString>> backgroundStarts;
     std::unique_ptr<NowPlayingService> service;
     // The drivers the coordinator owns, for the calls only they answer.
     SpotifyDriver* spotifyDriver = nullptr;
@@ -128,6 +132,10 @@ protected:
             return youtubeBridgeStarted ? &youtubeController : nullptr;
         };
         youtubeHooks.remoteCommandAvailable = [this] { return remoteAvailable; };
+        youtubeHooks.chromeFacts = [this] { return chromeFacts; };
+        youtubeHooks.launchInBackground = [this](const QString& bundleID, const QString& url) {
+            backgroundStarts.emplace_back(bundleID, url);
+        };
         youtubeHooks.sendRemoteCommand = [this](MediaRemoteFallback::Command command, std::optional<QString>,
                                                 double) -> QCoro::Task<bool> {
             remoteSent.push_back(command);

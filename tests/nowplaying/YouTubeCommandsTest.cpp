@@ -431,3 +431,96 @@ TEST(YouTubeActionPolicy, CommandErrorTexts)
     EXPECT_EQ(Policy::messageForCommandError(QStringLiteral("the page said no"), false, site),
               QStringLiteral("the page said no"));
 }
+
+TEST_F(YouTubeCommands, PlayingAnAddressOpensItWithoutFocusConfirmsTheVideoAndPlays)
+{
+    youtubeBrowser = YouTubeBrowser::chrome;
+    startOn('a', false);
+    service->play(QStringLiteral("  ") + video('d') + QStringLiteral("\n"));
+    settle();
+    EXPECT_TRUE(service->displayState().metaLoading) << "Loading... while the tab opens it";
+    service->play(video('d'));
+    EXPECT_TRUE(saw(QStringLiteral("play(url:) duplicate tap ignored video=ddddddddddd")));
+    run(1500ms);
+
+    ASSERT_GE(youtubeTab.sent().size(), 1u);
+    const auto& open = youtubeTab.sent()[0];
+    EXPECT_EQ(open.name, Name::openURL);
+    ASSERT_TRUE(open.params);
+    EXPECT_EQ(open.params->url, video('d') + QStringLiteral("&autoplay=1"));
+    EXPECT_EQ(open.params->allowFocus, false);
+    EXPECT_EQ(youtubeTab.sentNames().count(QStringLiteral("openURL")), 1);
+    EXPECT_EQ(service->displayState().url, video('d') + QStringLiteral("&autoplay=1"));
+    EXPECT_EQ(service->displayState().state, QStringLiteral("playing"));
+    EXPECT_FALSE(service->displayState().pending);
+    EXPECT_TRUE(youtubeDriver->history().urls.contains(video('d')));
+
+    service->play(QStringLiteral("https://www.youtube.com/?autoplay=1"));
+    EXPECT_TRUE(saw(QStringLiteral("play(url:) refused bare home page url=https://www.youtube.com/?autoplay=1")));
+}
+
+TEST_F(YouTubeCommands, ChromiumReadinessForAnAddress)
+{
+    struct Case {
+        const char* label;
+        YouTubeBrowserPreference preference;
+        bool installed, running, backgroundStart;
+        bool connectsAfterStart;
+        int starts;
+        bool opened;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"chosen, closed, started in the background", YouTubeBrowserPreference::chrome, true, false, true, true, 1,
+         true, "chrome play: extension connected"},
+        {"chosen, closed, background start off", YouTubeBrowserPreference::chrome, true, false, false, true, 0, false,
+         "chrome play: browser not running and background start is off"},
+        {"chosen, never connects", YouTubeBrowserPreference::chrome, true, false, true, false, 1, false,
+         "chrome play: extension did not connect within 12.0s"},
+        {"automatic, closed: Safari, which has no tab here", YouTubeBrowserPreference::automatic, true, false, true,
+         true, 0, false, "openURL in-place load failed; no-navigation policy - reporting not connected"},
+        {"chosen, not installed", YouTubeBrowserPreference::chrome, false, false, true, true, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        service.reset();
+        settings.reset();
+        lines.clear();
+        backgroundStarts.clear();
+        makeSettings(PlaybackSource::youtube);
+        settings->setYoutubeBrowserPreference(c.preference);
+        settings->setSpotifyBackgroundLaunchEnabled(c.backgroundStart);
+        youtubeBrowser = YouTubeBrowser::chrome;
+        chromeFacts.launchTarget =
+            c.installed ? std::optional(QStringLiteral("org.chromium.Chromium")) : std::nullopt;
+        chromeFacts.running = c.running;
+        youtubeTab.setChromeConnected(false);
+        youtubeTab.closeTab();
+        youtubeTab.setTabScans({false});
+        const auto sentBefore = youtubeTab.sent().size();
+        start(PlaybackSource::youtube);
+
+        service->play(video('e'));
+        for (int i = 0; i < 40; ++i) {
+            advance(50ms);
+            if (!backgroundStarts.empty() && c.connectsAfterStart && !youtubeTab.hasChromeConnection()) {
+                // The browser comes up with the address and its extension connects.
+                youtubeTab.setChromeConnected(true);
+                youtubeTab.openTab(backgroundStarts.back().second, false);
+            }
+        }
+        if (!c.line) {
+            ASSERT_TRUE(service->transientStatus());
+            EXPECT_EQ(service->transientStatus()->primary, QStringLiteral("Chrome isn't installed"));
+        }
+        run(15s);
+        EXPECT_EQ(static_cast<int>(backgroundStarts.size()), c.starts);
+        const bool opened = youtubeTab.sent().size() > sentBefore;
+        EXPECT_EQ(opened, c.opened);
+        if (c.line) {
+            EXPECT_TRUE(saw(QString::fromLatin1(c.line))) << youtubeLines().join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    youtubeTab.setTabScans({});
+    youtubeTab.setChromeConnected(true);
+}

@@ -83,6 +83,13 @@ public:
     std::optional<YouTubeTabState> lastState() const override { return lastState_; }
     std::optional<YouTubePlaybackState> playbackState() const override { return std::nullopt; }
     Status status() const override { return status_; }
+    bool hasChromeConnection() const override { return chromeConnected_; }
+    bool hasSafariConnection() const override { return false; }
+    std::optional<QString> chromeBrowser() const override
+    {
+        return chromeConnected_ ? std::optional(QStringLiteral("org.chromium.Chromium")) : std::nullopt;
+    }
+    void setChromeConnected(bool connected) { chromeConnected_ = connected; }
     void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params) override;
     QCoro::Task<std::optional<YouTubeCommandAck>> sendCommandAwaitAck(
         YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params,
@@ -122,6 +129,7 @@ private:
     std::deque<bool> tabScans_;
     std::optional<Clock::Duration> stateRequestLag_ = Clock::Duration(30);
     bool safariStandsDown_ = true;
+    bool chromeConnected_ = true;
     Script script_;
     std::vector<Sent> sent_;
     int stateRequests_ = 0;
