@@ -59,6 +59,8 @@
 #include "ui/setup/CacheClearer.h"
 #include "ui/setup/SettingsPageServices.h"
 #include "ui/setup/SetupModel.h"
+#include "sources/youtube/YouTubeBridgeLink.h"
+#include "sources/youtube/YouTubeController.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "platform/FolderChooser.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -270,6 +272,10 @@ AppDelegate::~AppDelegate()
     for (const auto& c : connections_) {
         disconnect(c);
     }
+    // The YouTube driver asks for the controller after every wait; from here
+    // on it finds none, also when the bridge's end resumes its waits.
+    youtubeController_.reset();
+    bridgeLink_.reset();
     // Its grabs go back while the registrar it holds them with still exists.
     hotKeys_.reset();
     if (window_) {

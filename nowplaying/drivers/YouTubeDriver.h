@@ -147,6 +147,10 @@ private:
                                            Run run);
     void applyAck(const Ack& ack);
     QCoro::Task<std::optional<bool>> freshPlayingState(double timeout, Run run);
+    // The pause between two looks at the tab's reports: at most `most`,
+    // ended early by a new report or the run's cancellation, so a wait
+    // answers as soon as the tab does.
+    QCoro::Task<void> pauseForReport(Clock::Duration most, Run run);
     bool resolvedPlayingState(qint64 maxAgeMs) const;
     bool hasRecentTabState(qint64 maxAgeMs) const;
     bool hasResumeContext() const;

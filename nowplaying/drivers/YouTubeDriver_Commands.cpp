@@ -262,6 +262,11 @@ QCoro::Task<void> YouTubeDriver::execute(PlayerAction action, Run run)
         if (token) {
             finishNavigationLock(*token, true);
         }
+        // The prediction shown on admission must not outlive a refusal:
+        // the display goes back to what the tab last said.
+        if (action == PlayerAction::toggle || action == PlayerAction::resume) {
+            resyncAfterFailure(host().displayState().state == QLatin1String("playing"));
+        }
     };
     if (!acquireActionLock(action)) {
         refuse(QStringLiteral("youtube action=%1 throttled (action lock)").arg(name));
@@ -625,6 +630,20 @@ void YouTubeDriver::applyAck(const Ack& ack)
     }
 }
 
+QCoro::Task<void> YouTubeDriver::pauseForReport(Clock::Duration most, Run run)
+{
+    // Owned by the signal's handler as well: a report resumes this
+    // coroutine from inside the handler, which may end its frame.
+    auto wake = std::make_shared<std::stop_source>();
+    std::stop_callback onCancel(run.cancel, [wake] { wake->request_stop(); });
+    QMetaObject::Connection report;
+    if (YouTubeBridgeLink* bridge = link()) {
+        report = QObject::connect(bridge, &YouTubeBridgeLink::lastStateChanged, [wake] { wake->request_stop(); });
+    }
+    co_await host().clock().sleep(most, wake->get_token());
+    QObject::disconnect(report);
+}
+
 QCoro::Task<std::optional<bool>> YouTubeDriver::freshPlayingState(double timeout, Run run)
 {
     YouTubeBridgeLink* bridge = link();
@@ -646,7 +665,7 @@ QCoro::Task<std::optional<bool>> YouTubeDriver::freshPlayingState(double timeout
             s && YouTubeURLPolicy::isYouTubeURL(s->url) && s->updatedAtMs > baseline) {
             co_return s->playing;
         }
-        co_await host().clock().sleep(Clock::Duration(60), run.cancel);
+        co_await pauseForReport(Clock::Duration(60), run);
         if (run.gone()) {
             co_return std::nullopt;
         }
@@ -802,7 +821,7 @@ QCoro::Task<bool> YouTubeDriver::waitForPlaybackState(bool targetPlaying, qint64
             bridge->requestState();
             lastRequest = now;
         }
-        co_await host().clock().sleep(Clock::Duration(90), run.cancel);
+        co_await pauseForReport(Clock::Duration(90), run);
         if (run.gone()) {
             co_return false;
         }
@@ -824,7 +843,7 @@ QCoro::Task<void> YouTubeDriver::waitForEventState(double timeout, Run run)
             clearTransientLoading(false);
             co_return;
         }
-        co_await host().clock().sleep(Clock::Duration(80), run.cancel);
+        co_await pauseForReport(Clock::Duration(80), run);
         if (run.gone()) {
             co_return;
         }

@@ -81,6 +81,21 @@ TEST_F(YouTubeCommands, TogglePublishesItsPredictionAtOnceAndTheAcknowledgementC
     EXPECT_TRUE(saw(QStringLiteral("youtube action=toggle path=extension target=play")));
 }
 
+TEST_F(YouTubeCommands, AToggleRefusedByItsLockTakesItsPredictionBack)
+{
+    startOn('a', false);
+    service->send(PlayerAction::toggle);
+    run(200ms);
+    ASSERT_FALSE(youtubeDriver->isCommandInFlight());
+    ASSERT_EQ(service->displayState().state, QStringLiteral("playing"));
+
+    service->send(PlayerAction::toggle); // within 0.34 s of the first
+    settle();
+    EXPECT_TRUE(saw(QStringLiteral("youtube action=toggle throttled (action lock)")));
+    EXPECT_EQ(service->displayState().state, QStringLiteral("playing")) << "the tab still plays";
+    EXPECT_EQ(youtubeTab.sentNames(), QStringList{QStringLiteral("toggle")});
+}
+
 TEST_F(YouTubeCommands, OneActionRunsOneWaitsPlayPausePressesFoldAndRepeatsDrop)
 {
     startOn('a', false);
