@@ -360,6 +360,7 @@ NowPlayingService* AppDelegate::nowPlaying()
     youtubeHooks.controller = [self]() -> YouTubeController* {
         return self ? self->youtubeController_.get() : nullptr;
     };
+    youtubeHooks.currentBrowser = [self] { return self ? self->youtubeBrowserNow() : YouTubeBrowser::safari; };
     youtubeHooks.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
         if (self) {
             self->openInBrowser(url, browser);

@@ -360,6 +360,14 @@ private:
     // The bridge as the YouTube driver uses it, and the controller over it.
     std::unique_ptr<YouTubeBridgeLink> bridgeLink_;
     std::unique_ptr<YouTubeController> youtubeController_;
+    // The browser that plays YouTube, as the system last said.
+    struct BrowserAnswer {
+        YouTubeBrowser browser;
+        YouTubeBrowserPreference preference;
+        qint64 atMs = 0;
+    };
+    std::optional<BrowserAnswer> youtubeBrowserAnswer_;
+    YouTubeBrowser youtubeBrowserNow();
     std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
 
     // The panel's content.

@@ -35,14 +35,7 @@ void AppDelegate::startServices()
     // prefers, for its routing and Safari's stand-down.
     const QPointer<AppDelegate> self(this);
     bridge_->setBrowserCallbacks(
-        [self]() {
-            if (!self) {
-                return YouTubeBrowser::safari;
-            }
-            return YouTubeBrowserRouter::currentBrowser(self->settingsStore_->youtubeBrowserPreference(),
-                                                        *self->defaults_,
-                                                        static_cast<double>(self->clock_->nowMs()) / 1000.0);
-        },
+        [self]() { return self ? self->youtubeBrowserNow() : YouTubeBrowser::safari; },
         [self]() {
             return self ? self->settingsStore_->youtubeBrowserPreference() : YouTubeBrowserPreference::automatic;
         });
@@ -64,6 +57,23 @@ void AppDelegate::openInBrowser(const QString& url, YouTubeBrowser browser)
 {
     const std::optional<QString> connected = bridge_ ? bridge_->chromeBrowserBundleID() : std::nullopt;
     YouTubeBrowserRouter::openInFront(url, browser, *defaults_, connected, *browserLauncher_);
+}
+
+YouTubeBrowser AppDelegate::youtubeBrowserNow()
+{
+    // Asking the system starts programs (the default browser's query), and
+    // the bridge asks at every command and status check: the answer holds
+    // for a while, and at once changes with the user's preference.
+    constexpr qint64 kBrowserAnswerMs = 30'000;
+    const YouTubeBrowserPreference preference = settingsStore_->youtubeBrowserPreference();
+    const qint64 now = clock_->nowMs();
+    if (!youtubeBrowserAnswer_ || youtubeBrowserAnswer_->preference != preference
+        || now - youtubeBrowserAnswer_->atMs >= kBrowserAnswerMs || now < youtubeBrowserAnswer_->atMs) {
+        youtubeBrowserAnswer_ = BrowserAnswer{
+            YouTubeBrowserRouter::currentBrowser(preference, *defaults_, static_cast<double>(now) / 1000.0),
+            preference, now};
+    }
+    return youtubeBrowserAnswer_->browser;
 }
 
 std::optional<YouTubeTabState> AppDelegate::bridgeTabState() const
