@@ -539,3 +539,36 @@ TEST_F(YouTubeCommands, ChromiumReadinessForAnAddress)
     youtubeTab.setTabScans({});
     youtubeTab.setChromeConnected(true);
 }
+
+TEST_F(YouTubeCommands, AStopEndsTheLastEventWaitAtOnce)
+{
+    startOn('a', false);
+    // The page acknowledges play but never plays, and answers no state
+    // request: the resume climbs the whole ladder to its last event wait.
+    youtubeTab.setStateRequestAnswer(std::nullopt);
+    youtubeTab.setScript([](const auto&) {
+        Reaction r;
+        r.acts = false;
+        r.reportAfter.reset();
+        return r;
+    });
+    service->send(PlayerAction::resume);
+    const QString lastStep = QStringLiteral("youtube resume state not confirmed target=playing");
+    for (int i = 0; i < 1000 && !saw(lastStep); ++i) {
+        advance(10ms);
+    }
+    ASSERT_TRUE(saw(lastStep)) << youtubeLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(youtubeDriver->isCommandInFlight());
+
+    // A press more than 3 s after the resume lets it go: the event wait,
+    // whose pauses no longer pause once stopped, must end rather than spin
+    // until its deadline on the frozen clock.
+    const int requestsBefore = youtubeTab.stateRequests();
+    service->send(PlayerAction::next);
+    settle();
+    EXPECT_TRUE(linesWith(QStringLiteral("youtube stale in-flight reset action=resume")).size() == 1);
+    EXPECT_TRUE(saw(QStringLiteral("youtube action=next path=extension")));
+    EXPECT_FALSE(saw(QStringLiteral("youtube resync after unconfirmed command state=paused")))
+        << "a stopped run changes nothing further";
+    EXPECT_EQ(youtubeTab.stateRequests(), requestsBefore) << "nor asks the tab again";
+}
