@@ -32,8 +32,6 @@
 #include "scrobbling/ScrobbleDispatcher.h"
 #include "scrobbling/ScrobblePreferences.h"
 #include "scrobbling/ScrobbleStore.h"
-#include "sources/youtube/YouTubeBridgeLink.h"
-#include "sources/youtube/YouTubeController.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
