@@ -150,6 +150,11 @@ TEST_F(SystemScrobblerPeer, ARealPlayersSongIsAnOtherAppsSessionThatFollowsPause
     EXPECT_EQ(ends[0].reason, QStringLiteral("system-idle"));
     EXPECT_EQ(ends[0].onlyKey, begins[0].track.trackKey);
     EXPECT_EQ(sessions.ofKind(QStringLiteral("begin")).size(), 1u);
+
+    // A reading may still be under way: it refers to this test's locals, so
+    // it ends, and no other begins, before they go.
+    EXPECT_TRUE(spinUntil([&] { return done; }, 15000));
+    scrobbler.reset();
 }
 
 } // namespace
