@@ -1,0 +1,271 @@
+#include "ui/onboarding/OnboardingPlayPolicy.h"
+
+namespace larkspin::OnboardingPlayPolicy {
+
+namespace {
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+QString capsuleTitle(Capsule capsule)
+{
+    switch (capsule) {
+    case Capsule::moveAndReopen: return text("Move and reopen");
+    case Capsule::openSafariSettings: return text("Open Safari Settings");
+    case Capsule::openYouTube: return text("Open YouTube");
+    case Capsule::allowAndPlay: return text("Allow and play");
+    case Capsule::openSpotifyAndPlay: return text("Open Spotify and play");
+    case Capsule::getSpotify: return text("Get Spotify");
+    case Capsule::openAutomationSettings: return text("Open Automation settings");
+    case Capsule::next: return text("Continue");
+    }
+    return text("Continue");
+}
+
+QString capsuleName(Capsule capsule)
+{
+    switch (capsule) {
+    case Capsule::moveAndReopen: return text("moveAndReopen");
+    case Capsule::openSafariSettings: return text("openSafariSettings");
+    case Capsule::openYouTube: return text("openYouTube");
+    case Capsule::allowAndPlay: return text("allowAndPlay");
+    case Capsule::openSpotifyAndPlay: return text("openSpotifyAndPlay");
+    case Capsule::getSpotify: return text("getSpotify");
+    case Capsule::openAutomationSettings: return text("openAutomationSettings");
+    case Capsule::next: return text("next");
+    }
+    return text("next");
+}
+
+const std::array<YouTubeStep, 3>& allYouTubeSteps()
+{
+    static const std::array<YouTubeStep, 3> steps{YouTubeStep::turnOnExtension, YouTubeStep::allowOnYouTube,
+                                                  YouTubeStep::playSomething};
+    return steps;
+}
+
+QString chordLineName(ChordLine line)
+{
+    switch (line) {
+    case ChordLine::proved: return text("proved");
+    case ChordLine::ready: return text("ready");
+    case ChordLine::unavailable: return text("unavailable");
+    case ChordLine::off: return text("off");
+    }
+    return text("off");
+}
+
+const QStringList& offeredSources()
+{
+    static const QStringList sources{text("youtube"), text("music"), text("spotify")};
+    return sources;
+}
+
+bool isOffered(const QString& raw)
+{
+    return offeredSources().contains(raw);
+}
+
+AppSourcePage musicPage(Consent consent, Attempt attempt, bool playing)
+{
+    const QString base = text("macOS asks once to let Larkspin control Music.");
+    switch (consent) {
+    case Consent::notAsked:
+        return {base, std::nullopt, false, Capsule::allowAndPlay};
+    case Consent::refused:
+        return {base, text("Control was refused"), true, Capsule::openAutomationSettings};
+    case Consent::allowed:
+        break;
+    }
+    const QString allowed = text("Apple Music allowed");
+    if (playing) {
+        return {base, allowed, false, Capsule::next};
+    }
+    switch (attempt) {
+    case Attempt::none: return {base, allowed, false, Capsule::allowAndPlay};
+    case Attempt::pending: return {base, allowed, false, Capsule::next};
+    case Attempt::settled: return {text("Pick a song in Music. It shows up here."), allowed, false, Capsule::next};
+    }
+    return {base, allowed, false, Capsule::next};
+}
+
+Consent musicConsent(bool automationGranted, const std::optional<MusicAutomationStatus>& lastStatus)
+{
+    if (automationGranted) {
+        return Consent::allowed;
+    }
+    if (lastStatus && lastStatus->kind == MusicAutomationStatus::Kind::denied) {
+        return Consent::refused;
+    }
+    return Consent::notAsked;
+}
+
+AppSourcePage spotifyPage(const SpotifyInputs& in)
+{
+    const QString opens = text("Spotify opens, then macOS asks once.");
+    const QString base = in.running ? text("macOS will ask once.") : opens;
+    if (!in.installed) {
+        return {opens, text("Spotify app not installed"), true, Capsule::getSpotify};
+    }
+    if (in.consent == Consent::refused) {
+        return {base, text("Control was refused"), true, Capsule::openAutomationSettings};
+    }
+    if (in.consent == Consent::notAsked) {
+        if (in.attempt == Attempt::settled && !in.running) {
+            return {text("Open Spotify, then press this again."), std::nullopt, false, Capsule::openSpotifyAndPlay};
+        }
+        return {base, std::nullopt, false, Capsule::openSpotifyAndPlay};
+    }
+    const QString allowed = text("Spotify allowed");
+    if (in.playing) {
+        return {base, allowed, false, Capsule::next};
+    }
+    switch (in.attempt) {
+    case Attempt::none: return {base, allowed, false, Capsule::openSpotifyAndPlay};
+    case Attempt::pending: return {base, allowed, false, Capsule::next};
+    case Attempt::settled:
+        return {text("Pick a song in Spotify. It shows up here."), allowed, false, Capsule::openSpotifyAndPlay};
+    }
+    return {base, allowed, false, Capsule::next};
+}
+
+Consent spotifyConsent(const SpotifyConsentInputs& in)
+{
+    if (in.automationDenied) {
+        return Consent::refused;
+    }
+    if (in.probeRequested && !in.lastReadFailed && in.running) {
+        return Consent::allowed;
+    }
+    if (in.trackSource == PlaybackSource::spotify) {
+        return Consent::allowed;
+    }
+    return Consent::notAsked;
+}
+
+Capsule youtubeCapsule(const YouTubeFacts& facts)
+{
+    if (!facts.inApplications) {
+        return Capsule::moveAndReopen;
+    }
+    if (facts.tabConnected || facts.playing) {
+        return Capsule::next;
+    }
+    return facts.extensionEnabled ? Capsule::openYouTube : Capsule::openSafariSettings;
+}
+
+Capsule playCapsule(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice, const YouTubeFacts& facts,
+                    const std::optional<AppSourcePage>& appPage)
+{
+    if (!firstPick) {
+        return Capsule::next;
+    }
+    switch (*firstPick) {
+    case PlaybackSource::youtube: return showsBrowserChoice ? Capsule::next : youtubeCapsule(facts);
+    case PlaybackSource::music:
+    case PlaybackSource::spotify: return appPage ? appPage->capsule : Capsule::next;
+    case PlaybackSource::subsonic:
+    case PlaybackSource::localFiles: return Capsule::next;
+    }
+    return Capsule::next;
+}
+
+bool offersLater(bool onPlayPage, Capsule capsule)
+{
+    return onPlayPage && capsule != Capsule::next;
+}
+
+bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch)
+{
+    return onPlayPage && firstPick == PlaybackSource::youtube && chromeOfferIsSwitch;
+}
+
+ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable)
+{
+    if (pressesOnLivesPage > 0) {
+        return ChordLine::proved;
+    }
+    if (!hasEffectiveChord) {
+        return ChordLine::off;
+    }
+    return unavailable ? ChordLine::unavailable : ChordLine::ready;
+}
+
+QString livesSubtitle(const std::optional<QString>& chord)
+{
+    if (!chord || chord->isEmpty()) {
+        return text("No window, no Dock icon. Click the note next to the clock.");
+    }
+    return text("No window, no Dock icon. Click the note next to the clock, or press ") + *chord +
+           text(" from any app.");
+}
+
+std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& glyphs)
+{
+    if (line == ChordLine::unavailable) {
+        return std::nullopt;
+    }
+    return glyphs;
+}
+
+PlayControls playControls(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice)
+{
+    if (!firstPick) {
+        return PlayControls::nothing;
+    }
+    switch (*firstPick) {
+    case PlaybackSource::youtube: return showsBrowserChoice ? PlayControls::browserChoice : PlayControls::safariChecklist;
+    case PlaybackSource::music:
+    case PlaybackSource::spotify: return PlayControls::statusLabel;
+    case PlaybackSource::subsonic:
+    case PlaybackSource::localFiles: return PlayControls::nothing;
+    }
+    return PlayControls::nothing;
+}
+
+std::optional<QString> playSubtitle(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice,
+                                    const std::optional<AppSourcePage>& appPage, bool playing)
+{
+    if (playing) {
+        return std::nullopt;
+    }
+    switch (playControls(firstPick, showsBrowserChoice)) {
+    case PlayControls::browserChoice: return text("Where do you play YouTube?");
+    case PlayControls::safariChecklist:
+        return text("Larkspin plays YouTube through a Safari extension. Three steps.");
+    case PlayControls::statusLabel:
+        if (appPage) {
+            return appPage->subtitle;
+        }
+        break;
+    case PlayControls::nothing: break;
+    }
+    return text("Finish this one under Settings, Sources, whenever you are ready.");
+}
+
+bool stageWaiting(bool onPlayPage, std::optional<PlaybackSource> firstPick, Capsule capsule, bool playing)
+{
+    const bool appSource = firstPick == PlaybackSource::music || firstPick == PlaybackSource::spotify;
+    return onPlayPage && appSource && capsule == Capsule::next && !playing;
+}
+
+QString sourceGlyph(std::optional<PlaybackSource> firstPick)
+{
+    if (!firstPick) {
+        return text("play.rectangle.fill");
+    }
+    switch (*firstPick) {
+    case PlaybackSource::music: return text("music.note");
+    case PlaybackSource::subsonic: return text("server.rack");
+    case PlaybackSource::spotify: return text("waveform.circle");
+    case PlaybackSource::localFiles: return text("folder.fill");
+    case PlaybackSource::youtube: break;
+    }
+    return text("play.rectangle.fill");
+}
+
+} // namespace larkspin::OnboardingPlayPolicy

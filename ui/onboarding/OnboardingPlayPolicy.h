@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "platform/MusicPermissions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// What the first-run card's play and lives pages say and which single button
+// they offer, over plain inputs.
+namespace larkspin::OnboardingPlayPolicy {
+
+// A try to play a song from the play page: none yet, asked less than 5 s
+// ago, or 5 s gone by.
+enum class Attempt { none, pending, settled };
+
+// The consent to control the Music app or the Spotify app, as far as the
+// card can tell.
+enum class Consent { notAsked, allowed, refused };
+
+// The play page's one primary button.
+enum class Capsule {
+    moveAndReopen,
+    openSafariSettings,
+    openYouTube,
+    allowAndPlay,
+    openSpotifyAndPlay,
+    getSpotify,
+    openAutomationSettings,
+    next,
+};
+QString capsuleTitle(Capsule capsule);
+// The name the QML and the logs use ("openYouTube").
+QString capsuleName(Capsule capsule);
+
+// The rows of the Safari checklist.
+enum class YouTubeStep { turnOnExtension = 0, allowOnYouTube = 1, playSomething = 2 };
+const std::array<YouTubeStep, 3>& allYouTubeSteps();
+
+struct YouTubeFacts {
+    bool inApplications = false;
+    bool extensionEnabled = false;
+    bool tabConnected = false;
+    bool playing = false;
+    bool operator==(const YouTubeFacts&) const = default;
+};
+
+// What the play page shows for the Music app or Spotify.
+struct AppSourcePage {
+    QString subtitle;
+    std::optional<QString> status;
+    bool statusIsWarning = false;
+    Capsule capsule = Capsule::next;
+    bool operator==(const AppSourcePage&) const = default;
+};
+
+// The lives page's shortcut line.
+enum class ChordLine { proved, ready, unavailable, off };
+QString chordLineName(ChordLine line);
+
+// The sources with a guided play page: the only ones the card remembers and
+// resumes at.
+const QStringList& offeredSources();
+bool isOffered(const QString& raw);
+
+AppSourcePage musicPage(Consent consent, Attempt attempt, bool playing);
+Consent musicConsent(bool automationGranted, const std::optional<MusicAutomationStatus>& lastStatus);
+
+struct SpotifyInputs {
+    bool installed = false;
+    bool running = false;
+    Consent consent = Consent::notAsked;
+    Attempt attempt = Attempt::none;
+    bool playing = false;
+};
+AppSourcePage spotifyPage(const SpotifyInputs& in);
+
+struct SpotifyConsentInputs {
+    bool automationDenied = false;
+    bool probeRequested = false;
+    bool lastReadFailed = false;
+    bool running = false;
+    // The source of the playback follower's current track, if any.
+    std::optional<PlaybackSource> trackSource;
+};
+Consent spotifyConsent(const SpotifyConsentInputs& in);
+
+Capsule youtubeCapsule(const YouTubeFacts& facts);
+
+// The capsule of the play page, by the first pick. `appPage` is the Music or
+// Spotify page when the pick is one of those.
+Capsule playCapsule(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice, const YouTubeFacts& facts,
+                    const std::optional<AppSourcePage>& appPage);
+
+bool offersLater(bool onPlayPage, Capsule capsule);
+bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch);
+
+// The show-or-hide shortcut's line on the lives page.
+ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable);
+// None or empty: the sentence without the keys.
+QString livesSubtitle(const std::optional<QString>& chord);
+// The chord handed to livesSubtitle: none while the line is unavailable.
+std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& glyphs);
+
+// The play page's subtitle while the song does not play; none while it plays.
+std::optional<QString> playSubtitle(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice,
+                                    const std::optional<AppSourcePage>& appPage, bool playing);
+// Which controls the play page shows under its copy.
+enum class PlayControls { browserChoice, safariChecklist, statusLabel, nothing };
+PlayControls playControls(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice);
+
+// The stage waits for the first song on the Music and Spotify pages while
+// their capsule is `next` and no song plays.
+bool stageWaiting(bool onPlayPage, std::optional<PlaybackSource> firstPick, Capsule capsule, bool playing);
+
+// The symbol of the first pick in the stage's floating player.
+QString sourceGlyph(std::optional<PlaybackSource> firstPick);
+
+} // namespace larkspin::OnboardingPlayPolicy
