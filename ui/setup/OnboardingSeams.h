@@ -5,9 +5,9 @@ namespace larkspin {
 // The onboarding's live-track follower, as the settings window sees it: it
 // is told when a window that showed the guided card goes away. The
 // onboarding brings the implementation.
-class OnboardingPlayback {
+class OnboardingCardFollower {
 public:
-    virtual ~OnboardingPlayback() = default;
+    virtual ~OnboardingCardFollower() = default;
     virtual void cardDisappeared() = 0;
 };
 

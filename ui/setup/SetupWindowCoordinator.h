@@ -53,7 +53,7 @@ public:
         UserDefaults& defaults;
         Clock& clock;
         QQmlEngine& engine;
-        OnboardingPlayback* onboarding = nullptr;
+        OnboardingCardFollower* onboarding = nullptr;
         std::function<bool()> updateAvailable;
         QVariant shortVersion;
         QVariant buildVersion;

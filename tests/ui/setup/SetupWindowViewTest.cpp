@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CountingOnboarding final : public OnboardingPlayback {
+class CountingOnboarding final : public OnboardingCardFollower {
 public:
     int disappeared = 0;
     void cardDisappeared() override { ++disappeared; }
