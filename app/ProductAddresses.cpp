@@ -12,4 +12,14 @@ QString supportEmail()
     return QString::fromUtf8(LARKSPIN_SUPPORT_EMAIL);
 }
 
+QString youtubeHome()
+{
+    return QString::fromUtf8(LARKSPIN_YOUTUBE_HOME_URL);
+}
+
+QString spotifyDownload()
+{
+    return QString::fromUtf8(LARKSPIN_SPOTIFY_DOWNLOAD_URL);
+}
+
 } // namespace larkspin::ProductAddresses

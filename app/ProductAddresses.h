@@ -10,5 +10,9 @@ namespace larkspin::ProductAddresses {
 QString websiteBase();
 // Where feedback goes; also the Contact Us button's label.
 QString supportEmail();
+// The pages the first-run card opens: YouTube's home page and the page
+// where Spotify's desktop app is downloaded.
+QString youtubeHome();
+QString spotifyDownload();
 
 } // namespace larkspin::ProductAddresses

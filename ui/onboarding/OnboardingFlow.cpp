@@ -1,0 +1,390 @@
+#include "ui/onboarding/OnboardingFlow.h"
+
+#include "core/AppNotifications.h"
+#include "core/UserDefaults.h"
+#include "core/async/NextTurn.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/HapticFeedback.h"
+#include "settings/SettingsStore.h"
+#include "shortcuts/GlobalHotKeyManager.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "ui/onboarding/OnboardingPlayback.h"
+#include "ui/onboarding/SourceCardPolicy.h"
+#include "ui/setup/SetupModel.h"
+
+#include <QVariantMap>
+
+namespace larkspin {
+
+using namespace OnboardingPlayPolicy;
+
+OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
+    : QObject(parent), services_(std::move(services)), host_(std::move(host))
+{
+    connect(&services_.model, &SetupModel::changed, this, &OnboardingFlow::onModelChanged);
+    connect(&services_.playback, &OnboardingPlayback::trackChanged, this, &OnboardingFlow::onTrackChanged);
+    connect(&services_.playback, &OnboardingPlayback::artworkChanged, this, &OnboardingFlow::changed);
+    connect(&services_.spotifyApp, &SpotifyAppControl::stateChanged, this, &OnboardingFlow::onSpotifyChanged);
+    connect(&services_.notifications, &AppNotifications::hotKeyPressed, this, &OnboardingFlow::onHotKey);
+    connect(&services_.hotKeys, &GlobalHotKeyManager::revisionChanged, this, &OnboardingFlow::changed);
+    connect(&services_.hotKeys, &GlobalHotKeyManager::unavailableChanged, this, &OnboardingFlow::changed);
+    connect(&services_.settings, &SettingsStore::playerPlacementChanged, this, &OnboardingFlow::changed);
+    connect(&services_.settings, &SettingsStore::youtubeBrowserPreferenceChanged, this, &OnboardingFlow::onModelChanged);
+    connect(&services_.settings, &SettingsStore::launchAtLoginChanged, this, [this] {
+        if (onScreen_ && services_.haptics && services_.settings.hapticsEnabled()) {
+            services_.haptics->perform();
+        }
+        emit changed();
+    });
+}
+
+OnboardingFlow::~OnboardingFlow() = default;
+
+void OnboardingFlow::log(const QString& message) const
+{
+    if (services_.log) {
+        services_.log(message, QStringLiteral("setup"));
+    }
+}
+
+// ---- The card ----
+
+void OnboardingFlow::appeared()
+{
+    if (onScreen_) {
+        return;
+    }
+    onScreen_ = true;
+    services_.playback.cardAppeared();
+    openWhereSetupWas();
+    lastMusicGranted_ = services_.model.musicAutomationGranted();
+    lastSpotifyConsent_ = spotifyConsent();
+    lastLivePlaying_ = livePlaying();
+    lastChromeSeen_ = services_.model.chromeExtensionSeen() || services_.model.chromeTabConnected();
+    lastChromeStep_ = chrome().currentStep;
+    lastChromeShown_ = false;
+    onModelChanged();
+    emit changed();
+}
+
+void OnboardingFlow::disappeared()
+{
+    if (!onScreen_) {
+        return;
+    }
+    onScreen_ = false;
+    attemptTimer_.cancel();
+    recheckTimer_.cancel();
+    services_.playback.cardDisappeared();
+}
+
+std::optional<PlaybackSource> OnboardingFlow::firstPick() const
+{
+    const QList<PlaybackSource> picks = host_.picks ? host_.picks() : QList<PlaybackSource>{};
+    if (picks.isEmpty()) {
+        return std::nullopt;
+    }
+    return picks.first();
+}
+
+bool OnboardingFlow::livePlaying() const
+{
+    const auto live = services_.playback.track(firstPick());
+    return live && live->isPlaying;
+}
+
+bool OnboardingFlow::spotifyMissing() const
+{
+    return !(services_.spotifyInstalled && services_.spotifyInstalled());
+}
+
+void OnboardingFlow::goTo(Page page, bool forward)
+{
+    forward_ = forward;
+    if (page == page_) {
+        return;
+    }
+    page_ = page;
+    pageDidChange();
+}
+
+void OnboardingFlow::pageDidChange()
+{
+    announcePage();
+    rememberWhereSetupIs();
+    lastChromeShown_ = false;
+    onModelChanged();
+    emit changed();
+}
+
+void OnboardingFlow::primary()
+{
+    switch (page_) {
+    case Page::sources: goTo(OnboardingFlowPolicy::goForward(page_), true); return;
+    case Page::play: perform(capsule()); return;
+    case Page::lives: finishSetup(OnboardingReadyAction::openThePlayer); return;
+    }
+}
+
+void OnboardingFlow::back()
+{
+    goTo(OnboardingFlowPolicy::goBack(page_), false);
+}
+
+void OnboardingFlow::later()
+{
+    if (offersLater()) {
+        goTo(OnboardingFlowPolicy::goForward(page_), true);
+    }
+}
+
+void OnboardingFlow::pickSource(const QString& raw)
+{
+    const std::optional<PlaybackSource> source = playbackSourceFromString(raw);
+    if (!source || !host_.setPicks) {
+        return;
+    }
+    const auto picks = SourceCardPolicy::click(*source, !spotifyMissing());
+    if (!picks) {
+        return;
+    }
+    host_.setPicks(*picks);
+    picksDidChange();
+}
+
+void OnboardingFlow::picksDidChange()
+{
+    resetAttempt();
+    rememberWhereSetupIs();
+    lastSpotifyConsent_ = spotifyConsent();
+    lastLivePlaying_ = livePlaying();
+    emit changed();
+}
+
+void OnboardingFlow::rememberWhereSetupIs()
+{
+    const auto write = OnboardingFlowPolicy::rememberWhereSetupIs(services_.settings.setupCompleted(), page_, firstPick());
+    if (write.write) {
+        services_.playback.setResumeSource(write.value);
+    }
+}
+
+void OnboardingFlow::openWhereSetupWas()
+{
+    OnboardingFlowPolicy::ResumeInputs in;
+    in.setupCompleted = services_.settings.setupCompleted();
+    const QString key = QString::fromLatin1(OnboardingPlayback::resumeKey);
+    // A stored value of another kind reads as no value.
+    if (!in.setupCompleted && services_.defaults.contains(key)) {
+        const QString stored = services_.defaults.stringValue(key, QString());
+        if (!stored.isEmpty()) {
+            in.stored = stored;
+        }
+    }
+    in.picks = host_.picks ? host_.picks() : QList<PlaybackSource>{};
+    in.startingSource = host_.startingSource;
+    in.spotifyMissing = spotifyMissing();
+    in.page = page_;
+    const auto out = OnboardingFlowPolicy::openWhereSetupWas(in);
+    if (out.picks != in.picks && host_.setPicks) {
+        host_.setPicks(out.picks);
+    }
+    // The jump on appearing is the one page change that does not animate
+    // and leaves the direction alone.
+    page_ = out.page;
+}
+
+void OnboardingFlow::finishSetup(OnboardingReadyAction action)
+{
+    if (!services_.settings.setupCompleted()) {
+        services_.playback.setResumeSource(std::nullopt);
+    }
+    if (host_.onFinish) {
+        host_.onFinish(action);
+    }
+}
+
+void OnboardingFlow::announce(const QString& text)
+{
+    if (services_.announcer && services_.announcer->isScreenReaderRunning()) {
+        services_.announcer->announce(text);
+    }
+}
+
+void OnboardingFlow::announcePage()
+{
+    announce(OnboardingFlowPolicy::announcement(page_, title()));
+}
+
+// ---- Copy and buttons ----
+
+QString OnboardingFlow::title() const
+{
+    return OnboardingFlowPolicy::title(page_, livePlaying());
+}
+
+QString OnboardingFlow::subtitle() const
+{
+    switch (page_) {
+    case Page::sources: return QStringLiteral("Pick one to start. Add the others any time.");
+    case Page::play:
+        return playSubtitle(firstPick(), showsBrowserChoice(), appSourcePage(), livePlaying()).value_or(QString());
+    case Page::lives: return livesSubtitle(livesChord(chordLine(), chordGlyphs().isEmpty()
+                                                                      ? std::nullopt
+                                                                      : std::optional<QString>(chordGlyphs())));
+    }
+    return {};
+}
+
+QString OnboardingFlow::primaryTitle() const
+{
+    return OnboardingFlowPolicy::primaryTitle(page_, capsule());
+}
+
+bool OnboardingFlow::offersLater() const
+{
+    return OnboardingPlayPolicy::offersLater(page_ == Page::play, capsule());
+}
+
+bool OnboardingFlow::offersUseChromeInstead() const
+{
+    return OnboardingPlayPolicy::offersUseChromeInstead(
+        page_ == Page::play, firstPick(), services_.model.youtubeChromeOffer() == ChromeUIPolicy::ChromeOffer::offer);
+}
+
+QString OnboardingFlow::useChromeLabel() const
+{
+    return services_.model.useChromeLabel();
+}
+
+QVariantList OnboardingFlow::progressDots() const
+{
+    QVariantList out;
+    for (bool current : OnboardingSetupPolicy::progressDots(OnboardingFlowPolicy::stepPosition(page_))) {
+        out.append(current);
+    }
+    return out;
+}
+
+QString OnboardingFlow::progressValue() const
+{
+    const auto at = OnboardingFlowPolicy::stepPosition(page_);
+    return QStringLiteral("Step %1 of %2").arg(at.step).arg(at.total);
+}
+
+double OnboardingFlow::controlsMaxHeight() const
+{
+    return OnboardingFlowPolicy::controlsMaxHeight(page_, copyHeight_,
+                                                   int(offersLater()) + int(offersUseChromeInstead()));
+}
+
+void OnboardingFlow::reportCopyHeight(double height)
+{
+    if (height >= 0 && height < 10000 && height != copyHeight_) {
+        copyHeight_ = height;
+        emit changed();
+    }
+}
+
+QVariantList OnboardingFlow::tiles() const
+{
+    const QList<PlaybackSource> picks = host_.picks ? host_.picks() : QList<PlaybackSource>{};
+    QVariantList out;
+    for (const auto& t : SourceCardPolicy::tiles(picks, !spotifyMissing())) {
+        out.append(QVariantMap{
+            {QStringLiteral("source"), toString(t.source)},
+            {QStringLiteral("title"), t.title},
+            {QStringLiteral("caption"), t.caption},
+            {QStringLiteral("disabled"), t.disabled},
+            {QStringLiteral("selected"), t.selected},
+            {QStringLiteral("tooltip"), t.tooltip},
+            {QStringLiteral("accessibilityValue"), t.accessibilityValue},
+            {QStringLiteral("accessibilityHint"), t.accessibilityHint},
+        });
+    }
+    return out;
+}
+
+// ---- Lives page ----
+
+void OnboardingFlow::onHotKey(const QString& action)
+{
+    if (!onScreen_ || page_ != Page::lives || action != toString(HotKeyAction::togglePanel)) {
+        return;
+    }
+    ++chordPresses_;
+    emit changed();
+    // The visibility is read once the key's own handling has ended.
+    onNextTurn(this, [this] {
+        realPlayerShowing_ = services_.playback.playerShowing && services_.playback.playerShowing();
+        emit changed();
+    });
+}
+
+ChordLine OnboardingFlow::chordLine() const
+{
+    const HotKeyAction action = HotKeyAction::togglePanel;
+    return OnboardingPlayPolicy::chordLine(chordPresses_, services_.hotKeys.effectiveChord(action).has_value(),
+                                           services_.hotKeys.unavailable().contains(action));
+}
+
+QString OnboardingFlow::chordGlyphs() const
+{
+    const auto chord = services_.hotKeys.effectiveChord(HotKeyAction::togglePanel);
+    return chord ? chord->glyphs(services_.hotKeys.keyLabels()) : QString();
+}
+
+QString OnboardingFlow::shortcutCaption() const
+{
+    return chordLine() == ChordLine::unavailable ? QStringLiteral("Choose other keys in Settings, Keyboard shortcuts.")
+                                                 : QStringLiteral("More shortcuts in Settings");
+}
+
+bool OnboardingFlow::launchAtLogin() const
+{
+    return services_.settings.launchAtLogin();
+}
+
+void OnboardingFlow::setLaunchAtLogin(bool on)
+{
+    services_.settings.setLaunchAtLogin(on);
+}
+
+// ---- Stage ----
+
+bool OnboardingFlow::stageAttached() const
+{
+    return services_.settings.playerPlacement() == PlayerPlacement::menuBar;
+}
+
+QString OnboardingFlow::sourceGlyph() const
+{
+    return OnboardingPlayPolicy::sourceGlyph(firstPick());
+}
+
+bool OnboardingFlow::stageWaiting() const
+{
+    return OnboardingPlayPolicy::stageWaiting(page_ == Page::play, firstPick(), capsule(), livePlaying());
+}
+
+bool OnboardingFlow::stageHidden() const
+{
+    return page_ == Page::lives && chordPresses_ >= 1 && realPlayerShowing_ == false;
+}
+
+bool OnboardingFlow::stageLive() const
+{
+    return page_ != Page::sources && services_.playback.track(firstPick()).has_value();
+}
+
+QString OnboardingFlow::liveTitle() const
+{
+    return stageLive() ? services_.playback.track(firstPick())->title : QString();
+}
+
+QString OnboardingFlow::liveArtist() const
+{
+    return stageLive() ? services_.playback.track(firstPick())->artist : QString();
+}
+
+} // namespace larkspin
