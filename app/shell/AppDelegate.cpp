@@ -60,6 +60,7 @@
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
 #include "ui/setup/SetupWindowCoordinator.h"
+#include "ui/onboarding/OnboardingPlayback.h"
 #include "platform/FolderChooser.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -493,6 +494,10 @@ void AppDelegate::finishLaunching()
     installHotKeys();
     // 40. Panel and store subscriptions; they give the item its title.
     installPanelSubscriptions();
+    // A first launch guides the user through the first-run card.
+    if (env_.openFirstRunCard && !settingsStore_->setupCompleted()) {
+        openSettings(SetupStartSection::automatic);
+    }
     // Without a tray host nothing of the app would be on screen: the panel
     // shows floating, and a later launch toggles it.
     if (!statusItem_->hasButton()) {

@@ -33,6 +33,7 @@ class QNetworkAccessManager;
 namespace larkspin {
 
 class AccessibilityAnnouncer;
+class OnboardingPlayback;
 class ArtworkService;
 class CacheClearer;
 class FavoritesStore;
@@ -143,6 +144,8 @@ public:
         FolderChooser* folderChooser = nullptr;
         // What the keyboard layout prints on a key; the desktop's keymap when empty.
         std::function<std::optional<QString>(int keyCode)> keyLabels;
+        // A first launch, before setup is completed, opens the first-run card.
+        bool openFirstRunCard = true;
     };
 
     static constexpr Clock::Duration autoHideDelay{5000};
@@ -286,6 +289,8 @@ private:
     // The settings pages' models for one settings window, owned by its view.
     QVariantMap makeSettingsPages(SetupView& view);
     QSet<SetupSection> unfilledSettingsPages() const;
+    OnboardingPlayback& onboardingPlayback();
+    QObject* makeOnboardingFlow(SetupView& view);
     void log(const QString& message, const QString& category) const;
 
     Environment env_;
@@ -415,6 +420,8 @@ private:
     std::unique_ptr<HapticFeedback> haptics_;
     std::unique_ptr<SettingsPageServices> pageServices_;
     std::unique_ptr<SetupModel> setupModel_;
+    // Outlives the settings windows, whose first-run card leaves it last.
+    std::unique_ptr<OnboardingPlayback> onboardingPlayback_;
     std::unique_ptr<SetupWindowCoordinator> setupCoordinator_;
     // Whether the panel showed when the settings window opened, kept from
     // that first show until the window closes.

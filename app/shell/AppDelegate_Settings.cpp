@@ -32,6 +32,17 @@
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
+#include "app/shell/ArtworkAdapters.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingPlayback.h"
+#include "ui/onboarding/OnboardingSetupPolicy.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "ui/chrome/FloatingPanel.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -147,7 +158,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                              *userDefaults_,
                                              *clock_,
                                              *settingsEngine_,
-                                             nullptr,
+                                             &onboardingPlayback(),
                                              [updater] { return updater->updateAvailable(); },
                                              QCoreApplication::applicationVersion(),
                                              QVariant(),
@@ -157,7 +168,10 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                                  return self ? self->makeSettingsPages(view) : QVariantMap();
                                              },
                                              pageServices_.get(),
-                                             unfilledSettingsPages()};
+                                             unfilledSettingsPages(),
+                                             [self](SetupView& view) {
+                                                 return self ? self->makeOnboardingFlow(view) : nullptr;
+                                             }};
     setupCoordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
     setupCoordinator_->onShow = [self] {
         if (self) {
@@ -209,6 +223,128 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
         pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
     }
     return pages;
+}
+
+namespace {
+
+// Whether the Spotify desktop app is on this machine: its program on the
+// path or a desktop entry of its own.
+bool spotifyAppInstalled()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("spotify")).isEmpty()) {
+        return true;
+    }
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QDir dir(folder);
+        for (const char* entry : {"spotify.desktop", "com.spotify.Client.desktop", "spotify_spotify.desktop"}) {
+            if (dir.exists(QString::fromLatin1(entry))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+OnboardingPlayback& AppDelegate::onboardingPlayback()
+{
+    if (onboardingPlayback_) {
+        return *onboardingPlayback_;
+    }
+    if (!userDefaults_) {
+        userDefaults_ = std::make_unique<UserDefaults>();
+    }
+    const QPointer<AppDelegate> self(this);
+    onboardingPlayback_ = std::make_unique<OnboardingPlayback>(OnboardingPlayback::Services{
+        .settings = *settingsStore_,
+        .defaults = *userDefaults_,
+        .clock = *clock_,
+        .nowPlaying = nowPlaying(),
+        .loadImage = ArtworkAdapters::imageLoader(*artwork_),
+        // The Music app's permission has no reading on this desktop.
+        .refreshMusicAutomation = {},
+        .log =
+            [self](const QString& message, const QString& category) {
+                if (self) {
+                    self->log(message, category);
+                }
+            },
+    });
+    onboardingPlayback_->playerShowing = [self] {
+        return self && self->window_ && self->window_->isVisible() && !self->panelFadingOut_;
+    };
+    onboardingPlayback_->bringCard = [self] {
+        if (!self || !self->setupCoordinator_) {
+            return;
+        }
+        SetupWindowCoordinator& windows = *self->setupCoordinator_;
+        QQuickWindow* card = windows.replayWindow();
+        if (!card && windows.windowIsGuidedFlow()) {
+            card = windows.window();
+        }
+        if (card && card->isVisible()) {
+            card->raise();
+            card->requestActivate();
+        }
+    };
+    return *onboardingPlayback_;
+}
+
+QObject* AppDelegate::makeOnboardingFlow(SetupView& view)
+{
+    nowPlaying(); // the coordinator and the Spotify app controller
+    SpotifyAppControl* spotify = spotifyApp_;
+    const QPointer<AppDelegate> self(this);
+    const QPointer<SetupView> owner(&view);
+    OnboardingFlow::Host host;
+    host.picks = [owner] { return owner ? owner->onboardingSourcePicks() : QList<PlaybackSource>{}; };
+    host.setPicks = [owner](QList<PlaybackSource> picks) {
+        if (owner) {
+            owner->setOnboardingSourcePicks(std::move(picks));
+        }
+    };
+    const QList<PlaybackSource> picks = view.onboardingSourcePicks();
+    host.startingSource = settingsStore_->setupCompleted() || picks.isEmpty() ? settingsStore_->playbackSource()
+                                                                              : picks.first();
+    host.spotifyStatusLine = OnboardingSetupPolicy::spotifyCaption(spotify && spotify->isRunning(), spotifyAppInstalled());
+    host.onFinish = [owner](OnboardingReadyAction action) {
+        if (owner) {
+            owner->finishGuidedFlow(action);
+        }
+    };
+    auto log = [self](const QString& message, const QString& category) {
+        if (self) {
+            self->log(message, category);
+        }
+    };
+    OnboardingFlow::Services services{
+        .settings = *settingsStore_,
+        .model = *setupModel_,
+        .hotKeys = *hotKeys_,
+        .playback = onboardingPlayback(),
+        .spotifyApp = *spotify,
+        .notifications = *notifications_,
+        .defaults = *userDefaults_,
+        .clock = *clock_,
+        .announcer = announcer_.get(),
+        .haptics = haptics_.get(),
+        .spotifyInstalled = [] { return spotifyAppInstalled(); },
+        .openAddress =
+            [self](const QUrl& url) {
+                if (self && self->opener_) {
+                    self->opener_->open(url);
+                }
+            },
+        // Safari is not on this desktop: its two roads end at the card's texts.
+        .openSafariExtensions = [log] { log(QStringLiteral("Safari is not available on this system"), QStringLiteral("youtube")); },
+        .openInSafari =
+            [log](const QUrl&) { log(QStringLiteral("Safari is not available on this system"), QStringLiteral("youtube")); },
+        .youtubeHome = ProductAddresses::youtubeHome(),
+        .spotifyDownload = ProductAddresses::spotifyDownload(),
+        .log = log,
+    };
+    return new OnboardingFlow(std::move(services), std::move(host), &view);
 }
 
 void AppDelegate::settingsDidShow()

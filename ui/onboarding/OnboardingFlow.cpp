@@ -9,6 +9,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "ui/onboarding/OnboardingPlayback.h"
+#include "ui/onboarding/OnboardingSurfacePolicy.h"
 #include "ui/onboarding/SourceCardPolicy.h"
 #include "ui/setup/SetupModel.h"
 
@@ -19,7 +20,8 @@ namespace larkspin {
 using namespace OnboardingPlayPolicy;
 
 OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
-    : QObject(parent), services_(std::move(services)), host_(std::move(host))
+    : QObject(parent), services_(std::move(services)), host_(std::move(host)),
+      playbackAlive_(&services_.playback)
 {
     connect(&services_.model, &SetupModel::changed, this, &OnboardingFlow::onModelChanged);
     connect(&services_.playback, &OnboardingPlayback::trackChanged, this, &OnboardingFlow::onTrackChanged);
@@ -75,7 +77,9 @@ void OnboardingFlow::disappeared()
     onScreen_ = false;
     attemptTimer_.cancel();
     recheckTimer_.cancel();
-    services_.playback.cardDisappeared();
+    if (playbackAlive_) {
+        services_.playback.cardDisappeared();
+    }
 }
 
 std::optional<PlaybackSource> OnboardingFlow::firstPick() const
@@ -385,6 +389,30 @@ QString OnboardingFlow::liveTitle() const
 QString OnboardingFlow::liveArtist() const
 {
     return stageLive() ? services_.playback.track(firstPick())->artist : QString();
+}
+
+QVariantMap OnboardingFlow::stageLayout(double width, double height) const
+{
+    const auto l = OnboardingSurfacePolicy::place(width, height, stageAttached(), stageHidden());
+    auto rect = [](const QRectF& r) {
+        return QVariantMap{{QStringLiteral("x"), r.x()}, {QStringLiteral("y"), r.y()},
+                           {QStringLiteral("width"), r.width()}, {QStringLiteral("height"), r.height()}};
+    };
+    return {
+        {QStringLiteral("floating"), rect(l.floating)},
+        {QStringLiteral("attached"), rect(l.attached)},
+        {QStringLiteral("arrow"), rect(l.arrow)},
+        {QStringLiteral("floatingScale"), l.floatingScale},
+        {QStringLiteral("attachedScale"), l.attachedScale},
+        {QStringLiteral("floatingShown"), l.floatingShown},
+        {QStringLiteral("floatingOutlineShown"), l.floatingOutlineShown},
+        {QStringLiteral("arrowShown"), l.arrowShown},
+        {QStringLiteral("attachedShown"), l.attachedShown},
+        {QStringLiteral("attachedOutlineShown"), l.attachedOutlineShown},
+        {QStringLiteral("floatingScaleEffect"), l.floatingScaleEffect},
+        {QStringLiteral("attachedScaleEffect"), l.attachedScaleEffect},
+        {QStringLiteral("playGlyph"), OnboardingSurfacePolicy::playGlyph(stageWaiting(), stageLive())},
+    };
 }
 
 } // namespace larkspin

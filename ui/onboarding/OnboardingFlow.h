@@ -6,14 +6,17 @@
 
 #include "core/PlaybackSource.h"
 #include "core/async/Clock.h"
+#include "core/async/TaskSlot.h"
 #include "ui/onboarding/OnboardingFlowPolicy.h"
 #include "ui/onboarding/OnboardingPlayPolicy.h"
 #include "ui/onboarding/YouTubeStepsPolicy.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <list>
@@ -123,7 +126,6 @@ public:
         std::function<void(QList<PlaybackSource>)> setPicks;
         PlaybackSource startingSource = PlaybackSource::youtube;
         QString spotifyStatusLine;
-        std::function<void()> onRecheckYouTube;
         std::function<void(OnboardingReadyAction)> onFinish;
     };
 
@@ -143,6 +145,8 @@ public:
     // A button of a YouTube stepper, by its action name.
     Q_INVOKABLE void stepAction(const QString& action);
     Q_INVOKABLE void reportCopyHeight(double height);
+    // Where the stage draws its players at this size (OnboardingSurfacePolicy).
+    Q_INVOKABLE QVariantMap stageLayout(double width, double height) const;
 
     Page page() const { return page_; }
     QString pageName() const { return OnboardingFlowPolicy::pageName(page_); }
@@ -255,7 +259,10 @@ private:
     bool lastChromeShown_ = false;
     bool recheckOffered_ = false;
     Clock::TimerHandle recheckTimer_;
-    QList<QMetaObject::Connection> connections_;
+    // A card torn down after the application's objects leaves them alone.
+    QPointer<QObject> playbackAlive_;
+    // The YouTube recheck the steppers' buttons start.
+    TaskSlot recheck_;
 };
 
 } // namespace larkspin

@@ -307,9 +307,7 @@ void OnboardingFlow::stepAction(const QString& action)
             openYouTubeInSafari();
         }
     } else if (action == QLatin1String("recheck")) {
-        if (host_.onRecheckYouTube) {
-            host_.onRecheckYouTube();
-        }
+        recheck_.replace([this](std::stop_token stop) { return services_.model.recheckYouTubeSetup(stop); });
     } else if (action == QLatin1String("openSafariExtensions")) {
         openSafariExtensions();
     } else if (action == QLatin1String("revealLarkspin") || action == QLatin1String("openApplications")) {

@@ -18,4 +18,13 @@ QList<bool> progressDots(StepPosition position)
     return dots;
 }
 
+QString spotifyCaption(bool running, bool installed)
+{
+    if (running) {
+        return QStringLiteral("Detected. Spotify is running");
+    }
+    return installed ? QStringLiteral("Installed. Open it and it connects")
+                     : QStringLiteral("The desktop app, controlled directly");
+}
+
 } // namespace larkspin::OnboardingSetupPolicy

@@ -3,6 +3,7 @@
 #include "ui/setup/OnboardingSeams.h"
 
 #include <QList>
+#include <QString>
 
 // Where the user is in the guide's three steps and how the guide ends.
 namespace larkspin::OnboardingSetupPolicy {
@@ -19,6 +20,10 @@ using ReadyAction = OnboardingReadyAction;
 
 // One flag per step, true at the current one; empty for a total of 0 or less.
 QList<bool> progressDots(StepPosition position);
+
+// The Spotify line the settings window hands the card: running beats
+// installed, installed beats absent.
+QString spotifyCaption(bool running, bool installed);
 
 inline constexpr const char* progressLabel = "Setup progress";
 inline constexpr const char* backLabel = "Back";

@@ -1,15 +1,15 @@
 import QtQuick
 import Larkspin
 
-// The guided first-run card: a rounded glass card that will host the
-// onboarding flow. Until the onboarding comes it shows the onboarding hero
-// and one button that finishes the card (opens the player and, outside the
-// replay window, completes setup). The window is dragged by the card's
-// background.
+// The guided first-run card: a rounded glass card (at least 600 × 580,
+// radius 24, a rim of white fading from 26 % to 8 %) hosting the three-page
+// first-run guide, whose state is `flow` (an OnboardingFlow). The window is
+// dragged by the card's background.
 Item {
     id: root
 
     required property var view
+    property var flow: null
 
     WindowDragHandle {
         anchors.fill: parent
@@ -21,7 +21,6 @@ Item {
         anchors.fill: parent
 
         Rectangle {
-            id: shape
             anchors.fill: parent
             radius: 24
             color: "transparent"
@@ -30,7 +29,6 @@ Item {
                 anchors.fill: parent
             }
         }
-        // The rim: white at 26 % top-leading fading to 8 % bottom-trailing.
         Rectangle {
             anchors.fill: parent
             radius: 24
@@ -39,36 +37,11 @@ Item {
             border.color: Qt.rgba(1, 1, 1, 0.17)
         }
 
-        Column {
-            anchors.centerIn: parent
-            width: parent.width - 96
-            spacing: 12
-
-            Text {
-                objectName: "heroTitle"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: root.view.heroTitle
-                color: SetupTokens.palette.textPrimary
-                font.family: Typography.ui
-                font.pixelSize: SetupTokens.titleSize
-                font.weight: Typography.weight("semibold")
-            }
-            Text {
-                objectName: "heroSubtitle"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: root.view.heroSubtitle
-                color: SetupTokens.palette.textSecondary
-                font.family: Typography.ui
-                font.pixelSize: SetupTokens.bodySize
-            }
-            Item { width: 1; height: 12 }
-            SetupPrimaryButton {
-                objectName: "guidedFinish"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Open the player"
-                onClicked: root.view.finishGuidedFlow()
+        Loader {
+            anchors.fill: parent
+            active: root.flow !== null
+            sourceComponent: OnboardingFlowView {
+                flow: root.flow
             }
         }
     }

@@ -13,6 +13,8 @@ Item {
     // SettingsPageBodies), and the window's question dialog.
     property var pageModels: ({})
     property QtObject confirmer: null
+    // The first-run guide's state, for the guided card.
+    property QtObject onboarding: null
 
     SettingsPageBodies {
         id: bodies
@@ -81,6 +83,7 @@ Item {
         id: guidedCard
         SetupGuidedCard {
             view: root.view
+            flow: root.onboarding
         }
     }
 }

@@ -160,9 +160,13 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
     if (!replay && services_.pages) {
         addPages(*view, *window, initial);
     }
+    if (guided && services_.onboardingFlow) {
+        initial.insert(QStringLiteral("onboarding"), QVariant::fromValue(services_.onboardingFlow(*view)));
+    }
 
     QQmlComponent component(&services_.engine, contentUrl);
-    QObject* made = component.createWithInitialProperties(initial);
+    // Qt 6.4 crashes creating a component that failed to load.
+    QObject* made = component.isReady() ? component.createWithInitialProperties(initial) : nullptr;
     auto* content = qobject_cast<QQuickItem*>(made);
     if (!content) {
         qWarning("settings: the window's content did not load: %s", qPrintable(component.errorString()));

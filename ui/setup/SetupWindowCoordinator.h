@@ -66,6 +66,9 @@ public:
         const SettingsPageServices* pages = nullptr;
         // Pages the windows never offer.
         QSet<SetupSection> unfilled = {};
+        // The first-run guide's state for a window that shows the guided
+        // card, owned by `owner` (the window's view); none: the card is empty.
+        std::function<QObject*(SetupView& owner)> onboardingFlow;
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);

@@ -503,6 +503,7 @@ TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicSt
     env.clock = &clock;
     env.statusItem = &item;
     env.startServices = false;
+    env.openFirstRunCard = false;
     env.quit = [] {};
     env.settingsPath = path(QStringLiteral("settings.json"));
     AppDelegate delegate(env);

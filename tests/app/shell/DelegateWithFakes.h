@@ -35,6 +35,7 @@ protected:
         env.statusItem = &item;
         env.settingsPath = path(QStringLiteral("settings.json"));
         env.startServices = false;
+        env.openFirstRunCard = false;
         env.subsonicPlayback = &subsonic;
         env.systemNowPlaying = &systemInfo;
         env.quit = [] {};

@@ -178,12 +178,19 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     QProcess* app = start();
     ASSERT_GE(waitForStartup(app, 30'000), 0) << app->readAll().toStdString();
 
-    // First launch: the first-run card; its button opens the player.
-    openSettingsFromTheMenu();
+    // First launch: the first-run card opens by itself. The Apple Music
+    // tile, Continue; its page ends at its own text here, so "Later" (under
+    // the primary button, at the bottom of the card); "Done" opens the player.
     const std::optional<Window> card = waitForWindow(QSize(620, 680));
     ASSERT_TRUE(card) << logText().toStdString();
+    // The source tiles' marks breathe for as long as the first page shows:
+    // only the Continue button is waited for there.
+    settle(QRect(card->frame.topLeft() + QPoint(190, 606), QSize(240, 44)));
+    click(card->frame.topLeft() + QPoint(310, 363)); // Apple Music
+    click(card->frame.topLeft() + QPoint(310, 628)); // Continue
     settle(card->frame);
-    click(card->frame.topLeft() + QPoint(310, 384));
+    click(*card, 310, 637); // Later
+    click(card->frame.topLeft() + QPoint(310, 628)); // Done
     ASSERT_TRUE(waitUntil([&] { return storedSettings().value(QStringLiteral("setupCompleted")).toBool(); }, 10'000));
 
     // Settings again: the settings window.

@@ -71,7 +71,6 @@ protected:
         host.picks = [this] { return picks; };
         host.setPicks = [this](QList<PlaybackSource> next) { picks = std::move(next); };
         host.startingSource = starting;
-        host.onRecheckYouTube = [this] { ++rechecks; };
         host.onFinish = [this](OnboardingReadyAction a) { finished << a; };
         flow = std::make_unique<OnboardingFlow>(
             OnboardingFlow::Services{
@@ -145,7 +144,6 @@ protected:
     bool spotifyInstalled = true;
     bool playerShowing = true;
     int cardsBrought = 0;
-    int rechecks = 0;
     int safariSettingsOpened = 0;
     QStringList openedAddresses;
     QStringList openedInSafari;

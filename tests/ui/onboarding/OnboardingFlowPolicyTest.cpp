@@ -104,5 +104,14 @@ TEST(OnboardingSetupPolicy, ProgressDots)
     EXPECT_EQ(progressDots({-4, -1}), QList<bool>{});
 }
 
+TEST(OnboardingSetupPolicy, SpotifyCaptionRunningBeatsInstalledBeatsAbsent)
+{
+    using OnboardingSetupPolicy::spotifyCaption;
+    EXPECT_EQ(spotifyCaption(true, false), QStringLiteral("Detected. Spotify is running"));
+    EXPECT_EQ(spotifyCaption(true, true), QStringLiteral("Detected. Spotify is running"));
+    EXPECT_EQ(spotifyCaption(false, true), QStringLiteral("Installed. Open it and it connects"));
+    EXPECT_EQ(spotifyCaption(false, false), QStringLiteral("The desktop app, controlled directly"));
+}
+
 } // namespace
 } // namespace larkspin
