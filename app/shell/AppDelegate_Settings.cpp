@@ -39,10 +39,7 @@
 #include "sources/spotify/SpotifyAppControl.h"
 #include "ui/chrome/FloatingPanel.h"
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QQuickWindow>
-#include <QStandardPaths>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -225,28 +222,6 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
     return pages;
 }
 
-namespace {
-
-// Whether the Spotify desktop app is on this machine: its program on the
-// path or a desktop entry of its own.
-bool spotifyAppInstalled()
-{
-    if (!QStandardPaths::findExecutable(QStringLiteral("spotify")).isEmpty()) {
-        return true;
-    }
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QDir dir(folder);
-        for (const char* entry : {"spotify.desktop", "com.spotify.Client.desktop", "spotify_spotify.desktop"}) {
-            if (dir.exists(QString::fromLatin1(entry))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 OnboardingPlayback& AppDelegate::onboardingPlayback()
 {
     if (onboardingPlayback_) {
@@ -307,7 +282,7 @@ QObject* AppDelegate::makeOnboardingFlow(SetupView& view)
     const QList<PlaybackSource> picks = view.onboardingSourcePicks();
     host.startingSource = settingsStore_->setupCompleted() || picks.isEmpty() ? settingsStore_->playbackSource()
                                                                               : picks.first();
-    host.spotifyStatusLine = OnboardingSetupPolicy::spotifyCaption(spotify && spotify->isRunning(), spotifyAppInstalled());
+    host.spotifyStatusLine = OnboardingSetupPolicy::spotifyCaption(spotify && spotify->isRunning(), spotify && spotify->isInstalled());
     host.onFinish = [owner](OnboardingReadyAction action) {
         if (owner) {
             owner->finishGuidedFlow(action);
@@ -329,7 +304,6 @@ QObject* AppDelegate::makeOnboardingFlow(SetupView& view)
         .clock = *clock_,
         .announcer = announcer_.get(),
         .haptics = haptics_.get(),
-        .spotifyInstalled = [] { return spotifyAppInstalled(); },
         .openAddress =
             [self](const QUrl& url) {
                 if (self && self->opener_) {

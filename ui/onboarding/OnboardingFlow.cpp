@@ -99,7 +99,7 @@ bool OnboardingFlow::livePlaying() const
 
 bool OnboardingFlow::spotifyMissing() const
 {
-    return !(services_.spotifyInstalled && services_.spotifyInstalled());
+    return !services_.spotifyApp.isInstalled();
 }
 
 void OnboardingFlow::goTo(Page page, bool forward)

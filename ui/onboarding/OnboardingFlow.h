@@ -106,8 +106,6 @@ public:
         Clock& clock;
         AccessibilityAnnouncer* announcer = nullptr;
         HapticFeedback* haptics = nullptr;
-        // Whether the Spotify desktop app is installed.
-        std::function<bool()> spotifyInstalled;
         // Hands an address to the desktop (the default browser).
         std::function<void(const QUrl&)> openAddress;
         // Safari's side: its extension settings and a page opened in it. The

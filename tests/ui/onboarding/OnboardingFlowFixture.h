@@ -84,7 +84,6 @@ protected:
                 .clock = clock,
                 .announcer = &announcer,
                 .haptics = nullptr,
-                .spotifyInstalled = [this] { return spotifyInstalled; },
                 .openAddress = [this](const QUrl& url) { openedAddresses << url.toString(); },
                 .openSafariExtensions = [this] { ++safariSettingsOpened; },
                 .openInSafari = [this](const QUrl& url) { openedInSafari << url.toString(); },
@@ -141,7 +140,6 @@ protected:
     std::unique_ptr<OnboardingFlow> flow;
     QList<PlaybackSource> picks;
     QList<OnboardingReadyAction> finished;
-    bool spotifyInstalled = true;
     bool playerShowing = true;
     int cardsBrought = 0;
     int safariSettingsOpened = 0;

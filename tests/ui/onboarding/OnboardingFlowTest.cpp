@@ -56,7 +56,7 @@ TEST_F(OnboardingFlowFixture, ResumeEntriesOfEveryWrongKindFallBackToTheStarting
     }
     // Spotify missing: the pick falls back, the jump still happens.
     defaults->setString(key, QStringLiteral("spotify"));
-    spotifyInstalled = false;
+    spotify.installed = false;
     picks.clear();
     OnboardingFlow& card = makeFlow(PlaybackSource::spotify);
     card.appeared();
