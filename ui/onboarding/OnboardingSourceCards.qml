@@ -11,6 +11,17 @@ Column {
     required property var flow
     readonly property var palette: SetupTokens.palette
     property bool animating: !Motion.reduceMotion
+    // The marks breathe between 78 % and 100 % opacity, 1.6 s each way. The
+    // breath steps five times a second: every step redraws the whole card,
+    // and a frame-rate animation would cost a core under software drawing.
+    property real breathPhase: 0
+    readonly property real breath: 0.89 + 0.11 * Math.cos(breathPhase * Math.PI / 1600)
+    Timer {
+        running: root.animating && root.visible
+        repeat: true
+        interval: 200
+        onTriggered: root.breathPhase = (root.breathPhase + interval) % 3200
+    }
 
     spacing: 10
 
@@ -81,13 +92,7 @@ Column {
                             size: 18
                             weight: "semibold"
                             color: Qt.rgba(1, 1, 1, 0.85)
-                            opacity: root.animating ? 1 : 0.78
-                            SequentialAnimation on opacity {
-                                running: root.animating
-                                loops: Animation.Infinite
-                                NumberAnimation { from: 1; to: 0.78; duration: 1600; easing.type: Easing.InOutQuad }
-                                NumberAnimation { from: 0.78; to: 1; duration: 1600; easing.type: Easing.InOutQuad }
-                            }
+                            opacity: root.animating ? root.breath : 0.78
                         }
                     }
                     Text {
