@@ -65,6 +65,29 @@ protected:
         service.reset();
     }
 
+    // The card's services over this fixture's objects.
+    OnboardingFlow::Services flowServices()
+    {
+        return OnboardingFlow::Services{
+            .settings = *settings,
+            .model = *model,
+            .hotKeys = *hotKeys,
+            .playback = *playback,
+            .spotifyApp = spotify,
+            .notifications = notifications,
+            .defaults = *defaults,
+            .clock = clock,
+            .announcer = &announcer,
+            .haptics = nullptr,
+            .openAddress = [this](const QUrl& url) { openedAddresses << url.toString(); },
+            .openSafariExtensions = [this] { ++safariSettingsOpened; },
+            .openInSafari = [this](const QUrl& url) { openedInSafari << url.toString(); },
+            .youtubeHome = QStringLiteral("https://www.youtube.com/"),
+            .spotifyDownload = QStringLiteral("https://www.spotify.com/download/linux/"),
+            .log = [this](const QString& m, const QString& c) { logLines << c + QStringLiteral(": ") + m; },
+        };
+    }
+
     OnboardingFlow& makeFlow(PlaybackSource starting = PlaybackSource::youtube)
     {
         OnboardingFlow::Host host;
@@ -72,26 +95,7 @@ protected:
         host.setPicks = [this](QList<PlaybackSource> next) { picks = std::move(next); };
         host.startingSource = starting;
         host.onFinish = [this](OnboardingReadyAction a) { finished << a; };
-        flow = std::make_unique<OnboardingFlow>(
-            OnboardingFlow::Services{
-                .settings = *settings,
-                .model = *model,
-                .hotKeys = *hotKeys,
-                .playback = *playback,
-                .spotifyApp = spotify,
-                .notifications = notifications,
-                .defaults = *defaults,
-                .clock = clock,
-                .announcer = &announcer,
-                .haptics = nullptr,
-                .openAddress = [this](const QUrl& url) { openedAddresses << url.toString(); },
-                .openSafariExtensions = [this] { ++safariSettingsOpened; },
-                .openInSafari = [this](const QUrl& url) { openedInSafari << url.toString(); },
-                .youtubeHome = QStringLiteral("https://www.youtube.com/"),
-                .spotifyDownload = QStringLiteral("https://www.spotify.com/download/linux/"),
-                .log = [this](const QString& m, const QString& c) { logLines << c + QStringLiteral(": ") + m; },
-            },
-            std::move(host));
+        flow = std::make_unique<OnboardingFlow>(flowServices(), std::move(host));
         return *flow;
     }
 

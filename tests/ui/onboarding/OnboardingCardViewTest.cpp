@@ -1,0 +1,110 @@
+// The first-run card in the real settings window, offscreen, over the real
+// flow, setup model, hot-key manager and playback follower: the pages are
+// clicked through as a user would, forward and back.
+#include "tests/ui/onboarding/OnboardingFlowFixture.h"
+#include "tests/ui/setup/VisibleItems.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/setup/SetupView.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin::test {
+namespace {
+
+class OnboardingCard : public OnboardingFlowFixture {
+protected:
+    void SetUp() override
+    {
+        OnboardingFlowFixture::SetUp();
+        registerChromeTypes();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, playback.get(),
+                                                  [] { return false; }, QStringLiteral("1.4"),
+                                                  QStringLiteral("212"), [] {}, QStringLiteral("Larkspin"),
+                                                  {}, nullptr, {},
+                                                  [this](SetupView& view) { return makeCardFlow(view); }};
+        coordinator = std::make_unique<SetupWindowCoordinator>(std::move(services));
+    }
+
+    void TearDown() override
+    {
+        coordinator.reset();
+        OnboardingFlowFixture::TearDown();
+    }
+
+    QObject* makeCardFlow(SetupView& view)
+    {
+        OnboardingFlow::Host host;
+        host.picks = [&view] { return view.onboardingSourcePicks(); };
+        host.setPicks = [&view](QList<PlaybackSource> next) { view.setOnboardingSourcePicks(std::move(next)); };
+        host.onFinish = [&view](OnboardingReadyAction a) { view.finishGuidedFlow(a); };
+        return new OnboardingFlow(flowServices(), std::move(host), &view);
+    }
+
+    QQuickItem* one(const QString& name)
+    {
+        const auto found = visibleItems(coordinator->window()->contentItem(), name);
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+
+    QString text(const QString& name)
+    {
+        QQuickItem* item = one(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+
+    void press(const QString& name)
+    {
+        QQuickItem* item = one(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+        QTest::mouseClick(coordinator->window(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<SetupWindowCoordinator> coordinator;
+};
+
+TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHasAWayBack)
+{
+    coordinator->show(SetupStartSection::automatic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("What do you listen with?"));
+    EXPECT_FALSE(one(QStringLiteral("onboardingBack"))->isEnabled());
+    EXPECT_EQ(visibleItems(coordinator->window()->contentItem(), QStringLiteral("sourceTile-youtube")).size(), 1);
+
+    press(QStringLiteral("sourceTile-music"));
+    EXPECT_EQ(coordinator->view()->onboardingSourcePicks(), QList<PlaybackSource>{PlaybackSource::music});
+    press(QStringLiteral("onboardingPrimary"));
+    EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("Play a song"));
+    EXPECT_EQ(text(QStringLiteral("onboardingPrimary")), QStringLiteral("Allow and play"));
+    ASSERT_TRUE(one(QStringLiteral("onboardingBack")));
+    EXPECT_TRUE(one(QStringLiteral("onboardingBack"))->isEnabled());
+
+    press(QStringLiteral("onboardingBack"));
+    EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("What do you listen with?"));
+    press(QStringLiteral("onboardingPrimary"));
+    press(QStringLiteral("onboardingLater"));
+    EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("It lives in your menu bar"));
+    EXPECT_EQ(text(QStringLiteral("chordLineText")), QStringLiteral("Try it now:"));
+    emit notifications.hotKeyPressed(QStringLiteral("togglePanel"));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("chordLineText")), QString::fromUtf8("That\u2019s the one."));
+
+    press(QStringLiteral("onboardingPrimary"));
+    EXPECT_TRUE(settings->setupCompleted());
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::music);
+    EXPECT_EQ(panelLaunches, 1);
+}
+
+} // namespace
+} // namespace larkspin::test
