@@ -299,6 +299,7 @@ QVariantList OnboardingFlow::tiles() const
             {QStringLiteral("source"), toString(t.source)},
             {QStringLiteral("title"), t.title},
             {QStringLiteral("caption"), t.caption},
+            {QStringLiteral("glyph"), OnboardingPlayPolicy::sourceGlyph(t.source)},
             {QStringLiteral("disabled"), t.disabled},
             {QStringLiteral("selected"), t.selected},
             {QStringLiteral("tooltip"), t.tooltip},

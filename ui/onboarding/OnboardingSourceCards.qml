@@ -87,8 +87,7 @@ Column {
                         height: 30
                         Symbol {
                             anchors.centerIn: parent
-                            name: ({"youtube": "play.rectangle.fill", "music": "music.note",
-                                    "spotify": "waveform.circle"})[tile.modelData.source]
+                            name: tile.modelData.glyph
                             size: 18
                             weight: "semibold"
                             color: Qt.rgba(1, 1, 1, 0.85)
