@@ -114,6 +114,7 @@ void OnboardingFlow::goTo(Page page, bool forward)
 
 void OnboardingFlow::pageDidChange()
 {
+    log(QStringLiteral("setup: card page %1").arg(OnboardingFlowPolicy::pageName(page_)));
     announcePage();
     rememberWhereSetupIs();
     lastChromeShown_ = false;
@@ -153,6 +154,7 @@ void OnboardingFlow::pickSource(const QString& raw)
         return;
     }
     host_.setPicks(*picks);
+    log(QStringLiteral("setup: card picks %1").arg(picks->size()));
     picksDidChange();
 }
 

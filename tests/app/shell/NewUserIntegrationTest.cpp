@@ -185,11 +185,17 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     ASSERT_TRUE(card) << logText().toStdString();
     // The source tiles' marks breathe for as long as the first page shows:
     // only the Continue button is waited for there.
+    // Each step waits for the card to say it moved, so a click never lands
+    // on a page that is still coming in.
     settle(QRect(card->frame.topLeft() + QPoint(190, 606), QSize(240, 44)));
     click(card->frame.topLeft() + QPoint(310, 363)); // Apple Music
+    ASSERT_TRUE(logged(QStringLiteral("setup: card picks"), 15'000)) << logText().toStdString();
     click(card->frame.topLeft() + QPoint(310, 628)); // Continue
+    ASSERT_TRUE(logged(QStringLiteral("setup: card page play"), 15'000)) << logText().toStdString();
     settle(card->frame);
     click(*card, 310, 637); // Later
+    ASSERT_TRUE(logged(QStringLiteral("setup: card page lives"), 15'000)) << logText().toStdString();
+    settle(card->frame);
     click(card->frame.topLeft() + QPoint(310, 628)); // Done
     ASSERT_TRUE(waitUntil([&] { return storedSettings().value(QStringLiteral("setupCompleted")).toBool(); }, 10'000));
 
