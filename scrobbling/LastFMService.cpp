@@ -264,19 +264,17 @@ QCoro::Task<LastFMService::CallResult> LastFMService::call(QString method, LastF
         LastFMPolicy::signedParameters(method, std::move(params), config_.apiKey, config_.sharedSecret, sessionKey_);
     const QByteArray encoded = LastFMPolicy::encode(sent);
     QUrl url = config_.endpoint;
-    HttpOptions options;
-    options.limits = ScrobbleServicePolicy::limits();
-    if (post) {
-        options.postBody = encoded;
-    } else {
+    if (!post) {
         url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
     QNetworkRequest request = Http::makeGetRequest(url);
-    if (post) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    }
     request.setHeader(QNetworkRequest::UserAgentHeader, ScrobbleServicePolicy::userAgent(config_.version));
-    const HttpResult reply = co_await Http::get(*network_, request, clock_, token, options);
+    HttpOptions options;
+    options.limits = ScrobbleServicePolicy::limits();
+    const HttpResult reply =
+        post ? co_await Http::post(*network_, request, "application/x-www-form-urlencoded", encoded, clock_, token,
+                                   options)
+             : co_await Http::get(*network_, request, clock_, token, options);
     if (!reply) {
         co_return tl::unexpected(Failure::unreachable());
     }

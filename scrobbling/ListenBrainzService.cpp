@@ -184,12 +184,12 @@ QCoro::Task<std::optional<Failure>> ListenBrainzService::submit(QString listenTy
     if (!ScrobbleServicePolicy::isAllowedAddress(config_.base)) {
         co_return Failure{};
     }
-    QNetworkRequest post = request(QStringLiteral("submit-listens"), *token_);
-    post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     HttpOptions options;
     options.limits = ScrobbleServicePolicy::limits();
-    options.postBody = ListenBrainzPolicy::submission(listenType, listens, config_.version);
-    const HttpResult reply = co_await Http::get(*network_, post, clock_, token, options);
+    const HttpResult reply = co_await Http::post(*network_, request(QStringLiteral("submit-listens"), *token_),
+                                                 "application/json",
+                                                 ListenBrainzPolicy::submission(listenType, listens, config_.version),
+                                                 clock_, token, options);
     if (!reply) {
         co_return Failure{};
     }
