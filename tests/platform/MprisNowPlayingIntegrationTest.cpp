@@ -1,7 +1,7 @@
 #include "platform/linux/MprisNowPlaying.h"
 
 #include "core/async/ManualClock.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SessionBusSuite.h"
 
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
@@ -36,20 +36,8 @@ signals:
     void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 };
 
-class MprisNowPlayingIntegrationTest : public ::testing::Test {
+class MprisNowPlayingIntegrationTest : public test::SessionBusSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus_ = new test::PrivateSessionBus;
-        const QString error = bus_->start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus_;
-        bus_ = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_NE(bus_, nullptr);
@@ -85,7 +73,6 @@ protected:
         return info;
     }
 
-    static inline test::PrivateSessionBus* bus_ = nullptr;
     ManualClock clock_;
     std::unique_ptr<QDBusConnection> connection_;
     std::unique_ptr<MprisNowPlaying> player_;

@@ -2,7 +2,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeSpotifyPlayer.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SessionBusSuite.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QCoroTask>
@@ -28,20 +28,8 @@ bool writeFile(const QString& path, QFileDevice::Permissions permissions = QFile
     return file.open(QIODevice::WriteOnly) && file.write("x") == 1 && file.setPermissions(permissions);
 }
 
-class SpotifyMprisAppProbeTest : public ::testing::Test {
+class SpotifyMprisAppProbeTest : public test::SessionBusSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus_ = new test::PrivateSessionBus;
-        const QString error = bus_->start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus_;
-        bus_ = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_NE(bus_, nullptr);
@@ -75,12 +63,9 @@ protected:
         return QCoro::waitFor(app.probe(checkInstalled));
     }
 
-    static test::PrivateSessionBus* bus_;
     QTemporaryDir home_;
     std::unique_ptr<QDBusConnection> connection_;
 };
-
-test::PrivateSessionBus* SpotifyMprisAppProbeTest::bus_ = nullptr;
 
 TEST_F(SpotifyMprisAppProbeTest, NotInstalledWhenNoPlaceHoldsTheClient)
 {
