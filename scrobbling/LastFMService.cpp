@@ -42,6 +42,7 @@ LastFMService::Config LastFMService::Config::fromBuild(const QString& supportDir
     c.sharedSecret = QStringLiteral(LARKSPIN_LASTFM_SHARED_SECRET_VALUE).trimmed();
     c.endpoint = QUrl(QStringLiteral("https://ws.audioscrobbler.com/2.0/"));
     c.authPage = QUrl(QStringLiteral("https://www.last.fm/api/auth/"));
+    c.userPage = QStringLiteral("https://www.last.fm/user/");
     c.keychainService = AppConfig::keychainService(QStringLiteral("com.larkspin.lastfm"));
     c.supportDir = supportDir;
     c.version = ScrobbleServicePolicy::version(QCoreApplication::applicationVersion());
@@ -342,6 +343,12 @@ void LastFMService::enqueue(const ScrobblePlay& play)
 void LastFMService::scheduleFlush(Clock::Duration delay)
 {
     schedule_.schedule(delay);
+}
+
+void LastFMService::sendNow()
+{
+    lastFlushFailureAt_ = 0;
+    scheduleFlush(Clock::Duration::zero());
 }
 
 void LastFMService::saveQueue()

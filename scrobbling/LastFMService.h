@@ -44,6 +44,8 @@ public:
         // https, or loopback http (tests).
         QUrl endpoint;
         QUrl authPage;
+        // The user pages' base: the user name, as one path segment, follows it.
+        QString userPage;
         QString keychainService;
         QString supportDir;
         QString version;
@@ -76,6 +78,10 @@ public:
     void disconnect();
     void setLoved(const QString& artist, const QString& track, bool loved);
     void scheduleFlush(Clock::Duration delay);
+    // The user asked to send the queue now: an earlier failure's pause no
+    // longer holds it back.
+    void sendNow();
+    const QString& userPage() const { return config_.userPage; }
 
     // ScrobbleService
     void announceNowPlaying(const QString& artist, const QString& track, const QString& album) override;

@@ -30,6 +30,7 @@ ListenBrainzService::Config ListenBrainzService::Config::fromBuild(const QString
     Config c;
     c.base = QUrl(QStringLiteral("https://api.listenbrainz.org/1/"));
     c.settingsPage = QStringLiteral("listenbrainz.org/settings");
+    c.userPage = QStringLiteral("https://listenbrainz.org/user/");
     c.keychainService = AppConfig::keychainService(QStringLiteral("com.larkspin.listenbrainz"));
     c.supportDir = supportDir;
     c.version = ScrobbleServicePolicy::version(QCoreApplication::applicationVersion());
@@ -234,6 +235,12 @@ void ListenBrainzService::enqueue(const ScrobblePlay& play)
 void ListenBrainzService::scheduleFlush(Clock::Duration delay)
 {
     schedule_.schedule(delay);
+}
+
+void ListenBrainzService::sendNow()
+{
+    lastFailureAt_ = 0;
+    scheduleFlush(Clock::Duration::zero());
 }
 
 void ListenBrainzService::saveQueue()

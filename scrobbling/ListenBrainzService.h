@@ -42,6 +42,8 @@ public:
         QUrl base;
         // Named in the token text, without a scheme.
         QString settingsPage;
+        // The user pages' base: the user name, as one path segment, and "/" follow it.
+        QString userPage;
         QString keychainService;
         QString supportDir;
         QString version;
@@ -67,6 +69,11 @@ public:
     void connectToken(const QString& token);
     void disconnect();
     void scheduleFlush(Clock::Duration delay);
+    // The user asked to send the queue now: an earlier failure's pause no
+    // longer holds it back.
+    void sendNow();
+    const QString& userPage() const { return config_.userPage; }
+    const QString& settingsPage() const { return config_.settingsPage; }
 
     // ScrobbleService
     void announceNowPlaying(const QString& artist, const QString& track, const QString& album) override;

@@ -6,6 +6,7 @@
 #include "scrobbling/LastFMPolicy.h"
 #include "scrobbling/LastFMService.h"
 #include "tests/support/FakeKeychainBackend.h"
+#include "tests/scrobbling/FakeLastFM.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
 
@@ -27,77 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
 
-const QString kKey = QStringLiteral("test-api-key");
-const QString kSecret = QStringLiteral("test-shared-secret");
-
-class RecordingOpener final : public Opener {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl& address) override
-    {
-        opened << address;
-        return true;
-    }
-};
-
-// Last.fm as far as these tests need it: every call's api_sig recomputed
-// with the test secret, answers taken from a script per method.
-class FakeLastFM {
-public:
-    struct Call {
-        QMap<QString, QString> params;
-        QByteArray method;
-        QByteArray userAgent;
-        bool signatureValid = false;
-    };
-    explicit FakeLastFM(LoopbackHttpServer& server)
-    {
-        server.on(QStringLiteral("/2.0/"), [this](const LoopbackHttpServer::Request& request) {
-            const QByteArray form = request.method == "POST" ? request.body : request.url.query(QUrl::FullyEncoded).toUtf8();
-            QMap<QString, QString> params;
-            for (const QByteArray& pair : form.split('&')) {
-                const qsizetype eq = pair.indexOf('=');
-                params.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(pair.left(eq))),
-                              QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1))));
-            }
-            QMap<QString, QString> signedParams = params;
-            signedParams.remove(QStringLiteral("api_sig"));
-            signedParams.remove(QStringLiteral("format"));
-            Call call{params, request.method, request.headers.value("user-agent"),
-                      LastFMPolicy::signature(signedParams, kSecret) == params.value(QStringLiteral("api_sig"))};
-            calls.push_back(call);
-            const QString method = params.value(QStringLiteral("method"));
-            if (!call.signatureValid) {
-                return LoopbackHttpServer::Reply{200, "OK", {}, R"({"error":13,"message":"Invalid method signature supplied"})"};
-            }
-            std::deque<LoopbackHttpServer::Reply>& queue = script[method];
-            if (queue.empty()) {
-                return LoopbackHttpServer::Reply{200, "OK", {}, "{}"};
-            }
-            LoopbackHttpServer::Reply reply = queue.front();
-            if (queue.size() > 1) {
-                queue.pop_front();
-            }
-            return reply;
-        });
-    }
-    QList<Call> callsOf(const QString& method) const
-    {
-        QList<Call> out;
-        for (const Call& c : calls) {
-            if (c.params.value(QStringLiteral("method")) == method) {
-                out << c;
-            }
-        }
-        return out;
-    }
-    static LoopbackHttpServer::Reply json(const QByteArray& body, int status = 200)
-    {
-        return LoopbackHttpServer::Reply{status, "OK", {}, body};
-    }
-    QList<Call> calls;
-    std::map<QString, std::deque<LoopbackHttpServer::Reply>> script;
-};
+using test::FakeLastFM;
+using test::RecordingOpener;
+const QString kKey = FakeLastFM::key;
+const QString kSecret = FakeLastFM::secret;
 
 class LastFMServiceTest : public ::testing::Test {
 protected:
