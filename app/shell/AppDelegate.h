@@ -81,6 +81,10 @@ class SettingsStore;
 class SpotifyAppControl;
 class SpotifyAppPlatform;
 class SpotifyAuthService;
+class GoogleOAuthService;
+class GoogleYouTubeAccount;
+class KeychainTokenStore;
+class YouTubeAccount;
 class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
@@ -288,6 +292,8 @@ private:
     void settingsDidDismiss();
     // The settings pages' models for one settings window, owned by its view.
     QVariantMap makeSettingsPages(SetupView& view);
+    // The Google account of the YouTube page, made on first use.
+    YouTubeAccount& youtubeAccount();
     QSet<SetupSection> unfilledSettingsPages() const;
     OnboardingPlayback& onboardingPlayback();
     QObject* makeOnboardingFlow(SetupView& view);
@@ -408,6 +414,11 @@ private:
     std::unique_ptr<FileManagerRevealer> fileRevealer_;
     std::unique_ptr<FolderChooser> ownedFolderChooser_;
     std::unique_ptr<Opener> opener_;
+    // The Google account of the YouTube page, over the opener above.
+    std::unique_ptr<QNetworkAccessManager> googleNetwork_;
+    std::unique_ptr<KeychainTokenStore> googleTokens_;
+    std::unique_ptr<GoogleOAuthService> googleOAuth_;
+    std::unique_ptr<GoogleYouTubeAccount> youtubeAccount_;
     std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;

@@ -1,6 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/KeychainTokenStore.h"
+#include "app/OAuthConfig.h"
 #include "app/ProductAddresses.h"
+#include "sources/youtube/GoogleOAuthService.h"
 #include "app/UpdaterController.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
@@ -8,6 +11,7 @@
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"
+#include "nowplaying/MediaRemoteFallback.h"
 #include "platform/linux/DesktopOpener.h"
 #include "platform/standin/StandinFeedback.h"
 #include "ui/setup/CacheClearer.h"
@@ -26,9 +30,12 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/FloatingPlayerPage.h"
+#include "ui/setup/GoogleYouTubeAccount.h"
 #include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
+#include "ui/setup/ScrobblingPages.h"
 #include "ui/setup/ServerPage.h"
+#include "ui/setup/SpotifyPage.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
@@ -42,6 +49,7 @@
 #include <QQuickWindow>
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QDBusConnection>
 #include <QQmlEngine>
 
@@ -148,6 +156,16 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
             }
         },
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
+    pageServices_->youtubeAccount = &youtubeAccount();
+    // Safari is not on this desktop: its two roads end in the log.
+    const auto noSafari = [self] {
+        if (self) {
+            self->log(QStringLiteral("Safari is not available on this system"), QStringLiteral("youtube"));
+        }
+    };
+    pageServices_->openSafariExtensions = noSafari;
+    pageServices_->openInSafari = [noSafari](const QUrl&) { noSafari(); };
+    pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
     UpdaterController* updater = updater_.get();
 
     SetupWindowCoordinator::Services windows{*settingsStore_,
@@ -181,6 +199,27 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         }
     };
     return *setupCoordinator_;
+}
+
+YouTubeAccount& AppDelegate::youtubeAccount()
+{
+    if (!youtubeAccount_) {
+        if (!opener_) {
+            opener_ = std::make_unique<DesktopOpener>();
+        }
+        googleNetwork_ = std::make_unique<QNetworkAccessManager>();
+        googleTokens_ = std::make_unique<KeychainTokenStore>();
+        googleOAuth_ = std::make_unique<GoogleOAuthService>(
+            GoogleOAuthService::Services{*googleTokens_, *googleNetwork_, *clock_, *opener_, OAuthConfig()});
+        const QPointer<AppDelegate> self(this);
+        youtubeAccount_ = std::make_unique<GoogleYouTubeAccount>(*googleOAuth_, *googleTokens_, [self](const QString& m) {
+            if (self) {
+                self->log(m, QStringLiteral("youtube"));
+            }
+        });
+        youtubeAccount_->start();
+    }
+    return *youtubeAccount_;
 }
 
 QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
@@ -219,6 +258,15 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
                                     [credentials = subsonicCredentials_.get()] { return credentials->isConfigured(); }};
         pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
     }
+    pages.insert(QStringLiteral("Spotify"),
+                 QVariant::fromValue<QObject*>(new SpotifyPage(*settingsStore_, spotifyApp_, &view)));
+    // The scrobbling services come with the play log, which nowPlaying() made.
+    auto* scrobbling = new ScrobblingPages(
+        ScrobblingPages::Services{*lastfm_, *listenbrainz_, *scrobblePreferences_, *opener_,
+                                  MediaRemoteFallback::isAvailable()},
+        &view);
+    pages.insert(QStringLiteral("Last.fm"), QVariant::fromValue<QObject*>(scrobbling));
+    pages.insert(QStringLiteral("ListenBrainz"), QVariant::fromValue<QObject*>(scrobbling));
     return pages;
 }
 

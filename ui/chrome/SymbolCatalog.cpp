@@ -115,6 +115,17 @@ constexpr std::array rows{
     Row{"xmark.circle", "cancel", 0xe5c9, false},
     // Drawn with the glyph already bundled for clearing the cache.
     Row{"trash", "delete_sweep", 0xe16c, false},
+    // The account and source pages' rows, with glyphs already bundled.
+    Row{"safari", "web_asset", 0xe069, false},
+    Row{"globe", "web_asset", 0xe069, false},
+    Row{"macwindow.on.rectangle", "web_asset", 0xe069, true},
+    Row{"play.rectangle.on.rectangle", "smart_display", 0xf06a, false},
+    Row{"bolt.horizontal.circle", "speed", 0xe9e4, false},
+    Row{"person.crop.circle", "person", 0xf0d3, false},
+    Row{"person.crop.circle.fill.badge.checkmark", "person", 0xf0d3, true},
+    Row{"tray.and.arrow.up", "sync", 0xe627, false},
+    Row{"app.dashed", "auto_awesome_motion", 0xe661, false},
+    Row{"moon.zzz", "power_settings_new", 0xf8c7, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()

@@ -8,6 +8,9 @@ QtObject {
     id: root
 
     property var models: ({})
+    // The Spotify library pane, placed on the Spotify page while the source
+    // is on; none until one is built.
+    property Component spotifyLibraryPane: null
 
     readonly property var map: {
         const out = {}
@@ -19,6 +22,16 @@ QtObject {
             out["Keyboard shortcuts"] = keyboardShortcuts
             out["Help"] = help
         }
+        if (models["YouTube"])
+            out["YouTube"] = youtube
+        if (models["Apple Music"])
+            out["Apple Music"] = appleMusic
+        if (models["Spotify"])
+            out["Spotify"] = spotify
+        if (models["Last.fm"]) {
+            out["Last.fm"] = lastfm
+            out["ListenBrainz"] = listenBrainz
+        }
         return out
     }
 
@@ -28,4 +41,14 @@ QtObject {
     property Component gestures: Component { GesturesPageBody { page: root.models.shortcuts } }
     property Component keyboardShortcuts: Component { KeyboardShortcutsPageBody { page: root.models.shortcuts } }
     property Component help: Component { HelpPageBody { page: root.models.help } }
+    property Component youtube: Component { YouTubePageBody { page: root.models["YouTube"] } }
+    property Component appleMusic: Component { AppleMusicPageBody { page: root.models["Apple Music"] } }
+    property Component spotify: Component {
+        SpotifyPageBody {
+            page: root.models["Spotify"]
+            libraryPane: root.spotifyLibraryPane
+        }
+    }
+    property Component lastfm: Component { LastFmPageBody { page: root.models["Last.fm"] } }
+    property Component listenBrainz: Component { ListenBrainzPageBody { page: root.models["ListenBrainz"] } }
 }

@@ -15,23 +15,22 @@ QString shortVersion(const QString& text)
 
 } // namespace
 
-bool youtubeReady(const YouTubeFacts& facts)
+bool youtubeChoiceIsChrome(const YouTubeFacts& facts)
 {
-    if (facts.safariExtensionEnabled) {
-        return true;
-    }
-    bool chrome = false;
     switch (facts.preference) {
     case YouTubeBrowserPreference::safari:
-        break;
+        return false;
     case YouTubeBrowserPreference::chrome:
-        chrome = facts.chromiumInstalled;
-        break;
+        return facts.chromiumInstalled;
     case YouTubeBrowserPreference::automatic:
-        chrome = facts.chromiumIsDefault && facts.chromeExtensionSeen;
         break;
     }
-    return chrome && facts.chromeExtensionSeen;
+    return facts.chromiumIsDefault && facts.chromeExtensionSeen;
+}
+
+bool youtubeReady(const YouTubeFacts& facts)
+{
+    return facts.safariExtensionEnabled || (youtubeChoiceIsChrome(facts) && facts.chromeExtensionSeen);
 }
 
 bool showsContent(bool setupCompleted, bool youtubeReady, bool isAppInstalled)

@@ -22,6 +22,8 @@ struct YouTubeFacts {
     bool chromiumIsDefault = false;
     bool chromeExtensionSeen = false;
 };
+// The browser the user's preference picks is a Chromium-family one.
+bool youtubeChoiceIsChrome(const YouTubeFacts& facts);
 bool youtubeReady(const YouTubeFacts& facts);
 
 // The pages of the player surfaces and General show their cards once setup

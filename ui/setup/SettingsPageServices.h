@@ -3,6 +3,7 @@
 #include "core/async/Result.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,7 @@ class Opener;
 class SettingsStore;
 class SetupModel;
 class UpdaterController;
+class YouTubeAccount;
 
 // What the pages of the settings window act on, beyond the settings and the
 // setup model. One set for the application; each window makes its pages
@@ -35,8 +37,15 @@ struct SettingsPageServices {
     std::function<void()> quit;
     QString websiteBase;
     QString supportEmail;
-    // Asks before clearing and quitting; the window's own dialog when null.
+    // Asks before clearing, quitting and signing out; the window's own
+    // dialog when null.
     Confirmer* confirmer = nullptr;
+    // The Google account of the YouTube page; none: the page has no account row.
+    YouTubeAccount* youtubeAccount = nullptr;
+    // Safari's two roads of the YouTube page.
+    std::function<void()> openSafariExtensions = {};
+    std::function<void(const QUrl&)> openInSafari = {};
+    QUrl youtubeHome = {};
 };
 
 // The General, Notch, Menu bar and Gestures pages show their cards once

@@ -152,8 +152,7 @@ QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QS
 
 QSet<SetupSection> unfilledOnThisSystem()
 {
-    return {SetupSection::desktop, SetupSection::youtube,      SetupSection::appleMusic, SetupSection::spotify,
-            SetupSection::lastfm,  SetupSection::listenBrainz, SetupSection::gestures};
+    return {SetupSection::desktop, SetupSection::gestures};
 }
 
 QList<SetupSection> sidebarRows(SetupGroup g, const QList<SetupSection>& available)

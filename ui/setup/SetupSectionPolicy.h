@@ -60,8 +60,8 @@ QString headerSubtitle(SetupSection section, bool setupCompleted);
 // window; otherwise every page but onboarding and those left `unfilled`.
 QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QSet<SetupSection>& unfilled = {});
 // The pages this application has nothing to put on yet on this system: their
-// services (the accounts, desktop lyrics, trackpad gestures) are not built
-// here, and a sidebar row would open an empty page.
+// services (desktop lyrics, trackpad gestures) are not built here, and a
+// sidebar row would open an empty page.
 QSet<SetupSection> unfilledOnThisSystem();
 QList<SetupSection> sidebarRows(SetupGroup group, const QList<SetupSection>& available);
 bool usesGuidedFlow(bool setupCompleted, bool replay);

@@ -2,6 +2,7 @@
 
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
+#include "ui/setup/AppleMusicPage.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/GeneralPage.h"
 #include "ui/setup/HelpPage.h"
@@ -10,6 +11,7 @@
 #include "ui/setup/SetupView.h"
 #include "ui/setup/ShortcutsPages.h"
 #include "ui/setup/SurfacePages.h"
+#include "ui/setup/YouTubePage.h"
 #include "ui/setup/SetupWindowPolicy.h"
 
 #include <QEvent>
@@ -226,6 +228,12 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
     models.insert(QStringLiteral("surfaces"), QVariant::fromValue<QObject*>(surfaces));
     models.insert(QStringLiteral("shortcuts"), QVariant::fromValue<QObject*>(shortcuts));
     models.insert(QStringLiteral("help"), QVariant::fromValue<QObject*>(helpPage));
+    YouTubePage::Services youtube{services_.settings,       services_.model,         *confirmer,
+                                  pages.youtubeAccount,     pages.openSafariExtensions, pages.openInSafari,
+                                  pages.youtubeHome};
+    models.insert(QStringLiteral("YouTube"), QVariant::fromValue<QObject*>(new YouTubePage(std::move(youtube), &view)));
+    models.insert(QStringLiteral("Apple Music"),
+                  QVariant::fromValue<QObject*>(new AppleMusicPage(services_.settings, services_.model, &view)));
     initial.insert(QStringLiteral("pageModels"), models);
 }
 

@@ -5,6 +5,7 @@
 #include "app/UpdaterController.h"
 #include "platform/Opener.h"
 #include "ui/setup/Confirmer.h"
+#include "ui/setup/YouTubeAccount.h"
 
 #include <QList>
 #include <QUrl>
@@ -61,6 +62,41 @@ public:
     {
         opened.append(address);
         return true;
+    }
+};
+
+// A Google account whose state the test sets; the row's actions are counted.
+class FakeYouTubeAccount final : public YouTubeAccount {
+public:
+    bool signedIn = false;
+    bool loading = false;
+    std::optional<QString> email;
+    std::optional<QString> error;
+    int signIns = 0;
+    int cancels = 0;
+    int signOuts = 0;
+
+    bool isSignedIn() const override { return signedIn; }
+    bool isLoading() const override { return loading; }
+    std::optional<QString> signedInEmail() const override { return email; }
+    std::optional<QString> authError() const override { return error; }
+    void signIn() override
+    {
+        ++signIns;
+        loading = true;
+        emit changed();
+    }
+    void cancelSignIn() override
+    {
+        ++cancels;
+        loading = false;
+        emit changed();
+    }
+    void signOut() override
+    {
+        ++signOuts;
+        signedIn = false;
+        emit changed();
     }
 };
 

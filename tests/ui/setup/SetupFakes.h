@@ -50,6 +50,8 @@ public:
     MusicAccessStatus access = MusicAccessStatus::unavailable;
     MusicAccessStatus accessAfterRequest = MusicAccessStatus::unavailable;
     MusicAutomationStatus automation{MusicAutomationStatus::Kind::unavailable, -1};
+    // What the system's consent prompt answers at once, if anything.
+    std::optional<MusicAutomationStatus> automationAfterPrompt;
     int accessRequests = 0;
     int prompts = 0;
 
@@ -61,7 +63,13 @@ public:
         return access;
     }
     MusicAutomationStatus automationStatus() const override { return automation; }
-    void promptForAutomation() override { ++prompts; }
+    void promptForAutomation() override
+    {
+        ++prompts;
+        if (automationAfterPrompt) {
+            automation = *automationAfterPrompt;
+        }
+    }
 };
 
 class FakeOpener final : public SystemSettingsOpener {

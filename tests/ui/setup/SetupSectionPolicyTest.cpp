@@ -90,17 +90,21 @@ TEST(SetupSectionPolicy, UnfilledPagesAreNeitherListedNorOpenedByARequestOrMemor
         EXPECT_FALSE(offered.contains(s)) << title(s).toStdString();
     }
     // The pages a new user sets up with stay.
-    for (SetupSection s : {SetupSection::general, SetupSection::floatingPlayer, SetupSection::server,
-                           SetupSection::localFiles, SetupSection::keyboardShortcuts, SetupSection::help}) {
+    for (SetupSection s : {SetupSection::general, SetupSection::floatingPlayer, SetupSection::appleMusic,
+                           SetupSection::spotify, SetupSection::server, SetupSection::localFiles,
+                           SetupSection::lastfm, SetupSection::listenBrainz,
+                           SetupSection::keyboardShortcuts, SetupSection::help}) {
         EXPECT_TRUE(offered.contains(s)) << title(s).toStdString();
     }
     // A group whose pages are all unfilled has no rows, so no header either.
-    EXPECT_TRUE(sidebarRows(SetupGroup::integrations, offered).isEmpty());
+    EXPECT_TRUE(sidebarRows(SetupGroup::integrations,
+                            availableSections(true, false, {SetupSection::lastfm, SetupSection::listenBrainz}))
+                    .isEmpty());
     EXPECT_EQ(availableSections(false, false, unfilled), QList<SetupSection>{SetupSection::onboarding});
 
     StartInputs in;
     in.setupCompleted = true;
-    in.unfilled = unfilled;
+    in.unfilled = {SetupSection::spotify, SetupSection::gestures};
     in.request = SetupStartSection::spotifyPage;
     in.lastPage = QStringLiteral("Gestures");
     EXPECT_EQ(startSection(in), SetupSection::general);

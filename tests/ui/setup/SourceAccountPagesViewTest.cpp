@@ -1,0 +1,139 @@
+// The YouTube, Apple Music and Spotify pages in the real settings window,
+// offscreen, over their models, the setup model's fakes and a fake account.
+#include "tests/nowplaying/FakeSpotifyAppControl.h"
+#include "tests/support/RealTimeWait.h"
+#include "tests/ui/setup/SettingsWindowView.h"
+#include "ui/setup/SpotifyPage.h"
+
+namespace larkspin {
+namespace {
+
+class SourceAccountPagesView : public test::SettingsWindowView {
+protected:
+    void SetUp() override
+    {
+        SettingsWindowView::SetUp();
+        services.youtubeAccount = &account;
+        services.openSafariExtensions = [this] { ++safariExtensionOpens; };
+        services.openInSafari = [this](const QUrl& url) { safariOpened << url; };
+        services.youtubeHome = QUrl(QStringLiteral("https://www.youtube.com/"));
+        showWindow();
+    }
+
+    QVariantMap pageModels(SetupView& view) override
+    {
+        return {{QStringLiteral("Spotify"), QVariant::fromValue<QObject*>(new SpotifyPage(*settings, &spotify, &view))}};
+    }
+
+    QString pillOf(const QString& name) const
+    {
+        QQuickItem* pill = item(name);
+        return pill ? pill->property("text").toString() : QStringLiteral("<none>");
+    }
+
+    test::FakeYouTubeAccount account;
+    test::FakeSpotifyAppControl spotify;
+    int safariExtensionOpens = 0;
+    QList<QUrl> safariOpened;
+};
+
+TEST_F(SourceAccountPagesView, YouTubeShowsTheFullCardWithItsPillsAndTheAutoPlayHelp)
+{
+    open(QStringLiteral("YouTube"));
+    ASSERT_TRUE(item(QStringLiteral("youtubeCard")));
+    EXPECT_FALSE(item(QStringLiteral("youtubeSetupCard")));
+    EXPECT_FALSE(item(QStringLiteral("browserChoiceRow"))) << "no Chromium browser";
+    EXPECT_FALSE(item(QStringLiteral("useChromeLink")));
+    EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Required"));
+    EXPECT_EQ(pillOf(QStringLiteral("connectionPill")), QStringLiteral("Waiting"));
+    EXPECT_EQ(text(QStringLiteral("openYouTubeButton")), QStringLiteral("Open YouTube & Connect"));
+    click(QStringLiteral("openYouTubeButton"));
+    EXPECT_EQ(safariOpened, QList<QUrl>{QUrl(QStringLiteral("https://www.youtube.com/"))});
+    click(QStringLiteral("openSafariExtensionsButton"));
+    EXPECT_EQ(safariExtensionOpens, 1);
+
+    click(QStringLiteral("showMeHowButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return item(QStringLiteral("helpPopover")) != nullptr; }));
+    EXPECT_EQ(items(QStringLiteral("autoPlayStep")).size(), 4);
+    click(QStringLiteral("helpPopoverAction"));
+    EXPECT_EQ(safariOpened.size(), 2);
+    // The flag outlives a page switch.
+    open(QStringLiteral("Help"));
+    open(QStringLiteral("YouTube"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::waitUntil([&] { return item(QStringLiteral("helpPopover")) == nullptr; }));
+
+    // The account row: sign in, then the pending sign-in offers Cancel.
+    QQuickItem* row = item(QStringLiteral("accountRow"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(pillOf(QStringLiteral("accountPill")), QStringLiteral("Signed out"));
+    // Nothing of the closed popover stays over the page.
+    QQuickItem* top = window->contentItem()->childAt(10, 10);
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(top->inherits("QQuickOverlay"));
+    click(QStringLiteral("accountButton"));
+    EXPECT_EQ(account.signIns, 1);
+    EXPECT_EQ(text(QStringLiteral("accountButton")), QStringLiteral("Cancel"));
+    account.loading = false;
+    account.signedIn = true;
+    account.email = QStringLiteral("ann@example.com");
+    emit account.changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pillOf(QStringLiteral("accountPill")), QStringLiteral("Signed in"));
+    EXPECT_TRUE(row->property("subtitle").toString().startsWith(QStringLiteral("Signed in as ann@example.com.")));
+    click(QStringLiteral("accountButton"));
+    ASSERT_TRUE(item(QStringLiteral("confirmDialog")));
+    click(QStringLiteral("confirmAction"));
+    EXPECT_EQ(account.signOuts, 1);
+}
+
+TEST_F(SourceAccountPagesView, YouTubeOffersTheBrowserChoiceOnceAChromiumBrowserIsDefault)
+{
+    bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+    bridge.installed.systemDefault = QStringLiteral("org.chromium.Chromium");
+    model->refreshStatus();
+    open(QStringLiteral("YouTube"));
+    ASSERT_TRUE(item(QStringLiteral("browserChoiceRow")));
+    QQuickItem* chrome = nullptr;
+    for (QQuickItem* segment : items(QStringLiteral("segment")))
+        if (segment->property("modelData").toMap().value(QStringLiteral("id")) == QStringLiteral("chrome"))
+            chrome = segment;
+    click(chrome);
+    EXPECT_EQ(settings->youtubeBrowserPreference(), YouTubeBrowserPreference::chrome);
+    EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Not needed"));
+    EXPECT_TRUE(subtitleOf(QStringLiteral("backgroundPlaybackRow")).endsWith(QStringLiteral(" Safari only.")));
+}
+
+TEST_F(SourceAccountPagesView, AppleMusicButtonsAskAndThePopoverExplains)
+{
+    open(QStringLiteral("Apple Music"));
+    EXPECT_EQ(subtitleOf(QStringLiteral("musicAccessRow")), QStringLiteral("Not granted"));
+    EXPECT_EQ(subtitleOf(QStringLiteral("musicAutomationRow")), QStringLiteral("Music control status unavailable"));
+    click(QStringLiteral("musicAccessButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return item(QStringLiteral("helpPopover")) != nullptr; }));
+    EXPECT_EQ(text(QStringLiteral("helpPopoverTitle")), QStringLiteral("Music Access"));
+    EXPECT_TRUE(text(QStringLiteral("helpPopoverMessage")).startsWith(QStringLiteral("Music access status is unavailable.")));
+    click(QStringLiteral("helpPopoverAction"));
+    EXPECT_EQ(opener.opened.value(0),
+              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Media"));
+}
+
+TEST_F(SourceAccountPagesView, SpotifyRowsFollowTheSwitch)
+{
+    settings->setSpotifyEnabled(false);
+    spotify.installed = false;
+    open(QStringLiteral("Spotify"));
+    EXPECT_EQ(subtitleOf(QStringLiteral("spotifySourceRow")), QStringLiteral("Off. Spotify never joins the source cycle."));
+    EXPECT_FALSE(item(QStringLiteral("spotifySilentLaunchRow")));
+    click(QStringLiteral("spotifySwitch"));
+    EXPECT_TRUE(settings->spotifyEnabled());
+    ASSERT_TRUE(item(QStringLiteral("spotifySilentLaunchRow")));
+    EXPECT_EQ(subtitleOf(QStringLiteral("spotifySourceRow")), QStringLiteral("Have Spotify? It joins automatically."));
+    const bool silent = settings->spotifyBackgroundLaunchEnabled();
+    click(QStringLiteral("spotifySilentLaunchSwitch"));
+    EXPECT_EQ(settings->spotifyBackgroundLaunchEnabled(), !silent);
+}
+
+} // namespace
+} // namespace larkspin

@@ -1,0 +1,126 @@
+#include "ui/setup/SourcePagesPolicy.h"
+
+#include "ui/setup/SetupSectionPolicy.h"
+
+namespace larkspin::SourcePagesPolicy {
+
+bool youtubeReady(const YouTubeInputs& in)
+{
+    return in.safariExtensionEnabled || (in.choiceIsChrome && in.chromeExtensionSeen);
+}
+
+QString youtubeConnectionHint(const YouTubeInputs& in)
+{
+    if (in.choiceIsChrome) {
+        return ChromeUIPolicy::connectionHint(in.chromeBrowserName, in.chromeExtensionSeen, in.chromeTabConnected);
+    }
+    return SetupSectionPolicy::safariConnectionHint(in.youtubeConnected, in.safariExtensionEnabled,
+                                                    in.hasYouTubeTabOpen);
+}
+
+QString accountSubtitle(bool signedIn, const std::optional<QString>& email, const std::optional<QString>& authError)
+{
+    if (signedIn) {
+        const QString address = email.value_or(QString()).trimmed();
+        const QString who = address.isEmpty() ? QStringLiteral("Signed in") : QStringLiteral("Signed in as ") + address;
+        return who + QStringLiteral(". Read only, through the official YouTube API. Token kept in your Keychain.");
+    }
+    if (authError && !authError->isEmpty()) {
+        return *authError + QStringLiteral(" The sign-in is kept in your Keychain.");
+    }
+    return QStringLiteral(
+        "Loads your playlists and search. Read only, kept in your Keychain. Larkspin never posts, likes or deletes "
+        "anything.");
+}
+
+YouTubeView youtubePage(const YouTubeInputs& in)
+{
+    using Offer = ChromeUIPolicy::ChromeOffer;
+    const bool ready = youtubeReady(in);
+    YouTubeView v;
+    v.fullCard = in.setupCompleted || (ready && in.isAppInstalled);
+    v.showsBrowserChoice = v.fullCard && in.offer == Offer::choice;
+    v.showsChromeLink = v.fullCard && in.offer == Offer::offer;
+    v.selectedBrowser = in.choiceIsChrome ? QStringLiteral("chrome") : QStringLiteral("safari");
+    v.extensionSubtitle = in.safariExtensionEnabled ? QStringLiteral("Enabled in Safari.")
+                                                    : QStringLiteral("Enable it in Safari Settings → Extensions.");
+    if (in.choiceIsChrome && !in.safariExtensionEnabled) {
+        v.extensionPill = {QStringLiteral("Not needed"), false, true};
+    } else if (in.safariExtensionEnabled) {
+        v.extensionPill = {QStringLiteral("Enabled"), true, false};
+    } else {
+        v.extensionPill = {QStringLiteral("Required"), false, false};
+    }
+    const bool connected = in.choiceIsChrome ? in.chromeTabConnected : in.youtubeConnected;
+    v.connectionHint = youtubeConnectionHint(in);
+    v.connectionPill = connected ? Pill{QStringLiteral("Connected"), true, false}
+                                 : Pill{QStringLiteral("Waiting"), false, false};
+    v.openYouTubeTitle = connected ? QStringLiteral("Open YouTube") : QStringLiteral("Open YouTube & Connect");
+    v.backgroundSubtitle = QStringLiteral("Lets a song start while the YouTube tab is behind another window.");
+    if (in.choiceIsChrome) {
+        v.backgroundSubtitle += QStringLiteral(" Safari only.");
+    }
+    v.setupPill = ready ? Pill{QStringLiteral("Ready"), true, false} : Pill{QStringLiteral("Setup Needed"), false, false};
+    v.accountIcon = in.signedIn ? QStringLiteral("person.crop.circle.fill.badge.checkmark")
+                                : QStringLiteral("person.crop.circle");
+    v.accountSubtitle = accountSubtitle(in.signedIn, in.signedInEmail, in.authError);
+    v.accountPill = in.signedIn ? Pill{QStringLiteral("Signed in"), true, false}
+                                : Pill{QStringLiteral("Signed out"), false, false};
+    v.accountButton = in.signedIn ? QStringLiteral("Sign out")
+                                  : (in.signingIn ? QStringLiteral("Cancel") : QStringLiteral("Sign in"));
+    return v;
+}
+
+std::optional<QString> automationHelp(const std::optional<MusicAutomationStatus>& lastStatus)
+{
+    using Kind = MusicAutomationStatus::Kind;
+    if (!lastStatus || lastStatus->kind == Kind::needsPrompt) {
+        return QStringLiteral("When macOS asks whether Larkspin can control Music, click OK. If the prompt does not "
+                              "return, open System Settings -> Privacy & Security -> Automation -> Music and turn "
+                              "Larkspin on.");
+    }
+    switch (lastStatus->kind) {
+    case Kind::granted:
+        return std::nullopt;
+    case Kind::denied:
+        return QStringLiteral(
+            "Open System Settings -> Privacy & Security -> Automation -> Music and allow Larkspin to control Music.");
+    case Kind::needsPrompt:
+    case Kind::unavailable:
+        break;
+    }
+    if (lastStatus->code == -600) {
+        return QStringLiteral("Music is not running. Open the Music app once, then press Grant Control again.");
+    }
+    return QStringLiteral("Music automation status is unavailable. Open System Settings -> Privacy & Security -> "
+                          "Automation -> Music and allow Larkspin to control Music.");
+}
+
+QString accessButtonTitle(bool granted)
+{
+    return granted ? QStringLiteral("Manage Access") : QStringLiteral("Grant Access");
+}
+
+QString automationButtonTitle(bool granted)
+{
+    return granted ? QStringLiteral("Manage Control") : QStringLiteral("Grant Control");
+}
+
+QString spotifyStatusLine(const SpotifyReading& in)
+{
+    if (!in.enabled) {
+        return QStringLiteral("Off. Spotify never joins the source cycle.");
+    }
+    if (in.automationDenied) {
+        return QStringLiteral("Needs permission: System Settings › Privacy › Automation.");
+    }
+    if (in.running) {
+        return QStringLiteral("Connected. Spotify is running");
+    }
+    if (in.installed) {
+        return QStringLiteral("Spotify is installed. Open it and it appears as a source.");
+    }
+    return QStringLiteral("Have Spotify? It joins automatically.");
+}
+
+} // namespace larkspin::SourcePagesPolicy

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "bridge/ChromeUIPolicy.h"
+#include "platform/MusicPermissions.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the YouTube, Apple Music and Spotify pages show, over plain inputs.
+namespace larkspin::SourcePagesPolicy {
+
+// YouTube page, over what the settings, the setup model and the Google
+// account say.
+struct YouTubeInputs {
+    bool setupCompleted = false;
+    bool isAppInstalled = false;
+    bool safariExtensionEnabled = false;
+    bool chromeExtensionSeen = false;
+    bool chromeTabConnected = false;
+    // The setup model's: the newest tab state is fresh.
+    bool youtubeConnected = false;
+    bool hasYouTubeTabOpen = false;
+    bool choiceIsChrome = false;
+    // The Chromium browser's display name (the extension's, else the launch target's).
+    QString chromeBrowserName;
+    ChromeUIPolicy::ChromeOffer offer = ChromeUIPolicy::ChromeOffer::none;
+    bool signedIn = false;
+    bool signingIn = false;
+    std::optional<QString> signedInEmail;
+    std::optional<QString> authError;
+};
+
+struct Pill {
+    QString text;
+    bool ready = false;
+    bool neutral = false;
+    bool operator==(const Pill&) const = default;
+};
+
+struct YouTubeView {
+    // The full card; otherwise the setup card.
+    bool fullCard = false;
+    bool showsBrowserChoice = false;
+    bool showsChromeLink = false;
+    // "safari" or "chrome".
+    QString selectedBrowser;
+    QString extensionSubtitle;
+    Pill extensionPill;
+    QString connectionHint;
+    Pill connectionPill;
+    QString openYouTubeTitle;
+    QString backgroundSubtitle;
+    Pill setupPill;
+    QString accountIcon;
+    QString accountSubtitle;
+    Pill accountPill;
+    // "Sign out", "Cancel" or "Sign in".
+    QString accountButton;
+    bool operator==(const YouTubeView&) const = default;
+};
+YouTubeView youtubePage(const YouTubeInputs& in);
+bool youtubeReady(const YouTubeInputs& in);
+QString youtubeConnectionHint(const YouTubeInputs& in);
+QString accountSubtitle(bool signedIn, const std::optional<QString>& email, const std::optional<QString>& authError);
+
+// Apple Music page: the sentence the Music Control popover shows after
+// "Grant Control", chosen from the automation status known before the
+// prompt answers (none: never probed); none when control is granted and no
+// popover is due.
+std::optional<QString> automationHelp(const std::optional<MusicAutomationStatus>& lastStatus);
+QString accessButtonTitle(bool granted);
+QString automationButtonTitle(bool granted);
+
+// Spotify page: the source row's status line, first match wins.
+struct SpotifyReading {
+    bool enabled = false;
+    bool automationDenied = false;
+    bool running = false;
+    bool installed = false;
+};
+QString spotifyStatusLine(const SpotifyReading& reading);
+
+} // namespace larkspin::SourcePagesPolicy

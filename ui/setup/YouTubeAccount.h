@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace larkspin {
+
+// The Google account behind the YouTube playlists and search, as the YouTube
+// page's account row reads and drives it. The app's is GoogleYouTubeAccount;
+// it outlives the settings windows, so a sign-in may end with no page open.
+class YouTubeAccount : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~YouTubeAccount() override = default;
+
+    virtual bool isSignedIn() const = 0;
+    // A sign-in runs.
+    virtual bool isLoading() const = 0;
+    virtual std::optional<QString> signedInEmail() const = 0;
+    // Why the last sign-in failed, fit to show; none after a success or a cancel.
+    virtual std::optional<QString> authError() const = 0;
+
+    virtual void signIn() = 0;
+    virtual void cancelSignIn() = 0;
+    // Forgets the tokens (the caller has asked the user).
+    virtual void signOut() = 0;
+
+signals:
+    void changed();
+};
+
+} // namespace larkspin

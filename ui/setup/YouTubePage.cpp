@@ -1,0 +1,163 @@
+#include "ui/setup/YouTubePage.h"
+
+#include "bridge/YouTubeBrowserPolicy.h"
+#include "settings/SettingsStore.h"
+#include "ui/setup/Confirmer.h"
+#include "ui/setup/SettingsPagePolicy.h"
+#include "ui/setup/SetupModel.h"
+#include "ui/setup/YouTubeAccount.h"
+
+namespace larkspin {
+
+using namespace SourcePagesPolicy;
+
+namespace {
+
+QVariantMap pill(const Pill& p)
+{
+    return {{QStringLiteral("text"), p.text},
+            {QStringLiteral("ready"), p.ready},
+            {QStringLiteral("neutral"), p.neutral}};
+}
+
+} // namespace
+
+YouTubePage::YouTubePage(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), account_(services_.account)
+{
+    connect(&services_.settings, &SettingsStore::setupCompletedChanged, this, &YouTubePage::changed);
+    connect(&services_.settings, &SettingsStore::youtubeBrowserPreferenceChanged, this, &YouTubePage::changed);
+    connect(&services_.model, &SetupModel::changed, this, &YouTubePage::changed);
+    if (account_) {
+        connect(account_, &YouTubeAccount::changed, this, &YouTubePage::changed);
+    }
+}
+
+SourcePagesPolicy::YouTubeInputs YouTubePage::inputs() const
+{
+    const SetupModel& m = services_.model;
+    SettingsPagePolicy::YouTubeFacts facts;
+    facts.preference = services_.settings.youtubeBrowserPreference();
+    facts.safariExtensionEnabled = m.safariExtensionEnabled();
+    facts.chromiumInstalled = m.chromiumInstalled();
+    facts.chromiumIsDefault = m.chromiumIsDefault();
+    facts.chromeExtensionSeen = m.chromeExtensionSeen();
+
+    YouTubeInputs in;
+    in.setupCompleted = services_.settings.setupCompleted();
+    in.isAppInstalled = m.isAppInstalled();
+    in.safariExtensionEnabled = m.safariExtensionEnabled();
+    in.chromeExtensionSeen = m.chromeExtensionSeen();
+    in.chromeTabConnected = m.chromeTabConnected();
+    in.youtubeConnected = m.youtubeConnected();
+    in.hasYouTubeTabOpen = m.youtubeOnboardingState().hasYouTubeTabOpen;
+    in.choiceIsChrome = SettingsPagePolicy::youtubeChoiceIsChrome(facts);
+    in.chromeBrowserName = YouTubeBrowserPolicy::displayName(m.snapshot().useChromeTarget);
+    in.offer = m.youtubeChromeOffer();
+    if (account_) {
+        in.signedIn = account_->isSignedIn();
+        in.signingIn = account_->isLoading();
+        in.signedInEmail = account_->signedInEmail();
+        in.authError = account_->authError();
+    }
+    return in;
+}
+
+SourcePagesPolicy::YouTubeView YouTubePage::view() const
+{
+    return youtubePage(inputs());
+}
+
+QVariantMap YouTubePage::viewMap() const
+{
+    const YouTubeView v = view();
+    return {
+        {QStringLiteral("fullCard"), v.fullCard},
+        {QStringLiteral("showsBrowserChoice"), v.showsBrowserChoice},
+        {QStringLiteral("showsChromeLink"), v.showsChromeLink},
+        {QStringLiteral("selectedBrowser"), v.selectedBrowser},
+        {QStringLiteral("extensionSubtitle"), v.extensionSubtitle},
+        {QStringLiteral("extensionPill"), pill(v.extensionPill)},
+        {QStringLiteral("connectionHint"), v.connectionHint},
+        {QStringLiteral("connectionPill"), pill(v.connectionPill)},
+        {QStringLiteral("openYouTubeTitle"), v.openYouTubeTitle},
+        {QStringLiteral("backgroundSubtitle"), v.backgroundSubtitle},
+        {QStringLiteral("setupPill"), pill(v.setupPill)},
+        {QStringLiteral("accountIcon"), v.accountIcon},
+        {QStringLiteral("accountSubtitle"), v.accountSubtitle},
+        {QStringLiteral("accountPill"), pill(v.accountPill)},
+        {QStringLiteral("accountButton"), v.accountButton},
+        {QStringLiteral("hasAccount"), !account_.isNull()},
+    };
+}
+
+QString YouTubePage::chromeOptionTitle() const
+{
+    return YouTubeBrowserPolicy::displayName(QStringLiteral("com.google.Chrome"));
+}
+
+QObject* YouTubePage::modelObject() const
+{
+    return &services_.model;
+}
+
+void YouTubePage::openSafariExtensions()
+{
+    if (services_.openSafariExtensions) {
+        services_.openSafariExtensions();
+    }
+}
+
+void YouTubePage::openYouTube()
+{
+    if (inputs().choiceIsChrome) {
+        services_.model.openYouTubeInChrome();
+        return;
+    }
+    openYouTubeInSafari();
+}
+
+void YouTubePage::openYouTubeInSafari()
+{
+    if (services_.youtubeHome.isValid() && services_.openInSafari) {
+        services_.openInSafari(services_.youtubeHome);
+    }
+}
+
+void YouTubePage::chooseBrowser(const QString& browser)
+{
+    services_.model.chooseYouTubeBrowser(browser);
+}
+
+void YouTubePage::setShowsAutoPlayHelp(bool shown)
+{
+    if (shown != showsAutoPlayHelp_) {
+        showsAutoPlayHelp_ = shown;
+        emit changed();
+    }
+}
+
+void YouTubePage::accountAction()
+{
+    if (!account_) {
+        return;
+    }
+    if (account_->isSignedIn()) {
+        const QPointer<YouTubeAccount> account = account_;
+        services_.confirmer.confirm({QStringLiteral("Disconnect YouTube?"),
+                                     QStringLiteral("Larkspin forgets your Google sign-in and the playlists it "
+                                                    "loaded. Your YouTube account itself is not changed."),
+                                     QStringLiteral("Disconnect")},
+                                    [account](bool confirmed) {
+                                        if (confirmed && account) {
+                                            account->signOut();
+                                        }
+                                    });
+    } else if (account_->isLoading()) {
+        account_->cancelSignIn();
+    } else {
+        account_->signIn();
+    }
+}
+
+} // namespace larkspin

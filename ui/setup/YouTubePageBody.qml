@@ -1,0 +1,202 @@
+import QtQuick
+import Larkspin
+
+// The YouTube page over a YouTubePage: the full card (browser choice, Safari
+// extension, connection, background playback, account) and the Chrome link,
+// or, before setup is done and while YouTube is not ready, the setup card.
+Column {
+    id: root
+
+    required property QtObject page
+    readonly property var v: page.view
+
+    width: parent ? parent.width : 0
+    spacing: 20
+
+    component Pill: StatusPill {
+        required property var spec
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        text: spec.text
+        isReady: spec.ready
+        isNeutral: spec.neutral
+    }
+
+    // Inline components see none of the file's ids: the row takes its page.
+    component AccountRow: SetupStepRow {
+        id: account
+        required property QtObject page
+        visible: page.view.hasAccount
+        icon: page.view.accountIcon
+        title: "YouTube Account"
+        subtitle: page.view.accountSubtitle
+        Pill {
+            objectName: "accountPill"
+            spec: account.page.view.accountPill
+        }
+        SettingsButton {
+            objectName: "accountButton"
+            text: account.page.view.accountButton
+            onClicked: account.page.accountAction()
+        }
+    }
+
+    SetupCard {
+        objectName: "youtubeCard"
+        visible: root.v.fullCard
+        width: root.width
+        title: "YouTube"
+
+        SetupStepRow {
+            objectName: "browserChoiceRow"
+            visible: root.v.showsBrowserChoice
+            icon: "globe"
+            title: "Play YouTube in"
+            SettingsSegmentedControl {
+                objectName: "browserControl"
+                options: [{ id: "safari", title: "Safari" }, { id: "chrome", title: root.page.chromeOptionTitle }]
+                selection: root.v.selectedBrowser
+                onPicked: id => {
+                    root.page.chooseBrowser(id)
+                    selection = Qt.binding(() => root.v.selectedBrowser)
+                }
+            }
+        }
+        SetupStepRow {
+            objectName: "safariExtensionRow"
+            icon: "safari"
+            title: "Safari Extension"
+            subtitle: root.v.extensionSubtitle
+            Pill {
+                objectName: "extensionPill"
+                spec: root.v.extensionPill
+            }
+            SettingsButton {
+                objectName: "openSafariExtensionsButton"
+                text: "Open Safari Extensions"
+                onClicked: root.page.openSafariExtensions()
+            }
+        }
+        SetupStepRow {
+            objectName: "connectionRow"
+            icon: "play.rectangle.on.rectangle"
+            title: "YouTube Connection"
+            subtitle: root.v.connectionHint
+            Pill {
+                objectName: "connectionPill"
+                spec: root.v.connectionPill
+            }
+            SettingsButton {
+                objectName: "openYouTubeButton"
+                text: root.v.openYouTubeTitle
+                onClicked: root.page.openYouTube()
+            }
+        }
+        SetupStepRow {
+            objectName: "backgroundPlaybackRow"
+            icon: "bolt.horizontal.circle"
+            title: "Background Playback"
+            subtitle: root.v.backgroundSubtitle
+            SettingsButton {
+                objectName: "showMeHowButton"
+                text: "Show me how"
+                onClicked: root.page.setShowsAutoPlayHelp(true)
+                SettingsHelpPopover {
+                    objectName: "autoPlayPopover"
+                    shown: root.page.showsAutoPlayHelp
+                    textWidth: 300
+                    heading: "Allow Auto-Play for YouTube"
+                    actionTitle: "Open YouTube in Safari"
+                    onAction: root.page.openYouTubeInSafari()
+                    onDismissed: root.page.setShowsAutoPlayHelp(false)
+                    Repeater {
+                        model: [
+                            "In Safari, open " + root.page.youtubeHost + ".",
+                            "Safari menu, then Settings, then Websites.",
+                            "Choose Auto-Play on the left.",
+                            "Set " + root.page.youtubeHost + " to Allow All Auto-Play."
+                        ]
+                        delegate: Row {
+                            required property int index
+                            required property string modelData
+                            objectName: "autoPlayStep"
+                            spacing: 8
+                            Rectangle {
+                                width: 16
+                                height: 16
+                                radius: 8
+                                color: Qt.rgba(SettingsTint.playback.r, SettingsTint.playback.g, SettingsTint.playback.b, 0.6)
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: index + 1
+                                    color: Qt.rgba(1, 1, 1, 0.9)
+                                    font.family: Typography.ui
+                                    font.pixelSize: 11
+                                    font.weight: Typography.weight("semibold")
+                                }
+                            }
+                            Text {
+                                width: 300 - 24
+                                text: modelData
+                                wrapMode: Text.Wrap
+                                color: Qt.rgba(1, 1, 1, 0.6)
+                                font.family: Typography.ui
+                                font.pixelSize: 11
+                                font.weight: Typography.weight("medium")
+                            }
+                        }
+                    }
+                    Text {
+                        width: 300
+                        text: "Without it, Safari can refuse to start a song while the tab is hidden, especially on battery."
+                        wrapMode: Text.Wrap
+                        color: Qt.rgba(1, 1, 1, 0.55)
+                        font.family: Typography.ui
+                        font.pixelSize: 11
+                    }
+                }
+            }
+        }
+        AccountRow {
+            objectName: "accountRow"
+            page: root.page
+        }
+    }
+
+    UseChromeInsteadLink {
+        visible: root.v.showsChromeLink
+        x: 12
+        model: root.page.model
+        opacity: visible ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: Motion.reduceMotion ? 140 : Motion.settleDuration; easing: Motion.settle }
+        }
+    }
+
+    SetupCard {
+        objectName: "youtubeSetupCard"
+        visible: !root.v.fullCard
+        width: root.width
+        title: "YouTube Setup"
+        footer: "Tip: pin your YouTube tab in Safari (right-click the tab, then Pin Tab). Pinned tabs aren't suspended, so Larkspin keeps detecting the song and controls stay instant in the background."
+
+        SetupStepRow {
+            objectName: "setupExtensionRow"
+            icon: "safari"
+            title: "Safari extension"
+            subtitle: "First-run onboarding only appears before setup completes. Use Safari Extensions here if YouTube needs attention again."
+            Pill {
+                objectName: "setupPill"
+                spec: root.v.setupPill
+            }
+            SettingsButton {
+                objectName: "setupOpenSafariExtensionsButton"
+                text: "Open Safari Extensions"
+                onClicked: root.page.openSafariExtensions()
+            }
+        }
+        AccountRow {
+            objectName: "setupAccountRow"
+            page: root.page
+        }
+    }
+}
