@@ -75,6 +75,8 @@ Item {
             height: Math.max(16, implicitHeight)
             verticalAlignment: Text.AlignVCenter
             text: root.title
+            // Titles carry names from outside (a service's user name): never markup.
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Qt.rgba(1, 1, 1, 0.94)
             font.family: Typography.ui
@@ -85,6 +87,7 @@ Item {
             visible: root.showsSubtitle
             width: parent.width
             text: root.subtitle
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Qt.rgba(1, 1, 1, 0.55)
             font.family: Typography.ui
@@ -101,6 +104,7 @@ Item {
         y: root.lineTop + root.titleLine - height / 2
         width: Math.min(implicitWidth, Math.max(0, root.width / 2))
         text: root.value
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         color: Qt.rgba(1, 1, 1, 0.55)
