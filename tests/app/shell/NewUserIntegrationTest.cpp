@@ -204,7 +204,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const std::optional<Window> settings = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(settings);
     settle(settings->frame);
-    openPage(*settings, 226);   // Local files
+    openPage(*settings, 316);   // Local files
     click(*settings, 710, 164); // its switch
     click(*settings, 672, 234); // Choose Folder…
     const std::optional<Window> dialog =
@@ -239,7 +239,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const std::optional<Window> again = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(again);
     settle(again->frame);
-    openPage(*settings, 196);   // Server
+    openPage(*settings, 286);   // Server
     click(*settings, 710, 164);
     // The address last: its warning about plain HTTP takes a second line
     // and moves the rows below it down.
