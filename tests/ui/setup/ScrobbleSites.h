@@ -44,7 +44,8 @@ struct ScrobbleSites {
         lf.keychainService = lastFmKeychain;
         lf.supportDir = supportDir;
         lf.version = QStringLiteral("1.0");
-        lastfm = std::make_unique<LastFMService>(lf, clock, defaults, browser, [](const QString&, const QString&) {});
+        const auto keep = [this](const QString& line, const QString&) { lines << line; };
+        lastfm = std::make_unique<LastFMService>(lf, clock, defaults, browser, keep);
         ListenBrainzService::Config lb;
         lb.base = server.url(QStringLiteral("/1/"));
         lb.settingsPage = QStringLiteral("listenbrainz.example/settings");
@@ -52,8 +53,7 @@ struct ScrobbleSites {
         lb.keychainService = listenBrainzKeychain;
         lb.supportDir = supportDir;
         lb.version = lf.version;
-        listenBrainz =
-            std::make_unique<ListenBrainzService>(lb, clock, defaults, [](const QString&, const QString&) {});
+        listenBrainz = std::make_unique<ListenBrainzService>(lb, clock, defaults, keep);
         lastfm->start();
         listenBrainz->start();
     }
@@ -64,6 +64,8 @@ struct ScrobbleSites {
     std::shared_ptr<FakeKeychainBackend> keychain = std::make_shared<FakeKeychainBackend>();
     std::unique_ptr<LastFMService> lastfm;
     std::unique_ptr<ListenBrainzService> listenBrainz;
+    // What the services logged, in order.
+    QStringList lines;
 };
 
 } // namespace larkspin::test

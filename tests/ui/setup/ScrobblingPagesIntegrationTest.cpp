@@ -118,7 +118,8 @@ TEST_F(ScrobblingPagesTest, LastFmConnectsInTwoStepsSendsItsQueueOnRequestAndDis
     lastfm()->enqueue(play(2));
     EXPECT_EQ(lastFm("queueTitle"), QStringLiteral("2 waiting to send"));
     clock.advance(500ms);
-    ASSERT_TRUE(settle([&] { return lastfmSite.callsOf(QStringLiteral("track.scrobble")).size() == 1; }));
+    // The failure is taken in before the user presses the button.
+    ASSERT_TRUE(settle([&] { return !sites.lines.filter(QStringLiteral("lastfm: flush failed")).isEmpty(); }));
     clock.advance(1s);
     QCoreApplication::processEvents();
     EXPECT_EQ(lastFm("queueTitle"), QStringLiteral("2 waiting to send"));
@@ -181,7 +182,8 @@ TEST_F(ScrobblingPagesTest, ListenBrainzTakesATokenAsTypedAndEmptiesTheFieldAtOn
     server.on(QStringLiteral("/1/submit-listens"), LoopbackHttpServer::Reply{500, "X", {}, "{}"});
     listenBrainz()->enqueue(play(1));
     clock.advance(1s);
-    ASSERT_TRUE(settle([&] { return server.requestsTo(QStringLiteral("/1/submit-listens")).size() == 1; }));
+    ASSERT_TRUE(settle([&] { return !sites.lines.filter(QStringLiteral("listenbrainz: flush failed")).isEmpty(); }));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/1/submit-listens")).size(), 1);
     EXPECT_EQ(listen("queueTitle"), QStringLiteral("1 waiting to send"));
     server.on(QStringLiteral("/1/submit-listens"), LoopbackHttpServer::Reply{200, "OK", {}, "{}"});
     page->sendListenBrainzNow();
