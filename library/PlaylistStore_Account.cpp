@@ -1,0 +1,330 @@
+// The YouTube account side of the playlist store: sign-in and sign-out, the
+// refresh of the lists under their time limits, and a list's items on demand.
+#include "library/PlaylistStore.h"
+
+#include "core/async/WithTimeout.h"
+#include "library/LibraryStore.h"
+#include "library/PlaylistOrderStore.h"
+#include "library/YouTubeAccount.h"
+#include "library/YouTubeAccountPolicy.h"
+#include "logging/LogService.h"
+
+namespace larkspin {
+
+namespace {
+
+const YouTubeError timedOut = YouTubeError::make(YouTubeError::Kind::timeout);
+const YouTubeError stopped = YouTubeError::make(YouTubeError::Kind::cancelled);
+
+QString describe(const YouTubeError& error)
+{
+    return error.description.value_or(error.reason.value_or(QStringLiteral("error")));
+}
+
+} // namespace
+
+void PlaylistStore::setLoading(bool on)
+{
+    if (on != isLoading_) {
+        isLoading_ = on;
+        emit loadingChanged();
+    }
+}
+
+void PlaylistStore::setAccount(bool signedIn, std::optional<QString> email)
+{
+    if (signedIn != isSignedIn_ || email != signedInEmail_) {
+        isSignedIn_ = signedIn;
+        signedInEmail_ = std::move(email);
+        emit accountChanged();
+    }
+}
+
+void PlaylistStore::setAuthError(std::optional<QString> text)
+{
+    if (text != authError_) {
+        authError_ = std::move(text);
+        emit authErrorChanged();
+    }
+}
+
+void PlaylistStore::logPlaylists(const QString& message) const
+{
+    if (deps_.log) {
+        deps_.log(message, QStringLiteral("playlists"));
+    } else {
+        LogService::shared().log(message, QStringLiteral("playlists"));
+    }
+}
+
+QCoro::Task<> PlaylistStore::startUp(std::stop_token alive)
+{
+    YouTubeAccount* account = deps_.account;
+    const bool stored = co_await account->hasRefreshToken();
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    setAccount(stored, account->email());
+    co_await account->refreshIfNeededOnLaunch();
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    const bool still = co_await account->hasRefreshToken();
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    setAccount(still, account->email());
+}
+
+// ---- sign-in
+
+void PlaylistStore::signIn()
+{
+    setAuthError(std::nullopt);
+    if (!deps_.account) {
+        return;
+    }
+    setLoading(true);
+    signInTask_.replace([this](std::stop_token token) { return runSignIn(token); });
+}
+
+void PlaylistStore::cancelSignIn()
+{
+    signInTask_.cancel();
+    setLoading(false);
+}
+
+QCoro::Task<> PlaylistStore::runSignIn(std::stop_token token)
+{
+    YouTubeAccount* account = deps_.account;
+    const std::stop_token alive = lifetime_.get_token();
+    const YouTubeResult<void> result = co_await withTimeout<void, YouTubeError>(
+        clock_, signInLimit, token, timedOut, stopped,
+        [account](std::stop_token stop) { return account->signIn(stop); });
+    if (alive.stop_requested() || token.stop_requested()) {
+        // Cancelled: cancelSignIn or the next sign-in has set the flags.
+        co_return;
+    }
+    if (!result) {
+        setAuthError(YouTubeAccountPolicy::signInErrorMessage(result.error()));
+        setLoading(false);
+        co_return;
+    }
+    setAccount(true, account->email());
+    co_await refresh(token);
+    if (alive.stop_requested() || token.stop_requested()) {
+        co_return;
+    }
+    setLoading(false);
+}
+
+// ---- refresh
+
+QCoro::Task<> PlaylistStore::refreshFromYouTube()
+{
+    return refresh(lifetime_.get_token());
+}
+
+QCoro::Task<QList<Playlist>> PlaylistStore::fetchLibraryLists(QList<Playlist> previous, std::stop_token token)
+{
+    YouTubeAccount* account = deps_.account;
+    const QString region = deps_.localeRegion ? deps_.localeRegion().toUpper() : QString();
+    // Both start now; they are waited for in a fixed order.
+    QCoro::Task<YouTubeResult<QList<Track>>> liked = withTimeout<QList<Track>, YouTubeError>(
+        clock_, likedLimit, token, timedOut, stopped,
+        [account](std::stop_token stop) { return account->fetchLikedVideos(stop); });
+    QCoro::Task<YouTubeResult<YouTubeAccount::Chart>> chart = withTimeout<YouTubeAccount::Chart, YouTubeError>(
+        clock_, chartLimit, token, timedOut, stopped,
+        [account, region](std::stop_token stop) { return account->fetchChart(region, stop); });
+    const double fetchedAt = nowSeconds();
+    QList<Playlist> lists;
+
+    const YouTubeResult<QList<Track>> likedResult = co_await std::move(liked);
+    if (likedResult) {
+        lists.append(YouTubeAccountPolicy::likedList(*likedResult, fetchedAt));
+        logPlaylists(QStringLiteral("youtube liked loaded=%1").arg(likedResult->size()));
+    } else {
+        for (const Playlist& p : previous) {
+            if (p.id == QLatin1String("yt-liked")) {
+                lists.append(p);
+                break;
+            }
+        }
+        logPlaylists(QStringLiteral("youtube liked failed=") + describe(likedResult.error()));
+    }
+
+    const YouTubeResult<YouTubeAccount::Chart> chartResult = co_await std::move(chart);
+    if (chartResult) {
+        lists.append(YouTubeAccountPolicy::chartList(*chartResult, fetchedAt));
+        logPlaylists(QStringLiteral("youtube chart region=%1 loaded=%2")
+                         .arg(chartResult->region)
+                         .arg(chartResult->items.size()));
+    } else {
+        for (const Playlist& p : previous) {
+            if (p.id.startsWith(QLatin1String("yt-chart-"))) {
+                lists.append(p);
+            }
+        }
+        logPlaylists(QStringLiteral("youtube chart failed=") + describe(chartResult.error()));
+    }
+    co_return lists;
+}
+
+QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
+{
+    YouTubeAccount* account = deps_.account;
+    setLoading(true);
+    setAuthError(std::nullopt);
+    if (!account) {
+        setLoading(false);
+        co_return;
+    }
+    const std::stop_token alive = lifetime_.get_token();
+    const quint64 epoch = accountEpoch_;
+    QCoro::Task<YouTubeResult<QList<Playlist>>> own = withTimeout<QList<Playlist>, YouTubeError>(
+        clock_, playlistsLimit, token, timedOut, stopped,
+        [account](std::stop_token stop) { return account->fetchPlaylistsWithItems(stop); });
+    QCoro::Task<QList<Playlist>> library = fetchLibraryLists(playlists_, token);
+
+    const YouTubeResult<QList<Playlist>> ownResult = co_await std::move(own);
+    if (!ownResult) {
+        co_await std::move(library);
+        if (alive.stop_requested()) {
+            co_return;
+        }
+        setLoading(false);
+        if (epoch != accountEpoch_) {
+            co_return;
+        }
+        if (ownResult.error().kind == YouTubeError::Kind::refreshFailed) {
+            signOut();
+        } else {
+            setAuthError(YouTubeAccountPolicy::fetchErrorMessage(ownResult.error()));
+        }
+        co_return;
+    }
+    QList<Playlist> fresh = *ownResult;
+    fresh.append(co_await std::move(library));
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    if (epoch != accountEpoch_) {
+        // Signed out meanwhile: the lists of that account are gone for good.
+        setLoading(false);
+        co_return;
+    }
+    fresh = PlaylistRunPolicy::orderedForDisplay(std::move(fresh));
+    setPlaylists(withLocalOrder(fresh));
+    if (selectedPlaylist_) {
+        const QString id = selectedPlaylist_->id;
+        std::optional<Playlist> again;
+        for (const Playlist& p : fresh) {
+            if (p.id == id) {
+                again = p;
+                break;
+            }
+        }
+        if (!again && customPlaylists_.contains(id)) {
+            again = customPlaylists_.value(id);
+        }
+        setSelected(std::move(again));
+    }
+    setLoading(false);
+    if (deps_.library) {
+        deps_.library->savePlaylists(fresh);
+    }
+}
+
+// ---- sign-out
+
+void PlaylistStore::signOut()
+{
+    ++accountEpoch_;
+    if (deps_.account) {
+        deps_.account->signOut();
+    }
+    if (deps_.library) {
+        deps_.library->clearCachedPlaylists();
+    }
+    if (deps_.clearArtworkMemory) {
+        deps_.clearArtworkMemory();
+    }
+    setPlaylists({});
+    setSelected(std::nullopt);
+    deactivatePlaylistPlayback(QStringLiteral("sign-out"));
+    customPlaylists_.clear();
+    setAccount(false, std::nullopt);
+    setAuthError(std::nullopt);
+}
+
+void PlaylistStore::confirmSignOut(std::function<void(bool)> answer)
+{
+    if (!deps_.confirm) {
+        answer(false);
+        return;
+    }
+    deps_.confirm(QStringLiteral("Disconnect YouTube?"),
+                  QStringLiteral("Larkspin will remove the local Google token and cached YouTube playlists from "
+                                 "this computer. You can connect again at any time."),
+                  QStringLiteral("Disconnect"), std::move(answer));
+}
+
+// ---- items on demand
+
+QCoro::Task<std::optional<Playlist>> PlaylistStore::resolvePlayablePlaylist(Playlist playlist)
+{
+    registerCustomPlaylistIfNeeded(playlist);
+    const QString id = playlist.id;
+    if (customPlaylists_.contains(id)) {
+        co_return customPlaylists_.value(id);
+    }
+    if (!playlist.items.isEmpty()) {
+        co_return playlist;
+    }
+    const QString head = QStringLiteral("queue resolve source=youtube playlist=") + id;
+    if (!isSignedIn_ || !deps_.account) {
+        log(head + QStringLiteral(" result=not-signed-in"));
+        co_return std::nullopt;
+    }
+    YouTubeAccount* account = deps_.account;
+    const std::stop_token alive = lifetime_.get_token();
+    const quint64 epoch = accountEpoch_;
+    const YouTubeResult<QList<Track>> loaded = co_await withTimeout<QList<Track>, YouTubeError>(
+        clock_, resolveLimit, alive, timedOut, stopped,
+        [account, id](std::stop_token stop) { return account->fetchTracks(id, stop); });
+    if (alive.stop_requested()) {
+        co_return std::nullopt;
+    }
+    if (!loaded) {
+        log(head + QStringLiteral(" failed=") + describe(loaded.error()));
+        co_return std::nullopt;
+    }
+    if (loaded->isEmpty()) {
+        log(head + QStringLiteral(" result=empty"));
+        co_return std::nullopt;
+    }
+    Playlist updated = playlist;
+    updated.fetchedAt = nowSeconds();
+    updated.items = *loaded;
+    log(head + QStringLiteral(" loaded=%1").arg(loaded->size()));
+    if (epoch != accountEpoch_) {
+        // The account signed out meanwhile: its list neither plays nor comes back.
+        co_return std::nullopt;
+    }
+    QList<Playlist> lists = playlists_;
+    for (Playlist& p : lists) {
+        if (p.id == id) {
+            p = deps_.order ? deps_.order->apply(updated, QStringLiteral("yt:") + id) : updated;
+        }
+    }
+    setPlaylists(lists);
+    if (selectedPlaylist_ && selectedPlaylist_->id == id) {
+        setSelected(updated);
+    }
+    if (deps_.library) {
+        deps_.library->savePlaylists(playlists_);
+    }
+    co_return updated;
+}
+
+} // namespace larkspin
