@@ -189,6 +189,12 @@ std::optional<QString> extractVideoID(const QString& raw)
     if (isBareVideoID(text)) {
         return text;
     }
+    // Every address answered below names one of the two hosts, and both
+    // hold "youtu": anything else is not worth parsing. A percent sign may
+    // spell the host in escapes, so such a text is parsed all the same.
+    if (!text.contains(u"youtu", Qt::CaseInsensitive) && !text.contains(u'%')) {
+        return std::nullopt;
+    }
     const QUrl url(text);
     if (!url.isValid()) {
         return std::nullopt;

@@ -193,24 +193,28 @@ FavoriteTrack normalized(FavoriteTrack e, const DeadArtwork& dead)
     return e;
 }
 
-QList<FavoriteTrack> normalizeEntries(const QList<FavoriteTrack>& entries, const DeadArtwork& dead)
+QList<FavoriteTrack> normalizeEntries(QList<FavoriteTrack> entries, const DeadArtwork& dead)
 {
-    QList<FavoriteTrack> out;
-    out.reserve(entries.size());
-    for (const FavoriteTrack& e : entries) {
-        out.append(normalized(e, dead));
+    for (FavoriteTrack& e : entries) {
+        e = normalized(std::move(e), dead);
     }
-    return out;
+    return entries;
 }
 
 QList<FavoriteTrack> dedupe(const QList<FavoriteTrack>& entries, const DeadArtwork& dead)
+{
+    return dedupeNormalized(normalizeEntries(entries, dead));
+}
+
+QList<FavoriteTrack> dedupeNormalized(QList<FavoriteTrack> entries)
 {
     QList<FavoriteTrack> out;
     out.reserve(entries.size());
     QSet<QString> songs;
     QSet<QString> videoIDs;
-    for (const FavoriteTrack& raw : entries) {
-        FavoriteTrack e = normalized(raw, dead);
+    songs.reserve(entries.size());
+    videoIDs.reserve(entries.size());
+    for (FavoriteTrack& e : entries) {
         if (isMusicEntry(e)) {
             const QString key = songKey(e.title, e.artist);
             if (songs.contains(key)) {
@@ -227,7 +231,7 @@ QList<FavoriteTrack> dedupe(const QList<FavoriteTrack>& entries, const DeadArtwo
     return out;
 }
 
-QList<FavoriteTrack> repairTitles(const QList<FavoriteTrack>& entries, const QList<Playlist>& cached)
+QList<FavoriteTrack> repairTitles(QList<FavoriteTrack> entries, const QList<Playlist>& cached)
 {
     QHash<QString, const Track*> byKey;
     for (const Playlist& list : cached) {
@@ -241,8 +245,7 @@ QList<FavoriteTrack> repairTitles(const QList<FavoriteTrack>& entries, const QLi
     if (byKey.isEmpty()) {
         return entries;
     }
-    QList<FavoriteTrack> out = entries;
-    for (FavoriteTrack& e : out) {
+    for (FavoriteTrack& e : entries) {
         if (!(e.source == QLatin1String("youtube") || !e.videoID.startsWith(kMusic))) {
             continue;
         }
@@ -263,7 +266,7 @@ QList<FavoriteTrack> repairTitles(const QList<FavoriteTrack>& entries, const QLi
             e.imageKey = imageKeyFor(e.videoID, e.url, e.title, e.artist);
         }
     }
-    return out;
+    return entries;
 }
 
 bool isFavorite(const QList<FavoriteTrack>& items, const QString& videoID, PlaybackSource source)

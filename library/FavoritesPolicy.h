@@ -51,11 +51,14 @@ bool belongsTo(const FavoriteTrack& entry, PlaybackSource source);
 // The source, the canonical references and addresses, a dead local artwork
 // dropped and the image key filled in.
 FavoriteTrack normalized(FavoriteTrack entry, const DeadArtwork& dead);
-QList<FavoriteTrack> normalizeEntries(const QList<FavoriteTrack>& entries, const DeadArtwork& dead);
+QList<FavoriteTrack> normalizeEntries(QList<FavoriteTrack> entries, const DeadArtwork& dead);
 // Normalises and keeps the first of each video ID and of each Music song key.
 QList<FavoriteTrack> dedupe(const QList<FavoriteTrack>& entries, const DeadArtwork& dead);
+// The same for entries that are normalised already (normalising is the
+// costly part, and doing it twice changes nothing).
+QList<FavoriteTrack> dedupeNormalized(QList<FavoriteTrack> entries);
 // Titles, artists and missing thumbnails from the cached YouTube lists.
-QList<FavoriteTrack> repairTitles(const QList<FavoriteTrack>& entries, const QList<Playlist>& cached);
+QList<FavoriteTrack> repairTitles(QList<FavoriteTrack> entries, const QList<Playlist>& cached);
 
 // ---- the playing item
 bool isFavorite(const QList<FavoriteTrack>& items, const QString& videoID, PlaybackSource source);

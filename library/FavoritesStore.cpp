@@ -103,7 +103,7 @@ double FavoritesStore::nowSeconds() const
 void FavoritesStore::load()
 {
     // A file that cannot be read is moved aside, so the first save cannot wipe it.
-    const std::optional<P::Decoded> loaded = P::Decoded::load(
+    std::optional<P::Decoded> loaded = P::Decoded::load(
         path_, maxFileBytes, QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC), &FavoriteTrack::fromJson,
         QStringLiteral("favorites"), [this](const QString& message) { log(message); });
     if (!loaded) {
@@ -113,7 +113,8 @@ void FavoritesStore::load()
     if (!deps_.cacheDir.isEmpty()) {
         cached = LibraryStore(deps_.cacheDir).loadCachedPlaylists(nowSeconds());
     }
-    items_ = P::dedupe(P::repairTitles(P::normalizeEntries(loaded->elements, deadArtwork()), cached), deadArtwork());
+    items_ = P::dedupeNormalized(
+        P::repairTitles(P::normalizeEntries(std::move(loaded->elements), deadArtwork()), cached));
 }
 
 QCoro::Task<> FavoritesStore::foldTitles()

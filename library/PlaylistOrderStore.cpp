@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
+#include <vector>
 
 namespace larkspin {
 
@@ -21,34 +21,46 @@ Playlist apply(const Playlist& playlist, const QStringList& order)
     if (order.isEmpty()) {
         return playlist;
     }
+    // Walked from the back, so a repeated id ends at its first place with
+    // one look-up per id.
     QHash<QString, qsizetype> position;
     position.reserve(order.size());
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        if (!position.contains(order[i])) {
-            position.insert(order[i], i);
-        }
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        position.insert(order[i], i);
     }
-    QList<std::pair<qsizetype, const Track*>> listed;
-    QList<const Track*> unlisted;
-    for (const Track& track : playlist.items) {
-        const auto at = position.constFind(track.id);
+    // The listed tracks by their place, in one counting pass: places lie in
+    // [0, order.size()), and tracks sharing a place keep the playlist's order.
+    std::vector<qsizetype> rank(size_t(playlist.items.size()), -1);
+    std::vector<qsizetype> start(size_t(order.size()) + 1, 0);
+    qsizetype listedCount = 0;
+    for (qsizetype i = 0; i < playlist.items.size(); ++i) {
+        const auto at = position.constFind(playlist.items[i].id);
         if (at != position.constEnd()) {
-            listed.append({*at, &track});
-        } else {
-            unlisted.append(&track);
+            rank[size_t(i)] = *at;
+            ++start[size_t(*at) + 1];
+            ++listedCount;
         }
     }
-    if (listed.isEmpty()) {
+    if (listedCount == 0) {
         return playlist;
     }
-    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Playlist out = playlist;
-    out.items.clear();
-    out.items.reserve(playlist.items.size());
-    for (const auto& [rank, track] : listed) {
-        out.items.append(*track);
+    for (size_t r = 1; r < start.size(); ++r) {
+        start[r] += start[r - 1];
     }
-    for (const Track* track : unlisted) {
+    std::vector<const Track*> placed(size_t(playlist.items.size()), nullptr);
+    qsizetype nextUnlisted = listedCount;
+    for (qsizetype i = 0; i < playlist.items.size(); ++i) {
+        const qsizetype r = rank[size_t(i)];
+        const qsizetype slot = r >= 0 ? start[size_t(r)]++ : nextUnlisted++;
+        placed[size_t(slot)] = &playlist.items[i];
+    }
+    Playlist out;
+    out.id = playlist.id;
+    out.title = playlist.title;
+    out.thumbnailURL = playlist.thumbnailURL;
+    out.fetchedAt = playlist.fetchedAt;
+    out.items.reserve(playlist.items.size());
+    for (const Track* track : placed) {
         out.items.append(*track);
     }
     return out;

@@ -187,6 +187,10 @@ QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
     QCoro::Task<QList<Playlist>> library = fetchLibraryLists(playlists_, token);
 
     const YouTubeResult<QList<Playlist>> ownResult = co_await std::move(own);
+    if (alive.stop_requested() || token.stop_requested()) {
+        // A cancelled sign-in takes its refresh with it; it shows nothing.
+        co_return;
+    }
     if (!ownResult) {
         co_await std::move(library);
         if (alive.stop_requested()) {
@@ -205,7 +209,7 @@ QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
     }
     QList<Playlist> fresh = *ownResult;
     fresh.append(co_await std::move(library));
-    if (alive.stop_requested()) {
+    if (alive.stop_requested() || token.stop_requested()) {
         co_return;
     }
     if (epoch != accountEpoch_) {

@@ -258,6 +258,18 @@ TEST(PlaylistAccountTest, SignInRunsUnderItsLimitAndCanBeCancelled)
     EXPECT_FALSE(w.store->isLoading());
     EXPECT_EQ(w.account.calls.count("playlists"), 1) << "a successful sign-in refreshes";
 
+    // Cancelled while the refresh after it runs: nothing shown either.
+    w.account.signInScript = {100ms, {}};
+    w.account.playlists = {5000ms, QList<Playlist>{}};
+    w.store->signIn();
+    w.run(300ms);
+    ASSERT_TRUE(w.store->isLoading());
+    w.store->cancelSignIn();
+    w.run(6000ms);
+    EXPECT_FALSE(w.store->isLoading());
+    EXPECT_EQ(w.store->authError(), std::nullopt);
+    EXPECT_TRUE(w.account.stoppedCalls.contains("playlists"));
+
     // A refused sign-in shows its text.
     w.account.signInScript = {100ms, tl::unexpected(YouTubeError::make(Kind::authDenied, " ACCESS_DENIED "))};
     w.store->signIn();
