@@ -1,14 +1,16 @@
 // The library stores' costs that the user waits for: loading 5,000
 // favourites at start-up (main thread), the heart's uncached YouTube match
-// over them, laying a saved order over a 5,000-track list, and recording a
-// displayed state while a song plays. Each figure has a bare baseline from
-// the same run: parsing the same bytes, one pass comparing video IDs,
-// copying the list, copying the state.
+// over them, laying a saved order over a 5,000-track list, recording a
+// displayed state while a song plays, and one update of a 5,000-track
+// YouTube playlist run. Each figure has a bare baseline from the same run:
+// parsing the same bytes, one pass comparing video IDs, copying the list,
+// copying the state, one pass comparing the tab's video with the run's.
 #include "core/PlayerState.h"
 #include "core/async/ManualClock.h"
 #include "library/FavoritesPolicy.h"
 #include "library/FavoritesStore.h"
 #include "library/PlaylistOrderStore.h"
+#include "library/PlaylistStore.h"
 #include "library/RecentHistoryStore.h"
 
 #include <QDir>
@@ -212,6 +214,43 @@ void BM_RecentIngestBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RecentIngestBaseline)->Unit(benchmark::kMicrosecond);
+
+// The tab's state while a track of a 5,000-track run plays: each update
+// finds the video in the list and keeps the run where it is.
+void BM_RunSyncWithPlayback(benchmark::State& state)
+{
+    ManualClock clock;
+    PlaylistStore::Dependencies deps;
+    deps.log = [](auto&, auto&) {};
+    PlaylistStore store(clock, std::move(deps));
+    const Playlist list = bigList();
+    store.activatePlaylist(list, list.items[kCount - 1], kCount - 1);
+    clock.advance(std::chrono::seconds(6)); // past the wait for the chosen track
+    PlayerState playing;
+    playing.url = QStringLiteral("https://www.youtube.com/watch?v=") + list.items[kCount - 1].videoID;
+    playing.state = QStringLiteral("playing");
+    playing.duration = 300;
+    double position = 10;
+    for (auto _ : state) {
+        playing.position = (position += 0.25);
+        benchmark::DoNotOptimize(store.syncWithPlayback(playing, PlaybackSource::youtube, QStringLiteral("off")));
+    }
+}
+BENCHMARK(BM_RunSyncWithPlayback)->Unit(benchmark::kMicrosecond);
+
+void BM_RunSyncBaseline(benchmark::State& state)
+{
+    const Playlist list = bigList();
+    const QString video = list.items[kCount - 1].videoID;
+    for (auto _ : state) {
+        qsizetype hits = 0;
+        for (const Track& t : list.items) {
+            hits += t.videoID == video ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_RunSyncBaseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

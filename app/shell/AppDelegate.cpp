@@ -49,6 +49,11 @@
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
+#include "library/InAppQueue.h"
+#include "library/LibraryStore.h"
+#include "library/PlaylistOrderStore.h"
+#include "library/PlaylistStore.h"
+#include "library/QueueStore.h"
 #include "library/RecentHistoryStore.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "platform/AccessibilityAnnouncer.h"
@@ -497,6 +502,8 @@ void AppDelegate::finishLaunching()
     installHotKeys();
     // 40. Panel and store subscriptions; they give the item its title.
     installPanelSubscriptions();
+    // 41. The YouTube playlist run follows the displayed state; Up Next takes previous and next.
+    installQueueSubscriptions();
     // A first launch guides the user through the first-run card.
     if (env_.openFirstRunCard && !settingsStore_->setupCompleted()) {
         openSettings(SetupStartSection::automatic);

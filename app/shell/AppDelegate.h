@@ -40,6 +40,11 @@ class FavoritesStore;
 class FavoriteHeart;
 class HeartBridge;
 class RecentHistoryStore;
+class InAppQueue;
+class LibraryStore;
+class PlaylistOrderStore;
+class PlaylistStore;
+class QueueStore;
 class ArtworkServiceLookup;
 class HapticFeedback;
 class Opener;
@@ -209,6 +214,9 @@ public:
     ScrobbleStore& scrobbleStore();
     FavoritesStore& favoritesStore();
     RecentHistoryStore& recentHistory();
+    // The YouTube lists and their run, and Up Next over every source.
+    PlaylistStore& playlistStore();
+    QueueStore& queueStore();
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
     NowPlayingService* builtNowPlaying() const { return nowPlaying_.get(); }
@@ -267,6 +275,7 @@ private:
     // the user's defaults switch them off.
     void installHotKeys();
     void installPanelSubscriptions();
+    void installQueueSubscriptions();
     // The system's secret store, installed before the first store that reads
     // a secret (the settings' launch check asks for Subsonic credentials).
     void installSecretStore();
@@ -423,6 +432,12 @@ private:
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
     std::unique_ptr<RecentHistoryStore> recents_;
+    std::unique_ptr<LibraryStore> playlistCache_;
+    std::unique_ptr<PlaylistOrderStore> playlistOrder_;
+    std::unique_ptr<PlaylistStore> playlistStore_;
+    std::unique_ptr<InAppQueue> localFilesQueue_;
+    std::unique_ptr<InAppQueue> subsonicQueue_;
+    std::unique_ptr<QueueStore> queueStore_;
     // The heart the panel shows and the notch follows; the heart goes first.
     std::unique_ptr<HeartBridge> heartBridge_;
     std::unique_ptr<FavoriteHeart> favoriteHeart_;

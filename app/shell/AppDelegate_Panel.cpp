@@ -6,6 +6,7 @@
 
 #include "app/shell/PanelLayoutPolicy.h"
 #include "core/async/NextTurn.h"
+#include "library/QueueStore.h"
 #include "platform/Screens.h"
 #include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
@@ -110,6 +111,7 @@ void AppDelegate::buildPanel()
                 in.musicStatusMessage = music->statusMessage();
             }
         };
+        seams.queueTransport = [this](PlayerAction action) { return queueStore().handleTransport(action); };
         playerModel_->setSeams(std::move(seams));
     }
     heartBridge_ = std::make_unique<HeartBridge>();

@@ -27,6 +27,13 @@ public:
     // The video the stand-in page shows first.
     static constexpr char kFirstVideo[] = "abcdefghijk";
 
+    YouTubeChromiumWorld() = default;
+    // A tab of the test's own (the road's options name its script).
+    explicit YouTubeChromiumWorld(ChromiumRoad::Options options)
+        : road(std::move(options))
+    {
+    }
+
     enum class Outcome { ready, skipped, failed };
     struct Started {
         Outcome outcome;

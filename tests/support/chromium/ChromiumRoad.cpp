@@ -66,14 +66,9 @@ QString ChromiumRoad::unavailableReason()
 
 QByteArray ChromiumRoad::standInScript(const QString& token)
 {
-    return QStringLiteral(R"JS(
-const TOKEN = "%1";
+    return pageScript(token, QStringLiteral(R"JS(
 const VIDEOS = ["abcdefghijk", "bcdefghijkl", "cdefghijklm", "defghijklmn"];
 const tab = { index: 0, url: "https://www.youtube.com/watch?v=abcdefghijk", playing: false, time: 1, seq: 0 };
-function videoOf(url) {
-  const m = /[?&]v=([A-Za-z0-9_-]{11})/.exec(url);
-  return m ? m[1] : null;
-}
 function state(reason) {
   tab.seq += 1;
   const videoId = videoOf(tab.url);
@@ -108,6 +103,19 @@ function act(command, params) {
     default: return false;
   }
 }
+)JS"));
+}
+
+QByteArray ChromiumRoad::pageScript(const QString& token, const QString& page)
+{
+    return (QStringLiteral(R"JS(
+const TOKEN = "%1";
+function videoOf(url) {
+  const m = /[?&]v=([A-Za-z0-9_-]{11})/.exec(url);
+  return m ? m[1] : null;
+}
+)JS").arg(token)
+            + page + QStringLiteral(R"JS(
 const port = chrome.runtime.connectNative("com.larkspin.chrome");
 function report(reason) {
   port.postMessage({ type: "STATE_UPDATE", token: TOKEN, state: state(reason), timestampMs: Date.now() });
@@ -128,8 +136,7 @@ port.onMessage.addListener((m) => {
   }
 });
 port.postMessage({ type: "HELLO", token: TOKEN, timestampMs: Date.now() });
-)JS")
-        .arg(token)
+)JS"))
         .toUtf8();
 }
 

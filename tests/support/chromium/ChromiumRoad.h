@@ -50,6 +50,11 @@ public:
     static QString unavailableReason();
     // The stand-in page's script, speaking with the given bridge token.
     static QByteArray standInScript(const QString& token);
+    // A page of a test's own with the extension's messaging around it. The
+    // page defines `state(reason)` (the tab's state) and `act(command,
+    // params)` (true when done); it may call `videoOf(url)` and, later,
+    // `report(reason)`.
+    static QByteArray pageScript(const QString& token, const QString& page);
 
     // Writes the extension and installs the host and its manifest into the
     // private profile. Empty on success, else what failed.

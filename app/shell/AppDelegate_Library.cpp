@@ -1,0 +1,107 @@
+// The YouTube playlist store and Up Next: the composition root owns them and
+// feeds the run every displayed state.
+#include "app/shell/AppDelegate.h"
+
+#include "artwork/ArtworkService.h"
+#include "core/AppConfig.h"
+#include "core/Normalizer.h"
+#include "library/InAppQueue.h"
+#include "library/LibraryStore.h"
+#include "library/PlaylistOrderStore.h"
+#include "library/PlaylistStore.h"
+#include "library/QueueStore.h"
+#include "library/YouTubeAddress.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/subsonic/SubsonicStore.h"
+
+#include <QLocale>
+
+namespace larkspin {
+
+PlaylistStore& AppDelegate::playlistStore()
+{
+    if (!playlistStore_) {
+        playlistCache_ = std::make_unique<LibraryStore>(AppConfig::cacheDir());
+        playlistOrder_ = std::make_unique<PlaylistOrderStore>(AppConfig::supportDir(), *clock_);
+        PlaylistStore::Dependencies deps;
+        deps.library = playlistCache_.get();
+        deps.order = playlistOrder_.get();
+        deps.clearArtworkMemory = [this] { artwork_->clearCache(); };
+        deps.localeRegion = [] { return QLocale::territoryToCode(QLocale::system().territory()); };
+        playlistStore_ = std::make_unique<PlaylistStore>(*clock_, std::move(deps));
+    }
+    return *playlistStore_;
+}
+
+QueueStore& AppDelegate::queueStore()
+{
+    if (!queueStore_) {
+        localFilesQueue_ = std::make_unique<StoreQueue<LocalFilesStore>>(localFilesStore());
+        if (SubsonicStore* subsonic = subsonicStore()) {
+            subsonicQueue_ = std::make_unique<StoreQueue<SubsonicStore>>(*subsonic);
+        }
+        SettingsStore* settings = settingsStore_.get();
+        queueStore_ = std::make_unique<QueueStore>(QueueStore::Sources{
+            .playbackSource = [settings] { return settings->playbackSource(); },
+            .youtube = playlistStore(),
+            .music = nullptr,
+            .subsonic = subsonicQueue_.get(),
+            .localFiles = *localFilesQueue_,
+            .spotify = nullptr,
+            .log = {},
+        });
+    }
+    return *queueStore_;
+}
+
+void AppDelegate::installQueueSubscriptions()
+{
+    NowPlayingService* np = nowPlaying();
+    if (!np) {
+        return;
+    }
+    QueueStore& queue = queueStore();
+    const QPointer<AppDelegate> self(this);
+    queue.playYouTubeURL = [self](const QString& url) {
+        if (self && self->nowPlaying_) {
+            self->nowPlaying_->play(url);
+        }
+    };
+    queue.currentYouTubeTrack = [self]() -> std::optional<Track> {
+        if (!self || !self->nowPlaying_ || self->settingsStore_->playbackSource() != PlaybackSource::youtube) {
+            return std::nullopt;
+        }
+        const PlayerState& state = self->nowPlaying_->displayState();
+        const std::optional<QString> video = Normalizer::extractVideoID(state.url);
+        if (!video) {
+            return std::nullopt;
+        }
+        return Track{*video, state.track, state.artist, YouTubeAddress::thumbnailURL(*video), state.artURL, *video,
+                     state.url};
+    };
+    // The coordinator offers previous and next to the queue before the tab.
+    if (youtubeDriver_) {
+        youtubeDriver_->setQueueTransportHandler([self](PlayerAction action) {
+            return self && self->queueStore_ && self->queueStore_->handleTransport(action);
+        });
+    }
+    // The tab knows nothing of a list: every displayed state goes to the
+    // run, and the track it hands back opens in the tab.
+    connections_.push_back(connect(
+        np, &NowPlayingService::displayStateChanged, this,
+        [this, np] {
+            const std::optional<Track> next = playlistStore().syncWithPlayback(
+                np->displayState(), settingsStore_->playbackSource(), toString(np->repeatMode()));
+            if (!next || settingsStore_->playbackSource() != PlaybackSource::youtube) {
+                return;
+            }
+            const QString video = next->videoID.trimmed();
+            np->play(video.isEmpty() ? next->sourceURL.trimmed() : YouTubeAddress::watchURL(video));
+        },
+        Qt::QueuedConnection));
+}
+
+} // namespace larkspin
