@@ -65,7 +65,7 @@
 #include "app/KeychainTokenStore.h"
 #include "sources/youtube/GoogleOAuthService.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
-#include "ui/setup/GoogleYouTubeAccount.h"
+#include "ui/setup/GoogleYouTubeSignIn.h"
 #include "sources/youtube/YouTubeController.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "ui/onboarding/OnboardingPlayback.h"

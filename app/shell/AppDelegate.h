@@ -87,9 +87,9 @@ class SpotifyAppControl;
 class SpotifyAppPlatform;
 class SpotifyAuthService;
 class GoogleOAuthService;
-class GoogleYouTubeAccount;
+class GoogleYouTubeSignIn;
 class KeychainTokenStore;
-class YouTubeAccount;
+class YouTubeSignIn;
 class SpotifyFlagStore;
 class StatusBarController;
 class StatusItem;
@@ -302,7 +302,7 @@ private:
     // The settings pages' models for one settings window, owned by its view.
     QVariantMap makeSettingsPages(SetupView& view);
     // The Google account of the YouTube page, made on first use.
-    YouTubeAccount& youtubeAccount();
+    YouTubeSignIn& youtubeSignIn();
     QSet<SetupSection> unfilledSettingsPages() const;
     OnboardingPlayback& onboardingPlayback();
     QObject* makeOnboardingFlow(SetupView& view);
@@ -427,7 +427,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> googleNetwork_;
     std::unique_ptr<KeychainTokenStore> googleTokens_;
     std::unique_ptr<GoogleOAuthService> googleOAuth_;
-    std::unique_ptr<GoogleYouTubeAccount> youtubeAccount_;
+    std::unique_ptr<GoogleYouTubeSignIn> youtubeSignIn_;
     std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;

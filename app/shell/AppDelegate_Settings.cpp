@@ -30,12 +30,12 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/FloatingPlayerPage.h"
-#include "ui/setup/GoogleYouTubeAccount.h"
+#include "ui/setup/GoogleYouTubeSignIn.h"
 #include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
 #include "ui/setup/ScrobblingPages.h"
 #include "ui/setup/ServerPage.h"
-#include "ui/setup/SpotifyPage.h"
+#include "ui/setup/SpotifySettingsPage.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
@@ -156,7 +156,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
             }
         },
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
-    pageServices_->youtubeAccount = &youtubeAccount();
+    pageServices_->youtubeSignIn = &youtubeSignIn();
     // Safari is not on this desktop: its two roads end in the log.
     const auto noSafari = [self] {
         if (self) {
@@ -201,9 +201,9 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     return *setupCoordinator_;
 }
 
-YouTubeAccount& AppDelegate::youtubeAccount()
+YouTubeSignIn& AppDelegate::youtubeSignIn()
 {
-    if (!youtubeAccount_) {
+    if (!youtubeSignIn_) {
         if (!opener_) {
             opener_ = std::make_unique<DesktopOpener>();
         }
@@ -212,14 +212,14 @@ YouTubeAccount& AppDelegate::youtubeAccount()
         googleOAuth_ = std::make_unique<GoogleOAuthService>(
             GoogleOAuthService::Services{*googleTokens_, *googleNetwork_, *clock_, *opener_, OAuthConfig()});
         const QPointer<AppDelegate> self(this);
-        youtubeAccount_ = std::make_unique<GoogleYouTubeAccount>(*googleOAuth_, *googleTokens_, [self](const QString& m) {
+        youtubeSignIn_ = std::make_unique<GoogleYouTubeSignIn>(*googleOAuth_, *googleTokens_, [self](const QString& m) {
             if (self) {
                 self->log(m, QStringLiteral("youtube"));
             }
         });
-        youtubeAccount_->start();
+        youtubeSignIn_->start();
     }
-    return *youtubeAccount_;
+    return *youtubeSignIn_;
 }
 
 QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
@@ -259,7 +259,7 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
         pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
     }
     pages.insert(QStringLiteral("Spotify"),
-                 QVariant::fromValue<QObject*>(new SpotifyPage(*settingsStore_, spotifyApp_, &view)));
+                 QVariant::fromValue<QObject*>(new SpotifySettingsPage(*settingsStore_, spotifyApp_, &view)));
     // The scrobbling services come with the play log, which nowPlaying() made.
     auto* scrobbling = new ScrobblingPages(
         ScrobblingPages::Services{*lastfm_, *listenbrainz_, *scrobblePreferences_, *opener_,

@@ -44,7 +44,7 @@ QtObject {
     property Component youtube: Component { YouTubePageBody { page: root.models["YouTube"] } }
     property Component appleMusic: Component { AppleMusicPageBody { page: root.models["Apple Music"] } }
     property Component spotify: Component {
-        SpotifyPageBody {
+        SpotifySettingsPageBody {
             page: root.models["Spotify"]
             libraryPane: root.spotifyLibraryPane
         }

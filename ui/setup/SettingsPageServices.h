@@ -20,7 +20,7 @@ class Opener;
 class SettingsStore;
 class SetupModel;
 class UpdaterController;
-class YouTubeAccount;
+class YouTubeSignIn;
 
 // What the pages of the settings window act on, beyond the settings and the
 // setup model. One set for the application; each window makes its pages
@@ -41,7 +41,7 @@ struct SettingsPageServices {
     // dialog when null.
     Confirmer* confirmer = nullptr;
     // The Google account of the YouTube page; none: the page has no account row.
-    YouTubeAccount* youtubeAccount = nullptr;
+    YouTubeSignIn* youtubeSignIn = nullptr;
     // Safari's two roads of the YouTube page.
     std::function<void()> openSafariExtensions = {};
     std::function<void(const QUrl&)> openInSafari = {};

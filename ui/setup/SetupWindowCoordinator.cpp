@@ -229,7 +229,7 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
     models.insert(QStringLiteral("shortcuts"), QVariant::fromValue<QObject*>(shortcuts));
     models.insert(QStringLiteral("help"), QVariant::fromValue<QObject*>(helpPage));
     YouTubePage::Services youtube{services_.settings,       services_.model,         *confirmer,
-                                  pages.youtubeAccount,     pages.openSafariExtensions, pages.openInSafari,
+                                  pages.youtubeSignIn,     pages.openSafariExtensions, pages.openInSafari,
                                   pages.youtubeHome};
     models.insert(QStringLiteral("YouTube"), QVariant::fromValue<QObject*>(new YouTubePage(std::move(youtube), &view)));
     models.insert(QStringLiteral("Apple Music"),

@@ -5,7 +5,7 @@
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SettingsPagePolicy.h"
 #include "ui/setup/SetupModel.h"
-#include "ui/setup/YouTubeAccount.h"
+#include "ui/setup/YouTubeSignIn.h"
 
 namespace larkspin {
 
@@ -29,7 +29,7 @@ YouTubePage::YouTubePage(Services services, QObject* parent)
     connect(&services_.settings, &SettingsStore::youtubeBrowserPreferenceChanged, this, &YouTubePage::changed);
     connect(&services_.model, &SetupModel::changed, this, &YouTubePage::changed);
     if (account_) {
-        connect(account_, &YouTubeAccount::changed, this, &YouTubePage::changed);
+        connect(account_, &YouTubeSignIn::changed, this, &YouTubePage::changed);
     }
 }
 
@@ -143,7 +143,7 @@ void YouTubePage::accountAction()
         return;
     }
     if (account_->isSignedIn()) {
-        const QPointer<YouTubeAccount> account = account_;
+        const QPointer<YouTubeSignIn> account = account_;
         services_.confirmer.confirm({QStringLiteral("Disconnect YouTube?"),
                                      QStringLiteral("Larkspin forgets your Google sign-in and the playlists it "
                                                     "loaded. Your YouTube account itself is not changed."),

@@ -14,7 +14,7 @@ namespace larkspin {
 class Confirmer;
 class SettingsStore;
 class SetupModel;
-class YouTubeAccount;
+class YouTubeSignIn;
 
 // The YouTube page: which card shows (setup or full), every row's pill,
 // text and button over the settings, the setup model and the Google
@@ -33,7 +33,7 @@ public:
         SetupModel& model;
         Confirmer& confirmer;
         // None when the account is not kept in this run.
-        YouTubeAccount* account = nullptr;
+        YouTubeSignIn* account = nullptr;
         // Safari's two roads; where there is no Safari they only say so.
         std::function<void()> openSafariExtensions;
         std::function<void(const QUrl&)> openInSafari;
@@ -65,7 +65,7 @@ signals:
 
 private:
     Services services_;
-    QPointer<YouTubeAccount> account_;
+    QPointer<YouTubeSignIn> account_;
     bool showsAutoPlayHelp_ = false;
 };
 

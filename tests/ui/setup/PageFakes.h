@@ -5,7 +5,7 @@
 #include "app/UpdaterController.h"
 #include "platform/Opener.h"
 #include "ui/setup/Confirmer.h"
-#include "ui/setup/YouTubeAccount.h"
+#include "ui/setup/YouTubeSignIn.h"
 
 #include <QList>
 #include <QUrl>
@@ -66,7 +66,7 @@ public:
 };
 
 // A Google account whose state the test sets; the row's actions are counted.
-class FakeYouTubeAccount final : public YouTubeAccount {
+class FakeYouTubeSignIn final : public YouTubeSignIn {
 public:
     bool signedIn = false;
     bool loading = false;

@@ -3,7 +3,7 @@
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/ui/setup/SettingsWindowView.h"
-#include "ui/setup/SpotifyPage.h"
+#include "ui/setup/SpotifySettingsPage.h"
 
 namespace larkspin {
 namespace {
@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         SettingsWindowView::SetUp();
-        services.youtubeAccount = &account;
+        services.youtubeSignIn = &account;
         services.openSafariExtensions = [this] { ++safariExtensionOpens; };
         services.openInSafari = [this](const QUrl& url) { safariOpened << url; };
         services.youtubeHome = QUrl(QStringLiteral("https://www.youtube.com/"));
@@ -22,7 +22,7 @@ protected:
 
     QVariantMap pageModels(SetupView& view) override
     {
-        return {{QStringLiteral("Spotify"), QVariant::fromValue<QObject*>(new SpotifyPage(*settings, &spotify, &view))}};
+        return {{QStringLiteral("Spotify"), QVariant::fromValue<QObject*>(new SpotifySettingsPage(*settings, &spotify, &view))}};
     }
 
     QString pillOf(const QString& name) const
@@ -31,7 +31,7 @@ protected:
         return pill ? pill->property("text").toString() : QStringLiteral("<none>");
     }
 
-    test::FakeYouTubeAccount account;
+    test::FakeYouTubeSignIn account;
     test::FakeSpotifyAppControl spotify;
     int safariExtensionOpens = 0;
     QList<QUrl> safariOpened;

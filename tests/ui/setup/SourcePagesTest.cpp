@@ -3,7 +3,7 @@
 #include "tests/ui/setup/SetupFixture.h"
 #include "ui/setup/AppleMusicPage.h"
 #include "ui/setup/SourcePagesPolicy.h"
-#include "ui/setup/SpotifyPage.h"
+#include "ui/setup/SpotifySettingsPage.h"
 #include "ui/setup/YouTubePage.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +264,7 @@ protected:
         return *made;
     }
     test::FakeConfirmer confirmer;
-    test::FakeYouTubeAccount account;
+    test::FakeYouTubeSignIn account;
     int safariExtensionOpens = 0;
     QList<QUrl> safariOpened;
     std::unique_ptr<YouTubePage> made;
@@ -322,7 +322,7 @@ TEST_F(YouTubePageTest, OpenYouTubeGoesToTheBrowserThatCarriesIt)
     EXPECT_EQ(safariOpened.size(), 2);
 }
 
-TEST(SpotifyPage, TheLineFollowsTheAppAndTheSwitchesStore)
+TEST(SpotifySettingsPage, TheLineFollowsTheAppAndTheSwitchesStore)
 {
     QTemporaryDir dir;
     ManualClock clock;
@@ -330,13 +330,13 @@ TEST(SpotifyPage, TheLineFollowsTheAppAndTheSwitchesStore)
     SettingsStore settings(dir.filePath(QStringLiteral("settings.json")), clock, login);
     test::FakeSpotifyAppControl app;
     app.installed = false;
-    SpotifyPage page(settings, &app);
+    SpotifySettingsPage page(settings, &app);
     settings.setSpotifyEnabled(false);
     EXPECT_EQ(page.statusLine(), QStringLiteral("Off. Spotify never joins the source cycle."));
     EXPECT_FALSE(page.enabled());
 
     int changes = 0;
-    QObject::connect(&page, &SpotifyPage::changed, [&] { ++changes; });
+    QObject::connect(&page, &SpotifySettingsPage::changed, [&] { ++changes; });
     QMetaObject::invokeMethod(page.switches(), "set", Q_ARG(QString, QStringLiteral("spotifyEnabled")),
                               Q_ARG(bool, true));
     EXPECT_TRUE(settings.spotifyEnabled());
@@ -353,7 +353,7 @@ TEST(SpotifyPage, TheLineFollowsTheAppAndTheSwitchesStore)
     EXPECT_EQ(settings.spotifyBackgroundLaunchEnabled(), !silent);
 
     // Without a controller the line still answers.
-    SpotifyPage unwatched(settings, nullptr);
+    SpotifySettingsPage unwatched(settings, nullptr);
     EXPECT_EQ(unwatched.statusLine(), QStringLiteral("Have Spotify? It joins automatically."));
 }
 

@@ -1,4 +1,4 @@
-#include "ui/setup/SpotifyPage.h"
+#include "ui/setup/SpotifySettingsPage.h"
 
 #include "settings/SettingsStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
@@ -7,7 +7,7 @@
 
 namespace larkspin {
 
-SpotifyPage::SpotifyPage(SettingsStore& settings, SpotifyAppControl* app, QObject* parent)
+SpotifySettingsPage::SpotifySettingsPage(SettingsStore& settings, SpotifyAppControl* app, QObject* parent)
     : QObject(parent), settings_(settings), app_(app)
 {
     switches_ = new SettingsSwitches(
@@ -17,23 +17,23 @@ SpotifyPage::SpotifyPage(SettingsStore& settings, SpotifyAppControl* app, QObjec
          {QStringLiteral("spotifyBackgroundLaunchEnabled"), &SettingsStore::spotifyBackgroundLaunchEnabled,
           &SettingsStore::setSpotifyBackgroundLaunchEnabled, &SettingsStore::spotifyBackgroundLaunchEnabledChanged}},
         this);
-    connect(&settings_, &SettingsStore::spotifyEnabledChanged, this, &SpotifyPage::changed);
+    connect(&settings_, &SettingsStore::spotifyEnabledChanged, this, &SpotifySettingsPage::changed);
     if (app_) {
-        connect(app_, &SpotifyAppControl::stateChanged, this, &SpotifyPage::changed);
+        connect(app_, &SpotifyAppControl::stateChanged, this, &SpotifySettingsPage::changed);
     }
 }
 
-QObject* SpotifyPage::switches() const
+QObject* SpotifySettingsPage::switches() const
 {
     return switches_;
 }
 
-bool SpotifyPage::enabled() const
+bool SpotifySettingsPage::enabled() const
 {
     return settings_.spotifyEnabled();
 }
 
-QString SpotifyPage::statusLine() const
+QString SpotifySettingsPage::statusLine() const
 {
     SourcePagesPolicy::SpotifyReading in;
     in.enabled = settings_.spotifyEnabled();

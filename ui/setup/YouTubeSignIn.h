@@ -8,13 +8,13 @@
 namespace larkspin {
 
 // The Google account behind the YouTube playlists and search, as the YouTube
-// page's account row reads and drives it. The app's is GoogleYouTubeAccount;
+// page's account row reads and drives it. The app's is GoogleYouTubeSignIn;
 // it outlives the settings windows, so a sign-in may end with no page open.
-class YouTubeAccount : public QObject {
+class YouTubeSignIn : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~YouTubeAccount() override = default;
+    ~YouTubeSignIn() override = default;
 
     virtual bool isSignedIn() const = 0;
     // A sign-in runs.

@@ -1,4 +1,4 @@
-#include "ui/setup/GoogleYouTubeAccount.h"
+#include "ui/setup/GoogleYouTubeSignIn.h"
 
 #include "app/KeychainTokenStore.h"
 #include "sources/youtube/GoogleOAuthService.h"
@@ -6,20 +6,20 @@
 
 namespace larkspin {
 
-GoogleYouTubeAccount::GoogleYouTubeAccount(GoogleOAuthService& oauth, KeychainTokenStore& tokens, LogFunction log,
+GoogleYouTubeSignIn::GoogleYouTubeSignIn(GoogleOAuthService& oauth, KeychainTokenStore& tokens, LogFunction log,
                                            QObject* parent)
-    : YouTubeAccount(parent), oauth_(oauth), tokens_(tokens), log_(std::move(log))
+    : YouTubeSignIn(parent), oauth_(oauth), tokens_(tokens), log_(std::move(log))
 {
 }
 
-GoogleYouTubeAccount::~GoogleYouTubeAccount() = default;
+GoogleYouTubeSignIn::~GoogleYouTubeSignIn() = default;
 
-void GoogleYouTubeAccount::start()
+void GoogleYouTubeSignIn::start()
 {
     restore_.replace([this](std::stop_token stop) { return restore(stop); });
 }
 
-QCoro::Task<> GoogleYouTubeAccount::restore(std::stop_token stop)
+QCoro::Task<> GoogleYouTubeSignIn::restore(std::stop_token stop)
 {
     const Result<std::optional<QString>> stored = co_await tokens_.loadRefreshToken();
     if (stop.stop_requested()) {
@@ -39,7 +39,7 @@ QCoro::Task<> GoogleYouTubeAccount::restore(std::stop_token stop)
     }
 }
 
-void GoogleYouTubeAccount::signIn()
+void GoogleYouTubeSignIn::signIn()
 {
     if (loading_) {
         return;
@@ -50,7 +50,7 @@ void GoogleYouTubeAccount::signIn()
     emit changed();
 }
 
-QCoro::Task<> GoogleYouTubeAccount::runSignIn(std::stop_token stop)
+QCoro::Task<> GoogleYouTubeSignIn::runSignIn(std::stop_token stop)
 {
     const YouTubeResult<StoredOAuthToken> result = co_await oauth_.signIn(stop);
     if (stop.stop_requested()) {
@@ -71,7 +71,7 @@ QCoro::Task<> GoogleYouTubeAccount::runSignIn(std::stop_token stop)
     emit changed();
 }
 
-void GoogleYouTubeAccount::cancelSignIn()
+void GoogleYouTubeSignIn::cancelSignIn()
 {
     if (!loading_) {
         return;
@@ -82,7 +82,7 @@ void GoogleYouTubeAccount::cancelSignIn()
     emit changed();
 }
 
-void GoogleYouTubeAccount::signOut()
+void GoogleYouTubeSignIn::signOut()
 {
     signIn_.cancel();
     loading_ = false;
@@ -94,7 +94,7 @@ void GoogleYouTubeAccount::signOut()
     emit changed();
 }
 
-QCoro::Task<> GoogleYouTubeAccount::runSignOut(std::stop_token stop)
+QCoro::Task<> GoogleYouTubeSignIn::runSignOut(std::stop_token stop)
 {
     const Result<void> done = co_await oauth_.signOut();
     if (stop.stop_requested()) {
@@ -105,7 +105,7 @@ QCoro::Task<> GoogleYouTubeAccount::runSignOut(std::stop_token stop)
     }
 }
 
-std::optional<QString> GoogleYouTubeAccount::errorText(const YouTubeError& error)
+std::optional<QString> GoogleYouTubeSignIn::errorText(const YouTubeError& error)
 {
     using Kind = YouTubeError::Kind;
     switch (error.kind) {

@@ -3,7 +3,7 @@
 #include <QObject>
 
 #include "core/async/TaskSlot.h"
-#include "ui/setup/YouTubeAccount.h"
+#include "ui/setup/YouTubeSignIn.h"
 
 #include <functional>
 #include <stop_token>
@@ -17,14 +17,14 @@ struct YouTubeError;
 // The app's YouTube account over the Google sign-in: signed in while a
 // refresh token is kept (read once at start), the e-mail address of this
 // run's sign-in, and the failure of the last one in words. Main thread.
-class GoogleYouTubeAccount final : public YouTubeAccount {
+class GoogleYouTubeSignIn final : public YouTubeSignIn {
     Q_OBJECT
 public:
     using LogFunction = std::function<void(const QString& message)>;
 
-    GoogleYouTubeAccount(GoogleOAuthService& oauth, KeychainTokenStore& tokens, LogFunction log,
+    GoogleYouTubeSignIn(GoogleOAuthService& oauth, KeychainTokenStore& tokens, LogFunction log,
                          QObject* parent = nullptr);
-    ~GoogleYouTubeAccount() override;
+    ~GoogleYouTubeSignIn() override;
 
     // Reads whether a sign-in is kept.
     void start();

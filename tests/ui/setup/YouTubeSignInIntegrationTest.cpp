@@ -5,7 +5,7 @@
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/ui/setup/PageFakes.h"
 #include "tests/ui/setup/SetupFixture.h"
-#include "ui/setup/GoogleYouTubeAccount.h"
+#include "ui/setup/GoogleYouTubeSignIn.h"
 #include "ui/setup/YouTubePage.h"
 
 #include <QJsonDocument>
@@ -24,7 +24,7 @@ QByteArray answerWithEmail(const char* email)
     return QJsonDocument(answer).toJson();
 }
 
-class YouTubeAccountTest : public test::SetupFixture {
+class YouTubeSignInTest : public test::SetupFixture {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
         makeModel();
         google.backend.on(QStringLiteral("/api/oauth/exchange"), test::jsonReply(200, answerWithEmail("ann@example.com")));
         google.makeService({google.backendBase()});
-        account = std::make_unique<GoogleYouTubeAccount>(*google.oauth, google.store, [](const QString&) {});
+        account = std::make_unique<GoogleYouTubeSignIn>(*google.oauth, google.store, [](const QString&) {});
     }
     void TearDown() override
     {
@@ -54,11 +54,11 @@ protected:
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     test::GoogleWorld google;
     test::FakeConfirmer confirmer;
-    std::unique_ptr<GoogleYouTubeAccount> account;
+    std::unique_ptr<GoogleYouTubeSignIn> account;
     std::unique_ptr<YouTubePage> page;
 };
 
-TEST_F(YouTubeAccountTest, SignsInFromTheRowAndOutAfterTheQuestion)
+TEST_F(YouTubeSignInTest, SignsInFromTheRowAndOutAfterTheQuestion)
 {
     account->start();
     YouTubePage& p = openPage();
@@ -76,7 +76,7 @@ TEST_F(YouTubeAccountTest, SignsInFromTheRowAndOutAfterTheQuestion)
     EXPECT_TRUE(keychain->item(google.store.service(), QStringLiteral("google_refresh_token")));
 
     // Kept across a restart, without the address (it lives in memory only).
-    GoogleYouTubeAccount again(*google.oauth, google.store, [](const QString&) {});
+    GoogleYouTubeSignIn again(*google.oauth, google.store, [](const QString&) {});
     again.start();
     ASSERT_TRUE(test::waitUntil([&] { return again.isSignedIn(); }));
     EXPECT_FALSE(again.signedInEmail());
@@ -90,7 +90,7 @@ TEST_F(YouTubeAccountTest, SignsInFromTheRowAndOutAfterTheQuestion)
         [&] { return !keychain->item(google.store.service(), QStringLiteral("google_refresh_token")); }));
 }
 
-TEST_F(YouTubeAccountTest, ARefusalShowsOnTheRowAndASignInMayEndAfterThePageClosed)
+TEST_F(YouTubeSignInTest, ARefusalShowsOnTheRowAndASignInMayEndAfterThePageClosed)
 {
     YouTubePage& p = openPage();
     p.accountAction();

@@ -9,7 +9,7 @@
 #include "tests/support/FakeSpotifyPlayer.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RealTimeWait.h"
-#include "ui/setup/SpotifyPage.h"
+#include "ui/setup/SpotifySettingsPage.h"
 
 #include "core/async/ManualClock.h"
 
@@ -46,7 +46,7 @@ TEST(SpotifyPageWithTheClient, TheLineFollowsInstallAndTheRunningClient)
         SpotifyMprisApp platform(connection, options);
         SpotifyAppController controller(platform, clock, [](const QString&) {});
         controller.startMonitor();
-        SpotifyPage page(settings, &controller);
+        SpotifySettingsPage page(settings, &controller);
         const auto shows = [&](const QString& line) {
             return test::waitUntil(
                 [&] {
