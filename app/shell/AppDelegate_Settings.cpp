@@ -40,6 +40,7 @@
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "app/shell/ArtworkAdapters.h"
+#include "ui/onboarding/OnboardingCoverProvider.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPlayback.h"
 #include "ui/onboarding/OnboardingSetupPolicy.h"
@@ -188,6 +189,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                                  return self ? self->makeOnboardingFlow(view) : nullptr;
                                              }};
     setupCoordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
+    installOnboardingCover(*settingsEngine_, onboardingPlayback());
     setupCoordinator_->onShow = [self] {
         if (self) {
             self->settingsDidShow();

@@ -126,6 +126,15 @@ constexpr std::array rows{
     Row{"tray.and.arrow.up", "sync", 0xe627, false},
     Row{"app.dashed", "auto_awesome_motion", 0xe661, false},
     Row{"moon.zzz", "power_settings_new", 0xf8c7, false},
+    // The Safari setup guide's miniature Safari.
+    Row{"checkmark", "check", 0xe5ca, false},
+    Row{"circle", "circle", 0xef4a, false},
+    Row{"puzzlepiece.extension", "extension", 0xe87b, false},
+    Row{"square.on.square", "filter_none", 0xe3e0, false},
+    Row{"hand.raised", "front_hand", 0xe769, false},
+    Row{"gearshape.2", "settings_applications", 0xe8b9, false},
+    Row{"gearshape.2.fill", "settings_applications", 0xe8b9, true},
+    Row{"play.rectangle.on.rectangle.fill", "video_library", 0xe04a, true},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()

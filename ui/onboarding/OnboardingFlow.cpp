@@ -9,7 +9,10 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "ui/onboarding/OnboardingPlayback.h"
+#include "ui/onboarding/ChromeOfferMotion.h"
+#include "ui/onboarding/OnboardingCoverProvider.h"
 #include "ui/onboarding/OnboardingSurfacePolicy.h"
+#include "ui/onboarding/SafariGuide.h"
 #include "ui/onboarding/SourceCardPolicy.h"
 #include "ui/setup/SetupModel.h"
 
@@ -21,7 +24,7 @@ using namespace OnboardingPlayPolicy;
 
 OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
     : QObject(parent), services_(std::move(services)), host_(std::move(host)),
-      playbackAlive_(&services_.playback)
+      playbackAlive_(&services_.playback), guide_(new SafariGuide(services_.clock, this))
 {
     connect(&services_.model, &SetupModel::changed, this, &OnboardingFlow::onModelChanged);
     connect(&services_.playback, &OnboardingPlayback::trackChanged, this, &OnboardingFlow::onTrackChanged);
@@ -416,6 +419,28 @@ QVariantMap OnboardingFlow::stageLayout(double width, double height) const
         {QStringLiteral("attachedScaleEffect"), l.attachedScaleEffect},
         {QStringLiteral("playGlyph"), OnboardingSurfacePolicy::playGlyph(stageWaiting(), stageLive())},
     };
+}
+
+QString OnboardingFlow::liveArtwork() const
+{
+    if (!stageLive() || !services_.playback.artwork()) {
+        return {};
+    }
+    return QStringLiteral("image://%1/%2")
+        .arg(QString::fromLatin1(OnboardingCoverProvider::providerName))
+        .arg(services_.playback.artworkRevision());
+}
+
+QVariantMap OnboardingFlow::transition(const QString& name, bool reduceMotion) const
+{
+    const ChromeOfferMotion::Transition t = ChromeOfferMotion::named(name, reduceMotion);
+    auto phase = [](const ChromeOfferMotion::Phase& p) {
+        return QVariantMap{{QStringLiteral("opacity"), p.opacity},
+                           {QStringLiteral("scale"), p.scale},
+                           {QStringLiteral("offsetY"), p.offsetY},
+                           {QStringLiteral("curve"), ChromeOfferMotion::curveName(p.curve)}};
+    };
+    return {{QStringLiteral("insertion"), phase(t.insertion)}, {QStringLiteral("removal"), phase(t.removal)}};
 }
 
 } // namespace larkspin

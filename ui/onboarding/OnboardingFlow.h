@@ -9,6 +9,7 @@
 #include "core/async/TaskSlot.h"
 #include "ui/onboarding/OnboardingFlowPolicy.h"
 #include "ui/onboarding/OnboardingPlayPolicy.h"
+#include "ui/onboarding/SafariGuide.h"
 #include "ui/onboarding/YouTubeStepsPolicy.h"
 
 #include <QList>
@@ -73,6 +74,9 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(QVariantList safariRows READ safariRows NOTIFY changed)
     Q_PROPERTY(QVariantList safariConnectorsLit READ safariConnectorsLit NOTIFY changed)
     Q_PROPERTY(bool guideShown READ guideShown NOTIFY changed)
+    // The Safari setup guide's player and the live link its status pill reads.
+    Q_PROPERTY(QObject* guide READ guide CONSTANT)
+    Q_PROPERTY(bool safariYouTubeConnected READ safariYouTubeConnected NOTIFY changed)
     // Lives page.
     Q_PROPERTY(QString chordLine READ chordLineName NOTIFY changed)
     Q_PROPERTY(QString chordGlyphs READ chordGlyphs NOTIFY changed)
@@ -86,6 +90,8 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(bool stageLive READ stageLive NOTIFY changed)
     Q_PROPERTY(QString liveTitle READ liveTitle NOTIFY changed)
     Q_PROPERTY(QString liveArtist READ liveArtist NOTIFY changed)
+    // The live song's cover (OnboardingCoverProvider), "" without one.
+    Q_PROPERTY(QString liveArtwork READ liveArtwork NOTIFY changed)
 
 public:
     using Page = OnboardingFlowPolicy::Page;
@@ -145,6 +151,9 @@ public:
     Q_INVOKABLE void reportCopyHeight(double height);
     // Where the stage draws its players at this size (OnboardingSurfacePolicy).
     Q_INVOKABLE QVariantMap stageLayout(double width, double height) const;
+    // How a YouTube setup block arrives and leaves (ChromeOfferMotion): each
+    // half as opacity, scale, offsetY and the name of its curve.
+    Q_INVOKABLE QVariantMap transition(const QString& name, bool reduceMotion) const;
 
     Page page() const { return page_; }
     QString pageName() const { return OnboardingFlowPolicy::pageName(page_); }
@@ -178,6 +187,8 @@ public:
     QVariantList safariRows() const;
     QVariantList safariConnectorsLit() const;
     bool guideShown() const;
+    SafariGuide* guide() const { return guide_; }
+    bool safariYouTubeConnected() const;
     OnboardingPlayPolicy::ChordLine chordLine() const;
     QString chordLineName() const { return OnboardingPlayPolicy::chordLineName(chordLine()); }
     QString chordGlyphs() const;
@@ -191,6 +202,7 @@ public:
     bool stageLive() const;
     QString liveTitle() const;
     QString liveArtist() const;
+    QString liveArtwork() const;
     int chordPresses() const { return chordPresses_; }
     bool spotifyProbeRequested() const { return spotifyProbeRequested_; }
     OnboardingPlayPolicy::Consent spotifyConsent() const;
@@ -261,6 +273,7 @@ private:
     QPointer<QObject> playbackAlive_;
     // The YouTube recheck the steppers' buttons start.
     TaskSlot recheck_;
+    SafariGuide* guide_ = nullptr;
 };
 
 } // namespace larkspin

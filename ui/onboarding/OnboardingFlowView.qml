@@ -13,16 +13,26 @@ Item {
     readonly property var palette: SetupTokens.palette
     readonly property bool reduceMotion: Motion.reduceMotion
 
+    // The card arrives from 97.5 % and transparent with a spring 50 ms after
+    // it appears; under reduce motion it is simply there.
     Component.onCompleted: {
         flow.appeared()
-        appeared = true
+        if (reduceMotion) {
+            return
+        }
+        opacity = 0
+        scale = 0.975
+        entrance.start()
     }
     Component.onDestruction: flow.disappeared()
-    property bool appeared: false
-    opacity: appeared ? 1 : 0
-    scale: appeared ? 1 : 0.975
-    Behavior on opacity { enabled: !root.reduceMotion; NumberAnimation { duration: 450 } }
-    Behavior on scale { enabled: !root.reduceMotion; NumberAnimation { duration: 450; easing.type: Easing.OutCubic } }
+    SequentialAnimation {
+        id: entrance
+        PauseAnimation { duration: 50 }
+        ParallelAnimation {
+            NumberAnimation { target: root; property: "opacity"; to: 1; easing: Motion.spring(0.6, 0.85); duration: Motion.springDuration(0.6, 0.85) }
+            NumberAnimation { target: root; property: "scale"; to: 1; easing: Motion.spring(0.6, 0.85); duration: Motion.springDuration(0.6, 0.85) }
+        }
+    }
 
     // Return is the default action.
     focus: true

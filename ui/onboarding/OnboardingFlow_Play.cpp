@@ -174,6 +174,11 @@ bool OnboardingFlow::guideShown() const
     return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState()).guideShown;
 }
 
+bool OnboardingFlow::safariYouTubeConnected() const
+{
+    return services_.model.youtubeOnboardingState().youtubeConnected;
+}
+
 // ---- Actions ----
 
 void OnboardingFlow::openAddress(const QString& address)

@@ -36,6 +36,25 @@ Item {
             GradientStop { position: 0; color: root.palette.artwork[0] }
             GradientStop { position: 1; color: root.palette.artwork[root.palette.artwork.length - 1] }
         }
+        // The live song's cover over the gradient, cropped and rounded by
+        // the provider; it fades in and out, keeping the last one while it
+        // leaves.
+        Image {
+            id: cover
+            objectName: "mockCover"
+            anchors.fill: parent
+            property string shown
+            readonly property string wanted: root.flow.liveArtwork
+            onWantedChanged: if (wanted.length > 0) shown = wanted
+            Component.onCompleted: shown = wanted
+            source: shown.length > 0 ? shown + "/" + (art.radius / art.width) : ""
+            sourceSize: Qt.size(Math.ceil(art.width * 2), Math.ceil(art.width * 2))
+            fillMode: Image.Stretch
+            smooth: true
+            cache: false
+            opacity: wanted.length > 0 && status === Image.Ready ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: Motion.reduceMotion ? 140 : 200; easing: Motion.easeInOut } }
+        }
         Rectangle {
             readonly property real heart: root.attached ? 30 : 22
             anchors.horizontalCenter: parent.horizontalCenter
@@ -57,6 +76,7 @@ Item {
         width: root.attached ? 228 : 286 - x - 12 - 60
         spacing: root.live ? 1 : (root.attached ? 8 : 4)
         Text {
+            objectName: "mockLiveTitle"
             visible: root.live
             width: parent.width
             horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft

@@ -4,22 +4,23 @@ import Larkspin
 // The play page's controls for the first pick: the status line of the Music
 // app or Spotify, the Safari checklist for YouTube, or the browser choice
 // with the chosen browser's stepper; nothing for a source the settings
-// finish.
+// finish. The browser choice and the Safari checklist replace each other
+// with ChromeOfferMotion's transitions, and so do the two browsers' steps.
 Item {
     id: root
 
     required property var flow
     readonly property var palette: SetupTokens.palette
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitHeight: swap.implicitHeight
 
-    Loader {
-        id: loader
+    OnboardingSwap {
+        id: swap
+        objectName: "playControlsSwap"
         width: root.width
-        sourceComponent: ({
-            "statusLabel": statusLabel,
-            "safariChecklist": checklist,
-            "browserChoice": browserChoice,
-        })[root.flow.playControls] || null
+        flow: root.flow
+        key: root.flow.playControls
+        views: ({ "statusLabel": statusLabel, "safariChecklist": checklist, "browserChoice": browserChoice })
+        motions: ({ "safariChecklist": "safariLeaves", "browserChoice": "choiceArrives" })
     }
 
     Component {
@@ -85,16 +86,58 @@ Item {
                 selection: root.flow.browser
                 onPicked: id => root.flow.chooseBrowser(id)
             }
-            OnboardingStepList {
-                objectName: root.flow.browser === "chrome" ? "chromeStepper" : "safariStepper"
+            OnboardingSwap {
+                objectName: "browserStepsSwap"
                 width: parent.width
-                rows: root.flow.browser === "chrome" ? root.flow.chromeRows : root.flow.safariRows
-                header: root.flow.browser === "chrome" ? root.flow.chromeHeader : root.flow.safariHeader
-                ready: root.flow.browser === "chrome" ? root.flow.chromeReady : root.flow.safariAllDone
-                offersRecheck: root.flow.browser === "chrome" ? root.flow.recheckOffered && !root.flow.chromeReady : true
-                connectorsLit: root.flow.browser === "chrome" ? [root.flow.chromeConnectorLit]
-                                                               : root.flow.safariConnectorsLit
+                flow: root.flow
+                key: root.flow.browser
+                views: ({ "safari": safariSteps, "chrome": chromeSteps })
+                motions: ({ "safari": "steps", "chrome": "steps" })
+            }
+        }
+    }
+
+    Component {
+        id: chromeSteps
+        OnboardingStepList {
+            objectName: "chromeStepper"
+            rows: root.flow.chromeRows
+            header: root.flow.chromeHeader
+            ready: root.flow.chromeReady
+            offersRecheck: root.flow.recheckOffered && !root.flow.chromeReady
+            connectorsLit: [root.flow.chromeConnectorLit]
+            entrance: true
+            onAction: name => root.flow.stepAction(name)
+        }
+    }
+
+    Component {
+        id: safariSteps
+        Column {
+            spacing: 12
+            OnboardingStepList {
+                objectName: "safariStepper"
+                width: parent.width
+                rows: root.flow.safariRows
+                header: root.flow.safariHeader
+                ready: root.flow.safariAllDone
+                offersRecheck: true
+                connectorsLit: root.flow.safariConnectorsLit
                 onAction: name => root.flow.stepAction(name)
+            }
+            // The guide fades in and out with the stepper's facts.
+            Loader {
+                id: guideLoader
+                width: parent.width
+                active: root.flow.guideShown || opacity > 0
+                visible: active
+                opacity: root.flow.guideShown ? 1 : 0
+                height: root.flow.guideShown && item ? item.implicitHeight : 0
+                Behavior on opacity { NumberAnimation { duration: Motion.reduceMotion ? 140 : 300; easing: Motion.easeInOut } }
+                sourceComponent: SafariGuideView {
+                    guide: root.flow.guide
+                    youtubeConnected: root.flow.safariYouTubeConnected
+                }
             }
         }
     }

@@ -4,7 +4,10 @@ import Larkspin
 // A YouTube stepper or checklist: an optional header (progress or "YouTube
 // is ready" and Recheck), then one row per step with its indicator, title,
 // detail or "Done", and the active step's buttons, with a connector bar
-// between steps. `rows` come from the flow (YouTubeStepsPolicy).
+// between steps. `rows` come from the flow (YouTubeStepsPolicy). With
+// `entrance` the rows make an entrance when the list appears: each fades in
+// while rising 6 points, one 35 ms after the other (a plain 140 ms fade under
+// reduce motion).
 Column {
     id: root
 
@@ -15,7 +18,11 @@ Column {
     property bool offersRecheck: false
     property var connectorsLit: []
     property bool connectors: true
+    property bool entrance: false
     signal action(string name)
+    // The entrance plays once: rows rebuilt by later facts just show.
+    property bool entered: false
+    Component.onCompleted: Qt.callLater(() => { root.entered = true })
 
     readonly property var palette: SetupTokens.palette
     spacing: 12
@@ -53,6 +60,32 @@ Column {
                 required property var modelData
                 required property int index
                 width: root.width
+                objectName: "stepEntry"
+
+                property real rise: 0
+                transform: Translate { y: entry.rise }
+                Component.onCompleted: {
+                    if (!root.entrance || root.entered) {
+                        return
+                    }
+                    const reduced = Motion.reduceMotion
+                    opacity = 0
+                    rise = reduced ? 0 : 6
+                    entranceDelay.duration = reduced ? 0 : 35 * index
+                    for (const a of [entranceFade, entranceRise]) {
+                        a.easing = reduced ? Motion.easeInOut : Motion.reveal
+                        a.duration = reduced ? 140 : Motion.revealDuration
+                    }
+                    entranceAnimation.start()
+                }
+                SequentialAnimation {
+                    id: entranceAnimation
+                    PauseAnimation { id: entranceDelay }
+                    ParallelAnimation {
+                        NumberAnimation { id: entranceFade; target: entry; property: "opacity"; to: 1 }
+                        NumberAnimation { id: entranceRise; target: entry; property: "rise"; to: 0 }
+                    }
+                }
 
                 Item {
                     objectName: "stepRow"
