@@ -1,55 +1,49 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Larkspin
 
 // The backdrop of the guided first-run card: a dark translucent material,
 // a diagonal sheen, a light in the top-leading corner and a slight darkening
 // towards the bottom. It fills whatever frame it is given; the card clips it.
-Item {
+//
+// Painted once per size into one image: drawn as live gradient effects it
+// cost three full-window shader passes on every frame of anything that moves
+// on the card (the source tiles' breath, the guide), which under software
+// OpenGL was most of the card's CPU.
+Canvas {
     id: root
-    clip: true
 
-    VisualEffectView {
-        anchors.fill: parent
-        material: 13
-        blendingMode: 1
-        effectState: 1
-    }
+    onWidthChanged: requestPaint()
+    onHeightChanged: requestPaint()
 
-    LinearGradient {
-        anchors.fill: parent
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.14) }
-            GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.03) }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.08) }
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        const w = width, h = height
+        function fill(style) {
+            ctx.fillStyle = style
+            ctx.fillRect(0, 0, w, h)
         }
-    }
-
-    // The corner light: white fading out between 12 and 240 points from the
-    // top-leading corner (added light, as a screen blend of white does).
-    RadialGradient {
-        // Over the whole backdrop with its centre moved to the corner, so no
-        // edge of the effect's own rectangle shows inside the card.
-        anchors.fill: parent
-        horizontalOffset: -width / 2
-        verticalOffset: -height / 2
-        horizontalRadius: 240
-        verticalRadius: 240
-        gradient: Gradient {
-            GradientStop { position: 12 / 240; color: Qt.rgba(1, 1, 1, 0.16) }
-            GradientStop { position: 1.0; color: "transparent" }
+        function linear(x1, y1, stops) {
+            const g = ctx.createLinearGradient(0, 0, x1, y1)
+            for (const s of stops) {
+                g.addColorStop(s[0], s[1])
+            }
+            return g
         }
-    }
 
-    LinearGradient {
-        anchors.fill: parent
-        start: Qt.point(0, 0)
-        end: Qt.point(0, height)
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "transparent" }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.08) }
-        }
+        // The material: a dark translucent fill with a faint sheen from the
+        // top (VisualEffectView's look, which has no blur on this desktop).
+        fill(Qt.rgba(0.11, 0.11, 0.12, 0.86))
+        fill(linear(0, h, [[0, Qt.rgba(1, 1, 1, 0.05)], [1, Qt.rgba(1, 1, 1, 0)]]))
+        // The diagonal sheen.
+        fill(linear(w, h, [[0, Qt.rgba(1, 1, 1, 0.14)], [0.5, Qt.rgba(1, 1, 1, 0.03)], [1, Qt.rgba(0, 0, 0, 0.08)]]))
+        // The corner light: white fading out between 12 and 240 points from
+        // the top-leading corner.
+        const light = ctx.createRadialGradient(0, 0, 0, 0, 0, 240)
+        light.addColorStop(12 / 240, Qt.rgba(1, 1, 1, 0.16))
+        light.addColorStop(1, Qt.rgba(1, 1, 1, 0))
+        fill(light)
+        // The darkening towards the bottom.
+        fill(linear(0, h, [[0, Qt.rgba(0, 0, 0, 0)], [1, Qt.rgba(0, 0, 0, 0.08)]]))
     }
 }
