@@ -1,0 +1,131 @@
+#include "search/QuickSearchNextStepPolicy.h"
+
+#include "core/Text.h"
+
+namespace larkspin::QuickSearchNextStepPolicy {
+
+using YouTubeSearchFallbackPolicy::Refusal;
+
+const std::array<Step, 4>& allSteps()
+{
+    static const std::array<Step, 4> all{Step::searchSpotifyApp, Step::connectSpotify,
+                                         Step::searchAppleMusicInstead, Step::signInYouTube};
+    return all;
+}
+
+QString toString(Step step)
+{
+    switch (step) {
+    case Step::searchSpotifyApp:
+        return QStringLiteral("searchSpotifyApp");
+    case Step::connectSpotify:
+        return QStringLiteral("connectSpotify");
+    case Step::searchAppleMusicInstead:
+        return QStringLiteral("searchAppleMusicInstead");
+    case Step::signInYouTube:
+        return QStringLiteral("signInYouTube");
+    }
+    return {};
+}
+
+std::optional<Step> stepFromString(QStringView text)
+{
+    for (Step step : allSteps()) {
+        if (text == toString(step))
+            return step;
+    }
+    return std::nullopt;
+}
+
+QList<Step> steps(const Context& context)
+{
+    if (context.query.trimmed().isEmpty())
+        return {};
+    switch (context.source) {
+    case SourceKind::youtube:
+        if (!context.youtubeSignedIn)
+            return {Step::signInYouTube};
+        if (context.appleMusicConnected
+            && (context.youtubeRefusal == Refusal::personalLimit || context.youtubeRefusal == Refusal::sharedLimit))
+            return {Step::searchAppleMusicInstead};
+        return {};
+    case SourceKind::spotify: {
+        if (context.spotifyConnected)
+            return {};
+        QList<Step> out{Step::searchSpotifyApp, Step::connectSpotify};
+        if (context.appleMusicConnected)
+            out.append(Step::searchAppleMusicInstead);
+        return out;
+    }
+    case SourceKind::other:
+        return {};
+    }
+    return {};
+}
+
+QString title(Step step, const QString& query)
+{
+    switch (step) {
+    case Step::searchSpotifyApp: {
+        QString trimmed = query.trimmed();
+        if (Text::graphemeCount(trimmed) > kTitleQueryCharacters)
+            trimmed = Text::graphemeLeft(trimmed, kTitleQueryCharacters - 1) + u'…';
+        return QStringLiteral("Search Spotify for “") + trimmed + u'”';
+    }
+    case Step::connectSpotify:
+        return QStringLiteral("Connect Spotify for results here");
+    case Step::searchAppleMusicInstead:
+        return QStringLiteral("Search Apple Music instead");
+    case Step::signInYouTube:
+        return QStringLiteral("Sign in to YouTube for results here");
+    }
+    return {};
+}
+
+std::optional<QString> limitReasonLine(Refusal refusal)
+{
+    if (refusal != Refusal::personalLimit)
+        return std::nullopt;
+    return QStringLiteral("YouTube search uses Google’s YouTube API, so it is limited to %1 catalogue searches per "
+                          "day, to prevent abuse.")
+        .arg(YouTubeSearchFallbackPolicy::maxRemaining);
+}
+
+namespace {
+
+std::optional<QString> encodedQuery(const QString& query)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString cut = Text::graphemeLeft(trimmed, YouTubeSearchFallbackPolicy::maxQueryCharacters);
+    return QString::fromLatin1(QUrl::toPercentEncoding(cut));
+}
+
+std::optional<QUrl> strictURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<QUrl> spotifyAppSearchURL(const QString& query)
+{
+    const auto encoded = encodedQuery(query);
+    if (!encoded)
+        return std::nullopt;
+    return strictURL(QStringLiteral("spotify:search:") + *encoded);
+}
+
+std::optional<QUrl> spotifyWebSearchURL(const QString& query)
+{
+    const auto encoded = encodedQuery(query);
+    if (!encoded)
+        return std::nullopt;
+    return strictURL(QStringLiteral("https://open.spotify.com/search/") + *encoded);
+}
+
+} // namespace larkspin::QuickSearchNextStepPolicy
