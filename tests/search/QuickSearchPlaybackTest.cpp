@@ -1,6 +1,7 @@
 #include "search/QuickSearchPlayback.h"
 
 #include "core/async/ManualClock.h"
+#include "tests/search/QuickSearchFakes.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -9,6 +10,9 @@
 
 namespace larkspin {
 namespace {
+
+using test::ids;
+using test::RecordingTargets;
 
 Track playbackTrack(const QString& id, const QString& videoID = {})
 {
@@ -20,86 +24,11 @@ Track playbackTrack(const QString& id, const QString& videoID = {})
     return track;
 }
 
-QString ids(const QList<Track>& tracks)
-{
-    QStringList out;
-    for (const Track& track : tracks)
-        out << track.id;
-    return out.join(u',');
-}
-
-// Every store a result plays through, writing what it was asked into one list.
-class RecordingTargets final : public YouTubePlaylistRun,
-                               public MusicPlaylistRun,
-                               public MusicCatalogPlayback,
-                               public QuickSearchNowPlaying,
-                               public SpotifyQueueClearing {
-public:
-    class Queue final : public TransientQueuePlayback {
-    public:
-        Queue(QStringList& calls, QString name) : calls_(calls), name_(std::move(name)) {}
-        void playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title) override
-        {
-            calls_ << QStringLiteral("%1.playQueue %2 @%3 %4").arg(name_, ids(tracks)).arg(startIndex).arg(title.value_or(u"-"_qs));
-        }
-
-    private:
-        QStringList& calls_;
-        QString name_;
-    };
-
-    void setCustomPlaylist(const Playlist& playlist) override
-    {
-        calls << QStringLiteral("custom %1 %2 %3").arg(playlist.id, playlist.title, ids(playlist.items));
-        lastFetchedAt = playlist.fetchedAt;
-    }
-    void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex) override
-    {
-        calls << QStringLiteral("youtube.activate %1 %2 @%3").arg(playlist.id, track.id).arg(startIndex.value_or(-1));
-    }
-    void play(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex) override
-    {
-        calls << QStringLiteral("music.play %1 in %2 @%3").arg(track.id, ids(playlist.items)).arg(playlistIndex.value_or(-1));
-    }
-    QCoro::Task<AppleMusicSearchPolicy::PlayOutcome> playRow(Track track, QList<Track> rows) override
-    {
-        calls << QStringLiteral("catalogue.playRow %1 in %2").arg(track.id, ids(rows));
-        co_return catalogueOutcome;
-    }
-    bool isSpotifyTransportUnavailable() const override { return spotifyUnavailable; }
-    void playYouTube(const QString& url, bool allowFocusForAutoplay) override
-    {
-        calls << QStringLiteral("nowPlaying.play %1 focus=%2").arg(url).arg(allowFocusForAutoplay);
-    }
-    void playSpotifyTrack(const QString& uri, const QString& title, const QString& artist,
-                          const QString& artworkURL) override
-    {
-        calls << QStringLiteral("nowPlaying.spotify %1|%2|%3|%4").arg(uri, title, artist, artworkURL);
-    }
-    void clearSpotifyQueue(const QString& reason) override { calls << QStringLiteral("spotifyQueue.clear ") + reason; }
-
-    QStringList calls;
-    QStringList logs;
-    double lastFetchedAt = 0;
-    bool spotifyUnavailable = false;
-    AppleMusicSearchPolicy::PlayOutcome catalogueOutcome = AppleMusicSearchPolicy::PlayOutcome::played;
-    Queue subsonic{calls, QStringLiteral("subsonic")};
-    Queue localFiles{calls, QStringLiteral("local")};
-};
-
 class QuickSearchPlaybackTest : public ::testing::Test {
 protected:
     QuickSearchPlayback playback(bool withMusic = true)
     {
-        QuickSearchPlayback::Targets targets;
-        targets.playlistStore = &fakes;
-        targets.musicPlaylistStore = withMusic ? &fakes : nullptr;
-        targets.musicCatalog = withMusic ? &fakes : nullptr;
-        targets.subsonicStore = &fakes.subsonic;
-        targets.localFilesStore = &fakes.localFiles;
-        targets.nowPlaying = &fakes;
-        targets.queueStore = &fakes;
-        return QuickSearchPlayback(targets, clock, [this](const QString& message, const QString& category) {
+        return QuickSearchPlayback(fakes.targets(withMusic), clock, [this](const QString& message, const QString& category) {
             fakes.logs << category + QStringLiteral(": ") + message;
         });
     }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "search/QuickSearchRow.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+
+namespace larkspin {
+
+// The rows as the list view draws them: each row's texts, mark and cover
+// are worked out here once per published list, so the delegates only bind.
+class QuickSearchRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        RowIdRole = Qt::UserRole + 1,
+        KindRole,       // "track", "target", "webFallback", "nextStep", "hint"
+        HeaderRole,     // "" without a header
+        TitleRole,
+        SubtitleRole,   // "" when there is no second line
+        CoverRole,      // track: artwork, else thumbnail address
+        MarkRole,       // target and next-step tiles: the mark's source, else ""
+        SymbolRole,     // the tile's symbol name when it draws a symbol
+        AccessoryRole,  // "arrow.up.right", a key hint ("⌘2") or ""
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the rows; `query` titles the next-step rows.
+    void setRows(const QList<QuickSearchRow>& rows, const QString& query);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The key hint of "Search Apple Music instead": the Ctrl glyph and the
+    // position of Apple Music among the source shortcuts.
+    static QString appleMusicKeyHint();
+
+private:
+    struct Display {
+        QString id;
+        QString kind;
+        QString header;
+        QString title;
+        QString subtitle;
+        QString cover;
+        QString mark;
+        QString symbol;
+        QString accessory;
+    };
+    static Display display(const QuickSearchRow& row, const QString& query);
+
+    QList<Display> rows_;
+};
+
+} // namespace larkspin

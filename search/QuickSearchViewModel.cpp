@@ -1,0 +1,470 @@
+#include "search/QuickSearchViewModel.h"
+
+#include "logging/LogService.h"
+#include "search/QuickSearchSourceMarkPolicy.h"
+#include "settings/SettingsStore.h"
+
+namespace larkspin {
+
+const std::array<PlaybackSource, 5>& QuickSearchViewModel::sourceOrder()
+{
+    static const std::array<PlaybackSource, 5> order{PlaybackSource::youtube, PlaybackSource::music,
+                                                     PlaybackSource::spotify, PlaybackSource::subsonic,
+                                                     PlaybackSource::localFiles};
+    return order;
+}
+
+QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsWhenEmpty, QObject* parent)
+    : QObject(parent), services_(std::move(services)), showsRecentsWhenEmpty_(showsRecentsWhenEmpty),
+      recognitionPlayback_(services_.library, services_.allowance, services_.musicCatalog, services_.playback,
+                           services_.clock, services_.log),
+      recogniser_(std::make_unique<ShazamRecognitionService>(services_.recognizerEngine, services_.clock,
+                                                             services_.log)),
+      source_(services_.settings.playbackSource())
+{
+    connect(recogniser_.get(), &ShazamRecognitionService::stateChanged, this,
+            &QuickSearchViewModel::recognitionStateChanged);
+    connect(&services_.settings, &SettingsStore::songRecognitionEnabledChanged, this,
+            &QuickSearchViewModel::recognitionEnabledChanged);
+}
+
+QuickSearchViewModel::~QuickSearchViewModel()
+{
+    // Stopped first, so no coroutine resumes into a half-destroyed model.
+    detached_.clear();
+    delayedAction_.cancel();
+    catalogueTask_.cancel();
+    searchTask_.cancel();
+}
+
+// ---- state
+
+void QuickSearchViewModel::setQuery(const QString& query)
+{
+    if (query == query_)
+        return;
+    query_ = query;
+    emit queryChanged();
+    onQueryChanged();
+}
+
+void QuickSearchViewModel::setHighlightedIndex(int index)
+{
+    if (index == highlightedIndex_)
+        return;
+    highlightedIndex_ = index;
+    emit highlightedIndexChanged();
+}
+
+void QuickSearchViewModel::setMessage(std::optional<QString> message)
+{
+    if (message == message_)
+        return;
+    message_ = std::move(message);
+    emit messageChanged();
+}
+
+void QuickSearchViewModel::setSearching(bool searching)
+{
+    if (searching == isSearching_)
+        return;
+    isSearching_ = searching;
+    emit isSearchingChanged();
+}
+
+void QuickSearchViewModel::setMode(Mode mode)
+{
+    mode_ = mode;
+    emit modeChanged();
+}
+
+void QuickSearchViewModel::setRows(QList<Row> rows)
+{
+    rows_ = std::move(rows);
+    rowsModel_.setRows(rows_, query_);
+    emit rowsChanged();
+}
+
+QString QuickSearchViewModel::sourceKey() const
+{
+    return QuickSearchSourceMarkPolicy::toString(QuickSearchSourceMarkPolicy::sourceFor(source_));
+}
+
+QString QuickSearchViewModel::sourceName() const
+{
+    switch (source_) {
+    case PlaybackSource::youtube:
+        return QStringLiteral("YouTube");
+    case PlaybackSource::music:
+        return QStringLiteral("Apple Music");
+    case PlaybackSource::spotify:
+        return QStringLiteral("Spotify");
+    case PlaybackSource::subsonic:
+        return subsonicName();
+    case PlaybackSource::localFiles:
+        return QStringLiteral("Local Files");
+    }
+    return {};
+}
+
+QString QuickSearchViewModel::placeholder() const
+{
+    return source_ == PlaybackSource::subsonic || source_ == PlaybackSource::localFiles
+        ? QStringLiteral("Search your library…")
+        : QStringLiteral("Search music…");
+}
+
+QString QuickSearchViewModel::subsonicName() const
+{
+    return services_.library.subsonicServerURL().toLower().contains(u"navidrome") ? QStringLiteral("Navidrome")
+                                                                                   : QStringLiteral("Self-hosted");
+}
+
+QString QuickSearchViewModel::recognisedTitle() const
+{
+    if (!recognisedSong_)
+        return {};
+    return recognisedSong_->title.isEmpty() ? QStringLiteral("Untitled") : recognisedSong_->title;
+}
+
+QString QuickSearchViewModel::recognisedArtist() const { return recognisedSong_ ? recognisedSong_->artist : QString(); }
+
+QString QuickSearchViewModel::recognisedArtworkURL() const
+{
+    return recognisedSong_ && recognisedSong_->artworkURL ? recognisedSong_->artworkURL->toString(QUrl::FullyEncoded)
+                                                          : QString();
+}
+
+bool QuickSearchViewModel::recognitionEnabled() const { return services_.settings.songRecognitionEnabled(); }
+
+YouTubeBrowser QuickSearchViewModel::webSearchBrowser() const
+{
+    return services_.actions.webSearchBrowser ? services_.actions.webSearchBrowser() : YouTubeBrowser::chrome;
+}
+
+QString QuickSearchViewModel::webSearchRowTitle() const
+{
+    if (webSearchBrowser() == YouTubeBrowser::safari)
+        return QStringLiteral("Search YouTube in Safari");
+    return services_.actions.webSearchRowTitle ? services_.actions.webSearchRowTitle()
+                                               : QStringLiteral("Search YouTube in your browser");
+}
+
+void QuickSearchViewModel::log(const QString& message, const QString& category) const
+{
+    if (services_.log)
+        services_.log(message, category);
+    else
+        LogService::shared().log(message, category);
+}
+
+void QuickSearchViewModel::requestHide()
+{
+    if (onRequestHide_)
+        onRequestHide_();
+}
+
+void QuickSearchViewModel::detach(std::function<QCoro::Task<>(std::stop_token)> start)
+{
+    detached_.remove_if([](const std::unique_ptr<TaskSlot>& slot) { return !slot->isRunning(); });
+    auto slot = std::make_unique<TaskSlot>();
+    slot->replace(std::move(start));
+    detached_.push_back(std::move(slot));
+}
+
+// ---- showing
+
+void QuickSearchViewModel::prepareForShow()
+{
+    playInFlight_ = false;
+    if (source_ != services_.settings.playbackSource()) {
+        source_ = services_.settings.playbackSource();
+        emit sourceChanged();
+    }
+    cancelSearches();
+    recogniser_->cancel();
+    setMode(Mode::search);
+    recognisedSong_.reset();
+    localTier_.clear();
+    networkTier_.clear();
+    catalogue_ = CatalogueState::idle;
+    catalogueTracks_.clear();
+    catalogueRefusal_.reset();
+    setQuery(QString());
+    setRows({});
+    setHighlightedIndex(0);
+    appleMusicPromptRequested_ = false;
+    refreshAppleMusicState();
+    setMessage(availabilityLine());
+    if (showsRecentsWhenEmpty_)
+        rebuildRows(true);
+    ++presentation_;
+    emit presentationChanged();
+    updateHeight();
+}
+
+void QuickSearchViewModel::surfaceHidden()
+{
+    playInFlight_ = false;
+    cancelSearches();
+    recogniser_->cancel();
+    setMode(Mode::search);
+    recognisedSong_.reset();
+}
+
+void QuickSearchViewModel::cancelSearches()
+{
+    searchTask_.cancel();
+    catalogueTask_.cancel();
+    setSearching(false);
+}
+
+// ---- the query
+
+void QuickSearchViewModel::onQueryChanged()
+{
+    const int generation = ++generation_;
+    cancelSearches();
+    networkTier_.clear();
+    catalogue_ = CatalogueState::idle;
+    catalogueTracks_.clear();
+    catalogueRefusal_.reset();
+    const QString trimmed = query_.trimmed();
+    const Availability available = availability();
+    setMessage(available.kind == AvailabilityKind::ready ? std::nullopt : std::optional(available.line));
+    if (!trimmed.isEmpty() && available.kind != AvailabilityKind::blocked) {
+        localTier_ = instantResults(trimmed);
+        rebuildRows(true);
+        scheduleNetworkSearch(trimmed, generation);
+    } else {
+        localTier_.clear();
+        rebuildRows(true);
+    }
+}
+
+QuickSearchViewModel::Availability QuickSearchViewModel::availability() const
+{
+    QuickSearchLibrary& library = services_.library;
+    switch (source_) {
+    case PlaybackSource::youtube: {
+        if (library.youtubeSignedIn())
+            return {};
+        const auto glyphs = services_.actions.openSettingsGlyphs ? services_.actions.openSettingsGlyphs() : std::nullopt;
+        return {AvailabilityKind::notice, QStringLiteral("Sign in to YouTube to search. Settings: ")
+                                              + glyphs.value_or(QStringLiteral("menu bar icon"))};
+    }
+    case PlaybackSource::music:
+        switch (library.appleMusicStatus()) {
+        case MusicAccessStatus::notDetermined:
+            return {AvailabilityKind::blocked,
+                    QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search.")};
+        case MusicAccessStatus::restricted:
+            return {AvailabilityKind::notice, QStringLiteral("Apple Music access is restricted on this Mac.")};
+        case MusicAccessStatus::authorized:
+            if (library.canPlayCatalogContent() == false)
+                return {AvailabilityKind::notice, QStringLiteral("No Apple Music subscription on this Mac. Catalogue "
+                                                                 "songs will not play; your library will.")};
+            return {};
+        case MusicAccessStatus::denied:
+        case MusicAccessStatus::unavailable:
+            break;
+        }
+        return {AvailabilityKind::notice, QStringLiteral("Apple Music access is off. Allow it in System Settings, "
+                                                         "Privacy and Security, Media and Apple Music.")};
+    case PlaybackSource::subsonic:
+        if (!library.subsonicConfigured())
+            return {AvailabilityKind::blocked, subsonicName() + QStringLiteral(" isn't set up. Add your server in Settings.")};
+        if (library.subsonicConnection() == QuickSearchLibrary::SubsonicConnection::error)
+            return {AvailabilityKind::blocked, subsonicName() + QStringLiteral(" isn't reachable.")};
+        return {};
+    case PlaybackSource::spotify:
+        if (library.spotifyTransportUnavailable())
+            return {AvailabilityKind::blocked, QStringLiteral("Spotify isn't ready for playback. Open Spotify.")};
+        if (!library.spotifyLibraryConnected())
+            return {AvailabilityKind::notice, QStringLiteral("Connect Spotify in Settings to search the whole catalogue.")};
+        return {};
+    case PlaybackSource::localFiles:
+        if (library.localFilesConfigured())
+            return {};
+        return {AvailabilityKind::blocked, QStringLiteral("Local Files needs a folder. Choose one in Settings.")};
+    }
+    return {};
+}
+
+std::optional<QString> QuickSearchViewModel::availabilityLine() const
+{
+    const Availability available = availability();
+    if (available.kind == AvailabilityKind::ready)
+        return std::nullopt;
+    return available.line;
+}
+
+// ---- sources
+
+bool QuickSearchViewModel::isSelectable(PlaybackSource source) const
+{
+    const SettingsStore& settings = services_.settings;
+    QuickSearchLibrary& library = services_.library;
+    switch (source) {
+    case PlaybackSource::youtube:
+    case PlaybackSource::music:
+        return true;
+    case PlaybackSource::subsonic:
+        return settings.selfHostedEnabled() && library.subsonicConfigured();
+    case PlaybackSource::spotify:
+        return settings.spotifyEnabled() && (library.spotifyAppRunning() || settings.spotifyBackgroundLaunchEnabled());
+    case PlaybackSource::localFiles:
+        return settings.localFilesEnabled() && library.localFilesConfigured();
+    }
+    return false;
+}
+
+void QuickSearchViewModel::switchSourceNumber(int number)
+{
+    if (number >= 1 && number <= int(sourceOrder().size()))
+        switchSource(sourceOrder()[std::size_t(number - 1)]);
+}
+
+void QuickSearchViewModel::switchSource(PlaybackSource source)
+{
+    if (source == source_ || !isSelectable(source))
+        return;
+    const PlaybackSource old = source_;
+    services_.settings.setPlaybackSource(source);
+    log(QStringLiteral("quick search source %1 -> %2").arg(toString(old), toString(source)));
+    source_ = source;
+    emit sourceChanged();
+    catalogue_ = CatalogueState::idle;
+    catalogueTracks_.clear();
+    catalogueRefusal_.reset();
+    networkTier_.clear();
+    refreshAppleMusicState();
+    onQueryChanged();
+}
+
+bool QuickSearchViewModel::appleMusicConnected() const
+{
+    return services_.library.appleMusicStatus() == MusicAccessStatus::authorized;
+}
+
+void QuickSearchViewModel::refreshAppleMusicState()
+{
+    if (source_ != PlaybackSource::music)
+        return;
+    switch (services_.library.appleMusicStatus()) {
+    case MusicAccessStatus::notDetermined:
+        if (!appleMusicPromptRequested_ && services_.actions.requestAppleMusicAuthorization) {
+            appleMusicPromptRequested_ = true;
+            detach([this](std::stop_token token) { return appleMusicPrompt(token); });
+        }
+        return;
+    case MusicAccessStatus::authorized:
+        if (!services_.library.canPlayCatalogContent() && services_.actions.refreshAppleMusicSubscription)
+            detach([this](std::stop_token token) { return appleMusicSubscription(token); });
+        return;
+    case MusicAccessStatus::denied:
+    case MusicAccessStatus::restricted:
+    case MusicAccessStatus::unavailable:
+        return;
+    }
+}
+
+QCoro::Task<> QuickSearchViewModel::appleMusicPrompt(std::stop_token token)
+{
+    co_await services_.actions.requestAppleMusicAuthorization();
+    if (token.stop_requested() || source_ != PlaybackSource::music)
+        co_return;
+    onQueryChanged();
+}
+
+QCoro::Task<> QuickSearchViewModel::appleMusicSubscription(std::stop_token token)
+{
+    co_await services_.actions.refreshAppleMusicSubscription();
+    if (token.stop_requested() || source_ != PlaybackSource::music)
+        co_return;
+    setMessage(availabilityLine());
+    updateHeight();
+}
+
+// ---- highlight and keys
+
+void QuickSearchViewModel::moveHighlight(int delta)
+{
+    if (rows_.isEmpty())
+        return;
+    const qint64 target = qint64(highlightedIndex_) + delta;
+    setHighlightedIndex(int(std::clamp<qint64>(target, 0, rows_.size() - 1)));
+}
+
+bool QuickSearchViewModel::handleEscape()
+{
+    if (mode_ == Mode::recognising && recogniser_->isBusy()) {
+        recogniser_->cancel();
+        leaveRecognition(std::nullopt);
+        return true;
+    }
+    return false;
+}
+
+void QuickSearchViewModel::activateRow(int index)
+{
+    if (index < 0 || index >= rows_.size())
+        return;
+    setHighlightedIndex(index);
+    submit();
+}
+
+// ---- heights
+
+double QuickSearchViewModel::topHeight() const
+{
+    return mode_ == Mode::recognising && recognisedSong_ ? 72 : 56;
+}
+
+double QuickSearchViewModel::listHeight() const
+{
+    const double height = desiredHeight_ - topHeight() - (message_ ? 40 : 0) - 12;
+    return height > 0 ? height : 0;
+}
+
+bool QuickSearchViewModel::showsMarkDisclaimer() const
+{
+    using namespace QuickSearchSourceMarkPolicy;
+    QList<Mark> marks{mark(sourceFor(source_))};
+    const qsizetype count = std::min<qsizetype>(rows_.size(), kRowsInHeight);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Row& row = rows_[i];
+        if (row.kind == Row::Kind::target) {
+            if (const auto source = sourceFromString(RecognitionPolicy::toString(row.target)))
+                marks.append(mark(*source));
+        } else if (row.kind == Row::Kind::nextStep) {
+            if (row.step == QuickSearchNextStepPolicy::Step::searchSpotifyApp)
+                marks.append(Mark::spotifyOfficial());
+            else if (row.step == QuickSearchNextStepPolicy::Step::searchAppleMusicInstead)
+                marks.append(Mark::musicAppIcon());
+        }
+    }
+    return showsDisclaimer(marks);
+}
+
+void QuickSearchViewModel::updateHeight()
+{
+    double height = topHeight();
+    if (message_)
+        height += 40;
+    if (!rows_.isEmpty()) {
+        double list = 0;
+        const qsizetype count = std::min<qsizetype>(rows_.size(), kRowsInHeight);
+        for (qsizetype i = 0; i < count; ++i)
+            list += rows_[i].height();
+        height += list + 12;
+        if (showsMarkDisclaimer())
+            height += 28;
+    }
+    if (height == desiredHeight_)
+        return;
+    desiredHeight_ = height;
+    emit desiredHeightChanged(desiredHeight_);
+}
+
+} // namespace larkspin

@@ -1,0 +1,292 @@
+#pragma once
+
+#include "bridge/YouTubeBrowser.h"
+#include "core/PlaybackSource.h"
+#include "core/async/Clock.h"
+#include "core/async/TaskSlot.h"
+#include "search/QuickSearchLibrary.h"
+#include "search/QuickSearchPlayback.h"
+#include "search/QuickSearchRow.h"
+#include "search/QuickSearchRowsModel.h"
+#include "search/RecognitionPlayback.h"
+#include "search/ShazamRecognitionService.h"
+#include "sources/youtube/YouTubeSearchAllowance.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace larkspin {
+
+class AccessibilityAnnouncer;
+class SettingsStore;
+
+// The model behind both quick-search surfaces (the floating panel and the
+// player's search pane): the query, the rows and their highlight, a status
+// line, the surface's source and the height the surface should take. It
+// searches the source in an instant and a delayed network tier, offers next
+// steps when the source cannot answer, runs song recognition and plays a pick.
+//
+// Main thread. Every asynchronous result carries the query generation (or,
+// for a play, the presentation) it started in and is dropped once that has
+// moved on. Files: QuickSearchViewModel.cpp (state, query pipeline,
+// availability, switching, highlight, heights), _Rows.cpp (tiers and rows),
+// _Actions.cpp (submit, catalogue, web fallback, next steps),
+// _Recognition.cpp.
+class QuickSearchViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(QObject* rows READ rowsModel CONSTANT)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
+    Q_PROPERTY(int highlightedIndex READ highlightedIndex WRITE setHighlightedIndex NOTIFY highlightedIndexChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
+    Q_PROPERTY(QString sourceKey READ sourceKey NOTIFY sourceChanged)
+    Q_PROPERTY(QString sourceName READ sourceName NOTIFY sourceChanged)
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY sourceChanged)
+    Q_PROPERTY(double desiredHeight READ desiredHeight NOTIFY desiredHeightChanged)
+    Q_PROPERTY(double topHeight READ topHeight NOTIFY desiredHeightChanged)
+    Q_PROPERTY(double listHeight READ listHeight NOTIFY desiredHeightChanged)
+    Q_PROPERTY(int presentation READ presentation NOTIFY presentationChanged)
+    Q_PROPERTY(bool recognising READ recognising NOTIFY modeChanged)
+    Q_PROPERTY(bool hasRecognisedSong READ hasRecognisedSong NOTIFY modeChanged)
+    Q_PROPERTY(QString recognisedTitle READ recognisedTitle NOTIFY modeChanged)
+    Q_PROPERTY(QString recognisedArtist READ recognisedArtist NOTIFY modeChanged)
+    Q_PROPERTY(QString recognisedArtworkURL READ recognisedArtworkURL NOTIFY modeChanged)
+    Q_PROPERTY(QString youtubeHintText READ youtubeHintText NOTIFY youtubeHintTextChanged)
+    Q_PROPERTY(bool showsMarkDisclaimer READ showsMarkDisclaimer NOTIFY rowsChanged)
+    Q_PROPERTY(QString webSearchRowTitle READ webSearchRowTitle NOTIFY rowsChanged)
+    Q_PROPERTY(bool webSearchInSafari READ webSearchInSafari NOTIFY rowsChanged)
+    Q_PROPERTY(bool recognitionEnabled READ recognitionEnabled NOTIFY recognitionEnabledChanged)
+    Q_PROPERTY(QObject* recogniser READ recogniserObject CONSTANT)
+public:
+    using Log = std::function<void(const QString& message, const QString& category)>;
+    using Refusal = YouTubeSearchFallbackPolicy::Refusal;
+    using Row = QuickSearchRow;
+
+    enum class Mode { search, recognising };
+    enum class CatalogueState { idle, loading, loaded };
+
+    // What the model asks of the desktop and the other windows.
+    struct Actions {
+        std::function<void(const QString& query, YouTubeBrowser browser)> openYouTubeWebSearch;
+        std::function<void(const QString& query)> openSpotifySearch;
+        // The settings window at the source page of Spotify or YouTube.
+        std::function<void(PlaybackSource page)> openSourceSettings;
+        // The open-settings shortcut's glyphs; none when it is switched off.
+        std::function<std::optional<QString>()> openSettingsGlyphs;
+        std::function<YouTubeBrowser()> webSearchBrowser;
+        // "Search YouTube in <browser>".
+        std::function<QString()> webSearchRowTitle;
+        std::function<bool()> applicationActive;
+        // The front application's name; "-" when none is known.
+        std::function<QString()> frontApplication;
+        // Asks for Apple Music access / reads the subscription again.
+        std::function<QCoro::Task<>()> requestAppleMusicAuthorization;
+        std::function<QCoro::Task<>()> refreshAppleMusicSubscription;
+    };
+
+    struct Services {
+        SettingsStore& settings;
+        Clock& clock;
+        QuickSearchLibrary& library;
+        YouTubeSearchAllowance& allowance;
+        QuickSearchPlayback playback;
+        SongRecognizerEngine& recognizerEngine;
+        MusicCatalogPlayback* musicCatalog = nullptr;
+        AccessibilityAnnouncer* announcer = nullptr;
+        Actions actions;
+        Log log;
+    };
+
+    // Command-1 to Command-5 pick the sources in this order.
+    static const std::array<PlaybackSource, 5>& sourceOrder();
+    static constexpr Clock::Duration kNetworkDelay = std::chrono::milliseconds(300);
+    static constexpr Clock::Duration kHideThenAct = std::chrono::milliseconds(260);
+    static constexpr int kRowsInHeight = 8;
+
+    QuickSearchViewModel(Services services, bool showsRecentsWhenEmpty, QObject* parent = nullptr);
+    ~QuickSearchViewModel() override;
+
+    // ---- state the surfaces read
+    const QString& query() const { return query_; }
+    void setQuery(const QString& query);
+    const QList<Row>& rows() const { return rows_; }
+    int rowCount() const { return int(rows_.size()); }
+    QObject* rowsModel() { return &rowsModel_; }
+    int highlightedIndex() const { return highlightedIndex_; }
+    void setHighlightedIndex(int index);
+    bool isSearching() const { return isSearching_; }
+    bool playInFlight() const { return playInFlight_; }
+    const std::optional<QString>& message() const { return message_; }
+    QString messageText() const { return message_.value_or(QString()); }
+    bool hasMessage() const { return message_.has_value(); }
+    PlaybackSource source() const { return source_; }
+    QString sourceKey() const;
+    QString sourceName() const;
+    QString placeholder() const;
+    double desiredHeight() const { return desiredHeight_; }
+    double topHeight() const;
+    double listHeight() const;
+    int presentation() const { return presentation_; }
+    Mode mode() const { return mode_; }
+    bool recognising() const { return mode_ == Mode::recognising; }
+    const std::optional<RecognisedSong>& recognisedSong() const { return recognisedSong_; }
+    bool hasRecognisedSong() const { return recognisedSong_.has_value(); }
+    QString recognisedTitle() const;
+    QString recognisedArtist() const;
+    QString recognisedArtworkURL() const;
+    const QString& youtubeHintText() const { return youtubeHintText_; }
+    bool showsMarkDisclaimer() const;
+    QString webSearchRowTitle() const;
+    YouTubeBrowser webSearchBrowser() const;
+    bool webSearchInSafari() const { return webSearchBrowser() == YouTubeBrowser::safari; }
+    bool recognitionEnabled() const;
+    ShazamRecognitionService& recogniser() { return *recogniser_; }
+    QObject* recogniserObject() { return recogniser_.get(); }
+    QString subsonicName() const;
+    bool showsRecentsWhenEmpty() const { return showsRecentsWhenEmpty_; }
+    CatalogueState catalogueState() const { return catalogue_; }
+
+    // The owning surface hides when asked.
+    void setOnRequestHide(std::function<void()> hide) { onRequestHide_ = std::move(hide); }
+
+    // ---- actions
+    void prepareForShow();
+    Q_INVOKABLE void moveHighlight(int delta);
+    void switchSource(PlaybackSource source);
+    // Command-<number>, 1 to 5.
+    Q_INVOKABLE void switchSourceNumber(int number);
+    Q_INVOKABLE bool handleEscape();
+    Q_INVOKABLE void submit();
+    // A click: highlight the row, then submit.
+    Q_INVOKABLE void activateRow(int index);
+    Q_INVOKABLE void startRecognition();
+    // The surface hid: searches, plays in flight and recognition end.
+    void surfaceHidden();
+    void cancelSearches();
+    bool isSelectable(PlaybackSource source) const;
+
+    // ---- the tiers and rows (QuickSearchViewModel_Rows.cpp)
+    QList<Track> instantResults(const QString& trimmedQuery);
+    static QList<Track> localMatches(const QList<Track>& tracks, const QString& query);
+    static QList<Track> merge(const QList<Track>& local, const QList<Track>& network);
+    QList<Track> youtubeRecents() const;
+    QList<Track> spotifyRecents() const;
+    std::optional<Refusal> knownYouTubeRefusal() const;
+    std::optional<QString> signInAgainLine(Refusal refusal) const;
+
+signals:
+    void queryChanged();
+    void rowsChanged();
+    void highlightedIndexChanged();
+    void isSearchingChanged();
+    void messageChanged();
+    void sourceChanged();
+    void desiredHeightChanged(double height);
+    void presentationChanged();
+    void modeChanged();
+    void youtubeHintTextChanged();
+    void recognitionEnabledChanged();
+
+private:
+    enum class AvailabilityKind { ready, notice, blocked };
+    struct Availability {
+        AvailabilityKind kind = AvailabilityKind::ready;
+        QString line;
+    };
+
+    // ---- QuickSearchViewModel.cpp
+    void onQueryChanged();
+    Availability availability() const;
+    std::optional<QString> availabilityLine() const;
+    void refreshAppleMusicState();
+    void updateHeight();
+    void setMessage(std::optional<QString> message);
+    void setSearching(bool searching);
+    void setMode(Mode mode);
+    void setRows(QList<Row> rows);
+    void log(const QString& message, const QString& category = QStringLiteral("hotkey")) const;
+    void requestHide();
+    // A fire-and-forget coroutine, stopped when the model goes.
+    void detach(std::function<QCoro::Task<>(std::stop_token)> start);
+    QCoro::Task<> appleMusicPrompt(std::stop_token token);
+    QCoro::Task<> appleMusicSubscription(std::stop_token token);
+    bool appleMusicConnected() const;
+
+    // ---- QuickSearchViewModel_Rows.cpp
+    void rebuildRows(bool resetHighlight);
+    void scheduleNetworkSearch(const QString& query, int generation);
+    QCoro::Task<> networkSearch(QString query, int generation, std::stop_token token);
+    QList<Row> recentRows() const;
+    QuickSearchNextStepPolicy::Context nextStepContext() const;
+    QList<Row> nextStepRows() const;
+    void settleNextStepMessage();
+
+    // ---- QuickSearchViewModel_Actions.cpp
+    void submitTrack(int rowIndex);
+    QCoro::Task<> playAfterHide(int index, QList<Track> tracks, std::stop_token token);
+    QCoro::Task<> playAndReport(int index, QList<Track> tracks, PlaybackSource source, bool inFlight,
+                                int presentation, std::stop_token token);
+    void searchYouTubeCatalogue();
+    QCoro::Task<> catalogueSearch(QString query, int generation, std::stop_token token);
+    void openWebFallback(const QString& query);
+    void performNextStep(QuickSearchNextStepPolicy::Step step);
+    // Hides the surface, then acts 260 ms later unless the model is asked
+    // to act again or goes.
+    void hideThenAct(std::function<void()> act);
+    QCoro::Task<> actAfterPause(std::function<void()> act, std::stop_token token);
+    void highlightWebFallback();
+    void announceRefusal(Refusal refusal);
+
+    // ---- QuickSearchViewModel_Recognition.cpp
+    void recognitionStateChanged(const ShazamRecognitionService::State& state);
+    void leaveRecognition(std::optional<QString> message);
+    void submitRecognised();
+    void replaceYouTubeTarget(Refusal refusal);
+    QCoro::Task<> recognisedOnSpotify(RecognisedSong song, std::stop_token token);
+    QCoro::Task<> recognisedOn(RecognisedSong song, RecognitionPolicy::Target target, int presentation,
+                               std::stop_token token);
+
+    Services services_;
+    const bool showsRecentsWhenEmpty_;
+    RecognitionPlayback recognitionPlayback_;
+    std::unique_ptr<ShazamRecognitionService> recogniser_;
+    QuickSearchRowsModel rowsModel_;
+
+    QString query_;
+    QList<Row> rows_;
+    int highlightedIndex_ = 0;
+    bool isSearching_ = false;
+    bool playInFlight_ = false;
+    std::optional<QString> message_;
+    PlaybackSource source_;
+    double desiredHeight_ = 56;
+    int presentation_ = 0;
+    Mode mode_ = Mode::search;
+    std::optional<RecognisedSong> recognisedSong_;
+    QString youtubeHintText_ = QStringLiteral("Press Return to search YouTube");
+    std::function<void()> onRequestHide_;
+
+    int generation_ = 0;
+    QList<Track> localTier_;
+    QList<Track> networkTier_;
+    CatalogueState catalogue_ = CatalogueState::idle;
+    QList<Track> catalogueTracks_;
+    std::optional<Refusal> catalogueRefusal_;
+    bool appleMusicPromptRequested_ = false;
+
+    TaskSlot searchTask_;
+    TaskSlot catalogueTask_;
+    TaskSlot delayedAction_;
+    std::list<std::unique_ptr<TaskSlot>> detached_;
+};
+
+} // namespace larkspin

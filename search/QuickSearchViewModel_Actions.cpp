@@ -1,0 +1,257 @@
+#include "search/QuickSearchViewModel.h"
+
+#include "platform/AccessibilityAnnouncer.h"
+#include "search/QuickSearchYouTubePolicy.h"
+#include "settings/SettingsStore.h"
+
+namespace larkspin {
+
+namespace {
+
+bool isAppleMusicRow(const Track& track)
+{
+    return track.id.startsWith(u"amcat:") || track.id.startsWith(u"amlib:");
+}
+
+} // namespace
+
+void QuickSearchViewModel::submit()
+{
+    if (playInFlight_)
+        return;
+    if (mode_ == Mode::recognising) {
+        submitRecognised();
+        return;
+    }
+    if (highlightedIndex_ < 0 || highlightedIndex_ >= rows_.size()) {
+        if (source_ == PlaybackSource::youtube)
+            searchYouTubeCatalogue();
+        return;
+    }
+    const Row& row = rows_[highlightedIndex_];
+    switch (row.kind) {
+    case Row::Kind::youtubeWebFallback:
+        openWebFallback(query_);
+        return;
+    case Row::Kind::nextStep:
+        performNextStep(row.step);
+        return;
+    case Row::Kind::youtubeHint:
+        searchYouTubeCatalogue();
+        return;
+    case Row::Kind::target:
+        return;
+    case Row::Kind::track:
+        submitTrack(highlightedIndex_);
+        return;
+    }
+}
+
+void QuickSearchViewModel::submitTrack(int rowIndex)
+{
+    QList<Track> tracks;
+    int index = -1;
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind != Row::Kind::track)
+            continue;
+        if (i == rowIndex)
+            index = int(tracks.size());
+        tracks.append(rows_[i].track);
+    }
+    if (index < 0 || tracks[index] != rows_[rowIndex].track)
+        return;
+    if (services_.settings.playbackSource() != source_)
+        services_.settings.setPlaybackSource(source_);
+    const bool active = services_.actions.applicationActive && services_.actions.applicationActive();
+    const QString front = services_.actions.frontApplication ? services_.actions.frontApplication() : QStringLiteral("-");
+    log(QStringLiteral("quick search submit source=%1 appActive=%2 front=%3")
+            .arg(toString(source_), active ? QStringLiteral("true") : QStringLiteral("false"),
+                 front.isEmpty() ? QStringLiteral("-") : front));
+    if (source_ == PlaybackSource::spotify) {
+        requestHide();
+        detach([this, index, tracks](std::stop_token token) { return playAfterHide(index, tracks, token); });
+        return;
+    }
+    const bool inFlight = source_ == PlaybackSource::music && isAppleMusicRow(tracks[index]);
+    if (inFlight) {
+        setSearching(true);
+        playInFlight_ = true;
+    }
+    const PlaybackSource source = source_;
+    const int presentation = presentation_;
+    detach([this, index, tracks, source, inFlight, presentation](std::stop_token token) {
+        return playAndReport(index, tracks, source, inFlight, presentation, token);
+    });
+}
+
+QCoro::Task<> QuickSearchViewModel::playAfterHide(int index, QList<Track> tracks, std::stop_token token)
+{
+    co_await services_.clock.sleep(kHideThenAct, token);
+    if (token.stop_requested())
+        co_return;
+    const auto refused = co_await services_.playback.play(index, tracks, PlaybackSource::spotify);
+    if (token.stop_requested())
+        co_return;
+    if (refused)
+        log(QStringLiteral("quick search spotify play refused: ") + *refused);
+}
+
+QCoro::Task<> QuickSearchViewModel::playAndReport(int index, QList<Track> tracks, PlaybackSource source, bool inFlight,
+                                                  int presentation, std::stop_token token)
+{
+    const auto line = co_await services_.playback.play(index, tracks, source);
+    if (token.stop_requested())
+        co_return;
+    // The outcome belongs to the showing it started in: a panel the user
+    // has hidden and opened again is neither hidden nor written into.
+    if (presentation != presentation_)
+        co_return;
+    if (inFlight) {
+        setSearching(false);
+        playInFlight_ = false;
+    }
+    if (line) {
+        setMessage(*line);
+        updateHeight();
+        co_return;
+    }
+    requestHide();
+}
+
+// ---- the YouTube catalogue
+
+void QuickSearchViewModel::searchYouTubeCatalogue()
+{
+    const QString trimmed = query_.trimmed();
+    if (source_ != PlaybackSource::youtube || catalogue_ == CatalogueState::loading || trimmed.isEmpty())
+        return;
+    const std::optional<Refusal> refusal =
+        services_.library.youtubeSignedIn() ? knownYouTubeRefusal() : std::optional(Refusal::signIn);
+    if (refusal) {
+        catalogueRefusal_ = refusal;
+        rebuildRows(false);
+        highlightWebFallback();
+        announceRefusal(*refusal);
+        return;
+    }
+    catalogue_ = CatalogueState::loading;
+    catalogueRefusal_.reset();
+    setSearching(true);
+    setMessage(std::nullopt);
+    rebuildRows(false);
+    const int generation = generation_;
+    catalogueTask_.replace(
+        [this, trimmed, generation](std::stop_token token) { return catalogueSearch(trimmed, generation, token); });
+}
+
+QCoro::Task<> QuickSearchViewModel::catalogueSearch(QString query, int generation, std::stop_token token)
+{
+    const auto found = co_await services_.library.searchYouTube(query, token);
+    if (token.stop_requested() || generation != generation_)
+        co_return;
+    if (found) {
+        catalogue_ = CatalogueState::loaded;
+        catalogueTracks_ = *found;
+        if (found->isEmpty())
+            setMessage(QStringLiteral("No YouTube results for “") + query + QStringLiteral("”"));
+    } else {
+        catalogue_ = CatalogueState::idle;
+        catalogueTracks_.clear();
+        catalogueRefusal_ = QuickSearchYouTubePolicy::searchRefusal(found.error());
+        setMessage(catalogueRefusal_ ? signInAgainLine(*catalogueRefusal_) : std::nullopt);
+    }
+    rebuildRows(false);
+    if (catalogueRefusal_) {
+        highlightWebFallback();
+        announceRefusal(*catalogueRefusal_);
+    }
+    setSearching(false);
+    updateHeight();
+}
+
+std::optional<QString> QuickSearchViewModel::signInAgainLine(Refusal refusal) const
+{
+    if (refusal != Refusal::signIn || !services_.library.youtubeSignedIn())
+        return std::nullopt;
+    const auto glyphs = services_.actions.openSettingsGlyphs ? services_.actions.openSettingsGlyphs() : std::nullopt;
+    return QStringLiteral("Sign in to YouTube again to search. Settings: ")
+        + glyphs.value_or(QStringLiteral("menu bar icon"));
+}
+
+void QuickSearchViewModel::highlightWebFallback()
+{
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind == Row::Kind::youtubeWebFallback) {
+            setHighlightedIndex(int(i));
+            return;
+        }
+    }
+}
+
+void QuickSearchViewModel::announceRefusal(Refusal refusal)
+{
+    const QString text = QuickSearchYouTubePolicy::refusalSentence(refusal) + u' ' + webSearchRowTitle()
+        + QStringLiteral(" is highlighted.");
+    if (services_.announcer)
+        services_.announcer->announce(text);
+}
+
+// ---- leaving for another window
+
+void QuickSearchViewModel::hideThenAct(std::function<void()> act)
+{
+    requestHide();
+    delayedAction_.replace([this, act = std::move(act)](std::stop_token token) { return actAfterPause(act, token); });
+}
+
+QCoro::Task<> QuickSearchViewModel::actAfterPause(std::function<void()> act, std::stop_token token)
+{
+    co_await services_.clock.sleep(kHideThenAct, token);
+    if (token.stop_requested())
+        co_return;
+    act();
+}
+
+void QuickSearchViewModel::openWebFallback(const QString& query)
+{
+    if (!YouTubeSearchFallbackPolicy::webSearchURL(query))
+        return;
+    const YouTubeBrowser browser = webSearchBrowser();
+    log(QStringLiteral("quick search web fallback queryLength=%1").arg(query.size()));
+    hideThenAct([this, query, browser] {
+        if (services_.actions.openYouTubeWebSearch)
+            services_.actions.openYouTubeWebSearch(query, browser);
+    });
+}
+
+void QuickSearchViewModel::performNextStep(QuickSearchNextStepPolicy::Step step)
+{
+    using Step = QuickSearchNextStepPolicy::Step;
+    log(QStringLiteral("quick search next step %1 queryLength=%2")
+            .arg(QuickSearchNextStepPolicy::toString(step))
+            .arg(query_.size()));
+    switch (step) {
+    case Step::searchSpotifyApp: {
+        const QString query = query_;
+        hideThenAct([this, query] {
+            if (services_.actions.openSpotifySearch)
+                services_.actions.openSpotifySearch(query);
+        });
+        return;
+    }
+    case Step::searchAppleMusicInstead:
+        switchSource(PlaybackSource::music);
+        return;
+    case Step::connectSpotify:
+    case Step::signInYouTube: {
+        const PlaybackSource page = step == Step::connectSpotify ? PlaybackSource::spotify : PlaybackSource::youtube;
+        hideThenAct([this, page] {
+            if (services_.actions.openSourceSettings)
+                services_.actions.openSourceSettings(page);
+        });
+        return;
+    }
+    }
+}
+
+} // namespace larkspin

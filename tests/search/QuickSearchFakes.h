@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/async/Clock.h"
+#include "search/QuickSearchLibrary.h"
+#include "search/QuickSearchPlayback.h"
+#include "search/QuickSearchTargets.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace larkspin::test {
+
+inline QString ids(const QList<Track>& tracks)
+{
+    QStringList out;
+    for (const Track& track : tracks)
+        out << track.id;
+    return out.join(u',');
+}
+
+// Every store a result plays through, writing what it was asked into one list.
+class RecordingTargets final : public YouTubePlaylistRun,
+                               public MusicPlaylistRun,
+                               public MusicCatalogPlayback,
+                               public QuickSearchNowPlaying,
+                               public SpotifyQueueClearing {
+public:
+    class Queue final : public TransientQueuePlayback {
+    public:
+        Queue(QStringList& calls, QString name) : calls_(calls), name_(std::move(name)) {}
+        void playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title) override
+        {
+            calls_ << QStringLiteral("%1.playQueue %2 @%3 %4").arg(name_, ids(tracks)).arg(startIndex).arg(title.value_or(u"-"_qs));
+        }
+
+    private:
+        QStringList& calls_;
+        QString name_;
+    };
+
+    void setCustomPlaylist(const Playlist& playlist) override
+    {
+        calls << QStringLiteral("custom %1 %2 %3").arg(playlist.id, playlist.title, ids(playlist.items));
+        lastFetchedAt = playlist.fetchedAt;
+    }
+    void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex) override
+    {
+        calls << QStringLiteral("youtube.activate %1 %2 @%3").arg(playlist.id, track.id).arg(startIndex.value_or(-1));
+    }
+    void play(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex) override
+    {
+        calls << QStringLiteral("music.play %1 in %2 @%3").arg(track.id, ids(playlist.items)).arg(playlistIndex.value_or(-1));
+    }
+    QCoro::Task<AppleMusicSearchPolicy::PlayOutcome> playRow(Track track, QList<Track> rows) override
+    {
+        calls << QStringLiteral("catalogue.playRow %1 in %2").arg(track.id, ids(rows));
+        if (catalogueClock)
+            co_await catalogueClock->sleep(catalogueDelay);
+        co_return catalogueOutcome;
+    }
+    bool isSpotifyTransportUnavailable() const override { return spotifyUnavailable; }
+    void playYouTube(const QString& url, bool allowFocusForAutoplay) override
+    {
+        calls << QStringLiteral("nowPlaying.play %1 focus=%2").arg(url).arg(allowFocusForAutoplay);
+    }
+    void playSpotifyTrack(const QString& uri, const QString& title, const QString& artist,
+                          const QString& artworkURL) override
+    {
+        calls << QStringLiteral("nowPlaying.spotify %1|%2|%3|%4").arg(uri, title, artist, artworkURL);
+    }
+    void clearSpotifyQueue(const QString& reason) override { calls << QStringLiteral("spotifyQueue.clear ") + reason; }
+
+    QuickSearchPlayback::Targets targets(bool withMusic = true)
+    {
+        QuickSearchPlayback::Targets targets;
+        targets.playlistStore = this;
+        targets.musicPlaylistStore = withMusic ? this : nullptr;
+        targets.musicCatalog = withMusic ? this : nullptr;
+        targets.subsonicStore = &subsonic;
+        targets.localFilesStore = &localFiles;
+        targets.nowPlaying = this;
+        targets.queueStore = this;
+        return targets;
+    }
+
+    // When set, an Apple Music row takes this long to start.
+    Clock* catalogueClock = nullptr;
+    Clock::Duration catalogueDelay{0};
+    QStringList calls;
+    QStringList logs;
+    double lastFetchedAt = 0;
+    bool spotifyUnavailable = false;
+    AppleMusicSearchPolicy::PlayOutcome catalogueOutcome = AppleMusicSearchPolicy::PlayOutcome::played;
+    Queue subsonic{calls, QStringLiteral("subsonic")};
+    Queue localFiles{calls, QStringLiteral("local")};
+};
+
+// The stores as quick search reads them, scripted by the test. The searches
+// answer after their delay on the test's clock.
+class ScriptedLibrary final : public QuickSearchLibrary {
+public:
+    explicit ScriptedLibrary(Clock& clock) : clock_(&clock) {}
+
+    bool youtubeSignedIn() const override { return signedIn; }
+    QList<Playlist> youtubePlaylists() const override { return youtubeLists; }
+    QCoro::Task<YouTubeResult<QList<Track>>> searchYouTube(QString query, std::stop_token token) override
+    {
+        youtubeQueries << query;
+        co_await clock_->sleep(youtubeDelay, token);
+        co_return youtubeAnswer;
+    }
+    QList<Track> youtubeFavorites() const override { return favorites; }
+    QList<Track> spotifyFavorites() const override { return spotifyFavs; }
+    QList<RecentTrack> recentItems() const override { return recents; }
+    MusicAccessStatus appleMusicStatus() const override { return musicStatus; }
+    std::optional<bool> canPlayCatalogContent() const override { return catalogueContent; }
+    QList<Playlist> musicPlaylists() const override { return musicLists; }
+    bool subsonicConfigured() const override { return subsonicSetUp; }
+    SubsonicConnection subsonicConnection() const override { return subsonicState; }
+    QString subsonicServerURL() const override { return subsonicURL; }
+    QList<Playlist> subsonicPlaylists() const override { return subsonicLists; }
+    QCoro::Task<QList<Track>> searchSubsonic(QString query, int limit) override
+    {
+        subsonicQueries << QStringLiteral("%1/%2").arg(query).arg(limit);
+        co_await clock_->sleep(networkDelay);
+        co_return subsonicAnswers.value(query);
+    }
+    bool spotifyLibraryConnected() const override { return spotifyConnected; }
+    bool spotifyAppRunning() const override { return spotifyRunning; }
+    bool spotifyTransportUnavailable() const override { return spotifyUnavailable; }
+    QCoro::Task<std::optional<QList<Track>>> searchSpotify(QString query) override
+    {
+        spotifyQueries << query;
+        co_await clock_->sleep(networkDelay);
+        co_return spotifyAnswer;
+    }
+    bool localFilesConfigured() const override { return localConfigured; }
+    QList<Track> searchLocalFiles(const QString& query) override
+    {
+        localQueries << query;
+        QList<Track> out;
+        for (const Track& track : localTracks) {
+            if (track.title.contains(query, Qt::CaseInsensitive))
+                out.append(track);
+        }
+        return out;
+    }
+
+    bool signedIn = true;
+    QList<Playlist> youtubeLists;
+    Clock::Duration youtubeDelay{100};
+    YouTubeResult<QList<Track>> youtubeAnswer = QList<Track>{};
+    QList<Track> favorites;
+    QList<Track> spotifyFavs;
+    QList<RecentTrack> recents;
+    MusicAccessStatus musicStatus = MusicAccessStatus::unavailable;
+    std::optional<bool> catalogueContent;
+    QList<Playlist> musicLists;
+    bool subsonicSetUp = true;
+    SubsonicConnection subsonicState = SubsonicConnection::connected;
+    QString subsonicURL = QStringLiteral("https://music.example");
+    QList<Playlist> subsonicLists;
+    QHash<QString, QList<Track>> subsonicAnswers;
+    bool spotifyConnected = false;
+    bool spotifyRunning = true;
+    bool spotifyUnavailable = false;
+    std::optional<QList<Track>> spotifyAnswer;
+    bool localConfigured = true;
+    QList<Track> localTracks;
+    Clock::Duration networkDelay{50};
+    QStringList youtubeQueries;
+    QStringList subsonicQueries;
+    QStringList spotifyQueries;
+    QStringList localQueries;
+
+private:
+    Clock* clock_;
+};
+
+} // namespace larkspin::test
