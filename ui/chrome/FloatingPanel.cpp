@@ -75,8 +75,15 @@ void FloatingPanel::setShapedToCorners(bool shaped)
         return;
     }
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, width(), height()), cornerRadius, cornerRadius);
+    outline.addRoundedRect(QRectF(0, 0, width(), height()), radius_, radius_);
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void FloatingPanel::setCornerRadius(double radius)
+{
+    radius_ = radius;
+    if (shaped_)
+        setShapedToCorners(true);
 }
 
 void FloatingPanel::beginDrag()

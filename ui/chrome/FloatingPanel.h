@@ -31,6 +31,8 @@ public:
     // Cuts the window to its rounded shape, for a desktop without a
     // compositor, where the transparent corners would show black.
     void setShapedToCorners(bool shaped);
+    // The corner radius of that shape (cornerRadius unless set).
+    void setCornerRadius(double radius);
     bool isShapedToCorners() const { return shaped_; }
 
     // A press on the content's background moves the window while movable.
@@ -51,6 +53,7 @@ private:
     bool exposed_ = false;
     bool shaped_ = false;
     int level_ = windowLevel;
+    double radius_ = cornerRadius;
 };
 
 } // namespace larkspin
