@@ -54,6 +54,10 @@ Item {
             required property string accessory
 
             readonly property bool highlighted: root.model && index === root.model.highlightedIndex
+            // The tile's symbol: the cover placeholder, the browser, or the row's own.
+            readonly property string tileSymbol: kind === "track" ? "music.note"
+                : kind === "webFallback" ? (root.model.webSearchInSafari ? "safari" : "globe")
+                : symbol
             readonly property real rowHeight: kind === "target" ? 40 : kind === "hint" ? 34 : 48
 
             width: ListView.view.width
@@ -123,9 +127,7 @@ Item {
                         Symbol {
                             visible: entry.mark === ""
                             anchors.centerIn: parent
-                            name: entry.kind === "track" ? "music.note"
-                                : entry.kind === "webFallback" ? (root.model.webSearchInSafari ? "safari" : "globe")
-                                : entry.symbol
+                            name: entry.tileSymbol
                             size: entry.kind === "track" ? 13 : entry.kind === "hint" ? 12 : 15
                             weight: "medium"
                             color: entry.kind === "track" ? Qt.rgba(1, 1, 1, 0.4)
