@@ -17,8 +17,7 @@ bool isAppleMusicRow(const Track& track)
 QuickSearchPlayback::QuickSearchPlayback(Targets targets, Clock& clock, Log log)
     : targets_(targets), clock_(&clock), log_(std::move(log))
 {
-    Q_ASSERT(targets_.playlistStore && targets_.subsonicStore && targets_.localFilesStore && targets_.nowPlaying
-             && targets_.queueStore);
+    Q_ASSERT(targets_.subsonicStore && targets_.localFilesStore && targets_.nowPlaying);
 }
 
 QString QuickSearchPlayback::musicUnavailableLine()
@@ -96,7 +95,8 @@ std::optional<QString> QuickSearchPlayback::playSpotify(const Track& track) cons
 {
     if (targets_.nowPlaying->isSpotifyTransportUnavailable())
         return QStringLiteral("Spotify isn't ready for playback. Open Spotify.");
-    targets_.queueStore->clearSpotifyQueue(QStringLiteral("quick-search"));
+    if (targets_.queueStore)
+        targets_.queueStore->clearSpotifyQueue(QStringLiteral("quick-search"));
     targets_.nowPlaying->playSpotifyTrack(track.videoID, track.title, track.artist,
                                           track.artworkURL.isEmpty() ? track.thumbnailURL : track.artworkURL);
     return std::nullopt;
@@ -104,9 +104,11 @@ std::optional<QString> QuickSearchPlayback::playSpotify(const Track& track) cons
 
 void QuickSearchPlayback::playYouTube(int index, const QList<Track>& tracks) const
 {
-    const Playlist playlist = transientPlaylist(tracks);
-    targets_.playlistStore->setCustomPlaylist(playlist);
-    targets_.playlistStore->activatePlaylist(playlist, tracks[index], index);
+    if (targets_.playlistStore) {
+        const Playlist playlist = transientPlaylist(tracks);
+        targets_.playlistStore->setCustomPlaylist(playlist);
+        targets_.playlistStore->activatePlaylist(playlist, tracks[index], index);
+    }
     targets_.nowPlaying->playYouTube(youtubeURL(tracks[index]), true);
 }
 

@@ -27,17 +27,20 @@ public:
     static constexpr QStringView kPlaylistTitle = u"Search";
 
     struct Targets {
+        // None until the YouTube playlist run exists: the video then plays
+        // without a run around it.
         YouTubePlaylistRun* playlistStore = nullptr;
         // None where there is no Music app (Linux): music rows then refuse.
         MusicPlaylistRun* musicPlaylistStore = nullptr;
         TransientQueuePlayback* subsonicStore = nullptr;
         TransientQueuePlayback* localFilesStore = nullptr;
         QuickSearchNowPlaying* nowPlaying = nullptr;
+        // None until the Up Next facade exists.
         SpotifyQueueClearing* queueStore = nullptr;
         MusicCatalogPlayback* musicCatalog = nullptr;
     };
 
-    // Every target but the two Music ones must be set.
+    // The two queue stores and the coordinator must be set.
     QuickSearchPlayback(Targets targets, Clock& clock, Log log = {});
 
     // None when the play started or there was nothing to play (an index

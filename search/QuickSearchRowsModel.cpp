@@ -98,11 +98,18 @@ QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow
 void QuickSearchRowsModel::setRows(const QList<QuickSearchRow>& rows, const QString& query)
 {
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(rows.size());
-    for (const QuickSearchRow& row : rows)
-        rows_.append(display(row, query));
+    rows_ = rows;
+    query_ = query;
+    displays_.clear();
     endResetModel();
+}
+
+const QuickSearchRowsModel::Display& QuickSearchRowsModel::displayAt(qsizetype row) const
+{
+    auto found = displays_.find(row);
+    if (found == displays_.end())
+        found = displays_.insert(row, display(rows_[row], query_));
+    return *found;
 }
 
 int QuickSearchRowsModel::rowCount(const QModelIndex& parent) const
@@ -114,7 +121,7 @@ QVariant QuickSearchRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= rows_.size())
         return {};
-    const Display& d = rows_[index.row()];
+    const Display& d = displayAt(index.row());
     switch (role) {
     case RowIdRole:
         return d.id;

@@ -3,8 +3,11 @@
 #include "search/QuickSearchRow.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace larkspin {
 
@@ -51,8 +54,13 @@ private:
         QString accessory;
     };
     static Display display(const QuickSearchRow& row, const QString& query);
+    // Worked out when the view first asks for the row: a long list costs
+    // only its visible rows.
+    const Display& displayAt(qsizetype row) const;
 
-    QList<Display> rows_;
+    QList<QuickSearchRow> rows_;
+    QString query_;
+    mutable QHash<qsizetype, Display> displays_;
 };
 
 } // namespace larkspin

@@ -177,6 +177,7 @@ public:
     // ---- the tiers and rows (QuickSearchViewModel_Rows.cpp)
     QList<Track> instantResults(const QString& trimmedQuery);
     static QList<Track> localMatches(const QList<Track>& tracks, const QString& query);
+    static QList<Track> localMatches(const QList<QList<Track>>& lists, const QString& query);
     static QList<Track> merge(const QList<Track>& local, const QList<Track>& network);
     QList<Track> youtubeRecents() const;
     QList<Track> spotifyRecents() const;

@@ -28,6 +28,17 @@ void appendItems(QList<Track>& out, const QList<Playlist>& playlists)
         out.append(playlist.items);
 }
 
+// Builds the row in place: a long result list moves no rows around.
+void appendTrackRow(QList<QuickSearchRow>& rows, const QString& prefix, qsizetype position, const Track& track,
+                    std::optional<QString> header)
+{
+    QuickSearchRow& row = rows.emplaceBack();
+    row.id = prefix + QString::number(position) + u'-' + resultKey(track);
+    row.kind = QuickSearchRow::Kind::track;
+    row.header = std::move(header);
+    row.track = track;
+}
+
 } // namespace
 
 // ---- the instant tier
@@ -35,56 +46,76 @@ void appendItems(QList<Track>& out, const QList<Playlist>& playlists)
 QList<Track> QuickSearchViewModel::instantResults(const QString& trimmedQuery)
 {
     QuickSearchLibrary& library = services_.library;
-    QList<Track> candidates;
+    // The candidates list by list, in order: the lists are shared, not copied.
+    QList<QList<Track>> lists;
     switch (source_) {
     case PlaybackSource::youtube:
-        appendItems(candidates, library.youtubePlaylists());
-        candidates.append(library.youtubeFavorites());
-        candidates.append(youtubeRecents());
+        for (const Playlist& playlist : library.youtubePlaylists())
+            lists.append(playlist.items);
+        lists.append(library.youtubeFavorites());
+        lists.append(youtubeRecents());
         break;
     case PlaybackSource::music:
-        appendItems(candidates, library.musicPlaylists());
+        for (const Playlist& playlist : library.musicPlaylists())
+            lists.append(playlist.items);
         break;
     case PlaybackSource::subsonic:
-        appendItems(candidates, library.subsonicPlaylists());
+        for (const Playlist& playlist : library.subsonicPlaylists())
+            lists.append(playlist.items);
         break;
     case PlaybackSource::spotify:
         if (library.spotifyLibraryConnected())
             return {};
-        candidates.append(library.spotifyFavorites());
-        candidates.append(spotifyRecents());
+        lists.append(library.spotifyFavorites());
+        lists.append(spotifyRecents());
         break;
     case PlaybackSource::localFiles:
         return library.searchLocalFiles(trimmedQuery);
     }
-    return localMatches(candidates, trimmedQuery);
+    return localMatches(lists, trimmedQuery);
 }
 
 QList<Track> QuickSearchViewModel::localMatches(const QList<Track>& tracks, const QString& query)
 {
+    return localMatches(QList<QList<Track>>{tracks}, query);
+}
+
+QList<Track> QuickSearchViewModel::localMatches(const QList<QList<Track>>& lists, const QString& query)
+{
     const QStringList tokens = query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (tokens.isEmpty())
         return {};
-    QList<Track> matched;
-    QString haystack;
-    for (const Track& track : tracks) {
-        haystack = track.title;
-        haystack += u' ';
-        haystack += track.artist;
-        haystack = std::move(haystack).toLower();
-        const bool matches = std::all_of(tokens.begin(), tokens.end(),
-                                         [&](const QString& token) { return haystack.contains(token); });
-        if (matches)
-            matched.append(track);
+    // A token holds no white space, so it lies within "title artist" exactly
+    // when it lies within the title or the artist: no joined copy per track.
+    auto holds = [](const Track& track, const QString& token) {
+        return track.title.contains(token, Qt::CaseInsensitive) || track.artist.contains(token, Qt::CaseInsensitive);
+    };
+    QList<const Track*> matched;
+    QSet<QString> seen;
+    for (const QList<Track>& list : lists) {
+        for (const Track& track : list) {
+            if (!std::all_of(tokens.begin(), tokens.end(), [&](const QString& token) { return holds(track, token); }))
+                continue;
+            // The first of each key stays.
+            const QString& key = resultKey(track);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            matched.append(&track);
+        }
     }
-    // The first of each key stays.
-    return merge({}, matched);
+    QList<Track> out;
+    out.reserve(matched.size());
+    for (const Track* track : matched)
+        out.append(*track);
+    return out;
 }
 
 QList<Track> QuickSearchViewModel::merge(const QList<Track>& local, const QList<Track>& network)
 {
     QList<Track> out = local;
     QSet<QString> seen;
+    seen.reserve(local.size() + network.size());
     for (const Track& track : local)
         seen.insert(resultKey(track));
     for (const Track& track : network) {
@@ -183,7 +214,7 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
         const QList<Track> merged = merge(localTier_, networkTier_);
         rows.reserve(merged.size() + 3);
         for (qsizetype i = 0; i < merged.size(); ++i)
-            rows.append(Row::ofTrack(QStringLiteral("row-%1-").arg(i) + resultKey(merged[i]), merged[i]));
+            appendTrackRow(rows, u"row-"_qs, i, merged[i], std::nullopt);
         if (source_ == PlaybackSource::spotify)
             rows.append(nextStepRows());
     } else {
@@ -192,13 +223,10 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
             youtubeHintText_ = hint;
             emit youtubeHintTextChanged();
         }
-        QSet<QString> localKeys;
-        for (qsizetype i = 0; i < localTier_.size(); ++i) {
-            const Track& track = localTier_[i];
-            localKeys.insert(resultKey(track));
-            rows.append(Row::ofTrack(QStringLiteral("local-%1-").arg(i) + resultKey(track), track,
-                                     i == 0 ? std::optional(QStringLiteral("Your music")) : std::nullopt));
-        }
+        rows.reserve(localTier_.size() + 3);
+        for (qsizetype i = 0; i < localTier_.size(); ++i)
+            appendTrackRow(rows, u"local-"_qs, i, localTier_[i],
+                           i == 0 ? std::optional(QStringLiteral("Your music")) : std::nullopt);
         switch (catalogue_) {
         case CatalogueState::idle:
             if (!trimmed.isEmpty()) {
@@ -219,6 +247,9 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
             }
             break;
         case CatalogueState::loaded: {
+            QSet<QString> localKeys;
+            for (const Track& track : localTier_)
+                localKeys.insert(resultKey(track));
             int added = 0;
             for (const Track& track : catalogueTracks_) {
                 if (localKeys.contains(resultKey(track)))

@@ -38,6 +38,7 @@
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "app/shell/QuickSearchWiring.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/FileManagerRevealer.h"
@@ -552,8 +553,15 @@ void AppDelegate::installStatusItem()
             self->openSettings(SetupStartSection::settings);
         }
     };
-    // Quick search, recognition and updates arrive with their windows and
-    // services.
+    callbacks.onQuickSearch = [self] {
+        if (self)
+            self->quickSearch().toggle();
+    };
+    callbacks.onRecogniseSong = [self] {
+        if (self)
+            self->quickSearch().recognise();
+    };
+    // Updates arrive with their service.
     statusBar_->install(std::move(callbacks));
     refreshStatusBarItem();
 }

@@ -110,6 +110,10 @@ class YouTubeController;
 // runs the start-up sequence, wires the objects to each other, and manages
 // the player panel and the status item. Callbacks it installs hold it
 // through a QPointer and do nothing once it is gone. Main thread.
+class QuickSearchPanelController;
+class QuickSearchViewModel;
+class QuickSearchWiring;
+
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -201,6 +205,9 @@ public:
     GlobalHotKeyManager& hotKeys() const { return *hotKeys_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
+    // The quick-search panel, built on first use with its model, recogniser
+    // and stores' adapters (AppDelegate_QuickSearch.cpp).
+    QuickSearchPanelController& quickSearch();
     Clock& clock() const { return *clock_; }
     // The Subsonic server's certificate decisions (pending prompt, pins).
     SubsonicTrustCoordinator& subsonicTrust() const { return *subsonicTrust_; }
@@ -443,6 +450,7 @@ private:
     std::unique_ptr<FavoriteHeart> favoriteHeart_;
     std::unique_ptr<CacheClearer> cacheClearer_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;
+    std::unique_ptr<QuickSearchWiring> quickSearch_;
     std::unique_ptr<HapticFeedback> haptics_;
     std::unique_ptr<SettingsPageServices> pageServices_;
     std::unique_ptr<SetupModel> setupModel_;

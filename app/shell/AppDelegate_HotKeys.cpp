@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/search/QuickSearchPanelController.h"
 
 namespace larkspin {
 
@@ -81,12 +82,12 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
                                                                                   : PlayerLayout::artwork);
         break;
     case HotKeyAction::quickSearch:
-        // The quick-search panel answers it once it exists; listeners hear it now.
+        quickSearch().toggle();
+        // The first-run guide's practice hears it too.
         emit notifications_->hotKeyPressed(raw);
         break;
     case HotKeyAction::recogniseSong:
-        // Song recognition is not part of this build: the shortcut does
-        // nothing, as it does with recognition switched off.
+        quickSearch().recognise();
         break;
     case HotKeyAction::openSettings:
         openSettings(SetupStartSection::settings);

@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QQuickItem>
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/search/QuickSearchPanelController.h"
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -125,7 +127,8 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
     // Only what works is offered: the windows behind the other entries are not built.
-    EXPECT_EQ(item.entryTitles(), (QStringList{u"Settings\u2026"_qs, u"-"_qs, u"Quit Larkspin"_qs}));
+    EXPECT_EQ(item.entryTitles(), (QStringList{u"Quick Search"_qs, u"Recognise song"_qs, u"Settings\u2026"_qs, u"-"_qs,
+                                               u"Quit Larkspin"_qs}));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     // Panel rules that run before it exists change nothing and build nothing.
     delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
@@ -175,6 +178,31 @@ TEST_F(AppDelegateView, TheItemShowsBeforeTheCoordinatorWhichFollowsOnTheNextTur
 // The status item's Settings entry opens the settings window; the panel
 // hides while it is open and comes back when it closes, also after a second
 // open while the window was already up (which found the panel hidden).
+TEST_F(AppDelegateView, QuickSearchEntriesOpenThePanelAndRecognitionSaysItIsNotAvailable)
+{
+    auto entry = [this](const QString& title) {
+        const auto found = std::find_if(item.entries.begin(), item.entries.end(),
+                                        [&](const auto& e) { return e.title == title; });
+        EXPECT_NE(found, item.entries.end()) << title.toStdString();
+        if (found != item.entries.end())
+            found->action();
+        settle();
+    };
+    entry(u"Quick Search"_qs);
+    QuickSearchPanelController& quickSearch = delegate->quickSearch();
+    ASSERT_TRUE(quickSearch.isShown());
+    ASSERT_NE(quickSearch.panel(), nullptr);
+    EXPECT_TRUE(quickSearch.panel()->isVisible());
+    EXPECT_EQ(quickSearch.panel()->width(), 560);
+    entry(u"Quick Search"_qs);
+    EXPECT_FALSE(quickSearch.isShown());
+
+    entry(u"Recognise song"_qs);
+    ASSERT_TRUE(quickSearch.isShown());
+    EXPECT_EQ(quickSearch.model()->message(), u"Song recognition is not available right now."_qs);
+    EXPECT_FALSE(quickSearch.model()->recognising());
+}
+
 TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
 {
     delegate->settingsStore().setSetupCompleted(true);

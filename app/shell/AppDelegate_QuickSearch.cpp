@@ -1,0 +1,102 @@
+// The quick-search panel's wiring: its model over the long-lived stores, the
+// recogniser's engine, the desktop actions and the panel itself. Built the
+// first time the shortcut or the menu item asks for it.
+#include "app/shell/AppDelegate.h"
+
+#include "app/shell/QuickSearchWiring.h"
+
+#include "nowplaying/NowPlayingService.h"
+#include "search/QuickSearchNextStepPolicy.h"
+#include "search/QuickSearchViewModel.h"
+#include "settings/SettingsStore.h"
+#include "shortcuts/GlobalHotKeyManager.h"
+#include "sources/youtube/YouTubeSearchFallbackPolicy.h"
+#include "ui/search/QuickSearchPanelController.h"
+#include "ui/setup/SetupTypes.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+
+namespace larkspin {
+
+QuickSearchPanelController& AppDelegate::quickSearch()
+{
+    if (quickSearch_)
+        return *quickSearch_->controller;
+    auto wiring = std::make_unique<QuickSearchWiring>();
+    QuickSearchWiring& w = *wiring;
+    const QPointer<AppDelegate> self(this);
+    auto logTo = [self](const QString& message, const QString& category) {
+        if (self)
+            self->log(message, category);
+    };
+    NowPlayingService& coordinator = *nowPlaying();
+    w.announcer = std::make_unique<StandinAccessibilityAnnouncer>(
+        [logTo](const QString& text) { logTo(QStringLiteral("announce: ") + text, QStringLiteral("hotkey")); });
+    w.library = std::make_unique<StoreQuickSearchLibrary>(StoreQuickSearchLibrary::Stores{
+        favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), subsonicCredentials_.get(), &w.music,
+        spotifyApp_, *settingsStore_});
+    w.localFiles = std::make_unique<LocalFilesQueuePlayback>(localFilesStore());
+    w.subsonic = std::make_unique<SubsonicQueuePlayback>(subsonicStore());
+    w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, spotifyApp_, *settingsStore_);
+
+    QuickSearchPlayback::Targets targets;
+    targets.subsonicStore = w.subsonic.get();
+    targets.localFilesStore = w.localFiles.get();
+    targets.nowPlaying = w.nowPlaying.get();
+
+    QuickSearchViewModel::Actions actions;
+    Opener* opener = &w.opener;
+    actions.openYouTubeWebSearch = [opener, logTo](const QString& query, YouTubeBrowser) {
+        if (const auto url = YouTubeSearchFallbackPolicy::webSearchURL(query); url && !opener->open(*url))
+            logTo(QStringLiteral("quick search web fallback: no browser took the address"), QStringLiteral("hotkey"));
+    };
+    actions.openSpotifySearch = [opener](const QString& query) {
+        // The app's address first; the web player when no app takes it.
+        const auto app = QuickSearchNextStepPolicy::spotifyAppSearchURL(query);
+        if (app && opener->open(*app))
+            return;
+        if (const auto web = QuickSearchNextStepPolicy::spotifyWebSearchURL(query))
+            opener->open(*web);
+    };
+    actions.openSourceSettings = [self](PlaybackSource page) {
+        if (self)
+            self->openSettings(page == PlaybackSource::spotify ? SetupStartSection::spotifyPage
+                                                                : SetupStartSection::youtubePage);
+    };
+    actions.openSettingsGlyphs = [self]() -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        const auto chord = self->hotKeys().effectiveChord(HotKeyAction::openSettings);
+        return chord ? std::optional(chord->glyphs()) : std::nullopt;
+    };
+    actions.webSearchBrowser = [] { return YouTubeBrowser::chrome; };
+    actions.webSearchRowTitle = [] { return QStringLiteral("Search YouTube in your browser"); };
+    actions.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    // The window system does not name the application in front.
+    actions.frontApplication = [] { return QStringLiteral("-"); };
+
+    QuickSearchViewModel::Services services{*settingsStore_,
+                                            *clock_,
+                                            *w.library,
+                                            w.allowance,
+                                            QuickSearchPlayback(targets, *clock_, logTo),
+                                            w.recognizer,
+                                            nullptr,
+                                            w.announcer.get(),
+                                            std::move(actions),
+                                            logTo};
+    w.model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
+
+    w.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    SettingsStore* settings = settingsStore_.get();
+    w.controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
+        w.engine, logTo, [settings] { return settings->quickSearchEnabled(); },
+        [settings] { return settings->songRecognitionEnabled(); },
+        [self] { return self && self->reduceMotion(); }, {}});
+    w.controller->configure(w.model.get());
+    quickSearch_ = std::move(wiring);
+    return *quickSearch_->controller;
+}
+
+} // namespace larkspin

@@ -1,0 +1,161 @@
+#include "app/shell/QuickSearchAdapters.h"
+
+#include "core/async/NextTurn.h"
+#include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
+#include "nowplaying/NowPlayingService.h"
+#include "platform/MusicPermissions.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicStore.h"
+
+namespace larkspin {
+
+namespace {
+
+// Spotify is the source and its app neither runs, nor starts, nor may be
+// started in the background.
+bool spotifyCannotPlay(const SettingsStore& settings, const SpotifyAppControl* app)
+{
+    if (settings.playbackSource() != PlaybackSource::spotify)
+        return false;
+    const bool running = app && (app->isRunning() || app->isStartingUp());
+    return !running && !settings.spotifyBackgroundLaunchEnabled();
+}
+
+} // namespace
+
+QCoro::Task<YouTubeResult<QList<Track>>> StoreQuickSearchLibrary::searchYouTube(QString, std::stop_token)
+{
+    // No YouTube account in this build: the catalogue asks for the sign-in.
+    co_return failWith(YouTubeError::make(YouTubeError::Kind::notAuthorized));
+}
+
+QList<Track> StoreQuickSearchLibrary::youtubeFavorites() const
+{
+    return stores_.favorites.playlist(PlaybackSource::youtube).items;
+}
+
+QList<Track> StoreQuickSearchLibrary::spotifyFavorites() const
+{
+    return stores_.favorites.playlist(PlaybackSource::spotify).items;
+}
+
+QList<RecentTrack> StoreQuickSearchLibrary::recentItems() const { return stores_.recents.items(); }
+
+MusicAccessStatus StoreQuickSearchLibrary::appleMusicStatus() const
+{
+    return stores_.music ? stores_.music->musicAccessStatus() : MusicAccessStatus::unavailable;
+}
+
+bool StoreQuickSearchLibrary::subsonicConfigured() const
+{
+    return stores_.subsonicCredentials && stores_.subsonicCredentials->isConfigured();
+}
+
+QuickSearchLibrary::SubsonicConnection StoreQuickSearchLibrary::subsonicConnection() const
+{
+    if (!stores_.subsonic)
+        return SubsonicConnection::disconnected;
+    switch (stores_.subsonic->connectionState().kind) {
+    case SubsonicStore::ConnectionState::Kind::connected:
+        return SubsonicConnection::connected;
+    case SubsonicStore::ConnectionState::Kind::error:
+        return SubsonicConnection::error;
+    default:
+        return SubsonicConnection::disconnected;
+    }
+}
+
+QString StoreQuickSearchLibrary::subsonicServerURL() const
+{
+    return stores_.subsonic ? stores_.subsonic->serverURL() : QString();
+}
+
+QList<Playlist> StoreQuickSearchLibrary::subsonicPlaylists() const
+{
+    return stores_.subsonic ? stores_.subsonic->playlists() : QList<Playlist>{};
+}
+
+QCoro::Task<QList<Track>> StoreQuickSearchLibrary::searchSubsonic(QString query, int limit)
+{
+    if (!stores_.subsonic)
+        co_return QList<Track>{};
+    co_return co_await stores_.subsonic->searchLibrary(std::move(query), limit);
+}
+
+bool StoreQuickSearchLibrary::spotifyAppRunning() const
+{
+    return stores_.spotifyApp && stores_.spotifyApp->isRunning();
+}
+
+bool StoreQuickSearchLibrary::spotifyTransportUnavailable() const
+{
+    return spotifyCannotPlay(stores_.settings, stores_.spotifyApp);
+}
+
+QCoro::Task<std::optional<QList<Track>>> StoreQuickSearchLibrary::searchSpotify(QString)
+{
+    // The Spotify library is not connected here, so no search reaches it.
+    co_return std::nullopt;
+}
+
+bool StoreQuickSearchLibrary::localFilesConfigured() const { return stores_.localFiles.isConfigured(); }
+
+QList<Track> StoreQuickSearchLibrary::searchLocalFiles(const QString& query)
+{
+    const qsizetype count = stores_.localFiles.search(query).size();
+    return stores_.localFiles.searchRows(0, count);
+}
+
+void LocalFilesQueuePlayback::playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title)
+{
+    store_.playQueue(tracks, startIndex, title);
+}
+
+void SubsonicQueuePlayback::playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title)
+{
+    if (store_)
+        store_->playQueue(tracks, startIndex, title);
+}
+
+CoordinatorQuickSearchNowPlaying::CoordinatorQuickSearchNowPlaying(NowPlayingService& nowPlaying,
+                                                                   SpotifyAppControl* spotifyApp,
+                                                                   SettingsStore& settings)
+    : nowPlaying_(&nowPlaying), spotifyApp_(spotifyApp), settings_(settings)
+{
+}
+
+bool CoordinatorQuickSearchNowPlaying::isSpotifyTransportUnavailable() const
+{
+    return spotifyCannotPlay(settings_, spotifyApp_);
+}
+
+void CoordinatorQuickSearchNowPlaying::playYouTube(const QString& url, bool)
+{
+    if (!nowPlaying_)
+        return;
+    // The coordinator hears of the source switch on its next turn; the
+    // address follows it there.
+    const QPointer<NowPlayingService> nowPlaying = nowPlaying_;
+    onNextTurn(nowPlaying_.data(), [nowPlaying, url] {
+        if (nowPlaying)
+            nowPlaying->play(url);
+    });
+}
+
+void CoordinatorQuickSearchNowPlaying::playSpotifyTrack(const QString& uri, const QString&, const QString&,
+                                                        const QString&)
+{
+    if (!spotifyApp_)
+        return;
+    SpotifyAppControl::LaunchIntent intent;
+    intent.kind = SpotifyAppControl::LaunchIntent::Kind::play;
+    intent.uri = uri;
+    if (spotifyApp_->ensureRunningForUserIntent(intent))
+        spotifyApp_->playTrack(uri);
+}
+
+} // namespace larkspin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "search/QuickSearchLibrary.h"
+#include "search/QuickSearchTargets.h"
+
+#include <QPointer>
+
+namespace larkspin {
+
+class FavoritesStore;
+class LocalFilesStore;
+class MusicPermissions;
+class NowPlayingService;
+class RecentHistoryStore;
+class SettingsStore;
+class SpotifyAppControl;
+class SubsonicCredentialsStore;
+class SubsonicStore;
+
+// The long-lived stores as quick search reads them. What this build does not
+// have yet answers as the user would find it: no YouTube account is signed
+// in, the Spotify library is not connected, and there is no Music app.
+class StoreQuickSearchLibrary final : public QuickSearchLibrary {
+public:
+    struct Stores {
+        FavoritesStore& favorites;
+        RecentHistoryStore& recents;
+        LocalFilesStore& localFiles;
+        SubsonicStore* subsonic = nullptr;
+        SubsonicCredentialsStore* subsonicCredentials = nullptr;
+        MusicPermissions* music = nullptr;
+        SpotifyAppControl* spotifyApp = nullptr;
+        SettingsStore& settings;
+    };
+
+    explicit StoreQuickSearchLibrary(Stores stores) : stores_(stores) {}
+
+    bool youtubeSignedIn() const override { return false; }
+    QList<Playlist> youtubePlaylists() const override { return {}; }
+    QCoro::Task<YouTubeResult<QList<Track>>> searchYouTube(QString query, std::stop_token token) override;
+    QList<Track> youtubeFavorites() const override;
+    QList<Track> spotifyFavorites() const override;
+    QList<RecentTrack> recentItems() const override;
+    MusicAccessStatus appleMusicStatus() const override;
+    std::optional<bool> canPlayCatalogContent() const override { return std::nullopt; }
+    QList<Playlist> musicPlaylists() const override { return {}; }
+    bool subsonicConfigured() const override;
+    SubsonicConnection subsonicConnection() const override;
+    QString subsonicServerURL() const override;
+    QList<Playlist> subsonicPlaylists() const override;
+    QCoro::Task<QList<Track>> searchSubsonic(QString query, int limit) override;
+    bool spotifyLibraryConnected() const override { return false; }
+    bool spotifyAppRunning() const override;
+    bool spotifyTransportUnavailable() const override;
+    QCoro::Task<std::optional<QList<Track>>> searchSpotify(QString query) override;
+    bool localFilesConfigured() const override;
+    QList<Track> searchLocalFiles(const QString& query) override;
+
+private:
+    Stores stores_;
+};
+
+// Local files and Subsonic play a result list as their own queue.
+class LocalFilesQueuePlayback final : public TransientQueuePlayback {
+public:
+    explicit LocalFilesQueuePlayback(LocalFilesStore& store) : store_(store) {}
+    void playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title) override;
+
+private:
+    LocalFilesStore& store_;
+};
+
+class SubsonicQueuePlayback final : public TransientQueuePlayback {
+public:
+    explicit SubsonicQueuePlayback(SubsonicStore* store) : store_(store) {}
+    void playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title) override;
+
+private:
+    SubsonicStore* store_;
+};
+
+// The coordinator's commands for a chosen result: a YouTube address goes to
+// the coordinator once the source switch the pick asked for has been
+// delivered; a Spotify address goes to the Spotify app.
+class CoordinatorQuickSearchNowPlaying final : public QuickSearchNowPlaying {
+public:
+    CoordinatorQuickSearchNowPlaying(NowPlayingService& nowPlaying, SpotifyAppControl* spotifyApp,
+                                     SettingsStore& settings);
+    bool isSpotifyTransportUnavailable() const override;
+    void playYouTube(const QString& url, bool allowFocusForAutoplay) override;
+    void playSpotifyTrack(const QString& uri, const QString& title, const QString& artist,
+                          const QString& artworkURL) override;
+
+private:
+    QPointer<NowPlayingService> nowPlaying_;
+    SpotifyAppControl* spotifyApp_;
+    SettingsStore& settings_;
+};
+
+} // namespace larkspin

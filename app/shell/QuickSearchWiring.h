@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/shell/QuickSearchAdapters.h"
+#include "platform/linux/DesktopOpener.h"
+#include "platform/standin/StandinFeedback.h"
+#include "platform/standin/StandinMusicPermissions.h"
+#include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchViewModel.h"
+#include "sources/youtube/YouTubeSearchAllowance.h"
+#include "ui/search/QuickSearchPanelController.h"
+
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace larkspin {
+
+// Everything the panel owns, destroyed with the delegate before the stores.
+class QuickSearchWiring {
+public:
+    StandinMusicPermissions music;
+    StandinSongRecognizerEngine recognizer;
+    std::unique_ptr<StandinAccessibilityAnnouncer> announcer;
+    DesktopOpener opener;
+    YouTubeSearchAllowance allowance;
+    std::unique_ptr<StoreQuickSearchLibrary> library;
+    std::unique_ptr<LocalFilesQueuePlayback> localFiles;
+    std::unique_ptr<SubsonicQueuePlayback> subsonic;
+    std::unique_ptr<CoordinatorQuickSearchNowPlaying> nowPlaying;
+    QQmlEngine engine;
+    std::unique_ptr<QuickSearchViewModel> model;
+    std::unique_ptr<QuickSearchPanelController> controller;
+
+    ~QuickSearchWiring()
+    {
+        // The panel and its view go before the model they show.
+        controller.reset();
+        model.reset();
+    }
+};
+
+} // namespace larkspin

@@ -1,0 +1,111 @@
+// Quick search's costs that the user waits for: one keystroke over 20,000
+// candidate tracks in the instant tier until the rows are published, with a
+// bare baseline from the same run: one pass testing the typed word against
+// every title and artist, case-insensitively, which any instant match must do.
+#include "core/async/ManualClock.h"
+#include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchViewModel.h"
+#include "settings/SettingsStore.h"
+#include "tests/search/QuickSearchFakes.h"
+#include "tests/settings/FakeLoginItem.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace larkspin;
+
+constexpr int kCandidates = 20000;
+
+QList<Track> candidates()
+{
+    QList<Track> tracks;
+    tracks.reserve(kCandidates);
+    for (int i = 0; i < kCandidates; ++i) {
+        Track track;
+        track.id = QStringLiteral("id%1").arg(i);
+        track.videoID = QStringLiteral("v%1").arg(i, 10, 10, QLatin1Char('0'));
+        track.title = QStringLiteral("Song number %1 (Live at the Hall)").arg(i);
+        track.artist = QStringLiteral("Artist %1").arg(i % 700);
+        tracks.append(track);
+    }
+    return tracks;
+}
+
+struct World {
+    QTemporaryDir dir;
+    ManualClock clock;
+    test::FakeLoginItem loginItem;
+    SettingsStore settings{dir.filePath(QStringLiteral("settings.json")), clock, loginItem};
+    test::ScriptedLibrary library{clock};
+    YouTubeSearchAllowance allowance;
+    test::RecordingTargets targets;
+    StandinSongRecognizerEngine engine;
+    std::unique_ptr<QuickSearchViewModel> model;
+
+    World()
+    {
+        library.favorites = candidates();
+        settings.setPlaybackSource(PlaybackSource::youtube);
+        QuickSearchViewModel::Services services{settings, clock, library, allowance,
+                                                QuickSearchPlayback(targets.targets(false), clock,
+                                                                    [](const QString&, const QString&) {}),
+                                                engine, nullptr, nullptr, {}, [](const QString&, const QString&) {}};
+        model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
+        model->prepareForShow();
+    }
+};
+
+// Typing "artist 1", one character after the other, then deleting back.
+const QStringList& keystrokes()
+{
+    static const QStringList strokes = [] {
+        const QString word = QStringLiteral("artist 12");
+        QStringList out;
+        for (qsizetype i = 1; i <= word.size(); ++i)
+            out << word.left(i);
+        return out;
+    }();
+    return strokes;
+}
+
+void BM_KeystrokeToRows(benchmark::State& state)
+{
+    World world;
+    qsizetype i = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        world.model->setQuery(keystrokes()[i++ % keystrokes().size()]);
+        rows += world.model->rows().size();
+    }
+    benchmark::DoNotOptimize(rows);
+}
+BENCHMARK(BM_KeystrokeToRows)->Unit(benchmark::kMillisecond);
+
+void BM_BareMatchPass(benchmark::State& state)
+{
+    const QList<Track> tracks = candidates();
+    qsizetype i = 0;
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        const QString token = keystrokes()[i++ % keystrokes().size()].toLower();
+        for (const Track& track : tracks)
+            hits += track.title.contains(token, Qt::CaseInsensitive) || track.artist.contains(token, Qt::CaseInsensitive);
+    }
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_BareMatchPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
