@@ -82,7 +82,7 @@ QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow
             d.accessory = appleMusicKeyHint();
             break;
         case Step::signInYouTube:
-            d.symbol = QStringLiteral("person.crop.circle");
+            d.symbol = QStringLiteral("person");
             d.subtitle = QStringLiteral("Settings, YouTube. Opens Google’s sign-in.");
             break;
         }

@@ -63,7 +63,6 @@ class QuickSearchViewModel : public QObject {
     Q_PROPERTY(QString youtubeHintText READ youtubeHintText NOTIFY youtubeHintTextChanged)
     Q_PROPERTY(bool showsMarkDisclaimer READ showsMarkDisclaimer NOTIFY rowsChanged)
     Q_PROPERTY(QString webSearchRowTitle READ webSearchRowTitle NOTIFY rowsChanged)
-    Q_PROPERTY(bool webSearchInSafari READ webSearchInSafari NOTIFY rowsChanged)
     Q_PROPERTY(bool recognitionEnabled READ recognitionEnabled NOTIFY recognitionEnabledChanged)
     Q_PROPERTY(QObject* recogniser READ recogniserObject CONSTANT)
 public:
@@ -147,7 +146,6 @@ public:
     bool showsMarkDisclaimer() const;
     QString webSearchRowTitle() const;
     YouTubeBrowser webSearchBrowser() const;
-    bool webSearchInSafari() const { return webSearchBrowser() == YouTubeBrowser::safari; }
     bool recognitionEnabled() const;
     ShazamRecognitionService& recogniser() { return *recogniser_; }
     QObject* recogniserObject() { return recogniser_.get(); }

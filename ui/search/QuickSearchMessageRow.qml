@@ -25,7 +25,7 @@ Item {
 
         Symbol {
             anchors.verticalCenter: parent.verticalCenter
-            name: "info.circle"
+            name: "questionmark.circle"
             size: 11
             weight: "medium"
             color: Qt.rgba(1, 1, 1, 0.7)

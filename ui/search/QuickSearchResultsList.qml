@@ -56,7 +56,7 @@ Item {
             readonly property bool highlighted: root.model && index === root.model.highlightedIndex
             // The tile's symbol: the cover placeholder, the browser, or the row's own.
             readonly property string tileSymbol: kind === "track" ? "music.note"
-                : kind === "webFallback" ? (root.model.webSearchInSafari ? "safari" : "globe")
+                : kind === "webFallback" ? "rectangle.on.rectangle"
                 : symbol
             readonly property real rowHeight: kind === "target" ? 40 : kind === "hint" ? 34 : 48
 
@@ -184,7 +184,7 @@ Item {
                             id: accessorySymbol
                             visible: entry.accessory === "arrow.up.right"
                             anchors.centerIn: parent
-                            name: "arrow.up.right"
+                            name: "chevron.right"
                             size: 10
                             weight: "semibold"
                             color: Qt.rgba(1, 1, 1, 0.45)
@@ -210,7 +210,7 @@ Item {
                             Accessible.ignored: true
                             Symbol {
                                 anchors.centerIn: parent
-                                name: "return"
+                                name: "arrow.uturn.backward"
                                 size: 9
                                 weight: "semibold"
                                 color: Qt.rgba(1, 1, 1, 0.7)
