@@ -23,6 +23,9 @@ QuickSearchPanelController& AppDelegate::quickSearch()
 {
     if (quickSearch_)
         return *quickSearch_->controller;
+    // The module takes no registrations once an engine has imported it, and
+    // the quick-search panel may be the first to import it.
+    registerViewTypes();
     auto wiring = std::make_unique<QuickSearchWiring>();
     QuickSearchWiring& w = *wiring;
     const QPointer<AppDelegate> self(this);

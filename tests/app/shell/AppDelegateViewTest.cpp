@@ -201,6 +201,13 @@ TEST_F(AppDelegateView, QuickSearchEntriesOpenThePanelAndRecognitionSaysItIsNotA
     ASSERT_TRUE(quickSearch.isShown());
     EXPECT_EQ(quickSearch.model()->message(), u"Song recognition is not available right now."_qs);
     EXPECT_FALSE(quickSearch.model()->recognising());
+
+    // The player panel still builds after the quick-search panel has
+    // imported the views' module first.
+    delegate->showPanel();
+    settle();
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_NE(delegate->window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView")), nullptr);
 }
 
 TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
