@@ -150,17 +150,18 @@ protected:
         });
     }
 
-    // The status item's menu, then its first item.
+    // The status item's menu, then its Settings item, the third row under
+    // Quick Search and Recognise song.
     void openSettingsFromTheMenu()
     {
         const std::optional<Window> icon = statusItem();
         ASSERT_TRUE(icon) << "no status item";
         click(icon->frame.center(), 3);
         const std::optional<Window> menu =
-            waitForWindow([](const Window& w) { return w.frame.width() > 100 && w.frame.height() < 80; });
+            waitForWindow([](const Window& w) { return w.frame.width() > 100 && w.frame.height() < 140; });
         ASSERT_TRUE(menu) << "no menu";
         // The menu closes on the click: the window that opens is waited for.
-        click(menu->frame.topLeft() + QPoint(60, 10));
+        click(menu->frame.topLeft() + QPoint(60, 50));
     }
 
     QJsonObject storedSettings() const
