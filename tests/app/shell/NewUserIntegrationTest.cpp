@@ -156,12 +156,20 @@ protected:
     {
         const std::optional<Window> icon = statusItem();
         ASSERT_TRUE(icon) << "no status item";
+        // The menu is the window the click adds (the player may be on screen
+        // beside it, as tall as the menu).
+        QStringList before;
+        for (const Window& w : windows())
+            before << w.id;
         click(icon->frame.center(), 3);
-        const std::optional<Window> menu =
-            waitForWindow([](const Window& w) { return w.frame.width() > 100 && w.frame.height() < 140; });
+        const std::optional<Window> menu = waitForWindow(
+            [&](const Window& w) { return !before.contains(w.id) && w.frame.width() > 100 && w.frame.height() < 200; });
         ASSERT_TRUE(menu) << "no menu";
-        // The menu closes on the click: the window that opens is waited for.
-        click(menu->frame.topLeft() + QPoint(60, 50));
+        // Four rows and a separator: the row height follows the display's
+        // fonts. The menu closes on the click: the window that opens is
+        // waited for.
+        const int row = (menu->frame.height() - 12) / 4;
+        click(menu->frame.topLeft() + QPoint(60, 2 + row * 5 / 2));
     }
 
     QJsonObject storedSettings() const
