@@ -35,7 +35,9 @@ HttpTransfer::HttpTransfer(QNetworkAccessManager& network, QNetworkRequest reque
     if (options_.allowRedirect) {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     }
-    QNetworkReply* reply = options_.postBody ? network.post(request, *options_.postBody) : network.get(request);
+    QNetworkReply* reply = options_.postBody               ? network.post(request, *options_.postBody)
+                           : !options_.bodilessVerb.isEmpty() ? network.sendCustomRequest(request, options_.bodilessVerb)
+                                                              : network.get(request);
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpTransfer::onReadyRead);
@@ -297,6 +299,14 @@ QCoro::Task<HttpResult> get(QNetworkAccessManager& network, QNetworkRequest requ
     }
     HttpTransfer transfer(network, std::move(request), clock, std::move(options));
     co_return co_await finish(transfer, token);
+}
+
+QCoro::Task<HttpResult> send(QNetworkAccessManager& network, QNetworkRequest request, QByteArray verb, Clock& clock,
+                             std::stop_token token, HttpOptions options)
+{
+    options.postBody.reset();
+    options.bodilessVerb = std::move(verb);
+    co_return co_await get(network, std::move(request), clock, token, std::move(options));
 }
 
 QCoro::Task<HttpResult> post(QNetworkAccessManager& network, QNetworkRequest request, QByteArray contentType,

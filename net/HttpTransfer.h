@@ -71,9 +71,12 @@ struct HttpOptions {
     // When set, the request is a POST of these bytes (the caller sets the
     // content type on the request); otherwise it is a GET.
     std::optional<QByteArray> postBody;
+    // When set (and postBody is not), the request is sent with this verb and
+    // no body: "PUT", "DELETE".
+    QByteArray bodilessVerb;
 };
 
-// One GET (or POST) and its reply's body, read as it arrives: the body cap applies to
+// One GET (or POST, PUT, DELETE) and its reply's body, read as it arrives: the body cap applies to
 // the announced length and to every chunk, the idle and total limits run on
 // the injected clock, and the first reason to stop wins. Emits done() exactly
 // once: from the event loop, or from within abortNow().
@@ -137,6 +140,11 @@ QCoro::Task<HttpResult> finish(HttpTransfer& transfer, std::stop_token token);
 
 QCoro::Task<HttpResult> get(QNetworkAccessManager& network, QNetworkRequest request, Clock& clock,
                             std::stop_token token, HttpOptions options = {});
+
+// A request with another verb and no body ("PUT", "DELETE"), under the same
+// rules.
+QCoro::Task<HttpResult> send(QNetworkAccessManager& network, QNetworkRequest request, QByteArray verb, Clock& clock,
+                             std::stop_token token, HttpOptions options = {});
 
 // A POST of `body` with the given content type, under the same rules.
 QCoro::Task<HttpResult> post(QNetworkAccessManager& network, QNetworkRequest request, QByteArray contentType,
