@@ -77,6 +77,9 @@
 #include "platform/linux/DesktopOpener.h"
 #include "sources/spotify/SpotifyAppController.h"
 #include "sources/spotify/SpotifyAuthService.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
+#include "sources/spotify/SpotifyQueueStore.h"
+#include "sources/spotify/SpotifyWebAPIPolicy.h"
 #include "sources/spotify/linux/SpotifyMprisApp.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
@@ -90,6 +93,7 @@
 #include "ui/chrome/PanelDismissMonitor.h"
 #include "ui/menubar/StatusBarController.h"
 
+#include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QNetworkAccessManager>
@@ -380,7 +384,9 @@ NowPlayingService* AppDelegate::nowPlaying()
     auto music = std::make_unique<MusicDriver>();
     musicDriver_ = music.get();
     drivers.push_back(std::move(music));
-    drivers.push_back(std::make_unique<SpotifyDriver>(*spotify, *settingsStore_, *spotifyFlags_));
+    auto spotifyDriver = std::make_unique<SpotifyDriver>(*spotify, *settingsStore_, *spotifyFlags_);
+    wireSpotifyQueue(*spotifyDriver, *spotify);
+    drivers.push_back(std::move(spotifyDriver));
     drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic, *notifications_));
     drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, *notifications_));
     NowPlayingService::Collaborators c{
@@ -744,22 +750,6 @@ void AppDelegate::handleHandOver(const QStringList& arguments)
     openURLs(urls);
 }
 
-namespace {
-
-// Finishes a Spotify sign-in the browser came back from; the outcome is
-// logged by its code only, never with the address (it carries the code).
-QCoro::Task<> finishSpotifySignIn(SpotifyAuthService& auth, QUrl callback, QPointer<AppDelegate> self,
-                                  std::function<void(const QString&)> log)
-{
-    const Result<void> done = co_await auth.handleCallback(std::move(callback));
-    if (self) {
-        log(done ? QStringLiteral("spotify sign-in callback accepted")
-                 : QStringLiteral("spotify sign-in callback refused: ") + done.error().code);
-    }
-}
-
-} // namespace
-
 SpotifyAuthService& AppDelegate::spotifyAuth()
 {
     if (!spotifyAuth_) {
@@ -779,17 +769,50 @@ SpotifyAuthService& AppDelegate::spotifyAuth()
     return *spotifyAuth_;
 }
 
+SpotifyLibraryStore& AppDelegate::spotifyLibrary()
+{
+    if (!spotifyLibrary_) {
+        SpotifyAuthService& auth = spotifyAuth();
+        const QPointer<AppDelegate> self(this);
+        const auto logAs = [self](QString category) {
+            return [self, category](const QString& message) {
+                if (self) {
+                    self->log(message, category);
+                }
+            };
+        };
+        spotifyLibrary_ = std::make_unique<SpotifyLibraryStore>(SpotifyLibraryStore::Services{
+            auth, *spotifyNetwork_, *clock_, SpotifyWebAPIPolicy::apiBase(), AppConfig::keychainService(),
+            [] { return QRandomGenerator::global()->generateDouble(); }, logAs(QStringLiteral("spotify-library")),
+            logAs(QStringLiteral("spotify-api"))});
+    }
+    return *spotifyLibrary_;
+}
+
+// The queue plays through the driver, which shows the track at once, and
+// hears every reading of the app while Spotify is the source.
+void AppDelegate::wireSpotifyQueue(SpotifyDriver& driver, SpotifyAppControl& app)
+{
+    const QPointer<AppDelegate> self(this);
+    spotifyQueue_ = std::make_unique<SpotifyQueueStore>([self](const QString& message) {
+        if (self) {
+            self->log(message, QStringLiteral("queue"));
+        }
+    });
+    spotifyQueue_->setPlayHandler([&driver](const Track& track) {
+        driver.playTrack(track.videoID, track.title, track.artist,
+                         track.artworkURL.isEmpty() ? track.thumbnailURL : track.artworkURL);
+    });
+    spotifyQueue_->setIsSpotifyRunning([&app] { return app.isRunning(); });
+    SpotifyQueueStore* queue = spotifyQueue_.get();
+    driver.setPlaybackObserver([queue](const QString& uri, double position, double duration, bool playing) {
+        queue->observePlayback(uri, position, duration, playing);
+    });
+}
+
 void AppDelegate::openURLs(const QList<QUrl>& urls)
 {
-    // The Spotify library store takes this route over when it comes.
-    const QPointer<AppDelegate> self(this);
-    UrlSchemeRouter::route(urls, {[this, self](const QUrl& callback) {
-        finishSpotifySignIn(spotifyAuth(), callback, self, [self](const QString& message) {
-            if (self) {
-                self->log(message, QStringLiteral("spotify-auth"));
-            }
-        });
-    }});
+    UrlSchemeRouter::route(urls, {[this](const QUrl& callback) { spotifyLibrary().handleAuthCallback(callback); }});
 }
 
 bool AppDelegate::applicationShouldHandleReopen()

@@ -84,6 +84,7 @@ class PanelDismissMonitor;
 class Screens;
 class SettingsStore;
 class SpotifyAppControl;
+class SpotifyDriver;
 class SpotifyAppPlatform;
 class SpotifyAuthService;
 class GoogleOAuthService;
@@ -91,6 +92,8 @@ class GoogleYouTubeSignIn;
 class KeychainTokenStore;
 class YouTubeSignIn;
 class SpotifyFlagStore;
+class SpotifyLibraryStore;
+class SpotifyQueueStore;
 class StatusBarController;
 class StatusItem;
 class InAppPlayback;
@@ -185,6 +188,10 @@ public:
     void openURLs(const QList<QUrl>& urls);
     // The Spotify sign-in, made on first use.
     SpotifyAuthService& spotifyAuth();
+    // The Spotify library (made on first use: its launch check asks the Web
+    // API) and the Spotify queue (made with the coordinator).
+    SpotifyLibraryStore& spotifyLibrary();
+    SpotifyQueueStore* spotifyQueue() const { return spotifyQueue_.get(); }
     // The arguments that are URLs with a scheme.
     static QList<QUrl> urlsIn(const QStringList& arguments);
     bool applicationShouldHandleReopen();
@@ -269,6 +276,7 @@ signals:
     void panelHidden();
 
 private:
+    void wireSpotifyQueue(SpotifyDriver& driver, SpotifyAppControl& app);
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
     static void registerViewTypes();
@@ -354,6 +362,9 @@ private:
     std::unique_ptr<LocalFilesStore> localFilesStore_;
     std::unique_ptr<QNetworkAccessManager> spotifyNetwork_;
     std::unique_ptr<SpotifyAuthService> spotifyAuth_;
+    // After the sign-in, which it asks for tokens, so it goes first.
+    std::unique_ptr<SpotifyLibraryStore> spotifyLibrary_;
+    std::unique_ptr<SpotifyQueueStore> spotifyQueue_;
     std::unique_ptr<SpotifyAppPlatform> spotifyPlatform_;
     std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
     std::unique_ptr<PowerStatus> powerStatus_;
