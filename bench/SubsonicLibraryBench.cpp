@@ -3,6 +3,7 @@
 // do, duplicates dropped and every song's metadata kept), with and without
 // decoding the pages' JSON; and a song search through the store against the
 // bare HTTP round trip of the same answer on loopback.
+#include "bench/PrivateHomeMain.h"
 #include "app/KeychainStore.h"
 #include "core/async/SystemClock.h"
 #include "platform/KeychainBackend.h"
@@ -301,16 +302,5 @@ BENCHMARK(BM_SearchThroughTheStore)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 int main(int argc, char** argv)
 {
-    // The store writes its log and reads its folders under these; keep them
-    // away from the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        qputenv(name, (home.path() + u'/' + QString::fromLatin1(name)).toUtf8());
-    }
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInPrivateHome(argc, argv);
 }

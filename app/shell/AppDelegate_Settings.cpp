@@ -44,9 +44,12 @@
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPlayback.h"
 #include "ui/onboarding/OnboardingSetupPolicy.h"
+#include "ui/setup/SpotifyAccountPane.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "ui/chrome/FloatingPanel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickWindow>
 
 #include <QCoreApplication>
@@ -254,6 +257,16 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
         {QStringLiteral("Local files"),
          QVariant::fromValue<QObject*>(new LocalFilesPage(*settingsStore_, localFiles, *folderChoice, &view))},
     };
+    // The account part of the Spotify page.
+    SpotifyAccountPane::Services spotify{spotifyLibrary(), spotifyAuth(), *clock_, *opener_,
+                                         [](const QString& text) {
+                                             QClipboard* clipboard = QGuiApplication::clipboard();
+                                             clipboard->clear();
+                                             clipboard->setText(text);
+                                         },
+                                         SpotifyAccountPane::dashboardAddress()};
+    pages.insert(QStringLiteral("Spotify account"),
+                 QVariant::fromValue<QObject*>(new SpotifyAccountPane(std::move(spotify), &view)));
     // None when the environment brings its own Subsonic player.
     if (SubsonicStore* subsonic = subsonicStore()) {
         ServerPage::Services server{*settingsStore_, *subsonic, *subsonicTrust_,

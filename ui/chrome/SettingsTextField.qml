@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Larkspin
 
 // A settings row's text entry with a rounded border; `secret` hides what is
-// typed. `text` is the model's value; each edit emits edited(text).
+// typed. `text` is the model's value; each edit emits edited(text), and
+// Return emits submitted().
 Item {
     id: root
 
@@ -12,6 +13,8 @@ Item {
     property bool secret: false
     property real fieldWidth: 220
     signal edited(string text)
+    // Return or Enter in the field.
+    signal submitted()
 
     implicitWidth: fieldWidth
     implicitHeight: 24
@@ -41,5 +44,6 @@ Item {
             border.color: field.activeFocus ? Qt.rgba(1, 1, 1, 0.35) : Qt.rgba(1, 1, 1, 0.14)
         }
         onTextEdited: root.edited(text)
+        onAccepted: root.submitted()
     }
 }
