@@ -51,6 +51,20 @@ TEST(SpotifyWebAPIModelsTest, PagesDecodeStrictly)
     EXPECT_TRUE(page->next.has_value());
 }
 
+TEST(SpotifyWebAPIModelsTest, AHugeItemListDecodesOrFailsWhole)
+{
+    QByteArray body = R"({"items":[)";
+    for (int i = 0; i < 100'000; ++i) {
+        body += i == 0 ? "{\"track\":null}" : ",{\"track\":null}";
+    }
+    const auto page = decodeSavedTrackPage(body + "]}");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->entryCount(), 100'000);
+    EXPECT_TRUE(toTracks(page->items).isEmpty());
+    // One bad entry at the very end fails all of them.
+    EXPECT_FALSE(decodeSavedTrackPage(body + R"(,{"track":{"uri":"spotify:track:abcdefgh"}}]})"));
+}
+
 TEST(SpotifyWebAPIModelsTest, PlaylistItemsTakeTrackBeforeItem)
 {
     const QByteArray one = trackJson({}, "spotify:track:11111111");
