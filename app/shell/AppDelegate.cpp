@@ -52,6 +52,7 @@
 #include "library/HeartBridge.h"
 #include "library/InAppQueue.h"
 #include "library/LibraryStore.h"
+#include "library/SpotifyQueue.h"
 #include "library/PlaylistOrderStore.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"

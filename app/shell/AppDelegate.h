@@ -93,6 +93,7 @@ class KeychainTokenStore;
 class YouTubeSignIn;
 class SpotifyFlagStore;
 class SpotifyLibraryStore;
+class SpotifyQueue;
 class SpotifyQueueStore;
 class StatusBarController;
 class StatusItem;
@@ -455,6 +456,7 @@ private:
     std::unique_ptr<PlaylistStore> playlistStore_;
     std::unique_ptr<InAppQueue> localFilesQueue_;
     std::unique_ptr<InAppQueue> subsonicQueue_;
+    std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;
     std::unique_ptr<QueueStore> queueStore_;
     // The heart the panel shows and the notch follows; the heart goes first.
     std::unique_ptr<HeartBridge> heartBridge_;

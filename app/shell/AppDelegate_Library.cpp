@@ -10,6 +10,7 @@
 #include "library/PlaylistOrderStore.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
+#include "library/SpotifyStoreQueue.h"
 #include "library/YouTubeAddress.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -43,6 +44,10 @@ QueueStore& AppDelegate::queueStore()
         if (SubsonicStore* subsonic = subsonicStore()) {
             subsonicQueue_ = std::make_unique<StoreQueue<SubsonicStore>>(*subsonic);
         }
+        nowPlaying(); // the Spotify queue comes with the coordinator's driver
+        if (spotifyQueue_) {
+            spotifyStoreQueue_ = std::make_unique<SpotifyStoreQueue>(*spotifyQueue_);
+        }
         SettingsStore* settings = settingsStore_.get();
         queueStore_ = std::make_unique<QueueStore>(QueueStore::Sources{
             .playbackSource = [settings] { return settings->playbackSource(); },
@@ -50,7 +55,7 @@ QueueStore& AppDelegate::queueStore()
             .music = nullptr,
             .subsonic = subsonicQueue_.get(),
             .localFiles = *localFilesQueue_,
-            .spotify = nullptr,
+            .spotify = spotifyStoreQueue_.get(),
             .log = {},
         });
     }

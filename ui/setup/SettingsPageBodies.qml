@@ -9,8 +9,11 @@ QtObject {
 
     property var models: ({})
     // The Spotify library pane, placed on the Spotify page while the source
-    // is on; none until one is built.
-    property Component spotifyLibraryPane: null
+    // is on, over the page's account model.
+    property Component spotifyLibraryPane: models["Spotify account"] ? spotifyAccount : null
+    property Component spotifyAccount: Component {
+        SpotifyLibrarySettingsView { pane: root.models["Spotify account"] }
+    }
 
     readonly property var map: {
         const out = {}
