@@ -13,7 +13,7 @@ namespace larkspin {
 
 // The application's own Spotify queue, as the Up Next facade reads and edits
 // it. aboutToChange goes out before every change of its tracks, position or
-// title. The Spotify queue store implements it.
+// title. SpotifyStoreQueue passes the Spotify queue store on as one.
 class SpotifyQueue : public QObject {
     Q_OBJECT
 public:

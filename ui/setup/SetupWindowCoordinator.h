@@ -59,8 +59,9 @@ public:
         QVariant buildVersion;
         std::function<void()> openQuickSearch;
         QString title;
-        // The models of the pages that have one, by page title, made for
-        // each settings window and owned by `owner` (the window's view).
+        // The models of the pages that have one, by page title (the Spotify
+        // page's account part under "Spotify account"), made for each
+        // settings window and owned by `owner` (the window's view).
         std::function<QVariantMap(SetupView& owner)> pageModels;
         // What the pages act on; without it the pages show their heroes alone.
         const SettingsPageServices* pages = nullptr;
