@@ -45,6 +45,8 @@ public:
     virtual std::optional<SpotifyAppNowPlaying> nowPlaying() const = 0;
     virtual bool lastReadFailed() const = 0;
     virtual bool automationDenied() const = 0;
+    // Whether the system asks the user once before the app can be controlled.
+    virtual bool asksBeforeControl() const { return false; }
 
     virtual bool backgroundLaunchEnabled() const = 0;
     virtual void setBackgroundLaunchEnabled(bool enabled) = 0;

@@ -57,6 +57,7 @@ public:
     std::optional<SpotifyAppNowPlaying> nowPlaying() const override { return nowPlaying_; }
     bool lastReadFailed() const override { return lastReadFailed_; }
     bool automationDenied() const override { return platform_.automationDenied(); }
+    bool asksBeforeControl() const override { return platform_.asksBeforeControl(); }
 
     bool backgroundLaunchEnabled() const override { return backgroundLaunchEnabled_; }
     void setBackgroundLaunchEnabled(bool enabled) override { backgroundLaunchEnabled_ = enabled; }

@@ -74,6 +74,9 @@ public:
     // Whether the system refused us control of the app (the Mac's automation
     // permission); never on Linux.
     virtual bool automationDenied() const { return false; }
+    // Whether the system asks the user once before we may control the app
+    // (the Mac's automation prompt); Linux's media interface never asks.
+    virtual bool asksBeforeControl() const { return false; }
 
 signals:
     void automationDeniedChanged();

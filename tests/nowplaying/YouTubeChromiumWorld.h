@@ -41,8 +41,9 @@ public:
     };
 
     // Installs the road, starts the bridge, the coordinator and Chromium, and
-    // waits until the tab's first report is on the display.
-    Started start()
+    // waits until the tab's first report is on the display; with
+    // `waitForTab` false only until the extension has connected.
+    Started start(bool waitForTab = true)
     {
         if (const QString reason = ChromiumRoad::unavailableReason(); !reason.isEmpty()) {
             return {Outcome::skipped, reason};
@@ -85,11 +86,14 @@ public:
         if (const QString failed = road.launch(); !failed.isEmpty()) {
             return {Outcome::skipped, failed};
         }
-        const bool admitted =
-            waitUntil([&] { return bridge->hasChromeConnection() && bridge->lastState().has_value(); }, 45000);
+        const bool admitted = waitUntil(
+            [&] { return bridge->hasChromeConnection() && (!waitForTab || bridge->lastState().has_value()); }, 45000);
         if (!admitted) {
             return {road.isRunning() ? Outcome::failed : Outcome::skipped,
                     QStringLiteral("Chromium's extension did not connect: ") + road.output()};
+        }
+        if (!waitForTab) {
+            return {Outcome::ready, {}};
         }
         if (!waitUntil([&] { return shows(QLatin1String(kFirstVideo), QStringLiteral("paused")); }, 10000)) {
             return {Outcome::failed, QStringLiteral("the tab's first report did not reach the display: ") + describe()};

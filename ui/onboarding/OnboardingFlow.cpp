@@ -299,7 +299,9 @@ QVariantList OnboardingFlow::tiles() const
 {
     const QList<PlaybackSource> picks = host_.picks ? host_.picks() : QList<PlaybackSource>{};
     QVariantList out;
-    for (const auto& t : SourceCardPolicy::tiles(picks, !spotifyMissing())) {
+    for (const auto& t : SourceCardPolicy::tiles(picks, !spotifyMissing(),
+                                                      services_.model.youtubeChromeOffer() ==
+                                                          ChromeUIPolicy::ChromeOffer::choice)) {
         out.append(QVariantMap{
             {QStringLiteral("source"), toString(t.source)},
             {QStringLiteral("title"), t.title},

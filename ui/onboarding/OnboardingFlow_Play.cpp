@@ -81,7 +81,7 @@ std::optional<AppSourcePage> OnboardingFlow::appSourcePage() const
     }
     if (pick == PlaybackSource::spotify) {
         return spotifyPage({!spotifyMissing(), services_.spotifyApp.isRunning(), spotifyConsent(), attempt_,
-                            livePlaying()});
+                            livePlaying(), services_.spotifyApp.asksBeforeControl()});
     }
     return std::nullopt;
 }

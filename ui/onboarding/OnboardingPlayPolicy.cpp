@@ -106,8 +106,10 @@ Consent musicConsent(bool automationGranted, const std::optional<MusicAutomation
 
 AppSourcePage spotifyPage(const SpotifyInputs& in)
 {
-    const QString opens = text("Spotify opens, then macOS asks once.");
-    const QString base = in.running ? text("macOS will ask once.") : opens;
+    const QString opens = in.asksBeforeControl ? text("Spotify opens, then macOS asks once.")
+                                               : text("Spotify opens, then starts playing.");
+    const QString running = in.asksBeforeControl ? text("macOS will ask once.") : text("Spotify is open.");
+    const QString base = in.running ? running : opens;
     if (!in.installed) {
         return {opens, text("Spotify app not installed"), true, Capsule::getSpotify};
     }
@@ -197,11 +199,16 @@ ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavail
 
 QString livesSubtitle(const std::optional<QString>& chord)
 {
+#ifdef Q_OS_MACOS
+    const QString lead = text("No window, no Dock icon. Click the note next to the clock");
+#else
+    // Linux desktops have no Dock; the tray holds the note.
+    const QString lead = text("No window, no taskbar button. Click the note in the tray");
+#endif
     if (!chord || chord->isEmpty()) {
-        return text("No window, no Dock icon. Click the note next to the clock.");
+        return lead + text(".");
     }
-    return text("No window, no Dock icon. Click the note next to the clock, or press ") + *chord +
-           text(" from any app.");
+    return lead + text(", or press ") + *chord + text(" from any app.");
 }
 
 std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& glyphs)

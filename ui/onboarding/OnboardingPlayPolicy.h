@@ -75,6 +75,9 @@ struct SpotifyInputs {
     Consent consent = Consent::notAsked;
     Attempt attempt = Attempt::none;
     bool playing = false;
+    // Whether the system asks once before Larkspin may control the app; on
+    // Linux nothing asks, so the page must not promise a prompt.
+    bool asksBeforeControl = true;
 };
 AppSourcePage spotifyPage(const SpotifyInputs& in);
 

@@ -2,14 +2,14 @@
 
 namespace larkspin::SourceCardPolicy {
 
-QList<Tile> tiles(const QList<PlaybackSource>& selection, bool spotifyInstalled)
+QList<Tile> tiles(const QList<PlaybackSource>& selection, bool spotifyInstalled, bool browserChoice)
 {
     const struct {
         PlaybackSource source;
         const char* title;
         const char* caption;
     } rows[] = {
-        {PlaybackSource::youtube, "YouTube", "Plays in Safari"},
+        {PlaybackSource::youtube, "YouTube", browserChoice ? "Plays in your browser" : "Plays in Safari"},
         {PlaybackSource::music, "Apple Music", "The Music app"},
         {PlaybackSource::spotify, "Spotify", spotifyInstalled ? "The Spotify app" : "Spotify app not installed"},
     };

@@ -23,7 +23,9 @@ struct Tile {
     bool operator==(const Tile&) const = default;
 };
 
-QList<Tile> tiles(const QList<PlaybackSource>& selection, bool spotifyInstalled);
+// `browserChoice`: the YouTube road offers a Chromium browser beside Safari,
+// so the tile must not promise Safari.
+QList<Tile> tiles(const QList<PlaybackSource>& selection, bool spotifyInstalled, bool browserChoice);
 
 // The picks after a click on `source`'s tile: exactly that source, or none
 // (no change) for a disabled tile or a source without a tile.

@@ -45,6 +45,7 @@ public:
     bool launchHidden() override;
     bool openInFront() override;
     bool automationDenied() const override { return runner_.automationDenied(); }
+    bool asksBeforeControl() const override { return true; }
 
 private:
     QCoro::Task<void> runCommand(QString body, Clock::Duration limit);

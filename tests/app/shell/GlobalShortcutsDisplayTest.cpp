@@ -7,6 +7,9 @@
 #include "shortcuts/HotKeyBinding.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/RealTimeWait.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/setup/SetupView.h"
+#include "ui/setup/SetupWindowCoordinator.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -177,4 +180,31 @@ TEST_F(GlobalShortcuts, NothingIsGrabbedWhileAChordIsRecorded)
     EXPECT_TRUE(hotKeys.allRegistered());
     settle();
     EXPECT_EQ(fired(u"togglePanel"_qs), 0);
+}
+
+TEST_F(GlobalShortcuts, OnTheFirstRunCardsLastPageARealKeyPressProvesTheShortcut)
+{
+    SetupWindowCoordinator& windows = delegate->setupCoordinator();
+    windows.show(SetupStartSection::automatic);
+    settle();
+    ASSERT_TRUE(windows.windowIsGuidedFlow());
+    auto* card = windows.view() ? windows.view()->findChild<OnboardingFlow*>() : nullptr;
+    ASSERT_TRUE(card);
+    card->pickSource(u"youtube"_qs);
+    card->primary();
+    // Past the play page the way it offers: "Later", or its primary button
+    // when the browser choice stands there instead.
+    if (card->offersLater()) {
+        card->later();
+    } else {
+        card->primary();
+    }
+    ASSERT_EQ(card->pageName(), u"lives"_qs) << qPrintable(card->primaryTitle());
+    ASSERT_EQ(card->chordLineName(), u"ready"_qs) << qPrintable(card->subtitle());
+    EXPECT_TRUE(card->subtitle().contains(u"⌃⌥M"_qs)) << qPrintable(card->subtitle());
+
+    ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
+    ASSERT_TRUE(test::waitUntil([&] { return card->chordLineName() == u"proved"_qs; }, 5000))
+        << qPrintable(logLines.join('\n'));
+    EXPECT_EQ(card->chordPresses(), 1);
 }

@@ -85,7 +85,7 @@ TEST(SourceCardPolicy, TilesReflectSelectionAndTheMissingSpotifyApp)
 {
     using namespace SourceCardPolicy;
     using S = PlaybackSource;
-    const QList<Tile> none = tiles({}, true);
+    const QList<Tile> none = tiles({}, true, false);
     ASSERT_EQ(none.size(), 3);
     for (const Tile& t : none) {
         EXPECT_FALSE(t.selected);
@@ -93,9 +93,12 @@ TEST(SourceCardPolicy, TilesReflectSelectionAndTheMissingSpotifyApp)
         EXPECT_EQ(t.accessibilityValue, QStringLiteral("Not selected"));
     }
     EXPECT_EQ(none[2].caption, QStringLiteral("The Spotify app"));
+    EXPECT_EQ(none[0].caption, QStringLiteral("Plays in Safari"));
+    // With a Chromium browser on offer the tile must not promise Safari.
+    EXPECT_EQ(tiles({}, true, true)[0].caption, QStringLiteral("Plays in your browser"));
 
     // Without the app: dimmed, its caption as tooltip, yet still drawn selected.
-    const QList<Tile> missing = tiles({S::spotify, S::music}, false);
+    const QList<Tile> missing = tiles({S::spotify, S::music}, false, false);
     EXPECT_TRUE(missing[2].disabled);
     EXPECT_TRUE(missing[2].selected);
     EXPECT_TRUE(missing[1].selected);
@@ -106,7 +109,7 @@ TEST(SourceCardPolicy, TilesReflectSelectionAndTheMissingSpotifyApp)
     EXPECT_EQ(missing[1].accessibilityHint, QStringLiteral("The Music app"));
 
     // A selection of sources without a tile shows nothing selected.
-    for (const Tile& t : tiles({S::subsonic, S::localFiles, S::subsonic}, true)) {
+    for (const Tile& t : tiles({S::subsonic, S::localFiles, S::subsonic}, true, false)) {
         EXPECT_FALSE(t.selected);
     }
 

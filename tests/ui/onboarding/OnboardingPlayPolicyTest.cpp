@@ -78,6 +78,14 @@ TEST(OnboardingPlayPolicy, SpotifyPageFirstMatchingRowWins)
         EXPECT_EQ(spotifyPage(c.in), c.page) << "row " << row;
         ++row;
     }
+
+    // Where nothing asks before control (Linux), no row may promise a prompt.
+    SpotifyInputs quiet{true, false, Consent::notAsked, Attempt::none, false, false};
+    EXPECT_EQ(spotifyPage(quiet).subtitle, QStringLiteral("Spotify opens, then starts playing."));
+    quiet.running = true;
+    EXPECT_EQ(spotifyPage(quiet).subtitle, QStringLiteral("Spotify is open."));
+    quiet.installed = false;
+    EXPECT_EQ(spotifyPage(quiet).subtitle, QStringLiteral("Spotify opens, then starts playing."));
 }
 
 TEST(OnboardingPlayPolicy, SpotifyConsentFromDenialProbeAndTrack)
@@ -156,11 +164,11 @@ TEST(OnboardingPlayPolicy, ChordLineAndLivesSubtitle)
     EXPECT_EQ(chordLine(0, true, true), ChordLine::unavailable);
     EXPECT_EQ(chordLine(0, true, false), ChordLine::ready);
 
-    const QString plain = QStringLiteral("No window, no Dock icon. Click the note next to the clock.");
+    const QString plain = QStringLiteral("No window, no taskbar button. Click the note in the tray.");
     EXPECT_EQ(livesSubtitle(std::nullopt), plain);
     EXPECT_EQ(livesSubtitle(QString()), plain);
     EXPECT_EQ(livesSubtitle(QStringLiteral("⌃⌥M")),
-              QStringLiteral("No window, no Dock icon. Click the note next to the clock, or press ⌃⌥M from any app."));
+              QStringLiteral("No window, no taskbar button. Click the note in the tray, or press ⌃⌥M from any app."));
     EXPECT_EQ(livesChord(ChordLine::unavailable, QStringLiteral("⌃⌥M")), std::nullopt);
     EXPECT_EQ(livesChord(ChordLine::proved, QStringLiteral("⌃⌥M")), QStringLiteral("⌃⌥M"));
 }
