@@ -260,15 +260,18 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::searchSongs(QSt
 
 QCoro::Task<SubsonicResult<QList<SubsonicArtistSummary>>> SubsonicClient::getIndexedArtists(std::stop_token token)
 {
-    auto body = co_await requestJSON(QStringLiteral("getIndexes"), {}, token);
+    // The ID3 artist index: its ids are the ones getArtist takes (a folder
+    // index's ids are directories, which servers that keep the two apart
+    // refuse there).
+    auto body = co_await requestJSON(QStringLiteral("getArtists"), {}, token);
     if (!body) {
         co_return subsonicFail(body.error());
     }
     std::optional<QList<SubsonicIndex>> index;
-    if (body->indexes && body->indexes->index) {
-        index = body->indexes->index;
-    } else if (body->artists && body->artists->index) {
+    if (body->artists && body->artists->index) {
         index = body->artists->index;
+    } else if (body->indexes && body->indexes->index) {
+        index = body->indexes->index;
     }
     QList<SubsonicArtistSummary> artists;
     for (const SubsonicIndex& entry : index.value_or(QList<SubsonicIndex>())) {

@@ -159,8 +159,12 @@ public:
     const QHash<QString, SubsonicSong>& songMetadataByID() const { return songMetadataByID_; }
     QCoro::Task<> loadPlaylists();
     void select(const Playlist& playlist);
+    // The library page closes the open playlist by setting none.
+    void setSelectedPlaylist(std::optional<Playlist> playlist);
     QCoro::Task<> refreshSelected();
-    QCoro::Task<> playPlaylistEnsuringLoaded(Playlist playlist);
+    // Loads the list's songs when it has none, then plays it from the top;
+    // a cancelled call loads but does not start playing.
+    QCoro::Task<> playPlaylistEnsuringLoaded(Playlist playlist, std::stop_token cancel = {});
     QCoro::Task<> loadMoreLibrary();
 
     // ---- Browser, search and favourites
@@ -251,7 +255,6 @@ private:
     void onPlayerItemFinished(const Track& finished, bool handedOver);
     // Library.
     void setPlaylists(QList<Playlist> playlists);
-    void setSelectedPlaylist(std::optional<Playlist> playlist);
     void replacePlaylistByID(const Playlist& playlist);
     void ingestSongMetadata(const QList<SubsonicSong>& songs);
     void setBrowseLoading(bool loading);

@@ -224,13 +224,13 @@ QCoro::Task<> SubsonicStore::refreshSelected()
     setLoading(false);
 }
 
-QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist)
+QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist, std::stop_token cancel)
 {
     const std::stop_token lifetime = lifetime_.get_token();
     if (playlist.id == LP::favoritesID || playlist.id == LP::libraryID) {
         setSelectedPlaylist(playlist);
         co_await refreshSelected();
-        if (lifetime.stop_requested()) {
+        if (lifetime.stop_requested() || cancel.stop_requested()) {
             co_return;
         }
         if (selectedPlaylist_ && !selectedPlaylist_->items.isEmpty()) {
@@ -269,7 +269,7 @@ QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist)
     Playlist updated = LP::makeSyntheticPlaylist(playlist.id, detail->name, entries, nowSeconds(clock_));
     updated.thumbnailURL = playlist.thumbnailURL;
     replacePlaylistByID(updated);
-    if (!updated.items.isEmpty()) {
+    if (!updated.items.isEmpty() && !cancel.stop_requested()) {
         activatePlaylist(updated, updated.items.first(), 0);
         playCurrentTrack(std::nullopt);
     }

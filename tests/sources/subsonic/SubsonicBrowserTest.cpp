@@ -13,8 +13,8 @@ class SubsonicBrowserTest : public test::SubsonicScriptedServer {};
 
 TEST_F(SubsonicBrowserTest, LevelsCacheTheArtistsDropEmptyIdsAndKeepOnlyTheLatestAnswer)
 {
-    server.on("/rest/getIndexes.view",
-              okReply({{"indexes", QJsonObject{{"index", QJsonArray{QJsonObject{
+    server.on("/rest/getArtists.view",
+              okReply({{"artists", QJsonObject{{"index", QJsonArray{QJsonObject{
                                                             {"name", "A"},
                                                             {"artist", QJsonArray{QJsonObject{{"id", "ar1"}, {"name", "Abba"}},
                                                                                   QJsonObject{{"id", ""}, {"name", "Ghost"}},
@@ -46,7 +46,7 @@ TEST_F(SubsonicBrowserTest, LevelsCacheTheArtistsDropEmptyIdsAndKeepOnlyTheLates
     EXPECT_EQ(s.browseArtists()[0].id, "ar1");
     EXPECT_EQ(s.browseArtists()[1].id, "ar2");
     QCoro::waitFor(s.openArtists());
-    EXPECT_EQ(server.requestsTo("/rest/getIndexes.view").size(), 1); // cached for the run
+    EXPECT_EQ(server.requestsTo("/rest/getArtists.view").size(), 1); // cached for the run
 
     // The slower answer of the earlier artist is dropped.
     auto first = s.openArtist("ar1", "Abba");

@@ -268,9 +268,9 @@ TEST_F(SubsonicClientTest, EmptySearchWalksTheCatalogueAndAFailingArtistFailsThe
 {
     signIn();
     server.on("/music/rest/search3.view", LoopbackHttpServer::Reply{200, "OK", {}, ok()});
-    server.on("/music/rest/getIndexes.view",
-              LoopbackHttpServer::Reply{200, "OK", {}, ok(R"("indexes":{"index":[{"artist":[{"id":"r1"}]}]},)"
-                                                          R"("artists":{"index":[{"artist":[{"id":"ignored"}]}]})")});
+    server.on("/music/rest/getArtists.view",
+              LoopbackHttpServer::Reply{200, "OK", {}, ok(R"("artists":{"index":[{"artist":[{"id":"r1"}]}]},)"
+                                                          R"("indexes":{"index":[{"artist":[{"id":"ignored"}]}]})")});
     server.on("/music/rest/getArtist.view",
               LoopbackHttpServer::Reply{200, "OK", {}, ok(R"("artist":{"id":"r1","album":[{"id":"al"}]})")});
     server.on("/music/rest/getAlbum.view",
