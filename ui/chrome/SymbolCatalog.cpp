@@ -135,6 +135,18 @@ constexpr std::array rows{
     Row{"gearshape.2", "settings_applications", 0xe8b9, false},
     Row{"gearshape.2.fill", "settings_applications", 0xe8b9, true},
     Row{"play.rectangle.on.rectangle.fill", "video_library", 0xe04a, true},
+    // The library page's rows and header.
+    Row{"play", "play_arrow", 0xe037, false},
+    Row{"chevron.down", "expand_more", 0xe5cf, false},
+    Row{"heart.slash", "heart_broken", 0xeac2, false},
+    Row{"hand.thumbsup.fill", "thumb_up", 0xe8dc, true},
+    Row{"chart.bar.fill", "bar_chart", 0xe26b, true},
+    Row{"text.line.last.and.arrowtriangle.forward", "playlist_add", 0xe03b, false},
+    Row{"minus.circle", "do_not_disturb_on", 0xf08f, false},
+    Row{"square.stack", "stacks", 0xf500, false},
+    Row{"rectangle.portrait.and.arrow.right", "logout", 0xe9ba, false},
+    Row{"clock.badge.xmark", "history_toggle_off", 0xf17d, false},
+    Row{"exclamationmark.arrow.circlepath", "sync_problem", 0xe629, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()
