@@ -10,6 +10,8 @@ Item {
     required property QtObject panelState
     required property QtObject panel
     required property QtObject model
+    // The library page's model; none until the application gives one.
+    property QtObject libraryPage: null
 
     // What the player view asks for; the panel sizes itself from the rules.
     implicitHeight: playerView.implicitHeight
@@ -37,6 +39,9 @@ Item {
         }
 
         TapHandler {
+            objectName: "panelBackgroundDrag"
+            // Over the library page's lists a press drags a row, not the panel.
+            enabled: !(root.libraryPage && root.libraryPage.windowDragBlocked)
             acceptedButtons: Qt.LeftButton
             gesturePolicy: TapHandler.DragThreshold
             onPressedChanged: if (pressed) root.panel.beginDrag()
@@ -53,6 +58,7 @@ Item {
                 anchors.fill: parent
                 model: root.model
                 panelState: root.panelState
+                libraryPage: root.libraryPage
             }
         }
     }

@@ -13,6 +13,8 @@ Item {
 
     required property QtObject model
     required property QtObject panelState
+    // The library page's model; the playlist mode stays empty without one.
+    property QtObject libraryPage: null
 
     // PanelState.Mode in declaration order.
     readonly property int modePlayer: 0
@@ -110,10 +112,18 @@ Item {
             }
         }
 
-        // The library page arrives with the playlist and library page.
         ModePage {
             objectName: "playlistPage"
             shown: root.mode === root.modePlaylist
+
+            Loader {
+                objectName: "libraryPageLoader"
+                anchors.fill: parent
+                active: root.libraryPage !== null && parent.shown
+                sourceComponent: LibraryPage {
+                    page: root.libraryPage
+                }
+            }
         }
 
         // The lyrics pane arrives with the panel's lyrics coordination.

@@ -1,0 +1,341 @@
+#include "tests/ui/librarypage/LibraryPageFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+Track song(const QString& id, const QString& title = QStringLiteral("Song"))
+{
+    Track t;
+    t.id = id;
+    t.title = title;
+    t.artist = QStringLiteral("Band");
+    t.videoID = id;
+    return t;
+}
+
+Playlist list(const QString& id, QList<Track> items)
+{
+    Playlist p;
+    p.id = id;
+    p.title = id;
+    p.items = std::move(items);
+    return p;
+}
+
+class LibraryPageModelTest : public LibraryPageFixture {};
+
+TEST_F(LibraryPageModelTest, ContentFollowsSearchUpNextPlaylistAndItsRequests)
+{
+    writeFavourites({favourite(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("One"))});
+    build(PlaybackSource::youtube);
+    showPage();
+    EXPECT_EQ(page->contentName(), QStringLiteral("library"));
+    page->setGlobalSearchText(QStringLiteral(" \n "));
+    settle();
+    EXPECT_EQ(page->contentName(), QStringLiteral("library"));
+    page->setGlobalSearchText(QStringLiteral("one"));
+    settle();
+    EXPECT_EQ(page->contentName(), QStringLiteral("globalSearch"));
+    EXPECT_TRUE(page->showsSearchField());
+
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    settle();
+    EXPECT_EQ(page->contentName(), QStringLiteral("openPlaylist"));
+    EXPECT_FALSE(page->showsSearchField());
+    EXPECT_EQ(page->title(), QStringLiteral("Favourites"));
+    EXPECT_TRUE(page->backShown());
+
+    // An Up Next request while the page shows closes the list and opens the pane.
+    panelState.openUpNext();
+    settle();
+    EXPECT_FALSE(panelState.upNextRequested());
+    EXPECT_EQ(page->contentName(), QStringLiteral("upNext"));
+    EXPECT_EQ(page->title(), QStringLiteral("Up Next"));
+    EXPECT_FALSE(youtube.selected.has_value());
+    EXPECT_EQ(page->upNextEmptyText(), QStringLiteral("Nothing is queued. Play a list, or choose Play Next on a song."));
+
+    page->back();
+    settle();
+    EXPECT_EQ(page->contentName(), QStringLiteral("globalSearch"));
+
+    // A source switch closes Up Next; switching to YouTube closes its open list.
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    page->openUpNext();
+    settle();
+    switchTo(PlaybackSource::localFiles);
+    EXPECT_FALSE(page->upNextOpen());
+    ASSERT_TRUE(youtube.selected.has_value());
+    switchTo(PlaybackSource::youtube);
+    EXPECT_FALSE(youtube.selected.has_value());
+}
+
+TEST_F(LibraryPageModelTest, LibraryListOfLocalFilesAndItsHeader)
+{
+    writeRecents({});
+    build(PlaybackSource::localFiles);
+    showPage();
+    EXPECT_EQ(column(page->libraryRows(), "kind"),
+              (QStringList{QStringLiteral("header"), QStringLiteral("text"), QStringLiteral("divider"),
+                           QStringLiteral("header"), QStringLiteral("text"), QStringLiteral("divider"),
+                           QStringLiteral("header")}));
+    EXPECT_EQ(column(page->libraryRows(), "text"),
+              (QStringList{QStringLiteral("Recently Played"), QStringLiteral("No recent items"), QString(),
+                           QStringLiteral("Favourites"), QStringLiteral("No favourites yet"), QString(),
+                           QStringLiteral("Your Playlists")}));
+    recents->setEnabled(false);
+    settle();
+    EXPECT_EQ(column(page->libraryRows(), "text"),
+              (QStringList{QStringLiteral("Favourites"), QStringLiteral("No favourites yet"), QString(),
+                           QStringLiteral("Your Playlists")}));
+    EXPECT_EQ(page->title(), QStringLiteral("Playlist"));
+    EXPECT_FALSE(page->youtubeRefreshShown());
+    youtube.signedIn = true;
+    emit youtube.changed();
+    settle();
+    EXPECT_TRUE(page->youtubeRefreshShown());
+    page->refreshPlaylists();
+    page->disconnectYouTube();
+    EXPECT_EQ(youtube.calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("confirmAndSignOut")}));
+
+    page->togglePin();
+    settle();
+    EXPECT_TRUE(panelState.isPinned());
+    EXPECT_EQ(page->pinSymbol(), QStringLiteral("pin.fill"));
+    const bool recentsWere = settings->recentsEnabled();
+    page->toggleRecents();
+    EXPECT_NE(settings->recentsEnabled(), recentsWere);
+}
+
+TEST_F(LibraryPageModelTest, FavouritesFilterRemovalAndReorder)
+{
+    writeFavourites({favourite(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("Alpha")),
+                     favourite(QStringLiteral("bbbbbbbbbbb"), QStringLiteral("Beta Beat")),
+                     favourite(QStringLiteral("ccccccccccc"), QStringLiteral("Gamma"))});
+    build(PlaybackSource::youtube);
+    showPage();
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    settle();
+    ASSERT_EQ(page->trackRows()->count(), 3);
+    EXPECT_EQ(column(page->trackRows(), "title"),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta Beat"), QStringLiteral("Gamma")}));
+    EXPECT_EQ(page->trackRows()->value(0, QStringLiteral("canRemove")).toBool(), true);
+
+    // Favourites reorder whatever the filter; the drop lands before the target.
+    const QString first = page->trackRows()->value(0, QStringLiteral("key")).toString();
+    const QString third = page->trackRows()->value(2, QStringLiteral("key")).toString();
+    EXPECT_FALSE(page->dropOnTrack(first, QStringLiteral("aaaaaaaaaaa")));
+    EXPECT_TRUE(page->dropOnTrack(third, QStringLiteral("aaaaaaaaaaa")));
+    settle();
+    EXPECT_EQ(column(page->trackRows(), "title"),
+              (QStringList{QStringLiteral("Beta Beat"), QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+
+    page->setSearchText(QStringLiteral(" BEAT "));
+    settle();
+    EXPECT_EQ(column(page->trackRows(), "title"), QStringList{QStringLiteral("Beta Beat")});
+    page->setSearchText(QStringLiteral("zzz"));
+    settle();
+    EXPECT_EQ(page->openState(), QStringLiteral("empty"));
+    EXPECT_EQ(page->emptyText(), QStringLiteral("No tracks"));
+
+    page->setSearchText({});
+    settle();
+    page->trackRemove(page->trackRows()->value(0, QStringLiteral("key")).toString());
+    settle();
+    EXPECT_EQ(column(page->trackRows(), "title"), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+    page->trackRemove(page->trackRows()->value(0, QStringLiteral("key")).toString());
+    page->trackRemove(page->trackRows()->value(1, QStringLiteral("key")).toString());
+    settle();
+    EXPECT_EQ(page->openState(), QStringLiteral("empty"));
+    EXPECT_EQ(page->emptyText(), QStringLiteral("No favourites yet"));
+}
+
+TEST_F(LibraryPageModelTest, PlayActionsPinTheRowsSourceAndLogOneLine)
+{
+    writeFavourites({favourite(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("One"))});
+    build(PlaybackSource::localFiles);
+    showPage();
+    const Playlist favourites = favorites->playlist(PlaybackSource::youtube);
+    page->playTrack(favourites.items[0], favourites, std::nullopt);
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
+    EXPECT_EQ(pageLog, (QStringList{
+                           QStringLiteral("playlist tap pinned source local_files -> youtube"),
+                           QStringLiteral("queue track-set source=youtube playlist=favorites-local track=aaaaaaaaaaa "
+                                          "index=-1 reason=playlist-track-tap"),
+                       }));
+    EXPECT_EQ(youtube.calls, QStringList{QStringLiteral("activate favorites-local aaaaaaaaaaa -1")});
+
+    // The running overlay of the same list keeps its run, found by video ID.
+    youtube.calls.clear();
+    pageLog.clear();
+    youtube.overlay = true;
+    youtube.queueSource = QStringLiteral("L");
+    Track other = song(QStringLiteral("x1"));
+    other.videoID = QStringLiteral("aaaaaaaaaaa");
+    youtube.running = list(QStringLiteral("mix-queue"), {song(QStringLiteral("q0")), song(QStringLiteral("aaaaaaaaaaa"))});
+    page->playTrack(other, list(QStringLiteral("L"), {other}), 0);
+    EXPECT_EQ(pageLog, QStringList{QStringLiteral(
+                           "queue track-set source=youtube playlist=mix-queue index=1 reason=same-list-tap-keeps-run")});
+    EXPECT_EQ(youtube.calls, QStringList{QStringLiteral("activate mix-queue aaaaaaaaaaa 1")});
+
+    // Out-of-range search picks do nothing and log nothing.
+    pageLog.clear();
+    page->playSearchResult(-1, {song(QStringLiteral("a"))});
+    page->playSearchResult(1, {song(QStringLiteral("a"))});
+    EXPECT_TRUE(pageLog.isEmpty());
+}
+
+TEST_F(LibraryPageModelTest, SpotifyFavouritesStartTheQueueOrOneTrack)
+{
+    build(PlaybackSource::spotify);
+    Track a = song(QStringLiteral("spotify:track:a"));
+    Track b = song(QStringLiteral("spotify:track:b"));
+    page->playSpotifyFavorite(a, list(QStringLiteral("favorites-spotify"), {a, b}));
+    page->playSpotifyFavorite(a, list(QStringLiteral("favorites-spotify"), {a}));
+    page->playSpotifyFavorite(b, list(QStringLiteral("x"), {a, song(QStringLiteral("c"))}));
+    EXPECT_EQ(spotifyLibrary.calls,
+              (QStringList{QStringLiteral("start 2 0 favorites-spotify"), QStringLiteral("clear single-track-tap"),
+                           QStringLiteral("play spotify:track:a"), QStringLiteral("clear single-track-tap"),
+                           QStringLiteral("play spotify:track:b")}));
+    spotifyLibrary.calls.clear();
+    spotifyLibrary.unavailable = true;
+    page->playSpotifyFavorite(a, std::nullopt);
+    EXPECT_TRUE(spotifyLibrary.calls.isEmpty());
+}
+
+TEST_F(LibraryPageModelTest, TheLastPickWinsOverAPendingPlaylistResolve)
+{
+    build(PlaybackSource::youtube);
+    showPage();
+    youtube.clock = &manual;
+    youtube.resolveDelay = 500ms;
+    page->playPlaylist(list(QStringLiteral("slow"), {song(QStringLiteral("s1"))}));
+    const Playlist quick = list(QStringLiteral("quick"), {song(QStringLiteral("q1"))});
+    page->playTrack(quick.items[0], quick, 0);
+    advance(600ms);
+    EXPECT_EQ(youtube.calls, QStringList{QStringLiteral("activate quick q1 0")});
+}
+
+TEST_F(LibraryPageModelTest, LateYouTubeAnswersLandOnlyUnderTheirQuery)
+{
+    build(PlaybackSource::youtube);
+    showPage();
+    youtube.online = [this](QString q) -> QCoro::Task<YouTubeLibraryAccess::OnlineSearch> {
+        co_await manual.sleep(1000ms);
+        co_return YouTubeLibraryAccess::OnlineSearch{{song(QStringLiteral("hit-") + q)}, std::nullopt};
+    };
+    page->setGlobalSearchText(QStringLiteral("first"));
+    page->searchYouTubeOnline();
+    settle();
+    EXPECT_TRUE(page->searchBusy());
+    page->setGlobalSearchText(QStringLiteral("second"));
+    advance(1000ms);
+    EXPECT_FALSE(page->searchBusy());
+    EXPECT_TRUE(page->globalOnlineResults().isEmpty());
+
+    page->searchYouTubeOnline();
+    advance(1000ms);
+    ASSERT_EQ(page->globalOnlineResults().size(), 1);
+    EXPECT_EQ(page->globalOnlineResults()[0].id, QStringLiteral("hit-second"));
+    EXPECT_EQ(column(page->searchRows(), "text").first(), QStringLiteral("Search YouTube for \u201csecond\u201d"));
+
+    youtube.online = [](QString) -> QCoro::Task<YouTubeLibraryAccess::OnlineSearch> {
+        co_return YouTubeLibraryAccess::OnlineSearch{{}, QStringLiteral("You have used today's searches.")};
+    };
+    page->searchYouTubeOnline();
+    settle();
+    EXPECT_EQ(page->globalSearchMessage(), QStringLiteral("You have used today's searches."));
+}
+
+TEST_F(LibraryPageModelTest, QueueActionsOnlyForTheActiveSourceAndUpNextEdits)
+{
+    writeFavourites({favourite(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("One"))});
+    build(PlaybackSource::youtube);
+    showPage();
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    settle();
+    const QString key = page->trackRows()->value(0, QStringLiteral("key")).toString();
+    EXPECT_FALSE(page->trackRows()->value(0, QStringLiteral("canQueue")).toBool());
+    page->trackQueue(key, true);
+    EXPECT_TRUE(queue.calls.isEmpty());
+    queue.enqueueable.insert(PlaybackSource::youtube);
+    emit queue.changed();
+    settle();
+    EXPECT_TRUE(page->trackRows()->value(0, QStringLiteral("canQueue")).toBool());
+    page->trackQueue(key, true);
+    page->trackQueue(key, false);
+    EXPECT_EQ(queue.calls, (QStringList{QStringLiteral("next aaaaaaaaaaa youtube"),
+                                        QStringLiteral("last aaaaaaaaaaa youtube")}));
+    settle();
+    EXPECT_TRUE(page->trackRows()->value(0, QStringLiteral("flashing")).toBool());
+    advance(900ms);
+    EXPECT_FALSE(page->trackRows()->value(0, QStringLiteral("flashing")).toBool());
+
+    // Up Next: current item 1 of 5 with a run of two, reordered by a drop.
+    QList<QueueItem> items;
+    for (int i = 0; i < 5; ++i) {
+        items.append(QueueItem(song(QStringLiteral("t%1").arg(i)), PlaybackSource::youtube, i));
+    }
+    QueueCapabilities caps;
+    caps.canReorder = caps.canRemove = caps.canClear = caps.canJump = true;
+    queue.run = {QStringLiteral("t2"), QStringLiteral("t3")};
+    queue.runSource = PlaybackSource::youtube;
+    queue.set(QueueSnapshot(PlaybackSource::youtube, QueueTier::owned, items, 1, QueueLimitation::none, caps,
+                            QStringLiteral("Mix")));
+    page->openUpNext();
+    settle();
+    EXPECT_EQ(column(page->upNextRows(), "label"),
+              (QStringList{QString(), QStringLiteral("Playing next"), QString(), QStringLiteral("From Mix")}));
+    EXPECT_EQ(column(page->upNextRows(), "buttonHelp"),
+              (QStringList{QStringLiteral("Play"), QStringLiteral("Play now"), QStringLiteral("Play now"),
+                           QStringLiteral("Play now")}));
+    EXPECT_TRUE(page->clearUpNextShown());
+    queue.calls.clear();
+    const QString current = page->upNextRows()->value(0, QStringLiteral("key")).toString();
+    const QString second = page->upNextRows()->value(1, QStringLiteral("key")).toString();
+    const QString last = page->upNextRows()->value(3, QStringLiteral("key")).toString();
+    EXPECT_FALSE(page->dropOnUpNext(current, second));
+    EXPECT_FALSE(page->dropOnUpNext(last, last));
+    EXPECT_TRUE(page->dropOnUpNext(last, second));
+    page->upNextClicked(second);
+    page->upNextRemove(current);
+    page->upNextRemove(last);
+    page->clearUpNext();
+    EXPECT_EQ(queue.calls, (QStringList{QStringLiteral("move 2 4"), QStringLiteral("jump ") + second,
+                                        QStringLiteral("remove ") + last, QStringLiteral("clear")}));
+    EXPECT_FALSE(page->upNextOpen());
+}
+
+TEST_F(LibraryPageModelTest, NothingWaitsOnTheClockOnceThePanelLeavesPlaylistMode)
+{
+    writeFavourites({favourite(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("One"))});
+    build(PlaybackSource::youtube);
+    queue.enqueueable.insert(PlaybackSource::youtube);
+    showPage();
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    page->setGlobalSearchText(QStringLiteral("q"));
+    settle();
+    const std::size_t before = manual.pendingTimers();
+    page->trackQueue(page->trackRows()->value(0, QStringLiteral("key")).toString(), true);
+    settle();
+    EXPECT_EQ(manual.pendingTimers(), before + 1);
+    panelState.showPlayer(true);
+    settle();
+    EXPECT_FALSE(page->isActive());
+    EXPECT_EQ(manual.pendingTimers(), before);
+    EXPECT_EQ(page->globalSearchText(), QString());
+    EXPECT_EQ(page->trackRows()->count(), 0);
+
+    // Off screen in playlist mode counts as leaving too.
+    showPage();
+    EXPECT_TRUE(page->isActive());
+    panelState.setPanelVisible(false);
+    settle();
+    EXPECT_FALSE(page->isActive());
+}
+
+} // namespace
+} // namespace larkspin::test

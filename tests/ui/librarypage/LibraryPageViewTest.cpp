@@ -1,0 +1,275 @@
+#include "tests/sources/localfiles/LocalFilesFixtures.h"
+#include "tests/support/RealTimeWait.h"
+#include "tests/ui/librarypage/LibraryPageFixture.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/chrome/Motion.h"
+#include "ui/librarypage/LibraryPageTypes.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QMouseEvent>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The library page's QML over the real model and stores, offscreen, in a
+// window the size of the panel's playlist mode.
+class LibraryPageView : public LibraryPageFixture {
+protected:
+    std::unique_ptr<QQuickView> view;
+
+    void SetUp() override
+    {
+        registerChromeTypes();
+        registerMarqueeTypes();
+        registerLibraryPageTypes();
+        Motion::shared().setReduceMotion(true);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        LibraryPageFixture::TearDown();
+    }
+
+    void open(PlaybackSource source, bool realPlayer = false)
+    {
+        build(source, realPlayer);
+        showPage();
+        showView();
+    }
+
+    void showView()
+    {
+        view.reset();
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view->setInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject*>(page.get())}});
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setColor(QColor(0x1c, 0x1c, 0x1e));
+        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LibraryPage.qml")));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << errors().toStdString();
+        view->resize(320, 460);
+        view->show();
+        frame();
+    }
+
+    QString errors() const
+    {
+        QString out;
+        for (const QQmlError& e : view->errors()) {
+            out += e.toString() + QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    // Lets the model's next-turn refresh and the view's layout run.
+    void frame()
+    {
+        settle();
+        QCoreApplication::processEvents();
+        if (view) {
+            view->grabWindow();
+        }
+        settle();
+    }
+
+    // Every item of the visual tree with the name: list delegates are
+    // children of their view's content item, not QObject children.
+    static void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+    {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == name) {
+                out.append(child);
+            }
+            collect(child, name, out);
+        }
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        QList<QQuickItem*> all;
+        collect(qobject_cast<QQuickItem*>(view->rootObject()), QString::fromLatin1(name), all);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+
+    QList<QQuickItem*> visibleItems(const char* name) const
+    {
+        QList<QQuickItem*> all;
+        collect(qobject_cast<QQuickItem*>(view->rootObject()), QString::fromLatin1(name), all);
+        QList<QQuickItem*> out;
+        for (QQuickItem* i : all) {
+            if (i->isVisible() && i->width() > 0) {
+                out.append(i);
+            }
+        }
+        std::sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return out;
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
+
+    void click(QPointF at)
+    {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+
+    QPoint centre(QQuickItem* i) const
+    {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+};
+
+TEST_F(LibraryPageView, HeaderButtonsAndTheLibraryListOfLocalFiles)
+{
+    open(PlaybackSource::localFiles);
+    EXPECT_EQ(item("pageTitle")->property("text").toString(), QStringLiteral("Playlist"));
+    EXPECT_FALSE(item("backButton")->isVisible());
+    EXPECT_FALSE(item("refreshButton")->isVisible());
+    EXPECT_FALSE(item("clearUpNextButton")->isVisible());
+    EXPECT_TRUE(item("pinButton")->isVisible());
+    EXPECT_TRUE(item("globalSearchField")->isVisible());
+    EXPECT_FALSE(item("updateBadge")->isVisible());
+    QStringList texts;
+    for (QQuickItem* t : visibleItems("libraryText")) {
+        texts << t->property("text").toString();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("No recent items"), QStringLiteral("No favourites yet")}));
+    QStringList headings;
+    for (QQuickItem* t : visibleItems("sectionHeading")) {
+        headings << t->property("text").toString();
+    }
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Recently Played"), QStringLiteral("Favourites"),
+                                     QStringLiteral("Your Playlists")}));
+
+    // The pin button is a click away, and its symbol follows.
+    click(centre(item("pinButton")));
+    frame();
+    EXPECT_TRUE(panelState.isPinned());
+    EXPECT_EQ(item("pinButton")->property("symbol").toString(), QStringLiteral("pin.fill"));
+}
+
+TEST_F(LibraryPageView, ARowDraggedWithTheMouseEndsInTheStoredOrder)
+{
+    // Ids that are no video IDs: no thumbnail address is derived, so nothing is fetched.
+    writeFavourites({favourite(QStringLiteral("fav-a"), QStringLiteral("Alpha")),
+                     favourite(QStringLiteral("fav-b"), QStringLiteral("Beta")),
+                     favourite(QStringLiteral("fav-c"), QStringLiteral("Gamma"))});
+    open(PlaybackSource::youtube);
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    frame();
+    EXPECT_EQ(item("pageTitle")->property("text").toString(), QStringLiteral("Favourites"));
+    EXPECT_TRUE(item("backButton")->isVisible());
+    QList<QQuickItem*> rows = visibleItems("trackRow");
+    ASSERT_EQ(rows.size(), 3);
+
+    const QPoint from = centre(rows[0]) - QPoint(60, 0);
+    const QPoint to = centre(rows[2]) - QPoint(60, 4);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 12; ++step) {
+        mouse(QEvent::MouseMove, from + (to - from) * step / 12, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(page->dropTargetID(), QStringLiteral("fav-c"));
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    frame();
+    favorites->waitForWrites();
+    QStringList stored;
+    for (const Track& t : favorites->playlist(PlaybackSource::youtube).items) {
+        stored << t.title;
+    }
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+    EXPECT_EQ(page->dropTargetID(), QString());
+
+    // Back closes the list.
+    click(centre(item("backButton")));
+    frame();
+    EXPECT_EQ(page->contentName(), QStringLiteral("library"));
+}
+
+TEST_F(LibraryPageView, UpNextShowsItsLabelsAndEmptySentence)
+{
+    open(PlaybackSource::subsonic);
+    page->openUpNext();
+    frame();
+    EXPECT_EQ(item("pageTitle")->property("text").toString(), QStringLiteral("Up Next"));
+    EXPECT_EQ(item("upNextEmpty")->property("text").toString(),
+              QStringLiteral("Nothing is queued. Play a list, or choose Play Next on a song."));
+    EXPECT_FALSE(item("clearUpNextButton")->isVisible());
+
+    QList<QueueItem> items;
+    for (int i = 0; i < 3; ++i) {
+        Track t;
+        t.id = QStringLiteral("s%1").arg(i);
+        t.title = QStringLiteral("Song %1").arg(i);
+        items.append(QueueItem(t, PlaybackSource::subsonic, i));
+    }
+    QueueCapabilities caps;
+    caps.canClear = true;
+    queue.set(QueueSnapshot(PlaybackSource::subsonic, QueueTier::owned, items, 0, QueueLimitation::none, caps,
+                            QStringLiteral("Road Trip")));
+    frame();
+    EXPECT_FALSE(item("upNextEmpty")->isVisible());
+    EXPECT_TRUE(item("clearUpNextButton")->isVisible());
+    QStringList labels;
+    for (QQuickItem* l : visibleItems("sectionLabel")) {
+        labels << l->property("text").toString();
+    }
+    EXPECT_EQ(labels, QStringList{QStringLiteral("From Road Trip")}) << labels.join(QLatin1Char('|')).toStdString()
+                                                                      << visibleItems("upNextRow").size();
+}
+
+TEST_F(LibraryPageView, ARecentRowPlaysALocalFile)
+{
+    QTemporaryDir music;
+    writeWav(music.filePath(QStringLiteral("one.wav")), 2.0);
+    writeWav(music.filePath(QStringLiteral("two.wav")), 2.0);
+    open(PlaybackSource::localFiles, true);
+    ASSERT_TRUE(localStore->chooseFolder(music.path()));
+    ASSERT_TRUE(scanEndsWith(*localStore, 2));
+    const Track second = localStore->tracks()[1];
+
+    RecentTrack recent;
+    recent.id = second.id;
+    recent.title = second.title;
+    recent.videoID = QStringLiteral("localfile:") + second.id;
+    recent.source = QStringLiteral("local_files");
+    RecentTrack other = recent;
+    other.id = QStringLiteral("gone");
+    other.videoID = QStringLiteral("localfile:gone");
+    other.title = QStringLiteral("Gone");
+    writeRecents({other, recent});
+    // The history is read at construction: the page again over the written file.
+    view.reset();
+    reloadRecents();
+    makePage();
+    showView();
+
+    QList<QQuickItem*> rows = visibleItems("recentRow");
+    ASSERT_EQ(rows.size(), 2);
+    click(centre(rows[1]) - QPoint(60, 0));
+    frame();
+    const auto playing = localStore->currentTrackForUI();
+    ASSERT_TRUE(playing.has_value());
+    EXPECT_EQ(playing->id, second.id);
+}
+
+} // namespace
+} // namespace larkspin::test

@@ -1,0 +1,190 @@
+#include "ui/librarypage/GlobalSearchPolicy.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace larkspin::GlobalSearchPolicy {
+
+QString resultKey(const Track& track)
+{
+    return track.videoID.isEmpty() ? track.id : track.videoID;
+}
+
+QString placeholder(PlaybackSource source, bool spotifyConnected)
+{
+    switch (source) {
+    case PlaybackSource::youtube:
+        return QStringLiteral("Search your playlists, or YouTube");
+    case PlaybackSource::music:
+        return QStringLiteral("Search your Music library");
+    case PlaybackSource::subsonic:
+        return QStringLiteral("Search your server");
+    case PlaybackSource::spotify:
+        return spotifyConnected ? QStringLiteral("Search Spotify") : QStringLiteral("Search your Spotify favourites");
+    case PlaybackSource::localFiles:
+        return QStringLiteral("Search your files");
+    }
+    return {};
+}
+
+QList<Track> localMatches(const QList<Track>& candidates, const QString& query)
+{
+    const QStringList tokens = query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QList<Track> out;
+    if (tokens.isEmpty()) {
+        return out;
+    }
+    QSet<QString> seen;
+    QString hay;
+    for (const Track& t : candidates) {
+        hay.clear();
+        hay.append(t.title).append(QLatin1Char(' ')).append(t.artist);
+        bool all = true;
+        for (const QString& token : tokens) {
+            if (!hay.contains(token, Qt::CaseInsensitive)) {
+                all = false;
+                break;
+            }
+        }
+        if (!all) {
+            continue;
+        }
+        const QString key = resultKey(t);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out.append(t);
+        }
+    }
+    return out;
+}
+
+QList<Track> mergeSearch(const QList<Track>& existing, const QList<Track>& incoming)
+{
+    QList<Track> out = existing;
+    QSet<QString> seen;
+    for (const Track& t : existing) {
+        seen.insert(resultKey(t));
+    }
+    for (const Track& t : incoming) {
+        const QString key = resultKey(t);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out.append(t);
+        }
+    }
+    return out;
+}
+
+bool networkTierRuns(PlaybackSource source, bool spotifyConnected, AppleMusicStatus musicStatus)
+{
+    switch (source) {
+    case PlaybackSource::subsonic:
+        return true;
+    case PlaybackSource::spotify:
+        return spotifyConnected;
+    case PlaybackSource::music:
+        return musicStatus != AppleMusicStatus::notDetermined;
+    case PlaybackSource::youtube:
+    case PlaybackSource::localFiles:
+        return false;
+    }
+    return false;
+}
+
+bool networkTierStarts(PlaybackSource source, bool spotifyConnected, AppleMusicStatus musicStatus,
+                       const QString& query)
+{
+    return networkTierRuns(source, spotifyConnected, musicStatus) && query.trimmed().size() >= 2;
+}
+
+std::optional<QString> appleMusicSearchLine(AppleMusicStatus status, std::optional<bool> canPlayCatalogContent)
+{
+    switch (status) {
+    case AppleMusicStatus::notDetermined:
+        return QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search.");
+    case AppleMusicStatus::denied:
+        return QStringLiteral(
+            "Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music.");
+    case AppleMusicStatus::restricted:
+        return QStringLiteral("Apple Music access is restricted on this Mac.");
+    case AppleMusicStatus::authorized:
+        if (canPlayCatalogContent == false) {
+            return QStringLiteral(
+                "No Apple Music subscription on this Mac. Catalogue songs will not play; your library will.");
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString youtubeButtonTitle(bool loading, const QString& query)
+{
+    if (loading) {
+        return QStringLiteral("Searching YouTube");
+    }
+    return QStringLiteral("Search YouTube for \u201c") + query.trimmed() + QStringLiteral("\u201d");
+}
+
+QString emptyLabel(PlaybackSource source)
+{
+    switch (source) {
+    case PlaybackSource::youtube:
+        return QStringLiteral("Nothing in your playlists or history");
+    case PlaybackSource::music:
+        return QStringLiteral("Nothing in your library or on Apple Music");
+    case PlaybackSource::subsonic:
+    case PlaybackSource::spotify:
+    case PlaybackSource::localFiles:
+        return QStringLiteral("No matches");
+    }
+    return {};
+}
+
+QList<ResultRow> paneRows(const PaneInputs& in)
+{
+    QList<ResultRow> out;
+    const auto label = [&out](const QString& key, const QString& text) {
+        out.append(ResultRow{ResultRowKind::label, key, text, ResultList::library, -1});
+    };
+    if (in.source == PlaybackSource::youtube) {
+        out.append(ResultRow{ResultRowKind::youtubeButton, QStringLiteral("youtube-button"),
+                             youtubeButtonTitle(in.onlineLoading, in.query), ResultList::online, -1});
+    }
+    if (in.message) {
+        out.append(ResultRow{ResultRowKind::message, QStringLiteral("message"), *in.message, ResultList::library, -1});
+    }
+    if (in.source == PlaybackSource::spotify && in.spotifyConnected) {
+        if (in.spotifyResults.isEmpty() && !in.spotifyInFlight && !in.loading) {
+            label(QStringLiteral("label-empty"), QStringLiteral("No matches"));
+        }
+        for (int i = 0; i < in.spotifyResults.size(); ++i) {
+            out.append(ResultRow{ResultRowKind::spotifyResult, QStringLiteral("spotify-") + in.spotifyResults[i].id,
+                                 {}, ResultList::spotify, i});
+        }
+        return out;
+    }
+    if (!in.onlineResults.isEmpty()) {
+        label(QStringLiteral("label-online"), in.source == PlaybackSource::music ? QStringLiteral("From Apple Music")
+                                                                                 : QStringLiteral("From YouTube"));
+        for (int i = 0; i < in.onlineResults.size(); ++i) {
+            out.append(ResultRow{ResultRowKind::result, QStringLiteral("online-%1-").arg(i) + in.onlineResults[i].id,
+                                 {}, ResultList::online, i});
+        }
+    }
+    if (!in.libraryResults.isEmpty()) {
+        if (!in.onlineResults.isEmpty()) {
+            label(QStringLiteral("label-library"), QStringLiteral("From your library"));
+        }
+        for (int i = 0; i < in.libraryResults.size(); ++i) {
+            out.append(ResultRow{ResultRowKind::result,
+                                 QStringLiteral("library-%1-").arg(i) + in.libraryResults[i].id, {},
+                                 ResultList::library, i});
+        }
+    }
+    if (in.libraryResults.isEmpty() && !in.loading && in.onlineResults.isEmpty() && !in.message) {
+        label(QStringLiteral("label-empty"), emptyLabel(in.source));
+    }
+    return out;
+}
+
+} // namespace larkspin::GlobalSearchPolicy

@@ -1,0 +1,804 @@
+#include "ui/librarypage/LibraryPageModel.h"
+
+#include "app/UpdaterController.h"
+#include "core/TitleCleaner.h"
+#include "core/async/NextTurn.h"
+#include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
+#include "logging/LogService.h"
+#include "nowplaying/NowPlayingService.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "ui/chrome/PanelState.h"
+#include "ui/librarypage/GlobalSearchPolicy.h"
+#include "ui/librarypage/LibraryListPolicy.h"
+#include "ui/librarypage/LibraryPageSources.h"
+#include "ui/librarypage/TrackRowPolicy.h"
+#include "ui/librarypage/UpNextPolicy.h"
+
+namespace larkspin {
+
+namespace P = LibraryPagePolicy;
+namespace L = LibraryListPolicy;
+
+namespace {
+
+const QStringList& roles()
+{
+    static const QStringList names{
+        QStringLiteral("key"),          QStringLiteral("kind"),         QStringLiteral("text"),
+        QStringLiteral("style"),        QStringLiteral("spinner"),      QStringLiteral("clearButton"),
+        QStringLiteral("count"),        QStringLiteral("playlistID"),   QStringLiteral("title"),
+        QStringLiteral("artURL"),       QStringLiteral("thumbScale"),   QStringLiteral("tileSymbol"),
+        QStringLiteral("tileOpacity"),  QStringLiteral("active"),       QStringLiteral("canRemove"),
+        QStringLiteral("removeSymbol"), QStringLiteral("removeLabel"),  QStringLiteral("canQueue"),
+        QStringLiteral("rowEnabled"),   QStringLiteral("dragPayload"),  QStringLiteral("buttonSymbol"),
+        QStringLiteral("buttonHelp"),   QStringLiteral("showStop"),     QStringLiteral("trailing"),
+        QStringLiteral("controlsEnabled"), QStringLiteral("controlsOpacity"), QStringLiteral("label"),
+        QStringLiteral("favouritesRow"), QStringLiteral("saved"),       QStringLiteral("hasControls"),
+        QStringLiteral("flashing"),
+    };
+    return names;
+}
+
+enum Role {
+    rKey, rKind, rText, rStyle, rSpinner, rClearButton, rCount, rPlaylistID, rTitle, rArtURL, rThumbScale,
+    rTileSymbol, rTileOpacity, rActive, rCanRemove, rRemoveSymbol, rRemoveLabel, rCanQueue, rRowEnabled,
+    rDragPayload, rButtonSymbol, rButtonHelp, rShowStop, rTrailing, rControlsEnabled, rControlsOpacity, rLabel,
+    rFavouritesRow, rSaved, rHasControls, rFlashing, rCountOfRoles
+};
+
+KeyedListModel::Row emptyRow(const QString& key, const QString& kind)
+{
+    KeyedListModel::Row row(rCountOfRoles);
+    row[rKey] = key;
+    row[rKind] = kind;
+    row[rRowEnabled] = true;
+    row[rControlsEnabled] = true;
+    row[rControlsOpacity] = 1.0;
+    return row;
+}
+
+QString kindName(L::RowKind kind)
+{
+    static const char* const names[] = {"upNext", "divider", "header", "text", "recent", "playlist", "artists",
+                                        "authorize", "signIn", "spotifyBanner", "spotifyWaiting", "spotifyConnect",
+                                        "spotifyLocked"};
+    return QString::fromLatin1(names[int(kind)]);
+}
+
+QString styleName(L::TextStyle style)
+{
+    static const char* const names[] = {"heading", "muted", "keychain", "status"};
+    return QString::fromLatin1(names[int(style)]);
+}
+
+Playlist placeholderPlaylist(const QString& id, const QString& title, double now)
+{
+    Playlist p;
+    p.id = id;
+    p.title = title;
+    p.fetchedAt = now;
+    return p;
+}
+
+} // namespace
+
+QStringList LibraryPageModel::rowRoles()
+{
+    return roles();
+}
+
+LibraryPageModel::LibraryPageModel(Services services, QObject* parent)
+    : QObject(parent)
+    , s_(std::move(services))
+    , libraryRows_(roles())
+    , trackRows_(roles())
+    , upNextRows_(roles())
+    , searchRows_(roles())
+    , browseRows_(roles())
+{
+    connectStores();
+    if (s_.panelState.mode() == PanelState::Mode::playlist && s_.panelState.isPanelVisible()) {
+        enterPage();
+    }
+}
+
+LibraryPageModel::~LibraryPageModel()
+{
+    flashStop_.request_stop();
+}
+
+void LibraryPageModel::flashQueued(const QString& key)
+{
+    // Each queue action ends its own checkmark 0.9 s later; a second one
+    // meanwhile does not prolong it.
+    if (flashing_.contains(key)) {
+        return;
+    }
+    flashing_.insert(key);
+    scheduleRefresh();
+    [](LibraryPageModel* self, QString key, std::stop_token stop) -> QCoro::Task<> {
+        co_await self->s_.clock.sleep(queuedFlashDuration, stop);
+        if (stop.stop_requested()) {
+            co_return;
+        }
+        self->flashing_.remove(key);
+        self->scheduleRefresh();
+    }(this, key, flashStop_.get_token());
+}
+
+void LibraryPageModel::log(const QString& message, const QString& category) const
+{
+    if (s_.log) {
+        s_.log(message, category);
+    } else {
+        LogService::shared().log(message, category);
+    }
+}
+
+void LibraryPageModel::connectStores()
+{
+    const auto changed = [this] { scheduleRefresh(); };
+    connect(&s_.panelState, &PanelState::modeChanged, this, &LibraryPageModel::modeChanged);
+    connect(&s_.panelState, &PanelState::isPanelVisibleChanged, this, &LibraryPageModel::modeChanged);
+    connect(&s_.panelState, &PanelState::upNextRequestedChanged, this, [this] {
+        if (active_) {
+            consumeUpNextRequest();
+        }
+    });
+    connect(&s_.panelState, &PanelState::isPinnedChanged, this, changed);
+    connect(&s_.settings, &SettingsStore::playbackSourceChanged, this, &LibraryPageModel::sourceChanged);
+    connect(&s_.settings, &SettingsStore::artworkSourceChanged, this, changed);
+    connect(&s_.nowPlaying, &NowPlayingService::displayStateChanged, this, changed);
+    connect(&s_.favorites, &FavoritesStore::itemsChanged, this, changed);
+    connect(&s_.favorites, &FavoritesStore::sessionRemovedIDsChanged, this, changed);
+    connect(&s_.recents, &RecentHistoryStore::itemsChanged, this, changed);
+    connect(&s_.recents, &RecentHistoryStore::isEnabledChanged, this, changed);
+    connect(&s_.localFiles, &LocalFilesStore::playlistsChanged, this, changed);
+    connect(&s_.localFiles, &LocalFilesStore::selectedPlaylistChanged, this, changed);
+    connect(&s_.localFiles, &LocalFilesStore::activePlaylistIdChanged, this, changed);
+    connect(&s_.localFiles, &LocalFilesStore::activeTrackIdChanged, this, changed);
+    if (s_.subsonic) {
+        connect(s_.subsonic, &SubsonicStore::playlistsChanged, this, changed);
+        connect(s_.subsonic, &SubsonicStore::selectedPlaylistChanged, this, changed);
+        connect(s_.subsonic, &SubsonicStore::libraryChanged, this, changed);
+        connect(s_.subsonic, &SubsonicStore::browseChanged, this, changed);
+        connect(s_.subsonic, &SubsonicStore::activeIdsChanged, this, changed);
+    }
+    connect(&s_.youtube, &YouTubeLibraryAccess::changed, this, changed);
+    connect(&s_.music, &MusicLibraryAccess::changed, this, changed);
+    connect(&s_.spotify, &SpotifyLibraryAccess::changed, this, changed);
+    connect(&s_.queue, &UpNextAccess::changed, this, changed);
+    if (s_.updater) {
+        connect(s_.updater, &UpdaterController::changed, this, changed);
+    }
+}
+
+// ---- lifecycle
+
+void LibraryPageModel::modeChanged()
+{
+    const bool shown = s_.panelState.mode() == PanelState::Mode::playlist && s_.panelState.isPanelVisible();
+    if (shown && !active_) {
+        enterPage();
+    } else if (!shown && active_) {
+        leavePage();
+    }
+}
+
+void LibraryPageModel::enterPage()
+{
+    active_ = true;
+    s_.favorites.triggerArtworkBackfill(QStringLiteral("playlist-view-appear"));
+    if (source() == PlaybackSource::music && s_.music.playlists().isEmpty()) {
+        s_.music.loadPlaylists();
+    }
+    consumeUpNextRequest();
+    lastOpenPlaylistID_ = selectedPlaylist() ? std::optional(selectedPlaylist()->id) : std::nullopt;
+    refresh();
+}
+
+void LibraryPageModel::leavePage()
+{
+    active_ = false;
+    // The page-local state lives while the page is on screen; nothing of it
+    // waits on the clock once the panel is off screen or in another mode.
+    serverSearchTask_.cancel();
+    globalSearchTask_.cancel();
+    onlineSearchTask_.cancel();
+    pagingTask_.cancel();
+    browseTask_.cancel();
+    accessTask_.cancel();
+    flashStop_.request_stop();
+    flashStop_ = std::stop_source();
+    flashing_.clear();
+    searchText_.clear();
+    serverMatches_.clear();
+    spotifySelection_ = SpotifySelection::none;
+    spotifyWebPlaylistID_.clear();
+    globalSearchText_.clear();
+    globalSearchResults_.clear();
+    globalOnlineResults_.clear();
+    globalSearchLoading_ = false;
+    globalSearchMessage_.reset();
+    globalOnlineLoading_ = false;
+    appleMusicPromptRequested_ = false;
+    dropTargetID_.clear();
+    upNextOpen_ = false;
+    pointerOverList_ = false;
+    for (KeyedListModel* m : {&libraryRows_, &trackRows_, &upNextRows_, &searchRows_, &browseRows_}) {
+        m->setRows({});
+    }
+    emit searchTextChanged();
+    emit globalSearchTextChanged();
+    emit pageChanged();
+}
+
+void LibraryPageModel::sourceChanged()
+{
+    setUpNextOpen(false);
+    if (source() == PlaybackSource::youtube) {
+        clearSelection();
+    }
+    scheduleRefresh();
+}
+
+void LibraryPageModel::consumeUpNextRequest()
+{
+    if (!s_.panelState.upNextRequested()) {
+        return;
+    }
+    s_.panelState.setUpNextRequested(false);
+    clearSelection();
+    setUpNextOpen(true);
+}
+
+void LibraryPageModel::setUpNextOpen(bool open)
+{
+    if (upNextOpen_ == open) {
+        return;
+    }
+    upNextOpen_ = open;
+    scheduleRefresh();
+}
+
+void LibraryPageModel::scheduleRefresh()
+{
+    if (!active_ || refreshQueued_) {
+        return;
+    }
+    refreshQueued_ = true;
+    onNextTurn(this, [this] {
+        refreshQueued_ = false;
+        if (active_) {
+            refresh();
+        }
+    });
+}
+
+// ---- reading the stores
+
+PlaybackSource LibraryPageModel::source() const
+{
+    return s_.settings.playbackSource();
+}
+
+bool LibraryPageModel::spotifyConnected() const
+{
+    return s_.spotify.connection() == SpotifyLibraryAccess::Connection::connected;
+}
+
+std::optional<Playlist> LibraryPageModel::selectedPlaylist() const
+{
+    std::optional<Playlist> open = storeSelection();
+    // The stores keep the list as it was opened; the favourites lists are
+    // read live, so a reorder or a new favourite shows at once.
+    if (open && (open->id == QLatin1String(P::youtubeFavoritesID) || open->id == QLatin1String(P::musicFavoritesID) ||
+                 open->id == QLatin1String(P::spotifyFavoritesID) ||
+                 open->id == QLatin1String(P::localFilesFavoritesID) ||
+                 (open->id == QLatin1String(P::musicAppFavoritesID) && source() == PlaybackSource::music))) {
+        if (auto live = libraryPlaylist(open->id)) {
+            return live;
+        }
+    }
+    return open;
+}
+
+std::optional<Playlist> LibraryPageModel::storeSelection() const
+{
+    switch (source()) {
+    case PlaybackSource::youtube:
+        return s_.youtube.selectedPlaylist();
+    case PlaybackSource::music:
+        return s_.music.selectedPlaylist();
+    case PlaybackSource::subsonic:
+        return s_.subsonic ? s_.subsonic->selectedPlaylist() : std::nullopt;
+    case PlaybackSource::localFiles:
+        return s_.localFiles.selectedPlaylist();
+    case PlaybackSource::spotify:
+        switch (spotifySelection_) {
+        case SpotifySelection::none:
+            return std::nullopt;
+        case SpotifySelection::favourites:
+            return s_.favorites.playlist(PlaybackSource::spotify);
+        case SpotifySelection::liked:
+            return s_.spotify.likedPlaylist();
+        case SpotifySelection::webPlaylist:
+            for (const auto& p : s_.spotify.playlists()) {
+                if (p.id == spotifyWebPlaylistID_) {
+                    return s_.spotify.playlistModel(p);
+                }
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<RecentTrack> LibraryPageModel::recentItems() const
+{
+    return P::recentItems(s_.recents.items(), source());
+}
+
+Playlist LibraryPageModel::favoritesPlaylist() const
+{
+    if (source() == PlaybackSource::subsonic) {
+        return s_.subsonic ? s_.subsonic->favoritesPlaylist()
+                           : placeholderPlaylist(QString::fromLatin1(P::subsonicFavoritesID),
+                                                 QStringLiteral("Favourites"), double(s_.clock.nowMs()) / 1000.0);
+    }
+    return s_.favorites.playlist(source());
+}
+
+P::StorePlaylistIDs LibraryPageModel::storePlaylistIDs() const
+{
+    P::StorePlaylistIDs ids;
+    for (const Playlist& p : s_.music.playlists()) {
+        ids.music.insert(p.id);
+    }
+    if (s_.subsonic) {
+        for (const Playlist& p : s_.subsonic->playlists()) {
+            ids.subsonic.insert(p.id);
+        }
+    }
+    for (const Playlist& p : s_.localFiles.playlists()) {
+        ids.localFiles.insert(p.id);
+    }
+    for (const Playlist& p : s_.youtube.playlists()) {
+        ids.youtube.insert(p.id);
+    }
+    return ids;
+}
+
+PlaybackSource LibraryPageModel::rowOrigin(const Playlist& playlist, const std::optional<Track>& track) const
+{
+    return P::rowOrigin(playlist.id, track, storePlaylistIDs(), source());
+}
+
+P::NowPlayingReading LibraryPageModel::nowPlayingReading() const
+{
+    P::NowPlayingReading in;
+    in.source = source();
+    in.url = s_.nowPlaying.displayState().url;
+    in.state = s_.nowPlaying.displayState().state;
+    // Each source's own run marks its rows and lists.
+    switch (in.source) {
+    case PlaybackSource::youtube:
+        in.activeTrackId = s_.youtube.activeTrackId();
+        in.activePlaylistId = s_.youtube.activePlaylistId();
+        in.queueSourcePlaylistId = s_.youtube.queueSourcePlaylistId();
+        break;
+    case PlaybackSource::music:
+        in.activeTrackId = s_.music.activeTrackId();
+        in.activePlaylistId = s_.music.activePlaylistId();
+        break;
+    case PlaybackSource::subsonic:
+        if (s_.subsonic) {
+            in.activeTrackId = s_.subsonic->activeTrackId();
+            in.activePlaylistId = s_.subsonic->activePlaylistId();
+        }
+        break;
+    case PlaybackSource::localFiles:
+        in.activeTrackId = s_.localFiles.activeTrackId();
+        in.activePlaylistId = s_.localFiles.activePlaylistId();
+        break;
+    case PlaybackSource::spotify:
+        break;
+    }
+    return in;
+}
+
+// ---- page and header
+
+bool LibraryPageModel::browsingSubsonic() const
+{
+    return source() == PlaybackSource::subsonic && s_.subsonic &&
+           s_.subsonic->browseLevel().kind != SubsonicStore::BrowseLevel::Kind::none;
+}
+
+P::Content LibraryPageModel::content() const
+{
+    return P::content({globalSearchText_, upNextOpen_, selectedPlaylist().has_value(), browsingSubsonic()});
+}
+
+QString LibraryPageModel::contentName() const
+{
+    static const char* const names[] = {"globalSearch", "upNext", "openPlaylist", "subsonicBrowse", "library"};
+    return QString::fromLatin1(names[int(content())]);
+}
+
+bool LibraryPageModel::showsSearchField() const
+{
+    const P::Content c = content();
+    return c == P::Content::library || c == P::Content::globalSearch;
+}
+
+QString LibraryPageModel::sourceName() const
+{
+    return toString(source());
+}
+
+bool LibraryPageModel::windowDragBlocked() const
+{
+    return pointerOverList_ && P::blocksWindowDrag(content());
+}
+
+void LibraryPageModel::setPointerOverList(bool over)
+{
+    if (pointerOverList_ != over) {
+        pointerOverList_ = over;
+        emit pageChanged();
+    }
+}
+
+bool LibraryPageModel::updateAvailable() const
+{
+    return s_.updater && s_.updater->updateAvailable();
+}
+
+QString LibraryPageModel::searchPlaceholder() const
+{
+    return GlobalSearchPolicy::placeholder(source(), spotifyConnected());
+}
+
+void LibraryPageModel::refresh()
+{
+    refreshHeader();
+    const std::optional<Playlist> open = selectedPlaylist();
+    const std::optional<QString> openID = open ? std::optional(open->id) : std::nullopt;
+    if (openID != lastOpenPlaylistID_) {
+        openPlaylistChangedTo(openID);
+    }
+    const P::Content c = content();
+    // Only the shown content's rows are kept: the others are empty, so a
+    // hidden list costs nothing to keep current.
+    if (c == P::Content::library) {
+        refreshLibrary();
+    } else {
+        libraryRows_.setRows({});
+    }
+    if (c == P::Content::openPlaylist) {
+        refreshOpenPlaylist();
+    } else {
+        trackRows_.setRows({});
+        pagingTask_.cancel();
+    }
+    if (c == P::Content::upNext) {
+        refreshUpNext();
+    } else {
+        upNextRows_.setRows({});
+    }
+    if (c == P::Content::globalSearch) {
+        refreshSearchPane();
+    } else {
+        searchRows_.setRows({});
+    }
+    if (c == P::Content::subsonicBrowse) {
+        refreshBrowse();
+    } else {
+        browseRows_.setRows({});
+    }
+    emit pageChanged();
+    emit libraryChanged();
+    emit browseChanged();
+    emit searchChanged();
+}
+
+void LibraryPageModel::refreshHeader()
+{
+    P::HeaderInputs in;
+    in.source = source();
+    in.upNextOpen = upNextOpen_;
+    if (const auto open = selectedPlaylist()) {
+        in.openPlaylistTitle = open->title;
+    }
+    if (in.source == PlaybackSource::subsonic && s_.subsonic) {
+        const auto& level = s_.subsonic->browseLevel();
+        in.browsingSubsonic = level.kind != SubsonicStore::BrowseLevel::Kind::none;
+        in.browseTitle = L::browseTitle(in.source, level.kind == SubsonicStore::BrowseLevel::Kind::artists,
+                                        level.kind == SubsonicStore::BrowseLevel::Kind::albums, level.artistName);
+    }
+    if (upNextOpen_) {
+        const QueueSnapshot snapshot = s_.queue.snapshot();
+        in.queueCanClear = snapshot.capabilities().canClear;
+        in.queueItemCount = int(snapshot.items().size());
+    }
+    in.youtubeSignedIn = s_.youtube.isSignedIn();
+    in.pinned = s_.panelState.isPinned();
+    in.recentsEnabled = s_.recents.isEnabled();
+    in.updateAvailable = updateAvailable();
+    const P::Header next = P::header(in);
+    if (!(next == header_)) {
+        header_ = next;
+        emit headerChanged();
+    }
+}
+
+void LibraryPageModel::openPlaylistChangedTo(const std::optional<QString>& id)
+{
+    lastOpenPlaylistID_ = id;
+    // A filter and its server matches belong to the list they were typed for.
+    serverSearchTask_.cancel();
+    if (!searchText_.isEmpty()) {
+        searchText_.clear();
+        emit searchTextChanged();
+    }
+    serverMatches_.clear();
+    dropTargetID_.clear();
+    if (id && (*id == QLatin1String(P::youtubeFavoritesID) || *id == QLatin1String(P::musicFavoritesID) ||
+               *id == QLatin1String(P::musicAppFavoritesID))) {
+        s_.favorites.triggerArtworkBackfill(QStringLiteral("favorites-selected"));
+    }
+}
+
+// ---- rows
+
+KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& track) const
+{
+    KeyedListModel::Row row = emptyRow(key, QStringLiteral("track"));
+    const TrackRowPolicy::Display display = TrackRowPolicy::derivedDisplay(track, std::nullopt, {});
+    row[rTitle] = display.displayTitle.isEmpty() ? QStringLiteral("Untitled") : display.displayTitle;
+    row[rArtURL] = display.artURL;
+    row[rThumbScale] = TrackRowPolicy::thumbScale(display.artURL);
+    row[rRemoveSymbol] = QStringLiteral("heart.slash");
+    row[rRemoveLabel] = QStringLiteral("Remove from Favourites");
+    row[rTrailing] = TrackRowPolicy::trailingReservation(false, false);
+    row[rFlashing] = flashing_.contains(key);
+    return row;
+}
+
+std::optional<Playlist> LibraryPageModel::libraryPlaylist(const QString& id) const
+{
+    const double now = double(s_.clock.nowMs()) / 1000.0;
+    const PlaybackSource src = source();
+    if (src == PlaybackSource::music) {
+        if (id == QLatin1String(P::musicAppFavoritesID)) {
+            Playlist system = placeholderPlaylist(id, QStringLiteral("Favourites"), now);
+            for (const Playlist& p : s_.music.playlists()) {
+                if (p.id == id) {
+                    system = p;
+                    break;
+                }
+            }
+            return P::mergedMusicFavorites(system, s_.favorites.playlist(PlaybackSource::music));
+        }
+        if (id == QLatin1String(P::musicLibraryID)) {
+            for (const Playlist& p : s_.music.playlists()) {
+                if (p.id == id) {
+                    return p;
+                }
+            }
+            return placeholderPlaylist(id, QStringLiteral("Library"), now);
+        }
+    }
+    if (src == PlaybackSource::spotify) {
+        if (id == QLatin1String(P::spotifyFavoritesID)) {
+            return s_.favorites.playlist(PlaybackSource::spotify);
+        }
+        if (id == QLatin1String(P::spotifyLikedID)) {
+            return s_.spotify.likedPlaylist();
+        }
+        const QString prefix = QString::fromLatin1(P::spotifyWebPlaylistPrefix);
+        for (const auto& p : s_.spotify.playlists()) {
+            if (prefix + p.id == id) {
+                Playlist row;
+                row.id = id;
+                row.title = p.name;
+                row.thumbnailURL = p.imageURL;
+                row.fetchedAt = now;
+                return row;
+            }
+        }
+        return std::nullopt;
+    }
+    if (id == favoritesPlaylist().id) {
+        return favoritesPlaylist();
+    }
+    const QList<Playlist> lists = src == PlaybackSource::youtube    ? s_.youtube.playlists()
+                                  : src == PlaybackSource::music    ? s_.music.playlists()
+                                  : src == PlaybackSource::subsonic ? (s_.subsonic ? s_.subsonic->playlists()
+                                                                                   : QList<Playlist>())
+                                                                    : s_.localFiles.playlists();
+    for (const Playlist& p : lists) {
+        if (p.id == id) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+KeyedListModel::Row LibraryPageModel::playlistRow(const L::Row& r, const Playlist& playlist) const
+{
+    KeyedListModel::Row row = emptyRow(r.key, QStringLiteral("playlist"));
+    const bool isMusic = source() == PlaybackSource::music;
+    const P::Tile tile = P::playlistTile(playlist, isMusic);
+    row[rPlaylistID] = playlist.id;
+    row[rTitle] = P::playlistTitle(playlist);
+    row[rTileSymbol] = tile.symbol;
+    row[rTileOpacity] = tile.symbolOpacity;
+    row[rArtURL] = tile.artworkURL;
+    row[rTrailing] = r.trailing;
+    row[rHasControls] = r.controls != L::PlayControls::none;
+
+    const P::NowPlayingReading np = nowPlayingReading();
+    bool playing = false;
+    bool showStop = false;
+    if (r.controls == L::PlayControls::spotifyList) {
+        playing = P::playlistContainsNowPlaying(np, playlist) && np.state == QLatin1String("playing");
+        const bool usable = !playlist.items.isEmpty() &&
+                            !(source() == PlaybackSource::spotify && s_.spotify.isTransportUnavailable());
+        row[rControlsEnabled] = usable;
+        row[rControlsOpacity] = playlist.items.isEmpty() ? 0.35 : 1.0;
+    } else if (r.controls != L::PlayControls::none) {
+        const bool explicitly = P::playlistExplicitlyActive(np, playlist.id);
+        playing = P::shouldToggleTransport(np, explicitly);
+        showStop = explicitly;
+    }
+    row[rActive] = showStop;
+    row[rShowStop] = showStop;
+    row[rButtonSymbol] = playing ? QStringLiteral("pause") : QStringLiteral("play");
+    row[rButtonHelp] = playing ? QStringLiteral("Pause playlist") : QStringLiteral("Play playlist");
+    return row;
+}
+
+void LibraryPageModel::refreshLibrary()
+{
+    const PlaybackSource src = source();
+    recentItems_ = recentItems();
+    L::Inputs in;
+    in.source = src;
+    in.musicStatus = s_.music.status();
+    in.canOpenMusicPrivacy = s_.music.canOpenPrivacySettings();
+    in.upcomingCount = s_.queue.upcomingCount();
+    in.recentsEnabled = s_.recents.isEnabled();
+    in.recentCount = int(recentItems_.size());
+    in.youtubeSignedIn = s_.youtube.isSignedIn();
+    in.authError = s_.youtube.authError();
+    in.youtubeLoading = s_.youtube.isLoading();
+    in.musicLibraryLoading = s_.music.isLibraryLoading();
+    const Playlist favourites = src == PlaybackSource::music
+                                    ? *libraryPlaylist(QString::fromLatin1(P::musicAppFavoritesID))
+                                    : favoritesPlaylist();
+    in.favouritesCount = int(favourites.items.size());
+    in.favouritesID = favourites.id;
+    const QList<Playlist> lists = src == PlaybackSource::youtube    ? s_.youtube.playlists()
+                                  : src == PlaybackSource::music    ? s_.music.playlists()
+                                  : src == PlaybackSource::subsonic ? (s_.subsonic ? s_.subsonic->playlists()
+                                                                                   : QList<Playlist>())
+                                  : src == PlaybackSource::localFiles ? s_.localFiles.playlists()
+                                                                      : QList<Playlist>();
+    for (const Playlist& p : lists) {
+        in.playlistIDs.append(p.id);
+    }
+    in.spotify = s_.spotify.connection();
+    in.spotifyRateLimited = s_.spotify.isRateLimited();
+    in.spotifyLibraryError = s_.spotify.libraryErrorMessage();
+    in.spotifyAuthMessage = s_.spotify.lastAuthMessage();
+    in.spotifyLikedLoading = s_.spotify.likedLoading();
+    in.spotifyPlaylistsLoading = s_.spotify.playlistsLoading();
+    for (const auto& p : s_.spotify.playlists()) {
+        in.spotifyPlaylists.append({p.id, p.name, p.ownedByUser || p.collaborative});
+    }
+
+    const bool spotifyBlocked = src == PlaybackSource::spotify && s_.spotify.isTransportUnavailable();
+    QList<KeyedListModel::Row> out;
+    for (const L::Row& r : L::rows(in)) {
+        if (r.kind == L::RowKind::playlist) {
+            if (const auto p = libraryPlaylist(r.playlistID)) {
+                out.append(playlistRow(r, *p));
+            }
+            continue;
+        }
+        if (r.kind == L::RowKind::recent) {
+            const RecentTrack& recent = recentItems_[r.index];
+            const PlaybackSource origin = P::recentOrigin(recent);
+            Track t = P::recentAsTrack(recent, origin);
+            // The row shows the entry as it was recorded.
+            t.id = recent.id;
+            t.videoID = recent.videoID;
+            t.sourceURL.clear();
+            KeyedListModel::Row row = trackRow(r.key, t);
+            row[rKind] = QStringLiteral("recent");
+            row[rCount] = r.index;
+            row[rCanQueue] = s_.queue.canEnqueue(origin);
+            row[rTrailing] = TrackRowPolicy::trailingReservation(false, row[rCanQueue].toBool());
+            row[rRowEnabled] = !spotifyBlocked;
+            out.append(row);
+            continue;
+        }
+        KeyedListModel::Row row = emptyRow(r.key, kindName(r.kind));
+        row[rText] = r.text;
+        row[rStyle] = styleName(r.style);
+        row[rSpinner] = r.spinner;
+        row[rClearButton] = r.clearButton;
+        row[rCount] = r.count;
+        row[rPlaylistID] = r.playlistID;
+        out.append(row);
+    }
+    libraryRows_.setRows(std::move(out));
+
+    const std::optional<Track> next = in.upcomingCount > 0 ? s_.queue.peekNextTrack() : std::nullopt;
+    nextTitle_ = next ? TitleCleaner::clean(next->title) : QString();
+    nextArtURL_ = next ? (next->artworkURL.isEmpty() ? next->thumbnailURL : next->artworkURL) : QString();
+}
+
+bool LibraryPageModel::youtubeLoading() const
+{
+    return s_.youtube.isLoading();
+}
+
+void LibraryPageModel::setDropTargetID(const QString& id)
+{
+    if (dropTargetID_ != id) {
+        dropTargetID_ = id;
+        emit dropTargetChanged();
+    }
+}
+
+bool LibraryPageModel::browseLoading() const
+{
+    return s_.subsonic && s_.subsonic->browseLoading();
+}
+
+QString LibraryPageModel::browseEmptyText() const
+{
+    if (!s_.subsonic || s_.subsonic->browseLoading()) {
+        return {};
+    }
+    const auto& level = s_.subsonic->browseLevel();
+    if (level.kind == SubsonicStore::BrowseLevel::Kind::artists && s_.subsonic->browseArtists().isEmpty()) {
+        return L::browseEmptyText(false);
+    }
+    if (level.kind == SubsonicStore::BrowseLevel::Kind::albums && s_.subsonic->browseAlbums().isEmpty()) {
+        return L::browseEmptyText(true);
+    }
+    return {};
+}
+
+void LibraryPageModel::refreshBrowse()
+{
+    QList<KeyedListModel::Row> out;
+    if (s_.subsonic) {
+        const auto& level = s_.subsonic->browseLevel();
+        if (level.kind == SubsonicStore::BrowseLevel::Kind::artists) {
+            for (const SubsonicArtistSummary& a : s_.subsonic->browseArtists()) {
+                KeyedListModel::Row row = emptyRow(QStringLiteral("artist-") + a.id, QStringLiteral("artist"));
+                row[rTitle] = L::artistTitle(a.name);
+                row[rTileSymbol] = QStringLiteral("music.mic");
+                out.append(row);
+            }
+        } else if (level.kind == SubsonicStore::BrowseLevel::Kind::albums) {
+            for (const SubsonicAlbumSummary& a : s_.subsonic->browseAlbums()) {
+                KeyedListModel::Row row = emptyRow(QStringLiteral("album-") + a.id, QStringLiteral("album"));
+                row[rTitle] = L::albumTitle(a.name, a.title);
+                row[rTileSymbol] = QStringLiteral("square.stack");
+                out.append(row);
+            }
+        }
+    }
+    browseRows_.setRows(std::move(out));
+}
+
+} // namespace larkspin

@@ -1,0 +1,579 @@
+#include "ui/librarypage/LibraryPagePolicy.h"
+
+#include "core/Normalizer.h"
+
+#include <QStringView>
+
+namespace larkspin::LibraryPagePolicy {
+namespace {
+
+QString lit(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+bool startsWith(const QString& text, const char* prefix)
+{
+    return text.startsWith(QLatin1String(prefix));
+}
+
+QString dropPrefix(const QString& text, const char* prefix)
+{
+    return startsWith(text, prefix) ? text.mid(qsizetype(qstrlen(prefix))) : text;
+}
+
+// The Music persistent ID as 16 lower-case hex digits, or empty when the text is none.
+QString musicPersistentID(const QString& text)
+{
+    const QString id = Normalizer::normalizeMusicPersistentID(text);
+    if (id.size() != 16) {
+        return {};
+    }
+    for (const QChar c : id) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')))) {
+            return {};
+        }
+    }
+    return id;
+}
+
+bool isMusicFavouritesName(const QString& id)
+{
+    return id == lit(musicAppFavoritesID) || id == lit(musicFavoritesID);
+}
+
+} // namespace
+
+// ---- content
+
+bool globalSearchActive(const ContentInputs& in)
+{
+    return !in.hasOpenPlaylist && !in.browsingSubsonic && !in.upNextOpen && !in.globalSearchText.trimmed().isEmpty();
+}
+
+Content content(const ContentInputs& in)
+{
+    if (globalSearchActive(in)) {
+        return Content::globalSearch;
+    }
+    if (in.upNextOpen) {
+        return Content::upNext;
+    }
+    if (in.hasOpenPlaylist) {
+        return Content::openPlaylist;
+    }
+    if (in.browsingSubsonic) {
+        return Content::subsonicBrowse;
+    }
+    return Content::library;
+}
+
+bool showsGlobalSearchField(const ContentInputs& in)
+{
+    return !in.hasOpenPlaylist && !in.browsingSubsonic && !in.upNextOpen;
+}
+
+bool blocksWindowDrag(Content c)
+{
+    return c == Content::library || c == Content::openPlaylist || c == Content::upNext;
+}
+
+// ---- header
+
+Header header(const HeaderInputs& in)
+{
+    Header h;
+    h.back = in.openPlaylistTitle.has_value() || in.browsingSubsonic || in.upNextOpen;
+    if (in.upNextOpen) {
+        h.title = QStringLiteral("Up Next");
+    } else if (in.openPlaylistTitle) {
+        h.title = *in.openPlaylistTitle;
+    } else if (in.browseTitle) {
+        h.title = *in.browseTitle;
+    } else {
+        h.title = QStringLiteral("Playlist");
+    }
+    h.clearUpNext = in.upNextOpen && in.queueCanClear && in.queueItemCount > 0;
+    h.musicRefresh = in.source == PlaybackSource::music;
+    h.youtubeRefresh = in.source != PlaybackSource::music && in.youtubeSignedIn;
+    h.pinSymbol = in.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
+    h.pinHelp = in.pinned ? QStringLiteral("Unpin panel") : QStringLiteral("Pin panel");
+    h.recentSymbol = in.recentsEnabled ? QStringLiteral("clock.arrow.circlepath") : QStringLiteral("clock.badge.xmark");
+    h.recentHelp = in.recentsEnabled ? QStringLiteral("Disable recent history") : QStringLiteral("Enable recent history");
+    h.settingsHelp = in.updateAvailable ? QStringLiteral("Open settings. An update is available")
+                                        : QStringLiteral("Open settings");
+    return h;
+}
+
+BackAction backAction(bool upNextOpen, bool hasOpenPlaylist, bool browsingSubsonic)
+{
+    if (upNextOpen) {
+        return BackAction::closeUpNext;
+    }
+    if (hasOpenPlaylist) {
+        return BackAction::closePlaylist;
+    }
+    return browsingSubsonic ? BackAction::browseBack : BackAction::none;
+}
+
+// ---- origin
+
+PlaybackSource rowOrigin(const QString& playlistID, const std::optional<Track>& track, const StorePlaylistIDs& stores,
+                         PlaybackSource active)
+{
+    if (track) {
+        if (startsWith(track->videoID, "spotify:") || startsWith(track->id, "spotify:")) {
+            return PlaybackSource::spotify;
+        }
+        if (startsWith(track->videoID, "music:") || startsWith(track->id, "music:")) {
+            return PlaybackSource::music;
+        }
+    }
+    if (playlistID == lit(youtubeFavoritesID)) {
+        return PlaybackSource::youtube;
+    }
+    if (isMusicFavouritesName(playlistID) || playlistID == lit(musicLibraryID)) {
+        return PlaybackSource::music;
+    }
+    if (playlistID == lit(spotifyFavoritesID)) {
+        return PlaybackSource::spotify;
+    }
+    if (playlistID == lit(localFilesFavoritesID)) {
+        return PlaybackSource::localFiles;
+    }
+    if (track && startsWith(track->videoID, "localfile:")) {
+        return PlaybackSource::localFiles;
+    }
+    if (stores.music.contains(playlistID)) {
+        return PlaybackSource::music;
+    }
+    if (stores.subsonic.contains(playlistID)) {
+        return PlaybackSource::subsonic;
+    }
+    if (stores.localFiles.contains(playlistID)) {
+        return PlaybackSource::localFiles;
+    }
+    if (stores.youtube.contains(playlistID)) {
+        return PlaybackSource::youtube;
+    }
+    return active;
+}
+
+// ---- playing rules
+
+std::optional<QString> nowPlayingID(const NowPlayingReading& in)
+{
+    const QString& url = in.url;
+    switch (in.source) {
+    case PlaybackSource::music:
+        return Normalizer::extractMusicID(url);
+    case PlaybackSource::subsonic:
+        if (startsWith(url, "subsonic:")) {
+            return url.mid(9);
+        }
+        if (startsWith(url, "navidrome:")) {
+            return url.mid(10);
+        }
+        return std::nullopt;
+    case PlaybackSource::spotify:
+        return startsWith(url, "spotify:") ? std::optional(url) : std::nullopt;
+    case PlaybackSource::localFiles:
+        return startsWith(url, "localfile:") ? std::optional(url.mid(10)) : std::nullopt;
+    case PlaybackSource::youtube:
+        return Normalizer::extractVideoID(url);
+    }
+    return std::nullopt;
+}
+
+QString normalizedTrackID(PlaybackSource source, const Track& track)
+{
+    if (source == PlaybackSource::music) {
+        if (auto id = Normalizer::extractMusicID(track.sourceURL); id && !id->isEmpty()) {
+            return *id;
+        }
+        return dropPrefix(track.videoID.trimmed(), "music:");
+    }
+    if (!track.sourceURL.isEmpty()) {
+        if (auto id = Normalizer::extractVideoID(track.sourceURL)) {
+            return *id;
+        }
+    }
+    if (!track.videoID.isEmpty()) {
+        if (auto id = Normalizer::extractVideoID(track.videoID)) {
+            return *id;
+        }
+    }
+    return track.videoID.trimmed();
+}
+
+std::optional<QString> normalizedActiveTrackID(const NowPlayingReading& in)
+{
+    if (in.source == PlaybackSource::spotify || !in.activeTrackId) {
+        return std::nullopt;
+    }
+    QString id = in.activeTrackId->trimmed();
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    if (in.source == PlaybackSource::music) {
+        id = dropPrefix(id, "music:");
+    }
+    return id;
+}
+
+bool isTrackActive(const NowPlayingReading& in, const Track& track)
+{
+    const QString t = normalizedTrackID(in.source, track);
+    if (const auto a = normalizedActiveTrackID(in); a && !a->isEmpty()) {
+        if (*a == t || *a == track.id || *a == track.videoID) {
+            return true;
+        }
+    }
+    const auto n = nowPlayingID(in);
+    return n && !n->isEmpty() && *n == t;
+}
+
+bool isTrackPlaying(const NowPlayingReading& in, const Track& track)
+{
+    return in.state == QLatin1String("playing") && isTrackActive(in, track);
+}
+
+bool playlistContainsNowPlaying(const NowPlayingReading& in, const Playlist& playlist)
+{
+    const auto n = nowPlayingID(in);
+    if (!n || n->isEmpty()) {
+        return false;
+    }
+    for (const Track& item : playlist.items) {
+        if (normalizedTrackID(in.source, item) == *n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool playlistExplicitlyActive(const NowPlayingReading& in, const QString& playlistID)
+{
+    if (!in.activePlaylistId) {
+        return false;
+    }
+    if (in.source == PlaybackSource::music && isMusicFavouritesName(playlistID)) {
+        return isMusicFavouritesName(*in.activePlaylistId);
+    }
+    if (in.source == PlaybackSource::youtube && in.queueSourcePlaylistId && *in.queueSourcePlaylistId == playlistID) {
+        return true;
+    }
+    return *in.activePlaylistId == playlistID;
+}
+
+bool shouldToggleTransport(const NowPlayingReading& in, bool explicitlyActive)
+{
+    return in.source != PlaybackSource::spotify && explicitlyActive && in.state == QLatin1String("playing");
+}
+
+bool recentBelongsTo(const RecentTrack& recent, PlaybackSource source)
+{
+    const QString word = recent.source.value_or(QString());
+    const QString& v = recent.videoID;
+    switch (source) {
+    case PlaybackSource::music: {
+        if (word == QLatin1String("music") || startsWith(v, "music:")) {
+            return true;
+        }
+        const QString url = recent.url.trimmed();
+        return startsWith(url, "music:") && !musicPersistentID(url.mid(6)).isEmpty();
+    }
+    case PlaybackSource::subsonic:
+        return word == QLatin1String("subsonic") || word == QLatin1String("navidrome") || startsWith(v, "subsonic:") ||
+               startsWith(v, "navidrome:");
+    case PlaybackSource::spotify:
+        return word == QLatin1String("spotify") || startsWith(v, "spotify:");
+    case PlaybackSource::localFiles:
+        return word == QLatin1String("local_files") || startsWith(v, "localfile:");
+    case PlaybackSource::youtube:
+        if (word == QLatin1String("youtube")) {
+            return true;
+        }
+        // An entry another source claims (by its word, its reference or a
+        // Music address) is that source's, never also YouTube's.
+        if (word == QLatin1String("subsonic") || word == QLatin1String("navidrome") || word == QLatin1String("spotify") ||
+            word == QLatin1String("local_files") || word == QLatin1String("music")) {
+            return false;
+        }
+        for (const char* prefix : {"localfile:", "music:", "subsonic:", "navidrome:", "spotify:"}) {
+            if (startsWith(v, prefix)) {
+                return false;
+            }
+        }
+        return !startsWith(recent.url.trimmed(), "music:");
+    }
+    return false;
+}
+
+QList<RecentTrack> recentItems(const QList<RecentTrack>& all, PlaybackSource source)
+{
+    QList<RecentTrack> out;
+    for (const RecentTrack& r : all) {
+        if (recentBelongsTo(r, source)) {
+            out.append(r);
+        }
+    }
+    return out;
+}
+
+// ---- playlist rows
+
+Tile playlistTile(const Playlist& playlist, bool isMusic)
+{
+    Tile tile;
+    const QString& id = playlist.id;
+    if (id == lit(musicLibraryID) && isMusic) {
+        tile.symbol = QStringLiteral("music.note.list");
+        tile.symbolOpacity = 0.75;
+        return tile;
+    }
+    if (id == lit(youtubeFavoritesID) || isMusicFavouritesName(id) || id == lit(spotifyFavoritesID)) {
+        tile.symbol = QStringLiteral("heart.fill");
+    } else if (id == QLatin1String("yt-liked")) {
+        tile.symbol = QStringLiteral("hand.thumbsup.fill");
+    } else if (startsWith(id, "yt-chart-")) {
+        tile.symbol = QStringLiteral("chart.bar.fill");
+    }
+    if (!tile.symbol.isEmpty()) {
+        tile.symbolOpacity = 0.8;
+        return tile;
+    }
+    if (!playlist.thumbnailURL.isEmpty()) {
+        tile.artworkURL = playlist.thumbnailURL;
+    } else if (!playlist.items.isEmpty()) {
+        tile.artworkURL = playlist.items.first().artworkURL;
+    }
+    return tile;
+}
+
+QString playlistTitle(const Playlist& playlist)
+{
+    return playlist.title.isEmpty() ? QStringLiteral("Untitled") : playlist.title;
+}
+
+// ---- entries
+
+QString TrackEntry::id() const
+{
+    return QString::number(index) + QLatin1Char('-') + track.id + QLatin1Char('-') + track.videoID;
+}
+
+bool hidesRemovedFavourites(const QString& playlistID)
+{
+    return playlistID == lit(youtubeFavoritesID) || isMusicFavouritesName(playlistID);
+}
+
+bool isFavouritesList(const QString& playlistID)
+{
+    return hidesRemovedFavourites(playlistID) || playlistID == lit(spotifyFavoritesID);
+}
+
+QList<TrackEntry> filteredTrackEntries(const Playlist& playlist, const QString& searchText,
+                                       const QList<Track>& serverMatches, const QSet<QString>& sessionRemovedIDs)
+{
+    const QString query = searchText.trimmed();
+    const bool hideRemoved = hidesRemovedFavourites(playlist.id) && !sessionRemovedIDs.isEmpty();
+    QList<TrackEntry> out;
+    out.reserve(playlist.items.size());
+    for (int i = 0; i < playlist.items.size(); ++i) {
+        const Track& t = playlist.items[i];
+        if (hideRemoved &&
+            (sessionRemovedIDs.contains(t.id.toLower()) || sessionRemovedIDs.contains(t.videoID.toLower()))) {
+            continue;
+        }
+        if (query.isEmpty() || t.title.contains(query, Qt::CaseInsensitive) ||
+            t.artist.contains(query, Qt::CaseInsensitive)) {
+            out.append(TrackEntry{t, i});
+        }
+    }
+    if (query.isEmpty() || serverMatches.isEmpty()) {
+        return out;
+    }
+    QSet<QString> seen;
+    for (const TrackEntry& e : out) {
+        seen.insert(e.track.id);
+    }
+    // Past every position of the list, so a match never shares an index with
+    // an item (removed favourites included) and a click can tell them apart.
+    int next = int(playlist.items.size());
+    for (const Track& t : serverMatches) {
+        if (t.id.isEmpty() || seen.contains(t.id)) {
+            continue;
+        }
+        seen.insert(t.id);
+        out.append(TrackEntry{t, next++});
+    }
+    return out;
+}
+
+bool canReorder(const QString& playlistID, const QString& searchText, PlaybackSource source)
+{
+    if (isFavouritesList(playlistID)) {
+        return true;
+    }
+    return searchText.isEmpty() && playlistID != lit(musicLibraryID) &&
+           (source == PlaybackSource::youtube || source == PlaybackSource::music);
+}
+
+QString emptyText(const QString& playlistID, const QString& searchText)
+{
+    if (searchText.isEmpty() && playlistID == lit(subsonicFavoritesID)) {
+        return QStringLiteral("No starred songs on your server yet");
+    }
+    if (searchText.isEmpty() && isFavouritesList(playlistID)) {
+        return QStringLiteral("No favourites yet");
+    }
+    return QStringLiteral("No tracks");
+}
+
+std::optional<QStringList> reorderedTrackIDs(const Playlist& playlist, const QString& draggedID,
+                                             const QString& beforeID)
+{
+    QStringList ids;
+    ids.reserve(playlist.items.size());
+    for (const Track& t : playlist.items) {
+        ids.append(t.id);
+    }
+    const qsizetype from = ids.indexOf(draggedID);
+    if (from < 0) {
+        return std::nullopt;
+    }
+    ids.removeAt(from);
+    const qsizetype to = ids.indexOf(beforeID);
+    if (to < 0) {
+        return std::nullopt;
+    }
+    ids.insert(to, draggedID);
+    return ids;
+}
+
+bool runsServerSearch(PlaybackSource source, const QString& text)
+{
+    return source == PlaybackSource::subsonic && text.trimmed().size() >= 2;
+}
+
+bool showsSubsonicPaging(PlaybackSource source, bool libraryHasMore, const QString& searchText)
+{
+    return source == PlaybackSource::subsonic && libraryHasMore && searchText.trimmed().isEmpty();
+}
+
+bool showsSubsonicTruncationNote(PlaybackSource source, bool libraryTruncated, bool libraryHasMore,
+                                 const QString& searchText)
+{
+    return source == PlaybackSource::subsonic && libraryTruncated && !libraryHasMore && searchText.trimmed().isEmpty();
+}
+
+QString truncationNote(int shownEntries)
+{
+    return QString::number(shownEntries) + QStringLiteral(" loaded. Search reaches everything on your server.");
+}
+
+// ---- favourites and recents
+
+QString favouritesPlaylistID(PlaybackSource source)
+{
+    switch (source) {
+    case PlaybackSource::youtube:
+        return lit(youtubeFavoritesID);
+    case PlaybackSource::music:
+        return lit(musicFavoritesID);
+    case PlaybackSource::subsonic:
+        return lit(subsonicFavoritesID);
+    case PlaybackSource::spotify:
+        return lit(spotifyFavoritesID);
+    case PlaybackSource::localFiles:
+        return lit(localFilesFavoritesID);
+    }
+    return {};
+}
+
+Playlist mergedMusicFavorites(const Playlist& systemFavorites, const Playlist& localFavorites)
+{
+    Playlist out;
+    out.id = lit(musicAppFavoritesID);
+    out.title = QStringLiteral("Favourites");
+    out.fetchedAt = std::max(systemFavorites.fetchedAt, localFavorites.fetchedAt);
+    if (!systemFavorites.items.isEmpty()) {
+        out.items = systemFavorites.items;
+    } else {
+        QSet<QString> seen;
+        for (const Track& t : localFavorites.items) {
+            const QString persistent = musicPersistentID(dropPrefix(t.videoID.trimmed(), "music:"));
+            const QString key = !persistent.isEmpty() ? QStringLiteral("id:") + persistent
+                                     : QStringLiteral("meta:") + t.title.toLower() + QLatin1Char('|') +
+                                           t.artist.toLower();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                out.items.append(t);
+            }
+        }
+    }
+    if (!out.items.isEmpty()) {
+        const Track& first = out.items.first();
+        out.thumbnailURL = !first.artworkURL.isEmpty() ? first.artworkURL : first.thumbnailURL;
+    }
+    return out;
+}
+
+PlaybackSource recentOrigin(const RecentTrack& recent)
+{
+    const QString word = recent.source.value_or(QString());
+    if (word == QLatin1String("spotify") || startsWith(recent.videoID, "spotify:")) {
+        return PlaybackSource::spotify;
+    }
+    if (word == QLatin1String("music") || startsWith(recent.videoID, "music:") || startsWith(recent.url, "music:")) {
+        return PlaybackSource::music;
+    }
+    if (word == QLatin1String("subsonic") || word == QLatin1String("navidrome") ||
+        startsWith(recent.videoID, "subsonic:") || startsWith(recent.videoID, "navidrome:")) {
+        return PlaybackSource::subsonic;
+    }
+    if (word == QLatin1String("local_files") || startsWith(recent.videoID, "localfile:")) {
+        return PlaybackSource::localFiles;
+    }
+    return PlaybackSource::youtube;
+}
+
+Track recentAsTrack(const RecentTrack& recent, PlaybackSource origin)
+{
+    QString stripped = recent.videoID;
+    switch (origin) {
+    case PlaybackSource::music:
+        stripped = dropPrefix(stripped, "music:");
+        break;
+    case PlaybackSource::subsonic:
+        stripped = startsWith(stripped, "subsonic:") ? stripped.mid(9) : dropPrefix(stripped, "navidrome:");
+        break;
+    case PlaybackSource::localFiles:
+        stripped = dropPrefix(stripped, "localfile:");
+        break;
+    case PlaybackSource::youtube:
+    case PlaybackSource::spotify:
+        break;
+    }
+    Track t;
+    if (origin == PlaybackSource::spotify) {
+        t.id = recent.videoID;
+    } else {
+        t.id = !stripped.isEmpty() ? stripped : recent.id;
+    }
+    t.title = recent.title;
+    t.artist = recent.artist;
+    t.thumbnailURL = recent.thumbnailURL;
+    t.artworkURL = recent.artworkURL;
+    t.videoID = stripped;
+    t.sourceURL = recent.url;
+    return t;
+}
+
+QString indexText(std::optional<int> index)
+{
+    return QString::number(index.value_or(-1));
+}
+
+} // namespace larkspin::LibraryPagePolicy

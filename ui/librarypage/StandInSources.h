@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/librarypage/LibraryPageSources.h"
+
+namespace larkspin {
+
+// The Music app and Apple Music where the system has neither: access reads
+// as restricted with no privacy settings to open, so the page shows its
+// authorisation line and nothing to act on; nothing is listed or played.
+class UnavailableMusicLibrary final : public MusicLibraryAccess {
+    Q_OBJECT
+public:
+    using MusicLibraryAccess::MusicLibraryAccess;
+
+    AppleMusicStatus status() const override { return AppleMusicStatus::restricted; }
+    std::optional<bool> canPlayCatalogContent() const override { return false; }
+    bool canOpenPrivacySettings() const override { return false; }
+    void openPrivacySettings() override {}
+    QCoro::Task<bool> requestAuthorization(QString) override { co_return false; }
+    QCoro::Task<> refreshSubscription() override { co_return; }
+    QList<Playlist> playlists() const override { return {}; }
+    std::optional<Playlist> selectedPlaylist() const override { return std::nullopt; }
+    void select(const Playlist&) override {}
+    void clearSelection() override {}
+    bool isLoading() const override { return false; }
+    bool isLibraryLoading() const override { return false; }
+    std::optional<QString> activeTrackId() const override { return std::nullopt; }
+    std::optional<QString> activePlaylistId() const override { return std::nullopt; }
+    void loadPlaylists() override {}
+    void setCustomPlaylist(const Playlist&) override {}
+    void play(const Track&, const Playlist&, std::optional<int>) override {}
+    void playPlaylist(const Playlist&) override {}
+    void applyUserReorder(const QString&, const QStringList&) override {}
+    void deactivatePlayback(const QString&) override {}
+    QCoro::Task<LibrarySearch> searchLibrary(QString) override { co_return LibrarySearch{}; }
+    QCoro::Task<CatalogueSearch> searchCatalog(QString, int, QList<Track>) override
+    {
+        co_return CatalogueSearch{{}, QStringLiteral("Apple Music catalogue search is not enabled for this build.")};
+    }
+    QCoro::Task<std::optional<QString>> playRow(Track, QList<Track>) override
+    {
+        co_return QStringLiteral("Apple Music could not start that song. Details are in the log.");
+    }
+};
+
+} // namespace larkspin

@@ -1,0 +1,219 @@
+#include "ui/librarypage/TrackRowPolicy.h"
+
+#include "artwork/ArtworkSourceKind.h"
+#include "core/Normalizer.h"
+#include "core/Text.h"
+#include "core/TitleCleaner.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+namespace larkspin::TrackRowPolicy {
+namespace {
+
+const QStringList& titleSeparators()
+{
+    static const QStringList separators{QStringLiteral(" - "), QStringLiteral(" \u2013 "), QStringLiteral(" \u2014 "),
+                                        QStringLiteral(" | ")};
+    return separators;
+}
+
+QString trimSpacesAndTabs(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t'))) {
+        ++start;
+    }
+    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t'))) {
+        --end;
+    }
+    return text.mid(start, end - start);
+}
+
+QString collapseAndTrim(QString text)
+{
+    static const QRegularExpression nonWord(QStringLiteral("[^a-z0-9\\s]"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    text.replace(nonWord, QStringLiteral(" "));
+    text.replace(spaces, QStringLiteral(" "));
+    return text.trimmed();
+}
+
+QSet<QString> words(const QString& text)
+{
+    QSet<QString> out;
+    for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        out.insert(w);
+    }
+    return out;
+}
+
+bool agree(const QString& a, const QString& b, double minimumOverlap)
+{
+    return a == b || a.contains(b) || b.contains(a) || tokenOverlapRatio(a, b) >= minimumOverlap;
+}
+
+} // namespace
+
+QString stripKnownArtistPrefix(const QString& title, const QString& artist)
+{
+    static const QRegularExpression topic(QStringLiteral("\\s*[-\u2013\u2014|\u2022:]\\s*topic\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString base = artist.trimmed();
+    base.remove(topic);
+
+    QStringList candidates{base};
+    const QString lowerBase = base.toLower();
+    for (const QString& sep : {QStringLiteral(","), QStringLiteral("&"), QStringLiteral(" x "), QStringLiteral(" feat"),
+                               QStringLiteral(" ft")}) {
+        const qsizetype at = lowerBase.indexOf(sep);
+        if (at >= 0) {
+            candidates.append(trimSpacesAndTabs(base.left(at)));
+        }
+    }
+
+    const QString lowerTitle = title.toLower();
+    const qsizetype titleLength = Text::graphemeCount(title);
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty()) {
+            continue;
+        }
+        for (const QString& sep : titleSeparators()) {
+            const QString prefix = candidate + sep;
+            const qsizetype prefixLength = Text::graphemeCount(prefix);
+            if (lowerTitle.startsWith(prefix.toLower()) && prefixLength < titleLength) {
+                return trimSpacesAndTabs(title.mid(Text::graphemeLeft(title, prefixLength).size()));
+            }
+        }
+    }
+
+    for (const QString& sep : titleSeparators()) {
+        const qsizetype at = title.indexOf(sep);
+        if (at < 0) {
+            continue;
+        }
+        const QString head = title.left(at);
+        const QString tail = trimSpacesAndTabs(title.mid(at + sep.size()));
+        if (Text::graphemeCount(head) > 22 || Text::graphemeCount(tail) <= 1) {
+            return title;
+        }
+        return tail;
+    }
+    return title;
+}
+
+Display derivedDisplay(const Track& track, const std::optional<ArtworkResult>& resolved, const QString& musicArtURL)
+{
+    const QString base = !track.artworkURL.isEmpty() ? track.artworkURL : track.thumbnailURL;
+    Display out;
+    if (!musicArtURL.isEmpty()) {
+        out.artURL = musicArtURL;
+    } else if (resolved && !resolved->artworkURL.isEmpty()) {
+        out.artURL = resolved->artworkURL;
+    } else {
+        out.artURL = base;
+    }
+    QString raw;
+    if (resolved) {
+        raw = resolved->title;
+    } else if (!track.title.isEmpty()) {
+        raw = track.title;
+    } else {
+        raw = QStringLiteral("Untitled");
+    }
+    out.displayTitle = stripKnownArtistPrefix(TitleCleaner::clean(raw), track.artist);
+    return out;
+}
+
+double thumbScale(const QString& address)
+{
+    if (address.isEmpty()) {
+        return 1.0;
+    }
+    const QUrl url(address);
+    return url.isValid() && !url.scheme().isEmpty() ? 1.02 : 1.0;
+}
+
+int trailingReservation(bool hasRemove, bool hasPlayNext)
+{
+    return hasRemove || hasPlayNext ? 52 : 26;
+}
+
+QString normalizedMatchTitle(const QString& title)
+{
+    static const QRegularExpression featuring(QStringLiteral("\\b(feat\\.?|ft\\.?|featuring)\\b.*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = TitleCleaner::clean(title).toLower();
+    text.remove(featuring);
+    return collapseAndTrim(text);
+}
+
+QString normalizedArtist(const QString& artist)
+{
+    static const QRegularExpression topic(QStringLiteral("\\s+-\\s*topic$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression vevo(QStringLiteral("\\bvevo\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString text = artist.trimmed().toLower();
+    text.remove(topic);
+    text.remove(vevo);
+    return collapseAndTrim(text);
+}
+
+double tokenOverlapRatio(const QString& a, const QString& b)
+{
+    const QSet<QString> left = words(a);
+    const QSet<QString> right = words(b);
+    if (left.isEmpty() || right.isEmpty()) {
+        return 0;
+    }
+    const QSet<QString> shared = QSet<QString>(left).intersect(right);
+    const QSet<QString> all = QSet<QString>(left).unite(right);
+    return double(shared.size()) / double(all.size());
+}
+
+bool isLikelyAppleMatch(const Track& track, const ArtworkResult& result)
+{
+    const ArtworkSourceKind kind =
+        ArtworkSourcePolicy::infer(result.source == ArtworkSourceKind::unknown ? std::nullopt
+                                                                               : std::optional(result.source),
+                                   result.artworkURL, result.appleURL);
+    if (kind == ArtworkSourceKind::unknown) {
+        return false;
+    }
+    const QString a = normalizedMatchTitle(track.title);
+    const QString b = normalizedMatchTitle(result.title);
+    if (a.isEmpty() || b.isEmpty() || !agree(a, b, 0.5)) {
+        return false;
+    }
+    const QString c = normalizedArtist(track.artist);
+    if (c.isEmpty()) {
+        return true;
+    }
+    const QString d = normalizedArtist(result.artist);
+    if (d.isEmpty()) {
+        return false;
+    }
+    return agree(c, d, 0.45);
+}
+
+QString rowVideoID(const Track& track)
+{
+    if (auto id = Normalizer::extractVideoID(track.sourceURL); id && !id->isEmpty()) {
+        return *id;
+    }
+    if (auto id = Normalizer::extractVideoID(track.videoID); id && !id->isEmpty()) {
+        return *id;
+    }
+    return track.videoID.trimmed();
+}
+
+QString artworkRunKey(const QString& sourceName, bool youtubeArtworkPreferred, const Track& track,
+                      const QString& artURL)
+{
+    return QStringList{sourceName, youtubeArtworkPreferred ? QStringLiteral("youtube") : QStringLiteral("apple"),
+                       track.id, track.title, artURL}
+        .join(QLatin1Char('|'));
+}
+
+} // namespace larkspin::TrackRowPolicy
