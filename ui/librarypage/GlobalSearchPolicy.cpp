@@ -29,19 +29,21 @@ QString placeholder(PlaybackSource source, bool spotifyConnected)
 
 QList<Track> localMatches(const QList<Track>& candidates, const QString& query)
 {
-    const QStringList tokens = query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QStringList tokens = query.toLower().split(whiteSpace, Qt::SkipEmptyParts);
     QList<Track> out;
     if (tokens.isEmpty()) {
         return out;
     }
     QSet<QString> seen;
-    QString hay;
+    seen.reserve(candidates.size());
+    out.reserve(candidates.size());
     for (const Track& t : candidates) {
-        hay.clear();
-        hay.append(t.title).append(QLatin1Char(' ')).append(t.artist);
+        // A token has no white space, so it lies within the title or within
+        // the artist, never across the space that joins them.
         bool all = true;
         for (const QString& token : tokens) {
-            if (!hay.contains(token, Qt::CaseInsensitive)) {
+            if (!t.title.contains(token, Qt::CaseInsensitive) && !t.artist.contains(token, Qt::CaseInsensitive)) {
                 all = false;
                 break;
             }
@@ -49,7 +51,7 @@ QList<Track> localMatches(const QList<Track>& candidates, const QString& query)
         if (!all) {
             continue;
         }
-        const QString key = resultKey(t);
+        const QString& key = t.videoID.isEmpty() ? t.id : t.videoID;
         if (!seen.contains(key)) {
             seen.insert(key);
             out.append(t);
