@@ -47,6 +47,8 @@
 #include "platform/SystemSettingsOpener.h"
 #include "ui/setup/SetupBridge.h"
 #include "app/UpdaterController.h"
+#include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/LibraryPageSources.h"
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"

@@ -56,6 +56,11 @@ class ScrobbleStore;
 class SystemNowPlayingScrobbler;
 struct SettingsPageServices;
 class UpdaterController;
+class MusicLibraryAccess;
+class SpotifyLibraryAccess;
+class YouTubeLibraryAccess;
+class UpNextAccess;
+class LibraryPageModel;
 class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
@@ -282,6 +287,7 @@ private:
     bool ensurePanel();
     static void registerViewTypes();
     void buildPanel();
+    void buildLibraryPage();
     void installEditMenu();
     void installStatusItem();
     // Everything of launching after the status item, on the turn after it.
@@ -412,6 +418,13 @@ private:
     // The panel's content.
     std::unique_ptr<UserDefaults> userDefaults_;
     std::unique_ptr<MiniPlayerModel> playerModel_;
+    // The library page and what it reaches of the sources this build has no
+    // store for yet.
+    std::unique_ptr<MusicLibraryAccess> libraryMusic_;
+    std::unique_ptr<SpotifyLibraryAccess> librarySpotify_;
+    std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
+    std::unique_ptr<UpNextAccess> libraryQueue_;
+    std::unique_ptr<LibraryPageModel> libraryPage_;
     std::unique_ptr<QQmlEngine> qmlEngine_;
     QPointer<QQuickItem> panelContent_;
     std::function<double()> panelIdealHeight_;

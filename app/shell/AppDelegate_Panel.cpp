@@ -16,6 +16,11 @@
 #include "ui/menubar/StatusBarController.h"
 #include "core/UserDefaults.h"
 #include "library/HeartBridge.h"
+#include "app/shell/LibraryPageAdapters.h"
+#include "library/YouTubeAddress.h"
+#include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/LibraryPageTypes.h"
+#include "ui/librarypage/StandInSources.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/drivers/MusicDriver.h"
@@ -75,6 +80,7 @@ void AppDelegate::registerViewTypes()
     registerChromeTypes();
     registerMarqueeTypes();
     registerPanelTypes();
+    registerLibraryPageTypes();
     registerArtworkViewModelType();
 }
 
@@ -118,6 +124,7 @@ void AppDelegate::buildPanel()
     favoriteHeart_ = std::make_unique<FavoriteHeart>(FavoriteHeart::Services{
         *nowPlaying(), *settingsStore_, favoritesStore(), localFilesStore(), subsonicStore(), *heartBridge_});
     playerModel_->setHeart(favoriteHeart_.get());
+    buildLibraryPage();
 
     qmlEngine_ = std::make_unique<QQmlEngine>();
     qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -129,7 +136,8 @@ void AppDelegate::buildPanel()
     QObject* root = component.createWithInitialProperties(
         {{QStringLiteral("panelState"), QVariant::fromValue<QObject*>(panelState_.get())},
          {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)},
-         {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())}});
+         {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())},
+         {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(libraryPage_.get())}});
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         item->setParentItem(panel->contentItem());
         item->setParent(panel->contentItem());
@@ -162,6 +170,39 @@ void AppDelegate::buildPanel()
     const auto onScreen = [this] { panelState_->setPanelVisible(window_ && window_->isVisible() && window_->isExposed()); };
     connections_.push_back(connect(panel, &QWindow::visibleChanged, this, onScreen));
     connections_.push_back(connect(panel, &FloatingPanel::exposedChanged, this, onScreen));
+}
+
+void AppDelegate::buildLibraryPage()
+{
+    libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
+    librarySpotify_ = std::make_unique<SpotifyAppOnlyLibrary>(*spotifyApp_, *settingsStore_);
+    libraryYouTube_ = std::make_unique<NoYouTubeLists>();
+    libraryQueue_ = std::make_unique<NoUpNext>();
+    libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .nowPlaying = *nowPlaying(),
+        .favorites = favoritesStore(),
+        .recents = recentHistory(),
+        .localFiles = localFilesStore(),
+        .subsonic = subsonicStore(),
+        .youtube = *libraryYouTube_,
+        .music = *libraryMusic_,
+        .spotify = *librarySpotify_,
+        .queue = *libraryQueue_,
+        .updater = updater_.get(),
+        .clock = *clock_,
+        .youtubeURL = [](const Track& track) {
+            const QString video = track.videoID.trimmed();
+            if (!video.isEmpty()) {
+                return YouTubeAddress::watchURL(video);
+            }
+            const QString source = track.sourceURL.trimmed();
+            return source.isEmpty() ? YouTubeAddress::watchURL(track.id) : source;
+        },
+        .openSettings = [this] { openSettings(SetupStartSection::settings); },
+        .log = {},
+    });
 }
 
 QSizeF AppDelegate::panelSize(PanelState::Mode mode, bool artExpanded)

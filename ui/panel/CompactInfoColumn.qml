@@ -78,7 +78,13 @@ Item {
                     visible: false
                 }
 
-                // The playlists button arrives with the playlist and library page.
+                HoverButton {
+                    objectName: "playlistsButton"
+                    shown: root.mouseOver
+                    symbol: "music.note.list"
+                    help: root.model.playbackSourceName === "spotify" ? "Open favourites" : "Open playlists"
+                    onClicked: root.model.openPlaylists()
+                }
 
                 HoverButton {
                     objectName: "pinButton"
@@ -161,7 +167,13 @@ Item {
                 }
             }
 
-            // Opening the queue from this line arrives with the playlist page.
+            // The line opens the library page's Up Next pane.
+            Item {
+                objectName: "upNextTapArea"
+                anchors.fill: upNextGroup
+                TapHandler { onTapped: root.panelState.openUpNext() }
+                PanelHelpTip { text: "Up Next" }
+            }
 
             Item {
                 id: exitButton

@@ -301,7 +301,6 @@ TEST_F(AppDelegateView, NoControlInThePanelLeadsToAnEmptyPage)
     QQuickItem* pin = panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("pinButton"));
     ASSERT_NE(pin, nullptr);
     ASSERT_TRUE(test::waitUntil([pin] { return pin->opacity() == 1; }, 2000, 10)) << "the hover buttons never showed";
-    EXPECT_EQ(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("playlistsButton")), nullptr);
 
     QList<QPointer<QQuickItem>> controls;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
@@ -329,7 +328,21 @@ TEST_F(AppDelegateView, NoControlInThePanelLeadsToAnEmptyPage)
         const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
         QTest::mouseClick(panel, Qt::LeftButton, {}, centre.toPoint());
         settle();
-        EXPECT_EQ(delegate->panelState().mode(), PanelState::Mode::player) << "a control in " << where.toStdString();
+        // The playlists button leads to the library page, which has content.
+        if (delegate->panelState().mode() == PanelState::Mode::playlist) {
+            EXPECT_EQ(where, QStringLiteral("playlistsButton"));
+            QQuickItem* page = nullptr;
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    settle();
+                    page = panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("libraryPage"));
+                    return page && page->isVisible();
+                },
+                2000, 10))
+                << "the playlists button opened an empty page";
+        } else {
+            EXPECT_EQ(delegate->panelState().mode(), PanelState::Mode::player) << "a control in " << where.toStdString();
+        }
         delegate->panelState().showPlayer(false);
         delegate->panelState().setMouseOver(true);
         settle();
