@@ -45,6 +45,7 @@ ListView {
         required property real controlsOpacity
         required property bool hasControls
         required property bool flashing
+        required property string thumbURL
 
         objectName: "libraryRow_" + kind
         width: ListView.view.width
@@ -95,14 +96,15 @@ ListView {
                             weight: "semibold"
                             color: Qt.rgba(1, 1, 1, 0.75)
                         }
+                        RowArtwork {
+                            id: nextArtwork
+                            artURL: root.page.nextArtURL
+                        }
                         Image {
                             id: nextCover
                             anchors.fill: parent
-                            source: root.page.nextArtURL
-                            asynchronous: true
+                            source: nextArtwork.source
                             fillMode: Image.PreserveAspectCrop
-                            sourceSize.width: 68
-                            sourceSize.height: 68
                         }
                     }
                     Column {
@@ -240,6 +242,7 @@ ListView {
                 implicitHeight: 26
                 title: cell.title
                 artURL: cell.artURL
+                thumbURL: cell.thumbURL
                 thumbScale: cell.thumbScale
                 canQueue: cell.canQueue
                 rowEnabled: cell.rowEnabled

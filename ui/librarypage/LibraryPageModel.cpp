@@ -37,7 +37,7 @@ const QStringList& roles()
         QStringLiteral("buttonHelp"),   QStringLiteral("showStop"),     QStringLiteral("trailing"),
         QStringLiteral("controlsEnabled"), QStringLiteral("controlsOpacity"), QStringLiteral("label"),
         QStringLiteral("favouritesRow"), QStringLiteral("saved"),       QStringLiteral("hasControls"),
-        QStringLiteral("flashing"),
+        QStringLiteral("flashing"),     QStringLiteral("thumbURL"),
     };
     return names;
 }
@@ -46,7 +46,7 @@ enum Role {
     rKey, rKind, rText, rStyle, rSpinner, rClearButton, rCount, rPlaylistID, rTitle, rArtURL, rThumbScale,
     rTileSymbol, rTileOpacity, rActive, rCanRemove, rRemoveSymbol, rRemoveLabel, rCanQueue, rRowEnabled,
     rDragPayload, rButtonSymbol, rButtonHelp, rShowStop, rTrailing, rControlsEnabled, rControlsOpacity, rLabel,
-    rFavouritesRow, rSaved, rHasControls, rFlashing, rCountOfRoles
+    rFavouritesRow, rSaved, rHasControls, rFlashing, rThumbURL, rCountOfRoles
 };
 
 KeyedListModel::Row emptyRow(const QString& key, const QString& kind)
@@ -566,6 +566,7 @@ KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& 
     row[rRemoveLabel] = QStringLiteral("Remove from Favourites");
     row[rTrailing] = TrackRowPolicy::trailingReservation(false, false);
     row[rFlashing] = flashing_.contains(key);
+    row[rThumbURL] = track.thumbnailURL;
     return row;
 }
 

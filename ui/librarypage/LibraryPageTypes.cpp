@@ -2,6 +2,7 @@
 
 #include "ui/librarypage/KeyedListModel.h"
 #include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/RowArtwork.h"
 
 #include <QtQml/qqml.h>
 
@@ -17,6 +18,7 @@ void registerLibraryPageTypes()
     registered = true;
     qmlRegisterUncreatableType<LibraryPageModel>("Larkspin", 1, 0, "LibraryPageModel",
                                                  QStringLiteral("The library page's model comes from the application"));
+    qmlRegisterType<RowArtwork>("Larkspin", 1, 0, "RowArtwork");
     qmlRegisterUncreatableType<KeyedListModel>("Larkspin", 1, 0, "KeyedListModel",
                                                QStringLiteral("Row lists come from the library page's model"));
 }

@@ -48,14 +48,15 @@ Item {
                 weight: "semibold"
                 color: Qt.rgba(1, 1, 1, root.tileOpacity)
             }
+            RowArtwork {
+                id: tileArtwork
+                artURL: root.tileSymbol.length === 0 ? root.artURL : ""
+            }
             Image {
                 anchors.fill: parent
                 visible: root.tileSymbol.length === 0 && status === Image.Ready
-                source: root.tileSymbol.length === 0 ? root.artURL : ""
-                asynchronous: true
+                source: tileArtwork.source
                 fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 56
-                sourceSize.height: 56
             }
         }
 

@@ -11,6 +11,7 @@ Item {
 
     property string title
     property string artURL
+    property string thumbURL
     property real thumbScale: 1
     property bool active: false
     property bool canRemove: false
@@ -56,22 +57,30 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.75)
                 }
             }
+            RowArtwork {
+                id: artwork
+                artURL: root.libraryIcon ? "" : root.artURL
+                thumbnailURL: root.thumbURL
+            }
             Image {
                 id: cover
                 objectName: "trackCover"
                 anchors.fill: parent
                 visible: !root.libraryIcon
-                // Loads only while the row exists: the list builds rows on screen.
-                source: root.libraryIcon || root.artURL.length === 0 ? "" : root.artURL
-                asynchronous: true
-                cache: true
+                // The row's own cover, loaded one at a time while the row exists
+                // (the list builds rows on screen only).
+                source: artwork.source
                 fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 52
-                sourceSize.height: 52
                 scale: root.thumbScale
                 opacity: status === Image.Ready ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 180; easing: Motion.easeInOut } }
-                layer.enabled: false
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: artwork.loading
+                running: visible
+                width: 14
+                height: 14
             }
         }
 

@@ -103,6 +103,7 @@ Item {
             required property string key
             required property string title
             required property string artURL
+            required property string thumbURL
             required property real thumbScale
             required property bool active
             required property bool canRemove
@@ -121,6 +122,7 @@ Item {
             dropID: playlistID
             row.title: title
             row.artURL: artURL
+            row.thumbURL: thumbURL
             row.thumbScale: thumbScale
             row.active: active
             row.canRemove: canRemove

@@ -24,6 +24,7 @@ ListView {
         required property string text
         required property string title
         required property string artURL
+        required property string thumbURL
         required property real thumbScale
         required property bool active
         required property bool canQueue
@@ -74,6 +75,7 @@ ListView {
             anchors.fill: parent
             title: cell.title
             artURL: visible ? cell.artURL : ""
+            thumbURL: cell.thumbURL
             thumbScale: cell.thumbScale
             active: cell.active
             canQueue: cell.canQueue

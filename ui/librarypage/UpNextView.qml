@@ -45,6 +45,7 @@ Item {
             required property string key
             required property string title
             required property string artURL
+            required property string thumbURL
             required property real thumbScale
             required property bool active
             required property bool canRemove
@@ -63,6 +64,7 @@ Item {
             sectionLabel: label
             row.title: title
             row.artURL: artURL
+            row.thumbURL: thumbURL
             row.thumbScale: thumbScale
             row.active: active
             row.canRemove: canRemove

@@ -117,12 +117,18 @@ Item {
             shown: root.mode === root.modePlaylist
 
             Loader {
+                id: libraryPageLoader
                 objectName: "libraryPageLoader"
                 anchors.fill: parent
                 active: root.libraryPage !== null && parent.shown
-                sourceComponent: LibraryPage {
-                    page: root.libraryPage
+                // By address, so a panel without a library page never needs
+                // the page's types.
+                function load() {
+                    if (active)
+                        setSource(Qt.resolvedUrl("LibraryPage.qml"), { page: root.libraryPage })
                 }
+                onActiveChanged: load()
+                Component.onCompleted: load()
             }
         }
 
