@@ -107,6 +107,8 @@ public:
     const std::optional<Playlist>& selectedPlaylist() const { return selectedPlaylist_; }
     const QHash<QString, Playlist>& customPlaylists() const { return customPlaylists_; }
     void select(const Playlist& playlist);
+    // The library page closes the open list.
+    void clearSelection() { setSelected(std::nullopt); }
     void registerCustomPlaylistIfNeeded(const Playlist& playlist);
     // Records the order under "yt:<id>" and lays it over the lists that
     // carry that id; the overlay is never given one.

@@ -75,6 +75,7 @@ public:
     bool handleTransport(PlayerAction action);
 
     const QStringList& pendingRun() const { return pendingRun_; }
+    const std::optional<PlaybackSource>& pendingRunSource() const { return pendingRunSource_; }
 
 signals:
     void revisionChanged();

@@ -176,8 +176,8 @@ void AppDelegate::buildLibraryPage()
 {
     libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
     librarySpotify_ = std::make_unique<SpotifyAppOnlyLibrary>(*spotifyApp_, *settingsStore_);
-    libraryYouTube_ = std::make_unique<NoYouTubeLists>();
-    libraryQueue_ = std::make_unique<NoUpNext>();
+    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(playlistStore());
+    libraryQueue_ = std::make_unique<QueueStoreUpNext>(queueStore());
     libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
         .settings = *settingsStore_,
         .panelState = *panelState_,

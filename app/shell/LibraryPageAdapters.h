@@ -4,6 +4,8 @@
 
 namespace larkspin {
 
+class PlaylistStore;
+class QueueStore;
 class SettingsStore;
 class SpotifyAppControl;
 
@@ -47,62 +49,61 @@ private:
     SettingsStore& settings_;
 };
 
-// The YouTube lists while the account's playlist store is not part of this
-// build: no account lists and no runs; the page's selection is kept, and a
-// chosen song plays by its address through the coordinator.
-class NoYouTubeLists final : public YouTubeLibraryAccess {
+// The YouTube lists and runs: the playlist store, as the page asks for it.
+class PlaylistStoreLists final : public YouTubeLibraryAccess {
     Q_OBJECT
 public:
-    using YouTubeLibraryAccess::YouTubeLibraryAccess;
+    explicit PlaylistStoreLists(PlaylistStore& store, QObject* parent = nullptr);
 
-    QList<Playlist> playlists() const override { return {}; }
-    std::optional<Playlist> selectedPlaylist() const override { return selected_; }
+    QList<Playlist> playlists() const override;
+    std::optional<Playlist> selectedPlaylist() const override;
     void setSelectedPlaylist(const std::optional<Playlist>& playlist) override;
-    void registerCustomPlaylistIfNeeded(const Playlist&) override {}
-    void setCustomPlaylist(const Playlist&) override {}
-    bool isSignedIn() const override { return false; }
-    bool isLoading() const override { return false; }
-    std::optional<QString> authError() const override { return std::nullopt; }
-    std::optional<QString> activeTrackId() const override { return std::nullopt; }
-    std::optional<QString> activePlaylistId() const override { return std::nullopt; }
-    std::optional<QString> queueSourcePlaylistId() const override { return std::nullopt; }
-    bool isQueueOverlayActive() const override { return false; }
-    std::optional<Playlist> activePlaylist() const override { return std::nullopt; }
-    void activatePlaylist(const Playlist&, const Track&, std::optional<int>) override {}
-    QCoro::Task<std::optional<Playlist>> resolvePlayablePlaylist(Playlist playlist) override { co_return playlist; }
-    void applyUserReorder(const QString&, const QStringList&) override {}
-    void deactivatePlaylistPlayback(const QString&) override {}
-    void signIn() override {}
-    void cancelSignIn() override {}
-    QCoro::Task<> confirmAndSignOut() override { co_return; }
-    QCoro::Task<> refresh() override { co_return; }
-    QCoro::Task<OnlineSearch> searchOnline(QString) override
-    {
-        co_return OnlineSearch{{}, QStringLiteral("YouTube search needs the YouTube sign-in. Connect it in Settings.")};
-    }
+    void registerCustomPlaylistIfNeeded(const Playlist& playlist) override;
+    void setCustomPlaylist(const Playlist& playlist) override;
+    bool isSignedIn() const override;
+    bool isLoading() const override;
+    std::optional<QString> authError() const override;
+    std::optional<QString> activeTrackId() const override;
+    std::optional<QString> activePlaylistId() const override;
+    std::optional<QString> queueSourcePlaylistId() const override;
+    bool isQueueOverlayActive() const override;
+    std::optional<Playlist> activePlaylist() const override;
+    void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex) override;
+    QCoro::Task<std::optional<Playlist>> resolvePlayablePlaylist(Playlist playlist) override;
+    void applyUserReorder(const QString& playlistID, const QStringList& orderedTrackIDs) override;
+    void deactivatePlaylistPlayback(const QString& reason) override;
+    void signIn() override;
+    void cancelSignIn() override;
+    QCoro::Task<> confirmAndSignOut() override;
+    QCoro::Task<> refresh() override;
+    // The catalogue search is not reachable from the page in this build.
+    QCoro::Task<OnlineSearch> searchOnline(QString query) override;
 
 private:
-    std::optional<Playlist> selected_;
+    PlaylistStore& store_;
 };
 
-// Up Next while the queue facade is not part of this build: nothing queued.
-class NoUpNext final : public UpNextAccess {
+// Up Next: the queue facade, as the page asks for it.
+class QueueStoreUpNext final : public UpNextAccess {
     Q_OBJECT
 public:
-    using UpNextAccess::UpNextAccess;
+    explicit QueueStoreUpNext(QueueStore& store, QObject* parent = nullptr);
 
     QueueSnapshot snapshot() const override;
-    int upcomingCount() const override { return 0; }
-    std::optional<Track> peekNextTrack() const override { return std::nullopt; }
-    QStringList pendingRun() const override { return {}; }
-    std::optional<PlaybackSource> pendingRunSource() const override { return std::nullopt; }
-    bool canEnqueue(PlaybackSource) const override { return false; }
-    bool enqueueNext(const Track&, PlaybackSource) override { return false; }
-    bool enqueueLast(const Track&, PlaybackSource) override { return false; }
-    void jump(const QueueItem&) override {}
-    bool remove(const QueueItem&) override { return false; }
-    bool move(int, int) override { return false; }
-    bool clear() override { return false; }
+    int upcomingCount() const override;
+    std::optional<Track> peekNextTrack() const override;
+    QStringList pendingRun() const override;
+    std::optional<PlaybackSource> pendingRunSource() const override;
+    bool canEnqueue(PlaybackSource source) const override;
+    bool enqueueNext(const Track& track, PlaybackSource source) override;
+    bool enqueueLast(const Track& track, PlaybackSource source) override;
+    void jump(const QueueItem& item) override;
+    bool remove(const QueueItem& item) override;
+    bool move(int from, int to) override;
+    bool clear() override;
+
+private:
+    QueueStore& store_;
 };
 
 } // namespace larkspin
