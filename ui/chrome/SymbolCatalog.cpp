@@ -137,6 +137,7 @@ constexpr std::array rows{
     Row{"play.rectangle.on.rectangle.fill", "video_library", 0xe04a, true},
     // The library page's rows and header.
     Row{"play", "play_arrow", 0xe037, false},
+    Row{"pause", "pause", 0xe034, false},
     Row{"chevron.down", "expand_more", 0xe5cf, false},
     Row{"heart.slash", "heart_broken", 0xeac2, false},
     Row{"hand.thumbsup.fill", "thumb_up", 0xe8dc, true},
