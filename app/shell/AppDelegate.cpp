@@ -381,6 +381,15 @@ NowPlayingService* AppDelegate::nowPlaying()
             self->openInBrowser(url, browser);
         }
     };
+    // The bridge announces a closed Chromium tab on the process-wide hub.
+    youtubeHooks.notifications = &AppNotifications::shared();
+    ArtworkService* artwork = artwork_.get();
+    youtubeHooks.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
+                                           const QString& key) { return artwork->cachedResult(title, channel, key); };
+    youtubeHooks.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
+                                            bool bypassCache) {
+        return artwork->resolve(std::move(title), std::move(channel), std::move(key), false, bypassCache, true);
+    };
     auto youtube = std::make_unique<YouTubeDriver>(*settingsStore_, std::move(youtubeHooks));
     youtubeDriver_ = youtube.get();
     drivers.push_back(std::move(youtube));

@@ -11,6 +11,8 @@
 #include "platform/PowerStatus.h"
 #include "platform/linux/ProcessBrowserLauncher.h"
 #include "settings/SettingsStore.h"
+#include "sources/youtube/YouTubeBridgeLink.h"
+#include "sources/youtube/YouTubeController.h"
 
 #include <QSettings>
 
@@ -22,6 +24,8 @@
 #endif
 
 namespace larkspin {
+
+namespace Policy = YouTubeActionPolicy;
 
 namespace {
 
@@ -43,7 +47,16 @@ YouTubeDriver::YouTubeDriver(SettingsStore& settings, Hooks hooks) : settings_(s
 
 YouTubeDriver::~YouTubeDriver()
 {
+    life_.request_stop();
     QObject::disconnect(following_);
+    QObject::disconnect(resetFollowing_);
+    QObject::disconnect(tabClosedFollowing_);
+    if (artworkStop_) {
+        artworkStop_->request_stop();
+    }
+    if (heartbeatStop_) {
+        heartbeatStop_->request_stop();
+    }
     if (commandStop_) {
         commandStop_->request_stop();
     }
@@ -57,9 +70,21 @@ double YouTubeDriver::pollInterval(const PlayerState& shown, bool lyricsActive) 
     return PollIntervalPolicy::interval(source(), shown, lyricsActive, false);
 }
 
-void YouTubeDriver::seek(double)
+void YouTubeDriver::seek(double seconds)
 {
-    host().log(QStringLiteral("seek dropped: no YouTube tab control yet"), QLatin1String(kYouTubeLog));
+    YouTubeBridgeLink* bridge = link();
+    if (!bridge) {
+        host().log(QStringLiteral("seek dropped (bridge not started)"), QLatin1String(kYouTubeLog));
+        return;
+    }
+    // A later seek, command, address or switch makes this one's check moot.
+    const quint64 generation = ++seekGeneration_;
+    const std::optional<YouTubeTabState> last = bridge->lastState();
+    const bool wasPlaying = host().displayState().state == QLatin1String("playing");
+    host().run([this, seconds, generation, start = host().clock().nowMs(), wasPlaying, video = lastVideoID_,
+                uuid = last ? last->uuid : std::nullopt](std::stop_token alive) {
+        return seekTask(seconds, generation, start, wasPlaying, video, uuid, std::move(alive));
+    });
 }
 
 void YouTubeDriver::requestRepeatMode(RepeatModeState)
@@ -69,9 +94,7 @@ void YouTubeDriver::requestRepeatMode(RepeatModeState)
 
 std::optional<StatusDisplay> YouTubeDriver::deadButtonFeedback() const
 {
-    // The Chromium lines of a missing tab wait for the bridge's browser
-    // routing; without them the Safari line applies.
-    if (status_ == YouTubeModeStatus::noTab) {
+    if (status_ == YouTubeModeStatus::noTab && !chromeYouTubeStatus()) {
         return StatusDisplay{QStringLiteral("YouTube isn't connected"),
                              QStringLiteral("Open YouTube and play to continue"),
                              StatusDisplay::OpenAction::openYouTube, false};
@@ -86,24 +109,54 @@ void YouTubeDriver::loadStateFiles()
         if (!state) {
             return {};
         }
-        return [this, state = *state] { cache_ = state; };
+        return [this, state = *state] {
+            cache_ = state;
+            // The last video before the quit is where a step back starts.
+            if (!blank(state.url)) {
+                lastYouTubeURL_ = state.url;
+                Policy::record(history_, state.url);
+            }
+        };
     });
 }
 
 void YouTubeDriver::leave(PlaybackSource)
 {
-    // Pausing the tab waits for the bridge.
-    trackTransitionLoading_ = false;
-    trackTransitionSoftTimedOut_ = false;
+    ++seekGeneration_;
+    if (const std::shared_ptr<std::stop_source> stop = std::exchange(heartbeatStop_, nullptr)) {
+        stop->request_stop();
+    }
+    transition_.loading = false;
+    transition_.softTimedOut = false;
+    transition_.target.reset();
+    transition_.reason.clear();
+    // The tab would play on behind the newly chosen source.
+    if (host().displayState().state == QLatin1String("playing")) {
+        if (YouTubeBridgeLink* bridge = link()) {
+            bridge->sendCommand(YouTubeBridgeCommandName::pause, std::nullopt);
+            bridge->requestState();
+        }
+    }
 }
 
-void YouTubeDriver::enter(PlaybackSource)
+void YouTubeDriver::enter(PlaybackSource from)
 {
-    // The hand-off from Music, the reconnect, the tab check and the state
-    // request wait for the bridge.
-    trackTransitionLoading_ = false;
-    trackTransitionSoftTimedOut_ = false;
-    isAdPlaying_ = false;
+    ++seekGeneration_;
+    // The hand-off from the Music app's song needs the Music driver and is
+    // not made here.
+    if (cache_ && YouTubeURLPolicy::isYouTubeURL(cache_->url)) {
+        lastYouTubeURL_ = cache_->url;
+        lastNonAdState_ = cache_;
+        Policy::record(history_, cache_->url);
+    } else {
+        lastNonAdState_.reset();
+    }
+    actionLockUntilMs_.clear();
+    ordering_ = {};
+    lastStaleDropLogAtMs_ = 0;
+    ignoreHeartbeatUntilMs_ = 0;
+    transition_ = {};
+    setAdPlaying(false);
 
     PlayerState state = host().displayState();
     state.track.clear();
@@ -124,6 +177,56 @@ void YouTubeDriver::enter(PlaybackSource)
         state.artURL.clear();
     }
     host().show(state);
+
+    followTabStates();
+    startHeartbeat();
+    if (YouTubeBridgeLink* bridge = link()) {
+        bridge->reconnectExtensionIfNeeded();
+        host().run([this, from](std::stop_token alive) { return tabCheckOnEntry(from, std::move(alive)); });
+        bridge->requestState();
+    }
+}
+
+RepeatModeState YouTubeDriver::repeatModeOnEntry() const
+{
+    YouTubeBridgeLink* bridge = link();
+    const std::optional<YouTubeTabState> last = bridge ? bridge->lastState() : std::nullopt;
+    if (last && last->repeatMode) {
+        return YouTubeStatePolicy::normalizedRepeatMode(last->repeatMode);
+    }
+    return lastRepeatMode_;
+}
+
+void YouTubeDriver::launched()
+{
+    followTabStates();
+    followNotifications();
+    if (host().isSelected()) {
+        startHeartbeat();
+    }
+}
+
+void YouTubeDriver::startHeartbeat()
+{
+    // Only while YouTube is the source: another source's idle panel wakes
+    // for nothing of YouTube's.
+    if (heartbeatStop_) {
+        return;
+    }
+    auto stop = std::make_shared<std::stop_source>();
+    heartbeatStop_ = stop;
+    host().run([this, stop](std::stop_token alive) { return heartbeatLoop(std::move(alive), stop); });
+}
+
+void YouTubeDriver::artworkSourceChanged()
+{
+    lastSignature_.reset();
+    lastArtworkAttemptKey_.reset();
+    lastArtworkAttemptAtMs_ = 0;
+    if (settings_.artworkSource() == ArtworkSource::apple) {
+        lastArtworkKey_.reset();
+        lastArtworkResolvedIdentity_.reset();
+    }
 }
 
 bool YouTubeDriver::isOnBattery() const
@@ -133,15 +236,19 @@ bool YouTubeDriver::isOnBattery() const
 
 std::optional<StatusDisplay> YouTubeDriver::statusLines() const
 {
-    return StatusLinesPolicy::youtubeLines(controlMessage_, std::nullopt, status_, isOnBattery(),
+    return StatusLinesPolicy::youtubeLines(controlMessage_, chromeYouTubeStatus(), status_, isOnBattery(),
                                            QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN));
 }
 
 bool YouTubeDriver::forcesAppTitle(qint64 nowMs) const
 {
-    // The bridge's last tab sighting joins in with the bridge's controller;
-    // without it no tab was heard from.
-    return StatusLinesPolicy::forceLarkspinTitle(source(), status_, std::nullopt, nowMs);
+    YouTubeBridgeLink* bridge = link();
+    const std::optional<YouTubeTabState> last = bridge ? bridge->lastState() : std::nullopt;
+    std::optional<StatusLinesPolicy::TabSighting> sighting;
+    if (last) {
+        sighting = StatusLinesPolicy::TabSighting{last->url.trimmed(), last->updatedAtMs};
+    }
+    return StatusLinesPolicy::forceLarkspinTitle(source(), status_, sighting, nowMs);
 }
 
 std::optional<LyricsTrackContext> YouTubeDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const

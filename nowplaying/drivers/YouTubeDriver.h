@@ -1,5 +1,6 @@
 #pragma once
 
+#include "artwork/ArtworkResult.h"
 #include "bridge/YouTubeBrowser.h"
 #include "bridge/wire/YouTubeCommandAck.h"
 #include "bridge/wire/YouTubeTabState.h"
@@ -7,6 +8,7 @@
 #include "nowplaying/SourceDriver.h"
 #include "nowplaying/YouTubeActionPolicy.h"
 #include "nowplaying/YouTubeModeStatus.h"
+#include "nowplaying/YouTubeStatePolicy.h"
 #include "sources/youtube/YouTubeCommand.h"
 
 #include <QMetaObject>
@@ -20,6 +22,7 @@
 
 namespace larkspin {
 
+class AppNotifications;
 class PowerStatus;
 class SettingsStore;
 class YouTubeBridgeLink;
@@ -28,9 +31,12 @@ class YouTubeController;
 // YouTube in a browser tab, through the browser bridge. Transport actions
 // run one at a time (one more waits) through the YouTube controller, each
 // confirmed against what the tab reports and recovered when the tab sleeps
-// or is gone (YouTubeDriver_Commands.cpp). The driver also restores the last
-// video's cover on entry, answers the status lines and their buttons, and
-// hands the bridge's tab state to the lyrics.
+// or is gone (YouTubeDriver_Commands.cpp). The tab's reports become the
+// display (YouTubeDriver_State.cpp), with the track transition and the ad
+// (YouTubeDriver_Display.cpp) and the catalogue artwork
+// (YouTubeDriver_Artwork.cpp). The driver also restores the last video's
+// cover on entry, answers the status lines and their buttons, and hands the
+// bridge's tab state to the lyrics.
 class YouTubeDriver final : public SourceDriver {
 public:
     static constexpr char cacheFileName[] = "state.json";
@@ -65,18 +71,27 @@ public:
         std::function<QCoro::Task<bool>(MediaRemoteFallback::Command, std::optional<QString> expectedTitle,
                                         double timeout)>
             sendRemoteCommand;
+        // The hub that announces a reset of the YouTube integration and a
+        // closed Chromium tab; none: neither is followed.
+        AppNotifications* notifications = nullptr;
+        // The artwork service's answers for the Apple artwork choice: its
+        // caches alone, and a lookup (by title alone when the channel is
+        // none). Empty members: no catalogue artwork, the thumbnail stands.
+        std::function<std::optional<ArtworkResult>(const QString& title, const std::optional<QString>& channel,
+                                                   const QString& key)>
+            cachedArtwork;
+        std::function<QCoro::Task<std::optional<ArtworkResult>>(QString title, std::optional<QString> channel,
+                                                                QString key, bool bypassCache)>
+            resolveArtwork;
     };
 
     YouTubeDriver(SettingsStore& settings, Hooks hooks);
     ~YouTubeDriver() override;
 
     PlaybackSource source() const override { return PlaybackSource::youtube; }
-    // Follows the controller's tab states once the bridge runs.
-    QCoro::Task<void> poll() override
-    {
-        followTabStates();
-        co_return;
-    }
+    // Follows the controller's tab states once the bridge runs, and shows
+    // the newest by its age.
+    QCoro::Task<void> poll() override;
     double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
     Clock::Duration publishDelay() const override { return Clock::Duration(40); }
     void forgetLastReading() override {}
@@ -87,7 +102,9 @@ public:
     std::optional<StatusDisplay> deadButtonFeedback() const override;
     void leave(PlaybackSource to) override;
     void enter(PlaybackSource from) override;
-    RepeatModeState repeatModeOnEntry() const override { return lastRepeatMode_; }
+    void launched() override;
+    void artworkSourceChanged() override;
+    RepeatModeState repeatModeOnEntry() const override;
     void repeatModeShown(RepeatModeState mode) override { lastRepeatMode_ = mode; }
     void loadStateFiles() override;
     std::optional<StatusDisplay> statusLines() const override;
@@ -97,8 +114,18 @@ public:
 
     YouTubeModeStatus status() const { return status_; }
     bool isAdPlaying() const { return isAdPlaying_; }
-    bool isTrackTransitionLoading() const { return trackTransitionLoading_; }
-    bool trackTransitionSoftTimedOut() const { return trackTransitionSoftTimedOut_; }
+    bool isTrackTransitionLoading() const { return transition_.loading; }
+    bool trackTransitionSoftTimedOut() const { return transition_.softTimedOut; }
+    // The ad's length (0: none known), its Skip state and the seconds left
+    // before Skip is offered (only while counting down).
+    double adLength() const { return adLength_; }
+    YouTubeAdSkip adSkip() const { return adSkip_.skip; }
+    std::optional<int> adSkipIn() const { return adSkip_.skipIn; }
+    // Whether the ad cover's button can bring the ad's own tab forward
+    // (else only the browser).
+    bool adShowsTab() const;
+    // The ad cover's Open YouTube button: acts only while YouTube offers Skip.
+    void showTabForSkip();
     const std::optional<QString>& controlMessage() const { return controlMessage_; }
     const YouTubeActionPolicy::History& history() const { return history_; }
     bool isCommandInFlight() const { return inFlight_; }
@@ -141,11 +168,15 @@ private:
     QCoro::Task<void> dispatchToggle(Run run);
     QCoro::Task<void> recover(PlayerAction action, Run run);
     void resumeWithoutActiveTab(const QString& trigger);
+    void clearCommandSlot();
 
     // ---- sending and confirming
     QCoro::Task<Ack> sendAwaitAckWithRetry(YouTubeCommand command, double timeout, double retryDelay, bool retry,
                                            Run run);
     void applyAck(const Ack& ack);
+    QCoro::Task<void> seekTask(double target, quint64 generation, qint64 startMs, bool wasPlaying,
+                               std::optional<QString> videoID, std::optional<QString> tabUUID,
+                               std::stop_token alive);
     QCoro::Task<std::optional<bool>> freshPlayingState(double timeout, Run run);
     // The pause between two looks at the tab's reports: at most `most`,
     // ended early by a new report or the run's cancellation, so a wait
@@ -154,8 +185,11 @@ private:
     bool resolvedPlayingState(qint64 maxAgeMs) const;
     bool hasRecentTabState(qint64 maxAgeMs) const;
     bool hasResumeContext() const;
+    // `before`: the song as it was before the command was sent (its answer
+    // is already on display); none: as the display shows it now.
     QCoro::Task<bool> refreshAfterControlAction(double trackChangeTimeout, std::optional<double> rewindWindow,
-                                                Run run);
+                                                Run run,
+                                                std::optional<YouTubeActionPolicy::SongKeys> before = std::nullopt);
     QCoro::Task<void> toggleAndConfirm(bool targetPlaying, QString reason, bool showLoading, Run run);
     QCoro::Task<bool> waitForPlaybackState(bool targetPlaying, qint64 baselineMs, double timeout,
                                            std::optional<QString> expectedVideoID, Run run);
@@ -178,23 +212,72 @@ private:
     QCoro::Task<void> openTask(QString commandURL, std::optional<QString> videoID, bool useChrome,
                                std::shared_ptr<std::stop_source> stop, std::stop_token alive);
     QCoro::Task<ChromeReadiness> ensureChromeForPlay(QString commandURL, std::optional<QString> videoID, Run run);
-    ChromeFacts chromeFacts() const;
+    // `askRunning` false: the browser is not looked for among the running
+    // programs (the status lines ask often).
+    ChromeFacts chromeFacts(bool askRunning = true) const;
     void launchInBackground(const QString& bundleID, const QString& url);
     void persistResumeURL(const QString& url);
 
-    // ---- what the display shows meanwhile
-    void applyTabState(const YouTubeTabState& state);
-    void pollTabState();
+    // ---- the tab's reports into the display (YouTubeDriver_State.cpp)
+    void followTabStates();
+    void followNotifications();
+    void applyLiveUpdate(const YouTubeTabState& state);
+    void resolveState(const YouTubeTabState& state, const QString& source);
+    bool acceptState(const YouTubeTabState& state);
+    bool smoothedPlaying(const YouTubeTabState& state, const QString& url);
+    YouTubeStatePolicy::PositionInputs positionInputs(const YouTubeTabState& state, const QString& url,
+                                                      const QString& videoID, const QString& trackKey,
+                                                      const QString& title, const QString& artist) const;
+    void observeRepeat(const YouTubeTabState& state);
+    void recordObservedURL(const QString& url, const QString& source);
+    void resolveNoVideo(const QString& source);
+    void saveCache(const PlayerState& state);
+    PlayerState fallbackState() const;
+    QCoro::Task<void> pollState(std::stop_token alive);
+    void startHeartbeat();
+    QCoro::Task<void> heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop);
+    void heartbeatTick();
+    void handleReset();
+    void handleChromeTabClosed();
+    QCoro::Task<void> tabCheckOnEntry(PlaybackSource from, std::stop_token alive);
+
+    // ---- the ad (YouTubeDriver_Display.cpp)
+    void setAdPlaying(bool isAd);
+    void noteAdSkip(YouTubeAdSkip skip, std::optional<int> seconds);
+    void applyAdSuppressedState(const YouTubeTabState& telemetry, bool playing, const QString& source);
+
+    // ---- showing (YouTubeDriver_Display.cpp): a coalesced reading, a state
+    // at once (replacing a reading that has not landed yet), and the state
+    // the display has or is about to have.
+    void publishReading(const PlayerState& state);
+    bool readingPending() const;
+    const PlayerState& latest() const;
+    void showNow(const PlayerState& state);
+
+    // ---- the track transition and what shows meanwhile (YouTubeDriver_Display.cpp)
     void showPending();
     void clearTransientLoading(bool forceMetaClear);
-    void beginTrackTransition(const QString& reason);
-    void finishTrackTransition();
+    void beginTrackTransition(const QString& reason, const std::optional<QString>& target = std::nullopt,
+                              bool force = true);
+    void finishTrackTransition(bool softTimeout, const QString& reason,
+                               const std::optional<QString>& confirmedVideoID = std::nullopt);
+    void decorate(PlayerState& state, const YouTubeTabState& telemetry);
+    void updateTrackTransition(const YouTubeTabState& sample);
+    void maybeHandleTransitionTimeout();
     void showControlMessage(const QString& text);
     void clearControlMessage();
     void showNotConnected(bool asleep);
+    std::optional<StatusDisplay> chromeYouTubeStatus() const;
     void setStatus(YouTubeModeStatus status);
-    void followTabStates();
     void logLine(const QString& line);
+
+    // ---- the catalogue artwork (YouTubeDriver_Artwork.cpp)
+    void updateArtworkIfNeeded(const QString& title, const QString& artist, const QString& url,
+                               const QString& videoID, const QString& trackKey, const QString& identity);
+    QCoro::Task<void> artworkLookup(QString title, QString artist, QString identity, QString trackKey,
+                                    QString videoID, quint64 token, std::stop_token alive);
+    bool showsRequestedVideo(const QString& videoID, const QString& trackKey) const;
+    void cancelArtworkLookup();
 
     YouTubeController* controller() const;
     YouTubeBridgeLink* link() const;
@@ -209,9 +292,52 @@ private:
     std::optional<QString> controlMessage_;
     RepeatModeState lastRepeatMode_ = RepeatModeState::off;
     std::optional<PlayerState> cache_;
+
+    // The track transition: from a command or a report of another video
+    // until the tab confirms it, or 4.3 s (a soft end that keeps the
+    // loading look).
+    struct Transition {
+        bool loading = false;
+        qint64 startedAtMs = 0;
+        QString baseline; // the video shown at the start; after a confirmed end, that video
+        std::optional<QString> target;
+        bool softTimedOut = false;
+        QString reason;
+    };
+    Transition transition_;
+    static constexpr qint64 kTransitionTimeoutMs = 4300;
+    Clock::TimerHandle transitionTimeout_;
+
+    // What the tab's reports have been so far.
+    YouTubeStatePolicy::Ordering ordering_;
+    qint64 lastStaleDropLogAtMs_ = 0;
+    YouTubeStatePolicy::Smoothing smoothing_;
+    YouTubeStatePolicy::Optimistic optimistic_;
+    YouTubeStatePolicy::Settle settle_;
+    std::optional<QString> lastVideoID_;
+    QString lastPauseDiagnostic_;
+    std::optional<QString> lastSignature_;
+    std::optional<PlayerState> lastNonAdState_;
+    std::optional<QString> liveRefreshSignature_;
+    qint64 liveRefreshAtMs_ = 0;
+    QString lastLoggedMetadataKey_;
+    quint64 seekGeneration_ = 0;
+
+    std::optional<PlayerState> pendingReading_;
+    qint64 readingLandsAtMs_ = 0;
+
+    // The ad.
     bool isAdPlaying_ = false;
-    bool trackTransitionLoading_ = false;
-    bool trackTransitionSoftTimedOut_ = false;
+    double adLength_ = 0;
+    YouTubeStatePolicy::AdSkip adSkip_;
+
+    // The catalogue artwork of the shown video.
+    std::optional<QString> lastArtworkKey_;
+    std::optional<QString> lastArtworkResolvedIdentity_;
+    std::optional<QString> lastArtworkAttemptKey_;
+    qint64 lastArtworkAttemptAtMs_ = 0;
+    quint64 artworkToken_ = 0;
+    std::shared_ptr<std::stop_source> artworkStop_;
 
     // The command slot: one action runs, one waits. Each admitted action
     // gets a generation, so a command let go as stale never frees the slot
@@ -241,6 +367,12 @@ private:
     QString lastYouTubeURL_;
     QPointer<YouTubeController> followed_;
     QMetaObject::Connection following_;
+    QMetaObject::Connection resetFollowing_;
+    QMetaObject::Connection tabClosedFollowing_;
+    std::shared_ptr<std::stop_source> heartbeatStop_;
+    // Stopped first thing on destruction: the polls' waits end without
+    // touching the driver.
+    std::stop_source life_;
 };
 
 } // namespace larkspin

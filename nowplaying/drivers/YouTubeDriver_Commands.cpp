@@ -43,6 +43,7 @@ void YouTubeDriver::setStatus(YouTubeModeStatus status)
 
 void YouTubeDriver::handle(PlayerAction action)
 {
+    ++seekGeneration_;
     const QString name = toString(action);
     if (Policy::isNavigation(action) && queueTransportHandler_ && queueTransportHandler_(action)) {
         logLine(QStringLiteral("youtube action=%1 handled by playlist queue").arg(name));
@@ -83,6 +84,16 @@ void YouTubeDriver::resetStaleActionIfNeeded(PlayerAction incoming)
     }
     const QString running = current_ ? toString(*current_) : QStringLiteral("unknown");
     const qint64 elapsed = now - startedAtMs_;
+    clearCommandSlot();
+    clearTransientLoading(false);
+    logLine(QStringLiteral("youtube stale in-flight reset action=%1 elapsed=%2s incoming=%3")
+                .arg(running)
+                .arg(static_cast<double>(elapsed) / 1000.0, 0, 'f', 2)
+                .arg(toString(incoming)));
+}
+
+void YouTubeDriver::clearCommandSlot()
+{
     // The slot is cleared before the stop: a stop resumes the old command's
     // waits at once, and its end must find nothing of its own to free.
     ++generation_;
@@ -96,11 +107,6 @@ void YouTubeDriver::resetStaleActionIfNeeded(PlayerAction incoming)
     if (const std::shared_ptr<std::stop_source> stop = std::exchange(commandStop_, nullptr)) {
         stop->request_stop();
     }
-    clearTransientLoading(false);
-    logLine(QStringLiteral("youtube stale in-flight reset action=%1 elapsed=%2s incoming=%3")
-                .arg(running)
-                .arg(static_cast<double>(elapsed) / 1000.0, 0, 'f', 2)
-                .arg(toString(incoming)));
 }
 
 void YouTubeDriver::startCommand(PlayerAction action)
@@ -112,6 +118,10 @@ void YouTubeDriver::startCommand(PlayerAction action)
     auto stop = std::make_shared<std::stop_source>();
     commandStop_ = stop;
     host().showOptimisticTransportState(action);
+    // Reports taken before this press may not take its prediction back.
+    if (action == PlayerAction::toggle || action == PlayerAction::resume) {
+        optimistic_ = {host().displayState().state == QLatin1String("playing"), host().clock().nowMs()};
+    }
     host().run([this, action, generation, stop](std::stop_token alive) {
         return commandTask(action, generation, stop, std::move(alive));
     });
@@ -302,8 +312,8 @@ QCoro::Task<void> YouTubeDriver::execute(PlayerAction action, Run run)
         co_return;
     case Policy::TabOutcome::ignoredNoTab:
         setStatus(YouTubeModeStatus::noTab);
-        if (trackTransitionLoading_ || trackTransitionSoftTimedOut_) {
-            finishTrackTransition();
+        if (transition_.loading || transition_.softTimedOut) {
+            finishTrackTransition(false, QStringLiteral("control-no-tab"));
         }
         clearTransientLoading(true);
         logLine(QStringLiteral("youtube action=%1 ignored (no tab)").arg(name));
@@ -349,6 +359,9 @@ QCoro::Task<void> YouTubeDriver::execute(PlayerAction action, Run run)
 QCoro::Task<void> YouTubeDriver::dispatchPrevious(Run run)
 {
     logLine(QStringLiteral("youtube action=prev path=extension"));
+    // The acknowledgement shows its state at once: the change is measured
+    // from the song before the command.
+    const Policy::SongKeys before = Policy::songKeys(host().displayState());
     beginTrackTransition(QStringLiteral("control-prev"));
     const std::optional<QString> baseline =
         normalizedVideo(Normalizer::extractVideoID(host().displayState().url.trimmed()));
@@ -363,7 +376,7 @@ QCoro::Task<void> YouTubeDriver::dispatchPrevious(Run run)
         changed = now && *now != *baseline;
     }
     if (!changed) {
-        changed = co_await refreshAfterControlAction(6.0, 0.65, run);
+        changed = co_await refreshAfterControlAction(6.0, 0.65, run, before);
         if (run.gone()) {
             co_return;
         }
@@ -374,6 +387,7 @@ QCoro::Task<void> YouTubeDriver::dispatchPrevious(Run run)
                 bridge->noteIntendedVideoURL(*url);
             }
             logLine(QStringLiteral("youtube prev fallback=history url=") + *url);
+            const Policy::SongKeys beforeHistory = Policy::songKeys(host().displayState());
             beginTrackTransition(QStringLiteral("control-prev-history"));
             const Ack opened = co_await sendAwaitAckWithRetry(
                 YouTubeCommand::withText(Kind::openURLWithoutFocus, *url), 5.2, 0.18, false, run);
@@ -381,7 +395,7 @@ QCoro::Task<void> YouTubeDriver::dispatchPrevious(Run run)
                 co_return;
             }
             applyAck(opened);
-            changed = co_await refreshAfterControlAction(3.2, std::nullopt, run);
+            changed = co_await refreshAfterControlAction(3.2, std::nullopt, run, beforeHistory);
             if (run.gone()) {
                 co_return;
             }
@@ -396,13 +410,14 @@ QCoro::Task<void> YouTubeDriver::dispatchPrevious(Run run)
 QCoro::Task<void> YouTubeDriver::dispatchNext(Run run)
 {
     logLine(QStringLiteral("youtube action=next path=extension"));
+    const Policy::SongKeys before = Policy::songKeys(host().displayState());
     beginTrackTransition(QStringLiteral("control-next"));
     const Ack ack = co_await sendAwaitAckWithRetry(YouTubeCommand::of(Kind::next), 6.0, 0.18, false, run);
     if (run.gone()) {
         co_return;
     }
     applyAck(ack);
-    const bool changed = co_await refreshAfterControlAction(6.0, std::nullopt, run);
+    const bool changed = co_await refreshAfterControlAction(6.0, std::nullopt, run, before);
     if (run.gone()) {
         co_return;
     }
@@ -510,12 +525,15 @@ QCoro::Task<void> YouTubeDriver::recover(PlayerAction action, Run run)
 
 void YouTubeDriver::resumeWithoutActiveTab(const QString& trigger)
 {
-    // The fall-back display of the last known video joins with the tab
-    // state's display rules; the status and the line are here.
     logLine(QStringLiteral("youtube no-tab %1: no navigation policy - reporting not connected").arg(trigger));
     setStatus(YouTubeModeStatus::noTab);
-    isAdPlaying_ = false;
-    showNotConnected(false);
+    setAdPlaying(false);
+    if (!chromeYouTubeStatus()) {
+        host().showTransientStatus(StatusDisplay{QStringLiteral("YouTube isn't connected"),
+                                                 QStringLiteral("Open YouTube and play to continue"),
+                                                 std::nullopt, false});
+    }
+    host().publish(fallbackState());
 }
 
 } // namespace larkspin

@@ -75,7 +75,7 @@ void YouTubeDriver::applyAck(const Ack& ack)
         return;
     }
     if (ack->state) {
-        applyTabState(*ack->state);
+        applyLiveUpdate(*ack->state);
     }
     if (ack->ok) {
         clearControlMessage();
@@ -171,14 +171,18 @@ bool YouTubeDriver::hasResumeContext() const
 }
 
 QCoro::Task<bool> YouTubeDriver::refreshAfterControlAction(double trackChangeTimeout,
-                                                           std::optional<double> rewindWindow, Run run)
+                                                           std::optional<double> rewindWindow, Run run,
+                                                           std::optional<Policy::SongKeys> baseline)
 {
-    const Policy::SongKeys before = Policy::songKeys(host().displayState());
+    const Policy::SongKeys before = baseline.value_or(Policy::songKeys(host().displayState()));
     const qint64 start = host().clock().nowMs();
     if (YouTubeBridgeLink* bridge = link()) {
         bridge->requestState();
     }
-    pollTabState();
+    co_await pollState(run.alive);
+    if (run.gone()) {
+        co_return false;
+    }
     const qint64 limitMs = static_cast<qint64>(std::max(trackChangeTimeout, 0.8) * 1000);
     bool result = false;
     for (;;) {
@@ -201,12 +205,19 @@ QCoro::Task<bool> YouTubeDriver::refreshAfterControlAction(double trackChangeTim
         if (YouTubeBridgeLink* bridge = link()) {
             bridge->requestState();
         }
-        pollTabState();
+        co_await pollState(run.alive);
+        if (run.gone()) {
+            co_return false;
+        }
     }
-    if (trackTransitionLoading_) {
-        finishTrackTransition();
+    // Settle the transition on what the tab said last.
+    const std::optional<YouTubeTabState> last = link() ? link()->lastState() : std::nullopt;
+    if (last) {
+        updateTrackTransition(*last);
+    } else {
+        maybeHandleTransitionTimeout();
     }
-    if (!trackTransitionLoading_ && !trackTransitionSoftTimedOut_) {
+    if (!transition_.loading && !transition_.softTimedOut) {
         clearTransientLoading(false);
     }
     co_return result;
@@ -266,13 +277,13 @@ QCoro::Task<bool> YouTubeDriver::waitForPlaybackState(bool targetPlaying, qint64
         if (const auto p = bridge->playbackState();
             p && p->updatedAtMs >= baselineMs && matches && p->isPlaying == targetPlaying) {
             if (s && YouTubeURLPolicy::isYouTubeURL(s->url)) {
-                applyTabState(*s);
+                applyLiveUpdate(*s);
             }
             co_return true;
         }
         if (s && YouTubeURLPolicy::isYouTubeURL(s->url) && s->updatedAtMs >= baselineMs && matches
             && s->playing == targetPlaying) {
-            applyTabState(*s);
+            applyLiveUpdate(*s);
             co_return true;
         }
         const qint64 now = host().clock().nowMs();
@@ -285,7 +296,7 @@ QCoro::Task<bool> YouTubeDriver::waitForPlaybackState(bool targetPlaying, qint64
             co_return false;
         }
     }
-    pollTabState();
+    co_await pollState(run.alive);
     co_return false;
 }
 
@@ -317,7 +328,10 @@ QCoro::Task<void> YouTubeDriver::waitForEventState(double timeout, Run run)
     if (run.gone()) {
         co_return;
     }
-    pollTabState();
+    co_await pollState(run.alive);
+    if (run.gone()) {
+        co_return;
+    }
     clearTransientLoading(false);
 }
 
@@ -615,7 +629,10 @@ QCoro::Task<void> YouTubeDriver::ensureResumedAfterNavigation(QString reason, Ru
         if (run.gone()) {
             co_return;
         }
-        pollTabState();
+        co_await pollState(run.alive);
+        if (run.gone()) {
+            co_return;
+        }
         if (playing()) {
             co_return;
         }
@@ -624,6 +641,68 @@ QCoro::Task<void> YouTubeDriver::ensureResumedAfterNavigation(QString reason, Ru
         if (run.gone() || playing()) {
             co_return;
         }
+    }
+}
+
+} // namespace larkspin
+
+namespace larkspin {
+
+QCoro::Task<void> YouTubeDriver::seekTask(double target, quint64 generation, qint64 startMs, bool wasPlaying,
+                                          std::optional<QString> videoID, std::optional<QString> tabUUID,
+                                          std::stop_token alive)
+{
+    const Run run{alive, alive};
+    const YouTubeCommand command = YouTubeCommand::withNumber(Kind::seekToTime, target);
+    Ack ack = co_await sendAwaitAckWithRetry(command, 0.9, 0.18, false, run);
+    if (run.gone()) {
+        co_return;
+    }
+    if (!ack) {
+        ack = co_await sendAwaitAckWithRetry(command, 1.2, 0.18, false, run);
+        if (run.gone()) {
+            co_return;
+        }
+    }
+    applyAck(ack);
+    if (!ack) {
+        if (YouTubeBridgeLink* bridge = link()) {
+            bridge->requestState();
+        }
+    }
+    co_await host().clock().sleep(std::chrono::seconds(2), alive);
+    // Only the newest seek, with nothing pressed or played since, on the
+    // same video, may nudge the tab.
+    const auto current = [&] {
+        return !run.gone() && wasPlaying && host().isSelected() && seekGeneration_ == generation
+            && lastVideoID_ == videoID;
+    };
+    if (!current()) {
+        co_return;
+    }
+    const std::optional<bool> playing = co_await freshPlayingState(0.6, run);
+    if (!playing || *playing || !current()) {
+        co_return;
+    }
+    YouTubeBridgeLink* bridge = link();
+    const std::optional<YouTubeTabState> s = bridge ? bridge->lastState() : std::nullopt;
+    // Paused after the seek, though nobody paused it and the video did not
+    // just end.
+    const bool stalled = s && s->uuid == tabUUID && s->updatedAtMs >= startMs && s->lastUserPauseAtMs
+        && *s->lastUserPauseAtMs < startMs && !s->isAdPlaying && s->duration > 0
+        && s->currentTime < s->duration - 0.5;
+    if (!stalled) {
+        co_return;
+    }
+    logLine(QStringLiteral("post-seek verify: paused without user pause; one play retry"));
+    const Ack played = co_await sendAwaitAckWithRetry(YouTubeCommand::of(Kind::playWithoutFocus), 1.5, 0.18, false,
+                                                      run);
+    if (run.gone()) {
+        co_return;
+    }
+    applyAck(played);
+    if (played && played->error == QStringLiteral("autoplay-blocked")) {
+        setStatus(YouTubeModeStatus::autoplayBlocked);
     }
 }
 

@@ -35,6 +35,7 @@ bool matches(const std::optional<YouTubeTabState>& state, const std::optional<QS
 
 void YouTubeDriver::playURL(const QString& url)
 {
+    ++seekGeneration_;
     const QString trimmed = url.trimmed();
     if (trimmed.isEmpty()) {
         return;
@@ -59,7 +60,7 @@ void YouTubeDriver::playURL(const QString& url)
             || !bridge->hasSafariConnection());
     const qint64 now = host().clock().nowMs();
     if (videoID && *videoID == lastOpenRequestVideoID_ && now - lastOpenRequestAtMs_ < kDuplicateTapMs
-        && trackTransitionLoading_) {
+        && transition_.loading) {
         logLine(QStringLiteral("play(url:) duplicate tap ignored video=") + *videoID);
         return;
     }
@@ -71,7 +72,7 @@ void YouTubeDriver::playURL(const QString& url)
     lastYouTubeURL_ = trimmed;
     Policy::record(history_, trimmed);
     persistResumeURL(trimmed);
-    beginTrackTransition(QStringLiteral("open-url"));
+    beginTrackTransition(QStringLiteral("open-url"), videoID);
 
     if (openStop_) {
         openStop_->request_stop();
@@ -123,7 +124,7 @@ QCoro::Task<void> YouTubeDriver::openTask(QString commandURL, std::optional<QStr
             logLine(QStringLiteral("youtube hidden tab start unavailable on this system url=") + commandURL);
             logLine(QStringLiteral("openURL in-place load failed; no-navigation policy - reporting not connected"));
             setStatus(YouTubeModeStatus::noTab);
-            finishTrackTransition();
+            finishTrackTransition(false, QStringLiteral("no-tab"));
             clearTransientLoading(true);
             showNotConnected(false);
             co_return;
@@ -213,7 +214,7 @@ QCoro::Task<YouTubeDriver::ChromeReadiness> YouTubeDriver::ensureChromeForPlay(Q
             if (preference == YouTubeBrowserPreference::automatic) {
                 co_return ChromeReadiness::fallbackToSafari;
             }
-            finishTrackTransition();
+            finishTrackTransition(false, QStringLiteral("chrome-unavailable"));
             clearTransientLoading(true);
             host().showTransientStatus(StatusDisplay{QStringLiteral("Chrome isn't installed"),
                                                      QStringLiteral("Choose Safari in Settings, YouTube"),
@@ -229,7 +230,7 @@ QCoro::Task<YouTubeDriver::ChromeReadiness> YouTubeDriver::ensureChromeForPlay(Q
         if (!starting) {
             if (!settings_.spotifyBackgroundLaunchEnabled()) {
                 logLine(QStringLiteral("chrome play: browser not running and background start is off"));
-                finishTrackTransition();
+                finishTrackTransition(false, QStringLiteral("chrome-not-running"));
                 clearTransientLoading(true);
                 host().showTransientStatus(StatusDisplay{facts.browserName + QStringLiteral(" isn't open"),
                                                          QStringLiteral("Open %1, then play again").arg(facts.browserName),
@@ -284,7 +285,7 @@ QCoro::Task<YouTubeDriver::ChromeReadiness> YouTubeDriver::ensureChromeForPlay(Q
     logLine(QStringLiteral("chrome play: extension did not connect within %1s").arg(limit, 0, 'f', 1));
     if (preference != YouTubeBrowserPreference::automatic) {
         setStatus(YouTubeModeStatus::notConnected);
-        finishTrackTransition();
+        finishTrackTransition(false, QStringLiteral("chrome-extension-missing"));
         clearTransientLoading(true);
         co_return ChromeReadiness::blocked;
     }
@@ -294,7 +295,7 @@ QCoro::Task<YouTubeDriver::ChromeReadiness> YouTubeDriver::ensureChromeForPlay(Q
     co_return ChromeReadiness::fallbackToSafari;
 }
 
-YouTubeDriver::ChromeFacts YouTubeDriver::chromeFacts() const
+YouTubeDriver::ChromeFacts YouTubeDriver::chromeFacts(bool askRunning) const
 {
     if (hooks_.chromeFacts) {
         return hooks_.chromeFacts();
@@ -308,7 +309,7 @@ YouTubeDriver::ChromeFacts YouTubeDriver::chromeFacts() const
         YouTubeBrowserRouter::systemDefaultBrowserBundleID(), YouTubeBrowserRouter::installedChromium(),
         extensionBrowser);
     facts.browserName = YouTubeBrowserPolicy::displayName(extensionBrowser ? extensionBrowser : facts.launchTarget);
-    facts.running = YouTubeBrowserRouter::isExtensionBrowserRunning(extensionBrowser);
+    facts.running = askRunning && YouTubeBrowserRouter::isExtensionBrowserRunning(extensionBrowser);
     facts.seen = YouTubeBrowserRouter::chromeExtensionSeen(defaults, static_cast<double>(host().clock().nowMs()) / 1000.0);
     return facts;
 }

@@ -38,6 +38,7 @@ public:
     }
     void requestState() override { bridge_.requestState(); }
     QCoro::Task<bool> ensureReady(Clock::Duration timeout) override { return bridge_.ensureReady(timeout); }
+    QCoro::Task<bool> probeReady(Clock::Duration timeout) override { return bridge_.probeReady(timeout); }
     void reconnectExtensionIfNeeded() override { bridge_.reconnectExtensionIfNeeded(); }
     QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms) override
     {
@@ -54,6 +55,17 @@ public:
     void dumpRecentEvents(const QString& reason) override { bridge_.dumpRecentEvents(reason); }
 
     bool safariRecoveryStandsDown() const override { return bridge_.safariStandsDown(); }
+
+    std::optional<YouTubeBrowser> lastStateSource() const override { return bridge_.lastStateSource(); }
+    bool chromeCommandsActive() const override
+    {
+        return bridge_.activeCommandSource() == QLatin1String("chrome") && bridge_.hasChromeConnection();
+    }
+    std::optional<YouTubeBrowser> effectiveIntendedBrowser() const override
+    {
+        return bridge_.effectiveIntendedBrowser();
+    }
+    void showYouTubeTabForPerson() override { bridge_.showYouTubeTabForPerson(); }
 
 private:
     YouTubeSafariExtensionBridge& bridge_;

@@ -52,6 +52,8 @@ public:
         Clock::Duration timeout) = 0;
     virtual void requestState() = 0;
     virtual QCoro::Task<bool> ensureReady(Clock::Duration timeout) = 0;
+    // Whether a relay answers a ping within `timeout`; no reconnect.
+    virtual QCoro::Task<bool> probeReady(Clock::Duration timeout) = 0;
     virtual void reconnectExtensionIfNeeded() = 0;
     virtual QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms) = 0;
 
@@ -67,6 +69,15 @@ public:
     // Whether the system's remote command for Safari must stand down
     // (Chromium is the YouTube browser, chosen or in use).
     virtual bool safariRecoveryStandsDown() const = 0;
+
+    // The browser whose tab sent the last state, when known.
+    virtual std::optional<YouTubeBrowser> lastStateSource() const = 0;
+    // Commands go to a connected Chromium extension.
+    virtual bool chromeCommandsActive() const = 0;
+    // The browser the user's intent points at, when known.
+    virtual std::optional<YouTubeBrowser> effectiveIntendedBrowser() const = 0;
+    // Brings the YouTube tab forward for the person at the screen.
+    virtual void showYouTubeTabForPerson() = 0;
 
 signals:
     void lastStateChanged();

@@ -95,6 +95,9 @@ protected:
     YouTubeDriver::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
                                            true};
     std::vector<std::pair<QString, QString>> backgroundStarts;
+    // The artwork service as the YouTube driver asks it; empty: no catalogue.
+    decltype(YouTubeDriver::Hooks::cachedArtwork) cachedArtwork;
+    decltype(YouTubeDriver::Hooks::resolveArtwork) resolveArtwork;
     std::unique_ptr<NowPlayingService> service;
     // The drivers the coordinator owns, for the calls only they answer.
     SpotifyDriver* spotifyDriver = nullptr;
@@ -133,6 +136,9 @@ protected:
         };
         youtubeHooks.remoteCommandAvailable = [this] { return remoteAvailable; };
         youtubeHooks.chromeFacts = [this] { return chromeFacts; };
+        youtubeHooks.notifications = &notifications;
+        youtubeHooks.cachedArtwork = cachedArtwork;
+        youtubeHooks.resolveArtwork = resolveArtwork;
         youtubeHooks.launchInBackground = [this](const QString& bundleID, const QString& url) {
             backgroundStarts.emplace_back(bundleID, url);
         };

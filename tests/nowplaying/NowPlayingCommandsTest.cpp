@@ -81,6 +81,9 @@ TEST_F(NowPlayingCommands, DeadButtonLinesPerSource)
         {PlaybackSource::youtube, PlayerAction::toggle, false, std::nullopt}, // status notConnected
         {PlaybackSource::localFiles, PlayerAction::toggle, false, std::nullopt},
     };
+    // Before the bridge starts, YouTube's status is notConnected whatever
+    // its polls would find.
+    youtubeBridgeStarted = false;
     for (const Case& c : cases) {
         service.reset();
         settings.reset();

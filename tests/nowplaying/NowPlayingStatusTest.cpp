@@ -150,6 +150,7 @@ TEST_F(NowPlayingStatus, YouTubeButtonsOpenTheRightAddressInTheRightBrowser)
 
 TEST_F(NowPlayingStatus, YouTubeWithoutABridgeForcesTheAppTitle)
 {
+    youtubeBridgeStarted = false;
     start(PlaybackSource::youtube);
     // Until the bridge reports, the tab is not connected.
     EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Can't reach your YouTube tab"));

@@ -320,13 +320,15 @@ TEST_F(YouTubeCommands, WithoutATabAnActionSendsNothingAndSaysWhy)
 
 TEST_F(YouTubeCommands, PreviousThatStaysOnTheVideoStepsBackInTheHistory)
 {
+    // An address enters the history once it was watched for 1.5 s: the
+    // poll's state request brings the second report of each.
     youtubeTab.openTab(video('a'), true);
     start(PlaybackSource::youtube);
-    advance(100ms);
+    run(3s);
     youtubeTab.openTab(video('b'), true);
-    advance(100ms);
+    run(3s);
     youtubeTab.openTab(video('c'), true);
-    advance(100ms);
+    run(3s);
     ASSERT_EQ(youtubeDriver->history().urls, (QStringList{video('a'), video('b'), video('c')}));
 
     youtubeTab.setScript([](const FakeYouTubeBridge::Sent& sent) {

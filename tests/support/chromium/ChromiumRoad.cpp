@@ -68,37 +68,65 @@ QByteArray ChromiumRoad::standInScript(const QString& token)
 {
     return pageScript(token, QStringLiteral(R"JS(
 const VIDEOS = ["abcdefghijk", "bcdefghijkl", "cdefghijklm", "defghijklmn"];
-const tab = { index: 0, url: "https://www.youtube.com/watch?v=abcdefghijk", playing: false, time: 1, seq: 0 };
-function state(reason) {
+// A video outside the list, opened only by its address, starts with an ad
+// of AD_LENGTH reports: its Skip counts down from 2 and is then offered.
+const AD_VIDEO = "efghijklmno";
+const AD_LENGTH = 4;
+const tab = { index: 0, url: "https://www.youtube.com/watch?v=abcdefghijk", playing: false, time: 1, seq: 0,
+              ad: 0, playedAt: 0 };
+// The position runs while the tab plays.
+function now() {
+  if (tab.playing && tab.playedAt) {
+    tab.time = Math.min(200, tab.time + (Date.now() - tab.playedAt) / 1000);
+  }
+  tab.playedAt = tab.playing ? Date.now() : 0;
+  return tab.time;
+}
+function state(reason, origin) {
   tab.seq += 1;
   const videoId = videoOf(tab.url);
-  return { url: tab.url, videoId, title: "Road test " + (videoId || ""), duration: 200, currentTime: tab.time,
-           playing: tab.playing, volume: 1, muted: false, playbackRate: 1, captionsEnabled: false,
-           theaterEnabled: false, fullscreenEnabled: false, readyState: 4, uuid: "tab-1", seq: tab.seq,
-           updatedAtMs: Date.now(), v: 16, eventReason: reason };
+  const inAd = tab.ad > 0;
+  const s = { url: tab.url, videoId, title: "Road test " + (videoId || ""), duration: inAd ? 15 : 200,
+              currentTime: inAd ? AD_LENGTH - tab.ad : now(), playing: tab.playing, volume: 1, muted: false,
+              playbackRate: 1, captionsEnabled: false, theaterEnabled: false, fullscreenEnabled: false,
+              readyState: 4, uuid: "tab-1", seq: tab.seq, updatedAtMs: Date.now(), v: 16, eventReason: reason,
+              isAdPlaying: inAd };
+  if (inAd) {
+    s.adSkip = tab.ad > 2 ? "countdown" : "available";
+    if (tab.ad > 2) s.adSkipIn = tab.ad - 2;
+    tab.ad -= 1;
+  }
+  if (origin) s.eventOrigin = origin;
+  return s;
 }
-function go(index) {
-  tab.index = (index + VIDEOS.length) % VIDEOS.length;
-  tab.url = "https://www.youtube.com/watch?v=" + VIDEOS[tab.index];
+function load(url) {
+  now();
+  tab.url = url;
   tab.time = 0;
   tab.playing = true;
+  tab.playedAt = Date.now();
+  tab.ad = videoOf(url) === AD_VIDEO ? AD_LENGTH : 0;
+  const found = VIDEOS.indexOf(videoOf(url));
+  if (found >= 0) tab.index = found;
 }
+function go(index) {
+  load("https://www.youtube.com/watch?v=" + VIDEOS[(index + VIDEOS.length) % VIDEOS.length]);
+}
+function setPlaying(playing) { now(); tab.playing = playing; tab.playedAt = playing ? Date.now() : 0; }
 function act(command, params) {
   switch (command) {
-    case "play": tab.playing = true; return true;
-    case "pause": tab.playing = false; return true;
-    case "playPause": case "toggle": tab.playing = !tab.playing; return true;
+    case "play": setPlaying(true); return true;
+    case "pause": setPlaying(false); return true;
+    case "playPause": case "toggle": setPlaying(!tab.playing); return true;
     case "next": go(tab.index + 1); return true;
     case "prev": go(tab.index - 1); return true;
     case "openURL": {
       const url = params && params.url;
       if (!url || !videoOf(url)) return false;
-      tab.url = url; tab.time = 0; tab.playing = true;
-      const found = VIDEOS.indexOf(videoOf(url));
-      if (found >= 0) tab.index = found;
+      load(url);
       return true;
     }
-    case "seekToTime": tab.time = (params && params.seconds) || 0; return true;
+    case "seekToTime": now(); tab.time = (params && params.seconds) || 0; return true;
     case "queryState": case "showTab": return true;
     default: return false;
   }
@@ -117,18 +145,19 @@ function videoOf(url) {
 )JS").arg(token)
             + page + QStringLiteral(R"JS(
 const port = chrome.runtime.connectNative("com.larkspin.chrome");
-function report(reason) {
-  port.postMessage({ type: "STATE_UPDATE", token: TOKEN, state: state(reason), timestampMs: Date.now() });
+function report(reason, origin) {
+  port.postMessage({ type: "STATE_UPDATE", token: TOKEN, state: state(reason, origin), timestampMs: Date.now() });
 }
+function playWord() { return tab.playing ? "play" : "pause"; }
 port.onMessage.addListener((m) => {
   if (m.type === "CONNECTED" && m.connected) {
     report("connected");
   } else if (m.type === "COMMAND") {
     const ok = act(m.command, m.params);
-    const s = state("command");
+    const s = state(playWord(), "command");
     port.postMessage({ type: "COMMAND_ACK", token: TOKEN, timestampMs: Date.now(),
                        ack: { commandId: m.id, ok, seq: s.seq, state: s, updatedAtMs: Date.now() } });
-    if (ok) report(m.command);
+    if (ok) report(playWord(), "command");
   } else if (m.type === "QUERY_STATE") {
     report("query");
   } else if (m.type === "PING") {

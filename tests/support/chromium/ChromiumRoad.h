@@ -9,7 +9,9 @@
 // The stand-in extension plays one page's part: it reports a tab, acts on
 // the commands (play, pause, toggle, next, previous, open an address, seek)
 // and acknowledges each with the tab's new state, then reports that state
-// as an update. Tests that need a different page pass their own script.
+// as an update. Its position runs while it plays, and the address of
+// kAdVideo opens with a short ad whose Skip counts down and is then offered.
+// Tests that need a different page pass their own script.
 
 #include "tests/support/ChildProcess.h"
 
@@ -44,6 +46,9 @@ public:
     ~ChromiumRoad();
     ChromiumRoad(const ChromiumRoad&) = delete;
     ChromiumRoad& operator=(const ChromiumRoad&) = delete;
+
+    // The video the stand-in page opens with an ad.
+    static constexpr char kAdVideo[] = "efghijklmno";
 
     static QString chromiumPath();
     // Why the road cannot run here (no Chromium, no openssl), or empty.

@@ -50,7 +50,7 @@ void FakeYouTubeBridge::closeTab()
     emit lastStateChanged();
 }
 
-YouTubeTabState FakeYouTubeBridge::snapshot()
+YouTubeTabState FakeYouTubeBridge::snapshot(Origin origin)
 {
     YouTubeTabState state;
     state.uuid = QStringLiteral("tab-1");
@@ -64,22 +64,41 @@ YouTubeTabState FakeYouTubeBridge::snapshot()
     state.volume = 1;
     state.seq = ++seq_;
     state.updatedAtMs = clock_.nowMs();
+    // What a page says of why it reports: its player's own event after a
+    // command or a click, the answer to a state request.
+    switch (origin) {
+    case Origin::query:
+        state.eventReason = QStringLiteral("query");
+        break;
+    case Origin::command:
+        state.eventOrigin = QStringLiteral("command");
+        [[fallthrough]];
+    case Origin::page:
+        state.eventReason = tab_->playing ? QStringLiteral("play") : QStringLiteral("pause");
+        break;
+    }
     return state;
 }
 
-void FakeYouTubeBridge::report()
+void FakeYouTubeBridge::report(Origin origin)
 {
     if (!tab_) {
         return;
     }
-    lastState_ = snapshot();
+    lastState_ = snapshot(origin);
+    emit lastStateChanged();
+}
+
+void FakeYouTubeBridge::publish(const YouTubeTabState& state)
+{
+    lastState_ = state;
     emit lastStateChanged();
 }
 
 void FakeYouTubeBridge::actOnPage(YouTubeBridgeCommandName name)
 {
     if (act(name, std::nullopt)) {
-        report();
+        report(Origin::page);
     }
 }
 
@@ -143,7 +162,7 @@ void FakeYouTubeBridge::sendCommand(YouTubeBridgeCommandName command,
     sent_.push_back({command, params, std::nullopt, clock_.nowMs()});
     const Reaction reaction = script_ ? script_(sent_.back()) : Reaction{};
     if (reaction.acts && act(command, params) && reaction.reportAfter) {
-        later(*reaction.reportAfter, [this] { report(); });
+        later(*reaction.reportAfter, [this] { report(Origin::command); });
     }
 }
 
@@ -159,7 +178,7 @@ QCoro::Task<std::optional<YouTubeCommandAck>> FakeYouTubeBridge::sendCommandAwai
             // A page that acts but whose answer is lost.
             act(command, params);
             if (reaction.reportAfter) {
-                later(*reaction.reportAfter, [this] { report(); });
+                later(*reaction.reportAfter, [this] { report(Origin::command); });
             }
         }
         co_await clock_.sleep(timeout, token);
@@ -178,11 +197,11 @@ QCoro::Task<std::optional<YouTubeCommandAck>> FakeYouTubeBridge::sendCommandAwai
     }
     ack.updatedAtMs = clock_.nowMs();
     if (reaction.ackCarriesState) {
-        ack.state = snapshot();
+        ack.state = snapshot(Origin::command);
         ack.seq = ack.state->seq;
     }
     if (acted && reaction.reportAfter) {
-        later(*reaction.reportAfter, [this] { report(); });
+        later(*reaction.reportAfter, [this] { report(Origin::command); });
     }
     co_return ack;
 }
@@ -191,11 +210,16 @@ void FakeYouTubeBridge::requestState()
 {
     ++stateRequests_;
     if (stateRequestLag_) {
-        later(*stateRequestLag_, [this] { report(); });
+        later(*stateRequestLag_, [this] { report(Origin::query); });
     }
 }
 
 QCoro::Task<bool> FakeYouTubeBridge::ensureReady(Clock::Duration)
+{
+    co_return ready_;
+}
+
+QCoro::Task<bool> FakeYouTubeBridge::probeReady(Clock::Duration)
 {
     co_return ready_;
 }

@@ -54,8 +54,17 @@ public:
     // Something other than the bridge (the system's remote command, the
     // user in the page) plays or pauses the tab; it reports at once.
     void actOnPage(YouTubeBridgeCommandName name);
+    // Why the tab reports: a state request, its player after a command, or
+    // the page itself (a click).
+    enum class Origin { query, command, page };
     // Reports the tab's current state now (a fresh stamp).
-    void report();
+    void report(Origin origin = Origin::query);
+    // Publishes `state` as the tab's report as it is (its numbers, its ad),
+    // as a page that sends its own reports does.
+    void publish(const YouTubeTabState& state);
+    // Makes `state` the newest report without announcing it: only a poll
+    // finds it.
+    void setLastState(const YouTubeTabState& state) { lastState_ = state; }
     // Makes the last report `ageMs` old without a new one.
     void ageLastReport(qint64 ageMs);
     void setScript(Script script) { script_ = std::move(script); }
@@ -96,6 +105,7 @@ public:
         Clock::Duration timeout) override;
     void requestState() override;
     QCoro::Task<bool> ensureReady(Clock::Duration timeout) override;
+    QCoro::Task<bool> probeReady(Clock::Duration timeout) override;
     void reconnectExtensionIfNeeded() override { ++reconnects_; }
     QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms) override;
     void wakeYouTubeTab(bool) override { ++wakes_; }
@@ -106,6 +116,14 @@ public:
     void clearTargetUUIDHint(const QString&) override {}
     void dumpRecentEvents(const QString&) override {}
     bool safariRecoveryStandsDown() const override { return safariStandsDown_; }
+    std::optional<YouTubeBrowser> lastStateSource() const override
+    {
+        return lastState_ ? std::optional(YouTubeBrowser::chrome) : std::nullopt;
+    }
+    bool chromeCommandsActive() const override { return chromeConnected_; }
+    std::optional<YouTubeBrowser> effectiveIntendedBrowser() const override { return YouTubeBrowser::chrome; }
+    void showYouTubeTabForPerson() override { ++tabShows_; }
+    int tabShows() const { return tabShows_; }
 
 private:
     struct Tab {
@@ -115,7 +133,7 @@ private:
     };
 
     bool act(YouTubeBridgeCommandName name, const std::optional<YouTubeBridgeCommandParams>& params);
-    YouTubeTabState snapshot();
+    YouTubeTabState snapshot(Origin origin);
     void later(Clock::Duration delay, std::function<void()> fn);
 
     Clock& clock_;
@@ -136,6 +154,7 @@ private:
     int wakes_ = 0;
     int creditWakes_ = 0;
     int reconnects_ = 0;
+    int tabShows_ = 0;
     QStringList armedCredits_;
     QStringList notedURLs_;
 };

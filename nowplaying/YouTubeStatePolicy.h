@@ -1,0 +1,149 @@
+#pragma once
+
+#include "bridge/wire/YouTubeTabState.h"
+#include "core/PlayerState.h"
+#include "nowplaying/RepeatModeState.h"
+#include "nowplaying/StatusDisplay.h"
+#include "nowplaying/YouTubeModeStatus.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+
+// How the YouTube tab's reports become what the display shows: which reports
+// count, whether a pause is believed, which position shows, when a state is
+// worth publishing, how the ad's skip count steps, and what the poll and the
+// heartbeat make of a report's age. Pure functions over plain values; times
+// are milliseconds since 1970 unless a name says otherwise.
+namespace larkspin::YouTubeStatePolicy {
+
+// ---- acceptance: per-stream ordering by sequence number and stamp
+struct Ordering {
+    std::map<QString, qint64> seq;
+    std::map<QString, qint64> updatedAt;
+};
+
+enum class Acceptance {
+    accept,
+    acceptReset,   // an older sequence number from a page that restarted its counter
+    rejectQuiet,   // a heartbeat or time update within the quiet window after a command
+    rejectInvalid, // no sequence number
+    rejectStale
+};
+
+// "uuid:<uuid>", else "url:<url>", else "fallback" (texts trimmed).
+QString streamKey(const YouTubeTabState& state);
+// The event reason or origin compared: trimmed, lower-cased, empty when none.
+QString eventWord(const std::optional<QString>& word);
+// Decides one report and, when it is accepted, stores its numbers.
+Acceptance accept(Ordering& ordering, const YouTubeTabState& state, bool withinQuietWindow);
+
+// ---- play smoothing: a lone paused report does not stop a playing display
+struct Smoothing {
+    std::optional<QString> url; // the stream the fields belong to
+    double sample = 0;          // last position sample (seconds)
+    qint64 sampleAtMs = 0;
+    qint64 playingTrueAtMs = 0;
+    qint64 pauseCandidateAtMs = 0; // 0: none
+    double pauseCandidatePosition = 0;
+};
+
+// `displayShowsPlaying`: the display shows this same address playing.
+bool stabilizedPlaying(Smoothing& smoothing, bool playing, const QString& url, double position,
+                       const QString& reason, const QString& origin, qint64 nowMs, bool displayShowsPlaying);
+
+// The prediction a transport command made, held against reports taken
+// before it for at most 4 s.
+struct Optimistic {
+    std::optional<bool> playing;
+    qint64 atMs = 0;
+};
+struct Reconciled {
+    bool playing = false;
+    bool keptPrediction = false; // the report said otherwise and was overruled
+    bool operator==(const Reconciled&) const = default;
+};
+Reconciled reconcileOptimistic(Optimistic& optimistic, bool playing, qint64 sampleUpdatedAtMs, qint64 nowMs);
+
+// The tab's repeat mode folded into the shown one ("off" from the tab never
+// switches repeat off by itself).
+RepeatModeState observeRepeat(RepeatModeState shown, RepeatModeState observed);
+// The tab's repeat text: "all", "one", else off.
+RepeatModeState normalizedRepeatMode(const std::optional<QString>& text);
+
+// ---- the back-history's settle time: an address enters it once watched 1.5 s
+struct Settle {
+    std::optional<QString> url; // canonical
+    qint64 sinceMs = 0;
+};
+// Whether the address is offered to the history now.
+bool settled(Settle& settle, const QString& url, const QString& source, qint64 nowMs);
+
+// ---- what shows
+// The song of a page title and its channel: track and artist.
+struct TrackArtist {
+    QString track;
+    QString artist;
+    friend bool operator==(const TrackArtist&, const TrackArtist&) = default;
+};
+TrackArtist trackAndArtist(const QString& title, const std::optional<QString>& channel);
+
+struct PositionInputs {
+    double position = 0;
+    double duration = 0;
+    QString url;
+    QString videoID;
+    QString trackKey;
+    QString title;
+    QString artist;
+    QString reason; // eventWord
+    QString origin; // eventWord
+    bool withinHeartbeatWindow = false; // before the quiet window's end + 0.9 s
+};
+// A reading near zero for the video already shown keeps the shown position
+// unless the video really restarted.
+double resolvedPosition(const PositionInputs& in, const PlayerState& shown);
+
+// The texts that make a state worth publishing; the position in half seconds.
+QString signature(const PlayerState& state);
+// The shown state with the new one's play state, length and position, when
+// one of them moved enough to show; none: publish nothing.
+std::optional<PlayerState> positionOnlyRefresh(const PlayerState& shown, const PlayerState& next, qint64 nowMs);
+
+// The transition's end: the report shows the video it went to, and plays or
+// has started.
+bool confirmsTransition(const YouTubeTabState& sample, const QString& sampleVideo,
+                        const std::optional<QString>& target, const QString& baseline);
+
+// ---- the poll: what a report of this age is worth
+enum class PollUse {
+    bridge,         // shown
+    bridgeRequest,  // shown, and a new report is asked for
+    stale,          // shown as "bridge-stale" (its playing flag is not believed), and asked for
+    pausedHold,     // a paused page that says nothing new, shown for 3 minutes
+    none            // not shown: asked for, and the no-state path follows
+};
+PollUse pollUse(qint64 ageMs, bool playing, bool onYouTube);
+QString pollSourceWord(PollUse use);
+
+// ---- the heartbeat, every 5 s while YouTube is selected
+enum class Heartbeat { nothing, request, pauseAndRequest, pauseLost };
+Heartbeat heartbeat(bool reachable, bool displayPlaying, bool displayOnYouTube, qint64 ageMs);
+
+// ---- the ad's skip offer: its count steps at most once a second
+struct AdSkip {
+    YouTubeAdSkip skip = YouTubeAdSkip::none;
+    std::optional<int> skipIn;
+    qint64 steppedAtMs = 0; // monotonic
+};
+// True when anything shown changed.
+bool noteAdSkip(AdSkip& shown, bool adPlaying, YouTubeAdSkip skip, std::optional<int> seconds, qint64 monotonicMs);
+
+// ---- texts
+// The Chromium wording of a status, when Chromium plays YouTube; none: the
+// Safari wording stands. `linked`: the extension is connected or was seen.
+std::optional<StatusDisplay> chromeYouTubeStatus(YouTubeModeStatus status, bool chromiumStandsIn, bool linked,
+                                               const QString& browserName);
+
+} // namespace larkspin::YouTubeStatePolicy

@@ -1,0 +1,745 @@
+// The tab's reports into the display: the live update of every pushed
+// report, the full resolution (titles, artwork, position, what to publish),
+// the poll by the report's age, the heartbeat, the fall-back display, and the
+// integration's reset and the closed Chromium tab.
+#include "nowplaying/drivers/YouTubeDriver.h"
+
+#include "core/AppNotifications.h"
+#include "core/Normalizer.h"
+#include "core/TitleCleaner.h"
+#include "nowplaying/DriverHost.h"
+#include "nowplaying/PlayerStateFile.h"
+#include "nowplaying/YouTubeArtworkPolicy.h"
+#include "nowplaying/YouTubeURLPolicy.h"
+#include "nowplaying/drivers/YouTubeDriver_Private.h"
+#include "settings/SettingsStore.h"
+#include "sources/youtube/YouTubeBridgeLink.h"
+#include "sources/youtube/YouTubeController.h"
+
+namespace larkspin {
+
+namespace State = YouTubeStatePolicy;
+using namespace YouTubeDriverDetail;
+
+namespace {
+
+// The thumbnail of a video ID that has the form of one; none otherwise.
+QString thumbnailOf(const QString& videoID)
+{
+    return YouTubeURLPolicy::youtubeThumbnailURL(QStringLiteral("https://www.youtube.com/watch?v=") + videoID)
+        .value_or(QString());
+}
+
+bool blankText(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+void YouTubeDriver::followTabStates()
+{
+    YouTubeController* c = controller();
+    if (!c || followed_ == c) {
+        return;
+    }
+    QObject::disconnect(following_);
+    followed_ = c;
+    following_ = c->subscribeToState(c, [this](const YouTubeTabState& state) { applyLiveUpdate(state); });
+}
+
+void YouTubeDriver::followNotifications()
+{
+    AppNotifications* hub = hooks_.notifications;
+    if (!hub || resetFollowing_) {
+        return;
+    }
+    resetFollowing_ = QObject::connect(hub, &AppNotifications::resetYouTubeIntegration, hub, [this] { handleReset(); });
+    tabClosedFollowing_ =
+        QObject::connect(hub, &AppNotifications::chromeTabClosed, hub, [this] { handleChromeTabClosed(); });
+}
+
+// ---------------------------------------------------------------- acceptance
+
+bool YouTubeDriver::acceptState(const YouTubeTabState& state)
+{
+    const qint64 now = host().clock().nowMs();
+    const QString key = State::streamKey(state);
+    const auto found = ordering_.seq.find(key);
+    const qint64 latest = found == ordering_.seq.end() ? 0 : found->second;
+    switch (State::accept(ordering_, state, now < ignoreHeartbeatUntilMs_)) {
+    case State::Acceptance::accept:
+        return true;
+    case State::Acceptance::acceptReset:
+        logLine(QStringLiteral("youtube accept seq reset key=%1 seq=%2->%3 timeReset=true")
+                    .arg(key)
+                    .arg(latest)
+                    .arg(state.seq));
+        return true;
+    case State::Acceptance::rejectStale:
+        if (now - lastStaleDropLogAtMs_ > 2000) {
+            lastStaleDropLogAtMs_ = now;
+            logLine(QStringLiteral("youtube drop stale state key=%1 seq=%2 latest=%3 reason=%4")
+                        .arg(key)
+                        .arg(state.seq)
+                        .arg(latest)
+                        .arg(State::eventWord(state.eventReason)));
+        }
+        return false;
+    case State::Acceptance::rejectQuiet:
+    case State::Acceptance::rejectInvalid:
+        return false;
+    }
+    return false;
+}
+
+bool YouTubeDriver::smoothedPlaying(const YouTubeTabState& state, const QString& url)
+{
+    const PlayerState& shown = latest();
+    const bool showsPlaying = shown.url.trimmed() == url && shown.state == QLatin1String("playing");
+    return State::stabilizedPlaying(smoothing_, state.playing, url, state.currentTime,
+                                    State::eventWord(state.eventReason), State::eventWord(state.eventOrigin),
+                                    host().clock().nowMs(), showsPlaying);
+}
+
+YouTubeStatePolicy::PositionInputs YouTubeDriver::positionInputs(const YouTubeTabState& state, const QString& url,
+                                                                 const QString& videoID, const QString& trackKey,
+                                                                 const QString& title, const QString& artist) const
+{
+    return State::PositionInputs{state.currentTime,
+                                 state.duration,
+                                 url,
+                                 videoID,
+                                 trackKey,
+                                 title,
+                                 artist,
+                                 State::eventWord(state.eventReason),
+                                 State::eventWord(state.eventOrigin),
+                                 host().clock().nowMs() < ignoreHeartbeatUntilMs_ + 900};
+}
+
+void YouTubeDriver::observeRepeat(const YouTubeTabState& state)
+{
+    const RepeatModeState next =
+        State::observeRepeat(lastRepeatMode_, State::normalizedRepeatMode(state.repeatMode));
+    if (next != lastRepeatMode_) {
+        lastRepeatMode_ = next;
+        host().showRepeatMode(next);
+    }
+}
+
+void YouTubeDriver::recordObservedURL(const QString& url, const QString& source)
+{
+    if (State::settled(settle_, url, source, host().clock().nowMs())) {
+        YouTubeActionPolicy::record(history_, url);
+    }
+}
+
+void YouTubeDriver::saveCache(const PlayerState& state)
+{
+    cache_ = state;
+    if (const std::optional<QByteArray> bytes = PlayerStateFile::encode(state)) {
+        host().writeStateFile(QLatin1String(cacheFileName), *bytes);
+    }
+}
+
+// ---------------------------------------------------------------- the live update
+
+void YouTubeDriver::applyLiveUpdate(const YouTubeTabState& state)
+{
+    if (!host().isSelected() || !YouTubeURLPolicy::isYouTubeURL(state.url) || !acceptState(state)) {
+        return;
+    }
+    const QString sampleURL = state.url.trimmed();
+    const bool hasVideoID = state.videoID && !state.videoID->trimmed().isEmpty();
+    if (!hasVideoID && YouTubeURLPolicy::isBareYouTubeHome(state.url)) {
+        // The home page's preview plays under the song on display.
+        setAdPlaying(false);
+        applyAdSuppressedState(state, smoothedPlaying(state, sampleURL), QStringLiteral("home-feed-preview"));
+        return;
+    }
+    setStatus(YouTubeModeStatus::ok);
+    setAdPlaying(state.isAdPlaying);
+    observeRepeat(state);
+    lastYouTubeURL_ = YouTubeURLPolicy::stripAutoplayParam(state.url);
+    recordObservedURL(state.url, QStringLiteral("live"));
+    const bool playing = smoothedPlaying(state, sampleURL);
+    if (state.isAdPlaying) {
+        applyAdSuppressedState(state, playing, QStringLiteral("live"));
+        return;
+    }
+
+    const PlayerState shown = latest();
+    const QString videoID = YouTubeURLPolicy::stateVideoID(state, state.url).trimmed();
+    const QString shownURL = shown.url.trimmed();
+    const QString shownVideo = Normalizer::extractVideoID(shown.url).value_or(shown.url).trimmed();
+    const bool urlChanged = !sampleURL.isEmpty() && sampleURL != shownURL;
+    const bool videoChanged = !videoID.isEmpty() && videoID != shownVideo;
+    const TitleCleaner::YouTubeTrackAndArtist named = TitleCleaner::youtubeTrackAndArtist(state.title, state.channel);
+    const QString cleanedTitle = TitleCleaner::cleanYouTubeTitle(state.title).trimmed();
+    const QString track = named.track.trimmed();
+    const QString artist = named.displayArtist.trimmed();
+    const QString title = track.isEmpty() ? cleanedTitle : track;
+    const QString titleKey = title.toLower();
+    const bool titleMeaningful = !titleKey.isEmpty() && !YouTubeURLPolicy::isGenericYouTubeTitle(titleKey);
+    const QString trackKey = YouTubeURLPolicy::youtubeTrackKey(videoID, title, artist, state.duration, sampleURL);
+    const double position =
+        State::resolvedPosition(positionInputs(state, sampleURL, videoID, trackKey, title, artist), shown);
+    const QString shownTitleKey = TitleCleaner::clean(shown.track).trimmed().toLower();
+    const bool shownTitleMeaningful =
+        !shownTitleKey.isEmpty() && !YouTubeURLPolicy::isGenericYouTubeTitle(shownTitleKey);
+    const QString artistKey = artist.toLower();
+    const QString shownArtistKey = shown.artist.trimmed().toLower();
+    const QString shownKey = shown.refreshURL.trimmed();
+    const bool metadataChanged = titleMeaningful
+        && (titleKey != shownTitleKey || (!artistKey.isEmpty() && artistKey != shownArtistKey));
+
+    bool refresh = true;
+    if (videoChanged) {
+        // Another video: its address, thumbnail and title show at once.
+        PlayerState s = shown;
+        s.url = state.url;
+        s.ytTabURL = state.url;
+        const QString thumbnail = thumbnailOf(videoID);
+        if (!thumbnail.isEmpty()) {
+            s.artPath.clear();
+            s.artURL = thumbnail;
+        }
+        s.metaLoading = thumbnail.isEmpty();
+        if (settings_.artworkSource() == ArtworkSource::apple) {
+            s.appleURL.clear();
+        }
+        if (!titleMeaningful) {
+            s.track = QStringLiteral("Loading...");
+            s.artist.clear();
+            s.metaLoading = true;
+        } else {
+            s.track = title;
+            if (!artist.isEmpty()) {
+                s.artist = artist;
+            }
+        }
+        if (!trackKey.trimmed().isEmpty()) {
+            s.refreshURL = trackKey;
+        }
+        s.updated = host().clock().nowMs();
+        decorate(s, state);
+        showNow(s);
+        lastSignature_.reset();
+    } else if (!urlChanged && !shownKey.isEmpty() && (titleKey.isEmpty() || !shown.track.trimmed().isEmpty())
+               && (trackKey.isEmpty() || trackKey == shownKey) && (!titleMeaningful || shownTitleMeaningful)) {
+        refresh = metadataChanged; // the track on display: only its position and play state
+    }
+
+    if (refresh) {
+        const QString logKey = titleKey + QLatin1Char('|') + artistKey;
+        if (metadataChanged && logKey != lastLoggedMetadataKey_) {
+            lastLoggedMetadataKey_ = logKey;
+            logLine(QStringLiteral("youtube metadata changed track=\"%1\" artist=\"%2\"")
+                        .arg(named.track, named.displayArtist));
+        }
+        const QString signature = trackKey.isEmpty() ? videoID + QLatin1Char('|') + titleKey : trackKey;
+        const qint64 now = host().clock().nowMs();
+        if (liveRefreshSignature_ == signature && now - liveRefreshAtMs_ <= 2000) {
+            refresh = false;
+        } else {
+            liveRefreshSignature_ = signature;
+            liveRefreshAtMs_ = now;
+        }
+    }
+
+    PlayerState light = latest();
+    light.state = word(playing);
+    light.position = position;
+    if (state.duration > 0) {
+        light.duration = state.duration;
+    }
+    light.updated = host().clock().nowMs();
+    decorate(light, state);
+    showNow(light.withFiniteTimes());
+    if (refresh) {
+        resolveState(state, QStringLiteral("bridge-live"));
+    }
+}
+
+// ---------------------------------------------------------------- the full resolution
+
+void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& source)
+{
+    if (!host().isSelected() || !acceptState(state)) {
+        return;
+    }
+    const QString title = state.title.trimmed();
+    const QString url = state.url.trimmed();
+    if (!YouTubeURLPolicy::isYouTubeURL(url)) {
+        return;
+    }
+    const QString videoID = YouTubeURLPolicy::stateVideoID(state, url);
+    if (videoID.isEmpty()) {
+        resolveNoVideo(source);
+        return;
+    }
+    const qint64 now = host().clock().nowMs();
+    YouTubeModeStatus status = YouTubeModeStatus::ok;
+    const QString policy = state.playbackPolicy.value_or(QString());
+    if (policy == QLatin1String("autoplay-blocked")) {
+        status = YouTubeModeStatus::autoplayBlocked;
+    }
+    if (policy == QLatin1String("muted-by-policy") && state.muted) {
+        status = state.playing ? YouTubeModeStatus::mutedByPolicy : YouTubeModeStatus::autoplayBlocked;
+    }
+    setStatus(status);
+    if (const QString diagnostic = state.pauseDiagnostic.value_or(QString());
+        !diagnostic.isEmpty() && diagnostic != lastPauseDiagnostic_) {
+        lastPauseDiagnostic_ = diagnostic;
+        logLine(QStringLiteral("page playback: ") + diagnostic.left(160));
+    }
+    // A stale report's playing flag is not believed.
+    YouTubeTabState sample = state;
+    sample.playing = source != QLatin1String("bridge-stale") && state.playing;
+    const State::Reconciled reconciled =
+        State::reconcileOptimistic(optimistic_, smoothedPlaying(sample, url), state.updatedAtMs, now);
+    if (reconciled.keptPrediction) {
+        logLine(QStringLiteral("youtube: stale sample (%1ms old) kept optimistic %2")
+                    .arg(optimistic_.atMs - state.updatedAtMs)
+                    .arg(word(reconciled.playing)));
+    }
+    const bool playing = reconciled.playing;
+    setAdPlaying(state.isAdPlaying);
+    observeRepeat(state);
+    if (state.isAdPlaying) {
+        applyAdSuppressedState(state, playing, source);
+        return;
+    }
+    const QString thumbnail = thumbnailOf(videoID);
+    recordObservedURL(url, QStringLiteral("state-") + source);
+    if (lastVideoID_ != videoID) {
+        lastVideoID_ = videoID;
+        lastArtworkKey_.reset();
+        lastArtworkResolvedIdentity_.reset();
+        lastArtworkAttemptKey_.reset();
+        lastArtworkAttemptAtMs_ = 0;
+        liveRefreshSignature_.reset();
+        liveRefreshAtMs_ = 0;
+        cancelArtworkLookup();
+        if (latest().artURL != thumbnail) {
+            PlayerState s = latest();
+            s.artURL = thumbnail;
+            s.artPath.clear();
+            s.appleURL.clear();
+            showNow(s);
+        }
+    }
+
+    const State::TrackArtist named = State::trackAndArtist(title, state.channel);
+    const QString trackKey = YouTubeURLPolicy::youtubeTrackKey(videoID, named.track, named.artist, state.duration, url);
+    const PlayerState shown = latest();
+    const double position =
+        State::resolvedPosition(positionInputs(state, url, videoID, trackKey, named.track, named.artist), shown);
+    const QString identity = YouTubeArtworkPolicy::identity(trackKey, named.track, named.artist, videoID);
+    const bool lookupAllowed = YouTubeArtworkPolicy::shouldRunLookup(named.track);
+
+    // The artwork: the thumbnail, the catalogue's, or what already shows for
+    // this track.
+    const auto extractedVideo = [](const QString& text) {
+        return Normalizer::extractVideoID(text.trimmed()).value_or(QString()).trimmed();
+    };
+    const bool currentMatches = (!shown.refreshURL.trimmed().isEmpty() && shown.refreshURL.trimmed() == trackKey)
+        || (!extractedVideo(shown.url).isEmpty() && extractedVideo(shown.url) == videoID);
+    const bool cacheMatches = cache_
+        && ((!cache_->refreshURL.trimmed().isEmpty() && cache_->refreshURL.trimmed() == trackKey)
+            || (!extractedVideo(cache_->url).isEmpty() && extractedVideo(cache_->url) == videoID)
+            || (!cache_->url.trimmed().isEmpty() && cache_->url.trimmed() == url));
+    QString artPath;
+    QString artURL = thumbnail;
+    QString appleURL;
+    const auto keepMatching = [&] {
+        if (currentMatches && (!blankText(shown.artURL) || !blankText(shown.artPath))) {
+            artPath = shown.artPath.trimmed();
+            artURL = shown.artURL.trimmed();
+            appleURL = latest().appleURL;
+        } else if (cacheMatches && (!blankText(cache_->artURL) || !blankText(cache_->artPath))) {
+            artPath = cache_->artPath.trimmed();
+            artURL = cache_->artURL.trimmed();
+            appleURL = cache_->appleURL.trimmed();
+        }
+    };
+    const bool apple = settings_.artworkSource() == ArtworkSource::apple;
+    if (apple) {
+        if (lookupAllowed) {
+            const std::optional<ArtworkResult> cached =
+                hooks_.cachedArtwork ? hooks_.cachedArtwork(named.track, named.artist.isEmpty()
+                                                                              ? std::nullopt
+                                                                              : std::optional(named.artist),
+                                                            identity)
+                                     : std::nullopt;
+            if (YouTubeArtworkPolicy::accepts(named.track, named.artist, cached)) {
+                artPath.clear();
+                artURL = cached->artworkURL;
+                appleURL = cached->appleURL;
+                lastArtworkKey_ = trackKey;
+                lastArtworkResolvedIdentity_ = identity;
+            } else {
+                keepMatching();
+            }
+            updateArtworkIfNeeded(named.track, named.artist, url, videoID, trackKey, identity);
+        } else {
+            keepMatching();
+        }
+    }
+    bool hasArtwork = !artURL.isEmpty() || !artPath.isEmpty();
+    if (apple) {
+        // A lookup that found no confident match settles on the thumbnail:
+        // the track is not loading for ever.
+        hasArtwork = hasArtwork
+            && (lastArtworkKey_.value_or(QString()).trimmed() == trackKey || lastArtworkResolvedIdentity_ == identity);
+    }
+
+    PlayerState next = shown;
+    next.track = named.track;
+    next.artist = named.artist;
+    next.album.clear();
+    next.state = word(playing);
+    next.artPath = artPath;
+    next.artURL = artURL;
+    next.appleURL = appleURL;
+    next.url = url;
+    next.position = position;
+    next.duration = state.duration;
+    next.updated = now;
+    next.refreshURL = trackKey;
+    next.pending = false;
+    next.metaLoading = !hasArtwork;
+    next.userVisible = false;
+    next.userHidden = false;
+    next.ytWindowIndex.reset();
+    next.ytTabIndex.reset();
+    next.ytTabURL = url;
+    decorate(next, state);
+    next = next.withFiniteTimes();
+
+    const QString signature = State::signature(next);
+    const PlayerState& current = latest();
+    if (!current.pending && (!current.metaLoading || next.metaLoading) && lastSignature_ == signature) {
+        if (const std::optional<PlayerState> moved = State::positionOnlyRefresh(current, next, now)) {
+            publishReading(*moved);
+        }
+        return;
+    }
+    lastSignature_ = signature;
+    lastYouTubeURL_ = url;
+    host().logPoll(QStringLiteral("youtube[%1]: %2 %3 \u2014 %4").arg(source, next.state, next.track, next.artist));
+    publishReading(next);
+    lastNonAdState_ = next;
+    saveCache(next);
+}
+
+void YouTubeDriver::resolveNoVideo(const QString& source)
+{
+    const PlayerState& shown = latest();
+    // A page between two videos keeps showing the last one for 45 s.
+    if (lastVideoID_ && !lastVideoID_->isEmpty() && YouTubeURLPolicy::isYouTubeURL(shown.url)
+        && host().clock().nowMs() - shown.updated < 45'000) {
+        return;
+    }
+    setAdPlaying(false);
+    if (status_ != YouTubeModeStatus::noVideo) {
+        setStatus(YouTubeModeStatus::noVideo);
+        host().logPoll(QStringLiteral("youtube[%1]: no video on this page; nothing playing").arg(source));
+    }
+    if (shown.state == QLatin1String("playing")) {
+        PlayerState paused = shown;
+        paused.state = QStringLiteral("paused");
+        showNow(paused);
+    }
+}
+
+PlayerState YouTubeDriver::fallbackState() const
+{
+    PlayerState s = latest();
+    if (!host().isSelected()) {
+        return s;
+    }
+    const bool usable = !blankText(s.track) || !blankText(s.artist) || YouTubeURLPolicy::isYouTubeURL(s.url);
+    if (cache_) {
+        const PlayerState& c = *cache_;
+        const auto take = [](QString& field, const QString& value) {
+            if (!blankText(value)) {
+                field = value;
+            }
+        };
+        const auto fill = [](QString& field, const QString& value) {
+            if (blankText(field)) {
+                field = value;
+            }
+        };
+        if (!usable) {
+            take(s.track, c.track);
+            take(s.artist, c.artist);
+            take(s.album, c.album);
+            fill(s.url, c.url);
+        }
+        fill(s.artPath, c.artPath);
+        fill(s.artURL, c.artURL);
+        fill(s.appleURL, c.appleURL);
+        fill(s.refreshURL, c.refreshURL);
+    }
+    if (blankText(s.track) || s.track.trimmed().compare(QLatin1String("YouTube"), Qt::CaseInsensitive) == 0) {
+        s.artPath = QLatin1String(DriverHost::artworkClearMarker);
+        s.artURL.clear();
+        s.appleURL.clear();
+    }
+    s.state = QStringLiteral("idle");
+    s.pending = false;
+    s.metaLoading = false;
+    s.userVisible = false;
+    s.userHidden = false;
+    return s;
+}
+
+// ---------------------------------------------------------------- the poll and the heartbeat
+
+QCoro::Task<void> YouTubeDriver::poll()
+{
+    co_await pollState(life_.get_token());
+}
+
+QCoro::Task<void> YouTubeDriver::pollState(std::stop_token alive)
+{
+    followTabStates();
+    if (!host().isSelected()) {
+        co_return;
+    }
+    maybeHandleTransitionTimeout();
+    YouTubeBridgeLink* bridge = link();
+    if (!bridge) {
+        co_return;
+    }
+    const qint64 now = host().clock().nowMs();
+    if (const std::optional<YouTubeTabState> last = bridge->lastState()) {
+        const State::PollUse use =
+            State::pollUse(now - last->updatedAtMs, last->playing, YouTubeURLPolicy::isYouTubeURL(last->url));
+        if (use != State::PollUse::none) {
+            resolveState(*last, State::pollSourceWord(use));
+            if (use != State::PollUse::bridge && (bridge = link())) {
+                bridge->requestState();
+            }
+            co_return;
+        }
+        bridge->requestState();
+    }
+    const PlayerState& shown = latest();
+    const auto status = bridge->status();
+    if (shown.state == QLatin1String("playing") && YouTubeURLPolicy::isYouTubeURL(shown.url)
+        && now - smoothing_.playingTrueAtMs < 6000) {
+        // A short loss of contact does not stop a playing display.
+        if (status.connected) {
+            setStatus(YouTubeModeStatus::noTab);
+            bridge->requestState();
+        } else {
+            setStatus(YouTubeModeStatus::notConnected);
+            bridge->reconnectExtensionIfNeeded();
+        }
+        host().logPoll(QStringLiteral("youtube: holding recent playing state while reconnecting"));
+        co_return;
+    }
+    const bool inTransition = transition_.loading || transition_.softTimedOut;
+    const bool hasTab = co_await bridge->hasAnyYouTubeTabOpen(inTransition ? 1200 : 2500);
+    if (alive.stop_requested() || !(bridge = link()) || !host().isSelected()) {
+        co_return;
+    }
+    if (inTransition && hasTab) {
+        bridge->requestState();
+        host().logPoll(QStringLiteral("youtube: waiting for transition update"));
+        co_return;
+    }
+    if (inTransition) {
+        setStatus(YouTubeModeStatus::noTab);
+        setAdPlaying(false);
+        finishTrackTransition(false, QStringLiteral("no-tab-during-transition"));
+        publishReading(fallbackState());
+        host().logPoll(QStringLiteral("youtube: no state (status=noTab, transition=true, hasTab=false)"));
+        co_return;
+    }
+    const auto reached = bridge->status();
+    if (hasTab) {
+        const std::optional<YouTubeTabState> last = bridge->lastState();
+        const qint64 age = last ? host().clock().nowMs() - last->updatedAtMs : -1;
+        const bool recent = last && YouTubeURLPolicy::isYouTubeURL(last->url) && age >= 0 && age < 12'000;
+        setStatus(recent || reached.connected || reached.ready ? YouTubeModeStatus::ok
+                                                               : YouTubeModeStatus::notConnected);
+        if (!(reached.connected && reached.ready)) {
+            bridge->reconnectExtensionIfNeeded();
+        }
+        bridge->requestState();
+        host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=true)").arg(toString(status_)));
+        co_return;
+    }
+    setStatus(YouTubeModeStatus::noTab);
+    setAdPlaying(false);
+    if (transition_.loading || transition_.softTimedOut) {
+        finishTrackTransition(false, QStringLiteral("no-tab"));
+    }
+    publishReading(fallbackState());
+    if (reached.connected) {
+        bridge->requestState();
+    } else {
+        bridge->reconnectExtensionIfNeeded();
+    }
+    host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=false)").arg(toString(status_)));
+}
+
+QCoro::Task<void> YouTubeDriver::heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop)
+{
+    // Stops with the coordinator, and when YouTube is left.
+    std::stop_callback relay(alive, [stop] { stop->request_stop(); });
+    const std::stop_token stopped = stop->get_token();
+    for (;;) {
+        co_await host().clock().sleep(std::chrono::seconds(5), stopped);
+        if (stopped.stop_requested()) {
+            co_return;
+        }
+        heartbeatTick();
+    }
+}
+
+void YouTubeDriver::heartbeatTick()
+{
+    if (!host().isSelected()) {
+        return;
+    }
+    followTabStates();
+    YouTubeBridgeLink* bridge = link();
+    if (!bridge) {
+        return;
+    }
+    const auto status = bridge->status();
+    const qint64 now = host().clock().nowMs();
+    const qint64 age = now - stampOf(bridge->lastState());
+    const PlayerState& shown = latest();
+    const State::Heartbeat beat = State::heartbeat(status.connected || status.ready,
+                                                   shown.state == QLatin1String("playing"),
+                                                   YouTubeURLPolicy::isYouTubeURL(shown.url), age);
+    if (beat == State::Heartbeat::nothing) {
+        return;
+    }
+    if (beat == State::Heartbeat::request) {
+        bridge->requestState();
+        return;
+    }
+    // A display that says playing while the tab has been silent for 12 s.
+    PlayerState paused = shown;
+    paused.state = QStringLiteral("paused");
+    paused.updated = now;
+    showNow(paused);
+    clearTransientLoading(false);
+    setStatus(YouTubeModeStatus::tabSuspended);
+    if (beat == State::Heartbeat::pauseAndRequest) {
+        logLine(QStringLiteral("youtube tab silent while connected; UI resynced to paused (state age %1ms)").arg(age));
+        bridge->requestState();
+    } else {
+        logLine(QStringLiteral("youtube bridge lost; UI resynced to paused (state age %1ms)").arg(age));
+    }
+}
+
+// ---------------------------------------------------------------- reset, closed tab, entry
+
+void YouTubeDriver::handleReset()
+{
+    logLine(QStringLiteral("reset integration (clearing cached state)"));
+    cancelArtworkLookup();
+    if (openStop_) {
+        openStop_->request_stop();
+        openStop_.reset();
+    }
+    clearCommandSlot();
+    lastSignature_.reset();
+    lastArtworkKey_.reset();
+    lastArtworkResolvedIdentity_.reset();
+    lastArtworkAttemptKey_.reset();
+    lastArtworkAttemptAtMs_ = 0;
+    lastYouTubeURL_.clear();
+    lastVideoID_.reset();
+    lastNonAdState_.reset();
+    liveRefreshSignature_.reset();
+    liveRefreshAtMs_ = 0;
+    history_ = {};
+    smoothing_ = {};
+    ordering_ = {};
+    lastStaleDropLogAtMs_ = 0;
+    ignoreHeartbeatUntilMs_ = 0;
+    actionLockUntilMs_.clear();
+    throttlePassedAtMs_.clear();
+    transition_ = {};
+    setAdPlaying(false);
+    cache_.reset();
+    if (host().isSelected()) {
+        PlayerState s = latest();
+        s.track.clear();
+        s.artist.clear();
+        s.album.clear();
+        s.artPath.clear();
+        s.artURL.clear();
+        s.appleURL.clear();
+        s.url.clear();
+        s.state = QStringLiteral("idle");
+        s.pending = false;
+        s.metaLoading = false;
+        s.userVisible = false;
+        s.userHidden = false;
+        showNow(s);
+    }
+    if (YouTubeBridgeLink* bridge = link()) {
+        bridge->reconnectExtensionIfNeeded();
+        host().after(Clock::Duration(0), [this] {
+            if (YouTubeBridgeLink* b = link()) {
+                b->requestState();
+            }
+        });
+    }
+}
+
+void YouTubeDriver::handleChromeTabClosed()
+{
+    if (!host().isSelected()) {
+        return;
+    }
+    setStatus(YouTubeModeStatus::noTab);
+    setAdPlaying(false);
+    if (transition_.loading || transition_.softTimedOut) {
+        finishTrackTransition(false, QStringLiteral("chrome-tab-closed"));
+    }
+    publishReading(fallbackState());
+    host().logPoll(QStringLiteral("youtube: chrome tab closed (status=%1, hasTab=false)").arg(toString(status_)));
+}
+
+QCoro::Task<void> YouTubeDriver::tabCheckOnEntry(PlaybackSource from, std::stop_token alive)
+{
+    YouTubeBridgeLink* bridge = link();
+    if (!bridge) {
+        co_return;
+    }
+    const bool ready = co_await bridge->probeReady(Clock::Duration(1500));
+    if (alive.stop_requested() || !(bridge = link())) {
+        co_return;
+    }
+    const bool hasTab = co_await bridge->hasAnyYouTubeTabOpen(0);
+    if (alive.stop_requested() || !(bridge = link()) || !host().isSelected()) {
+        co_return;
+    }
+    if (hasTab) {
+        setStatus(ready ? YouTubeModeStatus::ok : YouTubeModeStatus::notConnected);
+        if (!ready) {
+            logLine(QStringLiteral("youtube mode handshake timeout"));
+        }
+    } else {
+        setStatus(YouTubeModeStatus::noTab);
+        if (from == PlaybackSource::music) {
+            logLine(QStringLiteral("youtube mode switch detected no tab; opening last known YouTube context"));
+            resumeWithoutActiveTab(QStringLiteral("mode-switch"));
+        }
+    }
+    bridge->requestState();
+}
+
+} // namespace larkspin
