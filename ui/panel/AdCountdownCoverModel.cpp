@@ -30,3 +30,5 @@ void AdCountdownCoverModel::openYouTube()
 }
 
 } // namespace larkspin
+
+#include "moc_AdCountdownCoverModel.cpp"

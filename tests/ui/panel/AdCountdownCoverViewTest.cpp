@@ -3,7 +3,9 @@
 #include "tests/support/RealTimeWait.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
+#include "ui/panel/PanelTypes.h"
 #include "ui/panel/AdCountdownCoverModel.h"
 
 #include <QMouseEvent>
@@ -23,7 +25,12 @@ class AdCoverView : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Every type of the module is registered before this executable's
+        // first engine imports it, whichever test runs first.
         registerChromeTypes();
+        registerMarqueeTypes();
+        static const bool panelTypes = (registerPanelTypes(), true);
+        (void)panelTypes;
         Motion::shared().setReduceMotion(true);
         artwork = std::make_unique<ArtworkService>(clock);
     }
