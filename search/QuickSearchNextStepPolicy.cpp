@@ -1,6 +1,7 @@
 #include "search/QuickSearchNextStepPolicy.h"
 
 #include "core/Text.h"
+#include "sources/spotify/SpotifySearchOpener.h"
 
 namespace larkspin::QuickSearchNextStepPolicy {
 
@@ -91,41 +92,16 @@ std::optional<QString> limitReasonLine(Refusal refusal)
         .arg(YouTubeSearchFallbackPolicy::maxRemaining);
 }
 
-namespace {
-
-std::optional<QString> encodedQuery(const QString& query)
-{
-    const QString trimmed = query.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QString cut = Text::graphemeLeft(trimmed, YouTubeSearchFallbackPolicy::maxQueryCharacters);
-    return QString::fromLatin1(QUrl::toPercentEncoding(cut));
-}
-
-std::optional<QUrl> strictURL(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
-} // namespace
-
+// The Spotify search opener builds these: one encoding and one cut for the
+// app, the web player and quick search.
 std::optional<QUrl> spotifyAppSearchURL(const QString& query)
 {
-    const auto encoded = encodedQuery(query);
-    if (!encoded)
-        return std::nullopt;
-    return strictURL(QStringLiteral("spotify:search:") + *encoded);
+    return SpotifySearchOpener::appSearchURL(query);
 }
 
 std::optional<QUrl> spotifyWebSearchURL(const QString& query)
 {
-    const auto encoded = encodedQuery(query);
-    if (!encoded)
-        return std::nullopt;
-    return strictURL(QStringLiteral("https://open.spotify.com/search/") + *encoded);
+    return SpotifySearchOpener::webSearchURL(query);
 }
 
 } // namespace larkspin::QuickSearchNextStepPolicy

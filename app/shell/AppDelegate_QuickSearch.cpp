@@ -10,6 +10,7 @@
 #include "search/QuickSearchViewModel.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "sources/spotify/SpotifySearchOpener.h"
 #include "sources/youtube/YouTubeSearchFallbackPolicy.h"
 #include "ui/search/QuickSearchPanelController.h"
 #include "ui/setup/SetupTypes.h"
@@ -54,13 +55,13 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         if (const auto url = YouTubeSearchFallbackPolicy::webSearchURL(query); url && !opener->open(*url))
             logTo(QStringLiteral("quick search web fallback: no browser took the address"), QStringLiteral("hotkey"));
     };
-    actions.openSpotifySearch = [opener](const QString& query) {
-        // The app's address first; the web player when no app takes it.
-        const auto app = QuickSearchNextStepPolicy::spotifyAppSearchURL(query);
-        if (app && opener->open(*app))
-            return;
-        if (const auto web = QuickSearchNextStepPolicy::spotifyWebSearchURL(query))
-            opener->open(*web);
+    w.schemeHandlers = std::make_unique<XdgSchemeHandlers>(*clock_);
+    actions.openSpotifySearch = [opener, handlers = w.schemeHandlers.get(), logTo](const QString& query) {
+        // In the app when one takes "spotify:" links, else on the web player.
+        SpotifySearchOpener::open(query,
+                                  {*handlers, *opener,
+                                   [logTo](const QString& m) { logTo(m, QStringLiteral("spotify-bridge")); }},
+                                  [](bool) {});
     };
     actions.openSourceSettings = [self](PlaybackSource page) {
         if (self)

@@ -2,6 +2,7 @@
 
 #include "app/shell/QuickSearchAdapters.h"
 #include "platform/linux/DesktopOpener.h"
+#include "platform/linux/XdgSchemeHandlers.h"
 #include "platform/standin/StandinFeedback.h"
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
@@ -22,6 +23,7 @@ public:
     StandinSongRecognizerEngine recognizer;
     std::unique_ptr<StandinAccessibilityAnnouncer> announcer;
     DesktopOpener opener;
+    std::unique_ptr<XdgSchemeHandlers> schemeHandlers;
     YouTubeSearchAllowance allowance;
     std::unique_ptr<StoreQuickSearchLibrary> library;
     std::unique_ptr<LocalFilesQueuePlayback> localFiles;
