@@ -165,6 +165,9 @@ protected:
         const std::optional<Window> menu = waitForWindow(
             [&](const Window& w) { return !before.contains(w.id) && w.frame.width() > 100 && w.frame.height() < 200; });
         ASSERT_TRUE(menu) << "no menu";
+        // Under load the menu window exists before it takes clicks: its
+        // rows are waited for.
+        settle(menu->frame);
         // Four rows and a separator: the row height follows the display's
         // fonts. The menu closes on the click: the window that opens is
         // waited for.
