@@ -1,12 +1,12 @@
 #include "ui/librarypage/TrackRowPolicy.h"
 
 #include "artwork/ArtworkSourceKind.h"
+#include "artwork/ItunesSearchPolicy.h"
 #include "core/Normalizer.h"
 #include "core/Text.h"
 #include "core/TitleCleaner.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 
 namespace larkspin::TrackRowPolicy {
@@ -41,18 +41,9 @@ QString collapseAndTrim(QString text)
     return text.trimmed();
 }
 
-QSet<QString> words(const QString& text)
-{
-    QSet<QString> out;
-    for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        out.insert(w);
-    }
-    return out;
-}
-
 bool agree(const QString& a, const QString& b, double minimumOverlap)
 {
-    return a == b || a.contains(b) || b.contains(a) || tokenOverlapRatio(a, b) >= minimumOverlap;
+    return a == b || a.contains(b) || b.contains(a) || ItunesSearchPolicy::tokenOverlapRatio(a, b) >= minimumOverlap;
 }
 
 } // namespace
@@ -158,18 +149,6 @@ QString normalizedArtist(const QString& artist)
     text.remove(topic);
     text.remove(vevo);
     return collapseAndTrim(text);
-}
-
-double tokenOverlapRatio(const QString& a, const QString& b)
-{
-    const QSet<QString> left = words(a);
-    const QSet<QString> right = words(b);
-    if (left.isEmpty() || right.isEmpty()) {
-        return 0;
-    }
-    const QSet<QString> shared = QSet<QString>(left).intersect(right);
-    const QSet<QString> all = QSet<QString>(left).unite(right);
-    return double(shared.size()) / double(all.size());
 }
 
 bool isLikelyAppleMatch(const Track& track, const ArtworkResult& result)

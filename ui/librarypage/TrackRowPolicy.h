@@ -36,8 +36,6 @@ int trailingReservation(bool hasRemove, bool hasPlayNext);
 QString normalizedMatchTitle(const QString& title);
 // Lower-cased, without " - Topic" and "VEVO", punctuation, single-spaced.
 QString normalizedArtist(const QString& artist);
-// Shared words over all words of two single-spaced texts; 0 when either is empty.
-double tokenOverlapRatio(const QString& a, const QString& b);
 
 // Whether a catalogue answer is the row's song: a known source, agreeing
 // titles, and agreeing artists unless the row has none.

@@ -1,5 +1,7 @@
 #include "ui/librarypage/TrackRowPolicy.h"
 
+#include "artwork/ItunesSearchPolicy.h"
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -113,7 +115,7 @@ TEST(TrackRowPolicy, AppleMatchNeedsAKnownSourceAndAgreeingTitleAndArtist)
         EXPECT_EQ(R::isLikelyAppleMatch(t, c.result), c.match) << c.rowTitle << " / " << c.rowArtist;
     }
     EXPECT_EQ(R::normalizedArtist(QStringLiteral("Some Band - Topic")), QStringLiteral("some band"));
-    EXPECT_DOUBLE_EQ(R::tokenOverlapRatio(QStringLiteral("a b"), QString()), 0);
+    EXPECT_DOUBLE_EQ(ItunesSearchPolicy::tokenOverlapRatio(QStringLiteral("a b"), QString()), 0);
 }
 
 TEST(TrackRowPolicy, RunKeyAndVideoIDFollowTheRowsInputs)
