@@ -51,7 +51,7 @@ CardView listenBrainzCard(const ServiceReading& in, const QString& settingsPage)
     if (!in.connected) {
         CardView card;
         card.connectSubtitle = in.statusMessage.isEmpty()
-            ? QStringLiteral("From ") + settingsPage + QStringLiteral(". Checked once, then kept in your Keychain.")
+            ? QStringLiteral("From ") + settingsPage + QStringLiteral(". Checked once, then kept in your keyring.")
             : in.statusMessage;
         return card;
     }

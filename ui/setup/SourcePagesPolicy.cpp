@@ -23,13 +23,13 @@ QString accountSubtitle(bool signedIn, const std::optional<QString>& email, cons
     if (signedIn) {
         const QString address = email.value_or(QString()).trimmed();
         const QString who = address.isEmpty() ? QStringLiteral("Signed in") : QStringLiteral("Signed in as ") + address;
-        return who + QStringLiteral(". Read only, through the official YouTube API. Token kept in your Keychain.");
+        return who + QStringLiteral(". Read only, through the official YouTube API. Token kept in your keyring.");
     }
     if (authError && !authError->isEmpty()) {
-        return *authError + QStringLiteral(" The sign-in is kept in your Keychain.");
+        return *authError + QStringLiteral(" The sign-in is kept in your keyring.");
     }
     return QStringLiteral(
-        "Loads your playlists and search. Read only, kept in your Keychain. Larkspin never posts, likes or deletes "
+        "Loads your playlists and search. Read only, kept in your keyring. Larkspin never posts, likes or deletes "
         "anything.");
 }
 

@@ -59,7 +59,7 @@ TEST(ScrobblingPagePolicy, TheListenBrainzCardFollowsTheServiceState)
     const QString page = QStringLiteral("listenbrainz.org/settings");
     ServiceReading in;
     EXPECT_EQ(listenBrainzCard(in, page).connectSubtitle,
-              QStringLiteral("From listenbrainz.org/settings. Checked once, then kept in your Keychain."));
+              QStringLiteral("From listenbrainz.org/settings. Checked once, then kept in your keyring."));
     in.statusMessage = QStringLiteral("Checking with ListenBrainz…");
     EXPECT_EQ(listenBrainzCard(in, page).connectSubtitle, in.statusMessage);
 

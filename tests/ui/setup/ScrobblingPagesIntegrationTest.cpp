@@ -150,7 +150,7 @@ TEST_F(ScrobblingPagesTest, ListenBrainzTakesATokenAsTypedAndEmptiesTheFieldAtOn
     });
     launch();
     EXPECT_EQ(listen("connectSubtitle"),
-              QStringLiteral("From listenbrainz.example/settings. Checked once, then kept in your Keychain."));
+              QStringLiteral("From listenbrainz.example/settings. Checked once, then kept in your keyring."));
 
     page->setTokenDraft(QStringLiteral("  \n "));
     EXPECT_FALSE(page->canConnectToken());

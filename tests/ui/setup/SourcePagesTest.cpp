@@ -90,7 +90,7 @@ TEST(SourcePagesPolicy, TheYouTubeCardsAndTheirPills)
 
 TEST(SourcePagesPolicy, TheAccountRow)
 {
-    const QString readOnly = QStringLiteral(". Read only, through the official YouTube API. Token kept in your Keychain.");
+    const QString readOnly = QStringLiteral(". Read only, through the official YouTube API. Token kept in your keyring.");
     struct Case {
         bool signedIn;
         std::optional<QString> email;
@@ -102,9 +102,9 @@ TEST(SourcePagesPolicy, TheAccountRow)
         {true, QStringLiteral(" \t "), std::nullopt, QStringLiteral("Signed in") + readOnly},
         {true, std::nullopt, QStringLiteral("ignored"), QStringLiteral("Signed in") + readOnly},
         {false, std::nullopt, QStringLiteral("Could not reach Google."),
-         QStringLiteral("Could not reach Google. The sign-in is kept in your Keychain.")},
+         QStringLiteral("Could not reach Google. The sign-in is kept in your keyring.")},
         {false, std::nullopt, QString(),
-         QStringLiteral("Loads your playlists and search. Read only, kept in your Keychain. Larkspin never posts, "
+         QStringLiteral("Loads your playlists and search. Read only, kept in your keyring. Larkspin never posts, "
                         "likes or deletes anything.")},
     };
     for (const Case& c : cases) {

@@ -72,7 +72,7 @@ TEST_F(YouTubeSignInTest, SignsInFromTheRowAndOutAfterTheQuestion)
     ASSERT_TRUE(test::waitUntil([&] { return account->isSignedIn(); }));
     EXPECT_EQ(p.view().accountButton, QStringLiteral("Sign out"));
     EXPECT_EQ(p.view().accountSubtitle, QStringLiteral("Signed in as ann@example.com. Read only, through the official "
-                                                       "YouTube API. Token kept in your Keychain."));
+                                                       "YouTube API. Token kept in your keyring."));
     EXPECT_TRUE(keychain->item(google.store.service(), QStringLiteral("google_refresh_token")));
 
     // Kept across a restart, without the address (it lives in memory only).
@@ -97,7 +97,7 @@ TEST_F(YouTubeSignInTest, ARefusalShowsOnTheRowAndASignInMayEndAfterThePageClose
     ASSERT_EQ(google.answerConsent(QStringLiteral("error=access_denied")), QString());
     ASSERT_TRUE(test::waitUntil([&] { return !account->isLoading(); }));
     EXPECT_EQ(p.view().accountSubtitle,
-              QStringLiteral("Google did not allow the sign-in. The sign-in is kept in your Keychain."));
+              QStringLiteral("Google did not allow the sign-in. The sign-in is kept in your keyring."));
 
     // Cancel ends the wait and clears the error.
     google.browser.opened.clear();
