@@ -21,6 +21,9 @@
 namespace larkspin::test {
 namespace {
 
+// The floating player's width on screen.
+constexpr int kPanelWidth = 286;
+
 struct Window {
     QString id;
     QString title;
@@ -79,6 +82,21 @@ protected:
         for (const auto& m : line.globalMatch(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}))) {
             out.append({m.captured(1), m.captured(2),
                         QRect(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(3).toInt(), m.captured(4).toInt())});
+        }
+        return out;
+    }
+
+    // For a failure's message: what the program has on screen.
+    QString windowList() const
+    {
+        QString out = QStringLiteral("windows on screen:\n");
+        for (const Window& w : windows()) {
+            out += QStringLiteral("  %1 \"%2\" %3x%4+%5+%6\n")
+                       .arg(w.id, w.title)
+                       .arg(w.frame.width())
+                       .arg(w.frame.height())
+                       .arg(w.frame.x())
+                       .arg(w.frame.y());
         }
         return out;
     }
@@ -156,14 +174,18 @@ protected:
     {
         const std::optional<Window> icon = statusItem();
         ASSERT_TRUE(icon) << "no status item";
-        // The menu is the window the click adds (the player may be on screen
-        // beside it, as tall as the menu).
+        // The menu is the window the click adds. The player may be on screen
+        // beside it, as tall as the menu, and may map only now (after the
+        // first-run card it opens a moment later under load): its width
+        // tells the two apart.
         QStringList before;
         for (const Window& w : windows())
             before << w.id;
         click(icon->frame.center(), 3);
-        const std::optional<Window> menu = waitForWindow(
-            [&](const Window& w) { return !before.contains(w.id) && w.frame.width() > 100 && w.frame.height() < 200; });
+        const std::optional<Window> menu = waitForWindow([&](const Window& w) {
+            return !before.contains(w.id) && w.frame.width() > 100 && w.frame.width() != kPanelWidth
+                && w.frame.height() < 200;
+        });
         ASSERT_TRUE(menu) << "no menu";
         // Under load the menu window exists before it takes clicks: its
         // rows are waited for.
@@ -214,7 +236,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     // Settings again: the settings window.
     openSettingsFromTheMenu();
     const std::optional<Window> settings = waitForWindow(QSize(760, 720));
-    ASSERT_TRUE(settings);
+    ASSERT_TRUE(settings) << windowList().toStdString() << logText().toStdString();
     settle(settings->frame);
     openPage(*settings, 316);   // Local files
     click(*settings, 710, 164); // its switch
@@ -236,7 +258,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     ASSERT_TRUE(icon);
     click(icon->frame.center(), 1);
     const std::optional<Window> panel =
-        waitForWindow([](const Window& w) { return w.frame.width() == 286 && w.frame.height() < 200; });
+        waitForWindow([](const Window& w) { return w.frame.width() == kPanelWidth && w.frame.height() < 200; });
     ASSERT_TRUE(panel) << "no panel";
     // The play button, once the panel's entrance has ended (the panel's
     // level bars move on their own, so only the button is watched).
@@ -249,7 +271,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     // address, the user name and the password, Test and Save.
     openSettingsFromTheMenu();
     const std::optional<Window> again = waitForWindow(QSize(760, 720));
-    ASSERT_TRUE(again);
+    ASSERT_TRUE(again) << windowList().toStdString() << logText().toStdString();
     settle(again->frame);
     openPage(*settings, 286);   // Server
     click(*settings, 710, 164);
