@@ -68,6 +68,8 @@
 #include "ui/setup/SetupModel.h"
 #include "app/KeychainTokenStore.h"
 #include "sources/youtube/GoogleOAuthService.h"
+#include "sources/youtube/YouTubeAPIService.h"
+#include "sources/youtube/YouTubeSearchAllowance.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "ui/setup/GoogleYouTubeSignIn.h"
 #include "sources/youtube/YouTubeController.h"
@@ -398,6 +400,7 @@ NowPlayingService* AppDelegate::nowPlaying()
     drivers.push_back(std::move(music));
     auto spotifyDriver = std::make_unique<SpotifyDriver>(*spotify, *settingsStore_, *spotifyFlags_);
     wireSpotifyQueue(*spotifyDriver, *spotify);
+    spotifyDriver_ = spotifyDriver.get();
     drivers.push_back(std::move(spotifyDriver));
     drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic, *notifications_));
     drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, *notifications_));

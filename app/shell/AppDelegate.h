@@ -93,6 +93,8 @@ class SpotifyDriver;
 class SpotifyAppPlatform;
 class SpotifyAuthService;
 class GoogleOAuthService;
+class YouTubeAPIService;
+class YouTubeSearchAllowance;
 class GoogleYouTubeSignIn;
 class KeychainTokenStore;
 class YouTubeSignIn;
@@ -325,6 +327,8 @@ private:
     QVariantMap makeSettingsPages(SetupView& view);
     // The Google account of the YouTube page, made on first use.
     YouTubeSignIn& youtubeSignIn();
+    YouTubeSearchAllowance& youtubeAllowance();
+    YouTubeAPIService& youtubeCatalogue();
     QSet<SetupSection> unfilledSettingsPages() const;
     OnboardingPlayback& onboardingPlayback();
     QObject* makeOnboardingFlow(SetupView& view);
@@ -380,6 +384,7 @@ private:
     // The drivers the coordinator owns that the panel and the lyrics read.
     YouTubeDriver* youtubeDriver_ = nullptr;
     MusicDriver* musicDriver_ = nullptr;
+    SpotifyDriver* spotifyDriver_ = nullptr;
     // The play log and its hand-over to the scrobbling services; the
     // coordinator feeds the play log until its own end.
     std::unique_ptr<UserDefaults> scrobbleDefaults_;
@@ -460,6 +465,10 @@ private:
     std::unique_ptr<KeychainTokenStore> googleTokens_;
     std::unique_ptr<GoogleOAuthService> googleOAuth_;
     std::unique_ptr<GoogleYouTubeSignIn> youtubeSignIn_;
+    // The day's one search allowance, and the catalogue that spends it
+    // (made on the first search, over the Google account above).
+    std::unique_ptr<YouTubeSearchAllowance> youtubeAllowance_;
+    std::unique_ptr<YouTubeAPIService> youtubeCatalogue_;
     std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;

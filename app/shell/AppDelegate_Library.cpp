@@ -17,6 +17,9 @@
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "sources/youtube/GoogleOAuthService.h"
+#include "sources/youtube/YouTubeAPIService.h"
+#include "sources/youtube/YouTubeSearchAllowance.h"
 
 #include <QLocale>
 
@@ -35,6 +38,24 @@ PlaylistStore& AppDelegate::playlistStore()
         playlistStore_ = std::make_unique<PlaylistStore>(*clock_, std::move(deps));
     }
     return *playlistStore_;
+}
+
+YouTubeSearchAllowance& AppDelegate::youtubeAllowance()
+{
+    if (!youtubeAllowance_) {
+        youtubeAllowance_ = std::make_unique<YouTubeSearchAllowance>();
+    }
+    return *youtubeAllowance_;
+}
+
+YouTubeAPIService& AppDelegate::youtubeCatalogue()
+{
+    if (!youtubeCatalogue_) {
+        youtubeSignIn(); // the Google account the catalogue asks for tokens
+        youtubeCatalogue_ = std::make_unique<YouTubeAPIService>(
+            YouTubeAPIService::Services{*googleOAuth_, youtubeAllowance(), *googleNetwork_, *clock_, OAuthConfig()});
+    }
+    return *youtubeCatalogue_;
 }
 
 QueueStore& AppDelegate::queueStore()

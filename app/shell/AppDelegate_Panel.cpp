@@ -17,13 +17,14 @@
 #include "core/UserDefaults.h"
 #include "library/HeartBridge.h"
 #include "app/shell/LibraryPageAdapters.h"
-#include "library/YouTubeAddress.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageTypes.h"
 #include "ui/librarypage/StandInSources.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "sources/spotify/SpotifyAppController.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
@@ -175,8 +176,36 @@ void AppDelegate::buildPanel()
 void AppDelegate::buildLibraryPage()
 {
     libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
-    librarySpotify_ = std::make_unique<SpotifyAppOnlyLibrary>(*spotifyApp_, *settingsStore_);
-    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(playlistStore());
+    const QPointer<AppDelegate> self(this);
+    librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
+        .library = spotifyLibrary(),
+        .queue = *spotifyQueue_,
+        .clock = *clock_,
+        .transportUnavailable =
+            [self] {
+                return self && self->settingsStore_->playbackSource() == PlaybackSource::spotify &&
+                       SpotifyDriver::isTransportUnavailable(*self->spotifyApp_,
+                                                             self->settingsStore_->spotifyBackgroundLaunchEnabled());
+            },
+        .playTrack =
+            [self](const Track& track) {
+                if (self && self->spotifyDriver_) {
+                    self->spotifyDriver_->playTrack(track.videoID, track.title, track.artist,
+                                                    track.artworkURL.isEmpty() ? track.thumbnailURL
+                                                                               : track.artworkURL);
+                }
+            },
+        .openPlaylist =
+            [self](const QString& uri) {
+                // The app's own controller opens lists; a stand-in given to the delegate has none.
+                if (auto* controller = self ? dynamic_cast<SpotifyAppController*>(self->spotifyApp_) : nullptr) {
+                    controller->openPlaylist(uri);
+                }
+            },
+    });
+    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(playlistStore(), [this]() -> YouTubeAPIService& {
+        return youtubeCatalogue();
+    });
     libraryQueue_ = std::make_unique<QueueStoreUpNext>(queueStore());
     libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
         .settings = *settingsStore_,
@@ -192,14 +221,6 @@ void AppDelegate::buildLibraryPage()
         .queue = *libraryQueue_,
         .updater = updater_.get(),
         .clock = *clock_,
-        .youtubeURL = [](const Track& track) {
-            const QString video = track.videoID.trimmed();
-            if (!video.isEmpty()) {
-                return YouTubeAddress::watchURL(video);
-            }
-            const QString source = track.sourceURL.trimmed();
-            return source.isEmpty() ? YouTubeAddress::watchURL(track.id) : source;
-        },
         .openSettings = [this] { openSettings(SetupStartSection::settings); },
         .log = {},
     });

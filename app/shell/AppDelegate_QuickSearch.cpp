@@ -83,7 +83,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     QuickSearchViewModel::Services services{*settingsStore_,
                                             *clock_,
                                             *w.library,
-                                            w.allowance,
+                                            youtubeAllowance(),
                                             QuickSearchPlayback(targets, *clock_, logTo),
                                             w.recognizer,
                                             nullptr,

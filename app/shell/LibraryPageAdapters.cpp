@@ -1,62 +1,188 @@
 #include "app/shell/LibraryPageAdapters.h"
 
+#include "core/async/NextTurn.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
-#include "nowplaying/drivers/SpotifyDriver.h"
-#include "settings/SettingsStore.h"
-#include "sources/spotify/SpotifyAppControl.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
+#include "sources/spotify/SpotifyQueueStore.h"
+#include "sources/youtube/YouTubeAPIService.h"
+#include "ui/librarypage/GlobalSearchPolicy.h"
 
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+
 namespace larkspin {
 
-SpotifyAppOnlyLibrary::SpotifyAppOnlyLibrary(SpotifyAppControl& app, SettingsStore& settings, QObject* parent)
+SpotifyWebLibrary::SpotifyWebLibrary(Services services, QObject* parent)
     : SpotifyLibraryAccess(parent)
-    , app_(app)
-    , settings_(settings)
+    , s_(std::move(services))
 {
+    for (auto signal : {&SpotifyLibraryStore::connectionChanged, &SpotifyLibraryStore::likedChanged,
+                        &SpotifyLibraryStore::playlistsChanged, &SpotifyLibraryStore::playlistTracksChanged,
+                        &SpotifyLibraryStore::searchChanged, &SpotifyLibraryStore::savedStateChanged,
+                        &SpotifyLibraryStore::statusChanged}) {
+        connect(&s_.library, signal, this, &SpotifyLibraryAccess::changed);
+    }
+    connect(&s_.queue, &SpotifyQueueStore::queueChanged, this, &SpotifyLibraryAccess::changed);
+    // A completed sign-in loads the library itself; a connection that comes
+    // back without one (the launch check of a stored sign-in) loads it here,
+    // or the page's playlists section would stay empty until the next sign-in.
+    connect(&s_.library, &SpotifyLibraryStore::connectionChanged, this, [this] {
+        using Kind = SpotifyLibraryStore::ConnectionKind;
+        const Kind now = s_.library.connectionKind();
+        if (now == Kind::connected && lastConnection_ != Kind::connecting && lastConnection_ != Kind::connected) {
+            s_.library.refreshLibrary();
+        }
+        lastConnection_ = now;
+    });
+    lastConnection_ = s_.library.connectionKind();
 }
 
-Playlist SpotifyAppOnlyLibrary::likedPlaylist() const
+SpotifyLibraryAccess::Connection SpotifyWebLibrary::connection() const
 {
-    Playlist p;
-    p.id = QStringLiteral("spotify-liked-songs");
-    p.title = QStringLiteral("Your Spotify Liked Songs");
-    return p;
+    using Kind = SpotifyLibraryStore::ConnectionKind;
+    switch (s_.library.connectionKind()) {
+    case Kind::connected:
+        return Connection::connected;
+    case Kind::connecting:
+        return Connection::connecting;
+    case Kind::reconnectRequired:
+        return Connection::reconnectRequired;
+    case Kind::disconnected:
+        break;
+    }
+    return Connection::disconnected;
 }
 
-Playlist SpotifyAppOnlyLibrary::playlistModel(const WebPlaylist& playlist) const
+bool SpotifyWebLibrary::isRateLimited() const
 {
-    Playlist p;
-    p.id = QStringLiteral("spotify-web-playlist-") + playlist.id;
-    p.title = playlist.name;
-    p.thumbnailURL = playlist.imageURL;
-    return p;
+    const std::optional<Clock::TimePoint> until = s_.library.rateLimitedUntil();
+    return until && *until > s_.clock.now();
 }
 
-bool SpotifyAppOnlyLibrary::isTransportUnavailable() const
+std::optional<QString> SpotifyWebLibrary::libraryErrorMessage() const
 {
-    return settings_.playbackSource() == PlaybackSource::spotify &&
-           SpotifyDriver::isTransportUnavailable(app_, settings_.spotifyBackgroundLaunchEnabled());
+    const QString message = s_.library.libraryErrorMessage();
+    return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
 }
 
-void SpotifyAppOnlyLibrary::startQueue(const QList<Track>& tracks, int startIndex, const QString&)
+std::optional<QString> SpotifyWebLibrary::lastAuthMessage() const
 {
-    if (startIndex >= 0 && startIndex < tracks.size()) {
-        playTrack(tracks[startIndex]);
+    const QString message = s_.library.lastAuthMessage();
+    return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+}
+
+bool SpotifyWebLibrary::likedLoading() const { return s_.library.likedLoading(); }
+bool SpotifyWebLibrary::playlistsLoading() const { return s_.library.playlistsLoading(); }
+bool SpotifyWebLibrary::playlistTracksLoading() const { return !s_.library.playlistTracksLoadingID().isEmpty(); }
+
+QList<SpotifyLibraryAccess::WebPlaylist> SpotifyWebLibrary::playlists() const
+{
+    QList<WebPlaylist> out;
+    out.reserve(s_.library.playlists().size());
+    for (const SpotifyLibraryPlaylist& p : s_.library.playlists()) {
+        out.append(WebPlaylist{p.id, p.name, p.imageURL, p.ownedByUser, p.collaborative});
+    }
+    return out;
+}
+
+Playlist SpotifyWebLibrary::likedPlaylist() const { return s_.library.likedPlaylistModel(); }
+
+int SpotifyWebLibrary::likedTotal() const
+{
+    return int(std::clamp<qint64>(s_.library.likedTotal(), 0, std::numeric_limits<int>::max()));
+}
+
+std::optional<SpotifyLibraryPlaylist> SpotifyWebLibrary::storePlaylist(const QString& id) const
+{
+    for (const SpotifyLibraryPlaylist& p : s_.library.playlists()) {
+        if (p.id == id) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+Playlist SpotifyWebLibrary::playlistModel(const WebPlaylist& playlist) const
+{
+    // A playlist the store no longer lists still opens, with nothing loaded.
+    SpotifyLibraryPlaylist known = storePlaylist(playlist.id).value_or(SpotifyLibraryPlaylist{
+        playlist.id, playlist.name, playlist.imageURL, playlist.ownedByUser, playlist.collaborative, 0});
+    return s_.library.playlistModel(known);
+}
+
+void SpotifyWebLibrary::connectLibrary() { s_.library.connect(); }
+void SpotifyWebLibrary::loadLikedSongsIfNeeded() { s_.library.loadLikedSongsIfNeeded(); }
+void SpotifyWebLibrary::loadMoreLikedSongs() { s_.library.loadMoreLikedSongs(); }
+
+void SpotifyWebLibrary::loadPlaylistTracksIfNeeded(const WebPlaylist& playlist)
+{
+    if (const std::optional<SpotifyLibraryPlaylist> known = storePlaylist(playlist.id)) {
+        s_.library.loadPlaylistTracksIfNeeded(*known);
     }
 }
 
-void SpotifyAppOnlyLibrary::playTrack(const Track& track)
+void SpotifyWebLibrary::openPlaylist(const QString& uri)
 {
-    if (track.videoID.startsWith(QLatin1String("spotify:"))) {
-        app_.playTrack(track.videoID);
+    if (s_.openPlaylist) {
+        s_.openPlaylist(uri);
     }
 }
 
-PlaylistStoreLists::PlaylistStoreLists(PlaylistStore& store, QObject* parent)
+void SpotifyWebLibrary::search(const QString& query) { s_.library.search(query); }
+QList<Track> SpotifyWebLibrary::searchResults() const { return s_.library.searchResults(); }
+bool SpotifyWebLibrary::searchInFlight() const { return s_.library.searchInFlight(); }
+bool SpotifyWebLibrary::isSaved(const QString& uri) const { return s_.library.savedState().value(uri, false); }
+
+void SpotifyWebLibrary::toggleSaved(const Track& track)
+{
+    s_.library.toggleSaved(track.videoID, track.title, track.artist, track.artworkURL);
+}
+
+bool SpotifyWebLibrary::isTransportUnavailable() const
+{
+    return s_.transportUnavailable && s_.transportUnavailable();
+}
+
+void SpotifyWebLibrary::startQueue(const QList<Track>& tracks, int startIndex, const QString& title)
+{
+    const QPointer<SpotifyQueueStore> queue(&s_.queue);
+    onNextTurn(this, [queue, tracks, startIndex, title] {
+        if (queue) {
+            queue->start(tracks, startIndex, title);
+        }
+    });
+}
+
+void SpotifyWebLibrary::clearQueue(const QString& reason) { s_.queue.clear(reason); }
+
+void SpotifyWebLibrary::playTrack(const Track& track)
+{
+    if (!s_.playTrack) {
+        return;
+    }
+    onNextTurn(this, [play = s_.playTrack, track] { play(track); });
+}
+
+YouTubeLibraryAccess::OnlineSearch LibraryPageAdapterPolicy::onlineSearchAnswer(
+    const YouTubeResult<QList<Track>>& result)
+{
+    if (result) {
+        return {*result, std::nullopt};
+    }
+    const YouTubeError& error = result.error();
+    if (error.kind == YouTubeError::Kind::quotaLimited && error.reason && !error.reason->trimmed().isEmpty()) {
+        return {{}, *error.reason};
+    }
+    return {{}, QString::fromLatin1(GlobalSearchPolicy::youtubeSignInLine)};
+}
+
+PlaylistStoreLists::PlaylistStoreLists(PlaylistStore& store, Catalogue catalogue, QObject* parent)
     : YouTubeLibraryAccess(parent)
     , store_(store)
+    , catalogue_(std::move(catalogue))
 {
     for (auto signal : {&PlaylistStore::playlistsChanged, &PlaylistStore::selectedPlaylistChanged,
                         &PlaylistStore::runChanged, &PlaylistStore::queueSourceChanged, &PlaylistStore::loadingChanged,
@@ -134,9 +260,12 @@ QCoro::Task<> PlaylistStoreLists::refresh()
     return store_.refreshFromYouTube();
 }
 
-QCoro::Task<YouTubeLibraryAccess::OnlineSearch> PlaylistStoreLists::searchOnline(QString)
+QCoro::Task<YouTubeLibraryAccess::OnlineSearch> PlaylistStoreLists::searchOnline(QString query)
 {
-    co_return OnlineSearch{{}, QStringLiteral("YouTube search needs the YouTube sign-in. Connect it in Settings.")};
+    // Only the service is touched after the wait: it outlives the page's
+    // adapters, and the page drops an answer it no longer waits for.
+    YouTubeAPIService& catalogue = catalogue_();
+    co_return LibraryPageAdapterPolicy::onlineSearchAnswer(co_await catalogue.search(std::move(query)));
 }
 
 QueueStoreUpNext::QueueStoreUpNext(QueueStore& store, QObject* parent)

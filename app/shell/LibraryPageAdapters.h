@@ -1,59 +1,93 @@
 #pragma once
 
+// The page's interfaces first: they bring in QObject before the clock's <concepts>, which moc cannot read.
 #include "ui/librarypage/LibraryPageSources.h"
+
+#include "core/async/Clock.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
+#include "sources/youtube/YouTubeError.h"
+
+#include <functional>
 
 namespace larkspin {
 
 class PlaylistStore;
 class QueueStore;
-class SettingsStore;
-class SpotifyAppControl;
+class SpotifyQueueStore;
+class YouTubeAPIService;
 
-// What the library page reaches of Spotify while the Web API library is not
-// part of this build: the desktop app alone. The library reads as not
-// connected (the page offers the settings instead of Liked Songs and
-// playlists); a Spotify song plays in the app, a list from its song.
-class SpotifyAppOnlyLibrary final : public SpotifyLibraryAccess {
+// The Spotify library as the page asks for it: the Web API store's
+// connection, Liked Songs, playlists, search and liked state, and the
+// program's own Spotify queue. A song or a queue plays on the event loop's
+// next turn, after the coordinator has heard of the source switch the click
+// made, since the Spotify driver plays only while it is the selected one.
+class SpotifyWebLibrary final : public SpotifyLibraryAccess {
     Q_OBJECT
 public:
-    SpotifyAppOnlyLibrary(SpotifyAppControl& app, SettingsStore& settings, QObject* parent = nullptr);
+    struct Services {
+        SpotifyLibraryStore& library;
+        SpotifyQueueStore& queue;
+        Clock& clock;
+        // Spotify is the source and its app can neither be used nor started.
+        std::function<bool()> transportUnavailable;
+        // One song through the coordinator's Spotify road (shown at once).
+        std::function<void(const Track&)> playTrack;
+        // Opens a "spotify:playlist:" address in the app, without the focus.
+        std::function<void(const QString&)> openPlaylist;
+    };
 
-    Connection connection() const override { return Connection::disconnected; }
-    bool isRateLimited() const override { return false; }
-    std::optional<QString> libraryErrorMessage() const override { return std::nullopt; }
-    std::optional<QString> lastAuthMessage() const override { return std::nullopt; }
-    bool likedLoading() const override { return false; }
-    bool playlistsLoading() const override { return false; }
-    bool playlistTracksLoading() const override { return false; }
-    QList<WebPlaylist> playlists() const override { return {}; }
+    explicit SpotifyWebLibrary(Services services, QObject* parent = nullptr);
+
+    Connection connection() const override;
+    bool isRateLimited() const override;
+    std::optional<QString> libraryErrorMessage() const override;
+    std::optional<QString> lastAuthMessage() const override;
+    bool likedLoading() const override;
+    bool playlistsLoading() const override;
+    bool playlistTracksLoading() const override;
+    QList<WebPlaylist> playlists() const override;
     Playlist likedPlaylist() const override;
-    int likedTotal() const override { return 0; }
+    int likedTotal() const override;
     Playlist playlistModel(const WebPlaylist& playlist) const override;
-    void connectLibrary() override {}
-    void loadLikedSongsIfNeeded() override {}
-    void loadMoreLikedSongs() override {}
-    void loadPlaylistTracksIfNeeded(const WebPlaylist&) override {}
-    void openPlaylist(const QString&) override {}
-    void search(const QString&) override {}
-    QList<Track> searchResults() const override { return {}; }
-    bool searchInFlight() const override { return false; }
-    bool isSaved(const QString&) const override { return false; }
-    void toggleSaved(const Track&) override {}
+    void connectLibrary() override;
+    void loadLikedSongsIfNeeded() override;
+    void loadMoreLikedSongs() override;
+    void loadPlaylistTracksIfNeeded(const WebPlaylist& playlist) override;
+    void openPlaylist(const QString& uri) override;
+    void search(const QString& query) override;
+    QList<Track> searchResults() const override;
+    bool searchInFlight() const override;
+    bool isSaved(const QString& uri) const override;
+    void toggleSaved(const Track& track) override;
     bool isTransportUnavailable() const override;
     void startQueue(const QList<Track>& tracks, int startIndex, const QString& title) override;
-    void clearQueue(const QString&) override {}
+    void clearQueue(const QString& reason) override;
     void playTrack(const Track& track) override;
 
 private:
-    SpotifyAppControl& app_;
-    SettingsStore& settings_;
+    std::optional<SpotifyLibraryPlaylist> storePlaylist(const QString& id) const;
+
+    Services s_;
+    SpotifyLibraryStore::ConnectionKind lastConnection_ = SpotifyLibraryStore::ConnectionKind::disconnected;
 };
 
-// The YouTube lists and runs: the playlist store, as the page asks for it.
+namespace LibraryPageAdapterPolicy {
+
+// A catalogue search's answer as the page shows it: the videos, the
+// allowance's own line when the day's searches are spent, else the sign-in
+// line (not signed in, refused, unreachable: the account is what to check).
+YouTubeLibraryAccess::OnlineSearch onlineSearchAnswer(const YouTubeResult<QList<Track>>& result);
+
+} // namespace LibraryPageAdapterPolicy
+
+// The YouTube lists and runs: the playlist store, as the page asks for it,
+// and the catalogue's search (made on the first search).
 class PlaylistStoreLists final : public YouTubeLibraryAccess {
     Q_OBJECT
 public:
-    explicit PlaylistStoreLists(PlaylistStore& store, QObject* parent = nullptr);
+    using Catalogue = std::function<YouTubeAPIService&()>;
+
+    PlaylistStoreLists(PlaylistStore& store, Catalogue catalogue, QObject* parent = nullptr);
 
     QList<Playlist> playlists() const override;
     std::optional<Playlist> selectedPlaylist() const override;
@@ -76,11 +110,11 @@ public:
     void cancelSignIn() override;
     QCoro::Task<> confirmAndSignOut() override;
     QCoro::Task<> refresh() override;
-    // The catalogue search is not reachable from the page in this build.
     QCoro::Task<OnlineSearch> searchOnline(QString query) override;
 
 private:
     PlaylistStore& store_;
+    Catalogue catalogue_;
 };
 
 // Up Next: the queue facade, as the page asks for it.

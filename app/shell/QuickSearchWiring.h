@@ -7,7 +7,6 @@
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
 #include "search/QuickSearchViewModel.h"
-#include "sources/youtube/YouTubeSearchAllowance.h"
 #include "ui/search/QuickSearchPanelController.h"
 
 #include <QQmlEngine>
@@ -24,7 +23,6 @@ public:
     std::unique_ptr<StandinAccessibilityAnnouncer> announcer;
     DesktopOpener opener;
     std::unique_ptr<XdgSchemeHandlers> schemeHandlers;
-    YouTubeSearchAllowance allowance;
     std::unique_ptr<StoreQuickSearchLibrary> library;
     std::unique_ptr<LocalFilesQueuePlayback> localFiles;
     std::unique_ptr<SubsonicQueuePlayback> subsonic;

@@ -110,8 +110,6 @@ public:
         UpNextAccess& queue;
         UpdaterController* updater;
         Clock& clock;
-        // The YouTube watch address of a track.
-        std::function<QString(const Track&)> youtubeURL;
         // Brings up the settings window at its settings section.
         std::function<void()> openSettings;
         Log log; // LogService when empty

@@ -8,6 +8,7 @@
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"
 #include "nowplaying/NowPlayingService.h"
+#include "search/QuickSearchPlayback.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -158,14 +159,14 @@ void LibraryPageModel::playTrack(const Track& track, const Playlist& playlist, s
                 log(QStringLiteral("queue track-set source=youtube playlist=") + running->id + QStringLiteral(" index=") +
                     QString::number(k) + QStringLiteral(" reason=same-list-tap-keeps-run"));
                 s_.youtube.activatePlaylist(*running, item, k);
-                s_.nowPlaying.play(s_.youtubeURL(item));
+                s_.nowPlaying.play(QuickSearchPlayback::youtubeURL(item));
                 return;
             }
         }
     }
     trackSet("youtube", true);
     s_.youtube.activatePlaylist(playlist, track, playlistIndex);
-    s_.nowPlaying.play(s_.youtubeURL(track));
+    s_.nowPlaying.play(QuickSearchPlayback::youtubeURL(track));
 }
 
 void LibraryPageModel::playPlaylist(const Playlist& playlist)
@@ -212,7 +213,7 @@ void LibraryPageModel::playPlaylist(const Playlist& playlist)
             log(QStringLiteral("queue start source=youtube playlist=") + resolved->id +
                 QStringLiteral(" reason=playlist-row-play"));
             s_.youtube.activatePlaylist(*resolved, resolved->items.first(), std::nullopt);
-            s_.nowPlaying.play(s_.youtubeURL(resolved->items.first()));
+            s_.nowPlaying.play(QuickSearchPlayback::youtubeURL(resolved->items.first()));
         });
         return;
     }
@@ -267,7 +268,7 @@ void LibraryPageModel::playSearchResult(int index, const QList<Track>& results)
         const Playlist search = transientPlaylist(P::searchPlaylistID, QStringLiteral("Search"), results, now);
         s_.youtube.setCustomPlaylist(search);
         s_.youtube.activatePlaylist(search, track, index);
-        s_.nowPlaying.play(s_.youtubeURL(track));
+        s_.nowPlaying.play(QuickSearchPlayback::youtubeURL(track));
         return;
     }
     }
@@ -323,7 +324,7 @@ void LibraryPageModel::playRecent(const RecentTrack& recent)
     case PlaybackSource::youtube:
         s_.youtube.setCustomPlaylist(recents);
         s_.youtube.activatePlaylist(recents, track, start);
-        s_.nowPlaying.play(s_.youtubeURL(track));
+        s_.nowPlaying.play(QuickSearchPlayback::youtubeURL(track));
         return;
     case PlaybackSource::music:
         s_.music.setCustomPlaylist(recents);

@@ -122,7 +122,6 @@ protected:
             .queue = queue,
             .updater = nullptr,
             .clock = manual,
-            .youtubeURL = [](const Track& t) { return QStringLiteral("https://www.youtube.com/watch?v=") + t.videoID; },
             .openSettings = {},
             .log = [this](const QString& message, const QString&) { pageLog << message; },
         });
