@@ -161,14 +161,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         },
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
     pageServices_->youtubeSignIn = &youtubeSignIn();
-    // Safari is not on this desktop: its two roads end in the log.
-    const auto noSafari = [self] {
-        if (self) {
-            self->log(QStringLiteral("Safari is not available on this system"), QStringLiteral("youtube"));
-        }
-    };
-    pageServices_->openSafariExtensions = noSafari;
-    pageServices_->openInSafari = [noSafari](const QUrl&) { noSafari(); };
+    // Safari is not on this desktop: no roads, and the page says so.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
     UpdaterController* updater = updater_.get();
 
@@ -217,7 +210,9 @@ YouTubeSignIn& AppDelegate::youtubeSignIn()
         googleOAuth_ = std::make_unique<GoogleOAuthService>(
             GoogleOAuthService::Services{*googleTokens_, *googleNetwork_, *clock_, *opener_, OAuthConfig()});
         const QPointer<AppDelegate> self(this);
-        youtubeSignIn_ = std::make_unique<GoogleYouTubeSignIn>(*googleOAuth_, *googleTokens_, [self](const QString& m) {
+        const bool canSignIn = !OAuthConfig().clientID().isEmpty();
+        youtubeSignIn_ = std::make_unique<GoogleYouTubeSignIn>(*googleOAuth_, *googleTokens_, canSignIn,
+                                                               [self](const QString& m) {
             if (self) {
                 self->log(m, QStringLiteral("youtube"));
             }

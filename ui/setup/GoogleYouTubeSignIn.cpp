@@ -6,9 +6,9 @@
 
 namespace larkspin {
 
-GoogleYouTubeSignIn::GoogleYouTubeSignIn(GoogleOAuthService& oauth, KeychainTokenStore& tokens, LogFunction log,
-                                           QObject* parent)
-    : YouTubeSignIn(parent), oauth_(oauth), tokens_(tokens), log_(std::move(log))
+GoogleYouTubeSignIn::GoogleYouTubeSignIn(GoogleOAuthService& oauth, KeychainTokenStore& tokens, bool canSignIn,
+                                         LogFunction log, QObject* parent)
+    : YouTubeSignIn(parent), oauth_(oauth), tokens_(tokens), canSignIn_(canSignIn), log_(std::move(log))
 {
 }
 

@@ -22,13 +22,14 @@ class GoogleYouTubeSignIn final : public YouTubeSignIn {
 public:
     using LogFunction = std::function<void(const QString& message)>;
 
-    GoogleYouTubeSignIn(GoogleOAuthService& oauth, KeychainTokenStore& tokens, LogFunction log,
+    GoogleYouTubeSignIn(GoogleOAuthService& oauth, KeychainTokenStore& tokens, bool canSignIn, LogFunction log,
                          QObject* parent = nullptr);
     ~GoogleYouTubeSignIn() override;
 
     // Reads whether a sign-in is kept.
     void start();
 
+    bool canSignIn() const override { return canSignIn_; }
     bool isSignedIn() const override { return signedIn_; }
     bool isLoading() const override { return loading_; }
     std::optional<QString> signedInEmail() const override { return email_; }
@@ -48,6 +49,7 @@ private:
 
     GoogleOAuthService& oauth_;
     KeychainTokenStore& tokens_;
+    bool canSignIn_;
     LogFunction log_;
     bool signedIn_ = false;
     bool loading_ = false;

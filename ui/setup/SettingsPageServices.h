@@ -42,7 +42,8 @@ struct SettingsPageServices {
     Confirmer* confirmer = nullptr;
     // The Google account of the YouTube page; none: the page has no account row.
     YouTubeSignIn* youtubeSignIn = nullptr;
-    // Safari's two roads of the YouTube page.
+    // Safari's two roads of the YouTube page; both empty where there is no
+    // Safari.
     std::function<void()> openSafariExtensions = {};
     std::function<void(const QUrl&)> openInSafari = {};
     QUrl youtubeHome = {};

@@ -14,6 +14,12 @@ QString youtubeConnectionHint(const YouTubeInputs& in)
     if (in.choiceIsChrome) {
         return ChromeUIPolicy::connectionHint(in.chromeBrowserName, in.chromeExtensionSeen, in.chromeTabConnected);
     }
+    if (!in.safariOnSystem) {
+        if (in.offer != ChromeUIPolicy::ChromeOffer::none && !in.chromeBrowserName.isEmpty()) {
+            return QStringLiteral("Safari is not on this system. Play YouTube in %1 instead.").arg(in.chromeBrowserName);
+        }
+        return QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.");
+    }
     return SetupSectionPolicy::safariConnectionHint(in.youtubeConnected, in.safariExtensionEnabled,
                                                     in.hasYouTubeTabOpen);
 }
@@ -33,6 +39,12 @@ QString accountSubtitle(bool signedIn, const std::optional<QString>& email, cons
         "anything.");
 }
 
+QString noSignInSubtitle()
+{
+    return QStringLiteral("This build has no Google sign-in: it was made without LARKSPIN_GOOGLE_OAUTH_CLIENT_ID, so "
+                          "your playlists cannot load.");
+}
+
 YouTubeView youtubePage(const YouTubeInputs& in)
 {
     using Offer = ChromeUIPolicy::ChromeOffer;
@@ -42,32 +54,63 @@ YouTubeView youtubePage(const YouTubeInputs& in)
     v.showsBrowserChoice = v.fullCard && in.offer == Offer::choice;
     v.showsChromeLink = v.fullCard && in.offer == Offer::offer;
     v.selectedBrowser = in.choiceIsChrome ? QStringLiteral("chrome") : QStringLiteral("safari");
-    v.extensionSubtitle = in.safariExtensionEnabled ? QStringLiteral("Enabled in Safari.")
-                                                    : QStringLiteral("Enable it in Safari Settings → Extensions.");
+    const QString noSafari = QStringLiteral("Safari is not on this system.");
+    v.showsSafariActions = in.safariOnSystem;
+    if (!in.safariOnSystem) {
+        v.extensionSubtitle = noSafari;
+    } else {
+        v.extensionSubtitle = in.safariExtensionEnabled ? QStringLiteral("Enabled in Safari.")
+                                                        : QStringLiteral("Enable it in Safari Settings → Extensions.");
+    }
     if (in.choiceIsChrome && !in.safariExtensionEnabled) {
         v.extensionPill = {QStringLiteral("Not needed"), false, true};
     } else if (in.safariExtensionEnabled) {
         v.extensionPill = {QStringLiteral("Enabled"), true, false};
+    } else if (!in.safariOnSystem) {
+        v.extensionPill = {QStringLiteral("Unavailable"), false, true};
     } else {
         v.extensionPill = {QStringLiteral("Required"), false, false};
     }
     const bool connected = in.choiceIsChrome ? in.chromeTabConnected : in.youtubeConnected;
+    // Safari chosen where there is none: nothing to wait for, nothing to open.
+    const bool noRoad = !in.choiceIsChrome && !in.safariOnSystem;
     v.connectionHint = youtubeConnectionHint(in);
-    v.connectionPill = connected ? Pill{QStringLiteral("Connected"), true, false}
-                                 : Pill{QStringLiteral("Waiting"), false, false};
-    v.openYouTubeTitle = connected ? QStringLiteral("Open YouTube") : QStringLiteral("Open YouTube & Connect");
+    if (connected) {
+        v.connectionPill = {QStringLiteral("Connected"), true, false};
+    } else if (noRoad) {
+        v.connectionPill = {QStringLiteral("Unavailable"), false, true};
+    } else {
+        v.connectionPill = {QStringLiteral("Waiting"), false, false};
+    }
+    if (!noRoad) {
+        v.openYouTubeTitle = connected ? QStringLiteral("Open YouTube") : QStringLiteral("Open YouTube & Connect");
+    }
     v.backgroundSubtitle = QStringLiteral("Lets a song start while the YouTube tab is behind another window.");
-    if (in.choiceIsChrome) {
+    if (in.choiceIsChrome || !in.safariOnSystem) {
         v.backgroundSubtitle += QStringLiteral(" Safari only.");
     }
+    v.setupSubtitle = in.safariOnSystem ? QStringLiteral("First-run onboarding only appears before setup completes. "
+                                                         "Use Safari Extensions here if YouTube needs attention again.")
+                                        : noSafari;
     v.setupPill = ready ? Pill{QStringLiteral("Ready"), true, false} : Pill{QStringLiteral("Setup Needed"), false, false};
     v.accountIcon = in.signedIn ? QStringLiteral("person.crop.circle.fill.badge.checkmark")
                                 : QStringLiteral("person.crop.circle");
-    v.accountSubtitle = accountSubtitle(in.signedIn, in.signedInEmail, in.authError);
-    v.accountPill = in.signedIn ? Pill{QStringLiteral("Signed in"), true, false}
-                                : Pill{QStringLiteral("Signed out"), false, false};
-    v.accountButton = in.signedIn ? QStringLiteral("Sign out")
-                                  : (in.signingIn ? QStringLiteral("Cancel") : QStringLiteral("Sign in"));
+    const bool noSignIn = !in.signInAvailable && !in.signedIn && !in.signingIn;
+    v.accountSubtitle = noSignIn ? noSignInSubtitle() : accountSubtitle(in.signedIn, in.signedInEmail, in.authError);
+    if (in.signedIn) {
+        v.accountPill = {QStringLiteral("Signed in"), true, false};
+    } else if (noSignIn) {
+        v.accountPill = {QStringLiteral("Unavailable"), false, true};
+    } else {
+        v.accountPill = {QStringLiteral("Signed out"), false, false};
+    }
+    if (in.signedIn) {
+        v.accountButton = QStringLiteral("Sign out");
+    } else if (in.signingIn) {
+        v.accountButton = QStringLiteral("Cancel");
+    } else if (!noSignIn) {
+        v.accountButton = QStringLiteral("Sign in");
+    }
     return v;
 }
 

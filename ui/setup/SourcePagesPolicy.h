@@ -25,6 +25,11 @@ struct YouTubeInputs {
     // The Chromium browser's display name (the extension's, else the launch target's).
     QString chromeBrowserName;
     ChromeUIPolicy::ChromeOffer offer = ChromeUIPolicy::ChromeOffer::none;
+    // Safari is on this system; where it is not, its rows read unavailable
+    // and offer no button.
+    bool safariOnSystem = true;
+    // The build carries a Google client ID; without one no sign-in can start.
+    bool signInAvailable = true;
     bool signedIn = false;
     bool signingIn = false;
     std::optional<QString> signedInEmail;
@@ -47,15 +52,19 @@ struct YouTubeView {
     QString selectedBrowser;
     QString extensionSubtitle;
     Pill extensionPill;
+    // "Open Safari Extensions" (both cards) and the auto-play "Show me how".
+    bool showsSafariActions = false;
     QString connectionHint;
     Pill connectionPill;
+    // Empty: the connection row has no button (Safari chosen but absent).
     QString openYouTubeTitle;
     QString backgroundSubtitle;
+    QString setupSubtitle;
     Pill setupPill;
     QString accountIcon;
     QString accountSubtitle;
     Pill accountPill;
-    // "Sign out", "Cancel" or "Sign in".
+    // "Sign out", "Cancel" or "Sign in"; empty when no sign-in can start.
     QString accountButton;
     bool operator==(const YouTubeView&) const = default;
 };
@@ -63,6 +72,8 @@ YouTubeView youtubePage(const YouTubeInputs& in);
 bool youtubeReady(const YouTubeInputs& in);
 QString youtubeConnectionHint(const YouTubeInputs& in);
 QString accountSubtitle(bool signedIn, const std::optional<QString>& email, const std::optional<QString>& authError);
+// Why the account row offers no sign-in.
+QString noSignInSubtitle();
 
 // Apple Music page: the sentence the Music Control popover shows after
 // "Grant Control", chosen from the automation status known before the

@@ -54,7 +54,9 @@ SourcePagesPolicy::YouTubeInputs YouTubePage::inputs() const
     in.choiceIsChrome = SettingsPagePolicy::youtubeChoiceIsChrome(facts);
     in.chromeBrowserName = YouTubeBrowserPolicy::displayName(m.snapshot().useChromeTarget);
     in.offer = m.youtubeChromeOffer();
+    in.safariOnSystem = safariOnSystem();
     if (account_) {
+        in.signInAvailable = account_->canSignIn();
         in.signedIn = account_->isSignedIn();
         in.signingIn = account_->isLoading();
         in.signedInEmail = account_->signedInEmail();
@@ -78,10 +80,12 @@ QVariantMap YouTubePage::viewMap() const
         {QStringLiteral("selectedBrowser"), v.selectedBrowser},
         {QStringLiteral("extensionSubtitle"), v.extensionSubtitle},
         {QStringLiteral("extensionPill"), pill(v.extensionPill)},
+        {QStringLiteral("showsSafariActions"), v.showsSafariActions},
         {QStringLiteral("connectionHint"), v.connectionHint},
         {QStringLiteral("connectionPill"), pill(v.connectionPill)},
         {QStringLiteral("openYouTubeTitle"), v.openYouTubeTitle},
         {QStringLiteral("backgroundSubtitle"), v.backgroundSubtitle},
+        {QStringLiteral("setupSubtitle"), v.setupSubtitle},
         {QStringLiteral("setupPill"), pill(v.setupPill)},
         {QStringLiteral("accountIcon"), v.accountIcon},
         {QStringLiteral("accountSubtitle"), v.accountSubtitle},
@@ -89,6 +93,11 @@ QVariantMap YouTubePage::viewMap() const
         {QStringLiteral("accountButton"), v.accountButton},
         {QStringLiteral("hasAccount"), !account_.isNull()},
     };
+}
+
+bool YouTubePage::safariOnSystem() const
+{
+    return services_.openSafariExtensions && services_.openInSafari;
 }
 
 QString YouTubePage::chromeOptionTitle() const
@@ -139,7 +148,7 @@ void YouTubePage::setShowsAutoPlayHelp(bool shown)
 
 void YouTubePage::accountAction()
 {
-    if (!account_) {
+    if (!account_ || view().accountButton.isEmpty()) {
         return;
     }
     if (account_->isSignedIn()) {

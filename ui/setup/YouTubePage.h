@@ -34,7 +34,8 @@ public:
         Confirmer& confirmer;
         // None when the account is not kept in this run.
         YouTubeSignIn* account = nullptr;
-        // Safari's two roads; where there is no Safari they only say so.
+        // Safari's two roads; both empty where there is no Safari, and the
+        // page shows its Safari rows unavailable without their buttons.
         std::function<void()> openSafariExtensions;
         std::function<void(const QUrl&)> openInSafari;
         QUrl youtubeHome;
@@ -49,6 +50,7 @@ public:
     QString youtubeHost() const { return services_.youtubeHome.host(); }
     bool showsAutoPlayHelp() const { return showsAutoPlayHelp_; }
     QObject* modelObject() const;
+    bool safariOnSystem() const;
 
     Q_INVOKABLE void openSafariExtensions();
     // "Open YouTube" / "Open YouTube & Connect": the Chromium browser when it

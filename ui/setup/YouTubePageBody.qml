@@ -35,6 +35,7 @@ Column {
         }
         SettingsButton {
             objectName: "accountButton"
+            visible: text !== ""
             text: account.page.view.accountButton
             onClicked: account.page.accountAction()
         }
@@ -72,6 +73,7 @@ Column {
             }
             SettingsButton {
                 objectName: "openSafariExtensionsButton"
+                visible: root.v.showsSafariActions
                 text: "Open Safari Extensions"
                 onClicked: root.page.openSafariExtensions()
             }
@@ -87,6 +89,7 @@ Column {
             }
             SettingsButton {
                 objectName: "openYouTubeButton"
+                visible: text !== ""
                 text: root.v.openYouTubeTitle
                 onClicked: root.page.openYouTube()
             }
@@ -98,6 +101,7 @@ Column {
             subtitle: root.v.backgroundSubtitle
             SettingsButton {
                 objectName: "showMeHowButton"
+                visible: root.v.showsSafariActions
                 text: "Show me how"
                 onClicked: root.page.setShowsAutoPlayHelp(true)
                 SettingsHelpPopover {
@@ -162,11 +166,13 @@ Column {
         }
     }
 
+    // Stays laid out until its fade-out ends; no clicks while it goes.
     UseChromeInsteadLink {
-        visible: root.v.showsChromeLink
+        visible: opacity > 0
+        enabled: root.v.showsChromeLink
         x: 12
         model: root.page.model
-        opacity: visible ? 1 : 0
+        opacity: root.v.showsChromeLink ? 1 : 0
         Behavior on opacity {
             NumberAnimation { duration: Motion.reduceMotion ? 140 : Motion.settleDuration; easing: Motion.settle }
         }
@@ -183,13 +189,14 @@ Column {
             objectName: "setupExtensionRow"
             icon: "safari"
             title: "Safari extension"
-            subtitle: "First-run onboarding only appears before setup completes. Use Safari Extensions here if YouTube needs attention again."
+            subtitle: root.v.setupSubtitle
             Pill {
                 objectName: "setupPill"
                 spec: root.v.setupPill
             }
             SettingsButton {
                 objectName: "setupOpenSafariExtensionsButton"
+                visible: root.v.showsSafariActions
                 text: "Open Safari Extensions"
                 onClicked: root.page.openSafariExtensions()
             }

@@ -16,6 +16,8 @@ public:
     using QObject::QObject;
     ~YouTubeSignIn() override = default;
 
+    // A sign-in can start at all (the build carries a Google client ID).
+    virtual bool canSignIn() const = 0;
     virtual bool isSignedIn() const = 0;
     // A sign-in runs.
     virtual bool isLoading() const = 0;

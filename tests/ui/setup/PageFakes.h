@@ -68,6 +68,7 @@ public:
 // A Google account whose state the test sets; the row's actions are counted.
 class FakeYouTubeSignIn final : public YouTubeSignIn {
 public:
+    bool available = true;
     bool signedIn = false;
     bool loading = false;
     std::optional<QString> email;
@@ -76,6 +77,7 @@ public:
     int cancels = 0;
     int signOuts = 0;
 
+    bool canSignIn() const override { return available; }
     bool isSignedIn() const override { return signedIn; }
     bool isLoading() const override { return loading; }
     std::optional<QString> signedInEmail() const override { return email; }

@@ -14,8 +14,10 @@ protected:
     {
         SettingsWindowView::SetUp();
         services.youtubeSignIn = &account;
-        services.openSafariExtensions = [this] { ++safariExtensionOpens; };
-        services.openInSafari = [this](const QUrl& url) { safariOpened << url; };
+        if (safariOnSystem) {
+            services.openSafariExtensions = [this] { ++safariExtensionOpens; };
+            services.openInSafari = [this](const QUrl& url) { safariOpened << url; };
+        }
         services.youtubeHome = QUrl(QStringLiteral("https://www.youtube.com/"));
         showWindow();
     }
@@ -31,6 +33,7 @@ protected:
         return pill ? pill->property("text").toString() : QStringLiteral("<none>");
     }
 
+    bool safariOnSystem = true;
     test::FakeYouTubeSignIn account;
     test::FakeSpotifyAppControl spotify;
     int safariExtensionOpens = 0;
@@ -103,6 +106,61 @@ TEST_F(SourceAccountPagesView, YouTubeOffersTheBrowserChoiceOnceAChromiumBrowser
     EXPECT_EQ(settings->youtubeBrowserPreference(), YouTubeBrowserPreference::chrome);
     EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Not needed"));
     EXPECT_TRUE(subtitleOf(QStringLiteral("backgroundPlaybackRow")).endsWith(QStringLiteral(" Safari only.")));
+}
+
+TEST_F(SourceAccountPagesView, YouTubeChromeLinkFadesOutOnceChosen)
+{
+    bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+    model->refreshStatus();
+    open(QStringLiteral("YouTube"));
+    QQuickItem* link = item(QStringLiteral("useChromeLink"));
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(test::waitUntil([&] { return link->opacity() == 1.0; }));
+    click(link);
+    EXPECT_EQ(settings->youtubeBrowserPreference(), YouTubeBrowserPreference::chrome);
+    QCoreApplication::processEvents();
+    // Still on screen while it fades, then gone.
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] { return link->opacity() > 0.0 && link->opacity() < 1.0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !link->isVisible(); }));
+    EXPECT_TRUE(item(QStringLiteral("browserChoiceRow")));
+}
+
+class SourceAccountPagesWithoutSafari : public SourceAccountPagesView {
+protected:
+    void SetUp() override
+    {
+        safariOnSystem = false;
+        account.available = false;
+        SourceAccountPagesView::SetUp();
+    }
+};
+
+TEST_F(SourceAccountPagesWithoutSafari, YouTubeShowsSafariUnavailableAndOnlyButtonsThatWork)
+{
+    open(QStringLiteral("YouTube"));
+    ASSERT_TRUE(item(QStringLiteral("youtubeCard")));
+    EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Unavailable"));
+    EXPECT_EQ(subtitleOf(QStringLiteral("safariExtensionRow")), QStringLiteral("Safari is not on this system."));
+    EXPECT_EQ(pillOf(QStringLiteral("connectionPill")), QStringLiteral("Unavailable"));
+    EXPECT_EQ(pillOf(QStringLiteral("accountPill")), QStringLiteral("Unavailable"));
+    for (const char* button : {"openSafariExtensionsButton", "openYouTubeButton", "showMeHowButton", "accountButton"}) {
+        EXPECT_FALSE(item(QLatin1String(button))) << button;
+    }
+    EXPECT_TRUE(subtitleOf(QStringLiteral("accountRow")).startsWith(QStringLiteral("This build has no Google sign-in")));
+
+    // Chrome picked: its road works, so its button is back.
+    bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+    bridge.installed.systemDefault = QStringLiteral("org.chromium.Chromium");
+    model->refreshStatus();
+    settings->setYoutubeBrowserPreference(YouTubeBrowserPreference::chrome);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(QStringLiteral("openYouTubeButton")), QStringLiteral("Open YouTube & Connect"));
+    EXPECT_FALSE(item(QStringLiteral("showMeHowButton")));
+    click(QStringLiteral("openYouTubeButton"));
+    EXPECT_EQ(chromeOpened.size(), 1);
+    EXPECT_TRUE(safariOpened.isEmpty());
 }
 
 TEST_F(SourceAccountPagesView, AppleMusicButtonsAskAndThePopoverExplains)

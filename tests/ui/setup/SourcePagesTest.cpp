@@ -88,6 +88,89 @@ TEST(SourcePagesPolicy, TheYouTubeCardsAndTheirPills)
     }
 }
 
+TEST(SourcePagesPolicy, WithoutSafariItsRowsReadUnavailableAndOfferNoButton)
+{
+    const QString noSafari = QStringLiteral("Safari is not on this system.");
+    struct Case {
+        const char* name;
+        bool choiceIsChrome;
+        ChromeOfferKind offer;
+        bool connected;
+        Pill extension;
+        Pill connection;
+        QString openTitle;
+        QString hint;
+    };
+    const Pill unavailable{QStringLiteral("Unavailable"), false, true};
+    const Case cases[] = {
+        {"Safari picked, no Chromium browser", false, ChromeOfferKind::none, false, unavailable, unavailable, QString(),
+         QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.")},
+        {"Safari picked, a Chromium browser offered", false, ChromeOfferKind::offer, false, unavailable, unavailable,
+         QString(), QStringLiteral("Safari is not on this system. Play YouTube in Brave instead.")},
+        {"Safari picked from the choice", false, ChromeOfferKind::choice, false, unavailable, unavailable, QString(),
+         QStringLiteral("Safari is not on this system. Play YouTube in Brave instead.")},
+        {"Chrome picked, waiting", true, ChromeOfferKind::choice, false, {QStringLiteral("Not needed"), false, true},
+         {QStringLiteral("Waiting"), false, false}, QStringLiteral("Open YouTube & Connect"),
+         ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), false, false)},
+        {"Chrome picked, connected", true, ChromeOfferKind::choice, true, {QStringLiteral("Not needed"), false, true},
+         {QStringLiteral("Connected"), true, false}, QStringLiteral("Open YouTube"),
+         ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), true, true)},
+    };
+    for (const Case& c : cases) {
+        YouTubeInputs in = completedYouTubeSetup();
+        in.safariOnSystem = false;
+        in.choiceIsChrome = c.choiceIsChrome;
+        in.offer = c.offer;
+        in.chromeExtensionSeen = c.connected;
+        in.chromeTabConnected = c.connected;
+        const YouTubeView v = youtubePage(in);
+        EXPECT_FALSE(v.showsSafariActions) << c.name;
+        EXPECT_EQ(v.extensionSubtitle, noSafari) << c.name;
+        EXPECT_EQ(v.extensionPill, c.extension) << c.name;
+        EXPECT_EQ(v.connectionPill, c.connection) << c.name;
+        EXPECT_EQ(v.openYouTubeTitle, c.openTitle) << c.name;
+        EXPECT_EQ(v.connectionHint, c.hint) << c.name;
+        EXPECT_TRUE(v.backgroundSubtitle.endsWith(QStringLiteral(" Safari only."))) << c.name;
+        EXPECT_EQ(v.setupSubtitle, noSafari) << c.name;
+    }
+    // With Safari the same inputs keep every Safari button.
+    YouTubeInputs in = completedYouTubeSetup();
+    const YouTubeView v = youtubePage(in);
+    EXPECT_TRUE(v.showsSafariActions);
+    EXPECT_EQ(v.openYouTubeTitle, QStringLiteral("Open YouTube & Connect"));
+    EXPECT_TRUE(v.setupSubtitle.startsWith(QStringLiteral("First-run onboarding")));
+}
+
+TEST(SourcePagesPolicy, WithoutAGoogleClientTheAccountRowSaysWhyInsteadOfOfferingSignIn)
+{
+    struct Case {
+        bool available;
+        bool signedIn;
+        bool signingIn;
+        QString button;
+        QString pill;
+        bool saysWhy;
+    };
+    const Case cases[] = {
+        {false, false, false, QString(), QStringLiteral("Unavailable"), true},
+        // A sign-in kept from another build can still be signed out.
+        {false, true, false, QStringLiteral("Sign out"), QStringLiteral("Signed in"), false},
+        {false, false, true, QStringLiteral("Cancel"), QStringLiteral("Signed out"), false},
+        {true, false, false, QStringLiteral("Sign in"), QStringLiteral("Signed out"), false},
+    };
+    for (const Case& c : cases) {
+        YouTubeInputs in = completedYouTubeSetup();
+        in.signInAvailable = c.available;
+        in.signedIn = c.signedIn;
+        in.signingIn = c.signingIn;
+        const YouTubeView v = youtubePage(in);
+        EXPECT_EQ(v.accountButton, c.button) << c.available << c.signedIn << c.signingIn;
+        EXPECT_EQ(v.accountPill.text, c.pill) << c.available << c.signedIn << c.signingIn;
+        EXPECT_EQ(v.accountSubtitle == noSignInSubtitle(), c.saysWhy) << c.available << c.signedIn << c.signingIn;
+    }
+    EXPECT_TRUE(noSignInSubtitle().startsWith(QStringLiteral("This build has no Google sign-in")));
+}
+
 TEST(SourcePagesPolicy, TheAccountRow)
 {
     const QString readOnly = QStringLiteral(". Read only, through the official YouTube API. Token kept in your keyring.");
@@ -295,6 +378,16 @@ TEST_F(YouTubePageTest, TheAccountButtonSignsInCancelsAndSignsOutOnlyWhenConfirm
     confirmer.answer(true);
     EXPECT_EQ(account.signOuts, 1);
     EXPECT_EQ(p.view().accountButton, QStringLiteral("Sign in"));
+}
+
+TEST_F(YouTubePageTest, WithoutAGoogleClientTheRowStartsNoSignIn)
+{
+    account.available = false;
+    YouTubePage& p = page();
+    EXPECT_EQ(p.view().accountButton, QString());
+    p.accountAction();
+    EXPECT_EQ(account.signIns, 0);
+    EXPECT_TRUE(confirmer.asked.isEmpty());
 }
 
 TEST_F(YouTubePageTest, OpenYouTubeGoesToTheBrowserThatCarriesIt)

@@ -34,7 +34,7 @@ protected:
         makeModel();
         google.backend.on(QStringLiteral("/api/oauth/exchange"), test::jsonReply(200, answerWithEmail("ann@example.com")));
         google.makeService({google.backendBase()});
-        account = std::make_unique<GoogleYouTubeSignIn>(*google.oauth, google.store, [](const QString&) {});
+        account = std::make_unique<GoogleYouTubeSignIn>(*google.oauth, google.store, true, [](const QString&) {});
     }
     void TearDown() override
     {
@@ -76,7 +76,7 @@ TEST_F(YouTubeSignInTest, SignsInFromTheRowAndOutAfterTheQuestion)
     EXPECT_TRUE(keychain->item(google.store.service(), QStringLiteral("google_refresh_token")));
 
     // Kept across a restart, without the address (it lives in memory only).
-    GoogleYouTubeSignIn again(*google.oauth, google.store, [](const QString&) {});
+    GoogleYouTubeSignIn again(*google.oauth, google.store, true, [](const QString&) {});
     again.start();
     ASSERT_TRUE(test::waitUntil([&] { return again.isSignedIn(); }));
     EXPECT_FALSE(again.signedInEmail());
