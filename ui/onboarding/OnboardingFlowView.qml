@@ -141,7 +141,13 @@ Item {
                 y: copy.height + 22
                 x: -6
                 width: parent.width + 12
-                height: Math.min(contentHeight, root.flow.controlsMaxHeight)
+                // No taller than its content, the flow's largest height, and
+                // the room left above the button group (its 6 points and the
+                // 12 of flexible space kept free): the largest height counts
+                // the space the buttons take only in part, so on a tall page
+                // it alone would let the controls run under the buttons.
+                readonly property real room: buttons.y - 6 - 12 - column.y - paged.y - y
+                height: Math.max(0, Math.min(contentHeight, root.flow.controlsMaxHeight, room))
                 contentHeight: loader.item ? loader.item.implicitHeight : 0
                 clip: true
                 interactive: contentHeight > height

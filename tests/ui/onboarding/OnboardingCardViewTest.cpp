@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin::test {
@@ -104,6 +106,65 @@ TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHas
     EXPECT_TRUE(settings->setupCompleted());
     EXPECT_EQ(settings->playbackSource(), PlaybackSource::music);
     EXPECT_EQ(panelLaunches, 1);
+}
+
+// The scene rectangle of an item.
+QRectF sceneRect(QQuickItem* item)
+{
+    return item ? QRectF(item->mapToScene({0, 0}), item->size()) : QRectF();
+}
+
+TEST_F(OnboardingCard, TheTallYouTubeStepsScrollAboveTheButtonsAndNeverUnderThem)
+{
+    // Chromium installed: the browser choice, whose Safari half is the
+    // tallest the play page shows (three steps and the setup guide).
+    bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+    refreshModel();
+    coordinator->show(SetupStartSection::automatic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+    settle();
+    press(QStringLiteral("onboardingPrimary"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> reach;
+    };
+    const Case cases[] = {
+        {"the Safari checklist with the link to use Chromium", [] {}},
+        {"the Safari stepper under the browser choice",
+         [this] {
+             press(QStringLiteral("onboardingUseChrome"));
+             QQuickItem* picker = one(QStringLiteral("browserPicker"));
+             ASSERT_TRUE(picker);
+             // The picker's first segment is Safari.
+             QTest::mouseClick(coordinator->window(), Qt::LeftButton, {},
+                               picker->mapToScene({picker->width() / 4, picker->height() / 2}).toPoint());
+             settle();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach();
+        QQuickItem* controls = one(QStringLiteral("controls-1"));
+        QQuickItem* primary = one(QStringLiteral("onboardingPrimary"));
+        ASSERT_TRUE(controls && primary);
+        const QRectF region = sceneRect(controls);
+        const QRectF button = sceneRect(primary);
+        // At least the 12 points of flexible space and the group's own 6
+        // lie between the region and the primary button.
+        EXPECT_LE(region.bottom() + 18, button.top() + 0.5) << region.bottom() << " " << button.top();
+        // Every row the region shows is seen whole or cut by the region,
+        // never by the button.
+        const QList<QQuickItem*> rows = visibleItems(controls, QStringLiteral("stepRow"));
+        ASSERT_GE(rows.size(), 3);
+        for (QQuickItem* row : rows) {
+            EXPECT_FALSE(sceneRect(row).intersected(region).intersects(button));
+        }
+    }
+    // The Safari stepper's third row, "Connect to YouTube", is in view.
+    const QList<QQuickItem*> rows = visibleItems(one(QStringLiteral("safariStepper")), QStringLiteral("stepRow"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(sceneRect(one(QStringLiteral("controls-1"))).intersects(sceneRect(rows[2])));
 }
 
 } // namespace
