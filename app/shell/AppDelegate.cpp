@@ -48,6 +48,7 @@
 #include "ui/setup/SetupBridge.h"
 #include "app/UpdaterController.h"
 #include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/LibraryPageSources.h"
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"

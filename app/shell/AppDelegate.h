@@ -61,6 +61,7 @@ class SpotifyLibraryAccess;
 class YouTubeLibraryAccess;
 class UpNextAccess;
 class LibraryPageModel;
+class RowArtworkLookup;
 class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
@@ -425,6 +426,7 @@ private:
     std::unique_ptr<MiniPlayerModel> playerModel_;
     // The library page and what it reaches of the sources this build has no
     // store for yet.
+    std::unique_ptr<RowArtworkLookup> libraryArtwork_;
     std::unique_ptr<MusicLibraryAccess> libraryMusic_;
     std::unique_ptr<SpotifyLibraryAccess> librarySpotify_;
     std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;

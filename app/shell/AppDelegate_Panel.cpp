@@ -19,6 +19,7 @@
 #include "app/shell/LibraryPageAdapters.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageTypes.h"
+#include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "lyrics/LyricsEngine.h"
@@ -175,6 +176,7 @@ void AppDelegate::buildPanel()
 
 void AppDelegate::buildLibraryPage()
 {
+    libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(*artwork_);
     libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
     const QPointer<AppDelegate> self(this);
     librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
@@ -221,6 +223,7 @@ void AppDelegate::buildLibraryPage()
         .queue = *libraryQueue_,
         .updater = updater_.get(),
         .clock = *clock_,
+        .artworkLookup = libraryArtwork_.get(),
         .openSettings = [this] { openSettings(SetupStartSection::settings); },
         .log = {},
     });

@@ -46,6 +46,7 @@ ListView {
         required property bool hasControls
         required property bool flashing
         required property string thumbURL
+        required property var track
 
         objectName: "libraryRow_" + kind
         width: ListView.view.width
@@ -244,6 +245,8 @@ ListView {
                 artURL: cell.artURL
                 thumbURL: cell.thumbURL
                 thumbScale: cell.thumbScale
+                track: cell.track
+                page: root.page
                 canQueue: cell.canQueue
                 rowEnabled: cell.rowEnabled
                 trailing: cell.trailing

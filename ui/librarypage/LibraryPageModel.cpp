@@ -37,7 +37,7 @@ const QStringList& roles()
         QStringLiteral("buttonHelp"),   QStringLiteral("showStop"),     QStringLiteral("trailing"),
         QStringLiteral("controlsEnabled"), QStringLiteral("controlsOpacity"), QStringLiteral("label"),
         QStringLiteral("favouritesRow"), QStringLiteral("saved"),       QStringLiteral("hasControls"),
-        QStringLiteral("flashing"),     QStringLiteral("thumbURL"),
+        QStringLiteral("flashing"),     QStringLiteral("thumbURL"),     QStringLiteral("track"),
     };
     return names;
 }
@@ -46,7 +46,7 @@ enum Role {
     rKey, rKind, rText, rStyle, rSpinner, rClearButton, rCount, rPlaylistID, rTitle, rArtURL, rThumbScale,
     rTileSymbol, rTileOpacity, rActive, rCanRemove, rRemoveSymbol, rRemoveLabel, rCanQueue, rRowEnabled,
     rDragPayload, rButtonSymbol, rButtonHelp, rShowStop, rTrailing, rControlsEnabled, rControlsOpacity, rLabel,
-    rFavouritesRow, rSaved, rHasControls, rFlashing, rThumbURL, rCountOfRoles
+    rFavouritesRow, rSaved, rHasControls, rFlashing, rThumbURL, rTrack, rCountOfRoles
 };
 
 KeyedListModel::Row emptyRow(const QString& key, const QString& kind)
@@ -150,7 +150,10 @@ void LibraryPageModel::connectStores()
     });
     connect(&s_.panelState, &PanelState::isPinnedChanged, this, changed);
     connect(&s_.settings, &SettingsStore::playbackSourceChanged, this, &LibraryPageModel::sourceChanged);
-    connect(&s_.settings, &SettingsStore::artworkSourceChanged, this, changed);
+    connect(&s_.settings, &SettingsStore::artworkSourceChanged, this, [this] {
+        emit artworkContextChanged();
+        scheduleRefresh();
+    });
     connect(&s_.nowPlaying, &NowPlayingService::displayStateChanged, this, changed);
     connect(&s_.favorites, &FavoritesStore::itemsChanged, this, changed);
     connect(&s_.favorites, &FavoritesStore::sessionRemovedIDsChanged, this, changed);
@@ -191,6 +194,7 @@ void LibraryPageModel::modeChanged()
 void LibraryPageModel::enterPage()
 {
     active_ = true;
+    emit artworkContextChanged();
     s_.favorites.triggerArtworkBackfill(QStringLiteral("playlist-view-appear"));
     if (source() == PlaybackSource::music && s_.music.playlists().isEmpty()) {
         s_.music.loadPlaylists();
@@ -203,6 +207,7 @@ void LibraryPageModel::enterPage()
 void LibraryPageModel::leavePage()
 {
     active_ = false;
+    emit artworkContextChanged();
     // The page-local state lives while the page is on screen; nothing of it
     // waits on the clock once the panel is off screen or in another mode.
     serverSearchTask_.cancel();
@@ -238,11 +243,23 @@ void LibraryPageModel::leavePage()
 
 void LibraryPageModel::sourceChanged()
 {
+    emit artworkContextChanged();
     setUpNextOpen(false);
     if (source() == PlaybackSource::youtube) {
         clearSelection();
     }
     scheduleRefresh();
+}
+
+LibraryPageModel::ArtworkContext LibraryPageModel::artworkContext() const
+{
+    return ArtworkContext{s_.artworkLookup, &s_.clock, source(),
+                          s_.settings.artworkSource() == ArtworkSource::youtube, active_};
+}
+
+void LibraryPageModel::requestFavouriteArtwork(const Track& track)
+{
+    s_.favorites.requestArtworkRefresh(track, source());
 }
 
 void LibraryPageModel::consumeUpNextRequest()
@@ -567,6 +584,7 @@ KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& 
     row[rTrailing] = TrackRowPolicy::trailingReservation(false, false);
     row[rFlashing] = flashing_.contains(key);
     row[rThumbURL] = track.thumbnailURL;
+    row[rTrack] = QVariant::fromValue(track);
     return row;
 }
 

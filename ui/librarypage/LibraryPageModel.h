@@ -27,6 +27,7 @@ class LocalFilesStore;
 class MusicLibraryAccess;
 class NowPlayingService;
 class PanelState;
+class RowArtworkLookup;
 class RecentHistoryStore;
 class SettingsStore;
 class SpotifyLibraryAccess;
@@ -110,6 +111,8 @@ public:
         UpNextAccess& queue;
         UpdaterController* updater;
         Clock& clock;
+        // The catalogue look-ups of the song rows' covers; none: each row shows its own.
+        RowArtworkLookup* artworkLookup;
         // Brings up the settings window at its settings section.
         std::function<void()> openSettings;
         Log log; // LogService when empty
@@ -125,6 +128,19 @@ public:
 
     // The names every row model carries, in order (the first is the key).
     static QStringList rowRoles();
+
+    // What a song row's cover improvement reads of the page; it changes with
+    // artworkContextChanged.
+    struct ArtworkContext {
+        RowArtworkLookup* lookup = nullptr;
+        Clock* clock = nullptr;
+        PlaybackSource source = PlaybackSource::youtube;
+        bool youtubeArtworkPreferred = false;
+        bool active = false; // on screen: rows may look up and wait
+    };
+    ArtworkContext artworkContext() const;
+    // A favourites row asks the store to refresh its favourite's artwork.
+    void requestFavouriteArtwork(const Track& track);
 
     // Page.
     LibraryPagePolicy::Content content() const;
@@ -270,6 +286,7 @@ signals:
     void globalSearchTextChanged();
     void searchChanged();
     void browseChanged();
+    void artworkContextChanged();
 
 private:
     enum class SpotifySelection { none, favourites, liked, webPlaylist };

@@ -3,6 +3,7 @@
 #include "ui/librarypage/KeyedListModel.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtwork.h"
+#include "ui/librarypage/RowArtworkImprovement.h"
 
 #include <QtQml/qqml.h>
 
@@ -19,6 +20,7 @@ void registerLibraryPageTypes()
     qmlRegisterUncreatableType<LibraryPageModel>("Larkspin", 1, 0, "LibraryPageModel",
                                                  QStringLiteral("The library page's model comes from the application"));
     qmlRegisterType<RowArtwork>("Larkspin", 1, 0, "RowArtwork");
+    qmlRegisterType<RowArtworkImprovement>("Larkspin", 1, 0, "RowArtworkImprovement");
     qmlRegisterUncreatableType<KeyedListModel>("Larkspin", 1, 0, "KeyedListModel",
                                                QStringLiteral("Row lists come from the library page's model"));
 }

@@ -22,6 +22,13 @@ Item {
     property real trailing: 26
     property bool rowEnabled: true
     property bool libraryIcon: false
+    // The row's song and the page, for the cover and title the catalogue
+    // finds beyond the row's own; none: the row shows what it is given.
+    property var track
+    property QtObject page: null
+    property bool favouritesRow: false
+    readonly property string shownArtURL: improvement.improved ? improvement.artURL : artURL
+    readonly property string shownTitle: improvement.improved ? improvement.displayTitle : title
 
     signal activated()
     signal removeRequested()
@@ -57,9 +64,16 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.75)
                 }
             }
+            RowArtworkImprovement {
+                id: improvement
+                page: root.page
+                track: root.track
+                favouritesRow: root.favouritesRow
+                libraryIcon: root.libraryIcon
+            }
             RowArtwork {
                 id: artwork
-                artURL: root.libraryIcon ? "" : root.artURL
+                artURL: root.libraryIcon ? "" : root.shownArtURL
                 thumbnailURL: root.thumbURL
             }
             Image {
@@ -89,7 +103,7 @@ Item {
             objectName: "trackTitle"
             width: root.width - 26 - 10 - root.trailing
             anchors.verticalCenter: parent.verticalCenter
-            text: root.title.length > 0 ? root.title : "Untitled"
+            text: root.shownTitle.length > 0 ? root.shownTitle : "Untitled"
             font.family: Typography.ui
             font.pixelSize: 12
             font.weight: Font.Medium

@@ -115,6 +115,8 @@ Item {
             required property string buttonSymbol
             required property string buttonHelp
             required property bool flashing
+            required property var track
+            required property bool favouritesRow
 
             objectName: "trackRow"
             page: root.page
@@ -130,6 +132,9 @@ Item {
             row.rowEnabled: rowEnabled
             row.trailing: trailing
             row.flashing: flashing
+            row.track: track
+            row.page: root.page
+            row.favouritesRow: favouritesRow
             rowButtonSymbol: buttonSymbol
             rowButtonHelp: buttonHelp
             row.onActivated: root.page.trackClicked(key)

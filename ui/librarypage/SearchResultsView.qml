@@ -32,6 +32,7 @@ ListView {
         required property real trailing
         required property bool saved
         required property bool flashing
+        required property var track
 
         objectName: "searchRow"
         width: ListView.view.width
@@ -76,6 +77,8 @@ ListView {
             title: cell.title
             artURL: visible ? cell.artURL : ""
             thumbURL: cell.thumbURL
+            track: visible ? cell.track : null
+            page: root.page
             thumbScale: cell.thumbScale
             active: cell.active
             canQueue: cell.canQueue

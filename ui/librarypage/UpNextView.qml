@@ -56,6 +56,7 @@ Item {
             required property string buttonSymbol
             required property string buttonHelp
             required property string label
+            required property var track
 
             objectName: "upNextRow"
             page: root.page
@@ -64,6 +65,8 @@ Item {
             sectionLabel: label
             row.title: title
             row.artURL: artURL
+            row.track: track
+            row.page: root.page
             row.thumbURL: thumbURL
             row.thumbScale: thumbScale
             row.active: active

@@ -38,6 +38,8 @@ protected:
     QStringList pageLog;
     // The Subsonic store the page is given; none in most tests.
     SubsonicStore* subsonicForPage = nullptr;
+    // The rows' catalogue look-ups; none in most tests.
+    RowArtworkLookup* artworkLookup = nullptr;
 
     void TearDown() override
     {
@@ -122,6 +124,7 @@ protected:
             .queue = queue,
             .updater = nullptr,
             .clock = manual,
+            .artworkLookup = artworkLookup,
             .openSettings = {},
             .log = [this](const QString& message, const QString&) { pageLog << message; },
         });

@@ -5,6 +5,7 @@
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/librarypage/LibraryPageTypes.h"
+#include "ui/librarypage/RowArtworkLookup.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -269,6 +270,44 @@ TEST_F(LibraryPageView, ARecentRowPlaysALocalFile)
     const auto playing = localStore->currentTrackForUI();
     ASSERT_TRUE(playing.has_value());
     EXPECT_EQ(playing->id, second.id);
+}
+
+// The artwork service's caches answer one song with its Apple catalogue entry.
+class CachedAppleAnswer final : public RowArtworkLookup {
+public:
+    std::optional<ArtworkResult> cachedResult(const QString& title, const std::optional<QString>&,
+                                              const std::optional<QString>&) override
+    {
+        if (title != QLatin1String("Alpha")) {
+            return std::nullopt;
+        }
+        return ArtworkResult{QStringLiteral("Alpha Song"), QStringLiteral("Band"),
+                             QStringLiteral("file:///nonexistent/apple-alpha.jpg"),
+                             QStringLiteral("https://music.apple.com/x"), ArtworkSourceKind::appleMusic};
+    }
+    QCoro::Task<std::optional<ArtworkResult>> resolve(QString, std::optional<QString>, std::optional<QString>, bool,
+                                                      bool) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+TEST_F(LibraryPageView, AYouTubeRowShowsTheTitleOfItsAcceptedAppleAnswer)
+{
+    CachedAppleAnswer apple;
+    artworkLookup = &apple;
+    writeFavourites({favourite(QStringLiteral("fav-a"), QStringLiteral("Alpha")),
+                     favourite(QStringLiteral("fav-b"), QStringLiteral("Beta"))});
+    open(PlaybackSource::youtube);
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    frame();
+    QStringList titles;
+    for (QQuickItem* t : visibleItems("trackTitle")) {
+        titles << t->property("text").toString();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Alpha Song"), QStringLiteral("Beta")}));
+    view.reset();
+    page.reset();
 }
 
 } // namespace
