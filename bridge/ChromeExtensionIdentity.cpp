@@ -16,6 +16,11 @@ QString secondIdentifier()
     return QStringLiteral(LARKSPIN_CHROME_EXTENSION_SECOND_ID);
 }
 
+QStringList developerIdentifiers()
+{
+    return QStringLiteral(LARKSPIN_CHROME_DEVELOPER_EXTENSION_IDS).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
 bool isValidIdentifier(const QString& identifier)
 {
     if (identifier.size() != 32) {
@@ -44,10 +49,10 @@ std::optional<QUrl> storeListingURLFor(const QString& id)
 
 QStringList allowedOrigins()
 {
-    return allowedOriginsFor(storeIdentifier(), secondIdentifier());
+    return allowedOriginsFor(storeIdentifier(), secondIdentifier(), developerIdentifiers());
 }
 
-QStringList allowedOriginsFor(const QString& store, const QString& second)
+QStringList allowedOriginsFor(const QString& store, const QString& second, const QStringList& developer)
 {
     QStringList origins;
     if (isValidIdentifier(store)) {
@@ -55,6 +60,11 @@ QStringList allowedOriginsFor(const QString& store, const QString& second)
     }
     if (!second.isEmpty()) {
         origins << QStringLiteral("chrome-extension://%1/").arg(second);
+    }
+    for (const QString& id : developer) {
+        if (isValidIdentifier(id)) {
+            origins << QStringLiteral("chrome-extension://%1/").arg(id);
+        }
     }
     return origins;
 }

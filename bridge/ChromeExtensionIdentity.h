@@ -16,7 +16,12 @@ QString secondIdentifier();
 bool isValidIdentifier(const QString& identifier);
 std::optional<QUrl> storeListingURL();
 std::optional<QUrl> storeListingURLFor(const QString& store);
+// The identifiers a developer build allows besides the two above (a build
+// setting, empty in a shipped build).
+QStringList developerIdentifiers();
 QStringList allowedOrigins();
-QStringList allowedOriginsFor(const QString& store, const QString& second);
+// A developer identifier that is not well formed is left out.
+QStringList allowedOriginsFor(const QString& store, const QString& second,
+                              const QStringList& developer = {});
 
 } // namespace larkspin::ChromeExtensionIdentity

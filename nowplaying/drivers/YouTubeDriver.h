@@ -13,6 +13,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -48,6 +49,15 @@ public:
         bool seen = false;    // the extension connected within 30 days
     };
 
+    // What the system says of the browsers. Asking starts programs and
+    // walks the desktop entries, and the status lines ask on every refresh:
+    // the driver keeps an answer for systemBrowsersKeptFor.
+    struct SystemBrowsers {
+        QStringList installedChromium;
+        std::optional<QString> defaultBrowser;
+    };
+    static constexpr Clock::Duration systemBrowsersKeptFor{30'000};
+
     struct Hooks {
         // The bridge's newest tab state; empty: none.
         std::function<std::optional<YouTubeTabState>()> tabState;
@@ -67,6 +77,9 @@ public:
         // What the system says of the Chromium browsers, and the background
         // start of one with an address. Empty members ask the system.
         std::function<ChromeFacts()> chromeFacts;
+        // Used when chromeFacts is empty; empty: the YouTube browser routing
+        // asks the system.
+        std::function<SystemBrowsers()> systemBrowsers;
         std::function<void(const QString& bundleID, const QString& url)> launchInBackground;
         std::function<QCoro::Task<bool>(MediaRemoteFallback::Command, std::optional<QString> expectedTitle,
                                         double timeout)>
@@ -215,6 +228,7 @@ private:
     // `askRunning` false: the browser is not looked for among the running
     // programs (the status lines ask often).
     ChromeFacts chromeFacts(bool askRunning = true) const;
+    const SystemBrowsers& systemBrowsers() const;
     void launchInBackground(const QString& bundleID, const QString& url);
     void persistResumeURL(const QString& url);
 
@@ -289,6 +303,8 @@ private:
     SettingsStore& settings_;
     Hooks hooks_;
     YouTubeModeStatus status_ = YouTubeModeStatus::notConnected;
+    mutable std::optional<SystemBrowsers> systemBrowsers_;
+    mutable qint64 systemBrowsersReadAtMs_ = 0;
     std::optional<QString> controlMessage_;
     RepeatModeState lastRepeatMode_ = RepeatModeState::off;
     std::optional<PlayerState> cache_;

@@ -304,14 +304,28 @@ YouTubeDriver::ChromeFacts YouTubeDriver::chromeFacts(bool askRunning) const
     YouTubeBridgeLink* bridge = link();
     const std::optional<QString> extensionBrowser =
         YouTubeBrowserRouter::extensionBrowserBundleID(bridge ? bridge->chromeBrowser() : std::nullopt, defaults);
+    const SystemBrowsers& system = systemBrowsers();
     ChromeFacts facts;
-    facts.launchTarget = YouTubeBrowserPolicy::chromiumLaunchTarget(
-        YouTubeBrowserRouter::systemDefaultBrowserBundleID(), YouTubeBrowserRouter::installedChromium(),
-        extensionBrowser);
+    facts.launchTarget =
+        YouTubeBrowserPolicy::chromiumLaunchTarget(system.defaultBrowser, system.installedChromium, extensionBrowser);
     facts.browserName = YouTubeBrowserPolicy::displayName(extensionBrowser ? extensionBrowser : facts.launchTarget);
     facts.running = askRunning && YouTubeBrowserRouter::isExtensionBrowserRunning(extensionBrowser);
     facts.seen = YouTubeBrowserRouter::chromeExtensionSeen(defaults, static_cast<double>(host().clock().nowMs()) / 1000.0);
     return facts;
+}
+
+const YouTubeDriver::SystemBrowsers& YouTubeDriver::systemBrowsers() const
+{
+    const qint64 now = host().clock().nowMs();
+    if (!systemBrowsers_ || now - systemBrowsersReadAtMs_ >= systemBrowsersKeptFor.count()
+        || now < systemBrowsersReadAtMs_) {
+        systemBrowsers_ = hooks_.systemBrowsers
+                              ? hooks_.systemBrowsers()
+                              : SystemBrowsers{YouTubeBrowserRouter::installedChromium(),
+                                               YouTubeBrowserRouter::systemDefaultBrowserBundleID()};
+        systemBrowsersReadAtMs_ = now;
+    }
+    return *systemBrowsers_;
 }
 
 void YouTubeDriver::launchInBackground(const QString& bundleID, const QString& url)

@@ -144,6 +144,20 @@ TEST(ChromeExtensionIdentity, OnlyWellFormedStoreIdentifiersGetAnOriginAndAListi
         ASSERT_EQ(origins.size(), c.valid ? 2 : 1);
         EXPECT_EQ(origins.last(), QStringLiteral("chrome-extension://%1/").arg(second));
     }
+    // A developer build's further identifiers follow, each only when well formed.
+    const QString store = cases[0].id;
+    const QString developer(32, QLatin1Char('d'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList origins = ChromeExtensionIdentity::allowedOriginsFor(store, second, {c.id, developer});
+        QStringList expected{QStringLiteral("chrome-extension://%1/").arg(store),
+                             QStringLiteral("chrome-extension://%1/").arg(second)};
+        if (c.valid) {
+            expected << QStringLiteral("chrome-extension://%1/").arg(c.id);
+        }
+        expected << QStringLiteral("chrome-extension://%1/").arg(developer);
+        EXPECT_EQ(origins, expected);
+    }
     const auto listing = ChromeExtensionIdentity::storeListingURLFor(cases[0].id);
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->scheme(), QStringLiteral("https"));

@@ -95,6 +95,12 @@ protected:
     YouTubeDriver::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
                                            true};
     std::vector<std::pair<QString, QString>> backgroundStarts;
+    // Set before start(): the driver works its Chromium facts out itself
+    // from these system answers, and counts the questions.
+    bool chromeFactsFromSystem = false;
+    YouTubeDriver::SystemBrowsers systemBrowsers{{QStringLiteral("org.chromium.Chromium")},
+                                                 QStringLiteral("org.chromium.Chromium")};
+    int systemBrowserQuestions = 0;
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
     decltype(YouTubeDriver::Hooks::cachedArtwork) cachedArtwork;
     decltype(YouTubeDriver::Hooks::resolveArtwork) resolveArtwork;
@@ -135,7 +141,14 @@ protected:
             return youtubeBridgeStarted ? &youtubeController : nullptr;
         };
         youtubeHooks.remoteCommandAvailable = [this] { return remoteAvailable; };
-        youtubeHooks.chromeFacts = [this] { return chromeFacts; };
+        if (chromeFactsFromSystem) {
+            youtubeHooks.systemBrowsers = [this] {
+                ++systemBrowserQuestions;
+                return systemBrowsers;
+            };
+        } else {
+            youtubeHooks.chromeFacts = [this] { return chromeFacts; };
+        }
         youtubeHooks.notifications = &notifications;
         youtubeHooks.cachedArtwork = cachedArtwork;
         youtubeHooks.resolveArtwork = resolveArtwork;

@@ -334,6 +334,30 @@ TEST_F(YouTubeState, AClosedChromiumTabKeepsTheSongIdleAndSaysTheTabIsMissing)
     EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Add Larkspin Companion to Chromium"));
 }
 
+TEST_F(YouTubeState, TheStatusLinesAskTheSystemForItsBrowsersAtMostEvery30Seconds)
+{
+    // Asking starts xdg-settings, which blocks the main thread for up to 2 s:
+    // the panel reads the status lines on every refresh.
+    chromeFactsFromSystem = true;
+    youtubeBrowser = YouTubeBrowser::chrome;
+    youtubeTab.setChromeConnected(false);
+    startOn('a', true);
+    youtubeTab.closeTab();
+    emit notifications.chromeTabClosed();
+    advance(100ms);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(service->statusDisplay());
+    }
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Add Larkspin Companion to Chromium"));
+    EXPECT_EQ(systemBrowserQuestions, 1);
+    advance(29'000ms);
+    ASSERT_TRUE(service->statusDisplay());
+    EXPECT_EQ(systemBrowserQuestions, 1);
+    advance(1'500ms);
+    ASSERT_TRUE(service->statusDisplay());
+    EXPECT_EQ(systemBrowserQuestions, 2);
+}
+
 TEST_F(YouTubeState, LeavingAPlayingTabPausesItAndComingBackTakesTheTabsRepeatMode)
 {
     settingsYouTubeArtwork();

@@ -16,8 +16,14 @@ namespace larkspin::test {
 
 namespace {
 
-// A fixed extension id: the first 32 hex digits of the SHA-256 of the public
-// key, with 0-f mapped to a-p.
+// The stand-in's public key (no private key exists: an unpacked extension
+// needs none). A fixed key gives the stand-in the same id everywhere, so a
+// developer can allow it in a build of their own.
+constexpr char kStandInPublicKey[] =
+    "MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAp/elKlnhpzaabWlLbro3UwJo+0s3xwYMTJSt2a3fWEu19mLBh9avWCDX5T2ODcklyakIedCdf4g2lssMEHYu22rev96zrKQR9wASTME90OMWUV87qOA242ODvNe6G+H+SWUymE7ThCBYVd5j4wtw1ZWyq7hUShj4YdeWvDMdyn+lqw0IjxLvGN34oeNaS/47B8PvZXNtHtu5UzjxRNoIe1VHe1Sv0WKKXftZLiiYrtPY7o6u46to35LWc+Xr3LOvxAHQT5c6jdOvou/XAy7SsQhtFiWOUFQ0z1jqGy13cOafZw/Ye0Cj+4HBXC6j4MlH6+66LSo0ryRik50sM85pvQIDAQAB";
+
+// The first 32 hex digits of the SHA-256 of the public key, with 0-f mapped
+// to a-p: the id Chromium gives the extension.
 QString extensionIdFor(const QByteArray& publicKeyDer)
 {
     const QByteArray hex = QCryptographicHash::hash(publicKeyDer, QCryptographicHash::Sha256).toHex().left(32);
@@ -57,9 +63,6 @@ QString ChromiumRoad::unavailableReason()
 {
     if (!QFileInfo(chromiumPath()).isExecutable()) {
         return QStringLiteral("Chromium is not installed at ") + chromiumPath();
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
-        return QStringLiteral("openssl is not installed");
     }
     return {};
 }
@@ -174,37 +177,37 @@ QString ChromiumRoad::configHome() const { return m_root.filePath(QStringLiteral
 QString ChromiumRoad::profileDir() const { return configHome() + QStringLiteral("/chromium"); }
 QString ChromiumRoad::supportDir() const { return m_root.filePath(QStringLiteral("support")); }
 
+QString ChromiumRoad::standInExtensionId()
+{
+    return extensionIdFor(QByteArray::fromBase64(kStandInPublicKey));
+}
+
+QString ChromiumRoad::writeExtension(const QString& folder, const QByteArray& backgroundScript)
+{
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("cannot make ") + folder;
+    }
+    const QByteArray manifest =
+        QStringLiteral(R"({"manifest_version":3,"name":"road test","version":"1.0",
+        "key":"%1","permissions":["nativeMessaging"],"background":{"service_worker":"background.js"}})")
+            .arg(QLatin1String(kStandInPublicKey))
+            .toUtf8();
+    if (auto failed = writeFile(folder + QStringLiteral("/manifest.json"), manifest); !failed.isEmpty()) {
+        return failed;
+    }
+    return writeFile(folder + QStringLiteral("/background.js"), backgroundScript);
+}
+
 QString ChromiumRoad::install()
 {
     if (!m_root.isValid()) {
         return QStringLiteral("no temporary folder: ") + m_root.errorString();
     }
-    // The extension, with a key so its id is known before it loads.
-    QProcess openssl;
-    openssl.start(QStringLiteral("sh"),
-                  {QStringLiteral("-c"),
-                   QStringLiteral("openssl genrsa 2048 2>/dev/null | openssl rsa -pubout -outform DER 2>/dev/null")});
-    if (!openssl.waitForFinished(20000)) {
-        return QStringLiteral("openssl did not finish");
-    }
-    const QByteArray publicKey = openssl.readAllStandardOutput();
-    if (publicKey.isEmpty()) {
-        return QStringLiteral("openssl made no key");
-    }
-    m_extensionId = extensionIdFor(publicKey);
-    QDir().mkpath(extensionDir());
-    const QByteArray manifest =
-        QStringLiteral(R"({"manifest_version":3,"name":"road test","version":"1.0",
-        "key":"%1","permissions":["nativeMessaging"],"background":{"service_worker":"background.js"}})")
-            .arg(QString::fromLatin1(publicKey.toBase64()))
-            .toUtf8();
-    if (auto failed = writeFile(extensionDir() + QStringLiteral("/manifest.json"), manifest); !failed.isEmpty()) {
-        return failed;
-    }
+    m_extensionId = standInExtensionId();
     const QByteArray script = m_options.backgroundScript.isEmpty()
                                   ? standInScript(YouTubeBridgeConstants::token())
                                   : m_options.backgroundScript;
-    if (auto failed = writeFile(extensionDir() + QStringLiteral("/background.js"), script); !failed.isEmpty()) {
+    if (auto failed = writeExtension(extensionDir(), script); !failed.isEmpty()) {
         return failed;
     }
 

@@ -51,7 +51,7 @@ public:
     static constexpr char kAdVideo[] = "efghijklmno";
 
     static QString chromiumPath();
-    // Why the road cannot run here (no Chromium, no openssl), or empty.
+    // Why the road cannot run here (no Chromium), or empty.
     static QString unavailableReason();
     // The stand-in page's script, speaking with the given bridge token.
     static QByteArray standInScript(const QString& token);
@@ -60,6 +60,12 @@ public:
     // params)` (true when done); it may call `videoOf(url)` and, later,
     // `report(reason)`.
     static QByteArray pageScript(const QString& token, const QString& page);
+
+    // The stand-in's id: the same in every run, since its key is fixed.
+    static QString standInExtensionId();
+    // Writes the stand-in extension (its manifest and the given background
+    // script) into folder. Empty on success, else what failed.
+    static QString writeExtension(const QString& folder, const QByteArray& backgroundScript);
 
     // Writes the extension and installs the host and its manifest into the
     // private profile. Empty on success, else what failed.
