@@ -85,6 +85,21 @@ void BM_KeystrokeToRows(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeToRows)->Unit(benchmark::kMillisecond);
 
+// Whole queries that share no word, as pasted: nothing to narrow.
+void BM_WholeQueryToRows(benchmark::State& state)
+{
+    World world;
+    const QStringList queries{QStringLiteral("artist 12"), QStringLiteral("song hall")};
+    qsizetype i = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        world.model->setQuery(queries[i++ % queries.size()]);
+        rows += world.model->rows().size();
+    }
+    benchmark::DoNotOptimize(rows);
+}
+BENCHMARK(BM_WholeQueryToRows)->Unit(benchmark::kMillisecond);
+
 void BM_BareMatchPass(benchmark::State& state)
 {
     const QList<Track> tracks = candidates();

@@ -95,7 +95,7 @@ QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow
     return d;
 }
 
-void QuickSearchRowsModel::setRows(const QList<QuickSearchRow>& rows, const QString& query)
+void QuickSearchRowsModel::setRows(const QuickSearchRows& rows, const QString& query)
 {
     beginResetModel();
     rows_ = rows;

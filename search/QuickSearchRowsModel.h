@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/QuickSearchRow.h"
+#include "search/QuickSearchRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -31,7 +31,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the rows; `query` titles the next-step rows.
-    void setRows(const QList<QuickSearchRow>& rows, const QString& query);
+    void setRows(const QuickSearchRows& rows, const QString& query);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -58,7 +58,7 @@ private:
     // only its visible rows.
     const Display& displayAt(qsizetype row) const;
 
-    QList<QuickSearchRow> rows_;
+    QuickSearchRows rows_;
     QString query_;
     mutable QHash<qsizetype, Display> displays_;
 };

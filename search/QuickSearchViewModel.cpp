@@ -78,7 +78,7 @@ void QuickSearchViewModel::setMode(Mode mode)
     emit modeChanged();
 }
 
-void QuickSearchViewModel::setRows(QList<Row> rows)
+void QuickSearchViewModel::setRows(QuickSearchRows rows)
 {
     rows_ = std::move(rows);
     rowsModel_.setRows(rows_, query_);
@@ -185,7 +185,7 @@ void QuickSearchViewModel::prepareForShow()
     recogniser_->cancel();
     setMode(Mode::search);
     recognisedSong_.reset();
-    localTier_.clear();
+    localTier_ = {};
     networkTier_.clear();
     catalogue_ = CatalogueState::idle;
     catalogueTracks_.clear();
@@ -237,7 +237,7 @@ void QuickSearchViewModel::onQueryChanged()
         rebuildRows(true);
         scheduleNetworkSearch(trimmed, generation);
     } else {
-        localTier_.clear();
+        localTier_ = {};
         rebuildRows(true);
     }
 }

@@ -4,9 +4,11 @@
 #include "core/PlaybackSource.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
+#include "search/QuickSearchCandidates.h"
 #include "search/QuickSearchLibrary.h"
 #include "search/QuickSearchPlayback.h"
 #include "search/QuickSearchRow.h"
+#include "search/QuickSearchRows.h"
 #include "search/QuickSearchRowsModel.h"
 #include "search/RecognitionPlayback.h"
 #include "search/ShazamRecognitionService.h"
@@ -117,7 +119,7 @@ public:
     // ---- state the surfaces read
     const QString& query() const { return query_; }
     void setQuery(const QString& query);
-    const QList<Row>& rows() const { return rows_; }
+    const QuickSearchRows& rows() const { return rows_; }
     int rowCount() const { return int(rows_.size()); }
     QObject* rowsModel() { return &rowsModel_; }
     int highlightedIndex() const { return highlightedIndex_; }
@@ -173,10 +175,10 @@ public:
     bool isSelectable(PlaybackSource source) const;
 
     // ---- the tiers and rows (QuickSearchViewModel_Rows.cpp)
-    QList<Track> instantResults(const QString& trimmedQuery);
-    static QList<Track> localMatches(const QList<Track>& tracks, const QString& query);
-    static QList<Track> localMatches(const QList<QList<Track>>& lists, const QString& query);
-    static QList<Track> merge(const QList<Track>& local, const QList<Track>& network);
+    TrackPicks instantResults(const QString& trimmedQuery);
+    // The network tracks that follow the local ones: each key once, after
+    // the local tier's keys.
+    static QList<Track> networkAfterLocal(const TrackPicks& local, const QList<Track>& network);
     QList<Track> youtubeRecents() const;
     QList<Track> spotifyRecents() const;
     std::optional<Refusal> knownYouTubeRefusal() const;
@@ -211,7 +213,7 @@ private:
     void setMessage(std::optional<QString> message);
     void setSearching(bool searching);
     void setMode(Mode mode);
-    void setRows(QList<Row> rows);
+    void setRows(QuickSearchRows rows);
     void log(const QString& message, const QString& category = QStringLiteral("hotkey")) const;
     void requestHide();
     // A fire-and-forget coroutine, stopped when the model goes.
@@ -261,7 +263,7 @@ private:
     QuickSearchRowsModel rowsModel_;
 
     QString query_;
-    QList<Row> rows_;
+    QuickSearchRows rows_;
     int highlightedIndex_ = 0;
     bool isSearching_ = false;
     bool playInFlight_ = false;
@@ -275,7 +277,9 @@ private:
     std::function<void()> onRequestHide_;
 
     int generation_ = 0;
-    QList<Track> localTier_;
+    QuickSearchCandidates candidates_;
+    QuickSearchCandidates::Match lastMatch_;
+    TrackPicks localTier_;
     QList<Track> networkTier_;
     CatalogueState catalogue_ = CatalogueState::idle;
     QList<Track> catalogueTracks_;

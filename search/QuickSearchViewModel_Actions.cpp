@@ -52,13 +52,14 @@ void QuickSearchViewModel::submitTrack(int rowIndex)
     QList<Track> tracks;
     int index = -1;
     for (qsizetype i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind != Row::Kind::track)
+        const Track* track = rows_.trackAt(i);
+        if (!track)
             continue;
         if (i == rowIndex)
             index = int(tracks.size());
-        tracks.append(rows_[i].track);
+        tracks.append(*track);
     }
-    if (index < 0 || tracks[index] != rows_[rowIndex].track)
+    if (index < 0)
         return;
     if (services_.settings.playbackSource() != source_)
         services_.settings.setPlaybackSource(source_);
@@ -181,7 +182,7 @@ std::optional<QString> QuickSearchViewModel::signInAgainLine(Refusal refusal) co
 void QuickSearchViewModel::highlightWebFallback()
 {
     for (qsizetype i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind == Row::Kind::youtubeWebFallback) {
+        if (rows_.kindAt(i) == Row::Kind::youtubeWebFallback) {
             setHighlightedIndex(int(i));
             return;
         }

@@ -172,7 +172,7 @@ void QuickSearchViewModel::replaceYouTubeTarget(Refusal refusal)
 {
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         if (rows_[i].kind == Row::Kind::target && rows_[i].target == Target::youtube) {
-            QList<Row> rows = rows_;
+            QList<Row> rows = rows_.toList();
             rows[i] = Row::webFallback(refusal);
             setRows(std::move(rows));
             setHighlightedIndex(int(i));

@@ -2,7 +2,6 @@
 
 #include "search/QuickSearchYouTubePolicy.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace larkspin {
@@ -22,28 +21,11 @@ Track trackFromRecent(const RecentTrack& item)
     return track;
 }
 
-void appendItems(QList<Track>& out, const QList<Playlist>& playlists)
-{
-    for (const Playlist& playlist : playlists)
-        out.append(playlist.items);
-}
-
-// Builds the row in place: a long result list moves no rows around.
-void appendTrackRow(QList<QuickSearchRow>& rows, const QString& prefix, qsizetype position, const Track& track,
-                    std::optional<QString> header)
-{
-    QuickSearchRow& row = rows.emplaceBack();
-    row.id = prefix + QString::number(position) + u'-' + resultKey(track);
-    row.kind = QuickSearchRow::Kind::track;
-    row.header = std::move(header);
-    row.track = track;
-}
-
 } // namespace
 
 // ---- the instant tier
 
-QList<Track> QuickSearchViewModel::instantResults(const QString& trimmedQuery)
+TrackPicks QuickSearchViewModel::instantResults(const QString& trimmedQuery)
 {
     QuickSearchLibrary& library = services_.library;
     // The candidates list by list, in order: the lists are shared, not copied.
@@ -70,54 +52,22 @@ QList<Track> QuickSearchViewModel::instantResults(const QString& trimmedQuery)
         lists.append(spotifyRecents());
         break;
     case PlaybackSource::localFiles:
-        return library.searchLocalFiles(trimmedQuery);
+        return TrackPicks::all(library.searchLocalFiles(trimmedQuery));
     }
-    return localMatches(lists, trimmedQuery);
+    candidates_.update(lists);
+    lastMatch_ = candidates_.match(trimmedQuery, lastMatch_);
+    return lastMatch_.results;
 }
 
-QList<Track> QuickSearchViewModel::localMatches(const QList<Track>& tracks, const QString& query)
+QList<Track> QuickSearchViewModel::networkAfterLocal(const TrackPicks& local, const QList<Track>& network)
 {
-    return localMatches(QList<QList<Track>>{tracks}, query);
-}
-
-QList<Track> QuickSearchViewModel::localMatches(const QList<QList<Track>>& lists, const QString& query)
-{
-    const QStringList tokens = query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (tokens.isEmpty())
-        return {};
-    // A token holds no white space, so it lies within "title artist" exactly
-    // when it lies within the title or the artist: no joined copy per track.
-    auto holds = [](const Track& track, const QString& token) {
-        return track.title.contains(token, Qt::CaseInsensitive) || track.artist.contains(token, Qt::CaseInsensitive);
-    };
-    QList<const Track*> matched;
-    QSet<QString> seen;
-    for (const QList<Track>& list : lists) {
-        for (const Track& track : list) {
-            if (!std::all_of(tokens.begin(), tokens.end(), [&](const QString& token) { return holds(track, token); }))
-                continue;
-            // The first of each key stays.
-            const QString& key = resultKey(track);
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            matched.append(&track);
-        }
-    }
     QList<Track> out;
-    out.reserve(matched.size());
-    for (const Track* track : matched)
-        out.append(*track);
-    return out;
-}
-
-QList<Track> QuickSearchViewModel::merge(const QList<Track>& local, const QList<Track>& network)
-{
-    QList<Track> out = local;
+    if (network.isEmpty())
+        return out;
     QSet<QString> seen;
     seen.reserve(local.size() + network.size());
-    for (const Track& track : local)
-        seen.insert(resultKey(track));
+    for (qsizetype i = 0; i < local.size(); ++i)
+        seen.insert(resultKey(local[i]));
     for (const Track& track : network) {
         const QString& key = resultKey(track);
         if (seen.contains(key))
@@ -208,13 +158,14 @@ std::optional<QuickSearchViewModel::Refusal> QuickSearchViewModel::knownYouTubeR
 
 void QuickSearchViewModel::rebuildRows(bool resetHighlight)
 {
-    QList<Row> rows;
+    QuickSearchRows rows;
     const QString trimmed = query_.trimmed();
     if (source_ != PlaybackSource::youtube) {
-        const QList<Track> merged = merge(localTier_, networkTier_);
-        rows.reserve(merged.size() + 3);
-        for (qsizetype i = 0; i < merged.size(); ++i)
-            appendTrackRow(rows, u"row-"_qs, i, merged[i], std::nullopt);
+        rows = QuickSearchRows(u"row-"_qs, std::nullopt, localTier_);
+        const QList<Track> more = networkAfterLocal(localTier_, networkTier_);
+        for (qsizetype i = 0; i < more.size(); ++i)
+            rows.append(Row::ofTrack(u"row-"_qs + QString::number(localTier_.size() + i) + u'-' + resultKey(more[i]),
+                                     more[i]));
         if (source_ == PlaybackSource::spotify)
             rows.append(nextStepRows());
     } else {
@@ -223,10 +174,7 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
             youtubeHintText_ = hint;
             emit youtubeHintTextChanged();
         }
-        rows.reserve(localTier_.size() + 3);
-        for (qsizetype i = 0; i < localTier_.size(); ++i)
-            appendTrackRow(rows, u"local-"_qs, i, localTier_[i],
-                           i == 0 ? std::optional(QStringLiteral("Your music")) : std::nullopt);
+        rows = QuickSearchRows(u"local-"_qs, QStringLiteral("Your music"), localTier_);
         switch (catalogue_) {
         case CatalogueState::idle:
             if (!trimmed.isEmpty()) {
@@ -248,8 +196,8 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
             break;
         case CatalogueState::loaded: {
             QSet<QString> localKeys;
-            for (const Track& track : localTier_)
-                localKeys.insert(resultKey(track));
+            for (qsizetype i = 0; i < localTier_.size(); ++i)
+                localKeys.insert(resultKey(localTier_[i]));
             int added = 0;
             for (const Track& track : catalogueTracks_) {
                 if (localKeys.contains(resultKey(track)))
