@@ -11,6 +11,8 @@
 #include "ui/librarypage/TrackRowPolicy.h"
 #include "ui/librarypage/UpNextPolicy.h"
 
+#include <QHash>
+
 namespace larkspin {
 
 namespace P = LibraryPagePolicy;
@@ -19,10 +21,16 @@ namespace U = UpNextPolicy;
 namespace {
 
 // Row value positions, as LibraryPageModel::rowRoles() names them.
+// Asked for every value of every row: each name is looked up once, by the
+// address of its literal.
 int role(const char* name)
 {
+    static QHash<const char*, int> known;
+    if (const auto it = known.constFind(name); it != known.cend()) {
+        return *it;
+    }
     static const QStringList names = LibraryPageModel::rowRoles();
-    return int(names.indexOf(QString::fromLatin1(name)));
+    return *known.insert(name, int(names.indexOf(QString::fromLatin1(name))));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <optional>
+
 namespace larkspin::TrackRowPolicy {
 namespace {
 
@@ -65,16 +67,24 @@ QString stripKnownArtistPrefix(const QString& title, const QString& artist)
         }
     }
 
+    // Every row of an opened list comes through here: the grapheme counts are
+    // worked out only for a prefix the title starts with.
     const QString lowerTitle = title.toLower();
-    const qsizetype titleLength = Text::graphemeCount(title);
+    std::optional<qsizetype> titleLength;
     for (const QString& candidate : candidates) {
         if (candidate.isEmpty()) {
             continue;
         }
         for (const QString& sep : titleSeparators()) {
             const QString prefix = candidate + sep;
+            if (!lowerTitle.startsWith(prefix.toLower())) {
+                continue;
+            }
+            if (!titleLength) {
+                titleLength = Text::graphemeCount(title);
+            }
             const qsizetype prefixLength = Text::graphemeCount(prefix);
-            if (lowerTitle.startsWith(prefix.toLower()) && prefixLength < titleLength) {
+            if (prefixLength < *titleLength) {
                 return trimSpacesAndTabs(title.mid(Text::graphemeLeft(title, prefixLength).size()));
             }
         }

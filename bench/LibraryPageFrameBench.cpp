@@ -1,0 +1,218 @@
+// The library page's first frame after a 5,000-track list is opened: the
+// page's QML over its real model (the favourites, recent history and
+// local-files stores in a temporary folder, the coordinator, the tests' fake
+// YouTube lists), offscreen in a window of the panel's playlist size, from
+// the click's call until the frame is drawn. The bare baseline draws the
+// same change in the same window size with an empty page: an item that
+// appears.
+
+#include "core/async/ManualClock.h"
+#include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
+#include "nowplaying/NowPlayingService.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "tests/settings/FakeLoginItem.h"
+#include "tests/ui/librarypage/FakeLibrarySources.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/chrome/Motion.h"
+#include "ui/chrome/PanelState.h"
+#include "ui/librarypage/KeyedListModel.h"
+#include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/LibraryPageTypes.h"
+#include "ui/librarypage/StandInSources.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+using namespace larkspin;
+
+namespace {
+
+constexpr QSize panelSize{320, 460};
+
+Playlist bigList()
+{
+    static const char* const words[] = {"evening", "morning", "river", "light", "shadow", "summer", "blue", "road"};
+    Playlist p;
+    p.id = QStringLiteral("PL-big");
+    p.title = QStringLiteral("Everything");
+    for (int i = 0; i < 5000; ++i) {
+        Track t;
+        t.id = QStringLiteral("id-%1").arg(i);
+        t.title = QStringLiteral("%1 %2 %3").arg(QLatin1String(words[i % 8]), QLatin1String(words[(i / 8) % 8])).arg(i);
+        t.artist = QStringLiteral("Artist %1").arg(i % 97);
+        p.items.append(t);
+    }
+    return p;
+}
+
+// The page with its stores, showing the YouTube library list.
+class PageWorld {
+public:
+    PageWorld()
+    {
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")), clock, loginItem);
+        settings->setPlaybackSource(PlaybackSource::youtube);
+        service = std::make_unique<NowPlayingService>(NowPlayingService::Collaborators{
+            .settings = *settings,
+            .clock = clock,
+            .drivers = {},
+            .supportDir = dir.filePath(QStringLiteral("support")),
+            .log = [](const QString&, const QString&) {},
+        });
+        favorites = std::make_unique<FavoritesStore>(dir.filePath(QStringLiteral("support")), clock);
+        RecentHistoryStore::Dependencies rdeps;
+        rdeps.supportDir = dir.filePath(QStringLiteral("support"));
+        rdeps.log = [](const QString&, const QString&) {};
+        recents = std::make_unique<RecentHistoryStore>(clock, std::move(rdeps));
+        LocalFilesStore::Dependencies ldeps;
+        ldeps.log = [](const QString&, const QString&) {};
+        localFiles = std::make_unique<LocalFilesStore>(*settings, clock, std::move(ldeps));
+        youtube.lists = {bigList()};
+        page = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
+            .settings = *settings,
+            .panelState = panelState,
+            .nowPlaying = *service,
+            .favorites = *favorites,
+            .recents = *recents,
+            .localFiles = *localFiles,
+            .subsonic = nullptr,
+            .youtube = youtube,
+            .music = music,
+            .spotify = spotify,
+            .queue = queue,
+            .updater = nullptr,
+            .clock = clock,
+            .artworkLookup = nullptr,
+            .openSettings = {},
+            .log = [](const QString&, const QString&) {},
+        });
+        panelState.setMode(PanelState::Mode::playlist);
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject*>(page.get())}});
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LibraryPage.qml")));
+        if (view.status() != QQuickView::Ready) {
+            qFatal("the library page did not load");
+        }
+        view.resize(panelSize);
+        view.show();
+        settle();
+        view.grabWindow();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::milliseconds(0));
+        }
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    test::FakeLoginItem loginItem;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<NowPlayingService> service;
+    std::unique_ptr<FavoritesStore> favorites;
+    std::unique_ptr<RecentHistoryStore> recents;
+    std::unique_ptr<LocalFilesStore> localFiles;
+    PanelState panelState;
+    test::FakeYouTubeLibrary youtube;
+    UnavailableMusicLibrary music;
+    test::FakeSpotifyLibrary spotify;
+    test::FakeUpNext queue;
+    std::unique_ptr<LibraryPageModel> page;
+    QQuickView view;
+};
+
+void BM_OpenPlaylistFirstFrame(benchmark::State& state)
+{
+    PageWorld world;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        world.page->openPlaylist(QStringLiteral("PL-big"));
+        // The model refreshes on the next turn of the event loop.
+        while (world.page->trackRows()->count() == 0) {
+            QCoreApplication::processEvents();
+        }
+        const QImage frame = world.view.grabWindow();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(frame.width());
+
+        world.page->back();
+        world.settle();
+        world.view.grabWindow();
+    }
+    state.counters["rows"] = double(world.page->trackRows()->count());
+}
+BENCHMARK(BM_OpenPlaylistFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_BarePageFirstFrame(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Bare.qml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qFatal("no temporary folder");
+    }
+    file.write("import QtQuick\nRectangle { color: '#1c1c1e'; property bool shown: false\n"
+               "Item { anchors.fill: parent; visible: parent.shown } }\n");
+    file.close();
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(path));
+    QQuickItem* root = view.rootObject();
+    if (!root) {
+        qFatal("the bare page did not load");
+    }
+    view.resize(panelSize);
+    view.show();
+    QCoreApplication::processEvents();
+    view.grabWindow();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        root->setProperty("shown", true);
+        QCoreApplication::processEvents();
+        const QImage frame = view.grabWindow();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(frame.width());
+
+        root->setProperty("shown", false);
+        QCoreApplication::processEvents();
+        view.grabWindow();
+    }
+}
+BENCHMARK(BM_BarePageFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerChromeTypes();
+    registerMarqueeTypes();
+    registerLibraryPageTypes();
+    Motion::shared().setReduceMotion(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
