@@ -1,5 +1,5 @@
 // What the first-run card costs the CPU while it stands on screen: the card's
-// glass backdrop with the source tiles over it, shown in a window for a
+// frame with the source tiles over it, shown in a window for a
 // while, with the tiles' marks still (reduce motion: the bare baseline) and
 // breathing, in the same run. Prints the share of one core each used.
 //   QT_QPA_PLATFORM=offscreen build/default/bench/bench_OnboardingCardCpu [seconds]
@@ -25,22 +25,17 @@ Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace {
 
-// The card as the settings window shows it on the sources page: the glass
-// backdrop clipped to the rounded card, and the three tiles over a stand-in
-// for the flow that holds only what the tiles read.
+// The card as the settings window shows it on the sources page: the guided
+// card's frame (glass, rounded clip, rim and shadow in one painted image),
+// and the three tiles over a stand-in for the flow that holds only what the
+// tiles read.
 const char* const cardScene = R"(
 import QtQuick
 import Larkspin
 Item {
-    width: 640
-    height: 620
-    Rectangle {
-        anchors.fill: parent
-        radius: 24
-        color: "transparent"
-        clip: true
-        SetupGlassBackground { anchors.fill: parent }
-    }
+    width: 620
+    height: 680
+    SetupGuidedCard { anchors.fill: parent; view: null }
     QtObject {
         id: flow
         property var tiles: [
@@ -53,7 +48,7 @@ Item {
         ]
         function pickSource(source) {}
     }
-    OnboardingSourceCards { x: 28; y: 330; width: 584; flow: flow }
+    OnboardingSourceCards { x: 28; y: 330; width: 564; flow: flow }
 }
 )";
 
@@ -72,7 +67,7 @@ double measure(QQmlEngine& engine, bool breathing, int seconds)
     larkspin::Motion::shared().setReduceMotion(!breathing);
     QQuickWindow window;
     window.setColor(Qt::transparent);
-    window.resize(640, 620);
+    window.resize(620, 680);
     QQmlComponent component(&engine);
     component.setData(cardScene, QUrl(QStringLiteral("qrc:/card-scene.qml")));
     std::unique_ptr<QObject> scene(component.create());

@@ -3,22 +3,39 @@ import Larkspin
 
 // The backdrop of the guided first-run card: a dark translucent material,
 // a diagonal sheen, a light in the top-leading corner and a slight darkening
-// towards the bottom. It fills whatever frame it is given; the card clips it.
+// towards the bottom. It fills whatever frame it is given. With a `radius`
+// it is the whole card surface: the material clipped to the rounded card,
+// its shadow outside the shape and its rim, a 1-point line inside the edge
+// in a gradient from `rimFrom` (top leading) to `rimTo` (bottom trailing).
 //
 // Painted once per size into one image: drawn as live gradient effects it
 // cost three full-window shader passes on every frame of anything that moves
 // on the card (the source tiles' breath, the guide), which under software
-// OpenGL was most of the card's CPU.
+// OpenGL was most of the card's CPU. The shadow and the rim join the same
+// image for the same reason.
 Canvas {
     id: root
 
+    property real radius: 0
+    property color rimFrom: "transparent"
+    property color rimTo: "transparent"
+    property color shadowColor: "transparent"
+    property real shadowBlur: 0
+    property real shadowOffsetY: 0
+
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
+    onRadiusChanged: requestPaint()
 
     onPaint: {
         const ctx = getContext("2d")
         ctx.reset()
         const w = width, h = height
+        const r = Math.min(radius, w / 2, h / 2)
+        function card(inset) {
+            ctx.beginPath()
+            ctx.roundedRect(inset, inset, w - 2 * inset, h - 2 * inset, Math.max(0, r - inset), Math.max(0, r - inset))
+        }
         function fill(style) {
             ctx.fillStyle = style
             ctx.fillRect(0, 0, w, h)
@@ -29,6 +46,30 @@ Canvas {
                 g.addColorStop(s[0], s[1])
             }
             return g
+        }
+
+        if (r > 0 && shadowColor.a > 0) {
+            // The shadow where the frame shows it: outside the shape (the
+            // card's own pixels are cleared again below, so the translucent
+            // material does not darken over it).
+            ctx.save()
+            ctx.shadowColor = shadowColor
+            ctx.shadowBlur = shadowBlur
+            ctx.shadowOffsetY = shadowOffsetY
+            ctx.fillStyle = Qt.rgba(0, 0, 0, 1)
+            card(0)
+            ctx.fill()
+            ctx.restore()
+            ctx.save()
+            ctx.globalCompositeOperation = "destination-out"
+            card(0)
+            ctx.fill()
+            ctx.restore()
+        }
+        ctx.save()
+        if (r > 0) {
+            card(0)
+            ctx.clip()
         }
 
         // The material: a dark translucent fill with a faint sheen from the
@@ -45,5 +86,13 @@ Canvas {
         fill(light)
         // The darkening towards the bottom.
         fill(linear(0, h, [[0, Qt.rgba(0, 0, 0, 0)], [1, Qt.rgba(0, 0, 0, 0.08)]]))
+
+        if (rimFrom.a > 0 || rimTo.a > 0) {
+            ctx.lineWidth = 1
+            ctx.strokeStyle = linear(w, h, [[0, rimFrom], [1, rimTo]])
+            card(0.5)
+            ctx.stroke()
+        }
+        ctx.restore()
     }
 }

@@ -2,9 +2,11 @@ import QtQuick
 import Larkspin
 
 // The guided first-run card: a rounded glass card (at least 600 × 580,
-// radius 24, a rim of white fading from 26 % to 8 %) hosting the three-page
-// first-run guide, whose state is `flow` (an OnboardingFlow). The window is
-// dragged by the card's background.
+// radius 24, a rim of white fading from 26 % to 8 % and a shadow of black at
+// 24 %, 30 points soft and 18 points down) hosting the three-page first-run
+// guide, whose state is `flow` (an OnboardingFlow). The card fills the
+// window, so its shadow shows only in the window's corners outside the
+// rounded shape. The window is dragged by the card's background.
 Item {
     id: root
 
@@ -20,23 +22,20 @@ Item {
         objectName: "guidedCard"
         anchors.fill: parent
 
-        Rectangle {
+        SetupGlassBackground {
+            objectName: "guidedCardSurface"
             anchors.fill: parent
             radius: 24
-            color: "transparent"
-            clip: true
-            SetupGlassBackground {
-                anchors.fill: parent
-            }
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 24
-            color: "transparent"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.17)
+            rimFrom: Qt.rgba(1, 1, 1, 0.26)
+            rimTo: Qt.rgba(1, 1, 1, 0.08)
+            shadowColor: Qt.rgba(0, 0, 0, 0.24)
+            shadowBlur: 30
+            shadowOffsetY: 18
         }
 
+        // The guide's content keeps 28 points from the sides and never
+        // reaches the rounded corners: the window's own edge clips it as the
+        // rounded shape would.
         Loader {
             anchors.fill: parent
             active: root.flow !== null

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QImage>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -165,6 +166,37 @@ TEST_F(OnboardingCard, TheTallYouTubeStepsScrollAboveTheButtonsAndNeverUnderThem
     const QList<QQuickItem*> rows = visibleItems(one(QStringLiteral("safariStepper")), QStringLiteral("stepRow"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_TRUE(sceneRect(one(QStringLiteral("controls-1"))).intersects(sceneRect(rows[2])));
+}
+
+TEST_F(OnboardingCard, TheCardIsRoundedWithALightRimAndCastsItsShadowIntoTheWindowsCorners)
+{
+    coordinator->show(SetupStartSection::automatic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+    settle();
+    // The card's surface as it painted it, with its transparency.
+    QQuickItem* surface = one(QStringLiteral("guidedCardSurface"));
+    ASSERT_TRUE(surface);
+    QString url;
+    QMetaObject::invokeMethod(surface, "toDataURL", Q_RETURN_ARG(QString, url));
+    const QByteArray png = QByteArray::fromBase64(url.section(QLatin1Char(','), 1).toLatin1());
+    const QImage frame = QImage::fromData(png).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(frame.size(), QSize(620, 680));
+    const auto alpha = [&](int x, int y) { return qAlpha(frame.pixel(x, y)); };
+    const auto light = [&](int x, int y) { return qGray(frame.pixel(x, y)); };
+
+    // Outside the rounded shape only the shadow: a little black, more in the
+    // bottom corners, where it falls 18 points down, than in the top ones.
+    EXPECT_GT(alpha(1, 678), 0);
+    EXPECT_LT(alpha(1, 678), 0.24 * 255);
+    EXPECT_LT(light(1, 678), 10);
+    EXPECT_LT(alpha(1, 1), alpha(1, 678));
+    // Inside, the glass.
+    EXPECT_GT(alpha(310, 340), 200);
+    // The rim: a line lighter than the glass beside it, brighter towards the
+    // top leading corner (26 %) than towards the bottom trailing one (8 %).
+    EXPECT_GT(light(300, 0), light(300, 3) + 10);
+    EXPECT_GT(light(619, 400), light(616, 400) + 10);
+    EXPECT_GT(light(300, 0) - light(300, 3), light(619, 600) - light(616, 600) + 10);
 }
 
 } // namespace
