@@ -110,14 +110,15 @@ void NowPlayingService::showSeekPosition(double target)
 void NowPlayingService::toggleRepeatMode()
 {
     if (SourceDriver* driver = selectedDriver()) {
-        driver->requestRepeatMode(nextInCycle(repeatMode_));
+        driver->requestRepeatMode(nextInCycle(driver->repeatModeForChange(repeatMode_)));
     }
 }
 
 void NowPlayingService::setRepeatModeToggling(RepeatModeState toggling)
 {
     if (SourceDriver* driver = selectedDriver()) {
-        driver->requestRepeatMode(repeatMode_ == toggling ? RepeatModeState::off : toggling);
+        const RepeatModeState from = driver->repeatModeForChange(repeatMode_);
+        driver->requestRepeatMode(from == toggling ? RepeatModeState::off : toggling);
     }
 }
 

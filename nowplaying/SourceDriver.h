@@ -55,6 +55,9 @@ public:
     virtual void playURL(const QString& url) {}
     // A repeat mode the user asked for.
     virtual void requestRepeatMode(RepeatModeState target) {}
+    // The mode a repeat change steps from, `shown` unless the source knows
+    // better.
+    virtual RepeatModeState repeatModeForChange(RepeatModeState shown) const { return shown; }
     // The line a transport button shows when it cannot work now.
     virtual std::optional<StatusDisplay> deadButtonFeedback() const { return std::nullopt; }
 

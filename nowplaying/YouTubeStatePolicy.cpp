@@ -171,6 +171,55 @@ RepeatModeState observeRepeat(RepeatModeState shown, RepeatModeState observed)
     return shown;
 }
 
+RepeatModeState observeRepeat(RepeatModeState shown, RepeatModeState observed, RepeatOverride& held, qint64 nowMs)
+{
+    if (!held.activeAt(nowMs)) {
+        held = {};
+        return observeRepeat(shown, observed);
+    }
+    const RepeatModeState hold = *held.mode;
+    if (hold == RepeatModeState::off) {
+        if (observed == RepeatModeState::off) {
+            held = {};
+        }
+        return observed;
+    }
+    if (observed == RepeatModeState::off) {
+        return hold;
+    }
+    held = {};
+    return hold == RepeatModeState::all || observed == RepeatModeState::all ? RepeatModeState::all
+                                                                            : RepeatModeState::one;
+}
+
+RepeatModeState resolvedRepeatMode(const std::optional<RepeatModeState>& tab, RepeatModeState shown,
+                                   const RepeatOverride& held, qint64 nowMs)
+{
+    if (tab) {
+        return shown == RepeatModeState::all && *tab == RepeatModeState::one ? RepeatModeState::all : *tab;
+    }
+    if (held.activeAt(nowMs)) {
+        return *held.mode;
+    }
+    return shown;
+}
+
+bool reportsRepeatTarget(RepeatModeState resolved, RepeatModeState target)
+{
+    return resolved == target || (target == RepeatModeState::all && resolved == RepeatModeState::one);
+}
+
+RepeatFinal finalRepeat(RepeatModeState target, RepeatModeState found, qint64 nowMs)
+{
+    if (reportsRepeatTarget(found, target)) {
+        return {target, {}};
+    }
+    if (target == RepeatModeState::off || found != RepeatModeState::off) {
+        return {found, {}};
+    }
+    return {target, {target, nowMs + 30'000}};
+}
+
 RepeatModeState normalizedRepeatMode(const std::optional<QString>& text)
 {
     const QString word = eventWord(text);

@@ -69,6 +69,37 @@ Reconciled reconcileOptimistic(Optimistic& optimistic, bool playing, qint64 samp
 // The tab's repeat mode folded into the shown one ("off" from the tab never
 // switches repeat off by itself).
 RepeatModeState observeRepeat(RepeatModeState shown, RepeatModeState observed);
+
+// The user's repeat choice, held on display against the tab's reports until
+// `untilMs` or until the tab confirms it.
+struct RepeatOverride {
+    std::optional<RepeatModeState> mode;
+    qint64 untilMs = 0;
+    bool activeAt(qint64 nowMs) const { return mode && untilMs > nowMs; }
+    bool operator==(const RepeatOverride&) const = default;
+};
+// The tab's repeat mode folded into the shown one while a choice is held:
+// a report of "off" keeps a held "all" or "one", a report of the held mode
+// (or of "all" over a held "one", "one" under a held "all") ends the hold.
+// Without a hold (it is cleared) as above.
+RepeatModeState observeRepeat(RepeatModeState shown, RepeatModeState observed, RepeatOverride& held,
+                              qint64 nowMs);
+// The mode a repeat change starts from: the tab's own report when it has one
+// (its "one" under a shown "all" reads "all"), else the held choice while it
+// lasts, else the shown mode.
+RepeatModeState resolvedRepeatMode(const std::optional<RepeatModeState>& tab, RepeatModeState shown,
+                                   const RepeatOverride& held, qint64 nowMs);
+// The tab carries the target out (its "one" also counts for "all").
+bool reportsRepeatTarget(RepeatModeState resolved, RepeatModeState target);
+// What shows once every attempt is spent and the tab was found at `found`:
+// the tab's mode, except that a tab stuck at "off" for a requested mode other
+// than "off" keeps the request on display for 30 s.
+struct RepeatFinal {
+    RepeatModeState shown;
+    RepeatOverride held;
+    bool operator==(const RepeatFinal&) const = default;
+};
+RepeatFinal finalRepeat(RepeatModeState target, RepeatModeState found, qint64 nowMs);
 // The tab's repeat text: "all", "one", else off.
 RepeatModeState normalizedRepeatMode(const std::optional<QString>& text);
 

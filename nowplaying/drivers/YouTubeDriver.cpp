@@ -87,11 +87,6 @@ void YouTubeDriver::seek(double seconds)
     });
 }
 
-void YouTubeDriver::requestRepeatMode(RepeatModeState)
-{
-    host().log(QStringLiteral("repeat change dropped: no YouTube tab control yet"), QLatin1String(kYouTubeLog));
-}
-
 std::optional<StatusDisplay> YouTubeDriver::deadButtonFeedback() const
 {
     if (status_ == YouTubeModeStatus::noTab && !chromeYouTubeStatus()) {
@@ -142,8 +137,9 @@ void YouTubeDriver::leave(PlaybackSource)
 void YouTubeDriver::enter(PlaybackSource from)
 {
     ++seekGeneration_;
-    // The hand-off from the Music app's song needs the Music driver and is
-    // not made here.
+    if (from == PlaybackSource::music && hooks_.musicNowPlaying) {
+        host().run([this, cache = cache_](std::stop_token alive) { return handOffFromMusic(cache, std::move(alive)); });
+    }
     if (cache_ && YouTubeURLPolicy::isYouTubeURL(cache_->url)) {
         lastYouTubeURL_ = cache_->url;
         lastNonAdState_ = cache_;

@@ -9,6 +9,7 @@
 #include "nowplaying/YouTubeActionPolicy.h"
 #include "nowplaying/YouTubeModeStatus.h"
 #include "nowplaying/YouTubeStatePolicy.h"
+#include "sources/music/MusicNowPlaying.h"
 #include "sources/youtube/YouTubeCommand.h"
 
 #include <QMetaObject>
@@ -84,6 +85,12 @@ public:
         std::function<QCoro::Task<bool>(MediaRemoteFallback::Command, std::optional<QString> expectedTitle,
                                         double timeout)>
             sendRemoteCommand;
+        // The Music app as the hand-off from it to YouTube reads it: its
+        // now-playing entry within the time limit in seconds (none: no app or
+        // no answer), and a pause when it plays. Empty: no Music app here,
+        // nothing is handed off.
+        std::function<QCoro::Task<std::optional<MusicNowPlaying>>(double timeout)> musicNowPlaying;
+        std::function<QCoro::Task<void>()> pauseMusicIfPlaying;
         // The hub that announces a reset of the YouTube integration and a
         // closed Chromium tab; none: neither is followed.
         AppNotifications* notifications = nullptr;
@@ -112,6 +119,7 @@ public:
     void playURL(const QString& url) override;
     void seek(double seconds) override;
     void requestRepeatMode(RepeatModeState target) override;
+    RepeatModeState repeatModeForChange(RepeatModeState shown) const override;
     std::optional<StatusDisplay> deadButtonFeedback() const override;
     void leave(PlaybackSource to) override;
     void enter(PlaybackSource from) override;
@@ -230,6 +238,9 @@ private:
     ChromeFacts chromeFacts(bool askRunning = true) const;
     const SystemBrowsers& systemBrowsers() const;
     void launchInBackground(const QString& bundleID, const QString& url);
+    // Continues the Music app's song in the cached video when both are the
+    // same song, from the Music app's position.
+    QCoro::Task<void> handOffFromMusic(std::optional<PlayerState> cache, std::stop_token alive);
     void persistResumeURL(const QString& url);
 
     // ---- the tab's reports into the display (YouTubeDriver_State.cpp)
@@ -243,6 +254,13 @@ private:
                                                       const QString& videoID, const QString& trackKey,
                                                       const QString& title, const QString& artist) const;
     void observeRepeat(const YouTubeTabState& state);
+    // ---- a repeat change (YouTubeDriver_Repeat.cpp)
+    RepeatModeState resolvedRepeatMode() const;
+    void showRepeat(RepeatModeState mode, YouTubeStatePolicy::RepeatOverride held);
+    QCoro::Task<void> repeatTask(RepeatModeState target, std::stop_token alive);
+    // Reads the tab's mode now and then up to `checks` more times 0.12 s
+    // apart until it reports the target; the last mode read.
+    QCoro::Task<RepeatModeState> watchRepeat(RepeatModeState target, int checks, Run run);
     void recordObservedURL(const QString& url, const QString& source);
     void resolveNoVideo(const QString& source);
     void saveCache(const PlayerState& state);
@@ -307,6 +325,7 @@ private:
     mutable qint64 systemBrowsersReadAtMs_ = 0;
     std::optional<QString> controlMessage_;
     RepeatModeState lastRepeatMode_ = RepeatModeState::off;
+    YouTubeStatePolicy::RepeatOverride repeatOverride_;
     std::optional<PlayerState> cache_;
 
     // The track transition: from a command or a report of another video

@@ -314,6 +314,34 @@ YouTubeDriver::ChromeFacts YouTubeDriver::chromeFacts(bool askRunning) const
     return facts;
 }
 
+QCoro::Task<void> YouTubeDriver::handOffFromMusic(std::optional<PlayerState> cache, std::stop_token alive)
+{
+    const std::optional<MusicNowPlaying> music = co_await hooks_.musicNowPlaying(2.0);
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    if (hooks_.pauseMusicIfPlaying) {
+        co_await hooks_.pauseMusicIfPlaying();
+        if (alive.stop_requested()) {
+            co_return;
+        }
+    }
+    if (!cache || !music || !YouTubeURLPolicy::shouldAutoContinueToYouTube(*music, *cache)) {
+        co_return;
+    }
+    const QString url = YouTubeURLPolicy::youtubeURLWithStartStatic(cache->url, std::min(cache->duration, music->position));
+    YouTubeController* youtube = controller();
+    if (url.isEmpty() || !youtube) {
+        co_return;
+    }
+    YouTubeBridgeLink& bridge = youtube->bridge();
+    if (!bridge.status().ready) {
+        bridge.reconnectExtensionIfNeeded();
+    }
+    youtube->send(YouTubeCommand::withText(YouTubeCommand::Kind::openURL, url));
+    bridge.requestState();
+}
+
 const YouTubeDriver::SystemBrowsers& YouTubeDriver::systemBrowsers() const
 {
     const qint64 now = host().clock().nowMs();

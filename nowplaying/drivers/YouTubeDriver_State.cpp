@@ -120,8 +120,8 @@ YouTubeStatePolicy::PositionInputs YouTubeDriver::positionInputs(const YouTubeTa
 
 void YouTubeDriver::observeRepeat(const YouTubeTabState& state)
 {
-    const RepeatModeState next =
-        State::observeRepeat(lastRepeatMode_, State::normalizedRepeatMode(state.repeatMode));
+    const RepeatModeState next = State::observeRepeat(lastRepeatMode_, State::normalizedRepeatMode(state.repeatMode),
+                                                      repeatOverride_, host().clock().nowMs());
     if (next != lastRepeatMode_) {
         lastRepeatMode_ = next;
         host().showRepeatMode(next);

@@ -101,6 +101,11 @@ protected:
     YouTubeDriver::SystemBrowsers systemBrowsers{{QStringLiteral("org.chromium.Chromium")},
                                                  QStringLiteral("org.chromium.Chromium")};
     int systemBrowserQuestions = 0;
+    // The Music app the hand-off to YouTube reads (set before start()):
+    // whether there is one, its answer, and every pause it was asked for.
+    bool musicAppPresent = false;
+    std::optional<MusicNowPlaying> musicApp;
+    int musicAppPauses = 0;
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
     decltype(YouTubeDriver::Hooks::cachedArtwork) cachedArtwork;
     decltype(YouTubeDriver::Hooks::resolveArtwork) resolveArtwork;
@@ -150,6 +155,15 @@ protected:
             youtubeHooks.chromeFacts = [this] { return chromeFacts; };
         }
         youtubeHooks.notifications = &notifications;
+        if (musicAppPresent) {
+            youtubeHooks.musicNowPlaying = [this](double) -> QCoro::Task<std::optional<MusicNowPlaying>> {
+                co_return musicApp;
+            };
+            youtubeHooks.pauseMusicIfPlaying = [this]() -> QCoro::Task<void> {
+                ++musicAppPauses;
+                co_return;
+            };
+        }
         youtubeHooks.cachedArtwork = cachedArtwork;
         youtubeHooks.resolveArtwork = resolveArtwork;
         youtubeHooks.launchInBackground = [this](const QString& bundleID, const QString& url) {

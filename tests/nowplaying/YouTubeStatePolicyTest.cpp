@@ -130,6 +130,40 @@ TEST(YouTubeStatePolicy, APredictionHoldsAgainstReportsTakenBeforeItsCommandForF
     EXPECT_EQ(SP::reconcileOptimistic(none, false, 0, 0), (SP::Reconciled{false, false}));
 }
 
+TEST(YouTubeStatePolicy, AHeldRepeatChoiceOutlastsReportsOfOffAndEndsWhenTheTabConfirmsIt)
+{
+    using R = RepeatModeState;
+    struct Case {
+        R held, observed, shown;
+        bool kept;
+    };
+    const Case cases[] = {
+        {R::off, R::off, R::off, false}, {R::all, R::off, R::all, true},  {R::one, R::off, R::one, true},
+        {R::off, R::all, R::all, true},  {R::all, R::all, R::all, false}, {R::one, R::all, R::all, false},
+        {R::off, R::one, R::one, true},  {R::all, R::one, R::all, false}, {R::one, R::one, R::one, false},
+    };
+    for (const Case& c : cases) {
+        for (const R shown : {R::off, R::all, R::one}) {
+            SP::RepeatOverride held{c.held, 5'000};
+            EXPECT_EQ(SP::observeRepeat(shown, c.observed, held, 4'999), c.shown);
+            EXPECT_EQ(held, (c.kept ? SP::RepeatOverride{c.held, 5'000} : SP::RepeatOverride{}));
+        }
+    }
+
+    // Where a change starts: the tab's own report, then the hold, then the display.
+    const SP::RepeatOverride held{R::one, 5'000};
+    EXPECT_EQ(SP::resolvedRepeatMode(R::off, R::all, held, 0), R::off);
+    EXPECT_EQ(SP::resolvedRepeatMode(R::one, R::all, held, 0), R::all);
+    EXPECT_EQ(SP::resolvedRepeatMode(std::nullopt, R::all, held, 4'999), R::one);
+    EXPECT_EQ(SP::resolvedRepeatMode(std::nullopt, R::all, held, 5'000), R::all);
+
+    // The end of the attempts: the tab's mode, or the request held 30 s over a tab stuck at off.
+    EXPECT_EQ(SP::finalRepeat(R::all, R::one, 100), (SP::RepeatFinal{R::all, {}}));
+    EXPECT_EQ(SP::finalRepeat(R::one, R::all, 100), (SP::RepeatFinal{R::all, {}}));
+    EXPECT_EQ(SP::finalRepeat(R::off, R::all, 100), (SP::RepeatFinal{R::all, {}}));
+    EXPECT_EQ(SP::finalRepeat(R::one, R::off, 100), (SP::RepeatFinal{R::one, {R::one, 30'100}}));
+}
+
 TEST(YouTubeStatePolicy, TheTabsRepeatModeNeverSwitchesRepeatOffByItself)
 {
     using R = RepeatModeState;
@@ -143,6 +177,12 @@ TEST(YouTubeStatePolicy, TheTabsRepeatModeNeverSwitchesRepeatOffByItself)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SP::observeRepeat(c.shown, c.observed), c.expected);
+    }
+    // The same rule once a held choice has ended; the hold goes.
+    for (const Case& c : cases) {
+        SP::RepeatOverride ended{R::one, 1'000};
+        EXPECT_EQ(SP::observeRepeat(c.shown, c.observed, ended, 1'000), c.expected);
+        EXPECT_EQ(ended, SP::RepeatOverride{});
     }
     EXPECT_EQ(SP::normalizedRepeatMode(QStringLiteral(" ALL ")), R::all);
     EXPECT_EQ(SP::normalizedRepeatMode(QStringLiteral("one")), R::one);

@@ -381,6 +381,71 @@ TEST_F(YouTubeState, LeavingAPlayingTabPausesItAndComingBackTakesTheTabsRepeatMo
     EXPECT_EQ(youtubeTab.sent().size(), sent);
 }
 
+TEST_F(YouTubeState, ARepeatChangeShowsAtOnceAndFollowsWhatTheTabFinallyReports)
+{
+    settingsYouTubeArtwork();
+    startOn('a', true);
+    run(500ms);
+    const auto repeatSends = [this] {
+        int n = 0;
+        for (const auto& sent : youtubeTab.sent()) {
+            n += sent.name == Name::setRepeatMode ? 1 : 0;
+        }
+        return n;
+    };
+
+    // A tab that carries the change out: one command, the mode confirmed.
+    service->toggleRepeatMode();
+    settle();
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::all) << "shown before the tab answers";
+    advance(300ms);
+    EXPECT_EQ(repeatSends(), 1);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::all);
+    EXPECT_TRUE(linesOf("youtube").contains(QStringLiteral("youtube repeat attempt observed=all target=all")));
+
+    // The repeat-one key over a tab reporting "all": its hold steps from the
+    // tab's mode, and the page ignores it: four attempts, then the tab's mode.
+    youtubeTab.setScript([](const FakeYouTubeBridge::Sent& sent) {
+        FakeYouTubeBridge::Reaction r;
+        r.acts = sent.name != Name::setRepeatMode;
+        return r;
+    });
+    service->setRepeatModeToggling(RepeatModeState::one);
+    settle();
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::one);
+    run(8s);
+    EXPECT_EQ(repeatSends(), 1 + 4);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::all);
+    EXPECT_TRUE(linesOf("youtube").contains(QStringLiteral("youtube repeat final target=one final=all")));
+}
+
+TEST_F(YouTubeState, ARepeatModeATabStuckAtOffRefusesStaysOnDisplayFor30Seconds)
+{
+    settingsYouTubeArtwork();
+    startOn('a', true);
+    youtubeTab.setScript([](const FakeYouTubeBridge::Sent& sent) {
+        FakeYouTubeBridge::Reaction r;
+        r.acts = sent.name != Name::setRepeatMode;
+        return r;
+    });
+    youtubeTab.setPageRepeatMode(QStringLiteral("off"));
+    youtubeTab.report();
+    run(500ms);
+    service->setRepeatModeToggling(RepeatModeState::one);
+    run(3s);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::one) << "reports of off do not undo the choice";
+    run(5s);
+    ASSERT_TRUE(linesOf("youtube").contains(QStringLiteral("youtube repeat final target=one final=off")));
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::one);
+
+    // Within the window a report of "all" still wins and ends the hold.
+    YouTubeTabState all = page('a', true);
+    all.repeatMode = QStringLiteral("all");
+    youtubeTab.publish(all);
+    settle();
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::all);
+}
+
 TEST_F(YouTubeState, AnUnconfirmedNextEndsSoftlyAfter43SecondsAndAsksAgain)
 {
     settingsYouTubeArtwork();
@@ -497,3 +562,68 @@ TEST_F(YouTubeState, AnAnswerForAVideoNoLongerShownIsNotApplied)
     EXPECT_EQ(service->displayState().url, watch('b'));
     EXPECT_EQ(service->displayState().artURL, thumbnail('b'));
 }
+
+namespace {
+
+struct HandOffCase {
+    const char* name;
+    std::optional<MusicNowPlaying> music;
+    bool bridgeReady;
+    const char* opened; // after the video's address; null: nothing opened
+};
+
+MusicNowPlaying musicPlaying(const char* title, double position, const char* state = "playing")
+{
+    return MusicNowPlaying{.title = QString::fromUtf8(title), .state = QString::fromUtf8(state),
+                           .position = position, .duration = 203};
+}
+
+void PrintTo(const HandOffCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class YouTubeHandOff : public YouTubeState, public testing::WithParamInterface<HandOffCase> {};
+
+} // namespace
+
+TEST_P(YouTubeHandOff, ComingFromTheMusicAppContinuesItsSongInTheCachedVideoFromItsPosition)
+{
+    const HandOffCase& c = GetParam();
+    musicAppPresent = true;
+    musicApp = c.music;
+    settingsYouTubeArtwork();
+    startOn('a', true);
+    run(500ms);
+    switchTo(PlaybackSource::music);
+    YouTubeBridgeLink::Status status = youtubeTab.status();
+    status.ready = c.bridgeReady;
+    youtubeTab.setStatus(status);
+    const int reconnects = youtubeTab.reconnects();
+    const auto sentBefore = youtubeTab.sent().size();
+    switchTo(PlaybackSource::youtube);
+    advance(100ms);
+
+    EXPECT_EQ(musicAppPauses, 1) << "the Music app is asked to pause whatever it played";
+    QStringList opened;
+    for (auto i = sentBefore; i < youtubeTab.sent().size(); ++i) {
+        const auto& sent = youtubeTab.sent()[i];
+        if (sent.name == Name::openURL && sent.params && sent.params->url) {
+            opened << *sent.params->url;
+        }
+    }
+    EXPECT_EQ(opened, c.opened ? QStringList{watch('a') + QString::fromUtf8(c.opened)} : QStringList());
+    // The switch itself asks the bridge to reconnect once; the hand-off once
+    // more when the bridge is not ready.
+    EXPECT_EQ(youtubeTab.reconnects() - reconnects, 1 + (c.opened && !c.bridgeReady ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YouTubeHandOff,
+    testing::Values(HandOffCase{"sameSong", musicPlaying("Video aaaaaaaaaaa", 42.4), true, "&t=42s"},
+                    HandOffCase{"notReady", musicPlaying("Video aaaaaaaaaaa", 42.4), false, "&t=42s"},
+                    HandOffCase{"pastTheEnd", musicPlaying("Video aaaaaaaaaaa", 250), true, "&t=200s"},
+                    HandOffCase{"musicPaused", musicPlaying("Video aaaaaaaaaaa", 42, "paused"), true, nullptr},
+                    HandOffCase{"anotherSong", musicPlaying("Another song", 42), true, nullptr},
+                    HandOffCase{"noAnswer", std::nullopt, true, nullptr}),
+    [](const testing::TestParamInfo<HandOffCase>& info) { return std::string(info.param.name); });

@@ -39,8 +39,15 @@ void FakeYouTubeBridge::later(Clock::Duration delay, std::function<void()> fn)
 
 void FakeYouTubeBridge::openTab(const QString& url, bool playing)
 {
-    tab_ = Tab{url, playing, 0};
+    tab_ = Tab{url, playing, 0, std::nullopt};
     report();
+}
+
+void FakeYouTubeBridge::setPageRepeatMode(std::optional<QString> mode)
+{
+    if (tab_) {
+        tab_->repeatMode = std::move(mode);
+    }
 }
 
 void FakeYouTubeBridge::closeTab()
@@ -60,6 +67,7 @@ YouTubeTabState FakeYouTubeBridge::snapshot(Origin origin)
     state.duration = 200;
     state.currentTime = tab_->currentTime;
     state.playing = tab_->playing;
+    state.repeatMode = tab_->repeatMode;
     state.readyState = 4;
     state.volume = 1;
     state.seq = ++seq_;
@@ -139,6 +147,12 @@ bool FakeYouTubeBridge::act(YouTubeBridgeCommandName name, const std::optional<Y
         tab_->url = watchURL(stepped(videoIn(tab_->url), name == YouTubeBridgeCommandName::next ? 1 : -1));
         tab_->currentTime = 0;
         tab_->playing = true;
+        return true;
+    case YouTubeBridgeCommandName::setRepeatMode:
+        if (!params || !params->repeatMode) {
+            return false;
+        }
+        tab_->repeatMode = *params->repeatMode;
         return true;
     case YouTubeBridgeCommandName::openURL:
         if (!params || !params->url) {

@@ -49,6 +49,8 @@ public:
     // ---- the test's controls
     // Puts a tab on the page `url`, playing or not, and reports it now.
     void openTab(const QString& url, bool playing);
+    // The page's own repeat mode, reported from now on; none: it reports none.
+    void setPageRepeatMode(std::optional<QString> mode);
     // The tab goes away: no state, no scan finds it.
     void closeTab();
     // Something other than the bridge (the system's remote command, the
@@ -130,6 +132,7 @@ private:
         QString url;
         bool playing = false;
         double currentTime = 0;
+        std::optional<QString> repeatMode; // none: the page reports none
     };
 
     bool act(YouTubeBridgeCommandName name, const std::optional<YouTubeBridgeCommandParams>& params);
