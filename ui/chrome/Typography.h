@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace larkspin {
 
@@ -18,6 +19,7 @@ class Typography : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ui READ ui CONSTANT)
     Q_PROPERTY(QString rounded READ rounded CONSTANT)
+    Q_PROPERTY(QString digits READ digits CONSTANT)
 
 public:
     explicit Typography(QObject* parent = nullptr);
@@ -31,6 +33,14 @@ public:
     // "monospaced" → the system's serif and fixed-pitch faces; anything else
     // → ui.
     static QString familyFor(const QString& design);
+
+    // A face whose ten digits take one width, for numbers that change in
+    // place (a countdown): Qt 6.4 cannot ask Inter for its tabular figures,
+    // so the first of the candidates whose digits already line up, else the
+    // fixed-pitch face. Looked up once.
+    static QString digits();
+    static QString digitsFamilyAmong(const QStringList& candidates);
+    static bool digitsLineUp(const QString& family);
     Q_INVOKABLE QString family(const QString& design) const { return familyFor(design); }
 
     // ultraLight, thin, light, regular, medium, semibold, bold, heavy, black

@@ -124,7 +124,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: root.cover.timeLeft
                     color: "white"
-                    font.family: Typography.rounded
+                    font.family: Typography.digits
                     font.pixelSize: 20
                     font.weight: Typography.weight("semibold")
                     fontSizeMode: Text.HorizontalFit
@@ -171,7 +171,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.cover.skipLine
             color: Qt.rgba(1, 1, 1, 0.78)
-            font.family: Typography.rounded
+            font.family: Typography.digits
             font.pixelSize: 11
             font.weight: Typography.weight("medium")
             fontSizeMode: Text.HorizontalFit

@@ -3,8 +3,10 @@
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/SymbolCatalog.h"
+#include "ui/chrome/Typography.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -81,6 +83,20 @@ TEST_F(ChromeView, OneImportGivesSingletonsAndModuleFiles)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->property("snapMs").toInt(), Motion::shared().snapDuration());
     EXPECT_EQ(item->property("face").toString(), QStringLiteral("Inter"));
+}
+
+TEST_F(ChromeView, NumbersThatCountInPlaceUseAFaceWhoseDigitsLineUp)
+{
+    QQuickItem* item = show(R"(Item { property string digits: Typography.digits })");
+    ASSERT_TRUE(item);
+    const QString digits = item->property("digits").toString();
+    EXPECT_EQ(digits, Typography::digits());
+    EXPECT_TRUE(Typography::digitsLineUp(digits)) << digits.toStdString();
+    // A face that is not installed is passed over; with none left, the fixed-pitch face.
+    const QString fallback = Typography::digitsFamilyAmong({QStringLiteral("No Such Face 1234")});
+    EXPECT_EQ(fallback, QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+    EXPECT_TRUE(Typography::digitsLineUp(fallback));
+    EXPECT_FALSE(Typography::digitsLineUp(QStringLiteral("No Such Face 1234")));
 }
 
 TEST_F(ChromeView, EveryTableGlyphIsInTheBundledFonts)
