@@ -267,10 +267,8 @@ void PlaylistStore::confirmSignOut(std::function<void(bool)> answer)
         answer(false);
         return;
     }
-    deps_.confirm(QStringLiteral("Disconnect YouTube?"),
-                  QStringLiteral("Larkspin will remove the local Google token and cached YouTube playlists from "
-                                 "this computer. You can connect again at any time."),
-                  QStringLiteral("Disconnect"), std::move(answer));
+    const YouTubeAccountPolicy::SignOutQuestion question = YouTubeAccountPolicy::signOutQuestion();
+    deps_.confirm(question.message, question.detail, question.action, std::move(answer));
 }
 
 // ---- items on demand

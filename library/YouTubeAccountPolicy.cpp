@@ -89,6 +89,14 @@ QString fetchErrorMessage(const YouTubeError& error)
     }
 }
 
+SignOutQuestion signOutQuestion()
+{
+    return {QStringLiteral("Disconnect YouTube?"),
+            QStringLiteral("Larkspin will remove the local Google token and cached YouTube playlists from this "
+                           "computer. You can connect again at any time."),
+            QStringLiteral("Disconnect")};
+}
+
 namespace {
 
 Playlist libraryList(QString id, QString title, const QList<Track>& items, double fetchedAt)

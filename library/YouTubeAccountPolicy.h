@@ -21,6 +21,14 @@ QString authDeniedMessage(const std::optional<QString>& reason, const std::optio
 std::optional<QString> signInErrorMessage(const YouTubeError& error);
 QString fetchErrorMessage(const YouTubeError& error);
 
+// The question before a sign-out, wherever it is asked.
+struct SignOutQuestion {
+    QString message;
+    QString detail;
+    QString action;
+};
+SignOutQuestion signOutQuestion();
+
 // "Liked on YouTube", thumbnail of its first video.
 Playlist likedList(const QList<Track>& items, double fetchedAt);
 // "yt-chart-<region>", "Top 100 · <title without a leading "Top 100 Songs ">".

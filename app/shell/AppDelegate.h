@@ -94,10 +94,11 @@ class SpotifyDriver;
 class SpotifyAppPlatform;
 class SpotifyAuthService;
 class GoogleOAuthService;
+class KeychainTokenStore;
+class YouTubeAccount;
 class YouTubeAPIService;
 class YouTubeSearchAllowance;
-class GoogleYouTubeSignIn;
-class KeychainTokenStore;
+class YouTubeServiceAccount;
 class YouTubeSignIn;
 class SpotifyFlagStore;
 class SpotifyLibraryStore;
@@ -239,6 +240,8 @@ public:
     RecentHistoryStore& recentHistory();
     // The YouTube lists and their run, and Up Next over every source.
     PlaylistStore& playlistStore();
+    // The Google account and its YouTube lists, the playlist store's.
+    YouTubeAccount& youtubeAccount();
     QueueStore& queueStore();
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
@@ -326,9 +329,10 @@ private:
     void settingsDidDismiss();
     // The settings pages' models for one settings window, owned by its view.
     QVariantMap makeSettingsPages(SetupView& view);
-    // The Google account of the YouTube page, made on first use.
+    // The YouTube page's account row over the playlist store.
     YouTubeSignIn& youtubeSignIn();
     YouTubeSearchAllowance& youtubeAllowance();
+    // The catalogue over the Google sign-in and its tokens, made on first use.
     YouTubeAPIService& youtubeCatalogue();
     QSet<SetupSection> unfilledSettingsPages() const;
     OnboardingPlayback& onboardingPlayback();
@@ -462,15 +466,14 @@ private:
     std::unique_ptr<FileManagerRevealer> fileRevealer_;
     std::unique_ptr<FolderChooser> ownedFolderChooser_;
     std::unique_ptr<Opener> opener_;
-    // The Google account of the YouTube page, over the opener above.
+    // The Google account and its catalogue, over the opener above.
     std::unique_ptr<QNetworkAccessManager> googleNetwork_;
     std::unique_ptr<KeychainTokenStore> googleTokens_;
     std::unique_ptr<GoogleOAuthService> googleOAuth_;
-    std::unique_ptr<GoogleYouTubeSignIn> youtubeSignIn_;
-    // The day's one search allowance, and the catalogue that spends it
-    // (made on the first search, over the Google account above).
+    // The day's one search allowance, and the catalogue that spends it.
     std::unique_ptr<YouTubeSearchAllowance> youtubeAllowance_;
     std::unique_ptr<YouTubeAPIService> youtubeCatalogue_;
+    std::unique_ptr<YouTubeServiceAccount> youtubeAccount_;
     std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
@@ -478,6 +481,8 @@ private:
     std::unique_ptr<LibraryStore> playlistCache_;
     std::unique_ptr<PlaylistOrderStore> playlistOrder_;
     std::unique_ptr<PlaylistStore> playlistStore_;
+    // The YouTube page's account row over the store.
+    std::unique_ptr<YouTubeSignIn> youtubeSignIn_;
     std::unique_ptr<InAppQueue> localFilesQueue_;
     std::unique_ptr<InAppQueue> subsonicQueue_;
     std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;

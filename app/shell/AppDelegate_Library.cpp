@@ -2,6 +2,8 @@
 // feeds the run every displayed state.
 #include "app/shell/AppDelegate.h"
 
+#include "app/KeychainTokenStore.h"
+#include "app/OAuthConfig.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"
@@ -11,9 +13,11 @@
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "library/SpotifyStoreQueue.h"
+#include "library/YouTubeServiceAccount.h"
 #include "library/YouTubeAddress.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
+#include "platform/linux/DesktopOpener.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -22,6 +26,7 @@
 #include "sources/youtube/YouTubeSearchAllowance.h"
 
 #include <QLocale>
+#include <QNetworkAccessManager>
 
 namespace larkspin {
 
@@ -35,6 +40,7 @@ PlaylistStore& AppDelegate::playlistStore()
         deps.order = playlistOrder_.get();
         deps.clearArtworkMemory = [this] { artwork_->clearCache(); };
         deps.localeRegion = [] { return QLocale::territoryToCode(QLocale::system().territory()); };
+        deps.account = &youtubeAccount();
         playlistStore_ = std::make_unique<PlaylistStore>(*clock_, std::move(deps));
     }
     return *playlistStore_;
@@ -51,11 +57,26 @@ YouTubeSearchAllowance& AppDelegate::youtubeAllowance()
 YouTubeAPIService& AppDelegate::youtubeCatalogue()
 {
     if (!youtubeCatalogue_) {
-        youtubeSignIn(); // the Google account the catalogue asks for tokens
+        if (!opener_) {
+            opener_ = std::make_unique<DesktopOpener>();
+        }
+        googleNetwork_ = std::make_unique<QNetworkAccessManager>();
+        googleTokens_ = std::make_unique<KeychainTokenStore>();
+        googleOAuth_ = std::make_unique<GoogleOAuthService>(
+            GoogleOAuthService::Services{*googleTokens_, *googleNetwork_, *clock_, *opener_, OAuthConfig()});
         youtubeCatalogue_ = std::make_unique<YouTubeAPIService>(
             YouTubeAPIService::Services{*googleOAuth_, youtubeAllowance(), *googleNetwork_, *clock_, OAuthConfig()});
     }
     return *youtubeCatalogue_;
+}
+
+YouTubeAccount& AppDelegate::youtubeAccount()
+{
+    if (!youtubeAccount_) {
+        YouTubeAPIService& catalogue = youtubeCatalogue();
+        youtubeAccount_ = std::make_unique<YouTubeServiceAccount>(catalogue, *googleOAuth_, *googleTokens_);
+    }
+    return *youtubeAccount_;
 }
 
 QueueStore& AppDelegate::queueStore()

@@ -1,9 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/KeychainTokenStore.h"
 #include "app/OAuthConfig.h"
 #include "app/ProductAddresses.h"
-#include "sources/youtube/GoogleOAuthService.h"
 #include "app/UpdaterController.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
@@ -30,7 +28,7 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/FloatingPlayerPage.h"
-#include "ui/setup/GoogleYouTubeSignIn.h"
+#include "ui/setup/PlaylistStoreSignIn.h"
 #include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
 #include "ui/setup/ScrobblingPages.h"
@@ -53,7 +51,6 @@
 #include <QQuickWindow>
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QDBusConnection>
 #include <QQmlEngine>
 
@@ -202,22 +199,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
 YouTubeSignIn& AppDelegate::youtubeSignIn()
 {
     if (!youtubeSignIn_) {
-        if (!opener_) {
-            opener_ = std::make_unique<DesktopOpener>();
-        }
-        googleNetwork_ = std::make_unique<QNetworkAccessManager>();
-        googleTokens_ = std::make_unique<KeychainTokenStore>();
-        googleOAuth_ = std::make_unique<GoogleOAuthService>(
-            GoogleOAuthService::Services{*googleTokens_, *googleNetwork_, *clock_, *opener_, OAuthConfig()});
-        const QPointer<AppDelegate> self(this);
-        const bool canSignIn = !OAuthConfig().clientID().isEmpty();
-        youtubeSignIn_ = std::make_unique<GoogleYouTubeSignIn>(*googleOAuth_, *googleTokens_, canSignIn,
-                                                               [self](const QString& m) {
-            if (self) {
-                self->log(m, QStringLiteral("youtube"));
-            }
-        });
-        youtubeSignIn_->start();
+        youtubeSignIn_ = std::make_unique<PlaylistStoreSignIn>(playlistStore(), !OAuthConfig().clientID().isEmpty());
     }
     return *youtubeSignIn_;
 }

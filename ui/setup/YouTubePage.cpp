@@ -1,6 +1,7 @@
 #include "ui/setup/YouTubePage.h"
 
 #include "bridge/YouTubeBrowserPolicy.h"
+#include "library/YouTubeAccountPolicy.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SettingsPagePolicy.h"
@@ -153,10 +154,9 @@ void YouTubePage::accountAction()
     }
     if (account_->isSignedIn()) {
         const QPointer<YouTubeSignIn> account = account_;
-        services_.confirmer.confirm({QStringLiteral("Disconnect YouTube?"),
-                                     QStringLiteral("Larkspin forgets your Google sign-in and the playlists it "
-                                                    "loaded. Your YouTube account itself is not changed."),
-                                     QStringLiteral("Disconnect")},
+        // The playlist store's question, asked over the settings window.
+        const YouTubeAccountPolicy::SignOutQuestion question = YouTubeAccountPolicy::signOutQuestion();
+        services_.confirmer.confirm({question.message, question.detail, question.action},
                                     [account](bool confirmed) {
                                         if (confirmed && account) {
                                             account->signOut();

@@ -8,8 +8,9 @@
 namespace larkspin {
 
 // The Google account behind the YouTube playlists and search, as the YouTube
-// page's account row reads and drives it. The app's is GoogleYouTubeSignIn;
-// it outlives the settings windows, so a sign-in may end with no page open.
+// page's account row reads and drives it. The app's is PlaylistStoreSignIn
+// over the playlist store; it outlives the settings windows, so a sign-in may
+// end with no page open.
 class YouTubeSignIn : public QObject {
     Q_OBJECT
 public:
