@@ -90,6 +90,11 @@ QString version()
     return QStringLiteral(LARKSPIN_VERSION);
 }
 
+QString buildNumber()
+{
+    return QStringLiteral(LARKSPIN_BUILD_NUMBER);
+}
+
 QString environmentSuffix()
 {
     return identity().suffix;

@@ -28,6 +28,8 @@ QString bundleIdentifier();
 
 // The build's version, the project's own ("0.1.0").
 QString version();
+// The build number, the build setting LARKSPIN_BUILD_NUMBER ("1" unless set).
+QString buildNumber();
 
 // Fixed for the life of the process.
 QString environmentSuffix();

@@ -169,8 +169,8 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                              *settingsEngine_,
                                              &onboardingPlayback(),
                                              [updater] { return updater->updateAvailable(); },
-                                             QCoreApplication::applicationVersion(),
-                                             QVariant(),
+                                             AppConfig::version(),
+                                             AppConfig::buildNumber(),
                                              {},
                                              AppConfig::displayName(),
                                              [self](SetupView& view) {

@@ -261,6 +261,20 @@ TEST_F(AppDelegateView, PanelOpenedAfterTheSettingsBuildsAndLeavesTheWindowItsDe
     EXPECT_EQ(delegate->setupCoordinator().view()->displayedSection(), SetupSection::localFiles);
 }
 
+// The sidebar's footer names the configured version and build, never "?".
+TEST_F(AppDelegateView, TheSettingsSidebarNamesTheVersionAndBuild)
+{
+    delegate->settingsStore().setSetupCompleted(true);
+    delegate->openSettings(SetupStartSection::settings);
+    settle();
+    QQuickWindow* window = delegate->setupCoordinator().window();
+    ASSERT_NE(window, nullptr);
+    auto* footer = window->findChild<QQuickItem*>(QStringLiteral("sidebarVersion"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->property("text").toString(),
+              QStringLiteral("Larkspin " LARKSPIN_EXPECTED_VERSION " (" LARKSPIN_EXPECTED_BUILD_NUMBER ")"));
+}
+
 // Every page the settings sidebar offers opens on a body, never a bare hero.
 TEST_F(AppDelegateView, EverySidebarPageHasABody)
 {
