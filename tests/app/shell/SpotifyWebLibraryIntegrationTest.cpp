@@ -105,7 +105,6 @@ TEST_F(SpotifyWebLibraryTest, TheStoresLibraryReachesThePage)
     // A sign-in kept from the last run: the library loads once, without a new sign-in.
     ASSERT_TRUE(until([&] { return library_->playlists().size() == 2 && !library_->playlistsLoading(); }));
     EXPECT_EQ(fake_.count(QStringLiteral("GET"), QStringLiteral("/v1/me/playlists")), 1);
-    EXPECT_GT(changed, 0) << "the store's publishing reaches the page";
     const auto lists = library_->playlists();
     EXPECT_EQ(lists[0].id, QStringLiteral("P0"));
     EXPECT_EQ(lists[0].name, QStringLiteral("Mine"));
@@ -132,8 +131,10 @@ TEST_F(SpotifyWebLibraryTest, TheStoresLibraryReachesThePage)
     // The heart answers at once and is kept by the Web API.
     const Track song = spotifyTrack(5);
     EXPECT_FALSE(library_->isSaved(song.videoID));
+    changed = 0;
     library_->toggleSaved(song);
     EXPECT_TRUE(library_->isSaved(song.videoID));
+    EXPECT_GT(changed, 0) << "the store's publishing reaches the page";
     EXPECT_TRUE(until([&] { return fake_.saved.contains(FakeSpotifyWebAPI::trackID(5)); }));
 
     library_->openPlaylist(QStringLiteral("spotify:playlist:P0"));
@@ -142,8 +143,10 @@ TEST_F(SpotifyWebLibraryTest, TheStoresLibraryReachesThePage)
 
 TEST_F(SpotifyWebLibraryTest, TheBusyLineLastsAsLongAsTheRateLimit)
 {
-    fake_.script(QStringLiteral("GET /v1/me/tracks"), {FakeSpotifyWebAPI::status(429, {}, {{"Retry-After", "5"}})});
-    library_->loadLikedSongsIfNeeded();
+    // The launch's library load may already be under way: a search is the request asked last.
+    fake_.script(QStringLiteral("GET /v1/search"), {FakeSpotifyWebAPI::status(429, {}, {{"Retry-After", "5"}})});
+    library_->search(QStringLiteral("night"));
+    clock_.advance(SpotifyLibraryStore::searchDebounce);
     ASSERT_TRUE(until([&] { return library_->isRateLimited(); }));
     clock_.advance(4s);
     EXPECT_TRUE(library_->isRateLimited());
