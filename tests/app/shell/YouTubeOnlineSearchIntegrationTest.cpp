@@ -17,7 +17,6 @@ namespace {
 
 using test::jsonReply;
 using test::Pending;
-using test::tokenAnswer;
 
 // The page's YouTube online search through the playlist store's adapter and
 // the real catalogue client, signed in through the fake token backend on a
@@ -28,19 +27,12 @@ protected:
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        keychain->put(store.service(), QStringLiteral("google_refresh_token"), "1//grant");
-        backend.on(QStringLiteral("/api/oauth/refresh"), jsonReply(200, tokenAnswer("access-b")));
+        keepGrant(*keychain);
         makeService({backendBase()});
-        OAuthConfig::BundleValues values;
-        values.clientID = QStringLiteral("client-1.apps");
-        values.defaultBackendBaseURL = backendBase();
         playlists = std::make_unique<PlaylistStore>(clock, PlaylistStore::Dependencies{});
-        lists = std::make_unique<PlaylistStoreLists>(*playlists, [this, values]() -> YouTubeAPIService& {
+        lists = std::make_unique<PlaylistStoreLists>(*playlists, [this]() -> YouTubeAPIService& {
             if (!api) {
-                api = std::make_unique<YouTubeAPIService>(YouTubeAPIService::Services{
-                    *oauth, allowance, network, clock, OAuthConfig(values),
-                    YouTubeAPIService::Endpoints{google.url(QStringLiteral("/youtube/v3/")),
-                                                 QStringLiteral("https://thumbs")}});
+                api = makeCatalogue(allowance, {backendBase()});
             }
             return *api;
         });

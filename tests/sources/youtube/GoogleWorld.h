@@ -9,6 +9,8 @@
 #include "core/async/ManualClock.h"
 #include "platform/Opener.h"
 #include "sources/youtube/GoogleOAuthService.h"
+#include "sources/youtube/YouTubeAPIService.h"
+#include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
@@ -100,6 +102,27 @@ struct GoogleWorld {
                                           google.url(QStringLiteral("/token"))}});
     }
     QString backendBase() const { return backend.baseUrl().toString(); }
+
+    // The catalogue over the service made last, with the same backends; the
+    // Data API and the thumbnails on the fake Google server.
+    std::unique_ptr<YouTubeAPIService> makeCatalogue(YouTubeSearchAllowance& allowance, QStringList backends = {})
+    {
+        OAuthConfig::BundleValues values;
+        values.clientID = QStringLiteral("client-1.apps");
+        values.defaultBackendBaseURL = backends.value(0);
+        values.fallbackBackendBaseURL = backends.value(1);
+        return std::make_unique<YouTubeAPIService>(YouTubeAPIService::Services{
+            *oauth, allowance, network, clock, OAuthConfig(values),
+            YouTubeAPIService::Endpoints{google.url(QStringLiteral("/youtube/v3/")), QStringLiteral("https://thumbs")}});
+    }
+
+    // A grant kept in the keyring from an earlier run, which the token
+    // backend refreshes to "access-b".
+    void keepGrant(FakeKeychainBackend& keychain)
+    {
+        keychain.put(store.service(), QStringLiteral("google_refresh_token"), "1//grant");
+        backend.on(QStringLiteral("/api/oauth/refresh"), jsonReply(200, tokenAnswer("access-b")));
+    }
 
     // Plays the browser: waits for the consent page to be opened, then sends
     // the redirect to the listener with a real HTTP client, adding `extra` to

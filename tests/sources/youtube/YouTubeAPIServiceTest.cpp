@@ -62,8 +62,7 @@ protected:
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        keychain->put(store.service(), QStringLiteral("google_refresh_token"), "1//grant");
-        backend.on(QStringLiteral("/api/oauth/refresh"), jsonReply(200, tokenAnswer("access-b")));
+        keepGrant(*keychain);
         google.on(QStringLiteral("/token"), jsonReply(200, tokenAnswer("access-g")));
         useBackend({backendBase()});
     }
@@ -80,13 +79,7 @@ protected:
     {
         api.reset();
         makeService(bases);
-        OAuthConfig::BundleValues values;
-        values.clientID = QStringLiteral("client-1.apps");
-        values.defaultBackendBaseURL = bases.value(0);
-        values.fallbackBackendBaseURL = bases.value(1);
-        api = std::make_unique<YouTubeAPIService>(YouTubeAPIService::Services{
-            *oauth, allowance, network, clock, OAuthConfig(values),
-            YouTubeAPIService::Endpoints{google.url(QStringLiteral("/youtube/v3/")), QStringLiteral("https://thumbs")}});
+        api = makeCatalogue(allowance, bases);
     }
 
     template <typename T>
