@@ -260,6 +260,9 @@ Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned,
     Library library;
     library.tracks.reserve(scanned.size());
     library.searchTexts.reserve(scanned.size());
+    library.pathByID.reserve(scanned.size());
+    library.albumByID.reserve(scanned.size());
+    library.durationByID.reserve(scanned.size());
     QStringList folderOrder;
     QHash<QString, QList<Track>> byFolder;
     for (const ScannedFile& file : scanned) {

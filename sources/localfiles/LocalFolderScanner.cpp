@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -114,8 +115,10 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
     std::vector<FoundFile> found;
     std::size_t next = 0;
     bool walked = false;
-    std::vector<std::vector<std::pair<std::size_t, ScannedFile>>> read(LocalFilesPolicy::maxConcurrentTagReads);
-    const auto reader = [&](std::vector<std::pair<std::size_t, ScannedFile>>& out) {
+    // In blocks, so a reader's records are never moved as its list grows.
+    using Records = std::deque<std::pair<std::size_t, ScannedFile>>;
+    std::vector<Records> read(LocalFilesPolicy::maxConcurrentTagReads);
+    const auto reader = [&](Records& out) {
         for (;;) {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] { return next < found.size() || walked || stop.stop_requested(); });

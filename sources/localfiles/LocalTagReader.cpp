@@ -11,6 +11,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
@@ -40,6 +41,22 @@ std::optional<QString> firstProperty(const TagLib::PropertyMap& properties, cons
         return std::nullopt;
     }
     return toQString(it->second.front());
+}
+
+// The first text of the ID3v2 frame `id` ("TRCK", "TPOS"): what the file's
+// property map would hold under its name, read without building the map.
+std::optional<QString> firstFrameText(const TagLib::ID3v2::Tag& tag, const char* id)
+{
+    const auto& frames = tag.frameListMap();
+    const auto it = frames.find(id);
+    if (it == frames.end() || it->second.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(it->second.front());
+    if (text == nullptr || text->fieldList().isEmpty()) {
+        return std::nullopt;
+    }
+    return toQString(text->fieldList().front());
 }
 
 std::optional<QByteArray> fromByteVector(const TagLib::ByteVector& data)
@@ -109,9 +126,22 @@ ScannedFile readTag(const QString& path)
             file.title = toQString(tag->title());
             file.artist = toQString(tag->artist());
             file.album = toQString(tag->album());
-            const TagLib::PropertyMap properties = ref.file()->properties();
-            const auto number = [&](const char* key, unsigned fallback) -> std::optional<std::int64_t> {
-                if (auto parsed = LocalFilesPolicy::leadingNumber(firstProperty(properties, key))) {
+            // An MP3 whose ID3v2 tag is the one it reads from (TagLib reads
+            // the first tag that is not empty) has its numbers read straight
+            // from the two frames: building the whole property map costs a
+            // tenth of a scan.
+            auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file());
+            const TagLib::ID3v2::Tag* id3v2 =
+                mpeg != nullptr && mpeg->hasID3v2Tag() && !mpeg->ID3v2Tag()->isEmpty() ? mpeg->ID3v2Tag() : nullptr;
+            TagLib::PropertyMap properties;
+            if (id3v2 == nullptr) {
+                properties = ref.file()->properties();
+            }
+            const auto text = [&](const char* key, const char* frame) {
+                return id3v2 != nullptr ? firstFrameText(*id3v2, frame) : firstProperty(properties, key);
+            };
+            const auto number = [&](const char* key, const char* frame, unsigned fallback) -> std::optional<std::int64_t> {
+                if (auto parsed = LocalFilesPolicy::leadingNumber(text(key, frame))) {
                     return parsed;
                 }
                 if (fallback > 0) {
@@ -119,10 +149,10 @@ ScannedFile readTag(const QString& path)
                 }
                 return std::nullopt;
             };
-            if (auto track = number("TRACKNUMBER", tag->track())) {
+            if (auto track = number("TRACKNUMBER", "TRCK", tag->track())) {
                 file.trackNumber = *track;
             }
-            if (auto disc = number("DISCNUMBER", 0)) {
+            if (auto disc = number("DISCNUMBER", "TPOS", 0)) {
                 file.disc = *disc;
             }
         }
