@@ -1,76 +1,82 @@
-// The baseline for bench/measure-queue-memory: a bare Qt program that plays
-// the given files over and over, one media player and audio output per file
-// as the app makes them, and prints its resident memory after each pass.
-// What it grows by is Qt Multimedia's and GStreamer's own; the app's growth
-// beyond it is ours.
-//   bench_QueueLoopBaseline <file>...
-#include <QAudioOutput>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
-#include <QMediaPlayer>
-#include <QUrl>
+// The baseline for bench/measure-queue-memory: a bare GStreamer program that
+// plays the given files over and over, one playbin per file as the app's
+// player makes them, and prints its resident memory after each pass. What it
+// grows by is GStreamer's own; the app's growth beyond it is ours.
+//   bench_QueueLoopBaseline [--soft-volume] <file>...
+// By default each playbin decodes audio only into a sink chain that carries
+// the volume, as the app's player does; with --soft-volume it keeps
+// playbin's own flags and volume, whose volume element GStreamer 1.22 leaks
+// once per file.
+#include <gst/gst.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 long residentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
         return -1;
     }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) {
+            kb = std::atol(line + 6);
         }
     }
-    return -1;
+    std::fclose(status);
+    return kb;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    QStringList files = QCoreApplication::arguments().mid(1);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_QueueLoopBaseline <file>...\n");
+    gst_init(&argc, &argv);
+    std::vector<std::string> files;
+    bool softVolume = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--soft-volume") == 0) {
+            softVolume = true;
+        } else {
+            files.emplace_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: bench_QueueLoopBaseline [--soft-volume] <file>...\n");
         return 2;
     }
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype index = 0;
-    int pass = 0;
-    QMediaPlayer* player = nullptr;
-    QAudioOutput* output = nullptr;
-    std::function<void()> playNext = [&] {
-        if (player != nullptr) {
-            player->disconnect();
-            player->stop();
-            player->deleteLater();
-            output->deleteLater();
-        }
-        if (index == files.size()) {
-            index = 0;
-            ++pass;
-            std::printf("pass %d at %lld s: %ld kB\n", pass, (long long)(clock.elapsed() / 1000), residentKb());
-            std::fflush(stdout);
-        }
-        player = new QMediaPlayer(&app);
-        output = new QAudioOutput(&app);
-        output->setVolume(0.1f);
-        player->setAudioOutput(output);
-        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &app, [&](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-                QMetaObject::invokeMethod(&app, playNext, Qt::QueuedConnection);
+    const gint64 start = g_get_monotonic_time();
+    for (int pass = 1;; ++pass) {
+        for (const std::string& file : files) {
+            GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+            gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+            g_object_set(playbin, "uri", uri, nullptr);
+            g_free(uri);
+            if (softVolume) {
+                g_object_set(playbin, "volume", 0.1, nullptr);
+            } else {
+                GstElement* sink = gst_parse_bin_from_description(
+                    "volume volume=0.1 ! audioconvert ! audioresample ! autoaudiosink", TRUE, nullptr);
+                g_object_set(playbin, "flags", 1U << 1, "audio-sink", sink, nullptr);
             }
-        });
-        player->setSource(QUrl::fromLocalFile(files[index++]));
-        player->play();
-    };
-    playNext();
-    return app.exec();
+            gst_element_set_state(playbin, GST_STATE_PLAYING);
+            GstBus* bus = gst_element_get_bus(playbin);
+            GstMessage* end = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
+                                                         GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            gst_message_unref(end);
+            gst_object_unref(bus);
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gst_object_unref(playbin);
+        }
+        std::printf("pass %d at %lld s: %ld kB\n", pass, (long long)((g_get_monotonic_time() - start) / 1000000),
+                    residentKb());
+        std::fflush(stdout);
+    }
 }

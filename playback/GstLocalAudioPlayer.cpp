@@ -1,88 +1,81 @@
-#include "playback/QtLocalAudioPlayer.h"
+#include "playback/GstLocalAudioPlayer.h"
 
 #include "core/async/NextTurn.h"
 #include "core/async/NumberPolicy.h"
 #include "core/ProcessMemory.h"
+#include "playback/GstItemPipeline.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QMetaObject>
 #include <QUrl>
 
 namespace larkspin {
 
-QtLocalAudioPlayer::QtLocalAudioPlayer(QObject* parent) : LocalAudioPlayer(parent) {}
+GstLocalAudioPlayer::GstLocalAudioPlayer(QObject* parent) : LocalAudioPlayer(parent) {}
 
-QtLocalAudioPlayer::~QtLocalAudioPlayer()
+GstLocalAudioPlayer::~GstLocalAudioPlayer()
 {
     for (Slot& slot : slots_) {
         clear(slot);
     }
 }
 
-void QtLocalAudioPlayer::load(int slotIndex, const QString& filePath)
+void GstLocalAudioPlayer::load(int slotIndex, const QString& filePath)
 {
     Slot& slot = slots_[std::size_t(slotIndex)];
     clear(slot);
     slot.item = ++lastItem_;
-    slot.player = new QMediaPlayer(this);
-    slot.output = new QAudioOutput(this);
-    slot.output->setVolume(float(volume_));
-    slot.player->setAudioOutput(slot.output);
-    slot.player->setPlaybackRate(speed_);
-    // The item rides along so that a report can only ever be about the item
-    // this player was made for.
-    const ItemId item = slot.item;
-    connect(slot.player, &QMediaPlayer::mediaStatusChanged, this,
-            [this, slotIndex, item](QMediaPlayer::MediaStatus status) { onStatus(slotIndex, item, int(status)); });
-    connect(slot.player, &QMediaPlayer::errorOccurred, this, [this, slotIndex, item] { onError(slotIndex, item); });
     // A stream (the Subsonic relay on loopback) comes as an address; anything
     // else is a path, even one that merely looks like an address.
     const bool isStream = filePath.startsWith(QLatin1String("http://127.0.0.1:"))
                           || filePath.startsWith(QLatin1String("http://localhost:"));
-    slot.player->setSource(isStream ? QUrl(filePath) : QUrl::fromLocalFile(filePath));
+    const QUrl address = isStream ? QUrl(filePath) : QUrl::fromLocalFile(filePath);
+    slot.pipeline = new GstItemPipeline(address.toEncoded(), volume_, speed_, this);
+    // The item rides along so that a report can only ever be about the item
+    // this pipeline was made for.
+    const ItemId item = slot.item;
+    connect(slot.pipeline, &GstItemPipeline::ready, this, [this, slotIndex, item] { onReady(slotIndex, item); });
+    connect(slot.pipeline, &GstItemPipeline::failed, this, [this, slotIndex, item] { onError(slotIndex, item); });
+    connect(slot.pipeline, &GstItemPipeline::ended, this, [this, slotIndex, item] {
+        if (slots_[std::size_t(slotIndex)].item == item) {
+            onEnd(slotIndex);
+        }
+    });
 }
 
-void QtLocalAudioPlayer::clear(Slot& slot)
+void GstLocalAudioPlayer::clear(Slot& slot)
 {
     slot.item = 0;
     slot.ready = false;
     slot.failed = false;
-    if (slot.player != nullptr) {
-        slot.player->disconnect(this);
-        slot.player->stop();
-        // The file's pipeline threads allocated from heaps of their own, and
-        // what they freed stays resident unless given back: a queue that
-        // looped grew by about a megabyte a minute, half of it such pages.
-        // The output goes after the player, so by then both are gone.
-        connect(slot.output, &QObject::destroyed, this,
+    if (slot.pipeline != nullptr) {
+        slot.pipeline->disconnect(this);
+        // The file's streaming threads allocated from heaps of their own, and
+        // what they freed stays resident unless given back.
+        connect(slot.pipeline, &QObject::destroyed, this,
                 [this] { onNextTurn(this, [] { ProcessMemory::giveBackFreedPages(); }); });
-        slot.player->deleteLater();
-        slot.output->deleteLater();
-        slot.player = nullptr;
-        slot.output = nullptr;
+        slot.pipeline->deleteLater();
+        slot.pipeline = nullptr;
     }
 }
 
-LocalAudioPlayer::ItemId QtLocalAudioPlayer::setCurrentItem(const QString& filePath)
+LocalAudioPlayer::ItemId GstLocalAudioPlayer::setCurrentItem(const QString& filePath)
 {
     removeAllItems();
     load(currentSlot_, filePath);
     return current().item;
 }
 
-LocalAudioPlayer::ItemId QtLocalAudioPlayer::setNextItem(const QString& filePath)
+LocalAudioPlayer::ItemId GstLocalAudioPlayer::setNextItem(const QString& filePath)
 {
     load(1 - currentSlot_, filePath);
     return other().item;
 }
 
-void QtLocalAudioPlayer::removeNextItem()
+void GstLocalAudioPlayer::removeNextItem()
 {
     clear(other());
 }
 
-void QtLocalAudioPlayer::removeAllItems()
+void GstLocalAudioPlayer::removeAllItems()
 {
     playing_ = false;
     for (Slot& slot : slots_) {
@@ -90,110 +83,95 @@ void QtLocalAudioPlayer::removeAllItems()
     }
 }
 
-std::optional<LocalAudioPlayer::ItemId> QtLocalAudioPlayer::currentItem() const
+std::optional<LocalAudioPlayer::ItemId> GstLocalAudioPlayer::currentItem() const
 {
     return current().item != 0 ? std::optional<ItemId>(current().item) : std::nullopt;
 }
 
-bool QtLocalAudioPlayer::containsItem(ItemId item) const
+bool GstLocalAudioPlayer::containsItem(ItemId item) const
 {
     return item != 0 && (slots_[0].item == item || slots_[1].item == item);
 }
 
-void QtLocalAudioPlayer::play()
+void GstLocalAudioPlayer::play()
 {
     playing_ = true;
     if (current().item != 0) {
-        current().player->play();
+        current().pipeline->play();
     }
 }
 
-void QtLocalAudioPlayer::pause()
+void GstLocalAudioPlayer::pause()
 {
     playing_ = false;
     if (current().item != 0) {
-        current().player->pause();
+        current().pipeline->pause();
     }
 }
 
-bool QtLocalAudioPlayer::isPlaying() const
+bool GstLocalAudioPlayer::isPlaying() const
 {
     return playing_ && current().item != 0 && !current().failed;
 }
 
-double QtLocalAudioPlayer::currentTime() const
+double GstLocalAudioPlayer::currentTime() const
 {
-    return current().item != 0 ? double(current().player->position()) / 1000.0 : 0;
+    return current().item != 0 ? current().pipeline->position().value_or(0) : 0;
 }
 
-double QtLocalAudioPlayer::currentItemDuration() const
+double GstLocalAudioPlayer::currentItemDuration() const
 {
-    return current().item != 0 ? double(current().player->duration()) / 1000.0 : 0;
+    return current().item != 0 ? current().pipeline->duration().value_or(0) : 0;
 }
 
-void QtLocalAudioPlayer::seek(double seconds)
+void GstLocalAudioPlayer::seek(double seconds)
 {
     // A target from outside (a desktop media control) is checked before it
-    // becomes an integer; one that names no time is not sought.
+    // is used; one that names no time is not sought.
     const std::optional<qint64> ms =
         NumberPolicy::rounded(seconds * 1000.0, 0, qint64(NumberPolicy::kMaximumSeconds * 1000));
     if (current().item != 0 && ms) {
-        current().player->setPosition(*ms);
+        current().pipeline->seek(double(*ms) / 1000.0);
     }
     onNextTurn(this, [this] { emit seekCompleted(); });
 }
 
-void QtLocalAudioPlayer::setSpeed(double speed)
+void GstLocalAudioPlayer::setSpeed(double speed)
 {
     speed_ = speed;
     for (Slot& slot : slots_) {
-        if (slot.player != nullptr) {
-            slot.player->setPlaybackRate(speed);
+        if (slot.pipeline != nullptr) {
+            slot.pipeline->setRate(speed);
         }
     }
 }
 
-void QtLocalAudioPlayer::setVolume(double volume)
+void GstLocalAudioPlayer::setVolume(double volume)
 {
     volume_ = volume;
     for (Slot& slot : slots_) {
-        if (slot.output != nullptr) {
-            slot.output->setVolume(float(volume));
+        if (slot.pipeline != nullptr) {
+            slot.pipeline->setVolume(volume);
         }
     }
 }
 
-bool QtLocalAudioPlayer::isMuted() const
+bool GstLocalAudioPlayer::isMuted() const
 {
-    return current().output != nullptr && current().output->isMuted();
+    return current().pipeline != nullptr && current().pipeline->isMuted();
 }
 
-void QtLocalAudioPlayer::onStatus(int slotIndex, ItemId item, int status)
+void GstLocalAudioPlayer::onReady(int slotIndex, ItemId item)
 {
     Slot& slot = slots_[std::size_t(slotIndex)];
-    if (slot.item == 0 || slot.item != item) {
+    if (slot.item == 0 || slot.item != item || slot.ready || slot.failed) {
         return;
     }
-    switch (QMediaPlayer::MediaStatus(status)) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia:
-        if (!slot.ready && !slot.failed) {
-            slot.ready = true;
-            emit itemReady(slot.item);
-        }
-        break;
-    case QMediaPlayer::InvalidMedia:
-        onError(slotIndex, item);
-        break;
-    case QMediaPlayer::EndOfMedia:
-        onEnd(slotIndex);
-        break;
-    default:
-        break;
-    }
+    slot.ready = true;
+    emit itemReady(slot.item);
 }
 
-void QtLocalAudioPlayer::onError(int slotIndex, ItemId item)
+void GstLocalAudioPlayer::onError(int slotIndex, ItemId item)
 {
     Slot& slot = slots_[std::size_t(slotIndex)];
     if (slot.item == 0 || slot.item != item || slot.failed) {
@@ -203,7 +181,7 @@ void QtLocalAudioPlayer::onError(int slotIndex, ItemId item)
     emit itemFailed(slot.item);
 }
 
-void QtLocalAudioPlayer::onEnd(int slotIndex)
+void GstLocalAudioPlayer::onEnd(int slotIndex)
 {
     if (slotIndex != currentSlot_ || current().item == 0) {
         return;
@@ -213,7 +191,7 @@ void QtLocalAudioPlayer::onEnd(int slotIndex)
         const int ended = currentSlot_;
         currentSlot_ = 1 - currentSlot_;
         if (playing_) {
-            current().player->play();
+            current().pipeline->play();
         }
         clear(slots_[std::size_t(ended)]);
         if (current().failed) {

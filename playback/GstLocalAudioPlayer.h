@@ -4,25 +4,22 @@
 
 #include <array>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace larkspin {
 
-// The queue player on Qt Multimedia: two media players, one playing the
-// current file and one holding the next file loaded and paused, so that at
-// the end of the current file the other only has to be told to play.
+class GstItemPipeline;
+
+// The queue player on GStreamer: two pipelines, one playing the current file
+// and one holding the next file prerolled and paused, so that at the end of
+// the current file the other only has to be told to play.
 //
-// Every file gets a media player of its own. A media player that is given a
-// new source still reports on the old one for a while (the GStreamer backend
-// delivers the old pipeline's end of stream some 40 ms later, read as the end
-// of the new file); a player that is let go is disconnected first, so
-// nothing it says afterwards reaches an item.
-class QtLocalAudioPlayer final : public LocalAudioPlayer {
+// Every file gets a pipeline of its own, so a report can only ever be about
+// the file its pipeline was made for; a pipeline that is let go is
+// disconnected first, so nothing it says afterwards reaches an item.
+class GstLocalAudioPlayer final : public LocalAudioPlayer {
     Q_OBJECT
 public:
-    explicit QtLocalAudioPlayer(QObject* parent = nullptr);
-    ~QtLocalAudioPlayer() override;
+    explicit GstLocalAudioPlayer(QObject* parent = nullptr);
+    ~GstLocalAudioPlayer() override;
 
     ItemId setCurrentItem(const QString& filePath) override;
     ItemId setNextItem(const QString& filePath) override;
@@ -44,8 +41,7 @@ public:
 
 private:
     struct Slot {
-        QMediaPlayer* player = nullptr; // only while it holds an item
-        QAudioOutput* output = nullptr;
+        GstItemPipeline* pipeline = nullptr; // only while it holds an item
         ItemId item = 0; // 0: empty
         bool ready = false;
         bool failed = false;
@@ -56,7 +52,7 @@ private:
     Slot& other() { return slots_[1 - currentSlot_]; }
     void load(int slotIndex, const QString& filePath);
     void clear(Slot& slot);
-    void onStatus(int slotIndex, ItemId item, int status);
+    void onReady(int slotIndex, ItemId item);
     void onError(int slotIndex, ItemId item);
     void onEnd(int slotIndex);
 

@@ -80,7 +80,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "playback/QtLocalAudioPlayer.h"
+#include "playback/GstLocalAudioPlayer.h"
 #include "platform/linux/DesktopOpener.h"
 #include "sources/spotify/SpotifyAppController.h"
 #include "sources/spotify/SpotifyAuthService.h"
@@ -315,7 +315,7 @@ SubsonicStore* AppDelegate::subsonicStore()
 {
     if (!subsonicStore_ && !env_.subsonicPlayback) {
         SubsonicStore::PlaybackDependencies deps;
-        deps.player = std::make_unique<QtLocalAudioPlayer>();
+        deps.player = std::make_unique<GstLocalAudioPlayer>();
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
         deps.notifications = notifications_.get();
         subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, *subsonicSession_,

@@ -7,7 +7,7 @@
 #include "sources/localfiles/LocalFolderReference.h"
 #include "platform/FolderWatcher.h"
 #include "platform/linux/InotifyFolderWatcher.h"
-#include "playback/QtLocalAudioPlayer.h"
+#include "playback/GstLocalAudioPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +20,7 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       clock_(clock),
       deps_(std::move(deps)),
       player_(std::make_unique<QueuePlayer>(
-          deps_.player ? std::move(deps_.player) : std::make_unique<QtLocalAudioPlayer>(),
+          deps_.player ? std::move(deps_.player) : std::make_unique<GstLocalAudioPlayer>(),
           QueuePlayer::Source{[this](const Track& track) { return filePathFor(track); }, {},
                               [this] { trackChanged(); }})),
       watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),

@@ -64,7 +64,7 @@ public:
         const LocalFolderScanner::Request&, const std::stop_token& stop, const LocalFolderScanner::Log&)>;
 
     struct Dependencies {
-        std::unique_ptr<LocalAudioPlayer> player; // Qt Multimedia when empty
+        std::unique_ptr<LocalAudioPlayer> player; // GStreamer when empty
         // The playback extras' reaction to a new current item (pinned speed or 1.0).
         std::function<void()> localTrackChanged;
         CatalogueLookup catalogueLookup; // no catalogue when empty

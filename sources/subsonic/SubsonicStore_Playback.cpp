@@ -357,7 +357,7 @@ void SubsonicStore::onPlayerItemFinished(const Track& finished, bool handedOver)
 
 void SubsonicStore::onPlayerItemFailed(int failuresInARow)
 {
-    log(QStringLiteral("subsonic: stream item failed err=QtMultimedia:0"));
+    log(QStringLiteral("subsonic: stream item failed err=GStreamer:0"));
     if (failuresInARow >= maxConsecutiveStreamFailures) {
         player_->forgetFailures();
         streamRetryTrackID_.reset();

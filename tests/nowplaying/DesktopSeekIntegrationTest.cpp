@@ -33,7 +33,6 @@ class DesktopSeek : public TempAppFolders {
 protected:
     void SetUp() override
     {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         TempAppFolders::SetUp();
         if (QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty()) {
             GTEST_SKIP() << "playerctl is not installed (scripts/install-deps installs it)";

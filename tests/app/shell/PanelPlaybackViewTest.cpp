@@ -1,5 +1,5 @@
 // The panel over a real local file: the delegate with its own local-files
-// store and Qt Multimedia player (GStreamer), the player view in the panel,
+// store and GStreamer player, the player view in the panel,
 // and the user's clicks on it.
 #include "app/shell/AppDelegate.h"
 #include "tests/app/shell/DelegateWithFakes.h"
@@ -34,7 +34,6 @@ protected:
         if (!test::haveSox()) {
             GTEST_SKIP() << "sox is needed to make the test's song";
         }
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         DelegateWithFakes::SetUp();
     }
 

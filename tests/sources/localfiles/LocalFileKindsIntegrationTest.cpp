@@ -14,7 +14,6 @@ class LocalFileKinds : public TempAppFolders {
 protected:
     void SetUp() override
     {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         TempAppFolders::SetUp();
         if (!haveSox() || !haveFfmpeg()) {
             GTEST_SKIP() << "sox or ffmpeg is not installed (scripts/install-deps installs both)";

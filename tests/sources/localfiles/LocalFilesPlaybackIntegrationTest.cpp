@@ -3,11 +3,9 @@
 #include "LocalFilesFixtures.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
-#include "playback/QtLocalAudioPlayer.h"
+#include "playback/GstItemPipeline.h"
+#include "playback/GstLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
-
-#include <QAudioOutput>
-#include <QMediaPlayer>
 
 using namespace larkspin;
 using namespace larkspin::test;
@@ -18,7 +16,6 @@ class LocalFilesIntegration : public TempAppFolders {
 protected:
     void SetUp() override
     {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         TempAppFolders::SetUp();
         music = path(QStringLiteral("Music"));
         QDir().mkpath(music);
@@ -48,7 +45,7 @@ protected:
     QStringList logLines;
 };
 
-TEST_F(LocalFilesIntegration, PlaysThroughQtMultimediaAndHandsOverToThePreloadedFile)
+TEST_F(LocalFilesIntegration, PlaysThroughGStreamerAndHandsOverToThePreloadedFile)
 {
     writeWav(music + QStringLiteral("/01 a.wav"), 1.2);
     writeWav(music + QStringLiteral("/02 b.wav"), 1.2);
@@ -140,37 +137,36 @@ TEST_F(LocalFilesIntegration, NextAndPreviousLandOnTheTrackTheyName)
     }
 }
 
-TEST_F(LocalFilesIntegration, NoMediaPlayerExistsUntilAFileIsLoaded)
+TEST_F(LocalFilesIntegration, NoPipelineExistsUntilAFileIsLoaded)
 {
     writeWav(music + QStringLiteral("/01 a.wav"), 0.5);
     writeWav(music + QStringLiteral("/02 b.wav"), 0.5);
-    QtLocalAudioPlayer audio;
-    // Settings that arrive before any file are kept for the players to come.
+    GstLocalAudioPlayer audio;
+    // Settings that arrive before any file are kept for the pipelines to come.
     audio.setVolume(0.25);
     audio.setSpeed(1.5);
     audio.play();
     EXPECT_FALSE(audio.isPlaying());
     EXPECT_FALSE(audio.isMuted());
-    EXPECT_TRUE(audio.findChildren<QMediaPlayer*>().isEmpty());
-    EXPECT_TRUE(audio.findChildren<QAudioOutput*>().isEmpty());
+    EXPECT_TRUE(audio.findChildren<GstItemPipeline*>().isEmpty());
 
     audio.setCurrentItem(music + QStringLiteral("/01 a.wav"));
-    const auto players = audio.findChildren<QMediaPlayer*>();
-    ASSERT_EQ(players.size(), 1);
-    EXPECT_EQ(players[0]->playbackRate(), 1.5);
-    ASSERT_EQ(audio.findChildren<QAudioOutput*>().size(), 1);
-    EXPECT_FLOAT_EQ(audio.findChildren<QAudioOutput*>()[0]->volume(), 0.25f);
+    const auto pipelines = audio.findChildren<GstItemPipeline*>();
+    ASSERT_EQ(pipelines.size(), 1);
+    EXPECT_TRUE(pipelines[0]->isValid());
+    EXPECT_EQ(pipelines[0]->rate(), 1.5);
+    EXPECT_EQ(pipelines[0]->volume(), 0.25);
     audio.setNextItem(music + QStringLiteral("/02 b.wav"));
-    EXPECT_EQ(audio.findChildren<QMediaPlayer*>().size(), 2);
+    EXPECT_EQ(audio.findChildren<GstItemPipeline*>().size(), 2);
 }
 
-// A queue that loops loads files without end: what a replaced file had
-// (its media player and audio output) goes, whichever way it was replaced.
+// A queue that loops loads files without end: a replaced file's pipeline
+// goes, whichever way it was replaced.
 TEST_F(LocalFilesIntegration, NothingOfAReplacedFileStaysBehind)
 {
     writeWav(music + QStringLiteral("/01 a.wav"), 0.5);
     writeWav(music + QStringLiteral("/02 b.wav"), 0.5);
-    QtLocalAudioPlayer audio;
+    GstLocalAudioPlayer audio;
     for (int round = 0; round < 8; ++round) {
         audio.setCurrentItem(music + QStringLiteral("/01 a.wav"));
         audio.setNextItem(music + QStringLiteral("/02 b.wav"));
@@ -182,8 +178,36 @@ TEST_F(LocalFilesIntegration, NothingOfAReplacedFileStaysBehind)
     audio.removeAllItems();
     audio.setCurrentItem(music + QStringLiteral("/02 b.wav"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(audio.findChildren<QMediaPlayer*>().size(), 1);
-    EXPECT_EQ(audio.findChildren<QAudioOutput*>().size(), 1);
+    EXPECT_EQ(audio.findChildren<GstItemPipeline*>().size(), 1);
+}
+
+// Speed, volume and a seek reach the file whether they come before it is
+// ready or while it plays; the position follows the seek.
+TEST_F(LocalFilesIntegration, SpeedVolumeAndSeekReachThePlayingFile)
+{
+    writeWav(music + QStringLiteral("/01 a.wav"), 3.0);
+    GstLocalAudioPlayer audio;
+    QList<LocalAudioPlayer::ItemId> ready;
+    QObject::connect(&audio, &LocalAudioPlayer::itemReady, [&](LocalAudioPlayer::ItemId item) { ready << item; });
+    const LocalAudioPlayer::ItemId item = audio.setCurrentItem(music + QStringLiteral("/01 a.wav"));
+    audio.seek(1.5); // before the file is ready: kept, then sought
+    ASSERT_TRUE(waitUntil([&] { return ready == QList<LocalAudioPlayer::ItemId>{item}; }));
+    EXPECT_NEAR(audio.currentItemDuration(), 3.0, 0.05);
+    ASSERT_TRUE(waitUntil([&] { return audio.currentTime() >= 1.5; }));
+    EXPECT_LT(audio.currentTime(), 1.7);
+
+    audio.play();
+    audio.setSpeed(2.0);
+    audio.setVolume(0.5);
+    GstItemPipeline* pipeline = audio.findChild<GstItemPipeline*>();
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_EQ(pipeline->rate(), 2.0);
+    EXPECT_EQ(pipeline->volume(), 0.5);
+    QList<LocalAudioPlayer::ItemId> finished;
+    QObject::connect(&audio, &LocalAudioPlayer::itemFinished, [&](LocalAudioPlayer::ItemId id) { finished << id; });
+    ASSERT_TRUE(waitUntil([&] { return finished == QList<LocalAudioPlayer::ItemId>{item}; }));
+    EXPECT_FALSE(audio.currentItem().has_value());
+    EXPECT_FALSE(audio.isPlaying());
 }
 
 TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)

@@ -4,7 +4,7 @@
 #include "core/async/ManualClock.h"
 #include "platform/linux/InotifyFolderWatcher.h"
 #include "settings/SettingsStore.h"
-#include "playback/QtLocalAudioPlayer.h"
+#include "playback/GstLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
 
 using namespace larkspin;
@@ -18,7 +18,6 @@ class LocalFolderWatch : public TempAppFolders {
 protected:
     void SetUp() override
     {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         TempAppFolders::SetUp();
         if (!haveSox()) {
             GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it)";

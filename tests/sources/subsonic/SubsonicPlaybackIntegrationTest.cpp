@@ -1,6 +1,6 @@
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
-#include "playback/QtLocalAudioPlayer.h"
+#include "playback/GstLocalAudioPlayer.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
@@ -21,7 +21,7 @@ using State = SubsonicStore::ConnectionState;
 using Mode = SubsonicStore::SignInMode;
 
 // The whole road against the real server: sign in with a password, load the
-// library, search, star, then play two songs in the store's own Qt Multimedia
+// library, search, star, then play two songs in the store's own GStreamer
 // player through the relay, end to end.
 class SubsonicPlaybackIntegrationTest : public test::SupysonicFixture {
 protected:
@@ -29,7 +29,6 @@ protected:
     {
         // The GStreamer backend, whatever the machine prefers; with no sound
         // server it plays into its automatic (possibly silent) sink.
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         SupysonicFixture::SetUp();
     }
 
@@ -41,7 +40,7 @@ protected:
 
     SubsonicStore& makeStore()
     {
-        auto audio = std::make_unique<QtLocalAudioPlayer>();
+        auto audio = std::make_unique<GstLocalAudioPlayer>();
         player = audio.get();
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(audio);
@@ -153,7 +152,7 @@ TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWith
     EXPECT_FALSE(s.isStarred(first.id));
     EXPECT_EQ(titles(s.favoritesPlaylist().items), QStringList({"Song 3"}));
 
-    // Play Song 1 and Song 2 through the relay in the Qt Multimedia player.
+    // Play Song 1 and Song 2 through the relay in the GStreamer player.
     QList<Track> queue;
     for (const QString& title : {"Song 1", "Song 2"}) {
         const auto it = std::find_if(library.items.cbegin(), library.items.cend(),

@@ -27,7 +27,6 @@ class OnboardingPlaybackRealPlayer : public TempAppFolders {
 protected:
     void SetUp() override
     {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
         TempAppFolders::SetUp();
         const QString music = path(QStringLiteral("Music"));
         writeWav(music + QStringLiteral("/01 first light.wav"), 12);

@@ -1,0 +1,205 @@
+#include "playback/GstItemPipeline.h"
+
+#include "core/async/NextTurn.h"
+
+#include <gst/gst.h>
+
+#include <cmath>
+
+namespace larkspin {
+
+namespace {
+
+// playbin's GstPlayFlags: audio only. Leaving out its soft volume (and video,
+// so an embedded cover is never decoded as a picture stream) is what keeps
+// a looping queue from leaking; our chain carries the volume instead.
+constexpr guint kPlayFlagAudio = 1U << 1;
+
+bool gstreamerReady()
+{
+    static const bool ready = [] {
+        GError* error = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &error);
+        g_clear_error(&error);
+        return ok;
+    }();
+    return ready;
+}
+
+qint64 toNanoseconds(double seconds)
+{
+    return qint64(std::llround(seconds * double(GST_SECOND)));
+}
+
+} // namespace
+
+// Forwards the three reports that matter to the pipeline's own thread and
+// drops every message, so nothing (tag lists, covers) piles up on the bus.
+struct GstBusRelay {
+    static GstBusSyncReply handle(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto* self = static_cast<GstItemPipeline*>(data);
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE:
+            onNextTurn(self, [self] { self->onReady(); });
+            break;
+        case GST_MESSAGE_ERROR:
+            onNextTurn(self, [self] { emit self->failed(); });
+            break;
+        case GST_MESSAGE_EOS:
+            onNextTurn(self, [self] { emit self->ended(); });
+            break;
+        default:
+            break;
+        }
+        // A dropped message is the handler's to release: kept, it would keep
+        // its source, and so the whole pipeline, alive.
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+};
+
+GstItemPipeline::GstItemPipeline(const QByteArray& uri, double volume, double rate, QObject* parent)
+    : QObject(parent), volume_(volume), rate_(rate)
+{
+    if (!gstreamerReady()) {
+        onNextTurn(this, [this] { emit failed(); });
+        return;
+    }
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GError* error = nullptr;
+    GstElement* sink = gst_parse_bin_from_description(
+        "volume name=gain ! audioconvert ! audioresample ! autoaudiosink", TRUE, &error);
+    g_clear_error(&error);
+    if (playbin == nullptr || sink == nullptr) {
+        if (playbin != nullptr) {
+            gst_object_unref(playbin);
+        }
+        if (sink != nullptr) {
+            gst_object_unref(sink);
+        }
+        onNextTurn(this, [this] { emit failed(); });
+        return;
+    }
+    pipeline_ = playbin;
+    gain_ = gst_bin_get_by_name(GST_BIN(sink), "gain");
+    g_object_set(playbin, "flags", kPlayFlagAudio, "audio-sink", sink, "uri", uri.constData(), nullptr);
+    g_object_set(gain_, "volume", volume_, nullptr);
+    GstBus* bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, &GstBusRelay::handle, this, nullptr);
+    gst_object_unref(bus);
+    // Paused: the file is opened and prerolled, ready to start at once.
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        onNextTurn(this, [this] { emit failed(); });
+    }
+}
+
+GstItemPipeline::~GstItemPipeline()
+{
+    if (pipeline_ == nullptr) {
+        return;
+    }
+    // Stopping joins the streaming threads, so no report is under way once
+    // the handler goes; the reports already posted die with this object.
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(gain_);
+    gst_object_unref(pipeline_);
+}
+
+void GstItemPipeline::play()
+{
+    if (pipeline_ != nullptr) {
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+}
+
+void GstItemPipeline::pause()
+{
+    if (pipeline_ != nullptr) {
+        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    }
+}
+
+std::optional<double> GstItemPipeline::position() const
+{
+    gint64 at = 0;
+    if (pipeline_ == nullptr || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0) {
+        return std::nullopt;
+    }
+    return double(at) / double(GST_SECOND);
+}
+
+std::optional<double> GstItemPipeline::duration() const
+{
+    gint64 length = 0;
+    if (pipeline_ == nullptr || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &length) || length < 0) {
+        return std::nullopt;
+    }
+    return double(length) / double(GST_SECOND);
+}
+
+void GstItemPipeline::onReady()
+{
+    if (prepared_) {
+        return; // every flushing seek ends with another ASYNC_DONE
+    }
+    prepared_ = true;
+    if (pendingSeekNs_ || rate_ != 1.0) {
+        seekTo(std::exchange(pendingSeekNs_, std::nullopt));
+    }
+    emit ready();
+}
+
+void GstItemPipeline::seek(double seconds)
+{
+    if (!prepared_) {
+        pendingSeekNs_ = toNanoseconds(seconds);
+        return;
+    }
+    seekTo(toNanoseconds(seconds));
+}
+
+void GstItemPipeline::setRate(double rate)
+{
+    rate_ = rate;
+    if (prepared_) {
+        seekTo(std::nullopt);
+    }
+}
+
+// A flushing seek to `nanoseconds` (the current position when empty) that
+// also sets the rate: GStreamer changes speed only through a seek.
+void GstItemPipeline::seekTo(std::optional<qint64> nanoseconds)
+{
+    if (pipeline_ == nullptr) {
+        return;
+    }
+    gint64 at = nanoseconds.value_or(0);
+    if (!nanoseconds && !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at)) {
+        at = 0;
+    }
+    gst_element_seek(pipeline_, rate_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                     GST_SEEK_TYPE_SET, at, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+void GstItemPipeline::setVolume(double volume)
+{
+    volume_ = volume;
+    if (gain_ != nullptr) {
+        g_object_set(gain_, "volume", volume, nullptr);
+    }
+}
+
+bool GstItemPipeline::isMuted() const
+{
+    gboolean muted = FALSE;
+    if (gain_ != nullptr) {
+        g_object_get(gain_, "mute", &muted, nullptr);
+    }
+    return muted != FALSE;
+}
+
+} // namespace larkspin

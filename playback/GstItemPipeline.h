@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+using GstElement = struct _GstElement;
+
+namespace larkspin {
+
+// One file's GStreamer pipeline: a playbin that decodes audio only, into a
+// sink chain of our own that carries the volume. It reports, on the thread
+// that made it, that the file is ready to play (prerolled), that it failed,
+// or that it ended; nothing else the pipeline says is kept.
+//
+// The volume lives in our own chain rather than in playbin's soft volume:
+// GStreamer 1.22's playbin leaks the volume element it makes for each file
+// (about 4 kB a file, measured in bench/measure-queue-memory), so a queue
+// that loops would grow without end.
+class GstItemPipeline final : public QObject {
+    Q_OBJECT
+public:
+    // `uri` is an encoded address: file:// or a loopback http stream.
+    GstItemPipeline(const QByteArray& uri, double volume, double rate, QObject* parent = nullptr);
+    ~GstItemPipeline() override;
+
+    // False when GStreamer or its playbin could not be had; failed() follows
+    // on the next turn.
+    bool isValid() const { return pipeline_ != nullptr; }
+
+    void play();
+    void pause();
+    // Seconds; nothing while the pipeline cannot tell.
+    std::optional<double> position() const;
+    std::optional<double> duration() const;
+    // Before the file is ready the target is kept and sought once it is.
+    void seek(double seconds);
+
+    double rate() const { return rate_; }
+    void setRate(double rate);
+    double volume() const { return volume_; }
+    void setVolume(double volume);
+    bool isMuted() const;
+
+signals:
+    void ready();
+    void failed();
+    void ended();
+
+private:
+    void onReady();
+    void seekTo(std::optional<qint64> nanoseconds);
+    friend struct GstBusRelay; // hears the bus on GStreamer's threads
+
+    GstElement* pipeline_ = nullptr;
+    GstElement* gain_ = nullptr; // the volume element of our sink chain
+    double volume_ = 1.0;
+    double rate_ = 1.0;
+    bool prepared_ = false;
+    std::optional<qint64> pendingSeekNs_;
+};
+
+} // namespace larkspin
