@@ -7,10 +7,37 @@
 #include "playback/GstLocalAudioPlayer.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <gst/gst.h>
+
 using namespace larkspin;
 using namespace larkspin::test;
 
 namespace {
+
+// GStreamer's leak tracer, asked to follow playbins only, is switched on
+// before anything in this program starts GStreamer.
+const bool playbinTracer = qputenv("GST_TRACERS", "leaks(filters=GstPlayBin)");
+
+// How many playbins are alive, by the tracer's count; nothing without it.
+std::optional<int> livePlaybins()
+{
+    GList* tracers = gst_tracing_get_active_tracers();
+    std::optional<int> count;
+    for (GList* t = tracers; t != nullptr; t = t->next) {
+        if (g_strcmp0(G_OBJECT_TYPE_NAME(t->data), "GstLeaksTracer") != 0) {
+            continue;
+        }
+        GstStructure* live = nullptr;
+        g_signal_emit_by_name(t->data, "get-live-objects", &live);
+        if (live != nullptr) {
+            const GValue* list = gst_structure_get_value(live, "live-objects-list");
+            count = list != nullptr ? int(gst_value_list_get_size(list)) : 0;
+            gst_structure_free(live);
+        }
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return count;
+}
 
 class LocalFilesIntegration : public TempAppFolders {
 protected:
@@ -177,8 +204,17 @@ TEST_F(LocalFilesIntegration, NothingOfAReplacedFileStaysBehind)
     }
     audio.removeAllItems();
     audio.setCurrentItem(music + QStringLiteral("/02 b.wav"));
+    audio.play();
+    // Reports of the replaced files that are still on their way.
+    ASSERT_TRUE(waitUntil([&] { return audio.currentTime() > 0.1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(audio.findChildren<GstItemPipeline*>().size(), 1);
+    // Not only our side: GStreamer let go of every replaced pipeline (a
+    // message kept from the bus keeps its pipeline alive).
+    ASSERT_TRUE(playbinTracer);
+    const std::optional<int> live = livePlaybins();
+    ASSERT_TRUE(live.has_value()) << "GStreamer's leak tracer is not running";
+    EXPECT_EQ(*live, 1);
 }
 
 // Speed, volume and a seek reach the file whether they come before it is
