@@ -68,48 +68,70 @@ Item {
         }
     }
 
-    Column {
+    // The title block: the live song's title over its artist, or two
+    // placeholder bars; the two cross-fade when the song comes or goes.
+    Item {
         id: texts
         objectName: "mockTitleBlock"
         x: root.attached ? 16 : art.x + art.width + 12
         y: root.attached ? art.y + art.height + 14 : 12
         width: root.attached ? 228 : 286 - x - 12 - 60
-        spacing: root.live ? 1 : (root.attached ? 8 : 4)
-        Text {
-            objectName: "mockLiveTitle"
-            visible: root.live
+        height: root.attached ? 27 : 22
+
+        OnboardingPresence {
+            objectName: "mockLiveText"
             width: parent.width
-            horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft
-            text: root.flow.liveTitle
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: root.palette.playerInk
-            font.family: Typography.ui
-            font.pixelSize: root.attached ? 14 : 11
-            font.weight: Typography.weight("semibold")
+            shown: root.live
+            motion: "easeInOut"
+            duration: 200
+            Column {
+                width: parent.width
+                spacing: root.attached ? 1 : 0
+                Text {
+                    objectName: "mockLiveTitle"
+                    width: parent.width
+                    horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft
+                    text: root.flow.liveTitle
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: root.palette.playerInk
+                    font.family: Typography.ui
+                    font.pixelSize: root.attached ? 14 : 11
+                    font.weight: Typography.weight("semibold")
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft
+                    text: root.flow.liveArtist
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: root.palette.playerInkQuiet
+                    font.family: Typography.ui
+                    font.pixelSize: root.attached ? 11 : 9
+                }
+            }
         }
-        Text {
-            visible: root.live
+        OnboardingPresence {
+            objectName: "mockPlaceholder"
             width: parent.width
-            horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft
-            text: root.flow.liveArtist
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: root.palette.playerInkQuiet
-            font.family: Typography.ui
-            font.pixelSize: root.attached ? 11 : 9
-        }
-        Rectangle {
-            visible: !root.live
-            anchors.horizontalCenter: root.attached ? parent.horizontalCenter : undefined
-            width: root.attached ? 120 : 96; height: root.attached ? 11 : 8; radius: height / 2
-            color: root.palette.playerInk; opacity: 0.9
-        }
-        Rectangle {
-            visible: !root.live
-            anchors.horizontalCenter: root.attached ? parent.horizontalCenter : undefined
-            width: root.attached ? 84 : 70; height: root.attached ? 8 : 6; radius: height / 2
-            color: root.palette.playerInkQuiet
+            shown: !root.live
+            motion: "easeInOut"
+            duration: 200
+            Column {
+                y: root.attached ? 0 : 4
+                width: parent.width
+                spacing: root.attached ? 8 : 4
+                Rectangle {
+                    anchors.horizontalCenter: root.attached ? parent.horizontalCenter : undefined
+                    width: root.attached ? 120 : 96; height: root.attached ? 11 : 8; radius: height / 2
+                    color: root.palette.playerInk; opacity: 0.9
+                }
+                Rectangle {
+                    anchors.horizontalCenter: root.attached ? parent.horizontalCenter : undefined
+                    width: root.attached ? 84 : 70; height: root.attached ? 8 : 6; radius: height / 2
+                    color: root.palette.playerInkQuiet
+                }
+            }
         }
     }
 

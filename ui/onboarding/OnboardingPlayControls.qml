@@ -107,6 +107,7 @@ Item {
             offersRecheck: root.flow.recheckOffered && !root.flow.chromeReady
             connectorsLit: [root.flow.chromeConnectorLit]
             entrance: true
+            ownMotion: true
             onAction: name => root.flow.stepAction(name)
         }
     }

@@ -19,46 +19,127 @@ Column {
     property var connectorsLit: []
     property bool connectors: true
     property bool entrance: false
+    // The Chromium stepper's own transitions: the header's and the
+    // indicators' (their checkmarks grow from 60 %).
+    property bool ownMotion: false
     signal action(string name)
     // The entrance plays once: rows rebuilt by later facts just show.
     property bool entered: false
-    Component.onCompleted: Qt.callLater(() => { root.entered = true })
+    Component.onCompleted: {
+        latchHeader()
+        Qt.callLater(() => { root.entered = true })
+    }
 
     readonly property var palette: SetupTokens.palette
     spacing: 12
 
-    Row {
+    // The header's two lines keep their last text while they fade out: the
+    // count ("1 of 2 done") as "YouTube is ready" arrives, and back.
+    readonly property var emptyRow: ({ number: 0, title: "", complete: false, active: false, secondLine: "",
+                                       secondLineIsDone: false, actions: [], accessibilityValue: "" })
+    property string shownCount
+    property string shownReady
+    function latchHeader() {
+        if (header.endsWith(" done")) {
+            shownCount = header
+        } else {
+            shownReady = header
+        }
+    }
+    onHeaderChanged: latchHeader()
+
+    // The header: "YouTube is ready" once no step is left, else the
+    // progress; Recheck at the trailing edge while offered. With `ownMotion`
+    // (the Chromium stepper) the ready line grows from 60 % as it fades in
+    // and the progress and Recheck fade, on the reveal spring; the Safari
+    // stepper's header changes with its list's ease-in-out.
+    Item {
         objectName: "stepperHeader"
         visible: root.showsHeader
         width: root.width
-        spacing: 8
-        Text {
-            objectName: "stepperProgress"
+        height: Math.max(readyLine.implicitHeight, progressLine.implicitHeight, recheckLine.implicitHeight)
+
+        OnboardingPresence {
+            id: readyLine
+            objectName: "stepperReady"
             anchors.verticalCenter: parent.verticalCenter
-            text: (root.ready ? "\u2713 " : "") + root.header
-            color: root.ready ? root.palette.textPrimary : root.palette.textSecondary
-            font.family: Typography.ui
-            font.pixelSize: root.ready ? SetupTokens.secondarySize : SetupTokens.captionSize
-            font.weight: Typography.weight("semibold")
+            shown: root.ready
+            scaleFrom: root.ownMotion ? 0.6 : 1
+            motion: root.ownMotion ? "reveal" : "easeInOut"
+            Row {
+                spacing: root.ownMotion ? 8 : 6
+                // The seal: white on green for the Chromium stepper, the
+                // palette's success circle for Safari's.
+                Item {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 13
+                    height: 13
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: root.ownMotion ? Qt.rgba(0.18, 0.72, 0.42, 1) : root.palette.success
+                    }
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "checkmark"
+                        size: 9
+                        weight: "bold"
+                        color: "white"
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.shownReady
+                    color: root.ownMotion ? Qt.rgba(1, 1, 1, 0.94) : root.palette.textPrimary
+                    font.family: Typography.ui
+                    font.pixelSize: root.ownMotion ? 12 : SetupTokens.secondarySize
+                    font.weight: Typography.weight("semibold")
+                }
+            }
         }
-        Item { width: Math.max(0, root.width - parent.children[0].width - recheck.width - 16); height: 1 }
-        SetupTextButton {
-            id: recheck
-            objectName: "stepperRecheck"
-            visible: root.offersRecheck
-            text: "Recheck"
-            onClicked: root.action("recheck")
+        OnboardingPresence {
+            id: progressLine
+            anchors.verticalCenter: parent.verticalCenter
+            shown: !root.ready
+            motion: root.ownMotion ? "reveal" : "easeInOut"
+            Text {
+                id: progress
+                objectName: "stepperProgress"
+                text: root.shownCount
+                color: root.palette.textSecondary
+                font.family: Typography.ui
+                font.pixelSize: SetupTokens.captionSize
+                font.weight: Typography.weight("semibold")
+            }
+        }
+        OnboardingPresence {
+            id: recheckLine
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            shown: root.offersRecheck
+            motion: root.ownMotion ? "reveal" : "easeInOut"
+            SetupTextButton {
+                id: recheck
+                objectName: "stepperRecheck"
+                text: "Recheck"
+                onClicked: root.action("recheck")
+            }
         }
     }
 
     Column {
         width: root.width
         Repeater {
-            model: root.rows
+            // By count, so the rows outlive a change of facts and their
+            // indicators can play it.
+            model: root.rows.length
             delegate: Column {
                 id: entry
-                required property var modelData
                 required property int index
+                // (A row about to go reads as an empty one.)
+                readonly property var modelData: root.rows[index] || root.emptyRow
                 width: root.width
                 objectName: "stepEntry"
 
@@ -108,6 +189,7 @@ Column {
                         number: entry.modelData.number
                         complete: entry.modelData.complete
                         active: entry.modelData.active
+                        animated: root.ownMotion
                     }
                     Column {
                         id: body

@@ -169,8 +169,24 @@ Column {
             width: root.width - 10 - 36
             height: 16
             clip: true
-            // Each step's caption replaces the last one, moving in from the
-            // bottom edge and out towards it.
+            // Each step's caption replaces the last one: the new one moves
+            // in from the bottom edge as it fades in while the old one fades
+            // out towards it.
+            property string lastText
+            property color lastColor
+            Text {
+                id: leaving
+                objectName: "guideCaptionLeaving"
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                visible: opacity > 0
+                opacity: 0
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: caption.font
+                property real rise: 0
+                transform: Translate { y: leaving.rise }
+            }
             Text {
                 id: caption
                 objectName: "guideCaption"
@@ -185,19 +201,36 @@ Column {
                 font.weight: Typography.weight("medium")
                 property real rise: 0
                 transform: Translate { y: caption.rise }
+                Component.onCompleted: {
+                    captionBox.lastText = text
+                    captionBox.lastColor = color
+                }
                 onTextChanged: {
-                    if (root.reduceMotion) {
-                        return
+                    captionSwap.stop()
+                    if (!root.reduceMotion && captionBox.lastText.length > 0) {
+                        leaving.text = captionBox.lastText
+                        leaving.color = captionBox.lastColor
+                        leaving.rise = 0
+                        leaving.opacity = 1
+                        rise = captionBox.height
+                        opacity = 0
+                        captionSwap.start()
+                    } else {
+                        leaving.opacity = 0
+                        rise = 0
+                        opacity = 1
                     }
-                    rise = captionBox.height
-                    opacity = 0
-                    captionIn.restart()
+                    captionBox.lastText = text
+                    captionBox.lastColor = color
                 }
-                ParallelAnimation {
-                    id: captionIn
-                    NumberAnimation { target: caption; property: "rise"; to: 0; duration: 300; easing: Motion.easeInOut }
-                    NumberAnimation { target: caption; property: "opacity"; to: 1; duration: 300; easing: Motion.easeInOut }
-                }
+            }
+            ParallelAnimation {
+                id: captionSwap
+                objectName: "captionSwap"
+                NumberAnimation { target: caption; property: "rise"; to: 0; duration: 300; easing: Motion.easeInOut }
+                NumberAnimation { target: caption; property: "opacity"; to: 1; duration: 300; easing: Motion.easeInOut }
+                NumberAnimation { target: leaving; property: "rise"; to: captionBox.height; duration: 300; easing: Motion.easeInOut }
+                NumberAnimation { target: leaving; property: "opacity"; to: 0; duration: 300; easing: Motion.easeInOut }
             }
         }
     }

@@ -3,13 +3,17 @@ import Larkspin
 
 // The numbered or checked circle in front of a setup step: 24 points, green
 // tint once complete, the selected fill and stroke while it is the step to
-// do now, else the resting fill.
+// do now, else the resting fill. It has no motion of its own unless
+// `animated` (the Chromium stepper): then a change of `complete` fades the
+// fill, the checkmark grows from 60 % as it fades in and the number fades,
+// on the reveal spring (fades of 140 ms under reduce motion).
 Item {
     id: root
 
     property int number: 1
     property bool complete: false
     property bool active: false
+    property bool animated: false
     readonly property var palette: SetupTokens.palette
 
     width: 24
@@ -22,23 +26,38 @@ Item {
              : root.active ? root.palette.fillSelected : root.palette.fillRest
         border.width: 1
         border.color: root.active && !root.complete ? root.palette.strokeSelected : root.palette.hairline
+        Behavior on color {
+            enabled: root.animated
+            ColorAnimation {
+                duration: Motion.reduceMotion ? 140 : Motion.revealDuration
+                easing: Motion.reduceMotion ? Motion.easeInOut : Motion.reveal
+            }
+        }
     }
-    Text {
-        visible: root.complete
+    OnboardingPresence {
+        objectName: "indicatorCheck"
         anchors.centerIn: parent
-        text: "\u2713"
-        color: root.palette.success
-        font.family: Typography.ui
-        font.pixelSize: 12
-        font.weight: Typography.weight("bold")
+        shown: root.complete
+        animated: root.animated
+        scaleFrom: 0.6
+        Symbol {
+            name: "checkmark"
+            size: 11
+            weight: "bold"
+            color: root.palette.success
+        }
     }
-    Text {
-        visible: !root.complete
+    OnboardingPresence {
+        objectName: "indicatorNumber"
         anchors.centerIn: parent
-        text: root.number
-        color: root.active ? root.palette.textPrimary : root.palette.textTertiary
-        font.family: Typography.ui
-        font.pixelSize: 11
-        font.weight: Typography.weight("bold")
+        shown: !root.complete
+        animated: root.animated
+        Text {
+            text: root.number
+            color: root.active ? root.palette.textPrimary : root.palette.textTertiary
+            font.family: Typography.ui
+            font.pixelSize: 11
+            font.weight: Typography.weight("bold")
+        }
     }
 }

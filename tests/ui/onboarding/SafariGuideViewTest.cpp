@@ -87,19 +87,6 @@ protected:
         return item && item->property("checked").toBool();
     }
 
-    static QQuickItem* inTree(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = inTree(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
     QString screen() { return read(QStringLiteral("guideScreens"), "screen"); }
 
     // The pointer's aim in the demo card's coordinates.
@@ -166,6 +153,35 @@ TEST_F(SafariGuideView, EachStepShowsItsScreenAddressPillPromptAndCaption)
     }
 }
 
+TEST_F(SafariGuideView, TheOldCaptionLeavesTowardsTheBottomEdgeAsTheNewOneRisesFromIt)
+{
+    show();
+    QQuickItem* leaving = root->findChild<QQuickItem*>(QStringLiteral("guideCaptionLeaving"));
+    ASSERT_TRUE(leaving);
+    EXPECT_FALSE(leaving->isVisible());
+    const QString first = guide->caption();
+
+    moveTo(1600);
+    QQuickItem* caption = one(QStringLiteral("guideCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->property("text").toString(), guide->caption());
+    // The swap starts with the old words in place and the new ones at the
+    // bottom edge, unseen.
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(leaving->property("text").toString(), first);
+    EXPECT_DOUBLE_EQ(leaving->property("rise").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(caption->opacity(), 0);
+    EXPECT_GT(caption->property("rise").toDouble(), 0);
+
+    auto* swap = root->findChild<QObject*>(QStringLiteral("captionSwap"));
+    ASSERT_TRUE(swap);
+    QMetaObject::invokeMethod(swap, "complete");
+    EXPECT_FALSE(leaving->isVisible());
+    EXPECT_DOUBLE_EQ(leaving->property("rise").toDouble(), caption->parentItem()->height());
+    EXPECT_DOUBLE_EQ(caption->opacity(), 1);
+    EXPECT_DOUBLE_EQ(caption->property("rise").toDouble(), 0);
+}
+
 TEST_F(SafariGuideView, ThePointerAimsAtEachStepsTargetOnceTheScreensAreLaidOut)
 {
     show();
@@ -179,7 +195,7 @@ TEST_F(SafariGuideView, ThePointerAimsAtEachStepsTargetOnceTheScreensAreLaidOut)
     for (const auto& a : aims) {
         moveTo(a.at);
         // Found whether or not its fade-in has begun.
-        QQuickItem* target = inTree(window.contentItem(), QString::fromLatin1(a.target));
+        QQuickItem* target = firstItemNamed(window.contentItem(), QString::fromLatin1(a.target));
         ASSERT_TRUE(target) << a.target;
         const QPointF centre = target->mapToItem(card, QPointF(target->width() / 2, target->height() / 2));
         EXPECT_NEAR(aim().x(), centre.x(), 0.5) << a.target;

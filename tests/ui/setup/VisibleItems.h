@@ -26,4 +26,19 @@ inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
     return found;
 }
 
+// The first item under `root` (itself included) named `name` in the visual
+// tree, shown or not, depth first; null when there is none.
+inline QQuickItem* firstItemNamed(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = firstItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace larkspin::test
