@@ -123,6 +123,7 @@ class YouTubeController;
 // runs the start-up sequence, wires the objects to each other, and manages
 // the player panel and the status item. Callbacks it installs hold it
 // through a QPointer and do nothing once it is gone. Main thread.
+class PopoverSearchPaneController;
 class QuickSearchPanelController;
 class QuickSearchViewModel;
 class QuickSearchWiring;
@@ -225,6 +226,8 @@ public:
     // The quick-search panel, built on first use with its model, recogniser
     // and stores' adapters (AppDelegate_QuickSearch.cpp).
     QuickSearchPanelController& quickSearch();
+    // The player panel's search pane, over a model of its own.
+    PopoverSearchPaneController& searchPane();
     Clock& clock() const { return *clock_; }
     // The Subsonic server's certificate decisions (pending prompt, pins).
     SubsonicTrustCoordinator& subsonicTrust() const { return *subsonicTrust_; }

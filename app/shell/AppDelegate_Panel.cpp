@@ -34,6 +34,7 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/panel/PlayerViewPolicy.h"
+#include "ui/search/PopoverSearchPaneController.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
@@ -108,6 +109,7 @@ void AppDelegate::buildPanel()
         const YouTubeDriver* youtube = youtubeDriver_;
         const MusicDriver* music = musicDriver_;
         seams.storeInputs = [youtube, music](PanelInputs& in) {
+            in.hasSearchModel = true;
             if (youtube) {
                 in.youtubeStatus = youtube->status();
                 in.youtubeTrackTransitionLoading = youtube->isTrackTransitionLoading();
@@ -139,7 +141,8 @@ void AppDelegate::buildPanel()
         {{QStringLiteral("panelState"), QVariant::fromValue<QObject*>(panelState_.get())},
          {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)},
          {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())},
-         {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(libraryPage_.get())}});
+         {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(libraryPage_.get())},
+         {QStringLiteral("searchPane"), QVariant::fromValue<QObject*>(&searchPane())}});
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         item->setParentItem(panel->contentItem());
         item->setParent(panel->contentItem());

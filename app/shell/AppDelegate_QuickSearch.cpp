@@ -12,6 +12,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "sources/spotify/SpotifySearchOpener.h"
 #include "sources/youtube/YouTubeSearchFallbackPolicy.h"
+#include "ui/search/PopoverSearchPaneController.h"
 #include "ui/search/QuickSearchPanelController.h"
 #include "ui/setup/SetupTypes.h"
 
@@ -80,17 +81,24 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     // The window system does not name the application in front.
     actions.frontApplication = [] { return QStringLiteral("-"); };
 
-    QuickSearchViewModel::Services services{*settingsStore_,
-                                            *clock_,
-                                            *w.library,
-                                            youtubeAllowance(),
-                                            QuickSearchPlayback(targets, *clock_, logTo),
-                                            w.recognizer,
-                                            nullptr,
-                                            w.announcer.get(),
-                                            std::move(actions),
-                                            logTo};
-    w.model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
+    // The panel's model, and the player's search pane's with the recents
+    // under an empty query: the same stores, a recogniser each.
+    auto makeModel = [&](bool showsRecentsWhenEmpty) {
+        QuickSearchViewModel::Services services{*settingsStore_,
+                                                *clock_,
+                                                *w.library,
+                                                youtubeAllowance(),
+                                                QuickSearchPlayback(targets, *clock_, logTo),
+                                                w.recognizer,
+                                                nullptr,
+                                                w.announcer.get(),
+                                                actions,
+                                                logTo};
+        return std::make_unique<QuickSearchViewModel>(std::move(services), showsRecentsWhenEmpty);
+    };
+    w.model = makeModel(false);
+    w.paneModel = makeModel(true);
+    w.pane = std::make_unique<PopoverSearchPaneController>(*clock_, hotKeys_.get(), logTo);
 
     w.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     SettingsStore* settings = settingsStore_.get();
@@ -101,6 +109,18 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     w.controller->configure(w.model.get());
     quickSearch_ = std::move(wiring);
     return *quickSearch_->controller;
+}
+
+PopoverSearchPaneController& AppDelegate::searchPane()
+{
+    quickSearch();
+    QuickSearchWiring& w = *quickSearch_;
+    if (!w.pane->model()) {
+        const QPointer<AppDelegate> self(this);
+        w.pane->configure(w.paneModel.get(), panelState_.get(),
+                          [self]() -> QQuickWindow* { return self ? self->window_.data() : nullptr; });
+    }
+    return *w.pane;
 }
 
 } // namespace larkspin

@@ -7,6 +7,7 @@
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
 #include "search/QuickSearchViewModel.h"
+#include "ui/search/PopoverSearchPaneController.h"
 #include "ui/search/QuickSearchPanelController.h"
 
 #include <QQmlEngine>
@@ -30,12 +31,16 @@ public:
     QQmlEngine engine;
     std::unique_ptr<QuickSearchViewModel> model;
     std::unique_ptr<QuickSearchPanelController> controller;
+    std::unique_ptr<QuickSearchViewModel> paneModel;
+    std::unique_ptr<PopoverSearchPaneController> pane;
 
     ~QuickSearchWiring()
     {
         // The panel and its view go before the model they show.
         controller.reset();
         model.reset();
+        pane.reset();
+        paneModel.reset();
     }
 };
 

@@ -12,6 +12,8 @@ Item {
     required property QtObject model
     // The library page's model; none until the application gives one.
     property QtObject libraryPage: null
+    // The search pane's controller; none until the application gives one.
+    property QtObject searchPane: null
 
     // What the player view asks for; the panel sizes itself from the rules.
     implicitHeight: playerView.implicitHeight
@@ -59,6 +61,7 @@ Item {
                 model: root.model
                 panelState: root.panelState
                 libraryPage: root.libraryPage
+                searchPane: root.searchPane
             }
         }
     }

@@ -15,6 +15,8 @@ Item {
     required property QtObject panelState
     // The library page's model; the playlist mode stays empty without one.
     property QtObject libraryPage: null
+    // The search pane's controller; no pane and no search button without one.
+    property QtObject searchPane: null
 
     // PanelState.Mode in declaration order.
     readonly property int modePlayer: 0
@@ -74,9 +76,29 @@ Item {
                 height: parent.height
                 x: Motion.reduceMotion ? 0 : root.swipeTravel
 
+                // The search pane's recede: the player fades and shrinks a
+                // little away while the pane is over it, and takes no input.
+                readonly property bool paneOpen: root.searchPane !== null && root.model.searchPaneShowing
+                scale: paneOpen && !Motion.reduceMotion ? 0.96 : 1
+                opacity: paneOpen ? 0 : 1
+                enabled: !paneOpen
+                Accessible.ignored: paneOpen
+
                 Behavior on x {
                     enabled: !root.swipeTracking
                     NumberAnimation { duration: Motion.settleDuration; easing: Motion.settle }
+                }
+                Behavior on scale {
+                    NumberAnimation {
+                        duration: Motion.reduceMotion ? 140 : Motion.paneSwapDuration
+                        easing: Motion.reduceMotion ? Motion.easeInOut : Motion.paneSwap
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: Motion.reduceMotion ? 140 : Motion.paneSwapDuration
+                        easing: Motion.reduceMotion ? Motion.easeInOut : Motion.paneSwap
+                    }
                 }
 
                 Loader {
@@ -96,18 +118,34 @@ Item {
                     }
                 }
 
-                // The artwork layout arrives with its own layout work.
+                // The artwork layout arrives with its own layout work; its
+                // control row ends with the search button.
                 Item {
                     objectName: "artworkLayoutBody"
                     visible: root.layoutName === "artwork"
                     anchors.fill: parent
+                    Loader {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 12
+                        active: parent.visible
+                        sourceComponent: searchGlass
+                    }
                 }
 
-                // The popover layout arrives with its own layout work.
+                // The popover layout arrives with its own layout work; its
+                // control row ends with the search button.
                 Item {
                     objectName: "popoverLayoutBody"
                     visible: root.layoutName === "popover"
                     anchors.fill: parent
+                    Loader {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 12
+                        active: parent.visible
+                        sourceComponent: searchGlass
+                    }
                 }
             }
         }
@@ -169,10 +207,88 @@ Item {
             anchors.fill: parent
         }
 
-        // The search pane arrives with quick search.
         Item {
             objectName: "searchPaneOverlay"
             anchors.fill: parent
+
+            Loader {
+                id: searchPaneLoader
+                objectName: "searchPaneLoader"
+                anchors.fill: parent
+                active: root.searchPane !== null && root.model.searchPaneShowing
+                // By address, so a panel without a search pane never needs
+                // the pane's types.
+                function load() {
+                    if (active)
+                        setSource(Qt.resolvedUrl("PopoverSearchPane.qml"), { model: root.searchPane.model })
+                }
+                onActiveChanged: load()
+                Component.onCompleted: load()
+
+                Binding {
+                    target: searchPaneLoader.item
+                    when: searchPaneLoader.item !== null
+                    property: "hasNowPlaying"
+                    value: root.model.titleText !== ""
+                }
+                Binding {
+                    target: searchPaneLoader.item
+                    when: searchPaneLoader.item !== null
+                    property: "nowPlayingTitle"
+                    value: root.model.titleText
+                }
+                Binding {
+                    target: searchPaneLoader.item
+                    when: searchPaneLoader.item !== null
+                    property: "nowPlayingArtist"
+                    value: root.model.subtitleText
+                }
+                Binding {
+                    target: searchPaneLoader.item
+                    when: searchPaneLoader.item !== null
+                    property: "isPlaying"
+                    value: root.model.isPlaying
+                }
+                Binding {
+                    target: searchPaneLoader.item
+                    when: searchPaneLoader.item !== null
+                    property: "cover"
+                    value: searchPaneCover
+                }
+                Connections {
+                    target: searchPaneLoader.item
+                    ignoreUnknownSignals: true
+                    function onBack() { root.panelState.searchPaneOpen = false }
+                    function onPlayPause() { root.model.performPlayPause() }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: searchPaneCover
+        ArtworkView {
+            width: 30
+            height: 30
+            artPath: root.model.effectiveArtPath
+            artURL: root.model.effectiveArtURL
+            fallbackURL: root.model.derivedYouTubeThumb
+            maxRetryAttempts: 5
+            clearMarker: "__LARKSPIN_CLEAR_ART__"
+            presentsBlurred: false
+            fitsContent: false
+            trimsLetterbox: false
+            tilesWideImages: false
+        }
+    }
+
+    Component {
+        id: searchGlass
+        PopoverSearchGlass {
+            visible: root.searchPane !== null && root.model.searchGlassPlacement !== "none"
+            searchPane: root.searchPane
+            placement: root.model.searchGlassPlacement
+            onActivated: root.panelState.searchPaneOpen = true
         }
     }
 

@@ -289,41 +289,42 @@ void QuickSearchPanelController::reseat()
 
 // ---- keys
 
-bool QuickSearchPanelController::preeditOpen() const
+bool QuickSearchPanelController::handleKey(const QKeyEvent& key, QuickSearchViewModel& model, QQuickWindow& window,
+                                           const std::function<void()>& close)
 {
-    QQuickItem* focus = panel_ ? panel_->activeFocusItem() : nullptr;
-    return focus && !focus->property("preeditText").toString().isEmpty();
-}
-
-bool QuickSearchPanelController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != panel_ || event->type() != QEvent::KeyPress || !shown_ || !model_)
-        return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
+    QQuickItem* focus = window.activeFocusItem();
+    const bool preedit = focus && !focus->property("preeditText").toString().isEmpty();
     using Policy = QuickSearchPanelPolicy::KeyAction::Kind;
     const auto action = QuickSearchPanelPolicy::keyAction(
-        key->key(), key->modifiers(), preeditOpen(),
-        model_->recognising() ? QuickSearchPanelPolicy::Mode::recognising : QuickSearchPanelPolicy::Mode::search);
+        key.key(), key.modifiers(), preedit,
+        model.recognising() ? QuickSearchPanelPolicy::Mode::recognising : QuickSearchPanelPolicy::Mode::search);
     switch (action.kind) {
     case Policy::passOn:
         return false;
     case Policy::consume:
         return true;
     case Policy::switchSource:
-        model_->switchSourceNumber(action.value);
+        model.switchSourceNumber(action.value);
         return true;
     case Policy::submit:
-        model_->submit();
+        model.submit();
         return true;
     case Policy::escape:
-        if (!model_->handleEscape())
-            hide();
+        if (!model.handleEscape())
+            close();
         return true;
     case Policy::moveHighlight:
-        model_->moveHighlight(action.value);
+        model.moveHighlight(action.value);
         return true;
     }
     return false;
+}
+
+bool QuickSearchPanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != panel_ || event->type() != QEvent::KeyPress || !shown_ || !model_)
+        return QObject::eventFilter(watched, event);
+    return handleKey(*static_cast<QKeyEvent*>(event), *model_, *panel_, [this] { hide(); });
 }
 
 } // namespace larkspin

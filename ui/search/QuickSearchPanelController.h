@@ -13,6 +13,8 @@
 #include <optional>
 
 class QQmlEngine;
+class QKeyEvent;
+class QQuickWindow;
 class QScreen;
 class QVariantAnimation;
 
@@ -65,6 +67,11 @@ public:
     // The recognise-song shortcut and menu item.
     void recognise();
 
+    // The key table applied to a key press in `window`, the quick-search
+    // surface's window: true when the key was taken. `close` closes the surface.
+    static bool handleKey(const QKeyEvent& key, QuickSearchViewModel& model, QQuickWindow& window,
+                          const std::function<void()>& close);
+
     // The window, once built (for tests).
     FloatingPanel* panel() const { return panel_; }
     QQuickItem* content() const { return content_; }
@@ -82,7 +89,6 @@ private:
     void reseat();
     void watchScreens();
     void focusField();
-    bool preeditOpen() const;
     void log(const QString& message) const;
     bool reduceMotion() const;
 

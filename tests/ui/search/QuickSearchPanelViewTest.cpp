@@ -1,5 +1,5 @@
 #include "search/QuickSearchViewModel.h"
-#include "tests/search/QuickSearchViewModelFixture.h"
+#include "tests/ui/search/QuickSearchSurfaceFixture.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/Motion.h"
@@ -27,16 +27,11 @@ using test::rowIDs;
 using test::searchTrack;
 
 // The real panel and view, offscreen, over the model on scripted stores.
-class QuickSearchPanelView : public test::QuickSearchViewModelTest {
+class QuickSearchPanelView : public test::QuickSearchSurfaceTest {
 protected:
     void SetUp() override
     {
-        registerChromeTypes();
-        Motion::shared().setReduceMotion(true);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        library.favorites = {searchTrack(u"y1"_qs, u"Alpha song"_qs, u"A"_qs, u"vid1"_qs),
-                             searchTrack(u"y2"_qs, u"Beta song"_qs, u"B"_qs, u"vid2"_qs)};
-        settings.setPlaybackSource(PlaybackSource::youtube);
+        prepareSurface();
         makeModel();
         controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
             engine, logTo(), [this] { return enabled; }, [] { return true; }, [] { return false; },
@@ -74,7 +69,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QQmlEngine engine;
     bool enabled = true;
     QPointF pointer{10, 10};
     std::unique_ptr<QuickSearchPanelController> controller;
