@@ -12,6 +12,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "sources/spotify/SpotifySearchOpener.h"
 #include "sources/youtube/YouTubeSearchFallbackPolicy.h"
+#include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/search/PopoverSearchPaneController.h"
 #include "ui/search/QuickSearchPanelController.h"
 #include "ui/setup/SetupTypes.h"
@@ -101,6 +102,8 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     w.pane = std::make_unique<PopoverSearchPaneController>(*clock_, hotKeys_.get(), logTo);
 
     w.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The rows' and the recognised song's covers come through the artwork service.
+    registerArtworkViewTypes(*artwork_, *clock_, w.engine);
     SettingsStore* settings = settingsStore_.get();
     w.controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
         w.engine, logTo, [settings] { return settings->quickSearchEnabled(); },

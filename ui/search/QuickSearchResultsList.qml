@@ -52,6 +52,7 @@ Item {
             required property string mark
             required property string symbol
             required property string accessory
+            required property string cover
 
             readonly property bool highlighted: root.model && index === root.model.highlightedIndex
             // The tile's symbol: the cover placeholder, the browser, or the row's own.
@@ -133,6 +134,29 @@ Item {
                             color: entry.kind === "track" ? Qt.rgba(1, 1, 1, 0.4)
                                  : entry.kind === "hint" ? Qt.rgba(1, 1, 1, entry.highlighted ? 0.9 : 0.6)
                                  : Qt.rgba(1, 1, 1, 0.85)
+                        }
+                        // A song's cover over its placeholder: one load per
+                        // row, ended with the row when it scrolls away.
+                        Loader {
+                            objectName: "quickSearchRowCover"
+                            active: entry.kind === "track" && entry.cover !== ""
+                            anchors.centerIn: parent
+                            width: 36
+                            height: 36
+                            sourceComponent: Item {
+                                readonly property alias artURL: artwork.artURL
+                                clip: true
+                                RowArtwork {
+                                    id: artwork
+                                    artURL: entry.cover
+                                }
+                                Image {
+                                    anchors.fill: parent
+                                    source: artwork.source
+                                    fillMode: Image.PreserveAspectCrop
+                                    visible: status === Image.Ready
+                                }
+                            }
                         }
                     }
                     QuickSearchSourceMark {

@@ -249,6 +249,26 @@ Item {
                             weight: "medium"
                             color: Qt.rgba(1, 1, 1, 0.4)
                         }
+                        // The recognised song's cover, loaded while the card shows.
+                        Loader {
+                            objectName: "quickSearchSongCover"
+                            anchors.fill: parent
+                            active: parent.visible && root.model && root.model.recognisedArtworkURL !== ""
+                            sourceComponent: Item {
+                                readonly property alias artURL: songArtwork.artURL
+                                clip: true
+                                RowArtwork {
+                                    id: songArtwork
+                                    artURL: root.model.recognisedArtworkURL
+                                }
+                                Image {
+                                    anchors.fill: parent
+                                    source: songArtwork.source
+                                    fillMode: Image.PreserveAspectCrop
+                                    visible: status === Image.Ready
+                                }
+                            }
+                        }
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter

@@ -154,6 +154,31 @@ TEST_F(QuickSearchPanelView, anOpenCompositionKeepsReturnAndEscapeInTheField)
     EXPECT_EQ(model->highlightedIndex(), 0);
 }
 
+TEST_F(QuickSearchPanelView, songRowsLoadTheirOwnCoverAndOtherRowsNone)
+{
+    Track withCover = searchTrack(u"y1"_qs, u"Alpha song"_qs, u"A"_qs, u"vid1"_qs);
+    withCover.artworkURL = u"https://img.example/a.jpg"_qs;
+    Track withThumbnail = searchTrack(u"y2"_qs, u"Beta song"_qs, u"B"_qs, u"vid2"_qs);
+    withThumbnail.thumbnailURL = u"https://img.example/b.jpg"_qs;
+    library.favorites = {withCover, withThumbnail, searchTrack(u"y3"_qs, u"Gamma song"_qs)};
+    controller->show(false);
+    typeText(QStringLiteral("song"));
+    ASSERT_EQ(rowIDs(*model).size(), 4) << "three songs and the catalogue hint";
+    QStringList loading;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->objectName() == u"quickSearchRowCover"_qs && child->property("active").toBool()) {
+                auto* cover = qvariant_cast<QQuickItem*>(child->property("item"));
+                loading << (cover ? cover->property("artURL").toString() : u"?"_qs);
+            }
+            walk(child);
+        }
+    };
+    walk(item("quickSearchList"));
+    loading.sort();
+    EXPECT_EQ(loading, (QStringList{u"https://img.example/a.jpg"_qs, u"https://img.example/b.jpg"_qs}));
+}
+
 TEST_F(QuickSearchPanelView, hostileTitlesAndLongQueriesStayText)
 {
     library.favorites = {searchTrack(u"h"_qs, u"<b>bold</b> \u202Eevil\u202C 🎵 <img src=x>"_qs, u"<i>x</i>"_qs, u"vidh"_qs)};

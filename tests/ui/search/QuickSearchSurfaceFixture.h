@@ -3,6 +3,7 @@
 #include "tests/search/QuickSearchViewModelFixture.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/Motion.h"
+#include "ui/librarypage/LibraryPageTypes.h"
 
 #include <QQmlEngine>
 
@@ -15,6 +16,7 @@ protected:
     void prepareSurface()
     {
         registerChromeTypes();
+        registerLibraryPageTypes();
         Motion::shared().setReduceMotion(true);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         library.favorites = {searchTrack(u"y1"_qs, u"Alpha song"_qs, u"A"_qs, u"vid1"_qs),
