@@ -2,15 +2,9 @@
 // candidate tracks in the instant tier until the rows are published, with a
 // bare baseline from the same run: one pass testing the typed word against
 // every title and artist, case-insensitively, which any instant match must do.
-#include "core/async/ManualClock.h"
-#include "platform/standin/StandinSongRecognizerEngine.h"
-#include "search/QuickSearchViewModel.h"
-#include "settings/SettingsStore.h"
-#include "tests/search/QuickSearchFakes.h"
-#include "tests/settings/FakeLoginItem.h"
+#include "bench/QuickSearchWorld.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -19,45 +13,6 @@ namespace {
 using namespace larkspin;
 
 constexpr int kCandidates = 20000;
-
-QList<Track> candidates()
-{
-    QList<Track> tracks;
-    tracks.reserve(kCandidates);
-    for (int i = 0; i < kCandidates; ++i) {
-        Track track;
-        track.id = QStringLiteral("id%1").arg(i);
-        track.videoID = QStringLiteral("v%1").arg(i, 10, 10, QLatin1Char('0'));
-        track.title = QStringLiteral("Song number %1 (Live at the Hall)").arg(i);
-        track.artist = QStringLiteral("Artist %1").arg(i % 700);
-        tracks.append(track);
-    }
-    return tracks;
-}
-
-struct World {
-    QTemporaryDir dir;
-    ManualClock clock;
-    test::FakeLoginItem loginItem;
-    SettingsStore settings{dir.filePath(QStringLiteral("settings.json")), clock, loginItem};
-    test::ScriptedLibrary library{clock};
-    YouTubeSearchAllowance allowance;
-    test::RecordingTargets targets;
-    StandinSongRecognizerEngine engine;
-    std::unique_ptr<QuickSearchViewModel> model;
-
-    World()
-    {
-        library.favorites = candidates();
-        settings.setPlaybackSource(PlaybackSource::youtube);
-        QuickSearchViewModel::Services services{settings, clock, library, allowance,
-                                                QuickSearchPlayback(targets.targets(false), clock,
-                                                                    [](const QString&, const QString&) {}),
-                                                engine, nullptr, nullptr, {}, [](const QString&, const QString&) {}};
-        model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
-        model->prepareForShow();
-    }
-};
 
 // Typing "artist 1", one character after the other, then deleting back.
 const QStringList& keystrokes()
@@ -74,7 +29,7 @@ const QStringList& keystrokes()
 
 void BM_KeystrokeToRows(benchmark::State& state)
 {
-    World world;
+    QuickSearchWorld world(kCandidates);
     qsizetype i = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
@@ -88,7 +43,7 @@ BENCHMARK(BM_KeystrokeToRows)->Unit(benchmark::kMillisecond);
 // Whole queries that share no word, as pasted: nothing to narrow.
 void BM_WholeQueryToRows(benchmark::State& state)
 {
-    World world;
+    QuickSearchWorld world(kCandidates);
     const QStringList queries{QStringLiteral("artist 12"), QStringLiteral("song hall")};
     qsizetype i = 0;
     qsizetype rows = 0;
@@ -102,7 +57,7 @@ BENCHMARK(BM_WholeQueryToRows)->Unit(benchmark::kMillisecond);
 
 void BM_BareMatchPass(benchmark::State& state)
 {
-    const QList<Track> tracks = candidates();
+    const QList<Track> tracks = QuickSearchWorld::candidates(kCandidates);
     qsizetype i = 0;
     qsizetype hits = 0;
     for (auto _ : state) {

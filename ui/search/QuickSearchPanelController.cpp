@@ -237,6 +237,9 @@ void QuickSearchPanelController::hide()
             // Shown again meanwhile: the new showing keeps the window.
             if (shown_ || !panel_)
                 return;
+            // A focused field keeps its caret blinking on a timer, seen or not.
+            if (QQuickItem* focused = panel_->activeFocusItem())
+                focused->setFocus(false);
             panel_->hide();
             panel_->setOpacity(1);
         });

@@ -125,6 +125,7 @@ TEST_F(QuickSearchPanelView, keysMoveTheHighlightSwitchSourcesAndEscapeCloses)
     EXPECT_FALSE(controller->isShown()) << "a started play hides the panel";
     finish("quickSearchFade");
     EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_FALSE(item("quickSearchField")->hasActiveFocus()) << "a hidden field blinks no caret";
 
     controller->show(false);
     EXPECT_EQ(model->query(), u""_qs) << "every showing starts afresh";

@@ -1,0 +1,58 @@
+#pragma once
+
+// The quick-search model of the benches: a settings store in a temporary
+// folder, YouTube favourites as instant candidates, the tests' scripted
+// stores and recording playback targets, on a manual clock.
+#include "core/async/ManualClock.h"
+#include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchViewModel.h"
+#include "settings/SettingsStore.h"
+#include "tests/search/QuickSearchFakes.h"
+#include "tests/settings/FakeLoginItem.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace larkspin {
+
+struct QuickSearchWorld {
+    static QList<Track> candidates(int count)
+    {
+        QList<Track> tracks;
+        tracks.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            Track track;
+            track.id = QStringLiteral("id%1").arg(i);
+            track.videoID = QStringLiteral("v%1").arg(i, 10, 10, QLatin1Char('0'));
+            track.title = QStringLiteral("Song number %1 (Live at the Hall)").arg(i);
+            track.artist = QStringLiteral("Artist %1").arg(i % 700);
+            tracks.append(track);
+        }
+        return tracks;
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    test::FakeLoginItem loginItem;
+    SettingsStore settings{dir.filePath(QStringLiteral("settings.json")), clock, loginItem};
+    test::ScriptedLibrary library{clock};
+    YouTubeSearchAllowance allowance;
+    test::RecordingTargets targets;
+    StandinSongRecognizerEngine engine;
+    std::unique_ptr<QuickSearchViewModel> model;
+
+    explicit QuickSearchWorld(int candidateCount)
+    {
+        library.favorites = candidates(candidateCount);
+        settings.setPlaybackSource(PlaybackSource::youtube);
+        QuickSearchViewModel::Services services{settings, clock, library, allowance,
+                                                QuickSearchPlayback(targets.targets(false), clock,
+                                                                    [](const QString&, const QString&) {}),
+                                                engine, nullptr, nullptr, {}, [](const QString&, const QString&) {}};
+        model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
+        model->prepareForShow();
+    }
+};
+
+} // namespace larkspin
