@@ -8,6 +8,7 @@
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
 #include "core/FrameRect.h"
+#include "ui/setup/Confirmer.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupTypes.h"
 #include "shortcuts/HotKeyAction.h"
@@ -439,6 +440,9 @@ private:
     std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
     std::unique_ptr<UpNextAccess> libraryQueue_;
     std::unique_ptr<LibraryPageModel> libraryPage_;
+    // The panel's own questions (the YouTube disconnect), drawn over the
+    // library page; hiding the panel or Escape answers "Cancel".
+    DialogConfirmer panelConfirmer_;
     std::unique_ptr<QQmlEngine> qmlEngine_;
     QPointer<QQuickItem> panelContent_;
     std::function<double()> panelIdealHeight_;

@@ -41,6 +41,10 @@ PlaylistStore& AppDelegate::playlistStore()
         deps.clearArtworkMemory = [this] { artwork_->clearCache(); };
         deps.localeRegion = [] { return QLocale::territoryToCode(QLocale::system().territory()); };
         deps.account = &youtubeAccount();
+        deps.confirm = [this](const QString& message, const QString& detail, const QString& action,
+                              std::function<void(bool)> answer) {
+            panelConfirmer_.confirm(Confirmation{message, detail, action}, std::move(answer));
+        };
         playlistStore_ = std::make_unique<PlaylistStore>(*clock_, std::move(deps));
     }
     return *playlistStore_;

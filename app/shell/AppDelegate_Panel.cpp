@@ -142,7 +142,8 @@ void AppDelegate::buildPanel()
          {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)},
          {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())},
          {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(libraryPage_.get())},
-         {QStringLiteral("searchPane"), QVariant::fromValue<QObject*>(&searchPane())}});
+         {QStringLiteral("searchPane"), QVariant::fromValue<QObject*>(&searchPane())},
+         {QStringLiteral("confirmer"), QVariant::fromValue<QObject*>(&panelConfirmer_)}});
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         item->setParentItem(panel->contentItem());
         item->setParent(panel->contentItem());
@@ -436,6 +437,7 @@ void AppDelegate::hidePanelAndChildren(CloseReason reason)
             QStringLiteral("player"));
     }
     lyricsEngine_->removeConsumer(LyricsConsumer::panel);
+    panelConfirmer_.answer(false);
     if (panelState_->searchPaneOpen()) {
         panelState_->setSearchPaneOpen(false);
     }
@@ -523,6 +525,11 @@ bool AppDelegate::onEscape()
 {
     if (!window_) {
         return false;
+    }
+    // An open question takes Escape as "Cancel" and the panel stays.
+    if (panelConfirmer_.isOpen()) {
+        panelConfirmer_.answer(false);
+        return true;
     }
     AttachedPanelPolicy::EscapeInput in;
     QQuickItem* focus = window_->activeFocusItem();

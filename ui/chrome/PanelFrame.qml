@@ -14,6 +14,8 @@ Item {
     property QtObject libraryPage: null
     // The search pane's controller; none until the application gives one.
     property QtObject searchPane: null
+    // The panel's questions (a Confirmer); none until the application gives one.
+    property QtObject confirmer: null
 
     // What the player view asks for; the panel sizes itself from the rules.
     implicitHeight: playerView.implicitHeight
@@ -62,6 +64,7 @@ Item {
                 panelState: root.panelState
                 libraryPage: root.libraryPage
                 searchPane: root.searchPane
+                confirmer: root.confirmer
             }
         }
     }

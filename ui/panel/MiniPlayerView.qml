@@ -17,6 +17,8 @@ Item {
     property QtObject libraryPage: null
     // The search pane's controller; no pane and no search button without one.
     property QtObject searchPane: null
+    // Questions asked from the library page (a Confirmer), drawn over it.
+    property QtObject confirmer: null
 
     // PanelState.Mode in declaration order.
     readonly property int modePlayer: 0
@@ -167,6 +169,13 @@ Item {
                 }
                 onActiveChanged: load()
                 Component.onCompleted: load()
+            }
+
+            ConfirmDialog {
+                objectName: "panelConfirmDialog"
+                confirmer: root.confirmer
+                // Back to the page's keys once the question is answered.
+                onVisibleChanged: if (!visible && libraryPageLoader.item) libraryPageLoader.item.forceActiveFocus()
             }
         }
 
