@@ -13,9 +13,11 @@
 #include "ui/chrome/PanelState.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelTypes.h"
+#include "ui/setup/Confirmer.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -139,6 +141,54 @@ protected:
     std::unique_ptr<MiniPlayerModel> model;
     std::unique_ptr<QQuickView> view;
 };
+
+// A question asked from the library page shows over the playlist page and
+// only its action button says yes; Cancel and Escape say no.
+TEST_F(PanelView, TheLibraryPageQuestionAnswersByItsButtonsAndEscape)
+{
+    open(PlaybackSource::localFiles);
+    DialogConfirmer confirmer;
+    view->rootObject()->setProperty("confirmer", QVariant::fromValue<QObject*>(&confirmer));
+    panelState.setMode(PanelState::Mode::playlist);
+    view->resize(320, 460);
+    settle();
+
+    auto click = [this](const char* name) {
+        QQuickItem* button = item(name);
+        ASSERT_TRUE(button && shown(button)) << name;
+        const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+    };
+    auto escape = [this] {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> answers{
+        {"Cancel", [&] { click("confirmCancel"); }},
+        {"Escape", escape},
+        {"Disconnect", [&] { click("confirmAction"); }},
+    };
+    for (const auto& [how, answer] : answers) {
+        std::vector<bool> got;
+        confirmer.confirm(Confirmation{QStringLiteral("Disconnect?"), QStringLiteral("Lists go."),
+                                       QStringLiteral("Disconnect")},
+                          [&got](bool yes) { got.push_back(yes); });
+        ASSERT_TRUE(settlesTo([this] { return shown(item("confirmDialog")) && item("playlistPage")->opacity() == 1; }))
+            << how;
+        EXPECT_EQ(item("confirmMessage")->property("text").toString(), QStringLiteral("Disconnect?"));
+        EXPECT_EQ(item("confirmAction")->property("text").toString(), QStringLiteral("Disconnect"));
+        answer();
+        settle();
+        EXPECT_EQ(got, std::vector<bool>{std::string_view(how) == "Disconnect"}) << how;
+        EXPECT_FALSE(shown(item("confirmDialog"))) << how;
+    }
+}
 
 TEST_F(PanelView, CompactPaddingsAndCoverSide)
 {
