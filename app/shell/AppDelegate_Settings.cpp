@@ -350,10 +350,8 @@ QObject* AppDelegate::makeOnboardingFlow(SetupView& view)
                     self->opener_->open(url);
                 }
             },
-        // Safari is not on this desktop: its two roads end at the card's texts.
-        .openSafariExtensions = [log] { log(QStringLiteral("Safari is not available on this system"), QStringLiteral("youtube")); },
-        .openInSafari =
-            [log](const QUrl&) { log(QStringLiteral("Safari is not available on this system"), QStringLiteral("youtube")); },
+        // The settings pages' roads: the card and the YouTube page agree on Safari.
+        .safari = pageServices_ ? pageServices_->safari : SafariRoads{},
         .youtubeHome = ProductAddresses::youtubeHome(),
         .spotifyDownload = ProductAddresses::spotifyDownload(),
         .log = log,

@@ -258,7 +258,8 @@ bool OnboardingFlow::offersLater() const
 bool OnboardingFlow::offersUseChromeInstead() const
 {
     return OnboardingPlayPolicy::offersUseChromeInstead(
-        page_ == Page::play, firstPick(), services_.model.youtubeChromeOffer() == ChromeUIPolicy::ChromeOffer::offer);
+        page_ == Page::play, firstPick(), services_.model.youtubeChromeOffer() == ChromeUIPolicy::ChromeOffer::offer,
+        showsBrowserChoice());
 }
 
 QString OnboardingFlow::useChromeLabel() const

@@ -11,6 +11,7 @@
 #include "ui/onboarding/OnboardingPlayPolicy.h"
 #include "ui/onboarding/SafariGuide.h"
 #include "ui/onboarding/YouTubeStepsPolicy.h"
+#include "ui/setup/SafariRoads.h"
 
 #include <QList>
 #include <QPointer>
@@ -74,6 +75,10 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(QVariantList safariRows READ safariRows NOTIFY changed)
     Q_PROPERTY(QVariantList safariConnectorsLit READ safariConnectorsLit NOTIFY changed)
     Q_PROPERTY(bool guideShown READ guideShown NOTIFY changed)
+    // Where Safari is not on this system: why its rows do nothing, and
+    // whether the Chromium browser is there to switch to.
+    Q_PROPERTY(QString safariUnavailableLine READ safariUnavailableLine NOTIFY changed)
+    Q_PROPERTY(bool safariOffersChromium READ safariOffersChromium NOTIFY changed)
     // The Safari setup guide's player and the live link its status pill reads.
     Q_PROPERTY(QObject* guide READ guide CONSTANT)
     Q_PROPERTY(bool safariYouTubeConnected READ safariYouTubeConnected NOTIFY changed)
@@ -114,10 +119,9 @@ public:
         HapticFeedback* haptics = nullptr;
         // Hands an address to the desktop (the default browser).
         std::function<void(const QUrl&)> openAddress;
-        // Safari's side: its extension settings and a page opened in it. The
-        // desktops without Safari answer through their stand-ins.
-        std::function<void()> openSafariExtensions;
-        std::function<void(const QUrl&)> openInSafari;
+        // The same roads the settings window's YouTube page has; empty where
+        // Safari is not on this system.
+        SafariRoads safari;
         QString youtubeHome;
         QString spotifyDownload;
         std::function<void(const QString& message, const QString& category)> log;
@@ -187,6 +191,8 @@ public:
     QVariantList safariRows() const;
     QVariantList safariConnectorsLit() const;
     bool guideShown() const;
+    QString safariUnavailableLine() const { return safari().unavailableLine; }
+    bool safariOffersChromium() const { return safari().offersChromium; }
     SafariGuide* guide() const { return guide_; }
     bool safariYouTubeConnected() const;
     OnboardingPlayPolicy::ChordLine chordLine() const;
@@ -218,6 +224,7 @@ private:
     std::optional<OnboardingPlayPolicy::AppSourcePage> appSourcePage() const;
     OnboardingPlayPolicy::Consent musicConsent() const;
     YouTubeStepsPolicy::ChromeStepper chrome() const;
+    YouTubeStepsPolicy::SafariStepper safari() const;
     bool spotifyMissing() const;
 
     void goTo(Page page, bool forward);

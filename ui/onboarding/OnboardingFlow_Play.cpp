@@ -43,8 +43,8 @@ QVariantList rowList(const QList<YouTubeStepsPolicy::Row>& rows)
 
 bool OnboardingFlow::showsBrowserChoice() const
 {
-    return firstPick() == PlaybackSource::youtube &&
-           services_.model.youtubeChromeOffer() == ChromeUIPolicy::ChromeOffer::choice;
+    return OnboardingPlayPolicy::showsBrowserChoice(firstPick(), services_.model.youtubeChromeOffer(),
+                                                    services_.safari.onSystem());
 }
 
 YouTubeFacts OnboardingFlow::youtubeFacts() const
@@ -145,25 +145,32 @@ QVariantList OnboardingFlow::chromeRows() const
     return rowList(chrome().rows);
 }
 
+YouTubeStepsPolicy::SafariStepper OnboardingFlow::safari() const
+{
+    const QString chromium = services_.model.chromiumInstalled() ? chromeBrowserName() : QString();
+    return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState(), services_.safari.onSystem(),
+                                             chromium);
+}
+
 QString OnboardingFlow::safariHeader() const
 {
-    return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState()).header;
+    return safari().header;
 }
 
 bool OnboardingFlow::safariAllDone() const
 {
-    return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState()).allDone;
+    return safari().allDone;
 }
 
 QVariantList OnboardingFlow::safariRows() const
 {
-    return rowList(YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState()).rows);
+    return rowList(safari().rows);
 }
 
 QVariantList OnboardingFlow::safariConnectorsLit() const
 {
     QVariantList out;
-    for (bool lit : YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState()).connectorsLit) {
+    for (bool lit : safari().connectorsLit) {
         out.append(lit);
     }
     return out;
@@ -171,7 +178,7 @@ QVariantList OnboardingFlow::safariConnectorsLit() const
 
 bool OnboardingFlow::guideShown() const
 {
-    return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState()).guideShown;
+    return safari().guideShown;
 }
 
 bool OnboardingFlow::safariYouTubeConnected() const
@@ -193,15 +200,15 @@ void OnboardingFlow::openAddress(const QString& address)
 void OnboardingFlow::openYouTubeInSafari()
 {
     const QUrl url(services_.youtubeHome, QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty() && services_.openInSafari) {
-        services_.openInSafari(url);
+    if (url.isValid() && !url.scheme().isEmpty() && services_.safari.openPage) {
+        services_.safari.openPage(url);
     }
 }
 
 void OnboardingFlow::openSafariExtensions()
 {
-    if (services_.openSafariExtensions) {
-        services_.openSafariExtensions();
+    if (services_.safari.openExtensions) {
+        services_.safari.openExtensions();
     }
 }
 

@@ -116,13 +116,39 @@ Item {
         id: safariSteps
         Column {
             spacing: 12
+            // Where Safari is not on this system: why, in one line, and the
+            // way over to the Chromium browser; the rows below have no buttons.
+            Column {
+                objectName: "safariUnavailable"
+                visible: root.flow.safariUnavailableLine.length > 0
+                width: parent.width
+                spacing: 6
+                Text {
+                    objectName: "safariUnavailableLine"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.flow.safariUnavailableLine
+                    color: root.palette.textSecondary
+                    font.family: Typography.ui
+                    font.pixelSize: SetupTokens.secondarySize
+                }
+                SetupTextButton {
+                    objectName: "safariUseChromium"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: root.flow.safariOffersChromium
+                    text: root.flow.useChromeLabel
+                    onClicked: root.flow.chooseBrowser("chrome")
+                }
+            }
             OnboardingStepList {
                 objectName: "safariStepper"
                 width: parent.width
                 rows: root.flow.safariRows
                 header: root.flow.safariHeader
                 ready: root.flow.safariAllDone
-                offersRecheck: true
+                showsHeader: root.flow.safariUnavailableLine.length === 0
+                offersRecheck: root.flow.safariUnavailableLine.length === 0
                 connectorsLit: root.flow.safariConnectorsLit
                 onAction: name => root.flow.stepAction(name)
             }

@@ -181,9 +181,16 @@ bool offersLater(bool onPlayPage, Capsule capsule)
     return onPlayPage && capsule != Capsule::next;
 }
 
-bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch)
+bool showsBrowserChoice(std::optional<PlaybackSource> firstPick, ChromeUIPolicy::ChromeOffer offer,
+                        bool safariOnSystem)
 {
-    return onPlayPage && firstPick == PlaybackSource::youtube && chromeOfferIsSwitch;
+    return firstPick == PlaybackSource::youtube && (offer == ChromeUIPolicy::ChromeOffer::choice || !safariOnSystem);
+}
+
+bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch,
+                            bool showsBrowserChoice)
+{
+    return onPlayPage && firstPick == PlaybackSource::youtube && chromeOfferIsSwitch && !showsBrowserChoice;
 }
 
 ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable)

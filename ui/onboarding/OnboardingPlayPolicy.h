@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/ChromeUIPolicy.h"
 #include "core/PlaybackSource.h"
 #include "platform/MusicPermissions.h"
 
@@ -99,7 +100,15 @@ Capsule playCapsule(std::optional<PlaybackSource> firstPick, bool showsBrowserCh
                     const std::optional<AppSourcePage>& appPage);
 
 bool offersLater(bool onPlayPage, Capsule capsule);
-bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch);
+// Whether the YouTube play page offers the Safari/Chromium choice rather
+// than the Safari checklist. Where Safari is not on this system the choice
+// always shows, so no late fact (the browser lookup) moves the page onto
+// Safari's steps.
+bool showsBrowserChoice(std::optional<PlaybackSource> firstPick, ChromeUIPolicy::ChromeOffer offer,
+                        bool safariOnSystem);
+// The "Use Chromium instead" link: only beside the Safari checklist.
+bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch,
+                            bool showsBrowserChoice);
 
 // The show-or-hide shortcut's line on the lives page.
 ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable);

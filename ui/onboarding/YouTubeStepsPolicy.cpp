@@ -1,5 +1,7 @@
 #include "ui/onboarding/YouTubeStepsPolicy.h"
 
+#include "ui/setup/SourcePagesPolicy.h"
+
 namespace larkspin::YouTubeStepsPolicy {
 
 namespace {
@@ -10,6 +12,9 @@ QString text(const char* s)
 }
 
 const QString done = QStringLiteral("Done");
+
+const char* const safariTitles[3] = {"Move Larkspin to Applications", "Enable the Safari extension",
+                                     "Connect to YouTube"};
 
 } // namespace
 
@@ -111,8 +116,31 @@ QStringList chromeAnnouncements(const ChromeStepper& before, const ChromeStepper
     return out;
 }
 
-SafariStepper safariStepper(const YouTubeOnboardingState& s)
+namespace {
+
+SafariStepper safariUnavailable(const QString& chromiumName)
 {
+    SafariStepper out;
+    out.unavailableLine = SourcePagesPolicy::noSafariLine(chromiumName);
+    out.offersChromium = !chromiumName.isEmpty();
+    out.connectorsLit = {false, false};
+    for (int i = 0; i < 3; ++i) {
+        Row r;
+        r.number = i + 1;
+        r.title = text(safariTitles[i]);
+        r.accessibilityValue = text("Unavailable");
+        out.rows.append(r);
+    }
+    return out;
+}
+
+} // namespace
+
+SafariStepper safariStepper(const YouTubeOnboardingState& s, bool safariOnSystem, const QString& chromiumName)
+{
+    if (!safariOnSystem) {
+        return safariUnavailable(chromiumName);
+    }
     SafariStepper out;
     const bool complete[3] = {s.isAppInstalled, s.extensionEnabled, s.youtubeConnected};
     if (!s.isAppInstalled) {
@@ -128,11 +156,10 @@ SafariStepper safariStepper(const YouTubeOnboardingState& s)
     out.header = out.allDone ? text("YouTube is ready") : QStringLiteral("%1 of 3 done").arg(out.completedCount);
     out.connectorsLit = {complete[0], complete[1]};
 
-    const char* titles[3] = {"Move Larkspin to Applications", "Enable the Safari extension", "Connect to YouTube"};
     for (int i = 0; i < 3; ++i) {
         Row r;
         r.number = i + 1;
-        r.title = text(titles[i]);
+        r.title = text(safariTitles[i]);
         r.complete = complete[i];
         r.active = out.currentStep == i;
         if (!r.active) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Result.h"
+#include "ui/setup/SafariRoads.h"
 
 #include <QString>
 #include <QUrl>
@@ -42,10 +43,8 @@ struct SettingsPageServices {
     Confirmer* confirmer = nullptr;
     // The Google account of the YouTube page; none: the page has no account row.
     YouTubeSignIn* youtubeSignIn = nullptr;
-    // Safari's two roads of the YouTube page; both empty where there is no
-    // Safari.
-    std::function<void()> openSafariExtensions = {};
-    std::function<void(const QUrl&)> openInSafari = {};
+    // Safari's two roads, for the YouTube page and the first-run card.
+    SafariRoads safari = {};
     QUrl youtubeHome = {};
 };
 

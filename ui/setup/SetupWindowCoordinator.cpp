@@ -229,8 +229,7 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
     models.insert(QStringLiteral("shortcuts"), QVariant::fromValue<QObject*>(shortcuts));
     models.insert(QStringLiteral("help"), QVariant::fromValue<QObject*>(helpPage));
     YouTubePage::Services youtube{services_.settings,       services_.model,         *confirmer,
-                                  pages.youtubeSignIn,     pages.openSafariExtensions, pages.openInSafari,
-                                  pages.youtubeHome};
+                                  pages.youtubeSignIn,     pages.safari, pages.youtubeHome};
     models.insert(QStringLiteral("YouTube"), QVariant::fromValue<QObject*>(new YouTubePage(std::move(youtube), &view)));
     models.insert(QStringLiteral("Apple Music"),
                   QVariant::fromValue<QObject*>(new AppleMusicPage(services_.settings, services_.model, &view)));

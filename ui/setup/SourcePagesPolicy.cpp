@@ -9,16 +9,21 @@ bool youtubeReady(const YouTubeInputs& in)
     return in.safariExtensionEnabled || (in.choiceIsChrome && in.chromeExtensionSeen);
 }
 
+QString noSafariLine(const QString& chromiumName)
+{
+    if (!chromiumName.isEmpty()) {
+        return QStringLiteral("Safari is not on this system. Play YouTube in %1 instead.").arg(chromiumName);
+    }
+    return QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.");
+}
+
 QString youtubeConnectionHint(const YouTubeInputs& in)
 {
     if (in.choiceIsChrome) {
         return ChromeUIPolicy::connectionHint(in.chromeBrowserName, in.chromeExtensionSeen, in.chromeTabConnected);
     }
     if (!in.safariOnSystem) {
-        if (in.offer != ChromeUIPolicy::ChromeOffer::none && !in.chromeBrowserName.isEmpty()) {
-            return QStringLiteral("Safari is not on this system. Play YouTube in %1 instead.").arg(in.chromeBrowserName);
-        }
-        return QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.");
+        return noSafariLine(in.offer != ChromeUIPolicy::ChromeOffer::none ? in.chromeBrowserName : QString());
     }
     return SetupSectionPolicy::safariConnectionHint(in.youtubeConnected, in.safariExtensionEnabled,
                                                     in.hasYouTubeTabOpen);

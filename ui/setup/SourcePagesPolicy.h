@@ -71,6 +71,10 @@ struct YouTubeView {
 YouTubeView youtubePage(const YouTubeInputs& in);
 bool youtubeReady(const YouTubeInputs& in);
 QString youtubeConnectionHint(const YouTubeInputs& in);
+// Why nothing plays through Safari where it is not on this system, and where
+// YouTube plays instead: the named Chromium-family browser, or one to
+// install when the name is empty.
+QString noSafariLine(const QString& chromiumName);
 QString accountSubtitle(bool signedIn, const std::optional<QString>& email, const std::optional<QString>& authError);
 // Why the account row offers no sign-in.
 QString noSignInSubtitle();

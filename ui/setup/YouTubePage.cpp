@@ -98,7 +98,7 @@ QVariantMap YouTubePage::viewMap() const
 
 bool YouTubePage::safariOnSystem() const
 {
-    return services_.openSafariExtensions && services_.openInSafari;
+    return services_.safari.onSystem();
 }
 
 QString YouTubePage::chromeOptionTitle() const
@@ -113,8 +113,8 @@ QObject* YouTubePage::modelObject() const
 
 void YouTubePage::openSafariExtensions()
 {
-    if (services_.openSafariExtensions) {
-        services_.openSafariExtensions();
+    if (services_.safari.openExtensions) {
+        services_.safari.openExtensions();
     }
 }
 
@@ -129,8 +129,8 @@ void YouTubePage::openYouTube()
 
 void YouTubePage::openYouTubeInSafari()
 {
-    if (services_.youtubeHome.isValid() && services_.openInSafari) {
-        services_.openInSafari(services_.youtubeHome);
+    if (services_.youtubeHome.isValid() && services_.safari.openPage) {
+        services_.safari.openPage(services_.youtubeHome);
     }
 }
 

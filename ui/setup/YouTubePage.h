@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "ui/setup/SafariRoads.h"
 #include "ui/setup/SourcePagesPolicy.h"
 
 #include <functional>
@@ -34,10 +35,7 @@ public:
         Confirmer& confirmer;
         // None when the account is not kept in this run.
         YouTubeSignIn* account = nullptr;
-        // Safari's two roads; both empty where there is no Safari, and the
-        // page shows its Safari rows unavailable without their buttons.
-        std::function<void()> openSafariExtensions;
-        std::function<void(const QUrl&)> openInSafari;
+        SafariRoads safari;
         QUrl youtubeHome;
     };
 

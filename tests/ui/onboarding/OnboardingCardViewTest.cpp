@@ -168,6 +168,61 @@ TEST_F(OnboardingCard, TheTallYouTubeStepsScrollAboveTheButtonsAndNeverUnderThem
     EXPECT_TRUE(sceneRect(one(QStringLiteral("controls-1"))).intersects(sceneRect(rows[2])));
 }
 
+// On a desktop without Safari the YouTube road is Chromium's: the browser
+// lookup finishing later never swaps the choice for Safari's checklist, and
+// the Safari segment says why it cannot work instead of offering Safari's
+// settings.
+TEST_F(OnboardingCard, WithoutSafariTheYouTubeRoadStaysOnChromium)
+{
+    safariOnSystem = false;
+    bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+    bridge.installed.systemDefault = QStringLiteral("org.chromium.Chromium");
+    refreshModel();
+    coordinator->show(SetupStartSection::automatic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+    settle();
+    press(QStringLiteral("sourceTile-youtube"));
+    press(QStringLiteral("onboardingPrimary"));
+    ASSERT_TRUE(one(QStringLiteral("chromeStepper")));
+
+    // The lookup now says Chromium is not the default browser: with Safari
+    // on the system that would only offer the switch beside Safari's steps.
+    bridge.installed.systemDefault = QStringLiteral("org.mozilla.firefox");
+    refreshModel();
+    advance(20s);
+    ASSERT_EQ(model->youtubeChromeOffer(), ChromeUIPolicy::ChromeOffer::offer);
+    EXPECT_TRUE(one(QStringLiteral("browserPicker")));
+    EXPECT_TRUE(one(QStringLiteral("chromeStepper")));
+    EXPECT_FALSE(one(QStringLiteral("playSteps")));
+    EXPECT_FALSE(one(QStringLiteral("onboardingUseChrome")));
+
+    // The Safari segment: its rows without buttons, the reason, the way back.
+    QQuickItem* picker = one(QStringLiteral("browserPicker"));
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(coordinator->window(), Qt::LeftButton, {},
+                      picker->mapToScene({picker->width() / 4, picker->height() / 2}).toPoint());
+    settle();
+    advance(1s);
+    ASSERT_TRUE(one(QStringLiteral("safariStepper")));
+    EXPECT_EQ(text(QStringLiteral("safariUnavailableLine")),
+              QStringLiteral("Safari is not on this system. Play YouTube in Chromium instead."));
+    const QList<QQuickItem*> rows = visibleItems(one(QStringLiteral("safariStepper")), QStringLiteral("stepRow"));
+    EXPECT_EQ(rows.size(), 3);
+    for (const char* button : {"stepAction-openSafariExtensions", "stepAction-openYouTube", "stepAction-recheck",
+                               "stepperRecheck", "onboardingLater"}) {
+        EXPECT_TRUE(visibleItems(coordinator->window()->contentItem(), QString::fromLatin1(button)).isEmpty())
+            << button;
+    }
+    EXPECT_EQ(safariSettingsOpened, 0);
+
+    press(QStringLiteral("safariUseChromium"));
+    advance(1s);
+    EXPECT_EQ(settings->youtubeBrowserPreference(), YouTubeBrowserPreference::chrome);
+    // The steps swap with their own transition.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return one(QStringLiteral("chromeStepper")) && !one(QStringLiteral("safariStepper")); }, 5000));
+}
+
 TEST_F(OnboardingCard, TheCardIsRoundedWithALightRimAndCastsItsShadowIntoTheWindowsCorners)
 {
     coordinator->show(SetupStartSection::automatic);

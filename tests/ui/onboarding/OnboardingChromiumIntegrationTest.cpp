@@ -82,8 +82,8 @@ TEST(OnboardingChromiumRoad, TheStepperFollowsTheExtensionThenThePlayingTab)
                             .announcer = nullptr,
                             .haptics = nullptr,
                             .openAddress = [](const QUrl&) {},
-                            .openSafariExtensions = [] {},
-                            .openInSafari = [](const QUrl&) {},
+                            // As on this desktop: no Safari.
+                            .safari = {},
                             .youtubeHome = QStringLiteral("https://www.youtube.com/"),
                             .spotifyDownload = QStringLiteral("https://www.spotify.com/download/linux/"),
                             .log = [](const QString&, const QString&) {},

@@ -80,8 +80,9 @@ protected:
             .announcer = &announcer,
             .haptics = nullptr,
             .openAddress = [this](const QUrl& url) { openedAddresses << url.toString(); },
-            .openSafariExtensions = [this] { ++safariSettingsOpened; },
-            .openInSafari = [this](const QUrl& url) { openedInSafari << url.toString(); },
+            .safari = safariOnSystem ? SafariRoads{[this] { ++safariSettingsOpened; },
+                                                   [this](const QUrl& url) { openedInSafari << url.toString(); }}
+                                     : SafariRoads{},
             .youtubeHome = QStringLiteral("https://www.youtube.com/"),
             .spotifyDownload = QStringLiteral("https://www.spotify.com/download/linux/"),
             .log = [this](const QString& m, const QString& c) { logLines << c + QStringLiteral(": ") + m; },
@@ -146,6 +147,8 @@ protected:
     QList<OnboardingReadyAction> finished;
     bool playerShowing = true;
     int cardsBrought = 0;
+    // Whether the card is handed Safari's roads; read when it is made.
+    bool safariOnSystem = true;
     int safariSettingsOpened = 0;
     QStringList openedAddresses;
     QStringList openedInSafari;

@@ -136,10 +136,41 @@ TEST(OnboardingPlayPolicy, YouTubeCapsuleAndThePlayPageCapsulePerPick)
     EXPECT_TRUE(offersLater(true, Capsule::getSpotify));
     EXPECT_FALSE(offersLater(true, Capsule::next));
     EXPECT_FALSE(offersLater(false, Capsule::getSpotify));
-    EXPECT_TRUE(offersUseChromeInstead(true, PlaybackSource::youtube, true));
-    EXPECT_FALSE(offersUseChromeInstead(true, PlaybackSource::music, true));
-    EXPECT_FALSE(offersUseChromeInstead(false, PlaybackSource::youtube, true));
-    EXPECT_FALSE(offersUseChromeInstead(true, PlaybackSource::youtube, false));
+    EXPECT_TRUE(offersUseChromeInstead(true, PlaybackSource::youtube, true, false));
+    EXPECT_FALSE(offersUseChromeInstead(true, PlaybackSource::music, true, false));
+    EXPECT_FALSE(offersUseChromeInstead(false, PlaybackSource::youtube, true, false));
+    EXPECT_FALSE(offersUseChromeInstead(true, PlaybackSource::youtube, false, false));
+    EXPECT_FALSE(offersUseChromeInstead(true, PlaybackSource::youtube, true, true));
+}
+
+// Without Safari the YouTube road stays on the browser choice whatever the
+// browser lookup later says about Chromium.
+TEST(OnboardingPlayPolicy, BrowserChoiceHoldsWhereSafariIsMissing)
+{
+    using Offer = ChromeUIPolicy::ChromeOffer;
+    const struct {
+        std::optional<PlaybackSource> pick;
+        Offer offer;
+        bool safari;
+        bool want;
+    } cases[] = {
+        {PlaybackSource::youtube, Offer::choice, true, true},
+        {PlaybackSource::youtube, Offer::offer, true, false},
+        {PlaybackSource::youtube, Offer::none, true, false},
+        {PlaybackSource::youtube, Offer::choice, false, true},
+        {PlaybackSource::youtube, Offer::offer, false, true},
+        {PlaybackSource::youtube, Offer::none, false, true},
+        {PlaybackSource::music, Offer::choice, false, false},
+        {std::nullopt, Offer::choice, false, false},
+    };
+    for (const auto& c : cases) {
+        const bool shows = showsBrowserChoice(c.pick, c.offer, c.safari);
+        EXPECT_EQ(shows, c.want) << int(c.offer) << c.safari;
+        if (c.pick == PlaybackSource::youtube) {
+            EXPECT_EQ(playControls(c.pick, shows),
+                      c.want ? PlayControls::browserChoice : PlayControls::safariChecklist);
+        }
+    }
 }
 
 TEST(OnboardingPlayPolicy, CapsuleTitlesAndStepsAreFixed)

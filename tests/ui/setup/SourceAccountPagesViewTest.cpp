@@ -15,8 +15,8 @@ protected:
         SettingsWindowView::SetUp();
         services.youtubeSignIn = &account;
         if (safariOnSystem) {
-            services.openSafariExtensions = [this] { ++safariExtensionOpens; };
-            services.openInSafari = [this](const QUrl& url) { safariOpened << url; };
+            services.safari.openExtensions = [this] { ++safariExtensionOpens; };
+            services.safari.openPage = [this](const QUrl& url) { safariOpened << url; };
         }
         services.youtubeHome = QUrl(QStringLiteral("https://www.youtube.com/"));
         showWindow();

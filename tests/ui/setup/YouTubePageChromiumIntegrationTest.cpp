@@ -52,7 +52,7 @@ TEST(YouTubePageWithChromium, TheConnectionRowsFollowTheExtension)
                                           QString(), {}, {},
                                           [&](const QString& url) { chromeOpened << url; }, {}});
     test::FakeConfirmer confirmer;
-    YouTubePage page(YouTubePage::Services{settings, model, confirmer, nullptr, {}, {},
+    YouTubePage page(YouTubePage::Services{settings, model, confirmer, nullptr, {},
                                            QUrl(QStringLiteral("https://www.youtube.com/"))});
     model.chooseYouTubeBrowser(QStringLiteral("chrome"));
     model.startAutoRefresh();

@@ -110,7 +110,7 @@ protected:
     YouTubePage& openPage()
     {
         page = std::make_unique<YouTubePage>(
-            YouTubePage::Services{*settings, *model, confirmer, signIn.get(), {}, {}, QUrl()});
+            YouTubePage::Services{*settings, *model, confirmer, signIn.get(), {}, QUrl()});
         return *page;
     }
 
