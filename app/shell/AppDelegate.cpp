@@ -45,7 +45,7 @@
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/MusicPermissions.h"
 #include "platform/SystemSettingsOpener.h"
-#include "ui/setup/SetupBridge.h"
+#include "ui/setup/BridgeSetupFacts.h"
 #include "app/UpdaterController.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"

@@ -73,7 +73,7 @@ class SleepWake;
 class FileManagerRevealer;
 class FolderChooser;
 class MusicPermissions;
-class SetupBridge;
+class BridgeSetupFacts;
 class SetupModel;
 class SetupView;
 class SetupWindowCoordinator;
@@ -467,7 +467,7 @@ private:
 
     // The settings window, after everything it reads.
     std::unique_ptr<QQmlEngine> settingsEngine_;
-    std::unique_ptr<SetupBridge> setupBridge_;
+    std::unique_ptr<BridgeSetupFacts> setupBridge_;
     std::unique_ptr<MusicPermissions> musicPermissions_;
     std::unique_ptr<SystemSettingsOpener> settingsOpener_;
     std::unique_ptr<FileManagerRevealer> fileRevealer_;

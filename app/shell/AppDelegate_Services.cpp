@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
+#include "ui/setup/BridgeSetupFacts.h"
 
 #include <QPointer>
 
@@ -42,6 +43,10 @@ void AppDelegate::startServices()
     bridgeLink_ = YouTubeBridgeLink::over(*bridge_);
     youtubeController_ = std::make_unique<YouTubeController>(*bridgeLink_);
     bridge_->start();
+    // A first launch made the setup window, and its facts, before this.
+    if (setupBridge_) {
+        setupBridge_->attach(bridge_.get());
+    }
     chromeSupport_ = std::make_shared<ChromeExtensionSupport>();
     chromeSupport_->registerIfNeeded();
 }

@@ -7,11 +7,22 @@ namespace larkspin {
 
 BridgeSetupFacts::BridgeSetupFacts(YouTubeSafariExtensionBridge* bridge, QSettings& defaults, Clock& clock,
                                    QObject* parent)
-    : SetupBridge(parent), bridge_(bridge), defaults_(defaults), clock_(clock)
+    : SetupBridge(parent), defaults_(defaults), clock_(clock)
 {
-    if (bridge_) {
-        connect(bridge_, &YouTubeSafariExtensionBridge::chromeLinkChanged, this, &SetupBridge::chromeLinkChanged);
+    attach(bridge);
+}
+
+void BridgeSetupFacts::attach(YouTubeSafariExtensionBridge* bridge)
+{
+    if (!bridge || bridge == bridge_) {
+        return;
     }
+    if (bridge_) {
+        disconnect(bridge_, nullptr, this, nullptr);
+    }
+    bridge_ = bridge;
+    connect(bridge_, &YouTubeSafariExtensionBridge::chromeLinkChanged, this, &SetupBridge::chromeLinkChanged);
+    emit chromeLinkChanged();
 }
 
 SetupBridge::Facts BridgeSetupFacts::facts() const

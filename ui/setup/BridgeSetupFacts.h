@@ -20,7 +20,7 @@ class YouTubeSafariExtensionBridge;
 // on this machine. Asking for the default browser runs xdg-settings, so the
 // browser facts are kept for half a minute instead of being asked on every
 // 1.2 s refresh. Safari has no extension state to re-read here. Without a
-// bridge (the services did not start) every bridge fact reads as absent.
+// bridge (the services did not start yet) every bridge fact reads as absent.
 class BridgeSetupFacts final : public SetupBridge {
     Q_OBJECT
 public:
@@ -28,6 +28,11 @@ public:
 
     BridgeSetupFacts(YouTubeSafariExtensionBridge* bridge, QSettings& defaults, Clock& clock,
                      QObject* parent = nullptr);
+
+    // The bridge of services that started after the setup window was made
+    // (a first launch opens the first-run card before them): from here on
+    // its connections are the facts', and the model hears of them.
+    void attach(YouTubeSafariExtensionBridge* bridge);
 
     Facts facts() const override;
     Browsers browsers() override;

@@ -1,0 +1,41 @@
+// The setup facts made before the app's bridge exists, as on a first launch
+// where the first-run card opens before the services start.
+#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/async/ManualClock.h"
+#include "ui/setup/BridgeSetupFacts.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+TEST(BridgeSetupFacts, ABridgeAttachedLaterIsHeardAndTellsTheModelOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings defaults(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    ManualClock clock;
+    BridgeSetupFacts facts(nullptr, defaults, clock);
+    QSignalSpy links(&facts, &SetupBridge::chromeLinkChanged);
+    EXPECT_FALSE(facts.facts().hasChromeConnection);
+
+    YouTubeSafariExtensionBridge bridge(clock, YouTubeSafariExtensionBridge::Settings{});
+    facts.attach(&bridge);
+    // The model re-reads the facts now that there is a bridge to read.
+    EXPECT_EQ(links.count(), 1);
+    emit bridge.chromeLinkChanged();
+    EXPECT_EQ(links.count(), 2);
+    // The same bridge again, or none, changes nothing.
+    facts.attach(&bridge);
+    facts.attach(nullptr);
+    EXPECT_EQ(links.count(), 2);
+    emit bridge.chromeLinkChanged();
+    EXPECT_EQ(links.count(), 3);
+}
+
+} // namespace
+} // namespace larkspin
