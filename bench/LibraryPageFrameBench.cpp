@@ -36,6 +36,10 @@
 
 #include <memory>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 using namespace larkspin;
@@ -140,20 +144,83 @@ public:
     QQuickView view;
 };
 
+// Opens the 5,000-track list and draws its first frame: seconds from the
+// click's call until the frame is drawn.
+double openBigList(PageWorld& world)
+{
+    QElapsedTimer timer;
+    timer.start();
+    world.page->openPlaylist(QStringLiteral("PL-big"));
+    // The model refreshes on the next turn of the event loop.
+    while (world.page->trackRows()->count() == 0) {
+        QCoreApplication::processEvents();
+    }
+    const QImage frame = world.view.grabWindow();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    benchmark::DoNotOptimize(frame.width());
+    return seconds;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+long maxResidentKB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The first list opened in the process: registered first, so it runs before
+// anything else has opened a list; one iteration per process (run the
+// program a few times for a median).
+void BM_OpenPlaylistFirstFrameCold(benchmark::State& state)
+{
+    PageWorld world;
+    const long faultsBefore = minorFaults();
+    const long residentBefore = maxResidentKB();
+    for (auto _ : state) {
+        state.SetIterationTime(openBigList(world));
+    }
+    state.counters["pageFaults"] = double(minorFaults() - faultsBefore);
+    state.counters["residentKB"] = double(maxResidentKB() - residentBefore);
+}
+BENCHMARK(BM_OpenPlaylistFirstFrameCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The bare cost of the memory a first list needs: touching as many fresh
+// pages as the cold open faulted in before its rows stopped making a menu
+// each (3,300 pages; 2,700 since), each for the
+// first time, as a fresh process's heap growth does.
+void BM_BareFreshPages(benchmark::State& state)
+{
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const std::size_t bytes = std::size_t(state.range(0)) * std::size_t(pageSize);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            qFatal("no memory");
+        }
+        auto* bytesOf = static_cast<volatile char*>(memory);
+        for (std::size_t at = 0; at < bytes; at += std::size_t(pageSize)) {
+            bytesOf[at] = 1;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        munmap(memory, bytes);
+    }
+}
+BENCHMARK(BM_BareFreshPages)->Arg(3300)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_OpenPlaylistFirstFrame(benchmark::State& state)
 {
     PageWorld world;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        world.page->openPlaylist(QStringLiteral("PL-big"));
-        // The model refreshes on the next turn of the event loop.
-        while (world.page->trackRows()->count() == 0) {
-            QCoreApplication::processEvents();
-        }
-        const QImage frame = world.view.grabWindow();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        benchmark::DoNotOptimize(frame.width());
+        state.SetIterationTime(openBigList(world));
 
         world.page->back();
         world.settle();

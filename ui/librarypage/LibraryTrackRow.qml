@@ -125,7 +125,7 @@ Item {
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: root.canQueue || root.canRemove
-        onTapped: menu.popup()
+        onTapped: menuComponent.createObject(root).popup()
     }
 
     // The hover button: remove when the row can be removed, else play next.
@@ -163,29 +163,34 @@ Item {
         PanelHelpTip { text: root.canRemove ? root.removeLabel : "Play next" }
     }
 
-    Menu {
-        id: menu
-        MenuItem {
-            text: "Play Next"
-            visible: root.canQueue
-            height: visible ? implicitHeight : 0
-            onTriggered: root.queueRequested(true)
-        }
-        MenuItem {
-            text: "Add to Queue"
-            visible: root.canQueue
-            height: visible ? implicitHeight : 0
-            onTriggered: root.queueRequested(false)
-        }
-        MenuSeparator {
-            visible: root.canQueue && root.canRemove
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            text: root.removeLabel
-            visible: root.canRemove
-            height: visible ? implicitHeight : 0
-            onTriggered: root.removeRequested()
+    // Made on the click that opens it: a menu in every row made the rows of
+    // a first list cost a menu each before anything was drawn.
+    Component {
+        id: menuComponent
+        Menu {
+            onClosed: destroy()
+            MenuItem {
+                text: "Play Next"
+                visible: root.canQueue
+                height: visible ? implicitHeight : 0
+                onTriggered: root.queueRequested(true)
+            }
+            MenuItem {
+                text: "Add to Queue"
+                visible: root.canQueue
+                height: visible ? implicitHeight : 0
+                onTriggered: root.queueRequested(false)
+            }
+            MenuSeparator {
+                visible: root.canQueue && root.canRemove
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                text: root.removeLabel
+                visible: root.canRemove
+                height: visible ? implicitHeight : 0
+                onTriggered: root.removeRequested()
+            }
         }
     }
 }

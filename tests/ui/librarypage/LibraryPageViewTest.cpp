@@ -205,6 +205,57 @@ TEST_F(LibraryPageView, ARowDraggedWithTheMouseEndsInTheStoredOrder)
     EXPECT_EQ(page->contentName(), QStringLiteral("library"));
 }
 
+// The row's menu exists only while it is open: made by the right click,
+// gone when it closes, and its items still reach the queue.
+TEST_F(LibraryPageView, ARowMenuIsMadeByItsRightClickAndQueuesTheSong)
+{
+    writeFavourites({favourite(QStringLiteral("fav-a"), QStringLiteral("Alpha")),
+                     favourite(QStringLiteral("fav-b"), QStringLiteral("Beta"))});
+    queue.enqueueable = {PlaybackSource::youtube};
+    open(PlaybackSource::youtube);
+    page->openPlaylist(QStringLiteral("favorites-local"));
+    frame();
+    const QList<QQuickItem*> rows = visibleItems("trackRow");
+    ASSERT_EQ(rows.size(), 2);
+    // A menu belongs to its row.
+    const auto menus = [&rows] {
+        QList<QObject*> out;
+        for (QQuickItem* row : rows) {
+            for (QObject* o : row->findChildren<QObject*>()) {
+                if (o->inherits("QQuickMenu")) {
+                    out.append(o);
+                }
+            }
+        }
+        return out;
+    };
+    EXPECT_TRUE(menus().isEmpty());
+
+    const QPointF at = centre(rows[1]) - QPoint(60, 0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
+    frame();
+    ASSERT_EQ(menus().size(), 1);
+    QObject* menu = menus().first();
+    EXPECT_TRUE(menu->property("visible").toBool());
+
+    QQuickItem* playNext = nullptr;
+    for (QQuickItem* entry : menu->findChildren<QQuickItem*>()) {
+        if (entry->inherits("QQuickMenuItem") && entry->property("text").toString() == QLatin1String("Play Next")) {
+            playNext = entry;
+        }
+    }
+    ASSERT_NE(playNext, nullptr);
+    QMetaObject::invokeMethod(playNext, "triggered");
+    frame();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(queue.calls, QStringList{QStringLiteral("next fav-b youtube")});
+    EXPECT_TRUE(menus().isEmpty());
+}
+
 TEST_F(LibraryPageView, UpNextShowsItsLabelsAndEmptySentence)
 {
     open(PlaybackSource::subsonic);
