@@ -39,6 +39,16 @@ public:
     virtual MusicAccessStatus appleMusicStatus() const = 0;
     virtual std::optional<bool> canPlayCatalogContent() const = 0;
     virtual QList<Playlist> musicPlaylists() const = 0;
+    struct MusicLibrarySearch {
+        QList<Track> tracks;
+        std::optional<QString> fallbackLine; // the line for the route the search had to take
+    };
+    struct MusicCatalogueSearch {
+        QList<Track> rows;                  // "amcat:" rows without the excluded songs
+        std::optional<QString> failureLine; // a failed search's line
+    };
+    virtual QCoro::Task<MusicLibrarySearch> searchMusicLibrary(QString query) = 0;
+    virtual QCoro::Task<MusicCatalogueSearch> searchMusicCatalog(QString query, int limit, QList<Track> excluding) = 0;
 
     // Subsonic.
     virtual bool subsonicConfigured() const = 0;

@@ -138,11 +138,30 @@ QCoro::Task<> QuickSearchViewModel::networkSearch(QString query, int generation,
             setMessage(subsonicName() + QStringLiteral(" isn't reachable."));
         break;
     }
-    case PlaybackSource::music:
+    case PlaybackSource::music: {
+        // The library first, shown while the catalogue is still asked.
+        const auto found = co_await library.searchMusicLibrary(query);
+        if (stale())
+            co_return;
+        networkTier_ = found.tracks;
+        if (found.fallbackLine)
+            setMessage(*found.fallbackLine);
+        rebuildRows(false);
+        static constexpr int kCatalogueLimit = 20;
+        const auto catalogue = co_await library.searchMusicCatalog(query, kCatalogueLimit, found.tracks);
+        if (stale())
+            co_return;
+        if (catalogue.failureLine) {
+            if (!message_)
+                setMessage(*catalogue.failureLine);
+        } else {
+            networkTier_ = found.tracks + catalogue.rows;
+        }
+        break;
+    }
     case PlaybackSource::youtube:
     case PlaybackSource::localFiles:
-        // No Music app library or catalogue search on this system; the
-        // other two have no network tier.
+        // Neither has a network tier.
         break;
     }
     setSearching(false);

@@ -298,6 +298,9 @@ private:
     static void registerViewTypes();
     void buildPanel();
     void buildLibraryPage();
+    // The Music app and Apple Music as the library page and quick search
+    // both reach them; made by whichever asks first.
+    MusicLibraryAccess& musicLibraryAccess();
     void installEditMenu();
     void installStatusItem();
     // Everything of launching after the status item, on the turn after it.

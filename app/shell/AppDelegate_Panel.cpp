@@ -178,10 +178,16 @@ void AppDelegate::buildPanel()
     connections_.push_back(connect(panel, &FloatingPanel::exposedChanged, this, onScreen));
 }
 
+MusicLibraryAccess& AppDelegate::musicLibraryAccess()
+{
+    if (!libraryMusic_)
+        libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
+    return *libraryMusic_;
+}
+
 void AppDelegate::buildLibraryPage()
 {
     libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(*artwork_);
-    libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
     const QPointer<AppDelegate> self(this);
     librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
         .library = spotifyLibrary(),
@@ -222,7 +228,7 @@ void AppDelegate::buildLibraryPage()
         .localFiles = localFilesStore(),
         .subsonic = subsonicStore(),
         .youtube = *libraryYouTube_,
-        .music = *libraryMusic_,
+        .music = musicLibraryAccess(),
         .spotify = *librarySpotify_,
         .queue = *libraryQueue_,
         .updater = updater_.get(),

@@ -10,6 +10,7 @@
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "ui/librarypage/LibraryPageSources.h"
 
 namespace larkspin {
 
@@ -48,6 +49,20 @@ QList<RecentTrack> StoreQuickSearchLibrary::recentItems() const { return stores_
 MusicAccessStatus StoreQuickSearchLibrary::appleMusicStatus() const
 {
     return stores_.music ? stores_.music->musicAccessStatus() : MusicAccessStatus::unavailable;
+}
+
+QCoro::Task<QuickSearchLibrary::MusicLibrarySearch> StoreQuickSearchLibrary::searchMusicLibrary(QString query)
+{
+    MusicLibraryAccess::LibrarySearch found = co_await stores_.musicLibrary.searchLibrary(std::move(query));
+    co_return MusicLibrarySearch{std::move(found.tracks), std::move(found.fallbackLine)};
+}
+
+QCoro::Task<QuickSearchLibrary::MusicCatalogueSearch>
+StoreQuickSearchLibrary::searchMusicCatalog(QString query, int limit, QList<Track> excluding)
+{
+    MusicLibraryAccess::CatalogueSearch found =
+        co_await stores_.musicLibrary.searchCatalog(std::move(query), limit, std::move(excluding));
+    co_return MusicCatalogueSearch{std::move(found.rows), std::move(found.failureLine)};
 }
 
 bool StoreQuickSearchLibrary::subsonicConfigured() const

@@ -9,6 +9,7 @@ namespace larkspin {
 
 class FavoritesStore;
 class LocalFilesStore;
+class MusicLibraryAccess;
 class MusicPermissions;
 class NowPlayingService;
 class RecentHistoryStore;
@@ -19,7 +20,8 @@ class SubsonicStore;
 
 // The long-lived stores as quick search reads them. What this build does not
 // have yet answers as the user would find it: no YouTube account is signed
-// in, the Spotify library is not connected, and there is no Music app.
+// in, the Spotify library is not connected, and there is no Music app. The
+// Music library and catalogue searches go to the library page's own access.
 class StoreQuickSearchLibrary final : public QuickSearchLibrary {
 public:
     struct Stores {
@@ -31,6 +33,7 @@ public:
         MusicPermissions* music = nullptr;
         SpotifyAppControl* spotifyApp = nullptr;
         SettingsStore& settings;
+        MusicLibraryAccess& musicLibrary;
     };
 
     explicit StoreQuickSearchLibrary(Stores stores) : stores_(stores) {}
@@ -44,6 +47,8 @@ public:
     MusicAccessStatus appleMusicStatus() const override;
     std::optional<bool> canPlayCatalogContent() const override { return std::nullopt; }
     QList<Playlist> musicPlaylists() const override { return {}; }
+    QCoro::Task<MusicLibrarySearch> searchMusicLibrary(QString query) override;
+    QCoro::Task<MusicCatalogueSearch> searchMusicCatalog(QString query, int limit, QList<Track> excluding) override;
     bool subsonicConfigured() const override;
     SubsonicConnection subsonicConnection() const override;
     QString subsonicServerURL() const override;

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace larkspin::test {
 
 inline QString ids(const QList<Track>& tracks)
@@ -115,6 +117,26 @@ public:
     MusicAccessStatus appleMusicStatus() const override { return musicStatus; }
     std::optional<bool> canPlayCatalogContent() const override { return catalogueContent; }
     QList<Playlist> musicPlaylists() const override { return musicLists; }
+    QCoro::Task<MusicLibrarySearch> searchMusicLibrary(QString query) override
+    {
+        musicQueries << QStringLiteral("library %1").arg(query);
+        co_await clock_->sleep(networkDelay);
+        // A copy: QCoro moves from a non-const lvalue that is co_returned.
+        MusicLibrarySearch answer = musicLibraryAnswer;
+        co_return answer;
+    }
+    // Answers the scripted rows less the excluded songs, as the catalogue does.
+    QCoro::Task<MusicCatalogueSearch> searchMusicCatalog(QString query, int limit, QList<Track> excluding) override
+    {
+        musicQueries << QStringLiteral("catalogue %1/%2 without %3").arg(query).arg(limit).arg(ids(excluding));
+        co_await clock_->sleep(networkDelay);
+        MusicCatalogueSearch answer = catalogueAnswer;
+        answer.rows.removeIf([&](const Track& row) {
+            return std::any_of(excluding.begin(), excluding.end(),
+                               [&](const Track& hit) { return hit.title == row.title && hit.artist == row.artist; });
+        });
+        co_return answer;
+    }
     bool subsonicConfigured() const override { return subsonicSetUp; }
     SubsonicConnection subsonicConnection() const override { return subsonicState; }
     QString subsonicServerURL() const override { return subsonicURL; }
@@ -156,6 +178,8 @@ public:
     MusicAccessStatus musicStatus = MusicAccessStatus::unavailable;
     std::optional<bool> catalogueContent;
     QList<Playlist> musicLists;
+    MusicLibrarySearch musicLibraryAnswer;
+    MusicCatalogueSearch catalogueAnswer;
     bool subsonicSetUp = true;
     SubsonicConnection subsonicState = SubsonicConnection::connected;
     QString subsonicURL = QStringLiteral("https://music.example");
@@ -172,6 +196,7 @@ public:
     QStringList subsonicQueries;
     QStringList spotifyQueries;
     QStringList localQueries;
+    QStringList musicQueries;
 
 private:
     Clock* clock_;

@@ -118,6 +118,93 @@ TEST_F(QuickSearchModel, typingRunsTheInstantTierAtOnceAndTheNetworkTierOnlyForT
     EXPECT_EQ(model->message(), u"Self-hosted isn't reachable."_qs);
 }
 
+TEST_F(QuickSearchModel, musicSearchesTheLibraryThenTheCatalogueAfterTheLocalTier)
+{
+    using LibrarySearch = QuickSearchLibrary::MusicLibrarySearch;
+    using CatalogueSearch = QuickSearchLibrary::MusicCatalogueSearch;
+    const Track mine = searchTrack(u"m1"_qs, u"Song One"_qs, u"A"_qs);
+    const Track libraryHit = searchTrack(u"amlib:2"_qs, u"Song Two"_qs, u"B"_qs);
+    const Track sameInCatalogue = searchTrack(u"amcat:20"_qs, u"Song Two"_qs, u"B"_qs);
+    const Track catalogueOnly = searchTrack(u"amcat:30"_qs, u"Song Three"_qs, u"C"_qs);
+    const QString accessOff =
+        u"Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music."_qs;
+    const QString openMusic = u"Open Music to search your library. Showing Apple Music catalogue results only."_qs;
+    const QString unreachable = u"Apple Music catalogue is not reachable right now."_qs;
+    const QString asked = u"library song|catalogue song/20 without amlib:2"_qs;
+    struct Case {
+        const char* name;
+        MusicAccessStatus status;
+        LibrarySearch libraryAnswer;
+        CatalogueSearch catalogueAnswer;
+        QString queries;
+        QStringList rowsAfterLibrary;
+        QStringList rows;
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {"authorised, hits from both", MusicAccessStatus::authorized, {{libraryHit}, {}},
+         {{sameInCatalogue, catalogueOnly}, {}}, asked, {u"row-0-m1"_qs, u"row-1-amlib:2"_qs},
+         {u"row-0-m1"_qs, u"row-1-amlib:2"_qs, u"row-2-amcat:30"_qs}, std::nullopt},
+        {"catalogue fails, library stays", MusicAccessStatus::authorized, {{libraryHit}, {}}, {{}, unreachable},
+         asked, {u"row-0-m1"_qs, u"row-1-amlib:2"_qs}, {u"row-0-m1"_qs, u"row-1-amlib:2"_qs}, unreachable},
+        {"library fallback route keeps its line", MusicAccessStatus::authorized, {{libraryHit}, openMusic},
+         {{}, unreachable}, asked, {u"row-0-m1"_qs, u"row-1-amlib:2"_qs}, {u"row-0-m1"_qs, u"row-1-amlib:2"_qs},
+         openMusic},
+        {"access off still searches", MusicAccessStatus::denied, {{libraryHit}, {}}, {{}, unreachable}, asked,
+         {u"row-0-m1"_qs, u"row-1-amlib:2"_qs}, {u"row-0-m1"_qs, u"row-1-amlib:2"_qs}, accessOff},
+        {"not determined runs nothing", MusicAccessStatus::notDetermined, {{libraryHit}, {}},
+         {{catalogueOnly}, {}}, {}, {}, {},
+         u"Apple Music needs permission. Click Allow in the macOS prompt to search."_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.musicStatus = c.status;
+        library.catalogueContent = true;
+        library.musicLists = {Playlist{u"m"_qs, u"M"_qs, {}, 0, {mine}}};
+        library.musicLibraryAnswer = c.libraryAnswer;
+        library.catalogueAnswer = c.catalogueAnswer;
+        library.musicQueries.clear();
+        showOn(PlaybackSource::music);
+        type(u"song"_qs);
+        advance(std::chrono::milliseconds(350));
+        if (!c.rowsAfterLibrary.isEmpty()) {
+            EXPECT_EQ(rowIDs(*model), c.rowsAfterLibrary) << "the library's hits show before the catalogue answers";
+            EXPECT_TRUE(model->isSearching());
+        }
+        advance(std::chrono::milliseconds(50));
+        EXPECT_EQ(library.musicQueries.join(u'|').toStdString(), c.queries.toStdString());
+        EXPECT_EQ(rowIDs(*model), c.rows);
+        EXPECT_EQ(model->message(), c.message);
+        EXPECT_FALSE(model->isSearching());
+        model.reset();
+    }
+}
+
+TEST_F(QuickSearchModel, aMusicSearchOvertakenByTypingWritesNothing)
+{
+    library.musicStatus = MusicAccessStatus::authorized;
+    library.catalogueContent = true;
+    library.musicLibraryAnswer = {{searchTrack(u"amlib:2"_qs, u"Song Two"_qs)}, u"Open Music to search."_qs};
+    library.catalogueAnswer = {{searchTrack(u"amcat:3"_qs, u"Song Three"_qs)}, std::nullopt};
+    showOn(PlaybackSource::music);
+    // Overtaken while the library is asked, then while the catalogue is.
+    const struct {
+        int overtakenAfterMs;
+        QStringList rowsBefore;
+    } cases[] = {{320, {}}, {370, {u"row-0-amlib:2"_qs}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overtakenAfterMs);
+        type(u"song"_qs);
+        advance(std::chrono::milliseconds(c.overtakenAfterMs));
+        EXPECT_EQ(rowIDs(*model), c.rowsBefore);
+        type(u"x"_qs); // one character: nothing local, no network tier of its own
+        advance(std::chrono::seconds(1));
+        EXPECT_EQ(rowIDs(*model), QStringList{});
+        EXPECT_EQ(model->message(), std::nullopt);
+        EXPECT_FALSE(model->isSearching());
+    }
+}
+
 TEST_F(QuickSearchModel, instantMatchesNeedEveryWordAndListEachVideoOnce)
 {
     const Track video = searchTrack(u"y1"_qs, u"Teardrop"_qs, u"Massive Attack"_qs, u"vid1"_qs);
