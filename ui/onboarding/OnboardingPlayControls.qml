@@ -80,11 +80,19 @@ Item {
         Column {
             spacing: 12
             SettingsSegmentedControl {
+                id: picker
                 objectName: "browserPicker"
                 Accessible.name: "Where do you play YouTube?"
                 options: [{ id: "safari", title: "Safari" }, { id: "chrome", title: "Chrome" }]
-                selection: root.flow.browser
                 onPicked: id => root.flow.chooseBrowser(id)
+            }
+            // A click writes the control's selection itself; the flow's
+            // browser still wins whenever it changes (the Safari rows' way
+            // over to Chromium).
+            Binding {
+                target: picker
+                property: "selection"
+                value: root.flow.browser
             }
             OnboardingSwap {
                 objectName: "browserStepsSwap"

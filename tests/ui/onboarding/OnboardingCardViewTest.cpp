@@ -221,6 +221,7 @@ TEST_F(OnboardingCard, WithoutSafariTheYouTubeRoadStaysOnChromium)
     // The steps swap with their own transition.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return one(QStringLiteral("chromeStepper")) && !one(QStringLiteral("safariStepper")); }, 5000));
+    EXPECT_EQ(picker->property("selection").toString(), QStringLiteral("chrome"));
 }
 
 TEST_F(OnboardingCard, TheCardIsRoundedWithALightRimAndCastsItsShadowIntoTheWindowsCorners)
