@@ -41,7 +41,8 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         [logTo](const QString& text) { logTo(QStringLiteral("announce: ") + text, QStringLiteral("hotkey")); });
     w.library = std::make_unique<StoreQuickSearchLibrary>(StoreQuickSearchLibrary::Stores{
         favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), subsonicCredentials_.get(), &w.music,
-        spotifyApp_, *settingsStore_, musicLibraryAccess()});
+        spotifyApp_, *settingsStore_, musicLibraryAccess(), &playlistStore(),
+        [this]() -> YouTubeAPIService& { return youtubeCatalogue(); }, &spotifyLibrary()});
     w.localFiles = std::make_unique<LocalFilesQueuePlayback>(localFilesStore());
     w.subsonic = std::make_unique<SubsonicQueuePlayback>(subsonicStore());
     w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, spotifyApp_, *settingsStore_);

@@ -2,15 +2,18 @@
 
 #include "core/async/NextTurn.h"
 #include "library/FavoritesStore.h"
+#include "library/PlaylistStore.h"
 #include "library/RecentHistoryStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "platform/MusicPermissions.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/librarypage/LibraryPageSources.h"
+#include "sources/youtube/YouTubeAPIService.h"
 
 namespace larkspin {
 
@@ -28,10 +31,23 @@ bool spotifyCannotPlay(const SettingsStore& settings, const SpotifyAppControl* a
 
 } // namespace
 
-QCoro::Task<YouTubeResult<QList<Track>>> StoreQuickSearchLibrary::searchYouTube(QString, std::stop_token)
+bool StoreQuickSearchLibrary::youtubeSignedIn() const
 {
-    // No YouTube account in this build: the catalogue asks for the sign-in.
-    co_return failWith(YouTubeError::make(YouTubeError::Kind::notAuthorized));
+    return stores_.youtubeAccount && stores_.youtubeAccount->isSignedIn();
+}
+
+QList<Playlist> StoreQuickSearchLibrary::youtubePlaylists() const
+{
+    return stores_.youtubeAccount ? stores_.youtubeAccount->playlists() : QList<Playlist>{};
+}
+
+QCoro::Task<YouTubeResult<QList<Track>>> StoreQuickSearchLibrary::searchYouTube(QString query, std::stop_token token)
+{
+    if (!stores_.youtubeCatalogue)
+        co_return failWith(YouTubeError::make(YouTubeError::Kind::notAuthorized));
+    // The catalogue outlives the panel's model, which drops a late answer.
+    YouTubeAPIService& catalogue = stores_.youtubeCatalogue();
+    co_return co_await catalogue.search(std::move(query), std::move(token));
 }
 
 QList<Track> StoreQuickSearchLibrary::youtubeFavorites() const
@@ -111,10 +127,16 @@ bool StoreQuickSearchLibrary::spotifyTransportUnavailable() const
     return spotifyCannotPlay(stores_.settings, stores_.spotifyApp);
 }
 
-QCoro::Task<std::optional<QList<Track>>> StoreQuickSearchLibrary::searchSpotify(QString)
+bool StoreQuickSearchLibrary::spotifyLibraryConnected() const
 {
-    // The Spotify library is not connected here, so no search reaches it.
-    co_return std::nullopt;
+    return stores_.spotifyLibrary && stores_.spotifyLibrary->connectionKind() == SpotifyLibraryStore::ConnectionKind::connected;
+}
+
+QCoro::Task<std::optional<QList<Track>>> StoreQuickSearchLibrary::searchSpotify(QString query)
+{
+    if (!stores_.spotifyLibrary)
+        co_return std::nullopt;
+    co_return co_await stores_.spotifyLibrary->searchOnce(std::move(query));
 }
 
 bool StoreQuickSearchLibrary::localFilesConfigured() const { return stores_.localFiles.isConfigured(); }

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace larkspin {
 
 class FavoritesStore;
@@ -12,16 +14,18 @@ class LocalFilesStore;
 class MusicLibraryAccess;
 class MusicPermissions;
 class NowPlayingService;
+class PlaylistStore;
 class RecentHistoryStore;
 class SettingsStore;
 class SpotifyAppControl;
+class SpotifyLibraryStore;
 class SubsonicCredentialsStore;
 class SubsonicStore;
+class YouTubeAPIService;
 
-// The long-lived stores as quick search reads them. What this build does not
-// have yet answers as the user would find it: no YouTube account is signed
-// in, the Spotify library is not connected, and there is no Music app. The
-// Music library and catalogue searches go to the library page's own access.
+// The long-lived stores as quick search reads them: the same YouTube account
+// and catalogue, Spotify library, Subsonic session and Music access as the
+// library page. There is no Music app here.
 class StoreQuickSearchLibrary final : public QuickSearchLibrary {
 public:
     struct Stores {
@@ -34,12 +38,16 @@ public:
         SpotifyAppControl* spotifyApp = nullptr;
         SettingsStore& settings;
         MusicLibraryAccess& musicLibrary;
+        PlaylistStore* youtubeAccount = nullptr;
+        // Built on the first search: most sessions never search the catalogue.
+        std::function<YouTubeAPIService&()> youtubeCatalogue;
+        SpotifyLibraryStore* spotifyLibrary = nullptr;
     };
 
     explicit StoreQuickSearchLibrary(Stores stores) : stores_(stores) {}
 
-    bool youtubeSignedIn() const override { return false; }
-    QList<Playlist> youtubePlaylists() const override { return {}; }
+    bool youtubeSignedIn() const override;
+    QList<Playlist> youtubePlaylists() const override;
     QCoro::Task<YouTubeResult<QList<Track>>> searchYouTube(QString query, std::stop_token token) override;
     QList<Track> youtubeFavorites() const override;
     QList<Track> spotifyFavorites() const override;
@@ -54,7 +62,7 @@ public:
     QString subsonicServerURL() const override;
     QList<Playlist> subsonicPlaylists() const override;
     QCoro::Task<QList<Track>> searchSubsonic(QString query, int limit) override;
-    bool spotifyLibraryConnected() const override { return false; }
+    bool spotifyLibraryConnected() const override;
     bool spotifyAppRunning() const override;
     bool spotifyTransportUnavailable() const override;
     QCoro::Task<std::optional<QList<Track>>> searchSpotify(QString query) override;

@@ -1,7 +1,12 @@
 #include "app/shell/LibraryPageAdapters.h"
+#include "app/shell/QuickSearchAdapters.h"
 
 #include "app/KeychainStore.h"
 #include "core/async/ManualClock.h"
+#include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
 #include "platform/Opener.h"
 #include "sources/spotify/SpotifyAuthService.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
@@ -9,10 +14,15 @@
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/FakeSpotifyWebAPI.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/settings/FakeLoginItem.h"
+#include "ui/librarypage/StandInSources.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +187,32 @@ TEST_F(SpotifyWebLibraryTest, SongsAndQueuesPlayOnTheNextTurn)
 
     transportUnavailable = true;
     EXPECT_TRUE(library_->isTransportUnavailable());
+}
+
+TEST_F(SpotifyWebLibraryTest, QuickSearchSearchesTheSameLibraryAndAsksForTheYouTubeSignIn)
+{
+    QTemporaryDir folder;
+    test::FakeLoginItem loginItem;
+    SettingsStore settings(folder.filePath(QStringLiteral("settings.json")), clock_, loginItem);
+    FavoritesStore favorites(folder.path(), clock_);
+    RecentHistoryStore recents(clock_, {folder.path(), nullptr, [](const QString&, const QString&) {}});
+    LocalFilesStore localFiles(settings, clock_, {});
+    UnavailableMusicLibrary music;
+    StoreQuickSearchLibrary quickSearch(StoreQuickSearchLibrary::Stores{
+        favorites, recents, localFiles, nullptr, nullptr, nullptr, nullptr, settings, music, nullptr, {}, store_.get()});
+
+    EXPECT_TRUE(quickSearch.spotifyLibraryConnected());
+    fake_.searchResults = {FakeSpotifyWebAPI::track(FakeSpotifyWebAPI::trackID(4), QStringLiteral("Night Drive"))};
+    const std::optional<QList<Track>> found = QCoro::waitFor(quickSearch.searchSpotify(QStringLiteral("night")));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(found->at(0).title, QStringLiteral("Night Drive"));
+
+    // No YouTube account given: not signed in, and the catalogue asks for the sign-in.
+    EXPECT_FALSE(quickSearch.youtubeSignedIn());
+    const YouTubeResult<QList<Track>> youtube = QCoro::waitFor(quickSearch.searchYouTube(QStringLiteral("night"), {}));
+    ASSERT_FALSE(youtube);
+    EXPECT_EQ(youtube.error().kind, YouTubeError::Kind::notAuthorized);
 }
 
 } // namespace
