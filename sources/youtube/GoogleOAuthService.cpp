@@ -208,7 +208,9 @@ QCoro::Task<YouTubeResult<QString>> GoogleOAuthService::accessToken()
     const std::stop_token alive = lifetime_.get_token();
     const Clock::TimePoint usableAfter = services_.clock.now() + refreshLeeway;
     if (cachedToken_ && cachedToken_->expiresAt > usableAfter) {
-        co_return cachedToken_->accessToken;
+        // A copy: the task's promise moves from an lvalue it is given, which
+        // would empty the cached token for every later read.
+        co_return QString(cachedToken_->accessToken);
     }
     if (const std::optional<StoredOAuthToken> stored = services_.tokenStore.loadAccessToken();
         stored && stored->expiresAt > usableAfter) {

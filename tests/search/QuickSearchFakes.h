@@ -109,7 +109,7 @@ public:
     {
         youtubeQueries << query;
         co_await clock_->sleep(youtubeDelay, token);
-        co_return youtubeAnswer;
+        co_return decltype(youtubeAnswer)(youtubeAnswer); // a copy: the promise would move from the member
     }
     QList<Track> youtubeFavorites() const override { return favorites; }
     QList<Track> spotifyFavorites() const override { return spotifyFavs; }
@@ -154,7 +154,7 @@ public:
     {
         spotifyQueries << query;
         co_await clock_->sleep(networkDelay);
-        co_return spotifyAnswer;
+        co_return decltype(spotifyAnswer)(spotifyAnswer); // a copy: the promise would move from the member
     }
     bool localFilesConfigured() const override { return localConfigured; }
     QList<Track> searchLocalFiles(const QString& query) override

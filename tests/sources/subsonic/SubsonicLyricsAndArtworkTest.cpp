@@ -94,7 +94,7 @@ public:
     QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext, std::stop_token) override
     {
         ++calls;
-        co_return answer_;
+        co_return LyricsFetchResult(answer_); // a copy: the promise would move from the member
     }
     int calls = 0;
 

@@ -212,8 +212,12 @@ TEST_F(GoogleOAuthServiceTest, AccessTokenIsServedFromMemoryUntilThirtySecondsBe
 
     keychain->forgetCalls();
     clock.advance(30s); // 31 s left
-    Pending<YouTubeResult<QString>> served(oauth->accessToken());
-    ASSERT_TRUE(served.finish());
+    // Every read from memory serves the same token: the first must not use it up.
+    for (int read = 0; read < 2; ++read) {
+        Pending<YouTubeResult<QString>> served(oauth->accessToken());
+        ASSERT_TRUE(served.finish());
+        EXPECT_EQ(served.result->value(), QStringLiteral("fresh")) << "read " << read;
+    }
     EXPECT_EQ(backend.requests().size(), 1);
     EXPECT_EQ(keychain->callCount(QStringLiteral("read:")), 0);
 
