@@ -21,15 +21,6 @@ QString lettersAndDigits(QString text)
     return text.trimmed();
 }
 
-QString normalizedTitle(const QString& title)
-{
-    static const QRegularExpression featuring(QStringLiteral("\\b(feat\\.?|ft\\.?|featuring)\\b.*$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    QString text = TitleCleaner::clean(title).toLower();
-    text.remove(featuring);
-    return lettersAndDigits(text);
-}
-
 bool related(const QString& a, const QString& b)
 {
     return a == b || a.contains(b) || b.contains(a);
@@ -57,6 +48,15 @@ bool shouldRunLookup(const QString& track)
     const QString t = TitleCleaner::clean(track).trimmed().toLower();
     return t.size() > 1 && t != QLatin1String("loading") && t != QLatin1String("loading...")
         && !YouTubeURLPolicy::isGenericYouTubeTitle(t);
+}
+
+QString normalizedTitle(const QString& title)
+{
+    static const QRegularExpression featuring(QStringLiteral("\\b(feat\\.?|ft\\.?|featuring)\\b.*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = TitleCleaner::clean(title).toLower();
+    text.remove(featuring);
+    return lettersAndDigits(text);
 }
 
 QString normalizedArtist(const QString& artist)

@@ -16,6 +16,10 @@ QString identity(const QString& trackKey, const QString& title, const QString& a
 // Not empty, a loading text, a generic title or a single character.
 bool shouldRunLookup(const QString& track);
 
+// A song title as compared: cleaned, lower-cased, without a featuring tail,
+// only a-z, digits and single spaces.
+QString normalizedTitle(const QString& title);
+
 // A channel or artist name as compared: lower-cased, without " - Topic" and
 // the word "vevo", only a-z, digits and single spaces.
 QString normalizedArtist(const QString& artist);

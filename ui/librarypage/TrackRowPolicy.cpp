@@ -5,6 +5,7 @@
 #include "core/Normalizer.h"
 #include "core/Text.h"
 #include "core/TitleCleaner.h"
+#include "nowplaying/YouTubeArtworkPolicy.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -32,15 +33,6 @@ QString trimSpacesAndTabs(const QString& text)
         --end;
     }
     return text.mid(start, end - start);
-}
-
-QString collapseAndTrim(QString text)
-{
-    static const QRegularExpression nonWord(QStringLiteral("[^a-z0-9\\s]"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    text.replace(nonWord, QStringLiteral(" "));
-    text.replace(spaces, QStringLiteral(" "));
-    return text.trimmed();
 }
 
 bool agree(const QString& a, const QString& b, double minimumOverlap)
@@ -142,25 +134,6 @@ int trailingReservation(bool hasRemove, bool hasPlayNext)
     return hasRemove || hasPlayNext ? 52 : 26;
 }
 
-QString normalizedMatchTitle(const QString& title)
-{
-    static const QRegularExpression featuring(QStringLiteral("\\b(feat\\.?|ft\\.?|featuring)\\b.*$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    QString text = TitleCleaner::clean(title).toLower();
-    text.remove(featuring);
-    return collapseAndTrim(text);
-}
-
-QString normalizedArtist(const QString& artist)
-{
-    static const QRegularExpression topic(QStringLiteral("\\s+-\\s*topic$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression vevo(QStringLiteral("\\bvevo\\b"), QRegularExpression::CaseInsensitiveOption);
-    QString text = artist.trimmed().toLower();
-    text.remove(topic);
-    text.remove(vevo);
-    return collapseAndTrim(text);
-}
-
 bool isLikelyAppleMatch(const Track& track, const ArtworkResult& result)
 {
     const ArtworkSourceKind kind =
@@ -170,16 +143,16 @@ bool isLikelyAppleMatch(const Track& track, const ArtworkResult& result)
     if (kind == ArtworkSourceKind::unknown) {
         return false;
     }
-    const QString a = normalizedMatchTitle(track.title);
-    const QString b = normalizedMatchTitle(result.title);
+    const QString a = YouTubeArtworkPolicy::normalizedTitle(track.title);
+    const QString b = YouTubeArtworkPolicy::normalizedTitle(result.title);
     if (a.isEmpty() || b.isEmpty() || !agree(a, b, 0.5)) {
         return false;
     }
-    const QString c = normalizedArtist(track.artist);
+    const QString c = YouTubeArtworkPolicy::normalizedArtist(track.artist);
     if (c.isEmpty()) {
         return true;
     }
-    const QString d = normalizedArtist(result.artist);
+    const QString d = YouTubeArtworkPolicy::normalizedArtist(result.artist);
     if (d.isEmpty()) {
         return false;
     }

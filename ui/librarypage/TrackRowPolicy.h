@@ -32,11 +32,6 @@ double thumbScale(const QString& address);
 // How many points the row keeps clear of its hover buttons.
 int trailingReservation(bool hasRemove, bool hasPlayNext);
 
-// Lower-cased, without featuring tails and punctuation, single-spaced.
-QString normalizedMatchTitle(const QString& title);
-// Lower-cased, without " - Topic" and "VEVO", punctuation, single-spaced.
-QString normalizedArtist(const QString& artist);
-
 // Whether a catalogue answer is the row's song: a known source, agreeing
 // titles, and agreeing artists unless the row has none.
 bool isLikelyAppleMatch(const Track& track, const ArtworkResult& result);

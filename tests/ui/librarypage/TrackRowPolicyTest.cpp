@@ -1,6 +1,7 @@
 #include "ui/librarypage/TrackRowPolicy.h"
 
 #include "artwork/ItunesSearchPolicy.h"
+#include "nowplaying/YouTubeArtworkPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(TrackRowPolicy, AppleMatchNeedsAKnownSourceAndAgreeingTitleAndArtist)
         Track t = song(QString::fromUtf8(c.rowTitle), QString::fromUtf8(c.rowArtist));
         EXPECT_EQ(R::isLikelyAppleMatch(t, c.result), c.match) << c.rowTitle << " / " << c.rowArtist;
     }
-    EXPECT_EQ(R::normalizedArtist(QStringLiteral("Some Band - Topic")), QStringLiteral("some band"));
+    EXPECT_EQ(YouTubeArtworkPolicy::normalizedArtist(QStringLiteral("Some Band - Topic")), QStringLiteral("some band"));
     EXPECT_DOUBLE_EQ(ItunesSearchPolicy::tokenOverlapRatio(QStringLiteral("a b"), QString()), 0);
 }
 
