@@ -4,7 +4,6 @@
 #include "core/TitleCleaner.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 namespace larkspin::ItunesSearchPolicy {
 
@@ -37,12 +36,6 @@ QString collapseAndTrim(QString text)
 bool containsNonEmpty(const QString& haystack, const QString& needle)
 {
     return !needle.isEmpty() && haystack.contains(needle);
-}
-
-QSet<QString> words(const QString& text)
-{
-    const QStringList list = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return QSet<QString>(list.begin(), list.end());
 }
 
 // Trims blanks but not line ends, as the title pieces are cut.
@@ -149,14 +142,7 @@ QString normalizeTitle(const QString& title)
 
 double tokenOverlapRatio(const QString& lhs, const QString& rhs)
 {
-    const QSet<QString> a = words(lhs);
-    const QSet<QString> b = words(rhs);
-    if (a.isEmpty() || b.isEmpty()) {
-        return 0;
-    }
-    const double both = double(QSet<QString>(a).intersect(b).size());
-    const double either = double(QSet<QString>(a).unite(b).size());
-    return both / either;
+    return TitleCleaner::tokenOverlapRatio(lhs, rhs);
 }
 
 double matchScore(const QString& targetTitle, const QString& targetArtist,

@@ -264,6 +264,23 @@ QString normalizedArtistForCompare(const QString& name)
     return s.trimmed();
 }
 
+bool youtubeArtistMatches(const QString& a, const QString& b)
+{
+    const QString x = normalizedArtistForCompare(a);
+    const QString y = normalizedArtistForCompare(b);
+    if (x.isEmpty() || y.isEmpty()) {
+        return false;
+    }
+    if (x == y || x.contains(y) || y.contains(x)) {
+        return true;
+    }
+    return tokenOverlapRatio(x, y) >= 0.5;
+}
+
+} // namespace
+
+namespace {
+
 QSet<QStringView> wordSet(QStringView s)
 {
     QSet<QStringView> words;
@@ -272,6 +289,8 @@ QSet<QStringView> wordSet(QStringView s)
     }
     return words;
 }
+
+} // namespace
 
 double tokenOverlapRatio(QStringView lhs, QStringView rhs)
 {
@@ -289,21 +308,6 @@ double tokenOverlapRatio(QStringView lhs, QStringView rhs)
     const qsizetype either = a.size() + b.size() - shared;
     return double(shared) / double(either);
 }
-
-bool youtubeArtistMatches(const QString& a, const QString& b)
-{
-    const QString x = normalizedArtistForCompare(a);
-    const QString y = normalizedArtistForCompare(b);
-    if (x.isEmpty() || y.isEmpty()) {
-        return false;
-    }
-    if (x == y || x.contains(y) || y.contains(x)) {
-        return true;
-    }
-    return tokenOverlapRatio(x, y) >= 0.5;
-}
-
-} // namespace
 
 QString clean(const QString& title)
 {

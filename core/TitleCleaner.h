@@ -36,6 +36,10 @@ struct YouTubeMetadata {
     friend bool operator==(const YouTubeMetadata&, const YouTubeMetadata&) = default;
 };
 
+// The share of words two texts have in common (shared over either), words
+// split at spaces; 0 when either has none.
+double tokenOverlapRatio(QStringView lhs, QStringView rhs);
+
 // Drops video, lyric, remaster and similar descriptors and leftover decoration.
 QString clean(const QString& title);
 
