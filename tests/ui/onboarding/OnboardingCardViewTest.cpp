@@ -203,7 +203,10 @@ TEST_F(OnboardingCard, WithoutSafariTheYouTubeRoadStaysOnChromium)
                       picker->mapToScene({picker->width() / 4, picker->height() / 2}).toPoint());
     settle();
     advance(1s);
-    ASSERT_TRUE(one(QStringLiteral("safariStepper")));
+    // The steps cross-fade on the animation driver's own time: until the
+    // Chromium steps are gone their "Check again" is still on screen.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return one(QStringLiteral("safariStepper")) && !one(QStringLiteral("chromeStepper")); }, 5000));
     EXPECT_EQ(text(QStringLiteral("safariUnavailableLine")),
               QStringLiteral("Safari is not on this system. Play YouTube in Chromium instead."));
     const QList<QQuickItem*> rows = visibleItems(one(QStringLiteral("safariStepper")), QStringLiteral("stepRow"));
