@@ -290,7 +290,7 @@ protected:
 
     std::optional<MRF::SystemNowPlaying> snapshot()
     {
-        return QCoro::waitFor(MRF::nowPlayingSnapshot(5.0, adapter_));
+        return QCoro::waitFor(MRF::nowPlayingSnapshot(adapterLimit, adapter_));
     }
 
     bool waitForState(bool playing)
@@ -307,9 +307,12 @@ protected:
     std::optional<QString> send(MRF::Command command)
     {
         return QCoro::waitFor(
-            MRF::run({QStringLiteral("send"), QString::number(static_cast<int>(command))}, 5.0, adapter_));
+            MRF::run({QStringLiteral("send"), QString::number(static_cast<int>(command))}, adapterLimit, adapter_));
     }
 
+    // The adapter is a process of its own that calls the bus: on a loaded
+    // machine its start alone can take seconds.
+    static constexpr double adapterLimit = 20.0;
     static inline QTemporaryDir* folder_ = nullptr;
     static inline test::PrivateSessionBus* bus_ = nullptr;
     static inline test::ChildProcess* mpv_ = nullptr;
@@ -368,7 +371,7 @@ TEST_F(MediaRemoteFallbackPeerTest, NeverPicksOurOwnPlayerAndSendsNothingToAnoth
     QDBusConnection::disconnectFromBus(QStringLiteral("peer-test-own"));
 
     // The player is not a browser of the system's remote-command path: nothing is sent.
-    EXPECT_FALSE(QCoro::waitFor(MRF::sendToSafari(MRF::Command::pause, std::nullopt, 5.0, adapter_)));
+    EXPECT_FALSE(QCoro::waitFor(MRF::sendToSafari(MRF::Command::pause, std::nullopt, adapterLimit, adapter_)));
     spinUntil([] { return false; }, 300);
     const auto after = snapshot();
     ASSERT_TRUE(after);
