@@ -108,7 +108,8 @@ void BM_LocalTierBareLoop(benchmark::State& state)
 BENCHMARK(BM_LocalTierBareLoop)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // What opening a 5,000-track list costs before the view draws: the entries,
-// one row of values each, and the model's reset.
+// their keys, the model's reset, and the values of the rows one screen reads
+// (the rest are made when the list scrolls to them).
 void BM_OpenPlaylistRows(benchmark::State& state)
 {
     Playlist p;
@@ -116,16 +117,23 @@ void BM_OpenPlaylistRows(benchmark::State& state)
     p.items = tracks(5000);
     const QStringList roles{QStringLiteral("key"), QStringLiteral("title"), QStringLiteral("artURL"),
                             QStringLiteral("thumbScale")};
+    constexpr int rowsOnScreen = 12;
     for (auto _ : state) {
         KeyedListModel model(roles);
-        QList<KeyedListModel::Row> rows;
         const auto entries = LibraryPagePolicy::filteredTrackEntries(p, {}, {}, {});
-        rows.reserve(entries.size());
+        QStringList keys;
+        keys.reserve(entries.size());
         for (const auto& e : entries) {
-            const auto display = TrackRowPolicy::derivedDisplay(e.track, std::nullopt, {});
-            rows.append({e.id(), display.displayTitle, display.artURL, TrackRowPolicy::thumbScale(display.artURL)});
+            keys.append(e.id());
         }
-        model.setRows(std::move(rows));
+        model.setRows(keys, [entries, keys](qsizetype i) {
+            const auto display = TrackRowPolicy::derivedDisplay(entries[i].track, std::nullopt, {});
+            return KeyedListModel::Row{keys[i], display.displayTitle, display.artURL,
+                                       TrackRowPolicy::thumbScale(display.artURL)};
+        });
+        for (int i = 0; i < rowsOnScreen; ++i) {
+            benchmark::DoNotOptimize(model.value(i, QStringLiteral("title")));
+        }
         benchmark::DoNotOptimize(model.count());
     }
 }

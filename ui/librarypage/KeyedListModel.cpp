@@ -12,36 +12,75 @@ KeyedListModel::KeyedListModel(QStringList roles, QObject* parent)
 
 int KeyedListModel::indexOfKey(const QString& key) const
 {
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].value(0).toString() == key) {
+    for (int i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].key == key) {
             return i;
         }
     }
     return -1;
 }
 
-void KeyedListModel::setRows(QList<Row> next)
+void KeyedListModel::setRows(QList<Row> rows)
+{
+    QList<Slot> next;
+    next.reserve(rows.size());
+    for (Row& r : rows) {
+        QString key = r.value(0).toString();
+        next.append(Slot{std::move(key), nullptr, 0, std::move(r)});
+    }
+    apply(std::move(next));
+}
+
+void KeyedListModel::setRows(const QStringList& keys, RowMaker make)
+{
+    const auto maker = std::make_shared<const RowMaker>(std::move(make));
+    QList<Slot> next;
+    next.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        next.append(Slot{keys[i], maker, i, {}});
+    }
+    apply(std::move(next));
+}
+
+const KeyedListModel::Row& KeyedListModel::madeRow(Slot& slot)
+{
+    if (slot.maker) {
+        slot.row = (*slot.maker)(slot.position);
+        slot.maker.reset();
+    }
+    return slot.row;
+}
+
+QVariant KeyedListModel::valueAt(Slot& slot, int column)
+{
+    // The key is known without making the row.
+    return column == 0 ? QVariant(slot.key) : madeRow(slot).value(column);
+}
+
+void KeyedListModel::apply(QList<Slot> next)
 {
     const int before = count();
-    QSet<QString> nextKeys;
-    nextKeys.reserve(next.size());
-    for (const Row& r : next) {
-        nextKeys.insert(r.value(0).toString());
-    }
 
     // A wholly new list (another playlist opened) is one reset: cheaper than
     // thousands of single removals and insertions.
+    QSet<QString> nextKeys;
     bool anyKept = false;
-    for (const Row& r : rows_) {
-        if (nextKeys.contains(r.value(0).toString())) {
-            anyKept = true;
-            break;
+    if (!slots_.isEmpty()) {
+        nextKeys.reserve(next.size());
+        for (const Slot& s : next) {
+            nextKeys.insert(s.key);
+        }
+        for (const Slot& s : slots_) {
+            if (nextKeys.contains(s.key)) {
+                anyKept = true;
+                break;
+            }
         }
     }
     if (!anyKept) {
-        if (!rows_.isEmpty() || !next.isEmpty()) {
+        if (!slots_.isEmpty() || !next.isEmpty()) {
             beginResetModel();
-            rows_ = std::move(next);
+            slots_ = std::move(next);
             endResetModel();
         }
         if (count() != before) {
@@ -51,32 +90,35 @@ void KeyedListModel::setRows(QList<Row> next)
     }
 
     // Removals, from the back, in runs.
-    for (int i = int(rows_.size()) - 1; i >= 0;) {
-        if (nextKeys.contains(rows_[i].value(0).toString())) {
+    for (int i = int(slots_.size()) - 1; i >= 0;) {
+        if (nextKeys.contains(slots_[i].key)) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !nextKeys.contains(rows_[first - 1].value(0).toString())) {
+        while (first > 0 && !nextKeys.contains(slots_[first - 1].key)) {
             --first;
         }
         beginRemoveRows({}, first, i);
-        rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
+        slots_.erase(slots_.begin() + first, slots_.begin() + i + 1);
         endRemoveRows();
         i = first - 1;
     }
 
     // Walk the new list: keep, move up or insert (in runs) each row at its place.
     QSet<QString> kept;
-    for (const Row& r : rows_) {
-        kept.insert(r.value(0).toString());
+    for (const Slot& s : slots_) {
+        kept.insert(s.key);
     }
     int i = 0;
     while (i < next.size()) {
-        const QString key = next[i].value(0).toString();
-        if (i < rows_.size() && rows_[i].value(0).toString() == key) {
-            if (rows_[i] != next[i]) {
-                rows_[i] = next[i];
+        const QString key = next[i].key;
+        if (i < slots_.size() && slots_[i].key == key) {
+            // Only a row that was read can have changed for anyone.
+            if (slots_[i].maker) {
+                slots_[i] = next[i];
+            } else if (madeRow(slots_[i]) != madeRow(next[i])) {
+                slots_[i] = next[i];
                 emit dataChanged(index(i), index(i));
             }
             ++i;
@@ -84,38 +126,38 @@ void KeyedListModel::setRows(QList<Row> next)
         }
         if (!kept.contains(key)) {
             int end = i;
-            while (end < next.size() && !kept.contains(next[end].value(0).toString())) {
+            while (end < next.size() && !kept.contains(next[end].key)) {
                 ++end;
             }
             beginInsertRows({}, i, end - 1);
             for (int j = i; j < end; ++j) {
-                rows_.insert(j, next[j]);
+                slots_.insert(j, next[j]);
             }
             endInsertRows();
             i = end;
             continue;
         }
         int at = i + 1;
-        while (at < rows_.size() && rows_[at].value(0).toString() != key) {
+        while (at < slots_.size() && slots_[at].key != key) {
             ++at;
         }
-        if (at == rows_.size()) { // a key listed twice: the second is a row of its own
+        if (at == slots_.size()) { // a key listed twice: the second is a row of its own
             beginInsertRows({}, i, i);
-            rows_.insert(i, next[i]);
+            slots_.insert(i, next[i]);
             endInsertRows();
             ++i;
             continue;
         }
         beginMoveRows({}, at, at, {}, i);
-        rows_.removeAt(at);
-        rows_.insert(i, next[i]);
+        slots_.removeAt(at);
+        slots_.insert(i, next[i]);
         endMoveRows();
         emit dataChanged(index(i), index(i));
         ++i;
     }
-    if (rows_.size() > next.size()) {
-        beginRemoveRows({}, int(next.size()), int(rows_.size()) - 1);
-        rows_.resize(next.size());
+    if (slots_.size() > next.size()) {
+        beginRemoveRows({}, int(next.size()), int(slots_.size()) - 1);
+        slots_.resize(next.size());
         endRemoveRows();
     }
     if (count() != before) {
@@ -125,16 +167,16 @@ void KeyedListModel::setRows(QList<Row> next)
 
 int KeyedListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(slots_.size());
 }
 
 QVariant KeyedListModel::data(const QModelIndex& index, int role) const
 {
     const int column = role - Qt::UserRole;
-    if (!index.isValid() || index.row() >= rows_.size() || column < 0 || column >= roleNames_.size()) {
+    if (!index.isValid() || index.row() >= slots_.size() || column < 0 || column >= roleNames_.size()) {
         return {};
     }
-    return rows_[index.row()].value(column);
+    return valueAt(slots_[index.row()], column);
 }
 
 QHash<int, QByteArray> KeyedListModel::roleNames() const
@@ -149,10 +191,10 @@ QHash<int, QByteArray> KeyedListModel::roleNames() const
 QVariant KeyedListModel::value(int row, const QString& role) const
 {
     const int column = roleIndex(role);
-    if (row < 0 || row >= rows_.size() || column < 0) {
+    if (row < 0 || row >= slots_.size() || column < 0) {
         return {};
     }
-    return rows_[row].value(column);
+    return valueAt(slots_[row], column);
 }
 
 } // namespace larkspin

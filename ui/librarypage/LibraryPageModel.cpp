@@ -572,7 +572,7 @@ void LibraryPageModel::openPlaylistChangedTo(const std::optional<QString>& id)
 
 // ---- rows
 
-KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& track) const
+KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& track, bool flashing)
 {
     KeyedListModel::Row row = emptyRow(key, QStringLiteral("track"));
     const TrackRowPolicy::Display display = TrackRowPolicy::derivedDisplay(track, std::nullopt, {});
@@ -582,7 +582,7 @@ KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& 
     row[rRemoveSymbol] = QStringLiteral("heart.slash");
     row[rRemoveLabel] = QStringLiteral("Remove from Favourites");
     row[rTrailing] = TrackRowPolicy::trailingReservation(false, false);
-    row[rFlashing] = flashing_.contains(key);
+    row[rFlashing] = flashing;
     row[rThumbURL] = track.thumbnailURL;
     row[rTrack] = QVariant::fromValue(track);
     return row;
@@ -738,7 +738,7 @@ void LibraryPageModel::refreshLibrary()
             t.id = recent.id;
             t.videoID = recent.videoID;
             t.sourceURL.clear();
-            KeyedListModel::Row row = trackRow(r.key, t);
+            KeyedListModel::Row row = trackRow(r.key, t, flashing_.contains(r.key));
             row[rKind] = QStringLiteral("recent");
             row[rCount] = r.index;
             row[rCanQueue] = s_.queue.canEnqueue(origin);

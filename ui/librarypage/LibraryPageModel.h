@@ -309,7 +309,7 @@ private:
     void setUpNextOpen(bool open);
     void openPlaylistChangedTo(const std::optional<QString>& id);
 
-    KeyedListModel::Row trackRow(const QString& key, const Track& track) const;
+    static KeyedListModel::Row trackRow(const QString& key, const Track& track, bool flashing);
     KeyedListModel::Row playlistRow(const LibraryListPolicy::Row& row, const Playlist& playlist) const;
     std::optional<Playlist> libraryPlaylist(const QString& id) const;
     std::optional<Playlist> storeSelection() const;

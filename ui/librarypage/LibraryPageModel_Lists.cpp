@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 namespace larkspin {
 
 namespace P = LibraryPagePolicy;
@@ -32,6 +34,25 @@ int role(const char* name)
     static const QStringList names = LibraryPageModel::rowRoles();
     return *known.insert(name, int(names.indexOf(QString::fromLatin1(name))));
 }
+
+// What the open playlist's rows are made from, as the refresh that listed
+// them read it, so a row made later shows what it would have shown then.
+// The favourites store alone is asked when a row is made: its answer per
+// song is a search of every favourite, and a change to it lists the rows
+// again anyway.
+struct OpenListRows {
+    QStringList keys;
+    QList<P::TrackEntry> entries;
+    P::NowPlayingReading np;
+    P::StorePlaylistIDs stores;
+    QString playlistID;
+    PlaybackSource source = PlaybackSource::youtube;
+    QSet<QString> flashing;
+    bool reorder = false;
+    bool favourites = false;
+    bool spotifyBlocked = false;
+    QSet<PlaybackSource> queueable;
+};
 
 } // namespace
 
@@ -57,39 +78,54 @@ void LibraryPageModel::refreshOpenPlaylist()
     openState_ = loading ? QStringLiteral("loading") : entries_.isEmpty() ? QStringLiteral("empty") : QStringLiteral("rows");
     emptyText_ = P::emptyText(open->id, searchText_);
 
-    const bool reorder = P::canReorder(open->id, searchText_, src);
-    const bool favourites = P::isFavouritesList(open->id);
-    const bool spotifyBlocked = src == PlaybackSource::spotify && s_.spotify.isTransportUnavailable();
-    const P::NowPlayingReading np = nowPlayingReading();
-    const P::StorePlaylistIDs stores = storePlaylistIDs();
-
-    QList<KeyedListModel::Row> rows;
-    if (!loading) {
-        rows.reserve(entries_.size());
-        for (const P::TrackEntry& e : entries_) {
-            KeyedListModel::Row row = trackRow(e.id(), e.track);
-            const bool active = P::isTrackActive(np, e.track);
-            const bool playing = active && np.state == QLatin1String("playing");
-            bool removable = false;
-            if (favourites) {
-                removable = s_.favorites.hasStoredFavorite(e.track.id) || s_.favorites.hasStoredFavorite(e.track.videoID);
-            }
-            const PlaybackSource origin = P::rowOrigin(open->id, e.track, stores, src);
-            const bool canQueue = !active && s_.queue.canEnqueue(origin);
-            row[role("active")] = active;
-            row[role("canRemove")] = removable;
-            row[role("canQueue")] = canQueue;
-            row[role("trailing")] = TrackRowPolicy::trailingReservation(removable, canQueue);
-            row[role("rowEnabled")] = !spotifyBlocked;
-            row[role("dragPayload")] = reorder ? e.track.id : QString();
-            row[role("playlistID")] = e.track.id;
-            row[role("buttonSymbol")] = playing ? QStringLiteral("pause") : QStringLiteral("play");
-            row[role("buttonHelp")] = playing ? QStringLiteral("Pause track") : QStringLiteral("Play track");
-            row[role("favouritesRow")] = favourites;
-            rows.append(std::move(row));
+    auto made = std::make_shared<OpenListRows>();
+    made->entries = entries_;
+    made->np = nowPlayingReading();
+    made->stores = storePlaylistIDs();
+    made->playlistID = open->id;
+    made->source = src;
+    made->flashing = flashing_;
+    made->reorder = P::canReorder(open->id, searchText_, src);
+    made->favourites = P::isFavouritesList(open->id);
+    made->spotifyBlocked = src == PlaybackSource::spotify && s_.spotify.isTransportUnavailable();
+    for (const PlaybackSource s : allPlaybackSources()) {
+        if (s_.queue.canEnqueue(s)) {
+            made->queueable.insert(s);
         }
     }
-    trackRows_.setRows(std::move(rows));
+
+    // Only the keys now: each row's values are made when the list first
+    // reads it, so opening 5,000 songs costs the rows on screen.
+    if (!loading) {
+        made->keys.reserve(entries_.size());
+        for (const P::TrackEntry& e : entries_) {
+            made->keys.append(e.id());
+        }
+    }
+    const QStringList keys = made->keys;
+    const FavoritesStore& favorites = s_.favorites;
+    trackRows_.setRows(keys, [made = std::shared_ptr<const OpenListRows>(std::move(made)), &favorites](qsizetype i) {
+        const P::TrackEntry& e = made->entries[i];
+        const QString& key = made->keys[i];
+        KeyedListModel::Row row = trackRow(key, e.track, made->flashing.contains(key));
+        const bool active = P::isTrackActive(made->np, e.track);
+        const bool playing = active && made->np.state == QLatin1String("playing");
+        const bool removable = made->favourites && (favorites.hasStoredFavorite(e.track.id) ||
+                                                    favorites.hasStoredFavorite(e.track.videoID));
+        const PlaybackSource origin = P::rowOrigin(made->playlistID, e.track, made->stores, made->source);
+        const bool canQueue = !active && made->queueable.contains(origin);
+        row[role("active")] = active;
+        row[role("canRemove")] = removable;
+        row[role("canQueue")] = canQueue;
+        row[role("trailing")] = TrackRowPolicy::trailingReservation(removable, canQueue);
+        row[role("rowEnabled")] = !made->spotifyBlocked;
+        row[role("dragPayload")] = made->reorder ? e.track.id : QString();
+        row[role("playlistID")] = e.track.id;
+        row[role("buttonSymbol")] = playing ? QStringLiteral("pause") : QStringLiteral("play");
+        row[role("buttonHelp")] = playing ? QStringLiteral("Pause track") : QStringLiteral("Play track");
+        row[role("favouritesRow")] = made->favourites;
+        return row;
+    });
 
     const bool hasMore = s_.subsonic && s_.subsonic->libraryHasMore();
     const bool truncated = s_.subsonic && s_.subsonic->libraryTruncated();
@@ -279,7 +315,7 @@ void LibraryPageModel::refreshUpNext()
     const bool playing = s_.nowPlaying.displayState().state == QLatin1String("playing");
     QList<KeyedListModel::Row> rows;
     for (const QueueItem& item : visible) {
-        KeyedListModel::Row row = trackRow(item.id(), item.track());
+        KeyedListModel::Row row = trackRow(item.id(), item.track(), flashing_.contains(item.id()));
         const bool current = U::isCurrent(*snapshot_, item);
         const bool removable = snapshot_->capabilities().canRemove && !current;
         const U::RowButton button = U::rowButton(current, playing);

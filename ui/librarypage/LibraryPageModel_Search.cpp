@@ -269,7 +269,7 @@ void LibraryPageModel::refreshSearchPane()
         case G::ResultRowKind::message:
         case G::ResultRowKind::label: {
             static const char* const kinds[] = {"youtubeButton", "message", "label"};
-            row = trackRow(r.key, {});
+            row = trackRow(r.key, {}, flashing_.contains(r.key));
             row[searchRole("kind")] = QString::fromLatin1(kinds[int(r.kind)]);
             row[searchRole("text")] = r.text;
             row[searchRole("rowEnabled")] = !(r.kind == G::ResultRowKind::youtubeButton && globalOnlineLoading_);
@@ -277,7 +277,7 @@ void LibraryPageModel::refreshSearchPane()
         }
         case G::ResultRowKind::result: {
             const Track& t = r.list == G::ResultList::online ? globalOnlineResults_[r.index] : globalSearchResults_[r.index];
-            row = trackRow(r.key, t);
+            row = trackRow(r.key, t, flashing_.contains(r.key));
             row[searchRole("kind")] = QStringLiteral("result");
             row[searchRole("canQueue")] = canQueue;
             row[searchRole("trailing")] = canQueue ? 52 : 26;
@@ -285,7 +285,7 @@ void LibraryPageModel::refreshSearchPane()
         }
         case G::ResultRowKind::spotifyResult: {
             const Track& t = in.spotifyResults[r.index];
-            row = trackRow(r.key, t);
+            row = trackRow(r.key, t, flashing_.contains(r.key));
             row[searchRole("kind")] = QStringLiteral("spotifyResult");
             row[searchRole("active")] = P::isTrackActive(np, t);
             row[searchRole("rowEnabled")] = !spotifyBlocked;
