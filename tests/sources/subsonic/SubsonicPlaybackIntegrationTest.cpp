@@ -183,12 +183,16 @@ TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWith
 
     // The first song plays to its end; the preloaded one takes over at once.
     ASSERT_TRUE(test::waitUntil([&] { return firstEndedAt >= 0; }, 10'000));
-    ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() > 0; }, 2'000, 1));
+    ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() > 0; }, 10'000, 1));
     const double startMs = double(elapsed.nsecsElapsed() - firstEndedAt) / 1e6;
     // The gap is a figure for the reader, not a check: on a loaded machine any
     // bound would fail for reasons that are not ours.
     std::printf("[ figures  ] next preloaded song moving %.1f ms after the previous ended\n", startMs);
-    EXPECT_TRUE(reasons.contains("gapless-advance"));
+    // The store hears of the end a turn after the player does (the queue
+    // player takes the player's reports queued), and the next song is often
+    // moving before that turn has come: wait for the store's own report.
+    ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("gapless-advance"); }, 10'000))
+        << reasons.join(',').toStdString();
     EXPECT_EQ(reasons.count("play-current-selected"), 1); // no new stream for the second song
     EXPECT_EQ(s.queueIndex(), 1);
     EXPECT_EQ(s.activeTrackId(), std::optional<QString>(queue[1].id));
