@@ -146,12 +146,7 @@ LocalFolderScanner::Request requestFor(const QString& root)
 QStringList fixturePaths()
 {
     const std::stop_token neverStopped;
-    QStringList paths;
-    const auto enumeration = LocalFolderScanner::enumerate(fixtureFolder(), LocalFilesPolicy::scanLimit, neverStopped, {});
-    for (const auto& found : enumeration->files) {
-        paths.append(found.path);
-    }
-    return paths;
+    return LocalFolderScanner::enumerate(fixtureFolder(), LocalFilesPolicy::scanLimit, neverStopped, {})->files;
 }
 
 // A whole scan (walk, tags, album order, library and search keys) against the

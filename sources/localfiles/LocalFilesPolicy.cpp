@@ -101,8 +101,14 @@ bool isAudioFileName(QStringView name)
     if (dot < 0 || dot + 1 >= name.size()) {
         return false;
     }
-    const QString extension = name.mid(dot + 1).toString().toLower();
-    return audioExtensions().contains(extension);
+    // Lower-cased a character at a time, as toLower() would, without a copy:
+    // the walk asks this of every file.
+    const QStringView extension = name.mid(dot + 1);
+    return std::any_of(audioExtensions().cbegin(), audioExtensions().cend(), [extension](const QString& known) {
+        return known.size() == extension.size() &&
+               std::equal(extension.begin(), extension.end(), known.begin(),
+                          [](QChar c, QChar lower) { return c.toLower() == lower; });
+    });
 }
 
 std::optional<std::int64_t> leadingNumber(const std::optional<QString>& text)

@@ -21,9 +21,14 @@ namespace larkspin::LocalFolderScanner {
 
 namespace {
 
-ScannedFile::Stamp stampOf(const struct stat& st)
+// The stamp of a file not (yet) opened; nothing when it is gone.
+std::optional<ScannedFile::Stamp> stampOf(const QString& path)
 {
-    return {std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return ScannedFile::Stamp::of(st);
 }
 
 struct DirCloser {
@@ -33,13 +38,12 @@ struct DirCloser {
 } // namespace
 
 std::optional<Enumeration> enumerate(const QString& root, int limit, const std::stop_token& stop,
-                                     const Log& log, const std::function<void(const FoundFile&)>& onFile)
+                                     const Log& log, const std::function<void(const QString& path)>& onFile)
 {
     Enumeration result;
     QStringList pending{root};
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();
-        // readdir and one lstat per audio file: the stamps come with the walk.
         const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
         if (!dir) {
             if (errno != ENOENT && errno != ENOTDIR && log) {
@@ -60,28 +64,26 @@ std::optional<Enumeration> enumerate(const QString& root, int limit, const std::
             if (entry->d_name[0] == '.' || entry->d_type == DT_LNK) {
                 continue;
             }
-            const QString name = QFile::decodeName(entry->d_name);
             unsigned char type = entry->d_type;
-            struct stat st {};
-            bool statted = false;
             if (type == DT_UNKNOWN) {
+                struct stat st {};
                 if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                     continue;
                 }
-                statted = true;
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             }
+            if (type != DT_DIR && type != DT_REG) {
+                continue;
+            }
+            const QString name = QFile::decodeName(entry->d_name);
             if (type == DT_DIR) {
                 subfolders.append(prefix + name);
                 continue;
             }
-            if (type != DT_REG || !LocalFilesPolicy::isAudioFileName(name)) {
+            if (!LocalFilesPolicy::isAudioFileName(name)) {
                 continue;
             }
-            if (!statted && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            result.files.append({prefix + name, stampOf(st)});
+            result.files.append(prefix + name);
             if (onFile) {
                 onFile(result.files.constLast());
             }
@@ -109,15 +111,40 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
 
     // The walk hands files over as it finds them; each reader takes the next
     // one as soon as it is free, so at most maxConcurrentTagReads files are
-    // open at once and reading starts with the first file found.
+    // open at once and reading starts with the first file found. The walk
+    // looks at no file: a reader takes a new file's stamp from the file it
+    // opened, and stats only files the last scan knew.
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<FoundFile> found;
+    std::vector<QString> found;
     std::size_t next = 0;
     bool walked = false;
-    // In blocks, so a reader's records are never moved as its list grows.
-    using Records = std::deque<std::pair<std::size_t, ScannedFile>>;
+    // In blocks, so a reader's records are never moved as its list grows;
+    // nothing for a file gone before it was read.
+    using Records = std::deque<std::pair<std::size_t, std::optional<ScannedFile>>>;
     std::vector<Records> read(LocalFilesPolicy::maxConcurrentTagReads);
+    const auto readFile = [&](const QString& path) -> std::optional<ScannedFile> {
+        if (const ScannedFile* last = known.value(path); last != nullptr) {
+            const auto stamp = stampOf(path);
+            if (!stamp) {
+                return std::nullopt;
+            }
+            if (*stamp == last->stamp) {
+                return *last;
+            }
+        }
+        ScannedFile file = readOne(path);
+        if (file.stamp == ScannedFile::Stamp{}) {
+            // Not opened: the record stays (it is listed by its name) while
+            // the file is there.
+            const auto stamp = stampOf(path);
+            if (!stamp) {
+                return std::nullopt;
+            }
+            file.stamp = *stamp;
+        }
+        return file;
+    };
     const auto reader = [&](Records& out) {
         for (;;) {
             std::unique_lock lock(mutex);
@@ -126,14 +153,9 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
                 return;
             }
             const std::size_t index = next++;
-            const FoundFile file = found[index];
+            const QString path = found[index];
             lock.unlock();
-            if (const ScannedFile* last = known.value(file.path); last != nullptr && last->stamp == file.stamp) {
-                out.emplace_back(index, *last);
-            } else {
-                out.emplace_back(index, readOne(file.path));
-                out.back().second.stamp = file.stamp;
-            }
+            out.emplace_back(index, readFile(path));
         }
     };
     // One queue per reader, made for this scan: each runs its reader once.
@@ -142,10 +164,10 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
         readers.push_back(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.TagRead")));
         readers.back()->async([&reader, &out] { reader(out); });
     }
-    auto enumeration = enumerate(request.root, LocalFilesPolicy::scanLimit, stop, log, [&](const FoundFile& file) {
+    auto enumeration = enumerate(request.root, LocalFilesPolicy::scanLimit, stop, log, [&](const QString& path) {
         {
             const std::lock_guard lock(mutex);
-            found.push_back(file);
+            found.push_back(path);
         }
         wake.notify_one();
     });
@@ -169,7 +191,9 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
     QList<ScannedFile> files;
     files.reserve(qsizetype(records.size()));
     for (auto& record : records) {
-        files.append(std::move(*record));
+        if (record) {
+            files.append(std::move(*record));
+        }
     }
     Outcome outcome;
     outcome.files = LocalFilesPolicy::inAlbumOrder(std::move(files));

@@ -19,22 +19,19 @@ namespace larkspin::LocalFolderScanner {
 using Log = std::function<void(const QString& message)>;
 using ReadTag = std::function<ScannedFile(const QString& path)>;
 
-struct FoundFile {
-    QString path;
-    ScannedFile::Stamp stamp;
-};
-
 struct Enumeration {
-    QList<FoundFile> files; // audio files, in enumeration order
-    QStringList folders;    // every folder walked, the root first
+    QStringList files;   // audio files, in enumeration order
+    QStringList folders; // every folder walked, the root first
     bool truncated = false;
 };
 
+// One directory read per folder and no look at each file beyond its entry
+// (where the entry does not tell a file from a folder, one lstat does).
 // Hidden entries and symbolic links are not followed or listed (no loops);
 // unreadable folders are logged and skipped. `onFile` sees each file as soon
 // as it is found.
 std::optional<Enumeration> enumerate(const QString& root, int limit, const std::stop_token& stop,
-                                     const Log& log, const std::function<void(const FoundFile&)>& onFile = {});
+                                     const Log& log, const std::function<void(const QString& path)>& onFile = {});
 
 struct Request {
     QString root;
@@ -52,8 +49,9 @@ struct Outcome {
 
 // Walks the folder on the calling thread while maxConcurrentTagReads readers
 // read each file as soon as it is found (a file whose stamp matches its
-// record in `previous` keeps that record unread), then the album order and
-// the library. Nothing once a stop is requested.
+// record in `previous` keeps that record unread; a file gone before it was
+// read is left out), then the album order and the library. Nothing once a
+// stop is requested.
 std::optional<Outcome> scan(const Request& request, const std::stop_token& stop, const Log& log);
 
 } // namespace larkspin::LocalFolderScanner

@@ -1,6 +1,7 @@
 #include "sources/localfiles/LocalTagReader.h"
 
 #include "sources/localfiles/LocalFilesPolicy.h"
+#include "sources/localfiles/TagReadStream.h"
 
 #include <QFile>
 
@@ -12,7 +13,6 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -99,17 +99,15 @@ std::optional<QByteArray> pictureListData(const TagLib::List<TagLib::FLAC::Pictu
     return std::nullopt;
 }
 
-// A file opened for reading only. TagLib opens for writing whenever it may,
-// and closing a file opened so is a change to anything that watches the
-// folder (the folder's own watch would rescan after every read of ours).
+// TagLib reading through our own read-only stream (see TagReadStream).
 struct ReadOnlyFile {
     explicit ReadOnlyFile(const QString& path, bool readAudioProperties,
                           TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average)
-        : stream(QFile::encodeName(path).constData(), true)
+        : stream(path)
         , ref(stream.isOpen() ? TagLib::FileRef(&stream, readAudioProperties, style) : TagLib::FileRef())
     {
     }
-    TagLib::FileStream stream; // outlives the reference, which reads through it
+    TagReadStream stream; // outlives the reference, which reads through it
     TagLib::FileRef ref;
 };
 
@@ -120,6 +118,9 @@ ScannedFile readTag(const QString& path)
     ScannedFile file;
     file.path = path;
     const ReadOnlyFile opened(path, true, TagLib::AudioProperties::Fast);
+    if (const auto stamp = opened.stream.stamp()) {
+        file.stamp = *stamp;
+    }
     const TagLib::FileRef& ref = opened.ref;
     if (!ref.isNull()) {
         if (const TagLib::Tag* tag = ref.tag()) {

@@ -15,7 +15,8 @@ namespace larkspin::LocalTagReader {
 inline constexpr qsizetype maxTagTextLength = 4096;
 
 // Title, artist, album, duration, disc and track number, with the file-name
-// fall-backs applied. Never fails: an unreadable file keeps the defaults.
+// fall-backs applied, and the stamp of the file that was read. Never fails:
+// an unreadable file keeps the defaults (and no stamp).
 ScannedFile readTag(const QString& path);
 
 // The first embedded picture that has data (ID3v2 APIC, MP4 covr, FLAC and

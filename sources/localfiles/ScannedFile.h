@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -17,6 +19,10 @@ struct ScannedFile {
         std::int64_t size = -1;
         std::int64_t modifiedNs = -1;
         friend bool operator==(const Stamp&, const Stamp&) = default;
+        static Stamp of(const struct stat& st)
+        {
+            return {std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+        }
     };
 
     QString path; // absolute file path

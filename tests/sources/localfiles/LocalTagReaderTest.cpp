@@ -6,6 +6,8 @@
 #include <taglib/apetag.h>
 #include <taglib/mpegfile.h>
 
+#include <sys/stat.h>
+
 using namespace larkspin;
 using namespace larkspin::test;
 
@@ -60,6 +62,67 @@ TEST_F(LocalTagReaderTest, Mp3NumbersAreThoseOfThePropertyMap)
     EXPECT_EQ(read.title, QStringLiteral("Ape song"));
     EXPECT_EQ(read.trackNumber, 5);
     EXPECT_EQ(read.disc, 3);
+}
+
+// Reading through our own stream gives what TagLib reads through its own, for
+// each kind of file this machine can make: short and long MP3s (the length
+// comes from a search back from the file's end), one whose tag is larger than
+// the stream's blocks, tagged WAV, FLAC and M4A. The record carries the
+// stamp of the file read.
+TEST_F(LocalTagReaderTest, TagsAndLengthsAreThoseTagLibReadsItself)
+{
+    struct Case {
+        QString file;
+        std::function<bool(const QString&)> make;
+    };
+    const Tags tags{QStringLiteral("Song é"), QStringLiteral("Band"), QStringLiteral("Record"), QStringLiteral("3/9"),
+                    QStringLiteral("2")};
+    std::vector<Case> cases;
+    cases.push_back({QStringLiteral("short.mp3"), [](const QString& p) { writeMp3(p, 3); return true; }});
+    cases.push_back({QStringLiteral("long.mp3"), [](const QString& p) { writeMp3(p, 700); return true; }});
+    cases.push_back({QStringLiteral("covered.mp3"), [](const QString& p) {
+                         writeMp3(p, 300);
+                         embedMp3Cover(p, QByteArray(100'000, 'j'));
+                         return true;
+                     }});
+    cases.push_back({QStringLiteral("tone.wav"), [](const QString& p) { writeWav(p, 0.5); return true; }});
+    if (haveSox()) {
+        cases.push_back({QStringLiteral("tone.flac"), [](const QString& p) { return writeFlac(p, 1.5); }});
+    }
+    if (haveFfmpeg()) {
+        cases.push_back({QStringLiteral("tone.m4a"), [](const QString& p) { return writeM4a(p, 1.5); }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString song = path(c.file);
+        ASSERT_TRUE(c.make(song));
+        writeTags(song, tags);
+        const TagLib::FileRef theirs(QFile::encodeName(song).constData(), true, TagLib::AudioProperties::Fast);
+        ASSERT_FALSE(theirs.isNull());
+        const ScannedFile read = LocalTagReader::readTag(song);
+        EXPECT_EQ(read.title, tags.title);
+        EXPECT_EQ(read.artist, tags.artist);
+        EXPECT_EQ(read.album, tags.album);
+        EXPECT_EQ(read.trackNumber, 3);
+        EXPECT_EQ(read.disc, 2);
+        EXPECT_GT(read.duration, 0);
+        EXPECT_EQ(read.duration, theirs.audioProperties()->lengthInMilliseconds() / 1000.0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(song).constData(), &st), 0);
+        EXPECT_EQ(read.stamp, ScannedFile::Stamp::of(st));
+    }
+}
+
+// A FIFO given an audio name is not opened (that would wait for a writer):
+// the record has its file-name title and no stamp.
+TEST_F(LocalTagReaderTest, AFifoIsNotWaitedOn)
+{
+    const QString pipe = path(QStringLiteral("Band - Pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const ScannedFile read = LocalTagReader::readTag(pipe);
+    EXPECT_EQ(read.title, QStringLiteral("Pipe"));
+    EXPECT_EQ(read.artist, QStringLiteral("Band"));
+    EXPECT_EQ(read.stamp, ScannedFile::Stamp{});
 }
 
 } // namespace
