@@ -192,9 +192,9 @@ void BM_OpenPlaylistFirstFrameCold(benchmark::State& state)
 BENCHMARK(BM_OpenPlaylistFirstFrameCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The bare cost of the memory a first list needs: touching as many fresh
-// pages as the cold open faulted in before its rows stopped making a menu
-// each (3,300 pages; 2,700 since), each for the
-// first time, as a fresh process's heap growth does.
+// pages as the cold open faulted in, each for the first time, as a fresh
+// process's heap growth does: 3,300 pages when every row made its values
+// and a menu at once, 1,400 since rows are made when the list reads them.
 void BM_BareFreshPages(benchmark::State& state)
 {
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -214,7 +214,7 @@ void BM_BareFreshPages(benchmark::State& state)
         munmap(memory, bytes);
     }
 }
-BENCHMARK(BM_BareFreshPages)->Arg(3300)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_BareFreshPages)->Arg(3300)->Arg(1400)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_OpenPlaylistFirstFrame(benchmark::State& state)
 {
