@@ -1,13 +1,14 @@
 import QtQuick
 import Larkspin
 
-// The setup surfaces' bare text button: body font, medium weight, secondary
-// text brightening to primary under the pointer (ease-out 0.12 s); at least
-// 28 high; a press shrinks it to 0.97.
+// The setup surfaces' bare text button: body font (or `pixelSize`), medium
+// weight, secondary text brightening to primary under the pointer (ease-out
+// 0.12 s); at least 28 high; a press shrinks it to 0.97.
 Item {
     id: root
 
     property string text
+    property real pixelSize: SetupTokens.bodySize
     signal clicked()
 
     readonly property var palette: SetupTokens.palette
@@ -34,7 +35,7 @@ Item {
             color: root.hovering ? root.palette.textPrimary : root.palette.textSecondary
             Behavior on color { ColorAnimation { duration: 120; easing: Motion.easeOut } }
             font.family: Typography.ui
-            font.pixelSize: SetupTokens.bodySize
+            font.pixelSize: root.pixelSize
             font.weight: Typography.weight("medium")
         }
     }

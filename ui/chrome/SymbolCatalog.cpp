@@ -86,6 +86,7 @@ constexpr std::array rows{
     Row{"character.textbox", "text_fields", 0xe262, false},
     Row{"chart.bar", "bar_chart", 0xe26b, false},
     Row{"checkmark.seal", "verified", 0xef76, false},
+    Row{"checkmark.seal.fill", "verified", 0xef76, true},
     Row{"clock.arrow.circlepath", "history", 0xe8b3, false},
     Row{"doc.text", "description", 0xe873, false},
     Row{"dot.radiowaves.left.and.right", "sensors", 0xe51e, false},

@@ -107,15 +107,13 @@ Item {
 
     Component {
         id: chromeSteps
-        OnboardingStepList {
+        OnboardingChromeStepper {
             objectName: "chromeStepper"
             rows: root.flow.chromeRows
             header: root.flow.chromeHeader
             ready: root.flow.chromeReady
-            offersRecheck: root.flow.recheckOffered && !root.flow.chromeReady
-            connectorsLit: [root.flow.chromeConnectorLit]
-            entrance: true
-            ownMotion: true
+            offersRecheck: root.flow.recheckOffered
+            connectorLit: root.flow.chromeConnectorLit
             onAction: name => root.flow.stepAction(name)
         }
     }

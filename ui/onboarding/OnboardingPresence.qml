@@ -5,8 +5,8 @@ import Larkspin
 // from `scaleFrom` about its centre (a fade alone under reduce motion). The
 // curve is `motion`: "reveal" (Motion.reveal), or an ease-in-out of
 // `duration` ms; under reduce motion always an ease-in-out of 140 ms. The
-// first value is simply there, and every value when `animated` is off. Hidden content is not visible, so it takes
-// no clicks and is no accessible element.
+// first value is simply there. Hidden content is not visible, so it takes no
+// clicks and is no accessible element; leaving content takes no clicks either.
 Item {
     id: root
 
@@ -14,11 +14,11 @@ Item {
     property real scaleFrom: 1
     property string motion: "reveal"
     property int duration: 300
-    property bool animated: true
 
     implicitWidth: childrenRect.width
     implicitHeight: childrenRect.height
     visible: opacity > 0
+    enabled: shown
     opacity: 0
 
     function rest(on) {
@@ -30,12 +30,6 @@ Item {
         scale = rest(shown)
     }
     onShownChanged: {
-        if (!animated) {
-            presence.stop()
-            opacity = shown ? 1 : 0
-            scale = rest(shown)
-            return
-        }
         const reduced = Motion.reduceMotion
         for (const a of [fade, grow]) {
             a.easing = reduced || motion !== "reveal" ? Motion.easeInOut : Motion.reveal
@@ -50,7 +44,7 @@ Item {
     ParallelAnimation {
         id: presence
         objectName: "presenceMotion"
-        NumberAnimation { id: fade; target: root; property: "opacity" }
+        NumberAnimation { id: fade; objectName: "presenceFade"; target: root; property: "opacity" }
         NumberAnimation { id: grow; objectName: "presenceGrow"; target: root; property: "scale" }
     }
 }

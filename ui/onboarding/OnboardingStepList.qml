@@ -1,13 +1,12 @@
 import QtQuick
 import Larkspin
 
-// A YouTube stepper or checklist: an optional header (progress or "YouTube
+// The Safari stepper or checklist: an optional header (progress or "YouTube
 // is ready" and Recheck), then one row per step with its indicator, title,
 // detail or "Done", and the active step's buttons, with a connector bar
-// between steps. `rows` come from the flow (YouTubeStepsPolicy). With
-// `entrance` the rows make an entrance when the list appears: each fades in
-// while rising 6 points, one 35 ms after the other (a plain 140 ms fade under
-// reduce motion).
+// between steps, in the palette's colours. The header's lines change with an
+// ease-in-out of 0.3 s (0.14 s under reduce motion). `rows` come from the
+// flow (YouTubeStepsPolicy).
 Column {
     id: root
 
@@ -18,17 +17,8 @@ Column {
     property bool offersRecheck: false
     property var connectorsLit: []
     property bool connectors: true
-    property bool entrance: false
-    // The Chromium stepper's own transitions: the header's and the
-    // indicators' (their checkmarks grow from 60 %).
-    property bool ownMotion: false
     signal action(string name)
-    // The entrance plays once: rows rebuilt by later facts just show.
-    property bool entered: false
-    Component.onCompleted: {
-        latchHeader()
-        Qt.callLater(() => { root.entered = true })
-    }
+    Component.onCompleted: latchHeader()
 
     readonly property var palette: SetupTokens.palette
     spacing: 12
@@ -49,10 +39,7 @@ Column {
     onHeaderChanged: latchHeader()
 
     // The header: "YouTube is ready" once no step is left, else the
-    // progress; Recheck at the trailing edge while offered. With `ownMotion`
-    // (the Chromium stepper) the ready line grows from 60 % as it fades in
-    // and the progress and Recheck fade, on the reveal spring; the Safari
-    // stepper's header changes with its list's ease-in-out.
+    // progress; Recheck at the trailing edge while offered.
     Item {
         objectName: "stepperHeader"
         visible: root.showsHeader
@@ -64,12 +51,10 @@ Column {
             objectName: "stepperReady"
             anchors.verticalCenter: parent.verticalCenter
             shown: root.ready
-            scaleFrom: root.ownMotion ? 0.6 : 1
-            motion: root.ownMotion ? "reveal" : "easeInOut"
+            motion: "easeInOut"
             Row {
-                spacing: root.ownMotion ? 8 : 6
-                // The seal: white on green for the Chromium stepper, the
-                // palette's success circle for Safari's.
+                spacing: 6
+                // The palette's success circle with its checkmark.
                 Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 13
@@ -79,7 +64,7 @@ Column {
                         width: 12
                         height: 12
                         radius: 6
-                        color: root.ownMotion ? Qt.rgba(0.18, 0.72, 0.42, 1) : root.palette.success
+                        color: root.palette.success
                     }
                     Symbol {
                         anchors.centerIn: parent
@@ -92,9 +77,9 @@ Column {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.shownReady
-                    color: root.ownMotion ? Qt.rgba(1, 1, 1, 0.94) : root.palette.textPrimary
+                    color: root.palette.textPrimary
                     font.family: Typography.ui
-                    font.pixelSize: root.ownMotion ? 12 : SetupTokens.secondarySize
+                    font.pixelSize: SetupTokens.secondarySize
                     font.weight: Typography.weight("semibold")
                 }
             }
@@ -103,7 +88,7 @@ Column {
             id: progressLine
             anchors.verticalCenter: parent.verticalCenter
             shown: !root.ready
-            motion: root.ownMotion ? "reveal" : "easeInOut"
+            motion: "easeInOut"
             Text {
                 id: progress
                 objectName: "stepperProgress"
@@ -119,7 +104,7 @@ Column {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             shown: root.offersRecheck
-            motion: root.ownMotion ? "reveal" : "easeInOut"
+            motion: "easeInOut"
             SetupTextButton {
                 id: recheck
                 objectName: "stepperRecheck"
@@ -132,8 +117,7 @@ Column {
     Column {
         width: root.width
         Repeater {
-            // By count, so the rows outlive a change of facts and their
-            // indicators can play it.
+            // By count, so the rows outlive a change of facts.
             model: root.rows.length
             delegate: Column {
                 id: entry
@@ -142,31 +126,6 @@ Column {
                 readonly property var modelData: root.rows[index] || root.emptyRow
                 width: root.width
                 objectName: "stepEntry"
-
-                property real rise: 0
-                transform: Translate { y: entry.rise }
-                Component.onCompleted: {
-                    if (!root.entrance || root.entered) {
-                        return
-                    }
-                    const reduced = Motion.reduceMotion
-                    opacity = 0
-                    rise = reduced ? 0 : 6
-                    entranceDelay.duration = reduced ? 0 : 35 * index
-                    for (const a of [entranceFade, entranceRise]) {
-                        a.easing = reduced ? Motion.easeInOut : Motion.reveal
-                        a.duration = reduced ? 140 : Motion.revealDuration
-                    }
-                    entranceAnimation.start()
-                }
-                SequentialAnimation {
-                    id: entranceAnimation
-                    PauseAnimation { id: entranceDelay }
-                    ParallelAnimation {
-                        NumberAnimation { id: entranceFade; target: entry; property: "opacity"; to: 1 }
-                        NumberAnimation { id: entranceRise; target: entry; property: "rise"; to: 0 }
-                    }
-                }
 
                 Item {
                     objectName: "stepRow"
@@ -189,7 +148,6 @@ Column {
                         number: entry.modelData.number
                         complete: entry.modelData.complete
                         active: entry.modelData.active
-                        animated: root.ownMotion
                     }
                     Column {
                         id: body

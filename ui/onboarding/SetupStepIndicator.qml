@@ -3,17 +3,14 @@ import Larkspin
 
 // The numbered or checked circle in front of a setup step: 24 points, green
 // tint once complete, the selected fill and stroke while it is the step to
-// do now, else the resting fill. It has no motion of its own unless
-// `animated` (the Chromium stepper): then a change of `complete` fades the
-// fill, the checkmark grows from 60 % as it fades in and the number fades,
-// on the reveal spring (fades of 140 ms under reduce motion).
+// do now, else the resting fill. It has no motion of its own: the stepper
+// animates around it.
 Item {
     id: root
 
     property int number: 1
     property bool complete: false
     property bool active: false
-    property bool animated: false
     readonly property var palette: SetupTokens.palette
 
     width: 24
@@ -26,38 +23,24 @@ Item {
              : root.active ? root.palette.fillSelected : root.palette.fillRest
         border.width: 1
         border.color: root.active && !root.complete ? root.palette.strokeSelected : root.palette.hairline
-        Behavior on color {
-            enabled: root.animated
-            ColorAnimation {
-                duration: Motion.reduceMotion ? 140 : Motion.revealDuration
-                easing: Motion.reduceMotion ? Motion.easeInOut : Motion.reveal
-            }
-        }
     }
-    OnboardingPresence {
+    Symbol {
         objectName: "indicatorCheck"
         anchors.centerIn: parent
-        shown: root.complete
-        animated: root.animated
-        scaleFrom: 0.6
-        Symbol {
-            name: "checkmark"
-            size: 11
-            weight: "bold"
-            color: root.palette.success
-        }
+        visible: root.complete
+        name: "checkmark"
+        size: 11
+        weight: "bold"
+        color: root.palette.success
     }
-    OnboardingPresence {
+    Text {
         objectName: "indicatorNumber"
         anchors.centerIn: parent
-        shown: !root.complete
-        animated: root.animated
-        Text {
-            text: root.number
-            color: root.active ? root.palette.textPrimary : root.palette.textTertiary
-            font.family: Typography.ui
-            font.pixelSize: 11
-            font.weight: Typography.weight("bold")
-        }
+        visible: !root.complete
+        text: root.number
+        color: root.active ? root.palette.textPrimary : root.palette.textTertiary
+        font.family: Typography.ui
+        font.pixelSize: 11
+        font.weight: Typography.weight("bold")
     }
 }

@@ -7,11 +7,13 @@
 #include "tests/ui/setup/VisibleItems.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/Motion.h"
+#include "ui/onboarding/YouTubeStepsPolicy.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <functional>
 #include <utility>
@@ -117,10 +119,44 @@ protected:
         return found;
     }
 
+    // The running or last fade of a shown or hidden item: its length in ms.
+    static int fadeLength(QQuickItem* presence)
+    {
+        QObject* fade = presence ? presence->findChild<QObject*>(QStringLiteral("presenceFade")) : nullptr;
+        EXPECT_TRUE(fade);
+        return fade ? fade->property("duration").toInt() : -1;
+    }
+
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        settle();
+    }
+
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> scene;
 };
+
+// Which of the stepper's tints a colour is: the done green, the active blue,
+// a neutral white or grey, or nothing at all.
+enum class Tint { green, blue, neutral, clear };
+
+Tint tintOf(const QColor& c)
+{
+    if (c.alpha() == 0) {
+        return Tint::clear;
+    }
+    if (c.green() > c.red() + 40 && c.green() > c.blue()) {
+        return Tint::green;
+    }
+    if (c.blue() > c.red() + 40 && c.blue() > c.green()) {
+        return Tint::blue;
+    }
+    return Tint::neutral;
+}
 
 TEST_F(OnboardingMotionView, TheChromiumStepperGrowsItsChecksAndItsReadyLineFromSixtyPercent)
 {
@@ -162,6 +198,93 @@ TEST_F(OnboardingMotionView, TheChromiumStepperGrowsItsChecksAndItsReadyLineFrom
     EXPECT_DOUBLE_EQ(ready->opacity(), 1);
     EXPECT_FALSE(progress->isVisible());
     EXPECT_DOUBLE_EQ(before[1]->opacity(), 1);
+}
+
+// Each row's second line ("Connected" or "Done", else the detail) and its
+// button come and go with a fade on the reveal spring, 140 ms under reduce
+// motion; the outgoing one keeps its text and takes no clicks. At rest the
+// indicators, the active row and the connector show the step's state.
+TEST_F(OnboardingMotionView, TheChromiumRowsFadeTheirDoneLinesAndButtonsAsTheStepsComplete)
+{
+    showChromiumSteps();
+    const QList<QQuickItem*> rows = visibleItems(chromeStepper(), QStringLiteral("stepRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const auto part = [&](int row, const char* name) { return firstItemNamed(rows[row], QString::fromLatin1(name)); };
+    const auto text = [&](int row, const char* name) {
+        QQuickItem* item = part(row, name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    };
+    const auto tints = [&](const char* name) {
+        QList<Tint> out;
+        for (int row = 0; row < 2; ++row) {
+            out << tintOf(part(row, name)->property("color").value<QColor>());
+        }
+        return out;
+    };
+    QQuickItem* bar = firstItemNamed(chromeStepper(), QStringLiteral("stepConnector"));
+    ASSERT_TRUE(bar);
+    const auto connector = [&] { return tintOf(bar->property("color").value<QColor>()); };
+    const QString detail = QString::fromUtf8(YouTubeStepsPolicy::addExtensionDetail);
+
+    // Nothing seen: the details, no done line, no button (no store page on
+    // this desktop), the first row the one to do.
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_TRUE(part(row, "stepDetail")->isVisible());
+        EXPECT_FALSE(part(row, "stepDone")->isVisible());
+        EXPECT_FALSE(part(row, "stepButton")->isVisible());
+    }
+    EXPECT_EQ(text(0, "stepDetailText"), detail);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tints("indicatorFill") == QList{Tint::blue, Tint::neutral}; }, 5000));
+    EXPECT_EQ(tints("stepBackground"), (QList{Tint::neutral, Tint::clear}));
+    EXPECT_EQ(connector(), Tint::neutral);
+
+    // The extension connects: "Connected" comes over the detail, which goes
+    // still reading the same, and "Open YouTube" comes on the second row.
+    bridge.current.hasChromeConnection = true;
+    refreshModel();
+    EXPECT_FALSE(part(0, "stepDetail")->property("shown").toBool());
+    EXPECT_FALSE(part(0, "stepDetail")->isEnabled());
+    EXPECT_EQ(text(0, "stepDetailText"), detail);
+    EXPECT_TRUE(part(0, "stepDone")->property("shown").toBool());
+    EXPECT_EQ(text(0, "stepDoneText"), QStringLiteral("Connected"));
+    EXPECT_TRUE(part(1, "stepButton")->property("shown").toBool());
+    for (const auto& [row, name] : {std::pair{0, "stepDetail"}, {0, "stepDone"}, {1, "stepButton"}}) {
+        EXPECT_EQ(fadeLength(part(row, name)), Motion::shared().revealDuration()) << row << name;
+    }
+    finish();
+    EXPECT_FALSE(part(0, "stepDetail")->isVisible());
+    EXPECT_TRUE(part(0, "stepDone")->isVisible());
+    EXPECT_TRUE(part(1, "stepDetail")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tints("indicatorFill") == QList{Tint::green, Tint::blue}; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connector() == Tint::green; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tints("stepBackground") == QList{Tint::clear, Tint::neutral}; }, 5000));
+    click(part(1, "stepAction-openYouTube"));
+    EXPECT_EQ(chromeOpened, QStringList{QStringLiteral("https://www.youtube.com/")});
+
+    // A tab connects under reduce motion: the button goes on a short fade,
+    // keeping its title and taking no clicks on the way; "Done" comes.
+    Motion::shared().setReduceMotion(true);
+    bridge.current.chromeTabReporting = true;
+    refreshModel();
+    QQuickItem* button = part(1, "stepAction-openYouTube");
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(part(1, "stepButton")->property("shown").toBool());
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Open YouTube"));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(text(1, "stepDoneText"), QStringLiteral("Done"));
+    for (const char* name : {"stepButton", "stepDone", "stepDetail"}) {
+        EXPECT_EQ(fadeLength(part(1, name)), 140) << name;
+    }
+    EXPECT_EQ(growth(part(1, "indicatorCheck")), std::pair(1.0, 1.0));
+    finish();
+    EXPECT_FALSE(part(1, "stepButton")->isVisible());
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_TRUE(part(row, "stepDone")->isVisible());
+        EXPECT_FALSE(part(row, "stepDetail")->isVisible());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tints("indicatorFill") == QList{Tint::green, Tint::green}; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tints("stepBackground") == QList{Tint::clear, Tint::clear}; }, 5000));
+    EXPECT_EQ(connector(), Tint::green);
 }
 
 TEST_F(OnboardingMotionView, UnderReduceMotionTheChromiumStepperOnlyFades)
