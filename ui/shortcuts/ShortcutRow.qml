@@ -298,25 +298,29 @@ Item {
                 font.pixelSize: SetupTokens.captionSize
                 textFormat: Text.PlainText
             }
-        }
-    }
 
-    // Each refused press shakes the recording caps: out 6 points in 0.06 s,
-    // then a spring back in 0.32 s.
-    QtObject {
-        id: shake
-        property real offset: 0
-    }
-    SequentialAnimation {
-        id: shakeAnimation
-        NumberAnimation { target: shake; property: "offset"; from: 0; to: 6; duration: 60 }
-        NumberAnimation { target: shake; property: "offset"; to: 0; duration: 320; easing: Motion.spring(0.28, 0.45) }
-    }
-    Connections {
-        target: root.row
-        function onNudgesChanged() {
-            if (!root.row.steady && !Motion.reduceMotion)
-                shakeAnimation.restart()
+            // Each refused press shakes the recording caps: out 6 points in
+            // 0.06 s, then a spring back in 0.32 s. The spring's curve is a
+            // fit of the oscillator, thousands of evaluations: it is made
+            // when a press is refused, not with every row.
+            QtObject {
+                id: shake
+                property real offset: 0
+            }
+            SequentialAnimation {
+                id: shakeAnimation
+                NumberAnimation { target: shake; property: "offset"; from: 0; to: 6; duration: 60 }
+                NumberAnimation { id: springBack; target: shake; property: "offset"; to: 0; duration: 320 }
+            }
+            Connections {
+                target: root.row
+                function onNudgesChanged() {
+                    if (root.row.steady || Motion.reduceMotion)
+                        return
+                    springBack.easing = Motion.spring(0.28, 0.45)
+                    shakeAnimation.restart()
+                }
+            }
         }
     }
 }
