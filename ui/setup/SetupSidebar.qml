@@ -11,6 +11,31 @@ Item {
     Accessible.role: Accessible.List
     Accessible.name: "Sections"
 
+    // The sidebar's groups and rows without their selection. A page change
+    // leaves them equal, and a Repeater keeps the rows it made for an equal
+    // model: making every row and its icon chip anew was more than half the
+    // cost of a page switch. The selection is the view's, read once per change.
+    readonly property var sections: root.view.sidebar
+    readonly property var layout: sections.map(group => ({
+        header: group.header,
+        rows: group.rows.map(row => ({
+            title: row.title,
+            icon: row.icon,
+            tint: row.tint,
+            updateDot: row.updateDot,
+            newBadge: row.newBadge
+        }))
+    }))
+    readonly property string selectedTitle: {
+        for (const group of sections) {
+            for (const row of group.rows) {
+                if (row.selected)
+                    return row.title
+            }
+        }
+        return ""
+    }
+
     Flickable {
         id: list
         x: 8
@@ -28,7 +53,7 @@ Item {
             topPadding: 8
 
             Repeater {
-                model: root.view.sidebar
+                model: root.layout
                 delegate: Column {
                     id: group
                     required property var modelData
@@ -58,18 +83,19 @@ Item {
                             objectName: "sidebarRow"
                             required property var modelData
                             readonly property string title: modelData.title
+                            readonly property bool selected: title === root.selectedTitle
                             width: group.width
                             height: 28
 
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData.title
-                            Accessible.selected: modelData.selected
+                            Accessible.selected: row.selected
                             Accessible.onPressAction: root.view.selectSection(modelData.title)
 
                             Rectangle {
                                 anchors.fill: parent
                                 radius: 7
-                                color: Qt.rgba(1, 1, 1, row.modelData.selected ? 0.11 : 0)
+                                color: Qt.rgba(1, 1, 1, row.selected ? 0.11 : 0)
                                 Behavior on color {
                                     ColorAnimation { duration: Motion.settleDuration; easing: Motion.settle }
                                 }
@@ -101,10 +127,10 @@ Item {
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: row.modelData.title
-                                    color: Qt.rgba(1, 1, 1, row.modelData.selected ? 0.97 : 0.80)
+                                    color: Qt.rgba(1, 1, 1, row.selected ? 0.97 : 0.80)
                                     font.family: Typography.ui
                                     font.pixelSize: 13
-                                    font.weight: Typography.weight(row.modelData.selected ? "semibold" : "regular")
+                                    font.weight: Typography.weight(row.selected ? "semibold" : "regular")
                                     elide: Text.ElideRight
                                     Accessible.ignored: true
                                 }

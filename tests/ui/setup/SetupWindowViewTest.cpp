@@ -132,6 +132,30 @@ TEST_F(SetupWindowTest, ClickingASidebarRowShowsItsPage)
     EXPECT_EQ(defaults->stringValue(QString::fromLatin1(SetupView::lastPageKey)), QStringLiteral("Help"));
 }
 
+TEST_F(SetupWindowTest, APageChangeKeepsTheSidebarRowsAndMovesTheSelection)
+{
+    settings->markSetupCompleted();
+    coordinator().show(SetupStartSection::settings);
+    QQuickWindow* window = coordinator().window();
+    const QList<QQuickItem*> rows = items(window, QStringLiteral("sidebarRow"));
+    ASSERT_GT(rows.size(), 2);
+    const auto selectedTitles = [&] {
+        QStringList out;
+        for (QQuickItem* row : items(window, QStringLiteral("sidebarRow")))
+            if (row->property("selected").toBool())
+                out << row->property("title").toString();
+        return out;
+    };
+    EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("General")});
+
+    for (const QString& page : {QStringLiteral("Help"), QStringLiteral("Keyboard shortcuts")}) {
+        coordinator().view()->selectSection(page);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(items(window, QStringLiteral("sidebarRow")), rows) << "the rows are not made anew";
+        EXPECT_EQ(selectedTitles(), QStringList{page});
+    }
+}
+
 TEST_F(SetupWindowTest, ClosingHidesAndKeepsTheSettingsWindowAndCallsDismissOnce)
 {
     settings->markSetupCompleted();
