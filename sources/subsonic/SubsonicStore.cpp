@@ -319,13 +319,15 @@ void SubsonicStore::warnIfWriteFails(QCoro::Task<Result<void>> write, QString fa
 QCoro::Task<> SubsonicStore::validateStoredConnection()
 {
     const std::stop_token lifetime = lifetime_.get_token();
+    const quint64 testsBefore = connectionTests_;
     const bool restored = co_await restoreStoredItems();
     if (lifetime.stop_requested() || !restored) {
         co_return;
     }
     // A connection test that started while the Keychain was read checks the
-    // server itself.
-    if (isLoading() || connectionState_.kind == ConnectionState::Kind::connected) {
+    // server itself, whether it is still running or has already answered.
+    if (isLoading() || connectionTests_ != testsBefore
+        || connectionState_.kind == ConnectionState::Kind::connected) {
         co_return;
     }
     const std::optional<SubsonicCredentials> stored = session_.credentials().load();

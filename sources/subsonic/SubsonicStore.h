@@ -330,6 +330,9 @@ private:
     // Answers are applied only while they belong to the server they were
     // asked of; a disconnect moves this on.
     quint64 serverGeneration_ = 0;
+    // Counts connection tests, so that the launch's check of the stored
+    // connection leaves alone a test that answered while it read the Keychain.
+    quint64 connectionTests_ = 0;
 
     // Browser and favourites.
     BrowseLevel browseLevel_;

@@ -76,6 +76,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
                                             std::optional<QString> apiKey)
 {
     const std::stop_token lifetime = lifetime_.get_token();
+    ++connectionTests_;
     setConnectionState(ConnectionState::disconnected());
     setLoading(true);
     if (!serverURL_.trimmed().isEmpty() || !username_.trimmed().isEmpty()) {

@@ -15,7 +15,8 @@ Result<void> FakeKeychainBackend::write(const QString& service, const QString& a
 
 Result<std::optional<QByteArray>> FakeKeychainBackend::read(const QString& service, const QString& account)
 {
-    const std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
+    released_.wait(guard, [this] { return !readsHeld_; });
     calls_.append(QStringLiteral("read:") + account);
     if (readError_) {
         return tl::unexpected(*readError_);
@@ -100,6 +101,15 @@ void FakeKeychainBackend::failRemoves(std::optional<Error> error)
 {
     const std::lock_guard guard(lock_);
     removeError_ = std::move(error);
+}
+
+void FakeKeychainBackend::holdReads(bool held)
+{
+    {
+        const std::lock_guard guard(lock_);
+        readsHeld_ = held;
+    }
+    released_.notify_all();
 }
 
 } // namespace larkspin::test

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -34,11 +35,16 @@ public:
     void failWrites(std::optional<Error> error);
     void failReads(std::optional<Error> error);
     void failRemoves(std::optional<Error> error);
+    // While held, reads wait (on the caller's thread, the keychain's queue)
+    // until released: a Keychain that answers late.
+    void holdReads(bool held);
 
 private:
     using Key = std::pair<QString, QString>;
 
     mutable std::mutex lock_;
+    std::condition_variable released_;
+    bool readsHeld_ = false;
     QMap<Key, QByteArray> items_;
     QStringList calls_;
     std::optional<Error> writeError_;

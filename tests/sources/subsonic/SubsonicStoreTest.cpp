@@ -54,6 +54,20 @@ protected:
         return *store;
     }
 
+    // Runs a connection test to its end. The https form of a plain address
+    // meets a plain server and waits for its deadline; the manual clock
+    // passes it.
+    bool finishTest(QCoro::Task<>& task)
+    {
+        for (int i = 0; i < 50 && !task.isReady(); ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            clock.advance(std::chrono::seconds(61));
+        }
+        return task.isReady();
+    }
+
     // The ping the server saw last, as its query.
     QUrlQuery lastPing() const { return QUrlQuery(server.requestsTo("/rest/ping.view").last().url); }
 
@@ -93,16 +107,8 @@ TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredent
     s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
     s.setUsername("alice");
     keychain->forgetCalls();
-    // The https form of the address meets a plain server and waits for its
-    // deadline; the manual clock passes it.
     auto task = s.testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
-    for (int i = 0; i < 50 && !task.isReady(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
-        clock.advance(std::chrono::seconds(61));
-    }
-    ASSERT_TRUE(task.isReady());
+    ASSERT_TRUE(finishTest(task));
 
     EXPECT_EQ(s.connectionState().kind, State::Kind::error);
     EXPECT_EQ(server.requestsTo("/rest/ping.view").size(), 1);
@@ -115,6 +121,25 @@ TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredent
     for (const auto& request : server.requests()) {
         EXPECT_FALSE(request.target.contains("oldtoken"));
     }
+}
+
+// The launch reads the stored connection from the Keychain; a test the user
+// ran meanwhile has the last word, even when it answered before the read.
+TEST_F(SubsonicStoreTest, ALateKeychainReadAtLaunchLeavesTheUsersTestAnswer)
+{
+    server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, wrongPassword});
+    keychain->holdReads(true);
+    SubsonicStore& s = makeStore();
+    s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    s.setUsername("alice");
+    auto task = s.testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
+    ASSERT_TRUE(finishTest(task));
+    ASSERT_EQ(s.connectionState().kind, State::Kind::error);
+
+    keychain->holdReads(false);
+    ASSERT_TRUE(test::waitUntil([&] { return keychain->callCount("read:") > 0; }));
+    EXPECT_FALSE(test::waitUntil([&] { return s.connectionState().kind != State::Kind::error; }, 1000))
+        << s.connectionState().message.toStdString();
 }
 
 TEST_F(SubsonicStoreTest, EmptyAddressAndPublicPlainHttp)
