@@ -11,21 +11,31 @@ class TraylessLaunch : public larkspin::test::LaunchedApp {};
 // launch toggles the panel.
 TEST_F(TraylessLaunch, ShowsThePanelAndEachLaunchTogglesIt)
 {
+    // The first launch goes on with its start-up on the main thread after
+    // its panel shows (its services, the question for the default browser),
+    // and a later launch's hand-over waits in the socket until that thread
+    // is free: under load that passed 10 s. Each step waits for the
+    // program's own word, with a bound load does not reach.
+    constexpr int kBoundMs = 60'000;
     QProcessEnvironment env;
     env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
     QProcess* app = launch({}, env);
-    ASSERT_TRUE(app->waitForStarted(5000));
-    ASSERT_GE(waitForStartup(app, 20000), 0) << "the app did not come up";
-    EXPECT_TRUE(logged(QStringLiteral("no system tray"))) << logText().toStdString();
-    EXPECT_TRUE(logged(QStringLiteral("panel shows"))) << logText().toStdString();
+    ASSERT_TRUE(app->waitForStarted(kBoundMs));
+    ASSERT_GE(waitForStartup(app, kBoundMs), 0) << "the app did not come up";
+    EXPECT_TRUE(logged(QStringLiteral("no system tray"), kBoundMs)) << logText().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("panel shows"), kBoundMs)) << logText().toStdString();
 
+    // A launch that hands over ends with 0; one that found no first
+    // instance would stay, and one that failed would end with 1.
     QProcess* second = launch({}, env);
-    ASSERT_TRUE(second->waitForFinished(10000));
-    EXPECT_TRUE(logged(QStringLiteral("panel hides (toggle)"))) << logText().toStdString();
+    ASSERT_TRUE(second->waitForFinished(kBoundMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAll().constData();
+    EXPECT_TRUE(logged(QStringLiteral("panel hides (toggle)"), kBoundMs)) << logText().toStdString();
 
     QProcess* third = launch({}, env);
-    ASSERT_TRUE(third->waitForFinished(10000));
-    EXPECT_TRUE(logged(QStringLiteral("panel shows"), 10000, 2)) << logText().toStdString();
+    ASSERT_TRUE(third->waitForFinished(kBoundMs));
+    EXPECT_EQ(third->exitCode(), 0) << third->readAll().constData();
+    EXPECT_TRUE(logged(QStringLiteral("panel shows"), kBoundMs, 2)) << logText().toStdString();
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
