@@ -139,7 +139,7 @@ TEST_F(HostileDocuments, StartUpGoesOnWithDefaultsOverEveryHostileDocument)
             const bool expectAside = document.keptAsideAtStart && (!garbage || document.contentJudged)
                 && (!numbersOnly || path.endsWith(QLatin1String(larkspin::MusicCache::fileName)));
             if (expectAside) {
-                EXPECT_TRUE(spinUntil([&] { return !larkspin::test::keptAside(path).isEmpty(); }, 10000))
+                EXPECT_TRUE(spinUntil([&] { return !larkspin::test::keptAside(path).isEmpty(); }, 60000))
                     << "not kept aside";
             }
         }
@@ -148,8 +148,16 @@ TEST_F(HostileDocuments, StartUpGoesOnWithDefaultsOverEveryHostileDocument)
         EXPECT_LT(rss, 400 * 1024) << "the program holds " << rss << " KiB";
         EXPECT_EQ(app->state(), QProcess::Running);
 
+        // The signal is handled once the main thread is back in its event
+        // loop, after the rest of start-up: under load that took up to 41 s,
+        // none hung. One that never ends is killed, so the next kind starts a
+        // program of its own instead of handing over to this one.
         app->terminate();
-        EXPECT_TRUE(app->waitForFinished(10000));
+        EXPECT_TRUE(app->waitForFinished(60000)) << "the program did not end on SIGTERM";
+        if (app->state() != QProcess::NotRunning) {
+            app->kill();
+            app->waitForFinished(10000);
+        }
         output += app->readAll();
         EXPECT_FALSE(output.contains("runtime error:")) << output.constData();
         EXPECT_FALSE(output.contains("AddressSanitizer")) << output.constData();
