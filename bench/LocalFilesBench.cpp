@@ -4,6 +4,7 @@
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/localfiles/LocalFolderScanner.h"
+#include "sources/localfiles/TagReadStream.h"
 #include "core/async/SystemClock.h"
 #include "platform/LoginItem.h"
 #include "settings/SettingsStore.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -109,13 +111,22 @@ void evict(const QStringList& paths)
 }
 
 // The floor: TagLib opening each file and reading the fields a scan reads,
-// on as many threads as the scan reads with, nothing else.
-void bareTagLibLoop(const QStringList& paths, int threads)
+// on as many threads as the scan reads with, nothing else. Through TagLib's
+// own file stream, or through the scan's (what is left beside it is the
+// walk, the album order and the library).
+enum class Stream { TagLibs, Scans };
+void bareTagLibLoop(const QStringList& paths, int threads, Stream stream = Stream::TagLibs)
 {
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
         for (qsizetype i = next.fetch_add(1); i < paths.size(); i = next.fetch_add(1)) {
-            TagLib::FileRef ref(QFile::encodeName(paths[i]).constData(), true, TagLib::AudioProperties::Fast);
+            std::optional<TagReadStream> ours;
+            if (stream == Stream::Scans) {
+                ours.emplace(paths[i]);
+            }
+            TagLib::FileRef ref = ours ? TagLib::FileRef(&*ours, true, TagLib::AudioProperties::Fast)
+                                       : TagLib::FileRef(QFile::encodeName(paths[i]).constData(), true,
+                                                         TagLib::AudioProperties::Fast);
             if (ref.isNull() || ref.tag() == nullptr) {
                 continue;
             }
@@ -150,47 +161,52 @@ QStringList fixturePaths()
 }
 
 // A whole scan (walk, tags, album order, library and search keys) against the
-// bare loop on the same thread count, alternating in the same run; arg 0 with
-// the files in the page cache, arg 1 with them evicted before each run.
+// bare loop on the same thread count, in turns in the same run; arg 0 with
+// the files in the page cache, arg 1 with them evicted before each run. The
+// bare loop runs twice: through TagLib's own file stream (the floor the scan
+// is held to) and through the scan's stream (the reading alone).
 void BM_ScanAgainstBareTagLib(benchmark::State& state)
 {
     const bool cold = state.range(0) == 1;
     const QStringList paths = fixturePaths();
     const std::stop_token neverStopped;
-    std::vector<double> scans;
-    std::vector<double> bares;
-    std::vector<double> scanCpu;
-    std::vector<double> bareCpu;
+    enum Run { Scan, Bare, BareSameStream, Runs };
+    std::vector<double> wall[Runs];
+    std::vector<double> cpu[Runs];
     qsizetype files = 0;
-    bool scanFirst = false;
+    int first = 0;
     for (auto _ : state) {
-        for (int half = 0; half < 2; ++half) {
+        for (int turn = 0; turn < Runs; ++turn) {
+            const int run = (first + turn) % Runs;
             if (cold) {
                 evict(paths);
             }
             const double t0 = wallMilliseconds();
             const double c0 = processCpuMilliseconds();
-            if ((half == 0) == scanFirst) {
+            if (run == Scan) {
                 auto outcome = LocalFolderScanner::scan(requestFor(fixtureFolder()), neverStopped, {});
-                scans.push_back(wallMilliseconds() - t0);
-                scanCpu.push_back(processCpuMilliseconds() - c0);
+                wall[run].push_back(wallMilliseconds() - t0);
+                cpu[run].push_back(processCpuMilliseconds() - c0);
                 files = outcome->files.size();
             } else {
-                bareTagLibLoop(paths, LocalFilesPolicy::maxConcurrentTagReads);
-                bares.push_back(wallMilliseconds() - t0);
-                bareCpu.push_back(processCpuMilliseconds() - c0);
+                bareTagLibLoop(paths, LocalFilesPolicy::maxConcurrentTagReads,
+                               run == Bare ? Stream::TagLibs : Stream::Scans);
+                wall[run].push_back(wallMilliseconds() - t0);
+                cpu[run].push_back(processCpuMilliseconds() - c0);
             }
         }
-        scanFirst = !scanFirst;
+        first = (first + 1) % Runs;
     }
     state.counters["files"] = double(files);
-    state.counters["scan_ms"] = median(scans);
-    state.counters["bare_ms"] = median(bares);
-    state.counters["share_of_bare_speed"] = median(bares) / median(scans);
+    state.counters["scan_ms"] = median(wall[Scan]);
+    state.counters["bare_ms"] = median(wall[Bare]);
+    state.counters["share_of_bare_speed"] = median(wall[Bare]) / median(wall[Scan]);
     // CPU time of all threads: what the work costs, whatever else the machine runs.
-    state.counters["scan_cpu_ms"] = median(scanCpu);
-    state.counters["bare_cpu_ms"] = median(bareCpu);
-    state.counters["share_of_bare_cpu"] = median(bareCpu) / median(scanCpu);
+    state.counters["scan_cpu_ms"] = median(cpu[Scan]);
+    state.counters["bare_cpu_ms"] = median(cpu[Bare]);
+    state.counters["share_of_bare_cpu"] = median(cpu[Bare]) / median(cpu[Scan]);
+    state.counters["same_stream_cpu_ms"] = median(cpu[BareSameStream]);
+    state.counters["share_of_same_stream_cpu"] = median(cpu[BareSameStream]) / median(cpu[Scan]);
 }
 BENCHMARK(BM_ScanAgainstBareTagLib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
@@ -298,8 +314,7 @@ void BM_LibraryMemoryPerTrack(benchmark::State& state)
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
-        auto library = std::make_unique<LocalFilesPolicy::Library>(LocalFilesPolicy::buildLibrary(
-            QStringLiteral("/music"), files, 0));
+        auto library = std::make_unique<LocalFilesPolicy::Library>(LocalFilesPolicy::buildLibrary(files, 0));
         const size_t after = mallinfo2().uordblks;
         perTrack = (double(after - before) - double(textBytes)) / searchTracks;
         benchmark::DoNotOptimize(library);
@@ -330,7 +345,7 @@ qsizetype plainSubstringLoop(const QStringList& keys, const QStringList& words)
 // same iteration. Arg 0: a typical query (one album), arg 1: a broad one.
 void BM_SearchKeystrokes(benchmark::State& state)
 {
-    const auto library = LocalFilesPolicy::buildLibrary(QStringLiteral("/music"), syntheticLibrary(searchTracks), 0);
+    const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
     const QString query = state.range(0) == 0 ? QStringLiteral("album 42 evening") : QStringLiteral("artist 7 evening");
     double searchTime = 0;
     double plainTime = 0;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace larkspin::LocalFilesPolicy {
 
@@ -71,17 +74,54 @@ std::optional<std::int64_t> parseAsciiDecimal(const QList<char32_t>& digits)
     return value;
 }
 
-QString fileName(const QString& path)
+QStringView fileName(QStringView path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
+    return slash < 0 ? path : path.sliced(slash + 1);
+}
+
+QStringView folderView(QStringView filePath)
+{
+    const qsizetype slash = filePath.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringView(u"/") : filePath.first(slash);
+}
+
+// Each file's folder as a number, in the order the folders first appear. The
+// folders are views into the files' paths; a file in the same folder as the
+// one before it (as a walk lists them) costs no look-up.
+struct FolderRuns {
+    std::vector<QStringView> folders;
+    std::vector<int> folderOfFile;
+};
+
+FolderRuns folderRuns(const QList<ScannedFile>& files)
+{
+    FolderRuns runs;
+    runs.folderOfFile.reserve(std::size_t(files.size()));
+    QHash<QStringView, int> numbers;
+    QStringView last;
+    int lastNumber = -1;
+    for (const ScannedFile& file : files) {
+        const QStringView folder = folderView(file.path);
+        if (lastNumber < 0 || folder != last) {
+            auto it = numbers.constFind(folder);
+            if (it == numbers.cend()) {
+                it = numbers.insert(folder, int(runs.folders.size()));
+                runs.folders.push_back(folder);
+            }
+            last = folder;
+            lastNumber = *it;
+        }
+        runs.folderOfFile.push_back(lastNumber);
+    }
+    return runs;
 }
 
 QString baseName(const QString& path)
 {
-    const QString name = fileName(path);
+    const QStringView name = fileName(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot <= 0 ? name : name.left(dot);
+    return (dot <= 0 ? name : name.first(dot)).toString();
 }
 
 } // namespace
@@ -183,71 +223,119 @@ QCollatorSortKey NaturalOrder::key(const QString& text) const
 
 QString folderOf(const QString& filePath)
 {
-    const qsizetype slash = filePath.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) {
-        return QStringLiteral("/");
-    }
-    return filePath.left(slash);
+    return folderView(filePath).toString();
 }
 
 QList<ScannedFile> inAlbumOrder(QList<ScannedFile> files)
 {
-    // Sort keys once per folder and per name: comparing keys is a byte
-    // compare, collating two texts is not.
+    // Sort keys once per folder, and for file names only where disc and
+    // track number leave files tied: comparing keys is a byte compare,
+    // collating two texts is not, and making a key costs more than either.
     const NaturalOrder order;
-    QHash<QString, int> folderRank;
+    const FolderRuns runs = folderRuns(files);
+    std::vector<int> rank(runs.folders.size());
     {
-        std::vector<std::pair<QCollatorSortKey, QString>> folders;
-        for (const ScannedFile& f : files) {
-            const QString folder = folderOf(f.path);
-            if (!folderRank.contains(folder)) {
-                folderRank.insert(folder, 0);
-                folders.emplace_back(order.key(folder), folder);
-            }
+        std::vector<std::pair<QCollatorSortKey, int>> keys;
+        keys.reserve(runs.folders.size());
+        for (std::size_t i = 0; i < runs.folders.size(); ++i) {
+            keys.emplace_back(order.key(runs.folders[i].toString()), int(i));
         }
-        std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
             return a.first.compare(b.first) < 0;
         });
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            folderRank[folders[i].second] = int(i);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            rank[std::size_t(keys[i].second)] = int(i);
         }
     }
-    struct Keyed {
+    struct Placed {
         int folder;
-        QCollatorSortKey name;
         ScannedFile* file;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(std::size_t(files.size()));
-    for (ScannedFile& f : files) {
-        keyed.push_back({folderRank.value(folderOf(f.path)), order.key(fileName(f.path)), &f});
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(files.size()));
+    ScannedFile* const data = files.data();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        placed.push_back({rank[std::size_t(runs.folderOfFile[std::size_t(i)])], data + i});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.folder != b.folder) {
-            return a.folder < b.folder;
+    const auto before = [](const Placed& a, const Placed& b) {
+        return std::tie(a.folder, a.file->disc, a.file->trackNumber) <
+               std::tie(b.folder, b.file->disc, b.file->trackNumber);
+    };
+    std::sort(placed.begin(), placed.end(), before);
+    std::vector<std::pair<QCollatorSortKey, ScannedFile*>> named;
+    for (auto tied = placed.begin(); tied != placed.end();) {
+        const auto end = std::find_if(tied + 1, placed.end(), [&](const Placed& p) { return before(*tied, p); });
+        if (end - tied > 1) {
+            named.clear();
+            for (auto p = tied; p != end; ++p) {
+                named.emplace_back(order.key(fileName(p->file->path).toString()), p->file);
+            }
+            std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+                if (const int byName = a.first.compare(b.first); byName != 0) {
+                    return byName < 0;
+                }
+                return a.second->path < b.second->path; // names equal but for case: one order whatever the listing
+            });
+            for (std::size_t i = 0; i < named.size(); ++i) {
+                tied[std::ptrdiff_t(i)].file = named[i].second;
+            }
         }
-        if (a.file->disc != b.file->disc) {
-            return a.file->disc < b.file->disc;
-        }
-        if (a.file->trackNumber != b.file->trackNumber) {
-            return a.file->trackNumber < b.file->trackNumber;
-        }
-        if (const int byName = a.name.compare(b.name); byName != 0) {
-            return byName < 0;
-        }
-        return a.file->path < b.file->path; // names equal but for case: one order whatever the listing
-    });
+        tied = end;
+    }
     QList<ScannedFile> sorted;
     sorted.reserve(files.size());
-    for (const Keyed& k : keyed) {
-        sorted.append(std::move(*k.file));
+    for (const Placed& p : placed) {
+        sorted.append(std::move(*p.file));
     }
     return sorted;
 }
 
 QString fileUrlString(const QString& filePath)
 {
-    return QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded);
+    // What QUrl writes for an absolute path, without building a QUrl: the
+    // library makes one per song. Paths QUrl reads otherwise (relative, or
+    // "//host/..." as a network path) and broken UTF-16 go through QUrl.
+    if (!filePath.startsWith(QLatin1Char('/')) || filePath.startsWith(QLatin1String("//")) ||
+        !filePath.isValidUtf16()) {
+        return QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded);
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString url;
+    url.reserve(7 + filePath.size() + filePath.size() / 2);
+    url.append(QLatin1String("file://"));
+    const auto percent = [&url](std::uint32_t byte) {
+        url.append(QLatin1Char('%')).append(QLatin1Char(hex[byte >> 4])).append(QLatin1Char(hex[byte & 0xF]));
+    };
+    const qsizetype n = filePath.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        std::uint32_t c = filePath[i].unicode();
+        if (c < 0x80) {
+            // Unreserved, the path's separator, and what QUrl leaves as it is in a path.
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                (c != 0 && std::strchr("-._~/!$&'()*+,;=:@[]", int(c)) != nullptr)) {
+                url.append(QChar(char16_t(c)));
+            } else {
+                percent(c);
+            }
+            continue;
+        }
+        // Percent-encoded UTF-8, written as it is made (the path is valid UTF-16).
+        if (QChar::isHighSurrogate(c)) {
+            c = QChar::surrogateToUcs4(char16_t(c), filePath[++i].unicode());
+        }
+        if (c < 0x800) {
+            percent(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            percent(0xE0 | (c >> 12));
+            percent(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            percent(0xF0 | (c >> 18));
+            percent(0x80 | ((c >> 12) & 0x3F));
+            percent(0x80 | ((c >> 6) & 0x3F));
+        }
+        percent(0x80 | (c & 0x3F));
+    }
+    return url;
 }
 
 Track trackFor(const ScannedFile& file)
@@ -261,7 +349,21 @@ Track trackFor(const ScannedFile& file)
     return track;
 }
 
-Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned, double fetchedAt)
+namespace {
+
+// "title artist album folder", case-folded, in one allocation.
+QString searchText(const ScannedFile& file, QStringView folderName)
+{
+    QString text;
+    text.reserve(file.title.size() + file.artist.size() + file.album.size() + folderName.size() + 3);
+    text.append(file.title).append(QLatin1Char(' ')).append(file.artist).append(QLatin1Char(' '));
+    text.append(file.album).append(QLatin1Char(' ')).append(folderName);
+    return std::move(text).toCaseFolded();
+}
+
+} // namespace
+
+Library buildLibrary(const QList<ScannedFile>& scanned, double fetchedAt)
 {
     Library library;
     library.tracks.reserve(scanned.size());
@@ -269,28 +371,27 @@ Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned,
     library.pathByID.reserve(scanned.size());
     library.albumByID.reserve(scanned.size());
     library.durationByID.reserve(scanned.size());
-    QStringList folderOrder;
-    QHash<QString, QList<Track>> byFolder;
-    for (const ScannedFile& file : scanned) {
-        const Track track = trackFor(file);
-        library.tracks.append(track);
+    const FolderRuns runs = folderRuns(scanned);
+    std::vector<QStringView> folderNames;
+    folderNames.reserve(runs.folders.size());
+    for (const QStringView folder : runs.folders) {
+        folderNames.push_back(fileName(folder));
+    }
+    std::vector<qsizetype> folderSizes(runs.folders.size());
+    for (qsizetype i = 0; i < scanned.size(); ++i) {
+        const ScannedFile& file = scanned[i];
+        library.tracks.append(trackFor(file));
+        const Track& track = library.tracks.constLast();
         library.pathByID.insert(track.id, file.path);
         if (!file.album.isEmpty()) {
             library.albumByID.insert(track.id, file.album);
         }
         library.durationByID.insert(track.id, file.duration);
-        const QString folder = folderOf(file.path);
-        auto it = byFolder.find(folder);
-        if (it == byFolder.end()) {
-            folderOrder.append(folder);
-            it = byFolder.insert(folder, {});
-        }
-        it->append(track);
-        library.searchTexts.append(QStringList{file.title, file.artist, file.album, fileName(folder)}
-                                       .join(QLatin1Char(' '))
-                                       .toCaseFolded());
+        const std::size_t folder = std::size_t(runs.folderOfFile[std::size_t(i)]);
+        ++folderSizes[folder];
+        library.searchTexts.append(searchText(file, folderNames[folder]));
     }
-    library.folderCount = int(folderOrder.size());
+    library.folderCount = int(runs.folders.size());
 
     Playlist all;
     all.id = QLatin1String(libraryPlaylistId);
@@ -298,17 +399,22 @@ Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned,
     all.fetchedAt = fetchedAt;
     all.items = library.tracks;
     library.playlists.append(all);
-    if (folderOrder.size() >= 2) {
-        const QString root = rootPath.endsWith(QLatin1Char('/')) && rootPath.size() > 1
-                                 ? rootPath.chopped(1)
-                                 : rootPath;
-        for (const QString& folder : folderOrder) {
+    if (runs.folders.size() >= 2) {
+        std::vector<QList<Track>> byFolder(runs.folders.size());
+        for (std::size_t f = 0; f < byFolder.size(); ++f) {
+            byFolder[f].reserve(folderSizes[f]);
+        }
+        for (qsizetype i = 0; i < library.tracks.size(); ++i) {
+            byFolder[std::size_t(runs.folderOfFile[std::size_t(i)])].append(library.tracks.at(i));
+        }
+        library.playlists.reserve(qsizetype(byFolder.size()) + 1);
+        for (std::size_t f = 0; f < byFolder.size(); ++f) {
             Playlist playlist;
-            playlist.id = QLatin1String(folderPlaylistPrefix) + Normalizer::stableHash(folder);
-            playlist.title = fileName(folder == root ? root : folder);
+            playlist.id = QLatin1String(folderPlaylistPrefix) + Normalizer::stableHash(runs.folders[f]);
+            playlist.title = folderNames[f].toString();
             playlist.fetchedAt = fetchedAt;
-            playlist.items = byFolder.value(folder);
-            library.playlists.append(playlist);
+            playlist.items = std::move(byFolder[f]);
+            library.playlists.append(std::move(playlist));
         }
     }
     return library;

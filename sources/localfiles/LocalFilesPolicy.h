@@ -80,7 +80,9 @@ struct Library {
     QStringList searchTexts;
     int folderCount = 0;
 };
-Library buildLibrary(const QString& rootPath, const QList<ScannedFile>& scanned, double fetchedAt);
+// Folder lists (each named after its folder) only when the songs lie in two
+// folders or more.
+Library buildLibrary(const QList<ScannedFile>& scanned, double fetchedAt);
 
 // The user-visible outcome of a scan, or nothing.
 std::optional<QString> scanMessage(bool truncated, qsizetype trackCount);

@@ -197,7 +197,7 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
     }
     Outcome outcome;
     outcome.files = LocalFilesPolicy::inAlbumOrder(std::move(files));
-    outcome.library = LocalFilesPolicy::buildLibrary(request.root, outcome.files, request.fetchedAt);
+    outcome.library = LocalFilesPolicy::buildLibrary(outcome.files, request.fetchedAt);
     outcome.folders = std::move(enumeration->folders);
     outcome.truncated = enumeration->truncated;
     return outcome;

@@ -2,6 +2,8 @@
 
 #include "core/Normalizer.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -114,6 +116,15 @@ TEST(LocalFilesPolicy, AlbumOrderGroupsFoldersNaturallyThenDiscTrackName)
                                QStringLiteral("/m/x/c.mp3"),       QStringLiteral("/m/x/sub/z.mp3")};
     EXPECT_EQ(paths(P::inAlbumOrder(files)), expected);
 
+    // A folder met again after another (not as a walk lists them) is still
+    // one folder; files tied on disc and track go by name within it.
+    const QList<ScannedFile> interleaved{file(QStringLiteral("/m/b/2.mp3")), file(QStringLiteral("/m/a/x.mp3"), 1, 3),
+                                         file(QStringLiteral("/m/b/10.mp3")), file(QStringLiteral("/m/a/y.mp3"), 1, 3),
+                                         file(QStringLiteral("/m/b/1.mp3"), 1, 7)};
+    EXPECT_EQ(paths(P::inAlbumOrder(interleaved)),
+              (QStringList{QStringLiteral("/m/a/x.mp3"), QStringLiteral("/m/a/y.mp3"), QStringLiteral("/m/b/1.mp3"),
+                           QStringLiteral("/m/b/2.mp3"), QStringLiteral("/m/b/10.mp3")}));
+
     // Names equal but for case come out in one order whichever was listed first.
     const QList<ScannedFile> twins{file(QStringLiteral("/m/a.mp3")), file(QStringLiteral("/m/A.mp3"))};
     const QList<ScannedFile> swapped{twins[1], twins[0]};
@@ -122,7 +133,7 @@ TEST(LocalFilesPolicy, AlbumOrderGroupsFoldersNaturallyThenDiscTrackName)
 
 TEST(LocalFilesPolicy, LibraryHasAllSongsAndFolderPlaylistsOnlyForTwoOrMoreFolders)
 {
-    const auto one = P::buildLibrary(QStringLiteral("/m"), {file(QStringLiteral("/m/a.mp3"))}, 5);
+    const auto one = P::buildLibrary({file(QStringLiteral("/m/a.mp3"))}, 5);
     ASSERT_EQ(one.playlists.size(), 1);
     EXPECT_EQ(one.playlists[0].id, QStringLiteral("localfiles-library"));
     EXPECT_EQ(one.playlists[0].title, QStringLiteral("All Songs"));
@@ -135,7 +146,7 @@ TEST(LocalFilesPolicy, LibraryHasAllSongsAndFolderPlaylistsOnlyForTwoOrMoreFolde
     ScannedFile tagged = file(QStringLiteral("/m/Sub Dir/b c.mp3"));
     tagged.album = QStringLiteral("Help!");
     tagged.duration = 12.5;
-    const auto two = P::buildLibrary(QStringLiteral("/m/"), {file(QStringLiteral("/m/a.mp3")), tagged}, 5);
+    const auto two = P::buildLibrary({file(QStringLiteral("/m/a.mp3")), tagged}, 5);
     ASSERT_EQ(two.playlists.size(), 3);
     EXPECT_EQ(two.playlists[1].title, QStringLiteral("m"));
     EXPECT_EQ(two.playlists[1].id, QStringLiteral("localfolder:") + Normalizer::stableHash(u"/m"));
@@ -146,11 +157,41 @@ TEST(LocalFilesPolicy, LibraryHasAllSongsAndFolderPlaylistsOnlyForTwoOrMoreFolde
     EXPECT_EQ(two.albumByID.size(), 1);
     EXPECT_EQ(two.durationByID.value(two.tracks[1].id), 12.5);
 
-    const auto none = P::buildLibrary(QStringLiteral("/m"), {}, 5);
+    // Each folder's list holds its songs in the library's order, wherever
+    // they lie in it.
+    const auto apart = P::buildLibrary({file(QStringLiteral("/m/a.mp3")), file(QStringLiteral("/m/Sub/b.mp3")),
+                                        file(QStringLiteral("/m/c.mp3"))},
+                                       0);
+    ASSERT_EQ(apart.playlists.size(), 3);
+    EXPECT_EQ(apart.folderCount, 2);
+    EXPECT_EQ(apart.playlists[1].title, QStringLiteral("m"));
+    EXPECT_EQ(apart.playlists[1].items, (QList<Track>{apart.tracks[0], apart.tracks[2]}));
+    EXPECT_EQ(apart.playlists[2].items, QList<Track>{apart.tracks[1]});
+    EXPECT_EQ(apart.searchTexts, (QStringList{QStringLiteral("t   m"), QStringLiteral("t   sub"), QStringLiteral("t   m")}));
+
+    const auto none = P::buildLibrary({}, 5);
     EXPECT_EQ(none.playlists.size(), 1);
     EXPECT_EQ(P::scanMessage(false, 0), QStringLiteral("No music found in this folder."));
     EXPECT_EQ(P::scanMessage(true, 20000), QStringLiteral("Showing the first 20000 songs."));
     EXPECT_EQ(P::scanMessage(false, 3), std::nullopt);
+}
+
+// A song's address is the one QUrl makes of its path, whatever the path
+// holds: every ASCII character, text beyond it, and the paths QUrl reads
+// otherwise (a "//host" network path, a relative path, broken UTF-16).
+TEST(LocalFilesPolicy, FileAddressesAreThoseQUrlMakes)
+{
+    QStringList paths;
+    for (char16_t c = 1; c < 128; ++c) {
+        paths << QStringLiteral("/music/a") + QChar(c) + QStringLiteral("b/0") + QChar(c) + QStringLiteral(".mp3");
+    }
+    paths << QStringLiteral("/Música/Ärzte – Über/01 Ça va.flac") << QString::fromUtf16(u"/m/\U0001F3B5 音楽.m4a")
+          << QStringLiteral("/") << QStringLiteral("/a.mp3") << QStringLiteral("/m/%41%2F.mp3")
+          << QStringLiteral("//server/share/a.mp3") << QStringLiteral("relative/a.mp3")
+          << QStringLiteral("/m/..//./a.mp3") << QString::fromUtf16(u"/m/\xD83C.mp3");
+    for (const QString& path : paths) {
+        EXPECT_EQ(P::fileUrlString(path), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)) << path.toStdString();
+    }
 }
 
 TEST(LocalFilesPolicy, SearchNeedsEveryWordInTitleArtistAlbumOrFolder)
@@ -158,7 +199,7 @@ TEST(LocalFilesPolicy, SearchNeedsEveryWordInTitleArtistAlbumOrFolder)
     ScannedFile a = file(QStringLiteral("/m/Rubber Soul/secretword.mp3"), 1, 1, QStringLiteral("Help Me"));
     a.artist = QStringLiteral("The Beatles");
     a.album = QStringLiteral("Rubber Soul");
-    const auto lib = P::buildLibrary(QStringLiteral("/m"), {a}, 0);
+    const auto lib = P::buildLibrary({a}, 0);
     const struct {
         const char* query;
         bool match;
