@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
@@ -27,7 +29,9 @@ QString toQString(const TagLib::String& text)
     if (text.isEmpty()) {
         return {};
     }
-    QString value = QString::fromStdWString(text.toWString());
+    // Straight from TagLib's own characters (no copy of them first), and no
+    // more of them than can be kept.
+    QString value = QString::fromWCharArray(text.toCWString(), qsizetype(std::min<unsigned>(text.size(), maxTagTextLength)));
     if (value.size() > maxTagTextLength) {
         value.truncate(maxTagTextLength);
     }

@@ -113,6 +113,23 @@ TEST_F(LocalTagReaderTest, TagsAndLengthsAreThoseTagLibReadsItself)
     }
 }
 
+// A tag text of absurd length is cut to the limit, counted in UTF-16 units
+// whatever characters it holds.
+TEST_F(LocalTagReaderTest, LongTextsAreCutToTheLimit)
+{
+    const QString emoji = QString::fromUtf16(u"\U0001F3B5");
+    const QString texts[] = {QString(5000, QLatin1Char('a')), emoji.repeated(3000),
+                             QStringLiteral("é").repeated(LocalTagReader::maxTagTextLength)};
+    for (const QString& text : texts) {
+        const QString song = path(QStringLiteral("long.mp3"));
+        writeMp3(song);
+        writeTags(song, {text, QStringLiteral("Band"), {}, {}, {}});
+        const ScannedFile read = LocalTagReader::readTag(song);
+        EXPECT_EQ(read.title, text.left(LocalTagReader::maxTagTextLength));
+        EXPECT_EQ(read.artist, QStringLiteral("Band"));
+    }
+}
+
 // A FIFO given an audio name is not opened (that would wait for a writer):
 // the record has its file-name title and no stamp.
 TEST_F(LocalTagReaderTest, AFifoIsNotWaitedOn)
