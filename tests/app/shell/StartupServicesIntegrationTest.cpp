@@ -26,9 +26,13 @@ TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsF
 
     QProcessEnvironment env;
     env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+    // The services start after the status item, on the main thread, behind
+    // the rest of start-up: under load that passed 10 s. Each step waits for
+    // the program's own word, with a bound load does not reach.
+    constexpr int kBoundMs = 60'000;
     QProcess* app = launch({}, env);
-    ASSERT_TRUE(app->waitForStarted(5000));
-    const qint64 startupMs = waitForStartup(app, 20000);
+    ASSERT_TRUE(app->waitForStarted(kBoundMs));
+    const qint64 startupMs = waitForStartup(app, kBoundMs);
     ASSERT_GE(startupMs, 0) << "the app did not come up with its port taken";
     std::fprintf(stderr, "start-up with every service: %lld ms\n", static_cast<long long>(startupMs));
 
@@ -36,11 +40,11 @@ TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsF
     QDBusConnection connection = QDBusConnection::connectToBus(busAddress(), QStringLiteral("startup-services"));
     ASSERT_TRUE(connection.isConnected());
     const QString name = QString::fromLatin1(larkspin::MprisNowPlaying::busNameStem);
-    ASSERT_TRUE(spinUntil([&] { return connection.interface()->isServiceRegistered(name).value(); }));
+    ASSERT_TRUE(spinUntil([&] { return connection.interface()->isServiceRegistered(name).value(); }, kBoundMs));
     EXPECT_EQ(connection.interface()->servicePid(name).value(), static_cast<uint>(app->processId()));
 
     // The taken port is reported and retried, never fatal.
-    EXPECT_TRUE(logged(QStringLiteral("inUse=true"))) << logText().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("inUse=true"), kBoundMs)) << logText().toStdString();
     EXPECT_EQ(app->state(), QProcess::Running);
     holder.close();
     const bool reached = spinUntil(
@@ -49,9 +53,9 @@ TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsF
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(200);
         },
-        15000);
+        kBoundMs);
     EXPECT_TRUE(reached) << "the bridge never took its port";
-    EXPECT_TRUE(logged(QStringLiteral("listener ready (port=%1)").arg(port))) << logText().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("listener ready (port=%1)").arg(port), kBoundMs)) << logText().toStdString();
     EXPECT_EQ(app->state(), QProcess::Running);
     QDBusConnection::disconnectFromBus(QStringLiteral("startup-services"));
 }
