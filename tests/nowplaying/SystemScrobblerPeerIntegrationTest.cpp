@@ -40,12 +40,15 @@ protected:
         file.write("ARTIST=Band\nTITLE=Song\nALBUM=Album\n");
         file.close();
         const QString flac = dir.filePath(QStringLiteral("song.flac"));
+        // Encoding two minutes of sound passed the helper's usual 10 s under
+        // load, and the run was cut short: it gets a bound load does not reach.
         const auto sox = runTool(QStringLiteral("sox"),
                                  {QStringLiteral("-n"), QStringLiteral("--comment-file"), tags, QStringLiteral("-r"),
                                   QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"), flac,
                                   QStringLiteral("synth"), QStringLiteral("120"), QStringLiteral("sine"),
                                   QStringLiteral("440")},
-                                 bus.environment());
+                                 bus.environment(), 60'000);
+        ASSERT_TRUE(sox.finished) << "sox did not end within 60 s";
         ASSERT_EQ(sox.exitCode, 0) << sox.err.toStdString();
         QProcess& player = mpv.prepare();
         player.setProcessEnvironment(bus.environment());
