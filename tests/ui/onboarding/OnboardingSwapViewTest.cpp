@@ -6,6 +6,7 @@
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/Motion.h"
 
+#include <QAnimationDriver>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -38,11 +39,20 @@ Item {
 }
 )";
 
+// Animations that never advance on their own: a transition's first frame
+// stays its first frame however late the test gets to look at it, and
+// `finish()` brings it to its end.
+class FrozenAnimationDriver : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return 0; }
+};
+
 class OnboardingSwapView : public OnboardingFlowFixture {
 protected:
     void SetUp() override
     {
         OnboardingFlowFixture::SetUp();
+        frozen.install();
         registerChromeTypes();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         makeFlow();
@@ -60,6 +70,7 @@ protected:
     {
         scene.reset();
         Motion::shared().setReduceMotion(false);
+        frozen.uninstall();
         OnboardingFlowFixture::TearDown();
     }
 
@@ -111,6 +122,7 @@ protected:
 
     double shift(QQuickItem* layer) { return layer->property("shift").toDouble(); }
 
+    FrozenAnimationDriver frozen;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> scene;
