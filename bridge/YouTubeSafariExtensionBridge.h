@@ -318,6 +318,10 @@ private:
     bool m_didLogDeferredStaleReload = false;
     Clock::TimerHandle m_staleReload;
     std::optional<YouTubeBrowser> m_intendedBrowser;
+    // The Chrome intent that the end of the last Chrome link set aside: the
+    // next Chrome link (the browser restarted) takes it up again, unless
+    // another intent was set meanwhile.
+    bool m_chromeIntentAwaitsLink = false;
     BrowserChoice m_browserChoice;
     BrowserPreference m_browserPreference;
     qint64 m_lastFocusWakeAtMs = 0;

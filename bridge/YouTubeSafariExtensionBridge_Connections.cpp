@@ -373,6 +373,12 @@ void YouTubeSafariExtensionBridge::slotConnection(Connection* connection, const 
     } else {
         m_safari.emplace(connection, std::move(owned));
     }
+    if (chrome && std::exchange(m_chromeIntentAwaitsLink, false) && !m_intendedBrowser) {
+        // Chrome left only because its browser quit: the user's choice of it
+        // stands, or the restarted browser's tab would never be followed.
+        m_intendedBrowser = YouTubeBrowser::chrome;
+        log(QStringLiteral("chrome link back: intent chrome restored"));
+    }
     if (chrome && !m_activeCommandSource && chromeTakesCommandSlot()) {
         m_activeCommandSource = kChrome;
     }
@@ -413,7 +419,9 @@ void YouTubeSafariExtensionBridge::clearConnectionSlot(Connection* connection, c
         setChromeBrowserBundleID(std::nullopt);
         m_chromeConnectedAtMs = 0;
         m_chromeLastTabStateAtMs = 0;
-        m_intendedBrowser = YouTubeBrowserPolicy::intentAfterChromeDisconnects(m_intendedBrowser, browserChoiceNow());
+        const auto intended = m_intendedBrowser;
+        m_intendedBrowser = YouTubeBrowserPolicy::intentAfterChromeDisconnects(intended, browserChoiceNow());
+        m_chromeIntentAwaitsLink = intended == YouTubeBrowser::chrome && !m_intendedBrowser;
     } else if (auto node = m_pending.extract(connection); !node.empty()) {
         owned = std::move(node.mapped());
     }

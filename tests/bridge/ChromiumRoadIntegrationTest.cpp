@@ -7,26 +7,52 @@
 
 using namespace larkspin;
 
-TEST(ChromiumRoad, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
-{
-    if (const QString reason = test::ChromiumRoad::unavailableReason(); !reason.isEmpty()) {
-        GTEST_SKIP() << reason.toStdString();
+namespace {
+
+// The real road, installed, with a bridge on its port; skipped without Chromium.
+class ChromiumRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString reason = test::ChromiumRoad::unavailableReason(); !reason.isEmpty()) {
+            GTEST_SKIP() << reason.toStdString();
+        }
+        const QString installFailed = road.install();
+        ASSERT_TRUE(installFailed.isEmpty()) << installFailed.toStdString();
+        bridge = road.makeBridge(clock);
+        ASSERT_TRUE(bridge->isListening());
     }
+
+    // Starts the browser and waits until `ready`; false also when the
+    // browser could not run here (the test is then marked skipped).
+    bool launchUntil(const std::function<bool()>& ready)
+    {
+        if (const QString failed = road.launch(); !failed.isEmpty()) {
+            skipped = failed;
+            return false;
+        }
+        if (test::waitUntil(ready, 45000)) {
+            return true;
+        }
+        if (!road.isRunning()) {
+            skipped = QStringLiteral("Chromium ended early: ") + road.output();
+        }
+        return false;
+    }
+
     test::ChromiumRoad road;
-    const QString installFailed = road.install();
-    ASSERT_TRUE(installFailed.isEmpty()) << installFailed.toStdString();
-
     SystemClock clock;
-    const auto bridge = road.makeBridge(clock);
-    ASSERT_TRUE(bridge->isListening());
+    std::unique_ptr<YouTubeSafariExtensionBridge> bridge;
+    QString skipped;
+};
 
-    if (const QString failed = road.launch(); !failed.isEmpty()) {
-        GTEST_SKIP() << failed.toStdString();
-    }
-    const bool admitted =
-        test::waitUntil([&] { return bridge->hasChromeConnection() && bridge->lastState().has_value(); }, 45000);
-    if (!admitted && !road.isRunning()) {
-        GTEST_SKIP() << "Chromium ended early: " << road.output().toStdString();
+} // namespace
+
+TEST_F(ChromiumRoadTest, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
+{
+    const bool admitted = launchUntil([&] { return bridge->hasChromeConnection() && bridge->lastState().has_value(); });
+    if (!skipped.isEmpty()) {
+        GTEST_SKIP() << skipped.toStdString();
     }
     ASSERT_TRUE(admitted) << road.output().toStdString();
     EXPECT_EQ(bridge->chromeBrowserBundleID(), QStringLiteral("org.chromium.Chromium"));
@@ -42,4 +68,23 @@ TEST(ChromiumRoad, RealChromiumDrivesATabThroughTheHostIntoTheBridgeAndBack)
     EXPECT_TRUE((*answer)->ok);
     ASSERT_TRUE((*answer)->state);
     EXPECT_TRUE((*answer)->state->playing);
+}
+
+TEST_F(ChromiumRoadTest, ARestartedChromiumReportsItsTabToTheBridgeThatStayedUp)
+{
+    // The restarted page starts its sequence numbers again at 1 under the
+    // same tab id; its later time stamps must still be followed.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "after the restart");
+        const qint64 before = bridge->lastState() ? bridge->lastState()->updatedAtMs : 0;
+        const bool reporting = launchUntil([&] {
+            return bridge->chromeTabReporting() && bridge->lastState() && bridge->lastState()->updatedAtMs > before;
+        });
+        if (!skipped.isEmpty()) {
+            GTEST_SKIP() << skipped.toStdString();
+        }
+        ASSERT_TRUE(reporting) << road.output().toStdString() << bridge->recentEvents().join('\n').toStdString();
+        road.stop();
+        ASSERT_TRUE(test::waitUntil([&] { return !bridge->hasChromeConnection(); }, 15000));
+    }
 }

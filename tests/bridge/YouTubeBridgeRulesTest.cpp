@@ -217,3 +217,43 @@ TEST_F(BridgeRules, AwaitedCommandCoroutineGetsItsAckOrNoneAfterTheTimeOut)
     EXPECT_FALSE(ack->ok);
     EXPECT_EQ(bridge->status().lastError->size(), 512) << "texts from a tab are cut on every path";
 }
+
+TEST_F(BridgeRules, ARestartedChromiumTakesUpTheChromeIntentItsLinkLeftWith)
+{
+    // No browser choice is installed, so the end of the Chrome link sets the
+    // intent aside; the restarted page reports the same tab from seq 1.
+    struct Case {
+        const char* label;
+        bool safariChosenMeanwhile;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"the browser restarts", false, true},
+        {"the user picks Safari while it is gone", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        bridge->preferBrowser(YouTubeBrowser::chrome);
+        auto before = relay(QStringLiteral("chrome"));
+        ASSERT_TRUE(waitUntil([&] { return bridge->hasChromeConnection(); }));
+        for (int seq = 1; seq <= 40; ++seq) {
+            send(*before, state(QStringLiteral("tab-1"), seq, seq % 2 == 0));
+        }
+        ASSERT_TRUE(waitUntil([&] { return bridge->lastState() && bridge->lastState()->seq == 40; }));
+
+        before->disconnectFromHost();
+        ASSERT_TRUE(waitUntil([&] { return !bridge->hasChromeConnection(); }));
+        EXPECT_FALSE(bridge->activeCommandSource().has_value());
+        if (c.safariChosenMeanwhile) {
+            bridge->preferBrowser(YouTubeBrowser::safari);
+        }
+        clock.advance(std::chrono::seconds(2));
+        auto after = relay(QStringLiteral("chrome"));
+        ASSERT_TRUE(waitUntil([&] { return bridge->hasChromeConnection(); }));
+        send(*after, state(QStringLiteral("tab-1"), 1, false, QStringLiteral("connected")));
+        ASSERT_TRUE(waitUntil([&] { return bridge->chromeTabReporting(); }));
+        EXPECT_EQ(bridge->isChromeActive(), c.followed);
+        EXPECT_EQ(bridge->lastState()->seq, c.followed ? 1 : 40) << "the restarted tab is shown only when followed";
+    }
+}
