@@ -3,6 +3,7 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
+#include "bridge/ChromeExtensionSupport.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XkbKeyLabels.h"
@@ -383,6 +384,13 @@ NowPlayingService* AppDelegate::nowPlaying()
     youtubeHooks.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
         if (self) {
             self->openInBrowser(url, browser);
+        }
+    };
+    // A play that waits for the Chromium extension installs the host again
+    // (the installer exists once the bridge runs).
+    youtubeHooks.registerChromeHost = [self] {
+        if (self && self->chromeSupport_) {
+            self->chromeSupport_->registerIfNeeded();
         }
     };
     // The bridge announces a closed Chromium tab on the process-wide hub.

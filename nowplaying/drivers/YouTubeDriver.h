@@ -82,6 +82,10 @@ public:
         // asks the system.
         std::function<SystemBrowsers()> systemBrowsers;
         std::function<void(const QString& bundleID, const QString& url)> launchInBackground;
+        // Installs the native-messaging host and its manifests again before
+        // a play waits for the Chromium extension: a browser first started
+        // after launch has no manifest yet. Empty: nothing is installed.
+        std::function<void()> registerChromeHost;
         std::function<QCoro::Task<bool>(MediaRemoteFallback::Command, std::optional<QString> expectedTitle,
                                         double timeout)>
             sendRemoteCommand;

@@ -247,6 +247,9 @@ QCoro::Task<YouTubeDriver::ChromeReadiness> YouTubeDriver::ensureChromeForPlay(Q
     }
 
     const double limit = !facts.running ? 12.0 : (facts.seen ? 6.0 : 1.5);
+    if (hooks_.registerChromeHost) {
+        hooks_.registerChromeHost();
+    }
     const qint64 deadline = host().clock().nowMs() + static_cast<qint64>(limit * 1000);
     const auto connected = [this] {
         YouTubeBridgeLink* b = link();

@@ -100,6 +100,12 @@ TEST_F(ChromeHostInstall, CopiesTheHostOnceAndWritesOneManifestPerStartedBrowser
     EXPECT_TRUE(third.copied);
     EXPECT_EQ(readFile(installed()), readFile(*env.hostBinary));
     EXPECT_TRUE(QFileInfo(installed()).isExecutable());
+
+    // Nothing is remembered between runs: Chrome, first started after the
+    // runs above, gets its manifest from the next one.
+    ASSERT_TRUE(QDir().mkpath(env.configHome + QStringLiteral("/google-chrome")));
+    EXPECT_EQ(support.registerNow(env).manifestsWritten, 3);
+    EXPECT_EQ(readFile(manifest(QStringLiteral("google-chrome"))), readFile(manifest(QStringLiteral("chromium"))));
 }
 
 TEST_F(ChromeHostInstall, MissingHostWritesNothingAndDevelopmentBuildsUseTheirOwnName)

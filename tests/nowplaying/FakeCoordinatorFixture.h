@@ -91,10 +91,12 @@ protected:
     bool remoteAvailable = false;
     bool remoteDelivers = false;
     std::vector<MediaRemoteFallback::Command> remoteSent;
-    // What the system says of Chromium, and every background start.
+    // What the system says of Chromium, every background start, and how
+    // often the native-messaging host was installed.
     YouTubeDriver::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
                                            true};
     std::vector<std::pair<QString, QString>> backgroundStarts;
+    int chromeHostRegistrations = 0;
     // Set before start(): the driver works its Chromium facts out itself
     // from these system answers, and counts the questions.
     bool chromeFactsFromSystem = false;
@@ -169,6 +171,7 @@ protected:
         youtubeHooks.launchInBackground = [this](const QString& bundleID, const QString& url) {
             backgroundStarts.emplace_back(bundleID, url);
         };
+        youtubeHooks.registerChromeHost = [this] { ++chromeHostRegistrations; };
         youtubeHooks.sendRemoteCommand = [this](MediaRemoteFallback::Command command, std::optional<QString>,
                                                 double) -> QCoro::Task<bool> {
             remoteSent.push_back(command);

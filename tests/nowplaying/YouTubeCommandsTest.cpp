@@ -471,6 +471,7 @@ TEST_F(YouTubeCommands, PlayingAnAddressOpensItWithoutFocusConfirmsTheVideoAndPl
     EXPECT_EQ(service->displayState().state, QStringLiteral("playing"));
     EXPECT_FALSE(service->displayState().pending);
     EXPECT_TRUE(youtubeDriver->history().urls.contains(video('d')));
+    EXPECT_EQ(chromeHostRegistrations, 0) << "an extension already connected needs no new manifest";
 
     service->play(QStringLiteral("https://www.youtube.com/?autoplay=1"));
     EXPECT_TRUE(saw(QStringLiteral("play(url:) refused bare home page url=https://www.youtube.com/?autoplay=1")));
@@ -486,17 +487,22 @@ TEST_F(YouTubeCommands, ChromiumReadinessForAnAddress)
         int starts;
         bool opened;
         const char* line;
+        // The host is installed again whenever the play waits for the
+        // extension: a browser first started after launch gets its manifest.
+        int registrations;
     };
     const Case cases[] = {
         {"chosen, closed, started in the background", YouTubeBrowserPreference::chrome, true, false, true, true, 1,
-         true, "chrome play: extension connected"},
+         true, "chrome play: extension connected", 1},
         {"chosen, closed, background start off", YouTubeBrowserPreference::chrome, true, false, false, true, 0, false,
-         "chrome play: browser not running and background start is off"},
+         "chrome play: browser not running and background start is off", 0},
         {"chosen, never connects", YouTubeBrowserPreference::chrome, true, false, true, false, 1, false,
-         "chrome play: extension did not connect within 12.0s"},
+         "chrome play: extension did not connect within 12.0s", 1},
+        {"chosen, running, extension not yet connected", YouTubeBrowserPreference::chrome, true, true, true, false, 0,
+         false, "chrome play: extension did not connect within 6.0s", 1},
         {"automatic, closed: Safari, which has no tab here", YouTubeBrowserPreference::automatic, true, false, true,
-         true, 0, false, "openURL in-place load failed; no-navigation policy - reporting not connected"},
-        {"chosen, not installed", YouTubeBrowserPreference::chrome, false, false, true, true, 0, false, nullptr},
+         true, 0, false, "openURL in-place load failed; no-navigation policy - reporting not connected", 0},
+        {"chosen, not installed", YouTubeBrowserPreference::chrome, false, false, true, true, 0, false, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -504,6 +510,7 @@ TEST_F(YouTubeCommands, ChromiumReadinessForAnAddress)
         settings.reset();
         lines.clear();
         backgroundStarts.clear();
+        chromeHostRegistrations = 0;
         makeSettings(PlaybackSource::youtube);
         settings->setYoutubeBrowserPreference(c.preference);
         settings->setSpotifyBackgroundLaunchEnabled(c.backgroundStart);
@@ -537,6 +544,7 @@ TEST_F(YouTubeCommands, ChromiumReadinessForAnAddress)
         if (c.line) {
             EXPECT_TRUE(saw(QString::fromLatin1(c.line))) << youtubeLines().join(QLatin1Char('\n')).toStdString();
         }
+        EXPECT_EQ(chromeHostRegistrations, c.registrations);
     }
     youtubeTab.setTabScans({});
     youtubeTab.setChromeConnected(true);
