@@ -1,11 +1,15 @@
 import QtQuick
-import QtQuick.Controls
 import Larkspin
 
-// An on/off setting of a settings row: a small switch without a drawn
-// label; the row's title is its accessible name. `on` is the setting; a click emits
+// An on/off setting of a settings row: a mini switch without a drawn label;
+// the row's title is its accessible name. `on` is the setting; a click emits
 // toggledTo(value) and the switch follows `on` again, so it never shows a
 // state the setting did not take.
+//
+// Drawn here rather than taken from Qt Quick Controls: the desktop styles on
+// Linux draw their switch as square blocks, and scaling one down to the mini
+// size left a smudge. A rounded track in the accent colour when on, a round
+// white knob that slides to the trailing end; dimmed and inert when disabled.
 Item {
     id: root
 
@@ -13,23 +17,68 @@ Item {
     property bool on
     signal toggledTo(bool value)
 
-    implicitWidth: Math.round(control.implicitWidth * 0.6)
-    implicitHeight: Math.round(control.implicitHeight * 0.6)
+    // The mini control size; the knob sits 1 px inside the track.
+    readonly property real inset: 1
+
+    implicitWidth: 26
+    implicitHeight: 15
+    opacity: enabled ? 1 : 0.4
+    activeFocusOnTab: true
+
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
     Accessible.checked: on
+    Accessible.focusable: true
+    Accessible.onToggleAction: flip()
+    Accessible.onPressAction: flip()
+    Keys.onSpacePressed: flip()
 
-    Switch {
-        id: control
-        objectName: "settingsSwitch"
-        anchors.centerIn: parent
-        scale: 0.6
-        checked: root.on
-        // The label is the row's title; the switch draws none of its own.
-        Accessible.name: root.label
-        onToggled: {
-            root.toggledTo(checked)
-            checked = Qt.binding(() => root.on)
+    function flip() {
+        if (root.enabled)
+            root.toggledTo(!root.on)
+    }
+
+    Rectangle {
+        id: track
+        objectName: "settingsSwitchTrack"
+        anchors.fill: parent
+        radius: height / 2
+        color: root.on ? SettingsTint.updates : Qt.rgba(0.5, 0.5, 0.53, 0.38)
+        border.width: 1
+        border.color: root.activeFocus ? Qt.rgba(SettingsTint.updates.r, SettingsTint.updates.g,
+                                                 SettingsTint.updates.b, 0.9)
+                                       : Qt.rgba(0, 0, 0, root.on ? 0 : 0.12)
+        Behavior on color {
+            ColorAnimation { duration: Motion.snapDuration; easing: Motion.snap }
         }
+    }
+
+    Rectangle {
+        id: knob
+        objectName: "settingsSwitchKnob"
+        // Pressed, the knob widens towards the middle, as a finger squashes it.
+        readonly property real rest: root.height - 2 * root.inset
+        width: hit.pressed ? rest + 3 : rest
+        height: rest
+        radius: rest / 2
+        y: root.inset
+        x: root.on ? root.width - root.inset - width : root.inset
+        color: hit.pressed ? "#eeeeee" : "white"
+        border.width: 0.5
+        border.color: Qt.rgba(0, 0, 0, 0.18)
+        Behavior on x {
+            NumberAnimation { duration: Motion.snapDuration; easing: Motion.snap }
+        }
+        Behavior on width {
+            NumberAnimation { duration: Motion.snapDuration; easing: Motion.snap }
+        }
+    }
+
+    MouseArea {
+        id: hit
+        // A few pixels of slack around the small target, as the row gives room.
+        anchors.fill: parent
+        anchors.margins: -4
+        onClicked: root.flip()
     }
 }

@@ -208,5 +208,57 @@ TEST_F(SettingsComponents, DisabledChoiceCardIgnoresClicks)
     EXPECT_NEAR(list[0]->width() + list[1]->width() + 8, 300, 0.5);
 }
 
+// The switch is drawn by us: a rounded track that takes the accent colour
+// when on and a knob that slides to the trailing end; it only asks, and shows
+// what the setting holds.
+TEST_F(SettingsComponents, SwitchKnobFollowsTheSettingAndAClickOnlyAsks)
+{
+    QQuickItem* toggle = show(R"(
+        SettingsSwitch {
+            property int asks: 0
+            property bool asked
+            label: "Open Larkspin at login"
+            onToggledTo: value => { asks++; asked = value }
+        })");
+    ASSERT_TRUE(toggle);
+    auto* track = root->findChild<QQuickItem*>(QStringLiteral("settingsSwitchTrack"));
+    auto* knob = root->findChild<QQuickItem*>(QStringLiteral("settingsSwitchKnob"));
+    ASSERT_TRUE(track && knob);
+    EXPECT_DOUBLE_EQ(toggle->width(), 26);
+    EXPECT_DOUBLE_EQ(toggle->height(), 15);
+    EXPECT_DOUBLE_EQ(track->property("radius").toDouble(), 7.5) << "a pill, not a box";
+    EXPECT_DOUBLE_EQ(knob->property("radius").toDouble(), knob->height() / 2);
+    const QColor accent = SettingsTint::updates();
+    const auto trackColour = [&] { return track->property("color").value<QColor>(); };
+
+    const struct {
+        bool on;
+        double knobX;
+    } cases[] = {{true, 26 - 1 - 13}, {false, 1}, {true, 12}};
+    for (const auto& c : cases) {
+        toggle->setProperty("on", c.on);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(knob->x(), c.knobX); }, 5000))
+            << "on " << c.on << ": knob at " << knob->x();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (trackColour() == accent) == c.on; }, 5000)) << "on " << c.on;
+    }
+
+    click(toggle);
+    EXPECT_EQ(toggle->property("asks").toInt(), 1);
+    EXPECT_FALSE(toggle->property("asked").toBool()) << "on asks for off";
+    EXPECT_TRUE(toggle->property("on").toBool()) << "the setting did not change, nor does the switch";
+    EXPECT_DOUBLE_EQ(knob->x(), 12);
+
+    toggle->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(toggle->property("asks").toInt(), 2) << "space flips a focused switch";
+
+    toggle->setEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(toggle->opacity(), 0.4);
+    click(toggle);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(toggle->property("asks").toInt(), 2) << "a disabled switch asks nothing";
+}
+
 } // namespace
 } // namespace larkspin
