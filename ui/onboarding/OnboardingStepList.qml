@@ -5,8 +5,10 @@ import Larkspin
 // is ready" and Recheck), then one row per step with its indicator, title,
 // detail or "Done", and the active step's buttons, with a connector bar
 // between steps, in the palette's colours. The header's lines change with an
-// ease-in-out of 0.3 s (0.14 s under reduce motion). `rows` come from the
-// flow (YouTubeStepsPolicy).
+// ease-in-out of 0.3 s (0.14 s under reduce motion), and so does the list when
+// the current step moves or a step completes: fills, strokes and text colours
+// cross over, rows grow or shrink to their new height and an arriving detail
+// and its buttons fade in. `rows` come from the flow (YouTubeStepsPolicy).
 Column {
     id: root
 
@@ -21,6 +23,7 @@ Column {
     Component.onCompleted: latchHeader()
 
     readonly property var palette: SetupTokens.palette
+    readonly property int changeDuration: Motion.reduceMotion ? 140 : 300
     spacing: 12
 
     // The header's two lines keep their last text while they fade out: the
@@ -131,15 +134,21 @@ Column {
                     objectName: "stepRow"
                     width: parent.width
                     height: body.height + 24
+                    // While it grows, the arriving detail stays inside the row.
+                    clip: true
+                    Behavior on height { NumberAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                     Accessible.role: Accessible.StaticText
                     Accessible.name: entry.modelData.title
                     Accessible.description: entry.modelData.accessibilityValue
                     Rectangle {
+                        objectName: "stepBackground"
                         anchors.fill: parent
                         radius: 10
                         color: entry.modelData.active ? root.palette.fillSelected : "transparent"
                         border.width: 1
                         border.color: entry.modelData.active ? root.palette.hairline : "transparent"
+                        Behavior on color { ColorAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
+                        Behavior on border.color { ColorAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                     }
                     SetupStepIndicator {
                         x: 12
@@ -148,6 +157,7 @@ Column {
                         number: entry.modelData.number
                         complete: entry.modelData.complete
                         active: entry.modelData.active
+                        changeDuration: root.changeDuration
                     }
                     Column {
                         id: body
@@ -155,6 +165,7 @@ Column {
                         y: 12
                         width: parent.width - 60
                         spacing: entry.modelData.active ? 8 : 2
+                        Behavior on spacing { NumberAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                         Text {
                             objectName: "stepTitle"
                             width: parent.width
@@ -165,10 +176,13 @@ Column {
                             font.pixelSize: SetupTokens.bodySize
                             font.weight: Typography.weight("semibold")
                             wrapMode: Text.Wrap
+                            Behavior on color { ColorAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                         }
                         Text {
                             objectName: "stepDetail"
                             visible: text.length > 0
+                            opacity: text.length > 0 ? 1 : 0
+                            Behavior on opacity { NumberAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                             width: parent.width
                             text: entry.modelData.secondLine
                             color: entry.modelData.secondLineIsDone ? root.palette.success : root.palette.textSecondary
@@ -178,7 +192,10 @@ Column {
                             wrapMode: Text.Wrap
                         }
                         Row {
+                            objectName: "stepActions"
                             visible: entry.modelData.actions.length > 0
+                            opacity: entry.modelData.actions.length > 0 ? 1 : 0
+                            Behavior on opacity { NumberAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                             spacing: 8
                             Repeater {
                                 model: entry.modelData.actions
@@ -213,12 +230,14 @@ Column {
                     width: parent.width
                     height: visible ? 14 : 0
                     Rectangle {
+                        objectName: "stepConnector"
                         x: 23
                         width: 1.5
                         height: 14
                         color: root.connectorsLit[entry.index]
                                ? Qt.rgba(root.palette.success.r, root.palette.success.g, root.palette.success.b, 0.6)
                                : root.palette.hairline
+                        Behavior on color { ColorAnimation { duration: root.changeDuration; easing: Motion.easeInOut } }
                     }
                 }
             }
