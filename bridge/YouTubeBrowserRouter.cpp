@@ -3,6 +3,7 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/wire/ChromiumBrowsers.h"
 #include "core/HostPolicy.h"
+#include "core/async/SerialQueue.h"
 #include "platform/BrowserLauncher.h"
 
 #include <QFileInfo>
@@ -13,7 +14,57 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <mutex>
+
 namespace larkspin::YouTubeBrowserRouter {
+
+namespace {
+
+std::optional<QString> readDefaultBrowser()
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
+    if (tool.isEmpty()) {
+        return std::nullopt;
+    }
+    QProcess process;
+    process.start(tool, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
+    if (!process.waitForFinished(2000) || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(500);
+        return std::nullopt;
+    }
+    const QString entry = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (const auto* browser = ChromiumBrowsers::byDesktopEntry(entry)) {
+        return browser->bundleID;
+    }
+    return std::nullopt;
+}
+
+// xdg-settings is a shell script that starts a dozen programs: a fraction of
+// a second on a quiet desktop, seconds on a loaded one, during which a
+// caller on the main thread would freeze every window. It runs on a worker;
+// readers get the last answer at once.
+struct DefaultBrowserReader {
+    std::mutex lock;
+    std::optional<QString> answer;
+    bool reading = false;
+};
+
+DefaultBrowserReader& defaultBrowserReader()
+{
+    static DefaultBrowserReader reader;
+    return reader;
+}
+
+SerialQueue& defaultBrowserQueue()
+{
+    // Never destroyed: a read still running at exit must not hold up the
+    // end of the process.
+    static SerialQueue* const queue = new SerialQueue(QStringLiteral("Larkspin.DefaultBrowser"));
+    return *queue;
+}
+
+} // namespace
 
 QStringList installedChromium()
 {
@@ -39,22 +90,18 @@ QStringList installedChromium()
 
 std::optional<QString> systemDefaultBrowserBundleID()
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
-    if (tool.isEmpty()) {
-        return std::nullopt;
+    DefaultBrowserReader& reader = defaultBrowserReader();
+    const std::lock_guard guard(reader.lock);
+    if (!reader.reading) {
+        reader.reading = true;
+        defaultBrowserQueue().async([&reader] {
+            std::optional<QString> answer = readDefaultBrowser();
+            const std::lock_guard done(reader.lock);
+            reader.answer = std::move(answer);
+            reader.reading = false;
+        });
     }
-    QProcess process;
-    process.start(tool, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
-    if (!process.waitForFinished(2000) || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(500);
-        return std::nullopt;
-    }
-    const QString entry = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (const auto* browser = ChromiumBrowsers::byDesktopEntry(entry)) {
-        return browser->bundleID;
-    }
-    return std::nullopt;
+    return reader.answer;
 }
 
 std::optional<QString> extensionBrowserBundleID(const std::optional<QString>& bridgeBrowser, QSettings& defaults)
