@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Larkspin
 
@@ -112,19 +111,12 @@ Item {
                                 opacity: root.row.recording ? root.pulseOpacity : root.row.capsOpacity
                             }
                         }
-                        Switch {
+                        SettingsSwitch {
                             objectName: "shortcutSwitch"
                             anchors.verticalCenter: parent.verticalCenter
-                            scale: 0.6
-                            checked: root.row.on
-                            // The label is only the accessible name: the style
-                            // would print a text beside the switch.
-                            display: AbstractButton.IconOnly
-                            Accessible.name: root.row.label
-                            onToggled: {
-                                root.row.setEnabled(checked)
-                                checked = Qt.binding(() => root.row.on)
-                            }
+                            label: root.row.label
+                            on: root.row.on
+                            onToggledTo: value => root.row.setEnabled(value)
                         }
                     }
                 }

@@ -119,7 +119,7 @@ TEST_F(ShortcutRowView, TheSettingsRowShowsTheChordRecordsOnAClickAndSwitchesOff
     click(toggle);
     EXPECT_TRUE(settings().disabledShortcuts().contains(u"togglePanel"_qs));
     EXPECT_EQ(caps(), QStringList{u"Off"_qs});
-    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_FALSE(toggle->property("on").toBool());
 }
 
 TEST_F(ShortcutRowView, TheSettingsRowSaysWhenAnotherAppHoldsTheChord)
