@@ -300,9 +300,11 @@ QVariantList OnboardingFlow::tiles() const
 {
     const QList<PlaybackSource> picks = host_.picks ? host_.picks() : QList<PlaybackSource>{};
     QVariantList out;
-    for (const auto& t : SourceCardPolicy::tiles(picks, !spotifyMissing(),
-                                                      services_.model.youtubeChromeOffer() ==
-                                                          ChromeUIPolicy::ChromeOffer::choice)) {
+    // The tile promises what the play page will offer: a browser choice, or
+    // Chromium alone where Safari is not on the system.
+    const bool browserChoice = OnboardingPlayPolicy::showsBrowserChoice(
+        PlaybackSource::youtube, services_.model.youtubeChromeOffer(), services_.safari.onSystem());
+    for (const auto& t : SourceCardPolicy::tiles(picks, !spotifyMissing(), browserChoice)) {
         out.append(QVariantMap{
             {QStringLiteral("source"), toString(t.source)},
             {QStringLiteral("title"), t.title},

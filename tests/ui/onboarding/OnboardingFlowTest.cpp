@@ -109,6 +109,33 @@ TEST_F(OnboardingFlowFixture, SafariRoadsStopAtTheirTextsAndLaterMovesOn)
     EXPECT_EQ(card.page(), Page::lives);
 }
 
+// The YouTube tile names Safari only where the play page will show Safari's
+// steps: never on a system without Safari, whatever the default browser is.
+TEST_F(OnboardingFlowFixture, TheYouTubeTilePromisesTheRoadThePlayPageTakes)
+{
+    struct Case {
+        bool safari;
+        QStringList chromium;
+        QString systemDefault;
+        const char* caption;
+    } const cases[] = {
+        {true, {}, {}, "Plays in Safari"},
+        {true, {QStringLiteral("org.chromium.Chromium")}, QStringLiteral("org.chromium.Chromium"), "Plays in your browser"},
+        {false, {QStringLiteral("org.chromium.Chromium")}, {}, "Plays in your browser"},
+        {false, {QStringLiteral("org.chromium.Chromium")}, QStringLiteral("org.mozilla.firefox"), "Plays in your browser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        safariOnSystem = c.safari;
+        bridge.installed.installedChromium = c.chromium;
+        bridge.installed.systemDefault = c.systemDefault;
+        OnboardingFlow& card = makeFlow();
+        refreshModel();
+        EXPECT_EQ(card.tiles().first().toMap().value(QStringLiteral("caption")).toString(),
+                  QString::fromLatin1(c.caption));
+    }
+}
+
 TEST_F(OnboardingFlowFixture, MusicPlaysOnceAllowedAndSettlesAfterFiveSeconds)
 {
     music.automation = {MusicAutomationStatus::Kind::granted, 0};
