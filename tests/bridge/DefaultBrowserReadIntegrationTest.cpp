@@ -4,6 +4,7 @@
 #include "tests/support/RealTimeWait.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ TEST(DefaultBrowserRead, AnsweringNeverWaitsForTheSlowReaderWhoseAnswerComesOnTh
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
     qputenv("PATH", folder.path().toUtf8() + ":/usr/bin:/bin");
 
     // The first ask knows nothing yet and does not wait for the reader.
