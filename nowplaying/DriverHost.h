@@ -58,9 +58,12 @@ public:
     virtual void loadStateFile(const QString& fileName, StateFileDecoder decode) = 0;
     // Reads a state file now, on the main thread; none when missing or bad.
     virtual std::optional<PlayerState> readStateFileNow(const QString& fileName) = 0;
-    // Written on the state queue, only when the content differs from what
-    // was last written there.
-    virtual void writeStateFile(const QString& fileName, const QByteArray& bytes) = 0;
+    // Written on the state queue, only when `key` differs from the key of the
+    // last write there. The key stands for what the content means to the
+    // driver (the bytes themselves when empty), so that a content that only
+    // moves on in time need not be written each time. A failed write forgets
+    // its key: the next call writes again.
+    virtual void writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key = {}) = 0;
 
     // The injected clock, for every wait of the driver.
     virtual Clock& clock() = 0;

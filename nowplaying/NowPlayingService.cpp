@@ -37,9 +37,9 @@ public:
     {
         return owner_.readStateFileNow(fileName);
     }
-    void writeStateFile(const QString& fileName, const QByteArray& bytes) override
+    void writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key) override
     {
-        owner_.writeStateFile(fileName, bytes);
+        owner_.writeStateFile(fileName, bytes, key.isEmpty() ? bytes : key);
     }
     Clock& clock() override { return owner_.clock_; }
     void after(Clock::Duration delay, std::function<void()> fn) override { owner_.hopAfter(delay, std::move(fn)); }
@@ -248,6 +248,10 @@ QCoro::Task<void> NowPlayingService::clearTransientStatusAfterDelay(std::stop_to
 void NowPlayingService::prepareForTermination()
 {
     stopPositionTicker();
+    // The state queue finishes these writes before the coordinator goes.
+    for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
+        driver->saveStateFiles();
+    }
     if (scrobbleSessions_ == nullptr) {
         return;
     }
@@ -323,16 +327,16 @@ std::optional<PlayerState> NowPlayingService::readStateFileNow(const QString& fi
     return state;
 }
 
-void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray& bytes)
+void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key)
 {
     auto found = lastWrittenStateFiles_.find(fileName);
-    if (found != lastWrittenStateFiles_.end() && found->second == bytes) {
+    if (found != lastWrittenStateFiles_.end() && found->second == key) {
         return;
     }
-    lastWrittenStateFiles_[fileName] = bytes;
+    lastWrittenStateFiles_[fileName] = key;
     QPointer<NowPlayingService> self(this);
     const QString dir = supportDir_;
-    ioQueue_->async([self, dir, fileName, bytes] {
+    ioQueue_->async([self, dir, fileName, bytes, key] {
         bool written = QDir().mkpath(dir);
         // QSaveFile writes through a symbolic link (over a device, as root):
         // only a regular file, or nothing, may stand where a state file goes.
@@ -347,13 +351,13 @@ void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray
         if (written) {
             return;
         }
-        // Forget the failed content so that the next save tries again.
-        onNextTurn(QCoreApplication::instance(), [self, fileName, bytes] {
+        // Forget the failed write so that the next save tries again.
+        onNextTurn(QCoreApplication::instance(), [self, fileName, key] {
             if (!self) {
                 return;
             }
             auto entry = self->lastWrittenStateFiles_.find(fileName);
-            if (entry != self->lastWrittenStateFiles_.end() && entry->second == bytes) {
+            if (entry != self->lastWrittenStateFiles_.end() && entry->second == key) {
                 self->lastWrittenStateFiles_.erase(entry);
             }
         });

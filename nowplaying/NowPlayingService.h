@@ -121,9 +121,9 @@ public:
     static std::optional<PlayerAction> actionForSystemCommand(SystemNowPlaying::Command command,
                                                               const PlayerState& display);
 
-    // Application termination: stops the position ticker and closes the open
-    // play session, waiting at most terminationSessionTimeoutMs for the play
-    // log to apply it.
+    // Application termination: stops the position ticker, has every driver
+    // save its state files and closes the open play session, waiting at most
+    // terminationSessionTimeoutMs for the play log to apply it.
     void prepareForTermination();
 
     // Blocks until every state-file read and write handed to the state queue
@@ -169,9 +169,9 @@ private:
     void logUnusableStateFile(const Error& error);
     void loadStateFile(const QString& fileName, DriverHost::StateFileDecoder decode);
     std::optional<PlayerState> readStateFileNow(const QString& fileName);
-    // Writes a state file on the state queue, only when its content differs
-    // from what was last written there.
-    void writeStateFile(const QString& fileName, const QByteArray& bytes);
+    // Writes a state file on the state queue, only when `key` (what the
+    // content stands for) differs from the key of the last write there.
+    void writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key);
     void showTransientStatus(const StatusDisplay& status);
     QCoro::Task<void> clearTransientStatusAfterDelay(std::stop_token token);
 
@@ -260,7 +260,8 @@ private:
     std::optional<QString> artworkLoadKey_;
     QString publishedArtworkReference_;
 
-    // What was last written to each state file, by file name.
+    // The key of what was last written to (or read from) each state file, by
+    // file name.
     std::map<QString, QByteArray> lastWrittenStateFiles_;
 
     // Pending hops and fire-and-forget tasks; pruned as they finish.

@@ -36,4 +36,15 @@ std::optional<QByteArray> encode(const PlayerState& state)
     return QJsonDocument(*object).toJson(QJsonDocument::Compact);
 }
 
+QByteArray key(const PlayerState& state)
+{
+    PlayerState kept = state;
+    kept.position = 0;
+    kept.duration = 0;
+    kept.updated = 0;
+    kept.pending = false;
+    kept.metaLoading = false;
+    return encode(kept).value_or(QByteArray());
+}
+
 } // namespace larkspin::PlayerStateFile

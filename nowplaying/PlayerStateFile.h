@@ -16,6 +16,12 @@ namespace PlayerStateFile {
 std::optional<PlayerState> decode(const QByteArray& bytes);
 // None when the state cannot be written as JSON.
 std::optional<QByteArray> encode(const PlayerState& state);
+// What a stored state stands for: its song, artwork and transport word,
+// without the times, which move on with every reading, and the marks a
+// restore settles anyway. A state whose key has not changed since the last
+// write need not be written again while it plays on. Empty when the state
+// cannot be written.
+QByteArray key(const PlayerState& state);
 
 } // namespace PlayerStateFile
 

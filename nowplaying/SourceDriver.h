@@ -80,6 +80,9 @@ public:
     // ---- state files
     // Reads the source's state files at launch, through the host.
     virtual void loadStateFiles() {}
+    // The application quits: the state files take the source's last state as
+    // it stands, its times included.
+    virtual void saveStateFiles() {}
 
     // ---- status
     // The status lines the panel shows instead of a track while selected.

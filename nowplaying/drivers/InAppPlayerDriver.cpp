@@ -58,9 +58,7 @@ void InAppPlayerDriver::consider(PlayerState state)
     state = state.withFiniteTimes();
     if (!state.track.trimmed().isEmpty()) {
         cache_ = state;
-        if (std::optional<QByteArray> bytes = PlayerStateFile::encode(state)) {
-            host().writeStateFile(traits_.cacheFileName, *bytes);
-        }
+        writeCache(false);
     } else if (cache_) {
         Support::borrowFromCache(state, *cache_,
                                  traits_.borrowsWebArtwork ? Support::CachedArt::webAddress
@@ -75,6 +73,20 @@ void InAppPlayerDriver::consider(PlayerState state)
     host().logPoll(traits_.name + QStringLiteral(": ") + state.state + QLatin1Char(' ') + state.track
                    + QStringLiteral(" — ") + state.artist);
     host().publish(state);
+}
+
+void InAppPlayerDriver::writeCache(bool whole)
+{
+    if (std::optional<QByteArray> bytes = PlayerStateFile::encode(*cache_)) {
+        host().writeStateFile(traits_.cacheFileName, *bytes, whole ? QByteArray() : PlayerStateFile::key(*cache_));
+    }
+}
+
+void InAppPlayerDriver::saveStateFiles()
+{
+    if (cache_) {
+        writeCache(true);
+    }
 }
 
 void InAppPlayerDriver::refreshAfterRepeatLoop()

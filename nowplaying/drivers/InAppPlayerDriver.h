@@ -28,6 +28,7 @@ public:
     void seek(double seconds) override;
     void leave(PlaybackSource to) override;
     std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const override;
+    void saveStateFiles() override;
 
 protected:
     struct Traits {
@@ -58,6 +59,9 @@ protected:
 private:
     void read();
     void consider(PlayerState state);
+    // Writes the cache to the source's state file: while a song plays on,
+    // only when its key changes; `whole` compares the whole content.
+    void writeCache(bool whole);
 
     InAppPlayback& player_;
     Traits traits_;

@@ -260,6 +260,69 @@ TEST_F(NowPlayingPolls, CacheFilesAreWrittenOnlyWhenTheirContentChanges)
     EXPECT_EQ(stored.value(QStringLiteral("position")).toDouble(-1), 0.0);
 }
 
+TEST_F(NowPlayingPolls, APlayingSongIsStoredWhenItsSongOrTransportChangesAndAtQuit)
+{
+    struct Case {
+        PlaybackSource source;
+        const char* fileName;
+    };
+    for (const Case& c : {Case{PlaybackSource::localFiles, LocalFilesDriver::cacheFileName},
+                          Case{PlaybackSource::subsonic, SubsonicDriver::cacheFileName}}) {
+        SCOPED_TRACE(toString(c.source).toStdString());
+        service.reset();
+        settings.reset();
+        const QString file = supportFile(QString::fromLatin1(c.fileName));
+        QFile::remove(file);
+        FakeInAppPlayback& player = c.source == PlaybackSource::localFiles ? localFiles : subsonic;
+        const auto push = [&] { c.source == PlaybackSource::localFiles ? pushLocalFiles() : pushSubsonic(); };
+        // Whether the file was written since the last look: each write
+        // brings back the file that the look removed.
+        const auto written = [&] {
+            service->waitForStateFiles();
+            return QFile::remove(file);
+        };
+
+        player.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 200);
+        start(c.source);
+        ASSERT_TRUE(written());
+
+        // A minute of playing: a reading at every poll, a push from the
+        // store every few seconds (volume, artwork retries), the position
+        // and the time moving on in each.
+        int writes = 0;
+        for (int step = 1; step <= 120; ++step) {
+            player.snapshot.position = step * 0.5;
+            player.snapshot.updated = manual.nowMs();
+            if (step % 10 == 0) {
+                push();
+            }
+            advance(500ms);
+            writes += written() ? 1 : 0;
+        }
+        EXPECT_LE(writes, 1);
+
+        // The transport changes, then the song: each is stored once.
+        player.snapshot.state = QStringLiteral("paused");
+        push();
+        advance(3s);
+        EXPECT_TRUE(written());
+        player.snapshot = track(QStringLiteral("Next"), QStringLiteral("playing"), 0, 180);
+        push();
+        advance(3s);
+        EXPECT_TRUE(written());
+
+        // At quit the file takes the last reading with its position.
+        player.snapshot.position = 42;
+        advance(3s);
+        EXPECT_FALSE(written());
+        service->prepareForTermination();
+        service->waitForStateFiles();
+        const QJsonObject stored = fileObject(QString::fromLatin1(c.fileName));
+        EXPECT_EQ(stored.value(QStringLiteral("track")).toString(), QStringLiteral("Next"));
+        EXPECT_EQ(stored.value(QStringLiteral("position")).toDouble(), 42.0);
+    }
+}
+
 TEST_F(NowPlayingPolls, AFailedCacheWriteIsTriedAgainWithTheSameContent)
 {
     {
