@@ -22,7 +22,8 @@ public:
     virtual void previous() = 0;
     virtual void togglePlayPause() = 0;
     virtual void next() = 0;
-    // Plays the current item (a failed one is opened again), else starts the queue.
+    // Plays the current item; one the player does not hold (after a relaunch,
+    // a stop or the end of the queue) or that failed is opened again.
     virtual void resume() = 0;
     virtual void seek(double seconds) = 0;
 
@@ -37,6 +38,12 @@ public:
 
     // The user switched to this source; one behind a server checks it at once.
     virtual void sourceSelected() = 0;
+
+    // The song the source's state file names, read after a relaunch. A store
+    // without a song of its own takes it as its current one, so that a play
+    // request opens it again; one whose play request starts its own library
+    // instead leaves it.
+    virtual void restoreSong(const PlayerState& restored) {}
 };
 
 } // namespace larkspin

@@ -68,6 +68,10 @@ public:
     bool isPlaying() const;
     bool hasItem() const;
     bool currentItemFailed() const;
+    // A play request must open the current entry rather than ask the player
+    // to play: it holds no item (after a relaunch, a stop or the end of the
+    // queue), or its item failed.
+    bool needsOpening() const { return !hasItem() || currentItemFailed(); }
     // Seconds; 0 without an item.
     double position() const;
     double itemDuration() const;

@@ -75,6 +75,14 @@ void InAppPlayerDriver::consider(PlayerState state)
     host().publish(state);
 }
 
+void InAppPlayerDriver::setCache(std::optional<PlayerState> cache)
+{
+    cache_ = std::move(cache);
+    if (cache_) {
+        player_.restoreSong(*cache_);
+    }
+}
+
 void InAppPlayerDriver::writeCache(bool whole)
 {
     if (std::optional<QByteArray> bytes = PlayerStateFile::encode(*cache_)) {

@@ -48,7 +48,8 @@ protected:
     void onPushed(const QVariantMap& userInfo, const PlayerState& state);
     void setPushConnection(QMetaObject::Connection connection) { pushed_ = connection; }
     const std::optional<PlayerState>& cache() const { return cache_; }
-    void setCache(std::optional<PlayerState> cache) { cache_ = std::move(cache); }
+    // The cache read from the state file; the player may take its song.
+    void setCache(std::optional<PlayerState> cache);
 
     InAppPlayback& player() const { return player_; }
     // The fields whose change is worth a publish.

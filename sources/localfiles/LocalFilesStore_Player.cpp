@@ -156,7 +156,7 @@ void LocalFilesStore::togglePlayPause()
 {
     if (player_->isPlaying()) {
         player_->pause();
-    } else if (player_->hasItem()) {
+    } else if (!player_->needsOpening()) {
         player_->play();
     } else if (!player_->queue().isEmpty()) {
         playCurrentTrack();
@@ -169,7 +169,7 @@ void LocalFilesStore::togglePlayPause()
 
 void LocalFilesStore::resume()
 {
-    if (player_->hasItem()) {
+    if (!player_->needsOpening()) {
         player_->play();
     } else if (!player_->queue().isEmpty()) {
         playCurrentTrack();

@@ -195,6 +195,7 @@ public:
     void seek(double seconds) override;
     std::optional<QString> activeTrackId() const override { return activeTrackId_; }
     void sourceSelected() override;
+    void restoreSong(const PlayerState& restored) override;
 
     void play();
     bool currentItemFailed() const;
@@ -263,6 +264,11 @@ private:
     QString coverMarker(const Track& track) const;
     void setActiveIds(std::optional<QString> playlistId, std::optional<QString> trackId);
     void startStream(const Track& track, std::optional<double> resumeAt);
+    // A play request when the player holds no playable item: the current
+    // song opens again, the queue's entry or, once the queue is gone (its
+    // last song ended, a relaunch), the song the snapshot still names. False
+    // when there is none.
+    bool reopenCurrentSong();
     void sendScrobble(const QString& id, bool submission);
     void adoptTrack(const Track& track);
     void startArtworkStep(const Track& track, bool songStart);

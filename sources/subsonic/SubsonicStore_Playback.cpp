@@ -137,13 +137,44 @@ void SubsonicStore::sourceSelected()
     scheduleHealthCheck(QStringLiteral("source-switch"), true);
 }
 
+void SubsonicStore::restoreSong(const PlayerState& restored)
+{
+    const QString id = normalizedSongID(restored.url);
+    if (currentTrack_ || !player_->queue().isEmpty() || !restored.url.trimmed().startsWith(LP::sourcePrefix)
+        || id.isEmpty() || restored.track.trimmed().isEmpty()) {
+        return;
+    }
+    SubsonicSong song;
+    song.id = id;
+    song.title = restored.track;
+    song.artist = restored.artist;
+    currentTrack_ = LP::mapSongToTrack(song);
+    currentAlbum_ = restored.album;
+    currentTrackDuration_ = restored.duration;
+    // The snapshot now names the song itself, so it keeps its cover too.
+    currentArtURL_ = restored.artURL;
+    currentAppleURL_ = restored.appleURL;
+}
+
+bool SubsonicStore::reopenCurrentSong()
+{
+    if (player_->queue().isEmpty() && currentTrack_) {
+        player_->setQueue({*currentTrack_}, 0);
+        setActiveIds(std::nullopt, currentTrack_->id);
+    }
+    if (!player_->entry()) {
+        return false;
+    }
+    playCurrentTrack(std::nullopt);
+    return true;
+}
+
 void SubsonicStore::togglePlayPause()
 {
     scheduleHealthCheck(QStringLiteral("toggle"), false);
     if (isPlaying()) {
         player_->pause();
-    } else if (currentItemFailed()) {
-        playCurrentTrack(std::nullopt);
+    } else if (player_->needsOpening() && reopenCurrentSong()) {
         return;
     } else {
         play();
@@ -154,8 +185,7 @@ void SubsonicStore::togglePlayPause()
 void SubsonicStore::resume()
 {
     scheduleHealthCheck(QStringLiteral("resume"), false);
-    if (currentItemFailed()) {
-        playCurrentTrack(std::nullopt);
+    if (player_->needsOpening() && reopenCurrentSong()) {
         return;
     }
     play();

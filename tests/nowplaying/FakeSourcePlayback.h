@@ -33,6 +33,10 @@ public:
     void publishStateChange(const QString& reason) override { calls << QStringLiteral("publish:") + reason; }
     std::optional<QString> activeTrackId() const override { return trackId; }
     void sourceSelected() override { calls << QStringLiteral("sourceSelected"); }
+    void restoreSong(const PlayerState& state) override { restored = state; }
+
+    // The song of the state file the driver handed over.
+    std::optional<PlayerState> restored;
 };
 
 } // namespace larkspin::test

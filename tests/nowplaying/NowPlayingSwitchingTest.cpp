@@ -122,6 +122,10 @@ TEST_F(NowPlayingSwitching, StartLoadsTheCachesAndDropsDeadArtwork)
               R"({"title":"Music cached","artist":"A","album":"B","artURL":"https://art/x","updated":5})");
 
     start(PlaybackSource::localFiles);
+    // The store is handed the stored song, which a play request opens again.
+    ASSERT_TRUE(subsonic.restored);
+    EXPECT_EQ(subsonic.restored->track, QStringLiteral("Remote cached"));
+    EXPECT_EQ(subsonic.restored->url, remote.url);
     switchTo(PlaybackSource::subsonic);
     EXPECT_EQ(service->displayState().track, QStringLiteral("Remote cached"));
     EXPECT_EQ(service->displayState().artURL, QString());

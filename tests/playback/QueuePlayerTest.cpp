@@ -138,7 +138,8 @@ TEST_F(QueuePlayerTest, QueueOperationsKeepTheCurrentItemAndThePreloadInStep)
         QString events;
     };
     const Case cases[] = {
-        {"jump and open", 0, [](QueuePlayer& q, FakeAudioPlayer&) { return q.jump(2) && q.open(); }, true,
+        {"jump and open", 0,
+         [](QueuePlayer& q, FakeAudioPlayer&) { return q.jump(2) && q.open() && !q.needsOpening(); }, true,
          "t0 t1 t2 t3", 2, "t2", "t3", "t1 t0", ""},
         {"jump out of range", 1, [](QueuePlayer& q, FakeAudioPlayer&) { return q.jump(4) || q.jump(-1); }, false,
          "t0 t1 t2 t3", 1, "t1", "t2", "", ""},
@@ -166,7 +167,13 @@ TEST_F(QueuePlayerTest, QueueOperationsKeepTheCurrentItemAndThePreloadInStep)
              return p.current && p.current->id == preloadedItem;
          },
          true, "t0 t1 t2 t3", 2, "t2", "t3", "t1", "t1:handed-over"},
-        {"the last entry ends", 3, [](QueuePlayer&, FakeAudioPlayer& p) { p.finishCurrent(); return true; }, true,
+        // Nothing is left to play, so a play request must open the entry again.
+        {"the last entry ends", 3,
+         [](QueuePlayer& q, FakeAudioPlayer& p) {
+             p.finishCurrent();
+             return q.needsOpening();
+         },
+         true,
          "t0 t1 t2 t3", 3, "", "", "", "t3:ended"},
         {"a preload the queue no longer names is not handed over", 1,
          [](QueuePlayer& q, FakeAudioPlayer& p) {
@@ -175,13 +182,18 @@ TEST_F(QueuePlayerTest, QueueOperationsKeepTheCurrentItemAndThePreloadInStep)
              return true;
          },
          true, "t1 t3", 0, "t2", "", "t2", "t1:ended"},
-        {"stop keeps the queue", 2, [](QueuePlayer& q, FakeAudioPlayer&) { q.stop(); return !q.hasItem(); }, true,
+        {"stop keeps the queue", 2,
+         [](QueuePlayer& q, FakeAudioPlayer&) {
+             q.stop();
+             return !q.hasItem() && q.needsOpening();
+         },
+         true,
          "t0 t1 t2 t3", 2, "", "", "t3 t2", ""},
         {"a failing item is reported once and stays current", 1,
          [](QueuePlayer& q, FakeAudioPlayer& p) {
              p.failCurrent();
              p.failCurrent();
-             return q.currentItemFailed();
+             return q.currentItemFailed() && q.hasItem() && q.needsOpening();
          },
          true, "t0 t1 t2 t3", 1, "t1", "t2", "", "failed:1"},
         {"rate and volume are clamped and leave the items alone", 1,

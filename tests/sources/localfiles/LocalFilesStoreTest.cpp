@@ -389,6 +389,39 @@ TEST_F(LocalPlayerTest, PlaysInOrderWithTheNextTrackPreloadedAndEndsTheQueue)
     EXPECT_EQ(trackChanges, 3);
 }
 
+// Whatever left the player without an item, a play request plays.
+TEST_F(LocalPlayerTest, APlayRequestPlaysWhenThePlayerHoldsNoItem)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString song;
+    };
+    const Case cases[] = {
+        {"relaunch", [] {}, "a"},
+        {"last song ended",
+         [&] {
+             store->playQueue(all().items, 3, std::nullopt);
+             player->finishCurrent();
+             pump();
+         },
+         "a"},
+    };
+    for (const Case& c : cases) {
+        for (const bool toggle : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (toggle ? " / toggle" : " / resume"));
+            makeStore().chooseFolder(music);
+            settle();
+            c.arrange();
+            ASSERT_FALSE(player->current);
+            toggle ? store->togglePlayPause() : store->resume();
+            ASSERT_TRUE(player->current);
+            EXPECT_EQ(playing(), c.song);
+            EXPECT_TRUE(store->isPlaying());
+        }
+    }
+}
+
 TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMessage)
 {
     QFile::remove(music + QStringLiteral("/b.mp3"));

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QUrlQuery>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace larkspin {
@@ -48,6 +50,13 @@ protected:
         ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
                                                    QStringLiteral("s4lt"), std::nullopt)));
+        makeStore();
+    }
+    // A store as a launch makes it: no song, no queue, the player holding nothing.
+    void makeStore()
+    {
+        store.reset();
+        reasons.clear();
         auto owned = std::make_unique<FakeAudioPlayer>();
         player = owned.get();
         SubsonicStore::PlaybackDependencies deps;
@@ -77,6 +86,19 @@ protected:
         for (const auto& request : server.requestsTo("/rest/scrobble.view")) {
             const QUrlQuery query(request.url);
             seen.append(query.queryItemValue("id") + ':' + query.queryItemValue("submission"));
+        }
+        return seen;
+    }
+
+    // The server's "now playing" calls for one song, once there are at least
+    // `atLeast` of them (or the wait is over).
+    int nowPlayingCalls(const QString& id, int atLeast)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int seen = 0;
+        while ((seen = int(scrobbles(0).count(id + ":false"))) < atLeast && timer.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return seen;
     }
@@ -276,6 +298,79 @@ TEST_F(SubsonicPlaybackTest, ResumeReopensACurrentItemThatFailed)
     EXPECT_FALSE(store->currentItemFailed());
     EXPECT_EQ(store->queueIndex(), 1);
     EXPECT_TRUE(reasons.contains("stream-started"));
+}
+
+TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
+{
+    PlayerState restored;
+    restored.track = "Song s7";
+    restored.artist = "Artist";
+    restored.album = "Album";
+    restored.state = "paused";
+    restored.url = "subsonic:s7";
+    restored.artURL = "file:///covers/s7.jpg";
+    restored.position = 61;
+    restored.duration = 200;
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString song;
+        int startsBefore; // of the song, while arranging
+    };
+    const Case cases[] = {
+        {"relaunch", [&] { store->restoreSong(restored); }, "s7", 0},
+        {"last song ended",
+         [&] {
+             store->playQueue(songs(2), 1, std::nullopt);
+             player->finishCurrent();
+         },
+         "s1", 1},
+        {"stop that kept the queue",
+         [&] {
+             store->playQueue(songs(3), 1, std::nullopt);
+             store->stopPlayback();
+         },
+         "s1", 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool toggle : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (toggle ? " / toggle" : " / resume"));
+            makeStore();
+            const int earlier = nowPlayingCalls(c.song, 0);
+            c.arrange();
+            ASSERT_FALSE(player->current);
+            const PlayerState before = store->snapshotPlayerState();
+            EXPECT_EQ(before.url, "subsonic:" + c.song);
+            EXPECT_EQ(before.state, "idle");
+
+            toggle ? store->togglePlayPause() : store->resume();
+            ASSERT_TRUE(player->current);
+            EXPECT_TRUE(player->isPlaying());
+            ASSERT_FALSE(store->queue().isEmpty());
+            EXPECT_EQ(store->queue()[store->queueIndex()].id, c.song);
+            EXPECT_EQ(store->activeTrackId(), std::optional<QString>(c.song));
+            EXPECT_TRUE(reasons.contains("stream-started"));
+            EXPECT_EQ(store->snapshotPlayerState().state, "playing");
+            // The server hears of the song being played again.
+            const int expected = earlier + c.startsBefore + 1;
+            EXPECT_EQ(nowPlayingCalls(c.song, expected), expected);
+        }
+    }
+
+    // Until it plays, a restored song is shown as stored, cover included; a
+    // store with a song of its own keeps it.
+    makeStore();
+    store->restoreSong(restored);
+    const PlayerState shown = store->snapshotPlayerState();
+    EXPECT_EQ(shown.track, "Song s7");
+    EXPECT_EQ(shown.album, "Album");
+    EXPECT_EQ(shown.artURL, "file:///covers/s7.jpg");
+    EXPECT_EQ(shown.duration, 200);
+    store->playQueue(songs(2), 0, std::nullopt);
+    store->restoreSong(restored);
+    EXPECT_EQ(store->snapshotPlayerState().url, "subsonic:s0");
+    EXPECT_EQ(store->queue().size(), 2);
 }
 
 TEST_F(SubsonicPlaybackTest, DisconnectForgetsTheQueueOfTheOldServer)
