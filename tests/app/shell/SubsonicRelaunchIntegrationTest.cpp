@@ -1,5 +1,6 @@
 #include "app/KeychainStore.h"
 #include "core/AppConfig.h"
+#include "core/PlayerState.h"
 #include "platform/linux/QtKeychainBackend.h"
 #include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
@@ -8,6 +9,9 @@
 #include "tests/support/PrivateKeyring.h"
 
 #include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QJsonArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +55,24 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Signs in through the real keyring on the private bus, as the app
+    // will read it.
+    void signInThroughTheKeyring()
+    {
+        const QString why = keyring.start(bus.address(), path(QStringLiteral("keyring")));
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        // This process's secret-store client joins the private bus on first use
+        // (ctest runs each test in a process of its own).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
+        signInWithPassword(QString::fromLatin1(password));
+        const Result<std::optional<QString>> item = QCoro::waitFor(KeychainStore::run([] {
+            return KeychainStore::load(AppConfig::keychainService(),
+                                       QString::fromLatin1(SubsonicCredentialsStore::account));
+        }));
+        ASSERT_TRUE(item && item->has_value()) << "the sign-in is in the real keyring";
+    }
+
     bool proxySaw(const QByteArray& endpoint) const
     {
         for (const QByteArray& target : proxy->targets()) {
@@ -82,18 +104,10 @@ protected:
 
 TEST_F(SubsonicRelaunch, ASignedInServerStaysTheSourceAndItsLibraryLoads)
 {
-    const QString why = keyring.start(bus.address(), path(QStringLiteral("keyring")));
-    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-    // This process's secret-store client joins the private bus on first use
-    // (ctest runs each test in a process of its own).
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
-    signInWithPassword(QString::fromLatin1(password));
-    const Result<std::optional<QString>> item = QCoro::waitFor(KeychainStore::run([] {
-        return KeychainStore::load(AppConfig::keychainService(),
-                                   QString::fromLatin1(SubsonicCredentialsStore::account));
-    }));
-    ASSERT_TRUE(item && item->has_value()) << "the sign-in is in the real keyring";
+    signInThroughTheKeyring();
+    if (HasFatalFailure()) {
+        return;
+    }
 
     QProcess* app = launchOnBus();
     EXPECT_TRUE(waitUntil([&] { return proxySaw("getPlaylists"); }, 30'000, 20))
@@ -103,6 +117,60 @@ TEST_F(SubsonicRelaunch, ASignedInServerStaysTheSourceAndItsLibraryLoads)
     EXPECT_EQ(app->state(), QProcess::Running);
     const QJsonObject stored = QJsonDocument::fromJson(settingsBytes()).object();
     EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("subsonic"));
+}
+
+// The last run ended on a server song: the panel shows it from the state
+// file, and the desktop's Play streams it.
+TEST_F(SubsonicRelaunch, PlayAfterARelaunchStreamsTheSongThePanelShows)
+{
+    signInThroughTheKeyring();
+    if (HasFatalFailure()) {
+        return;
+    }
+    QString id;
+    for (const QJsonValue song :
+         direct("search3", {{"query", "Song 2"}}).value("searchResult3").toObject().value("song").toArray()) {
+        if (song.toObject().value("title").toString() == QStringLiteral("Song 2")) {
+            id = song.toObject().value("id").toString();
+        }
+    }
+    ASSERT_FALSE(id.isEmpty()) << "the server has no Song 2";
+    PlayerState last;
+    last.track = QStringLiteral("Song 2");
+    last.artist = QStringLiteral("Tester");
+    last.album = QStringLiteral("Tones");
+    last.state = QStringLiteral("paused");
+    last.url = QStringLiteral("subsonic:") + id;
+    last.refreshURL = last.url;
+    last.position = 1;
+    last.duration = songSeconds;
+    ASSERT_TRUE(QDir().mkpath(AppConfig::supportDir()));
+    QFile stateFile(QDir(AppConfig::supportDir()).filePath(QStringLiteral("navidrome_cache.json")));
+    ASSERT_TRUE(stateFile.open(QIODevice::WriteOnly));
+    stateFile.write(QJsonDocument(*last.toJson()).toJson());
+    stateFile.close();
+
+    QProcess* app = launchOnBus();
+    ASSERT_TRUE(waitUntil([&] { return proxySaw("getPlaylists"); }, 30'000, 20))
+        << "never signed in; log:\n"
+        << logText().toStdString();
+    QDBusConnection desktop = QDBusConnection::connectToBus(bus.address(), QStringLiteral("relaunch-desktop"));
+    const QDBusMessage reply = desktop.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.mpris.MediaPlayer2.larkspin"), QStringLiteral("/org/mpris/MediaPlayer2"),
+        QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play")));
+    QDBusConnection::disconnectFromBus(QStringLiteral("relaunch-desktop"));
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    const auto streamed = [&] {
+        for (const QByteArray& target : proxy->targets()) {
+            if (target.contains("/rest/stream") && target.contains("id=" + id.toUtf8())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(streamed, 20'000, 20)) << "the song was never asked for; log:\n"
+                                                 << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
 }
 
 TEST_F(SubsonicRelaunch, AKeyringThatIsNotUpYetNeverRewritesTheChosenSource)
