@@ -4,6 +4,7 @@
 #include "app/shell/AppDelegate.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "core/async/ManualClock.h"
+#include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -104,6 +105,12 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
         shown << child->property("text").toString();
     }
     EXPECT_TRUE(shown.contains(u"Dawn Chorus"_qs)) << shown.join(u'|').toStdString();
+    // The recent history records the play from its first displayed state (on
+    // the next turn: it follows the display through a queued connection).
+    const RecentHistoryStore& recents = delegate->recentHistory();
+    ASSERT_TRUE(pumpUntil([&] { return !recents.items().isEmpty(); }, 1000));
+    EXPECT_EQ(recents.items().first().title, u"Dawn Chorus"_qs);
+    EXPECT_EQ(recents.items().first().source, std::optional(u"local_files"_qs));
 
     // The folder's cover reaches the cover view.
     ASSERT_TRUE(pumpUntil([&] {
