@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QJsonArray>
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,7 @@ TEST_F(SubsonicRelaunch, ASignedInServerStaysTheSourceAndItsLibraryLoads)
 }
 
 // The last run ended on a server song: the panel shows it from the state
-// file, and the desktop's Play streams it.
+// file, and the desktop's Play streams it, and again once it has ended.
 TEST_F(SubsonicRelaunch, PlayAfterARelaunchStreamsTheSongThePanelShows)
 {
     signInThroughTheKeyring();
@@ -155,21 +156,41 @@ TEST_F(SubsonicRelaunch, PlayAfterARelaunchStreamsTheSongThePanelShows)
         << "never signed in; log:\n"
         << logText().toStdString();
     QDBusConnection desktop = QDBusConnection::connectToBus(bus.address(), QStringLiteral("relaunch-desktop"));
-    const QDBusMessage reply = desktop.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.mpris.MediaPlayer2.larkspin"), QStringLiteral("/org/mpris/MediaPlayer2"),
-        QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play")));
-    QDBusConnection::disconnectFromBus(QStringLiteral("relaunch-desktop"));
-    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
-    const auto streamed = [&] {
-        for (const QByteArray& target : proxy->targets()) {
-            if (target.contains("/rest/stream") && target.contains("id=" + id.toUtf8())) {
-                return true;
-            }
-        }
-        return false;
+    const auto play = [&] {
+        return desktop.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.larkspin"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play")));
     };
-    EXPECT_TRUE(waitUntil(streamed, 20'000, 20)) << "the song was never asked for; log:\n"
-                                                 << logText().toStdString();
+    const auto streams = [&] {
+        int count = 0;
+        for (const QByteArray& target : proxy->targets()) {
+            count += target.contains("/rest/stream") && target.contains("id=" + id.toUtf8()) ? 1 : 0;
+        }
+        return count;
+    };
+    const QDBusMessage reply = play();
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return streams() >= 1; }, 20'000, 20)) << "the song was never asked for; log:\n"
+                                                                      << logText().toStdString();
+
+    // It plays to its end, the last of its queue; once the desktop shows it
+    // stopped, Play starts it again.
+    const auto status = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.larkspin"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+        return desktop.call(get).arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+    ASSERT_TRUE(logged(QStringLiteral("push update reason=deactivate-playback"), 20'000))
+        << "the song never ended; log:\n"
+        << logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return status() != QStringLiteral("Playing"); }, 5'000, 20));
+    const int before = streams();
+    play();
+    EXPECT_TRUE(waitUntil([&] { return streams() > before; }, 20'000, 20)) << "the song was not asked for again; log:\n"
+                                                                          << logText().toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("relaunch-desktop"));
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
