@@ -150,7 +150,7 @@ void SubsonicStore::restoreSong(const PlayerState& restored)
     song.artist = restored.artist;
     currentTrack_ = LP::mapSongToTrack(song);
     currentAlbum_ = restored.album;
-    currentTrackDuration_ = restored.duration;
+    currentTrackDuration_ = std::max(0.0, restored.duration);
     // The snapshot now names the song itself, so it keeps its cover too.
     currentArtURL_ = restored.artURL;
     currentAppleURL_ = restored.appleURL;

@@ -358,8 +358,8 @@ TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
         }
     }
 
-    // Until it plays, a restored song is shown as stored, cover included; a
-    // store with a song of its own keeps it.
+    // Until it plays, a restored song is shown as stored, cover included (a
+    // damaged length as none); a store with a song of its own keeps it.
     makeStore();
     store->restoreSong(restored);
     const PlayerState shown = store->snapshotPlayerState();
@@ -367,6 +367,12 @@ TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
     EXPECT_EQ(shown.album, "Album");
     EXPECT_EQ(shown.artURL, "file:///covers/s7.jpg");
     EXPECT_EQ(shown.duration, 200);
+    makeStore();
+    PlayerState damaged = restored;
+    damaged.duration = -5;
+    store->restoreSong(damaged);
+    EXPECT_EQ(store->snapshotPlayerState().duration, 0);
+    makeStore();
     store->playQueue(songs(2), 0, std::nullopt);
     store->restoreSong(restored);
     EXPECT_EQ(store->snapshotPlayerState().url, "subsonic:s0");
