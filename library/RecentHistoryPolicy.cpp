@@ -53,6 +53,14 @@ QString sourceLabel(const QString& reference, const QString& url)
 
 } // namespace
 
+bool isSourcePlay(const PlayerState& state, PlaybackSource source, bool youTubeAdPlaying)
+{
+    if (youTubeAdPlaying) {
+        return false;
+    }
+    return source != PlaybackSource::spotify || state.url.startsWith(QLatin1String("spotify:"));
+}
+
 std::optional<RecentTrack> entryFor(const PlayerState& state, double nowSeconds)
 {
     const QString& title = state.track;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
 #include "library/LossyArray.h"
 #include "library/RecentTrack.h"
@@ -19,6 +20,10 @@ namespace larkspin::RecentHistoryPolicy {
 inline constexpr int maxItems = 20;
 
 using DeadArtwork = std::function<bool(const QString& reference)>;
+
+// Whether a displayed state is the active source's own play: never while a
+// YouTube ad shows, and while Spotify is the source only its own tracks.
+bool isSourcePlay(const PlayerState& state, PlaybackSource source, bool youTubeAdPlaying);
 
 // The entry a playing or paused state with a real title makes, or nothing.
 std::optional<RecentTrack> entryFor(const PlayerState& state, double nowSeconds);

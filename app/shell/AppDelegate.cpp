@@ -60,6 +60,7 @@
 #include "library/PlaylistOrderStore.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
+#include "library/RecentHistoryPolicy.h"
 #include "library/RecentHistoryStore.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "platform/AccessibilityAnnouncer.h"
@@ -624,11 +625,10 @@ void AppDelegate::installLaunchSubscriptions()
     if (NowPlayingService* np = nowPlaying()) {
         queued(np, &NowPlayingService::displayStateChanged, [this, np] {
             const PlayerState& state = np->displayState();
-            // While Spotify is the source, only its own tracks are its plays.
-            if (np->playbackSource() == PlaybackSource::spotify && !state.url.startsWith(QLatin1String("spotify:"))) {
-                return;
+            if (RecentHistoryPolicy::isSourcePlay(state, np->playbackSource(),
+                                                  youtubeDriver_ && youtubeDriver_->isAdPlaying())) {
+                recentHistory().ingest(state);
             }
-            recentHistory().ingest(state);
         });
     }
     queued(s, &SettingsStore::recentsEnabledChanged,

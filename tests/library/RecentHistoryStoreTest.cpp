@@ -1,4 +1,5 @@
 #include "library/RecentHistoryStore.h"
+#include "library/RecentHistoryPolicy.h"
 
 #include "artwork/ArtworkKeyPolicy.h"
 #include "core/Normalizer.h"
@@ -85,6 +86,30 @@ TEST_F(RecentHistoryStoreTest, OnlyRealPlaysAreRecorded)
     paused.state = "paused";
     store->ingest(paused);
     EXPECT_EQ(store->count(), 1);
+}
+
+TEST(RecentHistoryPolicyTest, OnlyTheActiveSourcesOwnPlaysOutsideAYouTubeAdCount)
+{
+    struct Case {
+        const char* name;
+        PlaybackSource source;
+        const char* url;
+        bool adPlaying;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"a YouTube video", PlaybackSource::youtube, "https://www.youtube.com/watch?v=abcdefghijk", false, true},
+        {"a YouTube ad", PlaybackSource::youtube, "https://www.youtube.com/watch?v=abcdefghijk", true, false},
+        {"a local song while an ad is still marked", PlaybackSource::localFiles, "localfile:/m/a.flac", true, false},
+        {"a Spotify track", PlaybackSource::spotify, "spotify:track:1", false, true},
+        {"another player's song while Spotify is the source", PlaybackSource::spotify, "https://x.example/a", false,
+         false},
+        {"a server song", PlaybackSource::subsonic, "subsonic:1", false, true},
+    };
+    for (const Case& c : cases) {
+        PlayerState s = heard(QStringLiteral("Song"), QStringLiteral("Artist"), QString::fromLatin1(c.url));
+        EXPECT_EQ(RecentHistoryPolicy::isSourcePlay(s, c.source, c.adPlaying), c.counts) << c.name;
+    }
 }
 
 TEST_F(RecentHistoryStoreTest, EachSourceGetsItsReferenceIdentityAndArtworkKey)
