@@ -16,7 +16,7 @@ namespace larkspin {
 
 // The application's one item in the system's status area: an icon with an
 // optional title, a click, and a menu. Where the desktop can only show an
-// icon, the title becomes the item's tool tip.
+// icon, the words of the title are shown by the item's tool tip instead.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ public:
     virtual bool hasImage() const = 0;
     virtual void setTitle(const QString& title) = 0;
     virtual QString title() const = 0;
+    // The title's words as plain text, without the transport glyph, for a
+    // desktop that shows them on hover.
+    virtual void setToolTip(const QString& text) = 0;
     virtual void setAccessibilityLabel(const std::optional<QString>& label) = 0;
     virtual void setHighlighted(bool highlighted) = 0;
     virtual bool isHighlighted() const = 0;

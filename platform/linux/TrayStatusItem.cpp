@@ -141,13 +141,17 @@ void TrayStatusItem::setImage(const QImage& image, const QString&)
 void TrayStatusItem::setTitle(const QString& title)
 {
     title_ = title;
-    refreshToolTip();
 }
 
-void TrayStatusItem::setAccessibilityLabel(const std::optional<QString>& label)
+void TrayStatusItem::setToolTip(const QString& text)
 {
-    accessibilityLabel_ = label;
-    refreshToolTip();
+    tray_->setToolTip(text.isEmpty() ? displayName_ : text);
+}
+
+void TrayStatusItem::setAccessibilityLabel(const std::optional<QString>&)
+{
+    // A tray icon has no accessible name of its own; its tool tip carries
+    // the words.
 }
 
 QIcon TrayStatusItem::icon() const
@@ -158,15 +162,6 @@ QIcon TrayStatusItem::icon() const
 QString TrayStatusItem::toolTip() const
 {
     return tray_->toolTip();
-}
-
-void TrayStatusItem::refreshToolTip()
-{
-    QString text = title_;
-    if (text.isEmpty()) {
-        text = accessibilityLabel_.value_or(displayName_);
-    }
-    tray_->setToolTip(text);
 }
 
 void TrayStatusItem::setVisible(bool visible)

@@ -12,8 +12,8 @@ class QSystemTrayIcon;
 namespace larkspin {
 
 // The status item as a system tray icon (a StatusNotifierItem where the
-// desktop offers one). A tray shows an icon only: the title the status item
-// would draw becomes the tool tip. Without a tray host on the desktop it has
+// desktop offers one). A tray shows an icon only: the words the status item
+// would draw show as the tool tip. Without a tray host on the desktop it has
 // no button. Needs a QApplication.
 class TrayStatusItem final : public StatusItem {
     Q_OBJECT
@@ -28,6 +28,7 @@ public:
     bool hasImage() const override { return hasImage_; }
     void setTitle(const QString& title) override;
     QString title() const override { return title_; }
+    void setToolTip(const QString& text) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;
     void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
     bool isHighlighted() const override { return highlighted_; }
@@ -51,13 +52,10 @@ public:
     static QImage readableOnAnyTray(const QImage& templateImage);
 
 private:
-    void refreshToolTip();
-
     QString displayName_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     QString title_;
-    std::optional<QString> accessibilityLabel_;
     bool hasImage_ = false;
     bool highlighted_ = false;
 };

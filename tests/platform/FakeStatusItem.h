@@ -15,6 +15,7 @@ public:
     bool hasImage() const override { return hasImage_; }
     void setTitle(const QString& t) override { title_ = t; }
     QString title() const override { return title_; }
+    void setToolTip(const QString& t) override { toolTip = t; }
     void setAccessibilityLabel(const std::optional<QString>& l) override { label = l; }
     void setHighlighted(bool h) override { highlighted_ = h; }
     bool isHighlighted() const override { return highlighted_; }
@@ -50,6 +51,7 @@ public:
     bool tray = true;
     std::optional<QRect> geometry;
     std::optional<QString> label;
+    QString toolTip;
     QList<MenuEntry> entries;
     int menuPopUps = 0;
 

@@ -91,6 +91,29 @@ QString tidy(const QString& text)
     return pieces.join(QLatin1Char(' '));
 }
 
+QString plain(const QString& text)
+{
+    QString drawn;
+    drawn.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+            // Line breaks and tabs part words; tidy makes them one space.
+            if (isBreakingSpace(c)) {
+                drawn.append(QLatin1Char(' '));
+            }
+            break;
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_Surrogate:
+            break;
+        default:
+            drawn.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    return tidy(drawn);
+}
+
 QString normalised(const QString& text)
 {
     QString folded = foldCaseAndDiacritics(text);

@@ -15,6 +15,10 @@ QString separator();
 // Format characters removed, white space runs collapsed to one space, trimmed.
 QString tidy(const QString& text);
 
+// Tidied, without the characters no font draws (control, private-use,
+// unassigned and surrogate code points): a text that shows as it reads.
+QString plain(const QString& text);
+
 // Case and diacritics folded, "&" read as "and", every run of
 // non-alphanumerics one space; never begins or ends with a space.
 QString normalised(const QString& text);

@@ -239,9 +239,10 @@ void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource s
         item_.setImage(musicNoteImage(), displayName_);
     }
     setPlayingAnimation(transportIsPlaying && !forceLarkspinTitle, c.scroll);
+    item_.setToolTip(c.toolTip);
     if (c.scroll) {
         // The tray cannot scroll a title inside the item: the whole line is
-        // its title (tool tip) and its accessibility label.
+        // its title and its accessibility label.
         scrolling_ = true;
         const QString glyphTail = c.showsTransport ? QStringLiteral("  ") + c.glyph : QString();
         item_.setTitle(c.scrollingText + glyphTail);

@@ -101,6 +101,8 @@ Composition compose(const Input& in, const Measure& measure)
     }
 
     out.scrollingText = MenuBarTextPolicy::line(title, artist, in.textStyle, youtube);
+    const QString words = in.forceLarkspinTitle ? QString() : MenuBarTextPolicy::plain(out.scrollingText);
+    out.toolTip = words.isEmpty() ? in.displayName : words;
     out.collapsed = in.collapsed && !out.budgetStyleChanged;
     out.suppressed = in.suppressed;
     out.scroll = !out.suppressed && !in.forceLarkspinTitle && in.scrollLongTitles && !in.iconOnly && !out.collapsed
@@ -112,7 +114,10 @@ Composition compose(const Input& in, const Measure& measure)
               + flag(in.transportIsPlaying) + QStringLiteral("|icon=") + flag(in.iconOnly)
               + QStringLiteral("|collapsed=") + flag(out.collapsed) + QStringLiteral("|scroll=") + flag(out.scroll)
               + QStringLiteral("|suppressed=") + flag(out.suppressed) + QStringLiteral("|")
-              + (out.scroll ? out.scrollingText : QString());
+              + (out.scroll ? out.scrollingText : QString())
+              // The tool tip shows the whole line: a change beyond the fitted
+              // width is a change too.
+              + QStringLiteral("|tip=") + out.toolTip;
     return out;
 }
 

@@ -58,6 +58,8 @@ struct Composition {
     QString nativeTitle;
     std::optional<QString> narrowRetryTitle;
     QString scrollingText;
+    // The whole line as plain text, or the display name; never the glyph.
+    QString toolTip;
     bool showsTransport = false;
     bool collapsed = false;
     bool suppressed = false;

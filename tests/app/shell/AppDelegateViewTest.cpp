@@ -555,6 +555,69 @@ TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCo
         << "the cover did not go through the artwork service";
 }
 
+// A tray shows the item's words only as its tool tip: every song the
+// coordinator publishes reaches it, whether the panel is open or not, as
+// plain text without the transport glyph.
+TEST_F(AppDelegateView, TheTrayToolTipFollowsEverySongInPlainText)
+{
+    NowPlayingService* coordinator = delegate->nowPlaying();
+    ASSERT_NE(coordinator, nullptr);
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
+    settle();
+    const QString longTitle = u"Symphony No. 9 in D minor, Op. 125, the whole of its long and winding name: "_qs;
+    struct Song {
+        const char* when;
+        QString id;
+        QString title;
+        bool panelShown;
+        QString toolTip;
+    };
+    const Song songs[] = {
+        {"first song", u"1"_qs, u"Waiting in Vain"_qs, true, u"Waiting in Vain"_qs},
+        {"next song, panel hidden", u"2"_qs, u"Redemption Song"_qs, false, u"Redemption Song"_qs},
+        {"same song, its title retagged", u"2"_qs, u"Redemption Song (Acoustic)"_qs, false,
+         u"Redemption Song (Acoustic)"_qs},
+        {"long title", u"3"_qs, longTitle + u"I. Allegro"_qs, true, longTitle + u"I. Allegro"_qs},
+        {"long title, same beginning", u"4"_qs, longTitle + u"II. Molto vivace"_qs, false,
+         longTitle + u"II. Molto vivace"_qs},
+        {"private-use glyphs in the tag", u"5"_qs, u"\uE000Three Little Birds\U000F0001"_qs, true,
+         u"Three Little Birds"_qs},
+    };
+    for (const bool scrolls : {true, false}) {
+        delegate->settingsStore().setMenuBarScrollsLongTitles(scrolls);
+        settle();
+        for (const Song& song : songs) {
+            if (song.panelShown) {
+                delegate->showPanel();
+            } else {
+                delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
+            }
+            settle();
+            subsonic.snapshot.track = song.title;
+            subsonic.snapshot.url = u"subsonic://song/"_qs + song.id;
+            subsonic.snapshot.artist = u"Quenlow"_qs;
+            subsonic.snapshot.state = u"playing"_qs;
+            subsonic.snapshot.duration = 200;
+            subsonic.snapshot.position = 10;
+            subsonic.trackId = song.id;
+            subsonic.playing = true;
+            emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
+            for (int i = 0; i < 10 && coordinator->displayState().track != song.title; ++i) {
+                clock.advance(std::chrono::milliseconds(100));
+                settle();
+            }
+            ASSERT_EQ(coordinator->displayState().track, song.title) << song.when;
+            settle();
+            EXPECT_EQ(item.toolTip.toStdString(), song.toolTip.toStdString()) << song.when << (scrolls ? ", scrolling" : "");
+            for (const char32_t c : item.toolTip.toUcs4()) {
+                EXPECT_NE(QChar::category(c), QChar::Other_PrivateUse) << song.when;
+                EXPECT_NE(c, U'\u23F8') << song.when;
+                EXPECT_NE(c, U'\u25B6') << song.when;
+            }
+        }
+    }
+}
+
 class AppDelegateOwnStores : public test::TempAppFolders {};
 
 TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicStore)

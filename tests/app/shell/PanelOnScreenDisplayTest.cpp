@@ -131,8 +131,9 @@ TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)
     EXPECT_TRUE(test::waitUntil([&] { return tray.buttonGeometry().has_value(); }, 5000, 20))
         << "the host never embedded the icon";
 
-    // The title the status item would draw is the icon's tool tip; the menu
-    // holds what works.
+    // The words the status item would draw are the icon's tool tip, without
+    // the transport glyph, which a tray cannot click; the menu holds what
+    // works.
     ManualClock clock;
     StatusBarController controller(tray, clock, u"Larkspin"_qs);
     controller.install({});
@@ -142,7 +143,7 @@ TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)
     state.state = u"playing"_qs;
     controller.updateTitle(state, PlaybackSource::localFiles, false, true, true, false, MenuBarTextStyle::artistTitle,
                            false);
-    EXPECT_EQ(tray.toolTip(), u"Quenlow \u2013 Waiting in Vain  \u23F8"_qs);
+    EXPECT_EQ(tray.toolTip(), u"Quenlow \u2013 Waiting in Vain"_qs);
     EXPECT_TRUE(controller.isAnimating());
     ASSERT_EQ(tray.menu()->actions().size(), 1);
     EXPECT_EQ(tray.menu()->actions().first()->text(), u"Quit Larkspin"_qs);

@@ -33,6 +33,26 @@ TEST(MenuBarTextPolicy, MentionsIsWholeWordAfterNormalising)
     EXPECT_TRUE(MenuBarTextPolicy::mentions(u"Beyoncé – Halo"_qs, u"beyonce"_qs));
 }
 
+// Tags carry characters that no font draws; a tool tip would show them as
+// boxes.
+TEST(MenuBarTextPolicy, PlainKeepsOnlyWhatDraws)
+{
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {u"\uE000Song\uF8FF"_qs, u"Song"_qs},
+        {u"Song \U000F0001 Title"_qs, u"Song Title"_qs},
+        {u"Bell\u0007 \u0000Song\tTitle\r\n"_qs, u"Bell Song Title"_qs},
+        {u"Un\U000E0080known"_qs, u"Unknown"_qs},
+        {u"Beyonc\u00E9 \u2013 \U0001F3B5 Halo"_qs, u"Beyonc\u00E9 \u2013 \U0001F3B5 Halo"_qs},
+        {u"\uE001\uE002"_qs, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MenuBarTextPolicy::plain(c.text), c.expected) << c.text.toStdString();
+    }
+}
+
 TEST(MenuBarTextPolicy, LineComposition)
 {
     using S = MenuBarTextStyle;
