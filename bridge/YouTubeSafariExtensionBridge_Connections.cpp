@@ -5,12 +5,10 @@
 #include "bridge/YouTubeSafariExtensionBridge_Private.h"
 #include "core/AppNotifications.h"
 #include "core/async/NextTurn.h"
-#include "platform/linux/LoopbackPeerOwner.h"
+#include "platform/linux/PeerOwner.h"
 
 #include <QPointer>
 #include <QTcpServer>
-
-#include <unistd.h>
 
 namespace larkspin {
 
@@ -130,9 +128,9 @@ bool YouTubeSafariExtensionBridge::isFromOwnUser(const QTcpSocket& socket)
 {
     // The token is a constant of the build and can be read from it; the
     // kernel's word on who owns the other end cannot be forged.
-    const std::optional<uint> owner = LoopbackPeerOwner::ownerOfPeer(socket.localAddress(), socket.localPort(),
-                                                                     socket.peerAddress(), socket.peerPort());
-    if (owner && *owner == ::geteuid()) {
+    const std::optional<uint> owner = PeerOwner::ofLoopbackPeer(socket.localAddress(), socket.localPort(),
+                                                                socket.peerAddress(), socket.peerPort());
+    if (PeerOwner::isOurUser(owner)) {
         return true;
     }
     ++m_foreignPeersRefused;

@@ -1,6 +1,11 @@
 #include "app/shell/SingleInstance.h"
 
+#include "core/AppConfig.h"
+#include "platform/linux/PeerOwner.h"
+#include "platform/linux/PrivateFolder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -9,49 +14,104 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace larkspin {
 
 namespace {
 
-constexpr int connectTimeoutMs = 1000;
-constexpr int writeTimeoutMs = 2000;
+constexpr std::chrono::milliseconds writeTimeout{2000};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool setSendTimeout(int fd, std::chrono::milliseconds timeout)
+{
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    value.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) == 0;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
-SingleInstance::SingleInstance(QString name, QObject* parent)
+SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds handOverBudget, QObject* parent)
     : QObject(parent)
-    , socketPath_(defaultSocketPath(name))
+    , socketPath_(std::move(socketPath))
+    , handOverBudget_(handOverBudget)
 {
 }
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultSocketPath(const QString& name)
+Result<QString> SingleInstance::defaultSocketPath(const QString& name)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::tempPath();
+    // Qt's runtime folder has been checked to be the user's own. Without one
+    // (no XDG_RUNTIME_DIR, and the folder Qt would make in the shared
+    // temporary folder is taken by another account) the shared temporary
+    // folder itself would let another account listen first and receive
+    // this user's launches: the fallback is a folder under the user's cache.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = AppConfig::cacheDir() + QStringLiteral("/runtime");
     }
-    return QDir(dir).filePath(name + QStringLiteral(".instance"));
+    const Result<QString> privateFolder = PrivateFolder::ensure(folder);
+    if (!privateFolder) {
+        return tl::unexpected(privateFolder.error());
+    }
+    return QDir(*privateFolder).filePath(name + QStringLiteral(".instance"));
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
-    QDir().mkpath(QFileInfo(socketPath_).absolutePath());
+    failure_.clear();
     // Two launches at the same moment: the lock makes the check and the
     // listen one step, so neither removes the other's socket.
     QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(5000);
-    if (!lock.tryLock(5000)) {
-        return handOver(arguments) ? Outcome::handedOver : Outcome::failed;
-    }
-    if (handOver(arguments)) {
+    const bool locked = lock.tryLock(static_cast<int>(handOverBudget_.count()) + 5000);
+    switch (handOver(arguments)) {
+    case Delivery::delivered:
         return Outcome::handedOver;
+    case Delivery::failed:
+        return Outcome::failed;
+    case Delivery::nobodyListens:
+        break;
     }
+    if (!locked) {
+        failure_ = QStringLiteral("another launch holds %1").arg(lock.fileName());
+        return Outcome::failed;
+    }
+    // Only a refused connection shows that nobody listens: the socket left
+    // by an instance that ended goes.
     QLocalServer::removeServer(socketPath_);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socketPath_)) {
+        failure_ = QStringLiteral("cannot listen at %1: %2").arg(socketPath_, server_->errorString());
         server_.reset();
         return Outcome::failed;
     }
@@ -59,31 +119,67 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
     return Outcome::primary;
 }
 
-bool SingleInstance::handOver(const QStringList& arguments)
+SingleInstance::Delivery SingleInstance::handOver(const QStringList& arguments)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(connectTimeoutMs)) {
-        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socketPath_);
+    if (native.size() >= qsizetype(sizeof address.sun_path)) {
+        failure_ = QStringLiteral("the socket path %1 is too long").arg(socketPath_);
+        return Delivery::failed;
     }
-    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0 || !setSendTimeout(socket.get(), handOverBudget_)) {
+        failure_ = QStringLiteral("cannot open a local socket: %1").arg(errnoText(errno));
+        return Delivery::failed;
+    }
+    // A blocking connect waits while a live instance is too busy to accept
+    // (its queue of connections full), up to the budget.
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        if (error == ECONNREFUSED || error == ENOENT) {
+            return Delivery::nobodyListens;
+        }
+        failure_ = error == EAGAIN || error == ETIMEDOUT
+                       ? QStringLiteral("Larkspin runs but did not take this launch within %1 s (%2)")
+                             .arg(handOverBudget_.count() / 1000.0)
+                             .arg(socketPath_)
+                       : QStringLiteral("cannot reach the running Larkspin at %1: %2").arg(socketPath_, errnoText(error));
+        return Delivery::failed;
+    }
+    const std::optional<uint> owner = PeerOwner::ofLocalPeer(socket.get());
+    if (!PeerOwner::isOurUser(owner)) {
+        failure_ = QStringLiteral("a program of another user (user id %1) listens at %2")
+                       .arg(owner ? QString::number(*owner) : QStringLiteral("unknown"), socketPath_);
+        return Delivery::failed;
+    }
+    QByteArray payload = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     if (payload.size() > maximumMessageBytes) {
-        socket.write("[]");
-    } else {
-        socket.write(payload);
+        payload = "[]";
     }
-    socket.flush();
-    socket.waitForBytesWritten(writeTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(writeTimeoutMs);
+    setSendTimeout(socket.get(), writeTimeout);
+    for (qsizetype sent = 0; sent < payload.size();) {
+        const ssize_t written =
+            ::send(socket.get(), payload.constData() + sent, size_t(payload.size() - sent), MSG_NOSIGNAL);
+        if (written < 0) {
+            failure_ = QStringLiteral("the running Larkspin did not take this launch: %1").arg(errnoText(errno));
+            return Delivery::failed;
+        }
+        sent += written;
     }
-    return true;
+    // What was sent stays queued for the running instance after the close.
+    return Delivery::delivered;
 }
 
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!PeerOwner::isOurUser(PeerOwner::ofLocalPeer(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto buffer = std::make_shared<QByteArray>();
         const QPointer<SingleInstance> self(this);
         connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {

@@ -4,13 +4,12 @@
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/ManualClock.h"
+#include "tests/support/AnotherUser.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace larkspin;
 
@@ -52,9 +51,8 @@ TEST(ForeignUserPeer, OnlyAPeerOfOurOwnUserIsAdmitted)
                     .arg(token));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asNobody && ::geteuid() != 0) {
-            GTEST_SKIP() << "connecting as another user needs root to change user (CI runs as root); "
-                            "the foreign-user case was not run";
+        if (const QString why = test::AnotherUser::unavailable(); c.asNobody && !why.isEmpty()) {
+            GTEST_SKIP() << why.toStdString() << "; the foreign-user case was not run";
         }
         ManualClock clock;
         YouTubeSafariExtensionBridge::Settings settings;
@@ -63,14 +61,12 @@ TEST(ForeignUserPeer, OnlyAPeerOfOurOwnUserIsAdmitted)
         bridge.start();
         ASSERT_TRUE(bridge.isListening());
 
-        QStringList command = dialer(settings.port);
-        if (c.asNobody) {
-            command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups"), QStringLiteral("--")}
-                      + command;
-        }
+        QStringList arguments = dialer(settings.port);
+        const QString program = arguments.takeFirst();
+        const auto [runner, runnerArguments] =
+            c.asNobody ? test::AnotherUser::command(program, arguments) : std::pair{program, arguments};
         QProcess peer;
-        peer.start(c.asNobody ? QStringLiteral("setpriv") : command.takeFirst(), command);
+        peer.start(runner, runnerArguments);
         ASSERT_TRUE(peer.waitForStarted(5000));
         peer.write(handshake);
         peer.closeWriteChannel();

@@ -28,13 +28,19 @@ int main(int argc, char** argv)
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    larkspin::SingleInstance instance(larkspin::AppConfig::bundleIdentifier());
+    const auto socketPath = larkspin::SingleInstance::defaultSocketPath(larkspin::AppConfig::bundleIdentifier());
+    if (!socketPath) {
+        std::fprintf(stderr, "larkspin: not started, no safe place to learn whether Larkspin already runs: %s\n",
+                     qPrintable(socketPath.error().message));
+        return 1;
+    }
+    larkspin::SingleInstance instance(*socketPath);
     switch (instance.claim(arguments)) {
     case larkspin::SingleInstance::Outcome::handedOver:
         return 0;
     case larkspin::SingleInstance::Outcome::failed:
-        std::fprintf(stderr, "larkspin: cannot tell whether Larkspin already runs (%s)\n",
-                     qPrintable(instance.socketPath()));
+        std::fprintf(stderr, "larkspin: not started, cannot tell whether Larkspin already runs: %s\n",
+                     qPrintable(instance.failure()));
         return 1;
     case larkspin::SingleInstance::Outcome::primary:
         break;
