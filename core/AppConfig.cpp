@@ -85,6 +85,18 @@ QString bundleIdentifier()
     return QStringLiteral(LARKSPIN_APP_ID);
 }
 
+QString organizationDomain()
+{
+    const QStringList labels = bundleIdentifier().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return labels.size() < 2 ? labels.value(0) : labels.at(1) + QLatin1Char('.') + labels.at(0);
+}
+
+QString organizationName()
+{
+    const QString word = organizationDomain().section(QLatin1Char('.'), 0, 0);
+    return word.left(1).toUpper() + word.mid(1);
+}
+
 QString version()
 {
     return QStringLiteral(LARKSPIN_VERSION);

@@ -26,6 +26,12 @@ QString displayNameFor(const QString& suffix);
 // The application identifier this build was made with.
 QString bundleIdentifier();
 
+// The maker, from the identifier's two leading labels: the domain they name
+// in reverse ("quillmarsh.com") and its first word capitalised
+// ("Quillmarsh"). Every build of the product shares them.
+QString organizationDomain();
+QString organizationName();
+
 // The build's version, the project's own ("0.1.0").
 QString version();
 // The build number, the build setting LARKSPIN_BUILD_NUMBER ("1" unless set).

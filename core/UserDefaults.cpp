@@ -3,11 +3,19 @@
 #include "core/StoredDocument.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace larkspin {
 
@@ -20,16 +28,60 @@ UserDefaults::UserDefaults(const QString& filePath)
 
 UserDefaults::~UserDefaults() = default;
 
-QString UserDefaults::storePath()
+namespace {
+
+// QSettings' stand-in when the application names no organisation.
+const QString unnamedOrganisation = QStringLiteral("Unknown Organization");
+
+// QSettings' own naming for the native format in the user scope.
+QString storePathFor(const QString& organisation)
 {
-    // QSettings' own naming for the native format in the user scope.
-    QString organisation = QCoreApplication::organizationName();
-    if (organisation.isEmpty()) {
-        organisation = QStringLiteral("Unknown Organization");
-    }
     const QString application = QCoreApplication::applicationName();
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + organisation
            + QLatin1Char('/') + (application.isEmpty() ? organisation : application) + QStringLiteral(".conf");
+}
+
+bool isThere(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+} // namespace
+
+QString UserDefaults::storePath()
+{
+    const QString organisation = QCoreApplication::organizationName();
+    return storePathFor(organisation.isEmpty() ? unnamedOrganisation : organisation);
+}
+
+Result<bool> UserDefaults::adoptEarlierStore()
+{
+    const QString earlier = storePathFor(unnamedOrganisation);
+    const QString current = storePath();
+    if (earlier == current || !isThere(earlier) || isThere(current)) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(current).absolutePath());
+    // One rename keeps every byte and never replaces a store that appeared
+    // meanwhile; whatever it moved is vetted at its new place like any store.
+    const QByteArray from = QFile::encodeName(earlier);
+    const QByteArray to = QFile::encodeName(current);
+    int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+        // A file system without the no-replace rename; the store was checked
+        // missing a moment ago.
+        moved = ::rename(from.constData(), to.constData());
+    }
+    if (moved == 0) {
+        return true;
+    }
+    const int error = errno;
+    if (error == EEXIST) {
+        return false;
+    }
+    return fail(QStringLiteral("store_not_moved"), QStringLiteral("The settings at %1 could not be moved to %2: %3")
+                                                       .arg(earlier, current, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 std::optional<Error> UserDefaults::setAsideUnusableStore(const QDateTime& at)

@@ -48,6 +48,12 @@ public:
     // The application's own store file, where QSettings keeps it for the
     // application's organisation and name.
     static QString storePath();
+    // Called once the application's identity is set and before anything
+    // opens its store: the store that earlier builds kept under QSettings'
+    // stand-in organisation name (they named none) moves to storePath(), as
+    // it is, unless a store is there already. Answers whether it moved, or
+    // why it could not (it then stays where it was).
+    static Result<bool> adoptEarlierStore();
     // Called before anything opens the application's store: QSettings would
     // wait forever on a FIFO there and read any size of file. Whatever is at
     // storePath() and is not a regular file under 4 MiB is moved aside

@@ -147,6 +147,8 @@ private:
 
 void AppDelegate::applyApplicationIdentity()
 {
+    QCoreApplication::setOrganizationName(AppConfig::organizationName());
+    QCoreApplication::setOrganizationDomain(AppConfig::organizationDomain());
     QCoreApplication::setApplicationName(AppConfig::appName());
     QCoreApplication::setApplicationVersion(AppConfig::version());
     QGuiApplication::setApplicationDisplayName(AppConfig::displayName());

@@ -184,8 +184,9 @@ public:
     // How long quitting waits for each scrobble queue's file to be written.
     static constexpr int scrobbleQueueWriteTimeoutMs = 1000;
 
-    // The application's name, display name and version (every User-Agent
-    // carries it), before anything asks for them.
+    // The application's organisation, name, display name and version (every
+    // User-Agent carries it; QSettings files its store under the first
+    // two), before anything asks for them.
     static void applyApplicationIdentity();
 
     AppDelegate();

@@ -1,7 +1,10 @@
 #include "core/UserDefaults.h"
 
+#include "core/AppConfig.h"
 #include "tests/support/HostileFiles.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -61,15 +64,47 @@ TEST_F(UserDefaultsTest, MissingWrongKindAndNonFiniteValuesReadAsTheFallback)
     EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("number"), 4), 4);
 }
 
+// The application's own store inside a temporary configuration folder, under
+// the build's organisation, for the life of a test.
+class UserDefaultsStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        savedHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME") ? std::optional(qgetenv("XDG_CONFIG_HOME"))
+                                                                 : std::nullopt;
+        savedOrganisation_ = QCoreApplication::organizationName();
+        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(false);
+        QCoreApplication::setOrganizationName(AppConfig::organizationName());
+    }
+    void TearDown() override
+    {
+        QCoreApplication::setOrganizationName(savedOrganisation_);
+        QStandardPaths::setTestModeEnabled(true);
+        if (savedHome_) {
+            qputenv("XDG_CONFIG_HOME", *savedHome_);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    static QByteArray bytesAt(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+private:
+    QTemporaryDir home_;
+    std::optional<QByteArray> savedHome_;
+    QString savedOrganisation_;
+};
+
 } // namespace
 
-TEST(UserDefaultsStore, AnUnusableStoreIsSetAsideBeforeQSettingsOpensIt)
+TEST_F(UserDefaultsStore, AnUnusableStoreIsSetAsideBeforeQSettingsOpensIt)
 {
-    QTemporaryDir home;
-    const std::optional<QByteArray> saved =
-        qEnvironmentVariableIsSet("XDG_CONFIG_HOME") ? std::optional(qgetenv("XDG_CONFIG_HOME")) : std::nullopt;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(false);
     const QString path = UserDefaults::storePath();
     {
         // The path is the one QSettings itself uses.
@@ -93,10 +128,58 @@ TEST(UserDefaultsStore, AnUnusableStoreIsSetAsideBeforeQSettingsOpensIt)
         UserDefaults defaults;
         EXPECT_EQ(defaults.stringValue(QStringLiteral("k"), QStringLiteral("none")), QStringLiteral("none"));
     }
-    QStandardPaths::setTestModeEnabled(true);
-    if (saved) {
-        qputenv("XDG_CONFIG_HOME", *saved);
-    } else {
-        qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(UserDefaultsStore, TheStoreOfBuildsThatNamedNoOrganisationMovesOnceAsItIs)
+{
+    QCoreApplication::setOrganizationName(QString());
+    const QString earlier = UserDefaults::storePath();
+    QCoreApplication::setOrganizationName(AppConfig::organizationName());
+    const QString current = UserDefaults::storePath();
+    ASSERT_NE(earlier, current);
+    // Bytes QSettings would not write back as they are.
+    const QByteArray earlierBytes = "; as the user left it\n[General]\nk = earlier\n\n[hints]\nshown=true\n";
+    const QByteArray currentBytes = "[General]\nk=current\n";
+    struct Case {
+        const char* name;
+        bool earlierThere;
+        bool currentThere;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"only the earlier store", true, false, true},
+        {"both stores: the current one wins", true, true, false},
+        {"only the current store", false, true, false},
+        {"no store", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(earlier).absolutePath()).removeRecursively();
+        QDir(QFileInfo(current).absolutePath()).removeRecursively();
+        if (c.earlierThere) {
+            ASSERT_TRUE(test::writeBytes(earlier, earlierBytes));
+        }
+        if (c.currentThere) {
+            ASSERT_TRUE(test::writeBytes(current, currentBytes));
+        }
+        const Result<bool> adopted = UserDefaults::adoptEarlierStore();
+        ASSERT_TRUE(adopted.has_value()) << adopted.error().message.toStdString();
+        EXPECT_EQ(*adopted, c.moves);
+        if (c.moves) {
+            EXPECT_EQ(bytesAt(current), earlierBytes);
+            EXPECT_FALSE(QFileInfo::exists(earlier));
+            EXPECT_EQ(UserDefaults(current).stringValue(QStringLiteral("k")), QStringLiteral("earlier"));
+            // Once: nothing is left to move.
+            EXPECT_EQ(UserDefaults::adoptEarlierStore(), Result<bool>(false));
+            continue;
+        }
+        if (c.earlierThere) {
+            EXPECT_EQ(bytesAt(earlier), earlierBytes);
+        }
+        if (c.currentThere) {
+            EXPECT_EQ(bytesAt(current), currentBytes);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(current));
+        }
     }
 }

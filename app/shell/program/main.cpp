@@ -18,6 +18,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     larkspin::AppDelegate::applyApplicationIdentity();
     // Before anything opens the application's defaults store.
+    if (const larkspin::Result<bool> adopted = larkspin::UserDefaults::adoptEarlierStore(); !adopted) {
+        std::fprintf(stderr, "larkspin: %s\n", qPrintable(adopted.error().message));
+    }
     if (const auto problem = larkspin::UserDefaults::setAsideUnusableStore(QDateTime::currentDateTimeUtc())) {
         std::fprintf(stderr, "larkspin: %s\n", qPrintable(problem->message));
     }

@@ -43,5 +43,24 @@ TEST(ApplicationIdentity, EveryUserAgentCarriesTheProjectVersion)
     QCoreApplication::setApplicationVersion(previous);
 }
 
+// QSettings files the defaults store under the organisation: unnamed, it
+// was "Unknown Organization".
+TEST(ApplicationIdentity, NamesTheMakerFromTheApplicationIdentifier)
+{
+    const QString name = QCoreApplication::organizationName();
+    const QString domain = QCoreApplication::organizationDomain();
+    const QString application = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+
+    AppDelegate::applyApplicationIdentity();
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Quillmarsh"));
+    EXPECT_EQ(QCoreApplication::organizationDomain(), QStringLiteral("quillmarsh.com"));
+
+    QCoreApplication::setOrganizationName(name);
+    QCoreApplication::setOrganizationDomain(domain);
+    QCoreApplication::setApplicationName(application);
+    QCoreApplication::setApplicationVersion(version);
+}
+
 } // namespace
 } // namespace larkspin

@@ -49,8 +49,8 @@ std::vector<Document> documents()
         {support.filePath(QLatin1String(MusicCache::fileName)), NowPlayingService::stateFileMaxBytes,
          R"({"title":"T","artist":"A","album":"B","artURL":"","updated":1})", true, true},
         // The defaults store, in QSettings' own format and place.
-        {qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Unknown Organization/")
-             + larkspin::AppConfig::appName() + QStringLiteral(".conf"),
+        {qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/') + larkspin::AppConfig::organizationName()
+             + QLatin1Char('/') + larkspin::AppConfig::appName() + QStringLiteral(".conf"),
          4 * 1024 * 1024, "[General]\nk=v\n", true, false},
     };
 }
