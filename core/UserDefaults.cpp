@@ -80,8 +80,9 @@ Result<bool> UserDefaults::adoptEarlierStore()
     if (error == EEXIST) {
         return false;
     }
-    return fail(QStringLiteral("store_not_moved"), QStringLiteral("The settings at %1 could not be moved to %2: %3")
-                                                       .arg(earlier, current, QString::fromLocal8Bit(std::strerror(error))));
+    return fail(QStringLiteral("store_not_moved"),
+                QStringLiteral("The settings at %1 could not be moved to %2: %3")
+                    .arg(earlier, current, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 std::optional<Error> UserDefaults::setAsideUnusableStore(const QDateTime& at)

@@ -141,11 +141,13 @@ SingleInstance::Delivery SingleInstance::handOver(const QStringList& arguments)
         if (error == ECONNREFUSED || error == ENOENT) {
             return Delivery::nobodyListens;
         }
-        failure_ = error == EAGAIN || error == ETIMEDOUT
-                       ? QStringLiteral("Larkspin runs but did not take this launch within %1 s (%2)")
-                             .arg(handOverBudget_.count() / 1000.0)
-                             .arg(socketPath_)
-                       : QStringLiteral("cannot reach the running Larkspin at %1: %2").arg(socketPath_, errnoText(error));
+        if (error == EAGAIN || error == ETIMEDOUT) {
+            failure_ = QStringLiteral("Larkspin runs but did not take this launch within %1 s (%2)")
+                           .arg(handOverBudget_.count() / 1000.0)
+                           .arg(socketPath_);
+        } else {
+            failure_ = QStringLiteral("cannot reach the running Larkspin at %1: %2").arg(socketPath_, errnoText(error));
+        }
         return Delivery::failed;
     }
     const std::optional<uint> owner = PeerOwner::ofLocalPeer(socket.get());

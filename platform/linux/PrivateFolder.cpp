@@ -15,6 +15,9 @@ namespace larkspin::PrivateFolder {
 namespace {
 
 constexpr mode_t privateMode = S_IRWXU;
+// The access bits; the set-group-id bit a parent folder passes on, and the
+// sticky bit, let no one in.
+constexpr mode_t accessBits = 0777;
 
 tl::unexpected<Error> refuse(const QString& path, const QString& why)
 {
@@ -53,12 +56,13 @@ Result<QString> ensure(const QString& path)
         problem = QStringLiteral("cannot read its owner (%1)").arg(errnoText(errno));
     } else if (info.st_uid != ::geteuid()) {
         problem = QStringLiteral("it belongs to user id %1").arg(info.st_uid);
-    } else if (created && (info.st_mode & 07777) != privateMode && ::fchmod(folder, privateMode) == 0) {
+    } else if (created && (info.st_mode & accessBits) != privateMode
+               && ::fchmod(folder, (info.st_mode & ~accessBits & 07777) | privateMode) == 0) {
         // The creation mode went through the umask.
-        info.st_mode = (info.st_mode & ~mode_t(07777)) | privateMode;
+        info.st_mode = (info.st_mode & ~accessBits) | privateMode;
     }
-    if (problem.isEmpty() && (info.st_mode & 07777) != privateMode) {
-        problem = QStringLiteral("its mode is %1, not 0700").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (problem.isEmpty() && (info.st_mode & accessBits) != privateMode) {
+        problem = QStringLiteral("its mode is %1, not 0700").arg(info.st_mode & accessBits, 4, 8, QLatin1Char('0'));
     }
     ::close(folder);
     if (!problem.isEmpty()) {

@@ -48,6 +48,11 @@ TEST(PrivateFolder, UsesOnlyAFolderOfThisUserThatNoOneElseCanEnter)
              QDir().mkpath(path);
              setMode(path, 0700);
          }, {}},
+        {"a private folder with the set-group-id bit its parent passed on",
+         [](const QString& path, const QString&) {
+             QDir().mkpath(path);
+             setMode(path, 02700);
+         }, {}},
         {"a folder others can enter", [](const QString& path, const QString&) {
              QDir().mkpath(path);
              setMode(path, 0755);
@@ -72,7 +77,9 @@ TEST(PrivateFolder, UsesOnlyAFolderOfThisUserThatNoOneElseCanEnter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0) {
-            continue; // only root can hand a folder to another user
+            // The last case: the others have run.
+            GTEST_SKIP() << "only root can hand a folder to another user (CI runs as root); " << c.name
+                         << " was not tried";
         }
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
@@ -86,7 +93,7 @@ TEST(PrivateFolder, UsesOnlyAFolderOfThisUserThatNoOneElseCanEnter)
         if (c.refusal.isEmpty()) {
             ASSERT_TRUE(folder.has_value()) << folder.error().message.toStdString();
             EXPECT_EQ(*folder, path);
-            EXPECT_EQ(modeOf(path), mode_t(0700));
+            EXPECT_EQ(modeOf(path) & 0777, mode_t(0700));
         } else {
             ASSERT_FALSE(folder.has_value());
             EXPECT_EQ(folder.error().code, QStringLiteral("private_folder"));

@@ -53,9 +53,11 @@ protected:
         ASSERT_TRUE(shared_.isValid());
         const passwd* user = ::getpwuid(::geteuid());
         ASSERT_NE(user, nullptr);
-        const QString squatted = shared_.filePath(larkspin::AppConfig::bundleIdentifier() + QStringLiteral(".instance"));
-        ASSERT_EQ(squatter_.start(squatted, {shared_.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name))}),
-                  QString());
+        const QString squatted =
+            shared_.filePath(larkspin::AppConfig::bundleIdentifier() + QStringLiteral(".instance"));
+        const QString qtRuntimeFolder =
+            shared_.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+        ASSERT_EQ(squatter_.start(squatted, {qtRuntimeFolder}), QString());
         env_.insert(QStringLiteral("TMPDIR"), shared_.path());
         env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
     }
