@@ -105,6 +105,23 @@ bool GlobalHotKeyManager::allRegistered() const
     return held_.size() == enabledActions().size();
 }
 
+QString GlobalHotKeyManager::registrationSummary() const
+{
+    const QList<HotKeyAction> enabled = enabledActions();
+    QStringList held;
+    QStringList refused;
+    for (const HotKeyAction action : enabled) {
+        (held_.contains(action) ? held : refused).append(toString(action));
+    }
+    const auto names = [](const QStringList& list) {
+        return list.isEmpty() ? QStringLiteral("none") : list.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("held=%1/%2: %3 refused: %4")
+        .arg(held.size())
+        .arg(enabled.size())
+        .arg(names(held), names(refused));
+}
+
 bool GlobalHotKeyManager::isSupported() const
 {
     return registrar_.isSupported();

@@ -55,6 +55,10 @@ public:
 
     QList<HotKeyAction> enabledActions() const;
     bool allRegistered() const;
+    // Which enabled actions hold their chord and which do not, in table
+    // order, for the log: "held=11/13: playPause, next, … refused:
+    // togglePanel, openSettings".
+    QString registrationSummary() const;
     int registeredCount() const { return int(held_.size()); }
     bool isRegistered(HotKeyAction action) const { return held_.contains(action); }
     bool isSwitchedOff(HotKeyAction action) const { return disabled_.contains(action); }

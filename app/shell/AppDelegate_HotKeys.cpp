@@ -43,6 +43,9 @@ void AppDelegate::installHotKeys()
     log(QStringLiteral("global hotkeys registered=%1")
             .arg(hotKeys_->allRegistered() ? QStringLiteral("true") : QStringLiteral("false")),
         QStringLiteral("hotkey"));
+    // A window manager commonly keeps a chord or two for itself: the line
+    // above cannot say which.
+    log(QStringLiteral("global hotkeys ") + hotKeys_->registrationSummary(), QStringLiteral("hotkey"));
 }
 
 void AppDelegate::performHotKeyAction(HotKeyAction action)

@@ -156,12 +156,39 @@ protected:
     }
 };
 
+// The window manager holds two of the default chords.
+class HotKeysPartlyHeld : public HotKeyLaunch {
+protected:
+    void prepare(AppDelegate::Environment& env) override
+    {
+        HotKeyLaunch::prepare(env);
+        constexpr int badAccess = 10;
+        for (const HotKeyAction taken : {HotKeyAction::togglePanel, HotKeyAction::openSettings}) {
+            const HotKeyChord chord = GlobalHotKeyManager::defaultChord(taken);
+            registrar.refuse.insert({chord.keyCode, chord.modifiers}, badAccess);
+        }
+    }
+};
+
 } // namespace
+
+TEST_F(HotKeysPartlyHeld, TheLaunchLogNamesTheHeldAndTheRefusedShortcuts)
+{
+    EXPECT_EQ(registrar.held.size(), 11);
+    EXPECT_TRUE(logLines.contains(u"global hotkeys registered=false"_qs)) << qPrintable(logLines.join('\n'));
+    EXPECT_TRUE(logLines.contains(
+        u"global hotkeys held=11/13: playPause, next, previous, repeatSong, repeatPlaylist, shuffle, "
+        "toggleNowPlayingDisplay, toggleLayout, quickSearch, recogniseSong, toggleDesktopLyrics "
+        "refused: togglePanel, openSettings"_qs))
+        << qPrintable(logLines.join('\n'));
+}
 
 TEST_F(HotKeyLaunch, RegistersTheStoredChordsAndFollowsEveryChange)
 {
     EXPECT_EQ(registrar.held.size(), 13);
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs));
+    EXPECT_TRUE(logLines.filter(u"global hotkeys held=13/13: playPause, "_qs).value(0).endsWith(u" refused: none"_qs))
+        << qPrintable(logLines.join('\n'));
     delegate->settingsStore().setShortcutEnabled(false, HotKeyAction::shuffle);
     EXPECT_EQ(registrar.held.size(), 12);
     EXPECT_FALSE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle));
