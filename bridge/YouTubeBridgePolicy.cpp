@@ -91,8 +91,9 @@ QString stateStreamKey(const YouTubeTabState& state)
 
 Clock::Duration listenerRetryDelay(int attempts)
 {
-    const int exponent = std::clamp(attempts, 0, 5);
-    return std::chrono::seconds(std::min(1 << exponent, 30));
+    // 2^9 s is past the ceiling already; the clamp keeps the shift small.
+    const int exponent = std::clamp(attempts, 0, 9);
+    return std::min<Clock::Duration>(std::chrono::seconds(1 << exponent), listenerRetryCeiling);
 }
 
 bool looksLikeYouTubeURL(const QUrl& url)

@@ -12,7 +12,11 @@ namespace larkspin::YouTubeBridgePolicy {
 YouTubePlaybackState mapPlaybackState(const YouTubeTabState& state);
 // "uuid:<uuid>", else "url:<url>", else "fallback"; both trimmed.
 QString stateStreamKey(const YouTubeTabState& state);
-// Delay before the listener's n-th retry (n counted after the failure).
+// Delay before the listener's n-th retry (n counted after the failure):
+// doubling from 2 s up to the ceiling. A port another copy of the app holds
+// stays held for as long as that copy runs, so the ceiling is minutes, not
+// seconds.
+inline constexpr Clock::Duration listenerRetryCeiling = std::chrono::minutes(5);
 Clock::Duration listenerRetryDelay(int attempts);
 // Host-only test: a YouTube host (the site's name followed by a dot) or the
 // short-link host.

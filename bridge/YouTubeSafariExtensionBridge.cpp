@@ -57,6 +57,10 @@ YouTubeSafariExtensionBridge::~YouTubeSafariExtensionBridge()
 
 void YouTubeSafariExtensionBridge::log(const QString& line) const
 {
+    if (m_settings.log) {
+        m_settings.log(line);
+        return;
+    }
     LogService::shared().log(line, QStringLiteral("youtube"));
 }
 

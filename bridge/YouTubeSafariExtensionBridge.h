@@ -69,6 +69,8 @@ public:
         SafariExtensionMessenger* safari = nullptr;
         // Starts the browsers; none: the desktop's programs.
         BrowserLauncher* browsers = nullptr;
+        // Where the bridge's lines go; none: the app's log, category "youtube".
+        std::function<void(const QString& line)> log;
     };
 
     using AckCallback = std::function<void(std::optional<YouTubeCommandAck>)>;
@@ -150,6 +152,9 @@ public:
     bool isListening() const;
     quint16 listeningPort() const;
     int listenerRetryAttempts() const { return m_listenerRetryAttempts; }
+    // Why no listener is open (the port held by another program, or another
+    // failure), while the bridge retries; none while it listens.
+    const std::optional<QString>& listenerTrouble() const { return m_listenerTrouble; }
     bool isMaintenanceRunning() const { return m_maintenanceRunning; }
     int consecutiveMaintenanceProbeFailures() const { return m_consecutiveMaintenanceProbeFailures; }
     void cullDeadConnections(const QString& reason);
@@ -177,6 +182,9 @@ private:
     // listener and connections (…_Connections.cpp)
     void startListenerWithRetry();
     void scheduleListenerRetry();
+    // Notes why the listener is down; true when that is news (the first
+    // failure, or a failure of another kind than the last).
+    bool noteListenerTrouble(const QString& text);
     void accept();
     void onReadable(Connection* connection);
     void handleFrame(Connection* connection, const QByteArray& body);
@@ -265,6 +273,7 @@ private:
 
     QTcpServer* m_listener = nullptr;
     int m_listenerRetryAttempts = 0;
+    std::optional<QString> m_listenerTrouble;
     Clock::TimerHandle m_listenerRetry;
     std::map<Connection*, std::unique_ptr<Connection>> m_pending;
     std::map<Connection*, std::unique_ptr<Connection>> m_safari;

@@ -44,9 +44,13 @@ void YouTubeSafariExtensionBridge::startListenerWithRetry()
         const QString text = inUse ? QStringLiteral("Larkspin's connection port (%1) is in use by another app. Retrying…")
                                          .arg(m_settings.port)
                                    : QStringLiteral("Failed to start local listener");
-        log(QStringLiteral("failed to start local listener (%1) inUse=%2 attempt=%3")
-                .arg(server->errorString(), flag(inUse))
-                .arg(m_listenerRetryAttempts));
+        // A port held by another copy of the app stays held: one line when
+        // the trouble begins or changes, not one per retry.
+        if (noteListenerTrouble(text)) {
+            log(QStringLiteral("failed to start local listener (%1) inUse=%2 attempt=%3")
+                    .arg(server->errorString(), flag(inUse))
+                    .arg(m_listenerRetryAttempts));
+        }
         delete server;
         setStatus(Status{m_status.extensionEnabled, false, false, text});
         scheduleListenerRetry();
@@ -55,9 +59,11 @@ void YouTubeSafariExtensionBridge::startListenerWithRetry()
     m_listener = server;
     connect(server, &QTcpServer::newConnection, this, &YouTubeSafariExtensionBridge::accept);
     connect(server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        log(QStringLiteral("listener failed (%1)").arg(m_listener ? m_listener->errorString() : QString()));
-        setStatus(Status{m_status.extensionEnabled, false, false,
-                         QStringLiteral("Local listener failed. Reconnecting…")});
+        const QString text = QStringLiteral("Local listener failed. Reconnecting…");
+        if (noteListenerTrouble(text)) {
+            log(QStringLiteral("listener failed (%1)").arg(m_listener ? m_listener->errorString() : QString()));
+        }
+        setStatus(Status{m_status.extensionEnabled, false, false, text});
         if (m_listener) {
             m_listener->close();
             m_listener->deleteLater();
@@ -67,6 +73,7 @@ void YouTubeSafariExtensionBridge::startListenerWithRetry()
     });
     m_listenerRetryAttempts = 0;
     m_listenerRetry.cancel();
+    m_listenerTrouble.reset();
     log(QStringLiteral("listener ready (port=%1)").arg(server->serverPort()));
     dispatchAppConnectIfNeeded(true, QStringLiteral("start"));
     dispatchQueryStateFallback();
@@ -82,6 +89,15 @@ void YouTubeSafariExtensionBridge::scheduleListenerRetry()
                                             self->startListenerWithRetry();
                                         }
                                     });
+}
+
+bool YouTubeSafariExtensionBridge::noteListenerTrouble(const QString& text)
+{
+    if (m_listenerTrouble == text) {
+        return false;
+    }
+    m_listenerTrouble = text;
+    return true;
 }
 
 void YouTubeSafariExtensionBridge::accept()

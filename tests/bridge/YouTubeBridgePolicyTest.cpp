@@ -71,8 +71,8 @@ TEST(YouTubeBridgePolicy, StreamKeysRetryDelaysAndYouTubeHosts)
     EXPECT_EQ(YouTubeBridgePolicy::stateStreamKey(s), QStringLiteral("uuid:t1"));
     EXPECT_EQ(YouTubeBridgePolicy::stateStreamKey(YouTubeTabState{}), QStringLiteral("fallback"));
 
-    const int expected[] = {2, 4, 8, 16, 30, 30, 30};
-    for (int n = 1; n <= 7; ++n) {
+    const int expected[] = {2, 4, 8, 16, 32, 64, 128, 256, 300, 300, 300};
+    for (int n = 1; n <= 11; ++n) {
         EXPECT_EQ(YouTubeBridgePolicy::listenerRetryDelay(n), std::chrono::seconds(expected[n - 1])) << n;
     }
 

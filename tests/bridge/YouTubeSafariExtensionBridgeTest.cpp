@@ -1,7 +1,9 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/ManualClock.h"
+#include "tests/bridge/HeldPortBridge.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QJsonDocument>
@@ -176,4 +178,42 @@ TEST_F(BridgeWithRelays, AcknowledgementsReachTheirSenderAndTimeOutsAnswerNone)
     s->abort();
     ASSERT_TRUE(waitUntil([&] { return lost.has_value(); }));
     EXPECT_FALSE(lost->has_value());
+}
+
+// Another copy of the app, started from another home, holds the port for as
+// long as it runs.
+TEST(BridgeListener, APortHeldByAnotherProgramIsRetriedLessAndLessOftenAndLoggedOncePerChange)
+{
+    test::HeldPortBridge held;
+    ASSERT_TRUE(held.held) << "port " << held.port << " was taken meanwhile";
+    YouTubeSafariExtensionBridge& bridge = *held.bridge;
+    bridge.start();
+    ASSERT_FALSE(bridge.isListening());
+    EXPECT_EQ(bridge.status().lastError, held.inUseText());
+    EXPECT_EQ(bridge.listenerTrouble(), held.inUseText());
+    const auto failures = [&] { return held.lines.filter(QStringLiteral("failed to start local listener")); };
+    ASSERT_EQ(failures().size(), 1);
+    EXPECT_TRUE(failures()[0].endsWith(QStringLiteral("inUse=true attempt=0"))) << failures()[0].toStdString();
+
+    // Each retry comes twice as late as the one before, up to five minutes.
+    const int gaps[] = {2, 4, 8, 16, 32, 64, 128, 256, 300, 300, 300};
+    for (const int gap : gaps) {
+        const int attempts = bridge.listenerRetryAttempts();
+        held.clock.advance(std::chrono::seconds(gap) - 1ms);
+        EXPECT_EQ(bridge.listenerRetryAttempts(), attempts) << "retried before " << gap << " s";
+        held.clock.advance(1ms);
+        EXPECT_EQ(bridge.listenerRetryAttempts(), attempts + 1) << "no retry after " << gap << " s";
+    }
+    EXPECT_FALSE(bridge.isListening());
+    EXPECT_EQ(failures().size(), 1) << held.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(bridge.listenerTrouble(), held.inUseText());
+
+    // Once the other program lets go, the next retry takes the port.
+    held.holder.close();
+    held.clock.advance(YouTubeBridgePolicy::listenerRetryCeiling);
+    EXPECT_TRUE(bridge.isListening());
+    EXPECT_EQ(bridge.listeningPort(), held.port);
+    EXPECT_FALSE(bridge.listenerTrouble());
+    EXPECT_EQ(held.lines.filter(QStringLiteral("listener ready")).size(), 1);
+    EXPECT_EQ(failures().size(), 1);
 }

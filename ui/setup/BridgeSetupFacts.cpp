@@ -35,6 +35,7 @@ SetupBridge::Facts BridgeSetupFacts::facts() const
     }
     const auto& status = bridge_->status();
     f.status = {status.extensionEnabled, status.connected, status.ready, status.lastError};
+    f.listenerTrouble = bridge_->listenerTrouble();
     f.hasSafariConnection = bridge_->safariConnectionCount() > 0;
     f.hasChromeConnection = bridge_->hasChromeConnection();
     if (const auto& state = bridge_->lastState()) {

@@ -40,6 +40,9 @@ public:
         bool isChromeActive = false;
         // The companion extension was seen within its remembered window.
         bool chromeExtensionSeenRecently = false;
+        // Why the bridge cannot listen for the browsers (another program
+        // holds its port); none while it listens.
+        std::optional<QString> listenerTrouble;
         Diagnostics diagnostics;
     };
 

@@ -141,6 +141,7 @@ QCoro::Task<> SetupModel::refreshBridge(std::stop_token stop)
     next.youtubeLastVideoID = orDash(facts.diagnostics.lastVideoID);
     next.youtubeLastUpdateAt = formatTimestamp(facts.diagnostics.lastUpdateAtMs);
     next.youtubeConnected = connected;
+    next.browserLinkTrouble = facts.listenerTrouble;
     refreshChromiumFacts(next);
     next.chromeExtensionSeen = facts.hasChromeConnection || facts.chromeExtensionSeenRecently;
     next.chromeTabConnected = facts.chromeTabReporting;

@@ -61,6 +61,8 @@ public:
         bool safariExtensionEnabled = false;
         std::optional<QString> safariExtensionError;
         bool youtubeConnected = false;
+        // The bridge cannot listen for the browsers: why.
+        std::optional<QString> browserLinkTrouble;
         QString youtubeLastTabURL = QStringLiteral("—");
         QString youtubeLastVideoID = QStringLiteral("—");
         QString youtubeLastUpdateAt = QStringLiteral("—");
@@ -109,6 +111,7 @@ public:
     std::optional<QString> safariExtensionError() const { return snapshot_.safariExtensionError; }
     QString safariExtensionErrorText() const { return snapshot_.safariExtensionError.value_or(QString()); }
     bool youtubeConnected() const { return snapshot_.youtubeConnected; }
+    const std::optional<QString>& browserLinkTrouble() const { return snapshot_.browserLinkTrouble; }
     QString youtubeLastTabURL() const { return snapshot_.youtubeLastTabURL; }
     QString youtubeLastVideoID() const { return snapshot_.youtubeLastVideoID; }
     QString youtubeLastUpdateAt() const { return snapshot_.youtubeLastUpdateAt; }

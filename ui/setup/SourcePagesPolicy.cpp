@@ -17,8 +17,24 @@ QString noSafariLine(const QString& chromiumName)
     return QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.");
 }
 
+namespace {
+
+// No browser can link while the bridge cannot listen: that goes first.
+std::optional<QString> linkTrouble(const YouTubeInputs& in)
+{
+    if (in.browserLinkTrouble && !in.browserLinkTrouble->isEmpty()) {
+        return in.browserLinkTrouble;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString youtubeConnectionHint(const YouTubeInputs& in)
 {
+    if (const auto trouble = linkTrouble(in)) {
+        return *trouble;
+    }
     if (in.choiceIsChrome) {
         return ChromeUIPolicy::connectionHint(in.chromeBrowserName, in.chromeExtensionSeen, in.chromeTabConnected);
     }
@@ -97,6 +113,9 @@ YouTubeView youtubePage(const YouTubeInputs& in)
     v.setupSubtitle = in.safariOnSystem ? QStringLiteral("First-run onboarding only appears before setup completes. "
                                                          "Use Safari Extensions here if YouTube needs attention again.")
                                         : noSafari;
+    if (const auto trouble = linkTrouble(in)) {
+        v.setupSubtitle = *trouble;
+    }
     v.setupPill = ready ? Pill{QStringLiteral("Ready"), true, false} : Pill{QStringLiteral("Setup Needed"), false, false};
     v.accountIcon = in.signedIn ? QStringLiteral("person.crop.circle.fill.badge.checkmark")
                                 : QStringLiteral("person.crop.circle");

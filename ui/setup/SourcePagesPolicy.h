@@ -21,6 +21,9 @@ struct YouTubeInputs {
     // The setup model's: the newest tab state is fresh.
     bool youtubeConnected = false;
     bool hasYouTubeTabOpen = false;
+    // The bridge cannot listen for the browsers (another program holds its
+    // port): why, in the bridge's words. No browser can link meanwhile.
+    std::optional<QString> browserLinkTrouble;
     bool choiceIsChrome = false;
     // The Chromium browser's display name (the extension's, else the launch target's).
     QString chromeBrowserName;

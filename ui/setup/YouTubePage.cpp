@@ -51,6 +51,7 @@ SourcePagesPolicy::YouTubeInputs YouTubePage::inputs() const
     in.chromeExtensionSeen = m.chromeExtensionSeen();
     in.chromeTabConnected = m.chromeTabConnected();
     in.youtubeConnected = m.youtubeConnected();
+    in.browserLinkTrouble = m.browserLinkTrouble();
     in.hasYouTubeTabOpen = m.youtubeOnboardingState().hasYouTubeTabOpen;
     in.choiceIsChrome = SettingsPagePolicy::youtubeChoiceIsChrome(facts);
     in.chromeBrowserName = YouTubeBrowserPolicy::displayName(m.snapshot().useChromeTarget);
