@@ -21,16 +21,24 @@ SetupView::SetupView(Services services, bool replay, QObject* parent)
         }
     });
     connect(&services_.settings, &SettingsStore::setupCompletedChanged, this, [this](bool completed) {
-        setSection(completed ? SetupSection::general : SetupSection::onboarding);
+        // A window that already shows the pages stays on the page the user is reading.
+        if (!services_.pagesWhileSetupOpen) {
+            setSection(completed ? SetupSection::general : SetupSection::onboarding);
+        }
         emit changed();
     });
     // The update dot and the hero follow the model's status.
     connect(&services_.model, &SetupModel::changed, this, &SetupView::changed);
 }
 
+bool SetupView::pagesOffered() const
+{
+    return services_.pagesWhileSetupOpen || services_.settings.setupCompleted();
+}
+
 bool SetupView::usesGuidedFlow() const
 {
-    return SetupSectionPolicy::usesGuidedFlow(services_.settings.setupCompleted(), replay_);
+    return SetupSectionPolicy::usesGuidedFlow(pagesOffered(), replay_);
 }
 
 SetupSection SetupView::displayedSection() const
@@ -46,7 +54,7 @@ QString SetupView::navigationTitle() const
 
 QString SetupView::heroSubtitle() const
 {
-    return headerSubtitle(displayedSection(), services_.settings.setupCompleted());
+    return headerSubtitle(displayedSection(), pagesOffered());
 }
 
 QString SetupView::heroIcon() const
@@ -61,7 +69,7 @@ QString SetupView::heroTint() const
 
 QVariantList SetupView::sidebar() const
 {
-    const QList<SetupSection> available = availableSections(services_.settings.setupCompleted(), replay_, services_.unfilled);
+    const QList<SetupSection> available = availableSections(pagesOffered(), replay_, services_.unfilled);
     const bool update = services_.updateAvailable && services_.updateAvailable();
     const bool desktopOpened = services_.defaults.boolValue(QString::fromLatin1(desktopPageOpenedKey), false);
     const SetupSection shown = displayedSection();
@@ -103,7 +111,7 @@ void SetupView::setCacheStatusMessage(const QString& message)
 void SetupView::selectSection(const QString& text)
 {
     const std::optional<SetupSection> picked = sectionFromTitle(text);
-    if (!picked || !availableSections(services_.settings.setupCompleted(), replay_, services_.unfilled).contains(*picked)) {
+    if (!picked || !availableSections(pagesOffered(), replay_, services_.unfilled).contains(*picked)) {
         return;
     }
     setSection(*picked);
@@ -146,9 +154,20 @@ void SetupView::disappeared()
 
 void SetupView::applyStartSectionPreference(bool resetVisited)
 {
+    const SetupStartSection request = services_.model.startSectionPreference();
+    applyStartSection(request, resetVisited);
+    if (request != SetupStartSection::automatic) {
+        resettingRequest_ = true;
+        services_.model.setStartSectionPreference(SetupStartSection::automatic);
+        resettingRequest_ = false;
+    }
+}
+
+void SetupView::applyStartSection(SetupStartSection request, bool resetVisited)
+{
     StartInputs in;
-    in.request = services_.model.startSectionPreference();
-    in.setupCompleted = services_.settings.setupCompleted();
+    in.request = request;
+    in.setupCompleted = pagesOffered();
     in.replay = replay_;
     in.resetVisited = resetVisited;
     in.updateAvailable = services_.updateAvailable && services_.updateAvailable();
@@ -157,11 +176,6 @@ void SetupView::applyStartSectionPreference(bool resetVisited)
     in.unfilled = services_.unfilled;
     if (const auto target = startSection(in)) {
         setSection(*target);
-    }
-    if (in.request != SetupStartSection::automatic) {
-        resettingRequest_ = true;
-        services_.model.setStartSectionPreference(SetupStartSection::automatic);
-        resettingRequest_ = false;
     }
 }
 

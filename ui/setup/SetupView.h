@@ -50,6 +50,9 @@ public:
         std::function<void()> openQuickSearch;
         // Pages never offered in this window (see SetupSectionPolicy).
         QSet<SetupSection> unfilled = {};
+        // The settings the user asked for while the first-run card is up:
+        // the pages show although setup is still open.
+        bool pagesWhileSetupOpen = false;
     };
 
     SetupView(Services services, bool replay, QObject* parent = nullptr);
@@ -76,6 +79,10 @@ public:
     void appeared();
     void disappeared();
     void applyStartSectionPreference(bool resetVisited);
+    // A request handed to this window alone, not through the setup model:
+    // the settings over the first-run card, whose card clears every request
+    // it hears before this window could act on it.
+    void applyStartSection(SetupStartSection request, bool resetVisited = false);
 
     QList<PlaybackSource> onboardingSourcePicks() const { return picks_; }
     void setOnboardingSourcePicks(QList<PlaybackSource> picks) { picks_ = std::move(picks); }
@@ -89,6 +96,9 @@ signals:
 
 private:
     void sectionDidChange();
+    // Whether the pages may show: setup is done, or this window was asked
+    // for the settings over the first-run card.
+    bool pagesOffered() const;
 
     Services services_;
     bool replay_ = false;

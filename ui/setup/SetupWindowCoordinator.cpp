@@ -46,7 +46,7 @@ SetupWindowCoordinator::SetupWindowCoordinator(Services services, QObject* paren
 
 SetupWindowCoordinator::~SetupWindowCoordinator()
 {
-    for (auto* hosted : {settings_.get(), replay_.get()}) {
+    for (auto* hosted : {settings_.get(), replay_.get(), overCard_.get()}) {
         if (hosted && hosted->window) {
             delete hosted->window.data();
         }
@@ -73,40 +73,69 @@ SetupView* SetupWindowCoordinator::replayView() const
     return replay_ ? replay_->view.data() : nullptr;
 }
 
+QQuickWindow* SetupWindowCoordinator::windowOverCard() const
+{
+    return overCard_ ? overCard_->window.data() : nullptr;
+}
+
+SetupView* SetupWindowCoordinator::viewOverCard() const
+{
+    return overCard_ ? overCard_->view.data() : nullptr;
+}
+
 void SetupWindowCoordinator::show(SetupStartSection startSection)
 {
     services_.model.setStartSectionPreference(startSection);
-    if (QQuickWindow* existing = window()) {
-        front(existing);
-        services_.model.refreshStatus();
+    if (!window()) {
+        const bool completed = services_.settings.setupCompleted();
+        settings_ = completed ? buildSettingsWindow(false)
+                              : build(true, false, SetupWindowPolicy::guidedWidth, SetupWindowPolicy::guidedHeight);
+        windowIsGuidedFlow_ = !completed;
+        if (!settings_) {
+            return;
+        }
+        front(settings_->window);
         if (onShow) {
             onShow();
         }
         return;
     }
-    const bool completed = services_.settings.setupCompleted();
+    if (windowIsGuidedFlow_) {
+        // Fronting the card would answer "Settings…" with the window already
+        // in front: the settings open above it instead, and the card keeps
+        // its page for when the user comes back to it.
+        if (!overCard_) {
+            overCard_ = buildSettingsWindow(true);
+        }
+        if (!overCard_) {
+            return;
+        }
+        front(overCard_->window);
+        overCard_->view->applyStartSection(startSection);
+    } else {
+        front(window());
+    }
+    services_.model.refreshStatus();
+    if (onShow) {
+        onShow();
+    }
+}
+
+std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::buildSettingsWindow(bool pagesWhileSetupOpen)
+{
     std::optional<double> stored;
     const QString key = QString::fromLatin1(heightKey);
     if (services_.defaults.contains(key)) {
         stored = services_.defaults.doubleValue(key, std::numeric_limits<double>::quiet_NaN());
     }
     const double height = SetupWindowPolicy::settingsHeight(stored);
-    settings_ = completed ? build(false, false, SetupWindowPolicy::settingsWidth, height)
-                          : build(true, false, SetupWindowPolicy::guidedWidth, SetupWindowPolicy::guidedHeight);
-    windowIsGuidedFlow_ = !completed;
-    if (!settings_) {
-        return;
+    auto hosted = build(false, false, SetupWindowPolicy::settingsWidth, height, pagesWhileSetupOpen);
+    if (!hosted) {
+        return nullptr;
     }
-    QQuickWindow* built = settings_->window;
-    built->setObjectName(QString::fromLatin1(settingsWindowIdentifier));
-    built->setProperty("identifier", QString::fromLatin1(settingsWindowIdentifier));
-    if (completed) {
-        connect(built, &QWindow::heightChanged, this, &SetupWindowCoordinator::heightChanged);
-    }
-    front(built);
-    if (onShow) {
-        onShow();
-    }
+    QQuickWindow* built = hosted->window;
+    connect(built, &QWindow::heightChanged, this, [this, built] { heightChanged(built); });
+    return hosted;
 }
 
 void SetupWindowCoordinator::showGuidedReplay()
@@ -123,7 +152,7 @@ void SetupWindowCoordinator::showGuidedReplay()
 }
 
 std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bool guided, bool replay, double width,
-                                                                              double height)
+                                                                              double height, bool pagesWhileSetupOpen)
 {
     auto hosted = std::make_unique<Hosted>();
     auto* window = new QQuickWindow;
@@ -153,7 +182,8 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
                                          }
                                      },
                                      services_.openQuickSearch,
-                                     services_.unfilled};
+                                     services_.unfilled,
+                                     pagesWhileSetupOpen};
     auto* view = new SetupView(std::move(viewServices), replay, window);
     QVariantMap initial{{QStringLiteral("view"), QVariant::fromValue(view)}, {QStringLiteral("guided"), guided}};
     if (!replay && services_.pageModels) {
@@ -188,6 +218,10 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
             view->disappeared();
         }
     });
+    if (!replay) {
+        window->setObjectName(QString::fromLatin1(settingsWindowIdentifier));
+        window->setProperty("identifier", QString::fromLatin1(settingsWindowIdentifier));
+    }
     // Told of closing by its Close event (the closing signal's argument type
     // is private to Qt Quick).
     window->installEventFilter(this);
@@ -280,21 +314,34 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
             settings_->window->deleteLater();
             settings_.reset();
             windowIsGuidedFlow_ = false;
+            // Settings still open over the card are the settings window from
+            // now on; the owner hears of the close when that one goes.
+            if (overCard_ && overCard_->window && overCard_->window->isVisible()) {
+                settings_ = std::move(overCard_);
+                return;
+            }
+            if (overCard_ && overCard_->window) {
+                overCard_->window->deleteLater();
+            }
+            overCard_.reset();
         }
         resizeSettle_.cancel();
         if (onDismiss) {
             onDismiss();
         }
     }
+    // Settings closed over the card leave the card open: they are kept for
+    // the next show while the card stays, and the owner hears of the close
+    // when the card goes.
 }
 
-void SetupWindowCoordinator::heightChanged()
+void SetupWindowCoordinator::heightChanged(QQuickWindow* resized)
 {
     // Written once the user has stopped resizing, not on every step.
-    resizeSettle_ = services_.clock.after(resizeSettleDelay, [this] {
-        QQuickWindow* settingsWindow = window();
-        if (settingsWindow && !windowIsGuidedFlow_) {
-            services_.defaults.setDouble(QString::fromLatin1(heightKey), settingsWindow->height());
+    const QPointer<QQuickWindow> guard(resized);
+    resizeSettle_ = services_.clock.after(resizeSettleDelay, [this, guard] {
+        if (guard) {
+            services_.defaults.setDouble(QString::fromLatin1(heightKey), guard->height());
         }
     });
 }

@@ -33,10 +33,12 @@ class UserDefaults;
 // style (a 620 × 680 frameless, translucent card dragged by its background)
 // while setup is open, else the 760-wide settings window whose height the
 // user sets between 560 and 960 and which is remembered; afterwards it only
-// fronts it. Closing hides: a settings window is kept for the next show, a
-// first-run window is let go. A separate guided-replay window runs the
-// first-run guide again. The sidebar is a fixed 200-point column of the
-// QML, so nothing has to pin it. Main thread.
+// fronts it. A show while the first-run card is up opens the settings window
+// above the card, which stays on its page; when the card ends, that window
+// becomes the settings window. Closing hides: a settings window is kept for
+// the next show, a first-run window is let go. A separate guided-replay
+// window runs the first-run guide again. The sidebar is a fixed 200-point
+// column of the QML, so nothing has to pin it. Main thread.
 class SetupWindowCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +85,10 @@ public:
     bool windowIsGuidedFlow() const { return windowIsGuidedFlow_; }
     SetupView* view() const;
     SetupView* replayView() const;
+    // The settings window opened while the first-run card is up; none once
+    // the card has ended (it is then `window()`).
+    QQuickWindow* windowOverCard() const;
+    SetupView* viewOverCard() const;
 
     // The owner's hooks: after every show that fronted a window, and when
     // the settings window closes.
@@ -94,16 +100,19 @@ protected:
 
 private:
     struct Hosted;
-    std::unique_ptr<Hosted> build(bool guided, bool replay, double width, double height);
+    std::unique_ptr<Hosted> build(bool guided, bool replay, double width, double height, bool pagesWhileSetupOpen = false);
+    // The 760-wide settings window, tagged as the settings window.
+    std::unique_ptr<Hosted> buildSettingsWindow(bool pagesWhileSetupOpen);
     // Makes the pages' models for a settings window, for its content.
     void addPages(SetupView& view, QQuickWindow& window, QVariantMap& initial);
     void front(QQuickWindow* window);
     void closed(QQuickWindow* window);
-    void heightChanged();
+    void heightChanged(QQuickWindow* window);
 
     Services services_;
     std::unique_ptr<Hosted> settings_;
     std::unique_ptr<Hosted> replay_;
+    std::unique_ptr<Hosted> overCard_;
     bool windowIsGuidedFlow_ = false;
     Clock::TimerHandle resizeSettle_;
 };

@@ -2,6 +2,7 @@
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupView.h"
+#include "ui/onboarding/OnboardingFlow.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/RealTimeWait.h"
 
@@ -235,6 +236,39 @@ TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
     settings->close();
     settle();
     EXPECT_TRUE(delegate->isPanelShowing());
+}
+
+// On the first-run card, the tray's "Settings…" opens the settings above the
+// card; the card stays on the page the user reached.
+TEST_F(AppDelegateView, SettingsEntryOpensTheSettingsAboveTheFirstRunCard)
+{
+    SetupWindowCoordinator& windows = delegate->setupCoordinator();
+    delegate->openSettings(SetupStartSection::automatic);
+    settle();
+    QQuickWindow* card = windows.window();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(windows.windowIsGuidedFlow());
+    auto* flow = windows.view()->findChild<OnboardingFlow*>();
+    ASSERT_NE(flow, nullptr);
+    flow->pickSource(u"local_files"_qs);
+    flow->primary();
+    settle();
+    const QString reached = flow->pageName();
+    ASSERT_NE(reached, u"sources"_qs) << "the card never left its first page";
+
+    const auto settingsEntry = std::find_if(item.entries.begin(), item.entries.end(),
+                                            [](const auto& e) { return e.title == u"Settings\u2026"_qs; });
+    ASSERT_NE(settingsEntry, item.entries.end());
+    settingsEntry->action();
+    settle();
+    QQuickWindow* settings = windows.windowOverCard();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->objectName(), u"larkspin.settings"_qs);
+    EXPECT_FALSE(windows.viewOverCard()->usesGuidedFlow());
+    EXPECT_EQ(windows.window(), card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(flow->pageName(), reached);
 }
 
 // A user may open the settings before the panel ever showed: the panel still

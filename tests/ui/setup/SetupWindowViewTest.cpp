@@ -200,10 +200,14 @@ TEST_F(SetupWindowTest, TheFirstRunCardIsAFramelessCardLetGoWhenItCloses)
     EXPECT_EQ(card->color().alpha(), 0);
     EXPECT_EQ(items(card, QStringLiteral("guidedCard")).size(), 1);
 
-    // A settings request only fronts the card.
+    // A settings request leaves the card as it is: the settings open above
+    // it, and closed before the card ends they are let go with it.
     coordinator().show(SetupStartSection::settings);
     EXPECT_EQ(coordinator().window(), card);
     EXPECT_EQ(card->size(), QSize(620, 680));
+    ASSERT_TRUE(coordinator().windowOverCard());
+    coordinator().windowOverCard()->close();
+    EXPECT_EQ(dismisses, 0);
 
     // Resizing the card stores no height.
     card->resize(640, 700);
@@ -221,6 +225,58 @@ TEST_F(SetupWindowTest, TheFirstRunCardIsAFramelessCardLetGoWhenItCloses)
     ASSERT_TRUE(coordinator().window());
     EXPECT_FALSE(coordinator().windowIsGuidedFlow());
     EXPECT_EQ(coordinator().window()->size(), QSize(760, 720));
+}
+
+TEST_F(SetupWindowTest, SettingsAskedForWhileTheCardIsUpOpenAboveItAndTheCardStays)
+{
+    coordinator().show(SetupStartSection::automatic);
+    QQuickWindow* card = coordinator().window();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(coordinator().windowIsGuidedFlow());
+
+    coordinator().show(SetupStartSection::settings);
+    QQuickWindow* settingsWindow = coordinator().windowOverCard();
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_NE(settingsWindow, card);
+    EXPECT_TRUE(settingsWindow->isVisible());
+    EXPECT_EQ(settingsWindow->size(), QSize(760, 720));
+    EXPECT_EQ(settingsWindow->objectName(), QString::fromLatin1(SetupWindowCoordinator::settingsWindowIdentifier));
+    EXPECT_FALSE(items(settingsWindow, QStringLiteral("sidebarRow")).isEmpty());
+    EXPECT_EQ(coordinator().viewOverCard()->displayedSection(), SetupSection::general);
+    EXPECT_EQ(shows, 2);
+    // The card is still the open window, on its own page.
+    EXPECT_EQ(coordinator().window(), card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(coordinator().view()->displayedSection(), SetupSection::onboarding);
+    EXPECT_EQ(items(card, QStringLiteral("guidedCard")).size(), 1);
+
+    // A page asked for reaches the settings, which the card does not become.
+    coordinator().show(SetupStartSection::spotifyPage);
+    EXPECT_EQ(coordinator().windowOverCard(), settingsWindow);
+    EXPECT_EQ(coordinator().viewOverCard()->displayedSection(), SetupSection::spotify);
+    EXPECT_EQ(coordinator().view()->displayedSection(), SetupSection::onboarding);
+
+    // Closing the settings leaves the card up, and the settings come back.
+    settingsWindow->close();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(dismisses, 0);
+    coordinator().show(SetupStartSection::settings);
+    EXPECT_EQ(coordinator().windowOverCard(), settingsWindow);
+    EXPECT_TRUE(settingsWindow->isVisible());
+
+    // When the card ends, the open settings are the settings window; the
+    // owner hears of the close when that one goes.
+    coordinator().view()->finishGuidedFlow(OnboardingReadyAction::openThePlayer);
+    EXPECT_EQ(onboarding.disappeared, 1);
+    EXPECT_EQ(coordinator().window(), settingsWindow);
+    EXPECT_FALSE(coordinator().windowIsGuidedFlow());
+    EXPECT_EQ(coordinator().windowOverCard(), nullptr);
+    EXPECT_EQ(dismisses, 0);
+    EXPECT_EQ(coordinator().view()->displayedSection(), SetupSection::spotify) << "the page the user reads stays";
+    settingsWindow->close();
+    EXPECT_EQ(dismisses, 1);
+    coordinator().show(SetupStartSection::settings);
+    EXPECT_EQ(coordinator().window(), settingsWindow);
 }
 
 TEST_F(SetupWindowTest, ReplayWindowIsOneWindowAndClosingItLeavesTheSettingsAlone)
