@@ -90,11 +90,14 @@ Result<ArtworkCacheEntry> ArtworkCacheEntry::fromBytes(const QByteArray& bytes)
     if (bytes.size() > kMaxRecordBytes) {
         return fail(QString(JsonRead::kDecodingError), QStringLiteral("artwork record too large"));
     }
-    auto object = JsonRead::parseObject(bytes);
-    if (!object) {
-        return tl::unexpected(object.error());
+    const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+    if (!document) {
+        return tl::unexpected(document.error());
     }
-    return fromJson(*object);
+    if (!document->isObject()) {
+        return fail(QString(JsonRead::kDecodingError), QStringLiteral("Expected a JSON object at the top level."));
+    }
+    return fromJson(document->object());
 }
 
 } // namespace larkspin

@@ -98,11 +98,11 @@ QString LibraryStore::fileNameFor(const QString& playlistID)
 
 QList<Playlist> LibraryStore::decodePlaylists(const QByteArray& bytes, double nowSeconds)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
+    const Result<QJsonDocument> parsed = JsonRead::parseStoredDocument(bytes);
+    if (!parsed) {
         return {};
     }
+    const QJsonDocument& document = *parsed;
     if (document.isArray()) {
         QList<Playlist> shared;
         bool allRead = true;

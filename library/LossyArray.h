@@ -2,6 +2,7 @@
 
 #include "core/StoredDocument.h"
 #include "core/async/Result.h"
+#include "core/json/JsonRead.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -25,13 +26,12 @@ struct LossyArray {
     template <typename Read>
     static std::optional<LossyArray> decode(const QByteArray& bytes, Read read)
     {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+        if (!document || !document->isArray()) {
             return std::nullopt;
         }
         LossyArray out;
-        const QJsonArray array = document.array();
+        const QJsonArray array = document->array();
         out.elements.reserve(array.size());
         for (const QJsonValue& value : array) {
             if (!value.isObject()) {

@@ -1,6 +1,7 @@
 #include "library/PlaylistOrderStore.h"
 
 #include "core/StoredDocument.h"
+#include "core/json/JsonRead.h"
 #include "logging/LogService.h"
 #include "settings/SettingsFile.h"
 
@@ -68,13 +69,12 @@ Playlist apply(const Playlist& playlist, const QStringList& order)
 
 std::optional<QHash<QString, QStringList>> decode(const QByteArray& bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+    if (!document || !document->isObject()) {
         return std::nullopt;
     }
     QHash<QString, QStringList> orders;
-    const QJsonObject object = document.object();
+    const QJsonObject object = document->object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isArray()) {
             return std::nullopt;

@@ -58,12 +58,11 @@ std::optional<MusicCache> MusicCache::fromJson(const QJsonObject& object)
 
 std::optional<MusicCache> MusicCache::decode(const QByteArray& bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+    if (!document || !document->isObject()) {
         return std::nullopt;
     }
-    return fromJson(document.object());
+    return fromJson(document->object());
 }
 
 std::optional<MusicCache> MusicCache::fromStoredBytes(const QByteArray& bytes)

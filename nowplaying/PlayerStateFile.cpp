@@ -1,6 +1,7 @@
 #include "nowplaying/PlayerStateFile.h"
 
 #include "core/CachePaths.h"
+#include "core/json/JsonRead.h"
 
 #include <QJsonDocument>
 
@@ -8,12 +9,11 @@ namespace larkspin::PlayerStateFile {
 
 std::optional<PlayerState> decode(const QByteArray& bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+    if (!document || !document->isObject()) {
         return std::nullopt;
     }
-    Result<PlayerState> decoded = PlayerState::fromJson(document.object());
+    Result<PlayerState> decoded = PlayerState::fromJson(document->object());
     if (!decoded) {
         return std::nullopt;
     }

@@ -41,13 +41,12 @@ std::optional<QueuedPlay> decodeEntry(const QJsonValue& value, const QueueFileFo
 
 std::optional<std::vector<QueuedPlay>> decode(const QByteArray& bytes, const QueueFileFormat& format)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+    if (!document || !document->isArray()) {
         return std::nullopt;
     }
     std::vector<QueuedPlay> entries;
-    for (const QJsonValue& value : document.array()) {
+    for (const QJsonValue& value : document->array()) {
         std::optional<QueuedPlay> entry = decodeEntry(value, format);
         if (!entry) {
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/json/JsonRead.h"
 
-#include <QJsonDocument>
+#include "core/async/TextLengthPolicy.h"
+
 #include <QJsonParseError>
 
 #include <cmath>
@@ -31,6 +32,69 @@ Result<T> underKey(Result<T> result, QStringView key)
     return result;
 }
 
+Result<QJsonDocument> parse(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        return fail(kDecodingError, QStringLiteral("Not valid JSON at offset %1: %2.")
+                                        .arg(error.offset)
+                                        .arg(error.errorString()));
+    }
+    return document;
+}
+
+// Cuts the texts inside `value`; true when one was cut, and `value` then
+// holds the cut copy. A container is copied only when something in it
+// changed, so the common document costs a walk and no copy.
+bool capTexts(QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: {
+        QString text = value.toString();
+        if (text.size() <= TextLengthPolicy::maxLength) {
+            return false;
+        }
+        value = TextLengthPolicy::capped(std::move(text));
+        return true;
+    }
+    case QJsonValue::Array: {
+        QJsonArray array = value.toArray();
+        bool cut = false;
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QJsonValue element = array.at(i);
+            if (capTexts(element)) {
+                array.replace(i, element);
+                cut = true;
+            }
+        }
+        if (cut) {
+            value = array;
+        }
+        return cut;
+    }
+    case QJsonValue::Object: {
+        QJsonObject object = value.toObject();
+        QList<std::pair<QString, QJsonValue>> changes;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            QJsonValue member = it.value();
+            if (capTexts(member)) {
+                changes.append({it.key(), member});
+            }
+        }
+        for (const auto& [key, member] : changes) {
+            object.insert(key, member);
+        }
+        if (!changes.isEmpty()) {
+            value = object;
+        }
+        return !changes.isEmpty();
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString kindName(const QJsonValue& value)
@@ -56,17 +120,27 @@ QString kindName(const QJsonValue& value)
 
 Result<QJsonObject> parseObject(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        return fail(kDecodingError, QStringLiteral("Not valid JSON at offset %1: %2.")
-                                        .arg(error.offset)
-                                        .arg(error.errorString()));
+    const Result<QJsonDocument> document = parse(bytes);
+    if (!document) {
+        return tl::unexpected(document.error());
     }
-    if (!document.isObject()) {
+    if (!document->isObject()) {
         return fail(kDecodingError, QStringLiteral("Expected a JSON object at the top level."));
     }
-    return document.object();
+    return document->object();
+}
+
+Result<QJsonDocument> parseStoredDocument(const QByteArray& bytes)
+{
+    const Result<QJsonDocument> document = parse(bytes);
+    if (!document) {
+        return document;
+    }
+    QJsonValue top = document->isArray() ? QJsonValue(document->array()) : QJsonValue(document->object());
+    if (!capTexts(top)) {
+        return document;
+    }
+    return top.isArray() ? QJsonDocument(top.toArray()) : QJsonDocument(top.toObject());
 }
 
 Result<std::optional<QString>> text(const QJsonValue& value)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -25,6 +26,13 @@ QString kindName(const QJsonValue& value);
 
 // Parses a whole document that must be a JSON object.
 Result<QJsonObject> parseObject(const QByteArray& bytes);
+
+// Parses one of the app's own stored documents (a state file, a cache, a
+// list) as it is read back: every text value in it, at any depth, comes out
+// cut by TextLengthPolicy, so nothing made from it holds more; keys stay as
+// they are and the file is not touched. Fails like parseObject for bytes
+// that are not JSON; the top level may be of any kind.
+Result<QJsonDocument> parseStoredDocument(const QByteArray& bytes);
 
 // Single values. Null and undefined give std::nullopt.
 Result<std::optional<QString>> text(const QJsonValue& value);

@@ -1,5 +1,6 @@
 #include "sources/localfiles/LocalTagReader.h"
 
+#include "core/async/TextLengthPolicy.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/TagReadStream.h"
 
@@ -31,11 +32,8 @@ QString toQString(const TagLib::String& text)
     }
     // Straight from TagLib's own characters (no copy of them first), and no
     // more of them than can be kept.
-    QString value = QString::fromWCharArray(text.toCWString(), qsizetype(std::min<unsigned>(text.size(), maxTagTextLength)));
-    if (value.size() > maxTagTextLength) {
-        value.truncate(maxTagTextLength);
-    }
-    return value;
+    return TextLengthPolicy::capped(QString::fromWCharArray(
+        text.toCWString(), qsizetype(std::min<unsigned>(text.size(), TextLengthPolicy::maxLength))));
 }
 
 std::optional<QString> firstProperty(const TagLib::PropertyMap& properties, const char* key)

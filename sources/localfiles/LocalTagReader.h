@@ -10,13 +10,10 @@
 // TagLib behind plain values: safe to call from any thread, one file per call.
 namespace larkspin::LocalTagReader {
 
-// Texts longer than this are cut: a tag of absurd size must not make the
-// library hold megabytes per song.
-inline constexpr qsizetype maxTagTextLength = 4096;
-
 // Title, artist, album, duration, disc and track number, with the file-name
-// fall-backs applied, and the stamp of the file that was read. Never fails:
-// an unreadable file keeps the defaults (and no stamp).
+// fall-backs applied and every text cut to TextLengthPolicy::maxLength, and
+// the stamp of the file that was read. Never fails: an unreadable file keeps
+// the defaults (and no stamp).
 ScannedFile readTag(const QString& path);
 
 // The first embedded picture that has data (ID3v2 APIC, MP4 covr, FLAC and

@@ -1,6 +1,9 @@
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/support/HostileFiles.h"
 
+#include "core/async/TextLengthPolicy.h"
+#include "nowplaying/PlayerStateFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -214,6 +217,66 @@ TEST_F(NowPlayingSwitching, ASourceSwitchClosesThePlayLogsOpenSessionWithoutWait
     switchTo(PlaybackSource::spotify);
     advance(1s);
     EXPECT_EQ(sessions.ofKind(QStringLiteral("end")).size(), 1u);
+}
+
+// A state file whose texts are a megabyte each is read, not refused: what is
+// shown holds the texts cut to the tag path's limit, and the file is left as
+// it was.
+TEST_F(NowPlayingSwitching, AStateFileWithAMegabyteTitleIsShownCutToTheLimit)
+{
+    const QString huge(1'000'000, QLatin1Char('x'));
+    const QString cut = huge.left(TextLengthPolicy::maxLength);
+    const QString other(20'000, QLatin1Char('y'));
+    const QString otherCut = other.left(TextLengthPolicy::maxLength);
+
+    // Every text of the state, the one reader of every state file.
+    PlayerState everyText = track(huge, QStringLiteral("paused"), 10, 120);
+    for (QString* text : {&everyText.artist, &everyText.album, &everyText.state, &everyText.artPath, &everyText.artURL,
+                          &everyText.appleURL, &everyText.url, &everyText.refreshURL}) {
+        *text = huge;
+    }
+    everyText.ytTabURL = huge;
+    const std::optional<PlayerState> read = PlayerStateFile::decode(stateJson(everyText));
+    ASSERT_TRUE(read);
+    for (const QString& text : {read->track, read->artist, read->album, read->state, read->artPath, read->artURL,
+                                read->appleURL, read->url, read->refreshURL, read->ytTabURL.value_or(QString())}) {
+        EXPECT_EQ(text, cut);
+    }
+
+    // A file within the state files' size cap, restored on the panel.
+    PlayerState cached = track(huge, QStringLiteral("paused"), 10, 120);
+    cached.artist = other;
+    cached.album = other;
+    cached.url = QStringLiteral("file:///music/song.flac");
+    const QByteArray bytes = stateJson(cached);
+
+    struct Document {
+        const char* file;
+        PlaybackSource source;
+    };
+    const Document documents[] = {
+        {SubsonicDriver::cacheFileName, PlaybackSource::subsonic},
+        {LocalFilesDriver::cacheFileName, PlaybackSource::localFiles},
+    };
+    for (const Document& document : documents) {
+        SCOPED_TRACE(document.file);
+        service.reset();
+        settings.reset();
+        QDir(supportDir()).removeRecursively();
+        writeFile(QString::fromLatin1(document.file), bytes);
+        localFiles.snapshot = PlayerState();
+        subsonic.snapshot = PlayerState();
+
+        start(document.source == PlaybackSource::localFiles ? PlaybackSource::subsonic : PlaybackSource::localFiles);
+        switchTo(document.source);
+        const PlayerState& shown = service->displayState();
+        EXPECT_EQ(shown.track, cut);
+        EXPECT_EQ(shown.artist, otherCut);
+        EXPECT_EQ(shown.album, otherCut);
+        QFile file(supportFile(QString::fromLatin1(document.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+    }
 }
 
 TEST_F(NowPlayingSwitching, HostileStateFilesAreKeptAsideAndTheSourceStartsEmpty)

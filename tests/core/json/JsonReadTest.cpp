@@ -1,6 +1,10 @@
 #include "core/json/JsonRead.h"
 
+#include "core/async/TextLengthPolicy.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +133,47 @@ TEST(JsonRead, ParseObjectRefusesWhatIsNotAJsonObject)
         EXPECT_FALSE(read.error().message.isEmpty());
     }
     EXPECT_EQ(JsonRead::parseObject("{\"a\":1}").value().value(QStringLiteral("a")).toInt(), 1);
+}
+
+// Every text value of a stored document, however deep, comes back cut to the
+// one limit; keys, numbers and short texts come back as they were.
+TEST(JsonRead, AStoredDocumentIsReadWithItsTextsCut)
+{
+    constexpr qsizetype kMax = TextLengthPolicy::maxLength;
+    const QString huge(1'000'000, QLatin1Char('x'));
+    const QString cut = huge.left(kMax);
+    const QString longKey(kMax + 10, QLatin1Char('k'));
+    // A record with texts at several depths, a long key and other values.
+    const auto record = [&longKey](const QString& text) {
+        return QJsonObject{
+            {QStringLiteral("title"), text},
+            {QStringLiteral("items"),
+             QJsonArray{QJsonObject{{QStringLiteral("artist"), text}, {QStringLiteral("n"), 5}},
+                        QStringLiteral("short"), QJsonArray{text}}},
+            {longKey, true},
+            {QStringLiteral("album"), QStringLiteral("Album")},
+        };
+    };
+    const QJsonObject stored = record(huge);
+    const QJsonObject expected = record(cut);
+    struct Case {
+        const char* name;
+        QJsonDocument document;
+        QJsonDocument expected;
+    };
+    const Case cases[] = {
+        {"an object", QJsonDocument(stored), QJsonDocument(expected)},
+        {"an array", QJsonDocument(QJsonArray{stored, huge}), QJsonDocument(QJsonArray{expected, cut})},
+        {"nothing long", QJsonDocument(expected), QJsonDocument(expected)},
+    };
+    for (const Case& c : cases) {
+        const Result<QJsonDocument> read = JsonRead::parseStoredDocument(c.document.toJson(QJsonDocument::Compact));
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(*read, c.expected) << c.name;
+    }
+    const Result<QJsonDocument> broken = JsonRead::parseStoredDocument(QByteArray("{\"title\":"));
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_EQ(broken.error().code, QStringLiteral("decoding_error"));
 }
 
 } // namespace

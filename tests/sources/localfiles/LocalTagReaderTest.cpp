@@ -1,5 +1,7 @@
 #include "sources/localfiles/LocalTagReader.h"
 
+#include "core/async/TextLengthPolicy.h"
+
 #include "LocalFilesFixtures.h"
 #include "tests/support/TempAppFolders.h"
 
@@ -119,13 +121,13 @@ TEST_F(LocalTagReaderTest, LongTextsAreCutToTheLimit)
 {
     const QString emoji = QString::fromUtf16(u"\U0001F3B5");
     const QString texts[] = {QString(5000, QLatin1Char('a')), emoji.repeated(3000),
-                             QStringLiteral("é").repeated(LocalTagReader::maxTagTextLength)};
+                             QStringLiteral("é").repeated(TextLengthPolicy::maxLength)};
     for (const QString& text : texts) {
         const QString song = path(QStringLiteral("long.mp3"));
         writeMp3(song);
         writeTags(song, {text, QStringLiteral("Band"), {}, {}, {}});
         const ScannedFile read = LocalTagReader::readTag(song);
-        EXPECT_EQ(read.title, text.left(LocalTagReader::maxTagTextLength));
+        EXPECT_EQ(read.title, text.left(TextLengthPolicy::maxLength));
         EXPECT_EQ(read.artist, QStringLiteral("Band"));
     }
 }
