@@ -81,12 +81,29 @@ Closing close(const Session& session, qint64 endedAtMs)
     return c;
 }
 
+namespace {
+
+QString closingFields(const QString& trackKey, const QString& source, double playedSeconds, const QString& reason,
+                      bool qualified)
+{
+    return QStringLiteral("key=%1 source=%2 played=%3 reason=%4 valid=%5")
+        .arg(trackKey, source, QString::number(playedSeconds, 'f', 1), reason,
+             qualified ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace
+
 QString closingLine(const QString& trackKey, const QString& source, double playedSeconds, const QString& reason,
                     bool qualified)
 {
-    return QStringLiteral("scrobble finalize key=%1 source=%2 played=%3 reason=%4 valid=%5")
-        .arg(trackKey, source, QString::number(playedSeconds, 'f', 1), reason,
-             qualified ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral("scrobble finalize ") + closingFields(trackKey, source, playedSeconds, reason, qualified);
+}
+
+QString failedClosingLine(const QString& trackKey, const QString& source, double playedSeconds, const QString& reason,
+                          bool qualified, const QString& error)
+{
+    return QStringLiteral("scrobble record failed %1 error=%2")
+        .arg(closingFields(trackKey, source, playedSeconds, reason, qualified), error);
 }
 
 } // namespace larkspin::ScrobbleSessionPolicy

@@ -49,5 +49,9 @@ Closing close(const Session& session, qint64 endedAtMs);
 // "scrobble finalize key=… source=… played=12.3 reason=… valid=true"
 QString closingLine(const QString& trackKey, const QString& source, double playedSeconds, const QString& reason,
                     bool qualified);
+// The line of a closing whose play could not be written: "scrobble record
+// failed key=… source=… played=12.3 reason=… valid=true error=…".
+QString failedClosingLine(const QString& trackKey, const QString& source, double playedSeconds, const QString& reason,
+                          bool qualified, const QString& error);
 
 } // namespace larkspin::ScrobbleSessionPolicy

@@ -1,10 +1,14 @@
 #include "scrobbling/ScrobbleStore.h"
 
+#include "core/StoredDocument.h"
 #include "core/async/SerialQueue.h"
 #include "scrobbling/ScrobbleSessionPolicy.h"
 #include "scrobbling/ScrobbleSink.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -63,6 +67,20 @@ void bindOptionalDouble(sqlite3_stmt* statement, int index, const std::optional<
     }
 }
 
+// What SQLite answered to a statement that did not complete.
+struct Failure {
+    int code = SQLITE_ERROR;
+    QString message;
+};
+
+// A file SQLite calls damaged or no database at all stays so at every later
+// launch: it is set aside, never written to again.
+bool isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 } // namespace
 
 // The store's state on its queue: the connection, the running session and
@@ -90,7 +108,7 @@ public:
         if (track.trackKey.isEmpty() || track.title.trimmed().isEmpty()) {
             return;
         }
-        openIfNeeded();
+        openIfNeeded(startedAt);
         if (!restart && active_ && active_->track.source == track.source
             && active_->track.trackKey == track.trackKey) {
             return;
@@ -112,7 +130,7 @@ public:
 
     void progress(const ScrobbleSessionPolicy::Sample& sample, qint64 now, const std::optional<QString>& onlyKey)
     {
-        openIfNeeded();
+        openIfNeeded(now);
         if (!holds(onlyKey)) {
             return;
         }
@@ -136,7 +154,7 @@ public:
         if (!holds(onlyKey)) {
             return;
         }
-        openIfNeeded();
+        openIfNeeded(endedAt);
         finalize(endedAt, reason);
     }
 
@@ -158,23 +176,44 @@ private:
         const Active closed = std::move(*active_);
         active_.reset();
         const ScrobbleSessionPolicy::Closing c = ScrobbleSessionPolicy::close(closed.session, endedAt);
-        if (c.qualified) {
-            insertPlay(closed, endedAt, c);
-            writeStats(closed.track, 1, c.playedSeconds, endedAt, 0);
-            if (sink != nullptr) {
-                sink->sessionQualified(closed.track, closed.session.startedAt, c.playedSeconds, c.validDuration);
-            }
-        } else if (c.skip) {
-            writeStats(closed.track, 0, 0.0, endedAt, 1);
-        } else {
+        if (!c.qualified && !c.skip) {
             return;
         }
-        log_(ScrobbleSessionPolicy::closingLine(closed.track.trackKey, rawValue(closed.track.source), c.playedSeconds,
-                                                reason, c.qualified),
+        std::optional<Failure> failed = write(closed, endedAt, c);
+        // A store found damaged only now is replaced, and this play goes
+        // into the fresh one.
+        if (failed && isDamage(failed->code) && replaceDamaged(endedAt, failed->message)) {
+            failed = write(closed, endedAt, c);
+        }
+        if (c.qualified && sink != nullptr) {
+            sink->sessionQualified(closed.track, closed.session.startedAt, c.playedSeconds, c.validDuration);
+        }
+        const QString source = rawValue(closed.track.source);
+        log_(failed ? ScrobbleSessionPolicy::failedClosingLine(closed.track.trackKey, source, c.playedSeconds, reason,
+                                                               c.qualified, failed->message)
+                    : ScrobbleSessionPolicy::closingLine(closed.track.trackKey, source, c.playedSeconds, reason,
+                                                         c.qualified),
              kCategory);
     }
 
-    void openIfNeeded()
+    // The closing's rows: a qualified play and its stats, or a skip's stats.
+    // Each is attempted; the first failure is answered.
+    std::optional<Failure> write(const Active& closed, qint64 endedAt, const ScrobbleSessionPolicy::Closing& c)
+    {
+        if (db_ == nullptr) {
+            return Failure{SQLITE_CANTOPEN, QStringLiteral("the play log is not open")};
+        }
+        if (!c.qualified) {
+            return writeStats(closed.track, 0, 0.0, endedAt, 1);
+        }
+        const std::optional<Failure> play = insertPlay(closed, endedAt, c);
+        const std::optional<Failure> stats = writeStats(closed.track, 1, c.playedSeconds, endedAt, 0);
+        return play ? play : stats;
+    }
+
+    QString path() const { return QDir(supportDir_).filePath(QLatin1String(fileName)); }
+
+    void openIfNeeded(qint64 nowMs)
     {
         if (db_ != nullptr) {
             return;
@@ -184,83 +223,154 @@ private:
                  kCategory);
             return;
         }
-        const QByteArray path = QDir(supportDir_).filePath(QLatin1String(fileName)).toUtf8();
+        if (const std::optional<Failure> damage = connect()) {
+            replaceDamaged(nowMs, damage->message);
+        }
+    }
+
+    // Opens the play log and sets it up. Answers SQLite's words when it
+    // found the file damaged, with nothing left open; any other failure is
+    // logged here.
+    std::optional<Failure> connect()
+    {
         sqlite3* handle = nullptr;
-        const int rc = sqlite3_open_v2(path.constData(), &handle,
+        const int rc = sqlite3_open_v2(QFile::encodeName(path()).constData(), &handle,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK || handle == nullptr) {
+            const Failure failure{rc, handle != nullptr ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString()};
             if (handle != nullptr) {
                 sqlite3_close_v2(handle);
             }
+            if (isDamage(rc)) {
+                return failure;
+            }
             log_(QStringLiteral("scrobble failed to open sqlite database"), kCategory);
-            return;
+            return std::nullopt;
         }
         db_ = handle;
         for (const char* statement : kSetup) {
-            execute(statement);
+            if (const std::optional<Failure> failed = execute(statement); failed && isDamage(failed->code)) {
+                closeUntouched();
+                return failed;
+            }
         }
+        return std::nullopt;
     }
 
-    void execute(const char* sql)
+    // Closes a damaged log without the checkpoint a last close makes, which
+    // would write the -wal into the damaged file and delete the -wal: the
+    // three files go aside as they were.
+    void closeUntouched()
+    {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+    // Moves the damaged play log with its -wal and -shm aside, as
+    // "<name>.bad-<UTC time>" with the same suffixes, and opens a fresh one.
+    // False when it could not be moved or the fresh one could not be opened.
+    bool replaceDamaged(qint64 nowMs, const QString& why)
+    {
+        if (db_ != nullptr) {
+            closeUntouched();
+        }
+        const QString damaged = path();
+        const Result<QString> aside =
+            StoredDocument::keepAside(damaged, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC));
+        bool moved = aside.has_value();
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const QString companion = damaged + QLatin1String(suffix);
+            // A stale -wal beside a fresh file would be replayed into it.
+            if (moved && QFileInfo::exists(companion)) {
+                moved = QFile::rename(companion, *aside + QLatin1String(suffix));
+            }
+        }
+        if (!moved) {
+            log_(QStringLiteral("scrobble play log damaged (%1): %2 could not be moved aside, nothing is recorded")
+                     .arg(why, QFileInfo(damaged).fileName()),
+                 kCategory);
+            return false;
+        }
+        log_(QStringLiteral("scrobble play log damaged (%1): %2 kept aside as %3, a fresh one started")
+                 .arg(why, QFileInfo(damaged).fileName(), QFileInfo(*aside).fileName()),
+             kCategory);
+        if (const std::optional<Failure> again = connect()) {
+            log_(QStringLiteral("scrobble fresh play log unusable: %1").arg(again->message), kCategory);
+            return false;
+        }
+        return db_ != nullptr;
+    }
+
+    // Runs one statement that returns no rows. A failure is logged, but for
+    // damage, which the caller handles, and answered.
+    std::optional<Failure> execute(const char* sql)
     {
         char* message = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            log_(QStringLiteral("scrobble sql error: %1")
-                     .arg(message != nullptr ? QString::fromUtf8(message) : QStringLiteral("unknown")),
-                 kCategory);
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+        std::optional<Failure> failed;
+        if (rc != SQLITE_OK) {
+            failed = Failure{rc, message != nullptr ? QString::fromUtf8(message) : QStringLiteral("unknown")};
+            if (!isDamage(rc)) {
+                log_(QStringLiteral("scrobble sql error: %1").arg(failed->message), kCategory);
+            }
         }
         sqlite3_free(message);
+        return failed;
     }
 
-    sqlite3_stmt* prepare(const char* sql)
+    Failure lastFailure(int rc) const { return Failure{rc, QString::fromUtf8(sqlite3_errmsg(db_))}; }
+
+    // Binds with `bind`, steps once and finalizes: the failure of the
+    // prepare or the step, if any.
+    template <typename Bind>
+    std::optional<Failure> run(const char* sql, Bind bind)
     {
         sqlite3_stmt* statement = nullptr;
-        if (db_ == nullptr || sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr); rc != SQLITE_OK) {
+            const Failure failure = lastFailure(rc);
             sqlite3_finalize(statement);
-            return nullptr;
+            return failure;
         }
-        return statement;
+        bind(statement);
+        const int rc = sqlite3_step(statement);
+        const std::optional<Failure> failed = rc == SQLITE_DONE ? std::nullopt : std::optional(lastFailure(rc));
+        sqlite3_finalize(statement);
+        return failed;
     }
 
-    void insertPlay(const Active& play, qint64 endedAt, const ScrobbleSessionPolicy::Closing& c)
+    std::optional<Failure> insertPlay(const Active& play, qint64 endedAt, const ScrobbleSessionPolicy::Closing& c)
     {
-        sqlite3_stmt* s = prepare(kInsertPlay);
-        if (s == nullptr) {
-            return;
-        }
-        bindText(s, 1, play.id);
-        bindText(s, 2, rawValue(play.track.source));
-        bindText(s, 3, play.track.trackKey);
-        bindText(s, 4, play.track.title);
-        bindText(s, 5, play.track.artist);
-        bindText(s, 6, play.track.album);
-        sqlite3_bind_int64(s, 7, play.session.startedAt);
-        sqlite3_bind_int64(s, 8, endedAt);
-        sqlite3_bind_double(s, 9, c.playedSeconds);
-        bindOptionalDouble(s, 10, c.validDuration);
-        bindOptionalDouble(s, 11, c.completion);
-        sqlite3_bind_int(s, 12, play.session.wasUserInitiated ? 1 : 0);
-        sqlite3_step(s);
-        sqlite3_finalize(s);
+        return run(kInsertPlay, [&](sqlite3_stmt* s) {
+            bindText(s, 1, play.id);
+            bindText(s, 2, rawValue(play.track.source));
+            bindText(s, 3, play.track.trackKey);
+            bindText(s, 4, play.track.title);
+            bindText(s, 5, play.track.artist);
+            bindText(s, 6, play.track.album);
+            sqlite3_bind_int64(s, 7, play.session.startedAt);
+            sqlite3_bind_int64(s, 8, endedAt);
+            sqlite3_bind_double(s, 9, c.playedSeconds);
+            bindOptionalDouble(s, 10, c.validDuration);
+            bindOptionalDouble(s, 11, c.completion);
+            sqlite3_bind_int(s, 12, play.session.wasUserInitiated ? 1 : 0);
+        });
     }
 
-    void writeStats(const ScrobbleTrackDescriptor& track, int plays, double seconds, qint64 endedAt, int skips)
+    std::optional<Failure> writeStats(const ScrobbleTrackDescriptor& track, int plays, double seconds, qint64 endedAt,
+                                      int skips)
     {
-        sqlite3_stmt* s = prepare(kUpsertStats);
-        if (s == nullptr) {
-            return;
-        }
-        bindText(s, 1, rawValue(track.source));
-        bindText(s, 2, track.trackKey);
-        bindText(s, 3, track.title);
-        bindText(s, 4, track.artist);
-        bindText(s, 5, track.album);
-        sqlite3_bind_int(s, 6, plays);
-        sqlite3_bind_double(s, 7, seconds);
-        sqlite3_bind_int64(s, 8, endedAt);
-        sqlite3_bind_int(s, 9, skips);
-        sqlite3_step(s);
-        sqlite3_finalize(s);
+        return run(kUpsertStats, [&](sqlite3_stmt* s) {
+            bindText(s, 1, rawValue(track.source));
+            bindText(s, 2, track.trackKey);
+            bindText(s, 3, track.title);
+            bindText(s, 4, track.artist);
+            bindText(s, 5, track.album);
+            sqlite3_bind_int(s, 6, plays);
+            sqlite3_bind_double(s, 7, seconds);
+            sqlite3_bind_int64(s, 8, endedAt);
+            sqlite3_bind_int(s, 9, skips);
+        });
     }
 
     QString supportDir_;

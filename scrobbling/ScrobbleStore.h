@@ -18,7 +18,10 @@ class SerialQueue;
 // support folder. One SQLite connection, opened on first need, lives on the
 // store's serial queue with the session; every request is a job there, in the
 // order issued, timed on the main thread when it is issued. The log is
-// written only; nothing reads it back.
+// written only; nothing reads it back. A file SQLite finds damaged (at the
+// open, the setup or a write) is moved aside with its -wal and -shm as
+// "<name>.bad-<UTC time>" and a fresh log takes its place; a play that could
+// not be written is logged as a failure.
 class ScrobbleStore final : public ScrobbleSessions {
 public:
     static constexpr char fileName[] = "local_scrobble.sqlite3";

@@ -1,14 +1,17 @@
 #include "core/async/ManualClock.h"
 #include "scrobbling/ScrobbleSink.h"
 #include "scrobbling/ScrobbleStore.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -110,6 +113,24 @@ protected:
     static ScrobbleTrackDescriptor song(const QString& key, const QString& title = QStringLiteral("Song"))
     {
         return {LocalPlaybackSource::localFiles, key, title, QStringLiteral("Artist"), QStringLiteral("Album")};
+    }
+
+    // A play of 120 s of a 200 s song, closed and written.
+    void recordPlay(const QString& key)
+    {
+        store->beginSession(song(key), clock.nowMs(), false, false);
+        play(120);
+        store->endSession(clock.nowMs(), QStringLiteral("idle"));
+        settle();
+    }
+
+    // Runs `sql` on the play log through a connection of the test's own.
+    void alterPlayLog(const char* sql) const
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
     }
 
     // Plays `seconds` of the running session in one-second samples.
@@ -215,28 +236,14 @@ TEST_F(ScrobbleStoreTest, TrackStatsAddUpPlaysAndSkipsAcrossSessionsAndRestarts)
 
 TEST_F(ScrobbleStoreTest, ARepeatedIdIsIgnoredByThePlayLogWhileStatsStillCount)
 {
-    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
-    play(120);
-    store->endSession(clock.nowMs(), QStringLiteral("idle"));
-    settle();
+    recordPlay(QStringLiteral("k1"));
     // From now on a row with the id of each new play is already there when
     // the store inserts it.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TRIGGER taken_id BEFORE INSERT ON play_events "
-                               "WHEN NOT EXISTS (SELECT 1 FROM play_events WHERE id = NEW.id) BEGIN "
-                               "INSERT INTO play_events (id, source, track_key, track_title, artist, album, started_at, "
-                               "ended_at, played_seconds) VALUES (NEW.id, 'x', 'x', 'taken', '', '', 0, 0, 0); END;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close_v2(db);
-    }
-    store->beginSession(song(QStringLiteral("k1")), clock.nowMs(), false, false);
-    play(120);
-    store->endSession(clock.nowMs(), QStringLiteral("idle"));
-    settle();
+    alterPlayLog("CREATE TRIGGER taken_id BEFORE INSERT ON play_events "
+                 "WHEN NOT EXISTS (SELECT 1 FROM play_events WHERE id = NEW.id) BEGIN "
+                 "INSERT INTO play_events (id, source, track_key, track_title, artist, album, started_at, "
+                 "ended_at, played_seconds) VALUES (NEW.id, 'x', 'x', 'taken', '', '', 0, 0, 0); END;");
+    recordPlay(QStringLiteral("k1"));
     Reader reader(dbPath());
     EXPECT_EQ(reader.rows("SELECT track_title FROM play_events ORDER BY ended_at;"),
               (std::vector<QStringList>{{"taken"}, {"Song"}}));
@@ -329,6 +336,99 @@ TEST_F(ScrobbleStoreTest, AnUnopenablePlayLogLosesTheRowsButNotTheScrobbles)
     EXPECT_EQ(sink.qualified.size(), 1u);
     std::lock_guard linesLock(linesMutex);
     EXPECT_GE(lines.filter(QStringLiteral("scrobble failed to create support dir")).size(), 1);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A play log SQLite calls damaged, found when it is opened or only when a
+// play is written, is set aside whole (with its -wal and -shm, in one line of
+// the log) and a fresh one records this play and the plays of later launches.
+TEST_F(ScrobbleStoreTest, ADamagedPlayLogIsSetAsideAndAFreshOneRecordsEveryLaterPlay)
+{
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [](const QByteArray& good) { return good.left(good.size() / 2); }},
+        {"zeroed header", [](const QByteArray& good) { return QByteArray(100, '\0') + good.mid(100); }},
+        {"garbage", [](const QByteArray& good) { return QByteArray("not a play log\n").repeated(good.size() / 15); }},
+        // The first page (the schema) is sound: only the write finds out.
+        {"damaged past its first page",
+         [](const QByteArray& good) { return good.left(4096) + QByteArray(good.size() - 4096, 'Z'); }},
+    };
+    const QRegularExpression asideName(QStringLiteral("^local_scrobble\\.sqlite3\\.bad-\\d{8}T\\d{6}Z$"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(supportDir()).removeRecursively();
+        open(supportDir());
+        recordPlay(QStringLiteral("before"));
+        store.reset();
+        const QByteArray damaged = c.damage(fileBytes(dbPath()));
+        ASSERT_TRUE(test::writeBytes(dbPath(), damaged));
+        ASSERT_TRUE(test::writeBytes(dbPath() + QStringLiteral("-wal"), "stale wal"));
+        ASSERT_TRUE(test::writeBytes(dbPath() + QStringLiteral("-shm"), "stale shm"));
+        {
+            std::lock_guard lock(linesMutex);
+            lines.clear();
+        }
+
+        open(supportDir());
+        recordPlay(QStringLiteral("k1"));
+        const QStringList aside = test::keptAside(dbPath());
+        ASSERT_EQ(aside.size(), 3) << aside.join(QLatin1Char(' ')).toStdString();
+        const QString main = aside.front();
+        EXPECT_TRUE(asideName.match(main).hasMatch()) << main.toStdString();
+        EXPECT_EQ(aside, (QStringList{main, main + QStringLiteral("-shm"), main + QStringLiteral("-wal")}));
+        EXPECT_EQ(fileBytes(QDir(supportDir()).filePath(main)), damaged);
+        {
+            std::lock_guard lock(linesMutex);
+            const QStringList told = lines.filter(QStringLiteral("damaged"));
+            ASSERT_EQ(told.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(told.front().contains(QStringLiteral("local_scrobble.sqlite3 kept aside as ") + main))
+                << told.front().toStdString();
+            EXPECT_TRUE(lines.filter(QStringLiteral("sql error")).isEmpty())
+                << lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral(
+                "scrobble: scrobble finalize key=k1 source=local_files played=120.0 reason=idle valid=true")));
+        }
+
+        store.reset(); // a later launch
+        open(supportDir());
+        recordPlay(QStringLiteral("k2"));
+        store.reset();
+        Reader reader(dbPath());
+        EXPECT_EQ(reader.rows("SELECT track_key FROM play_events ORDER BY ended_at;"),
+                  (std::vector<QStringList>{{"k1"}, {"k2"}}));
+        EXPECT_EQ(test::keptAside(dbPath()).size(), 3);
+    }
+}
+
+// A play that could not be written is logged as a failure with SQLite's
+// words, never as finalized; what could be written still is, and the
+// scrobblers still hear of the play.
+TEST_F(ScrobbleStoreTest, AFailedInsertIsLoggedAsAFailure)
+{
+    recordPlay(QStringLiteral("k0"));
+    alterPlayLog("CREATE TRIGGER refuse BEFORE INSERT ON play_events BEGIN "
+                 "SELECT RAISE(ABORT, 'the disk refused'); END;");
+    recordPlay(QStringLiteral("k1"));
+
+    std::lock_guard linesLock(linesMutex);
+    EXPECT_TRUE(lines.contains(QStringLiteral("scrobble: scrobble record failed key=k1 source=local_files played=120.0 "
+                                              "reason=idle valid=true error=the disk refused")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("finalize key=k1")).isEmpty());
+    std::lock_guard sinkLock(sink.mutex);
+    EXPECT_EQ(sink.qualified.size(), 2u);
+    Reader reader(dbPath());
+    EXPECT_EQ(reader.rows("SELECT track_key, play_count FROM track_stats ORDER BY track_key;"),
+              (std::vector<QStringList>{{"k0", "1"}, {"k1", "1"}}));
+    EXPECT_TRUE(test::keptAside(dbPath()).isEmpty());
 }
 
 } // namespace
