@@ -228,7 +228,7 @@ QVariantMap AppDelegate::makeSettingsPages(SetupView& view)
     LocalFilesStore& localFiles = localFilesStore();
     auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
     FloatingPlayerPage::Services player{*settingsStore_, *setupModel_, localFiles, *folderChoice, spotifyApp_,
-                                        &recentHistory()};
+                                        &recentHistory(), view.setupGate()};
     QVariantMap pages{
         {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
         {QStringLiteral("Local files"),

@@ -9,8 +9,8 @@ namespace larkspin {
 
 using namespace SourcePagesPolicy;
 
-AppleMusicPage::AppleMusicPage(SettingsStore& settings, SetupModel& model, QObject* parent)
-    : QObject(parent), settings_(settings), model_(model)
+AppleMusicPage::AppleMusicPage(SettingsStore& settings, SetupModel& model, QObject* parent, SetupGate gate)
+    : QObject(parent), settings_(settings), model_(model), gate_(gate)
 {
     connect(&settings_, &SettingsStore::setupCompletedChanged, this, &AppleMusicPage::changed);
     connect(&settings_, &SettingsStore::youtubeBrowserPreferenceChanged, this, &AppleMusicPage::changed);
@@ -19,7 +19,7 @@ AppleMusicPage::AppleMusicPage(SettingsStore& settings, SetupModel& model, QObje
 
 bool AppleMusicPage::showsContent() const
 {
-    return pagesShowContent(settings_, model_);
+    return pagesShowContent(settings_, model_, gate_);
 }
 
 QString AppleMusicPage::accessStatus() const

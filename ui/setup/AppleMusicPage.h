@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/setup/SetupGate.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,7 +26,8 @@ class AppleMusicPage : public QObject {
     Q_PROPERTY(bool showsAutomationHelp READ showsAutomationHelp NOTIFY changed)
     Q_PROPERTY(QString helpMessage READ helpMessage NOTIFY changed)
 public:
-    AppleMusicPage(SettingsStore& settings, SetupModel& model, QObject* parent = nullptr);
+    AppleMusicPage(SettingsStore& settings, SetupModel& model, QObject* parent = nullptr,
+                 SetupGate gate = SetupGate::untilSetupDone);
 
     bool showsContent() const;
     QString accessStatus() const;
@@ -50,6 +53,7 @@ private:
 
     SettingsStore& settings_;
     SetupModel& model_;
+    SetupGate gate_;
     bool showsAccessHelp_ = false;
     bool showsAutomationHelp_ = false;
     QString helpMessage_;

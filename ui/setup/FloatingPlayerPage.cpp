@@ -79,7 +79,8 @@ bool FloatingPlayerPage::showsCards() const
     // extension of a Chromium-family browser has been seen.
     const SetupModel& m = services_.model;
     const bool youtubeReady = m.safariExtensionEnabled() || m.chromeExtensionSeen();
-    return PlayerPagePolicy::showsCards(services_.settings.setupCompleted(), youtubeReady, m.isAppInstalled());
+    return services_.gate == SetupGate::open
+        || PlayerPagePolicy::showsCards(services_.settings.setupCompleted(), youtubeReady, m.isAppInstalled());
 }
 
 QString FloatingPlayerPage::placement() const

@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 #include "core/PlaybackSource.h"
+#include "ui/setup/SetupGate.h"
 
 namespace larkspin {
 
@@ -49,6 +50,7 @@ public:
         // The recent history the "Clear History" row empties; the row stays
         // disabled without one.
         RecentHistoryStore* recents = nullptr;
+        SetupGate gate = SetupGate::untilSetupDone;
     };
 
     explicit FloatingPlayerPage(Services services, QObject* parent = nullptr);

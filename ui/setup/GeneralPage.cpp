@@ -14,8 +14,11 @@ namespace larkspin {
 
 using namespace SettingsPagePolicy;
 
-bool pagesShowContent(const SettingsStore& settings, const SetupModel& model)
+bool pagesShowContent(const SettingsStore& settings, const SetupModel& model, SetupGate gate)
 {
+    if (gate == SetupGate::open) {
+        return true;
+    }
     YouTubeFacts facts;
     facts.preference = settings.youtubeBrowserPreference();
     facts.safariExtensionEnabled = model.safariExtensionEnabled();
@@ -45,7 +48,7 @@ QObject* GeneralPage::settingsObject() const
 
 bool GeneralPage::showsContent() const
 {
-    return pagesShowContent(settings_, model_);
+    return pagesShowContent(settings_, model_, view_.setupGate());
 }
 
 bool GeneralPage::updateAvailable() const

@@ -2,6 +2,7 @@
 
 #include "core/async/Result.h"
 #include "ui/setup/SafariRoads.h"
+#include "ui/setup/SetupGate.h"
 
 #include <QString>
 #include <QUrl>
@@ -50,6 +51,6 @@ struct SettingsPageServices {
 
 // The General, Notch, Menu bar and Gestures pages show their cards once
 // setup is done, or while YouTube is ready from an installed application.
-bool pagesShowContent(const SettingsStore& settings, const SetupModel& model);
+bool pagesShowContent(const SettingsStore& settings, const SetupModel& model, SetupGate gate);
 
 } // namespace larkspin

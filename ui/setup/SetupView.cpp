@@ -36,6 +36,11 @@ bool SetupView::pagesOffered() const
     return services_.pagesWhileSetupOpen || services_.settings.setupCompleted();
 }
 
+SetupGate SetupView::setupGate() const
+{
+    return services_.pagesWhileSetupOpen ? SetupGate::open : SetupGate::untilSetupDone;
+}
+
 bool SetupView::usesGuidedFlow() const
 {
     return SetupSectionPolicy::usesGuidedFlow(pagesOffered(), replay_);

@@ -2,6 +2,7 @@
 
 #include "core/PlaybackSource.h"
 #include "ui/setup/OnboardingSeams.h"
+#include "ui/setup/SetupGate.h"
 #include "ui/setup/SetupSectionPolicy.h"
 
 #include <QObject>
@@ -59,6 +60,8 @@ public:
 
     bool replay() const { return replay_; }
     bool usesGuidedFlow() const;
+    // Whether this window's pages show their cards before setup is done.
+    SetupGate setupGate() const;
     SetupSection section() const { return section_; }
     SetupSection displayedSection() const;
     QString displayedTitle() const { return SetupSectionPolicy::title(displayedSection()); }

@@ -240,8 +240,9 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
         confirmer = dialog;
     }
     auto* general = new GeneralPage(services_.settings, services_.model, view, pages, *confirmer, &view);
-    auto* surfaces = new SurfacePages(services_.settings, services_.model, &view);
-    auto* shortcuts = new ShortcutsPages(services_.settings, services_.model, pages, services_.clock, &view);
+    auto* surfaces = new SurfacePages(services_.settings, services_.model, &view, view.setupGate());
+    auto* shortcuts =
+        new ShortcutsPages(services_.settings, services_.model, pages, services_.clock, &view, view.setupGate());
     HelpPage::Inputs help{view.versionText(), services_.shortVersion, services_.buildVersion, [this] {
                               showGuidedReplay();
                           }};
@@ -266,7 +267,7 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
                                   pages.youtubeSignIn,     pages.safari, pages.youtubeHome};
     models.insert(QStringLiteral("YouTube"), QVariant::fromValue<QObject*>(new YouTubePage(std::move(youtube), &view)));
     models.insert(QStringLiteral("Apple Music"),
-                  QVariant::fromValue<QObject*>(new AppleMusicPage(services_.settings, services_.model, &view)));
+                  QVariant::fromValue<QObject*>(new AppleMusicPage(services_.settings, services_.model, &view, view.setupGate())));
     initial.insert(QStringLiteral("pageModels"), models);
 }
 

@@ -12,10 +12,11 @@
 namespace larkspin {
 
 ShortcutsPages::ShortcutsPages(SettingsStore& settings, SetupModel& model, const SettingsPageServices& services,
-                               Clock& clock, QObject* parent)
+                               Clock& clock, QObject* parent, SetupGate gate)
     : QObject(parent)
     , settings_(settings)
     , model_(model)
+    , gate_(gate)
     , services_(services)
     , recording_(std::make_unique<ShortcutRecordingController>(services.hotKeys, clock))
 {
@@ -47,7 +48,7 @@ QObject* ShortcutsPages::settingsObject() const
 
 bool ShortcutsPages::showsTrackpad() const
 {
-    return pagesShowContent(settings_, model_);
+    return pagesShowContent(settings_, model_, gate_);
 }
 
 QVariantList ShortcutsPages::groups() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/setup/SetupGate.h"
+
 #include <QObject>
 
 #include <QList>
@@ -31,7 +33,7 @@ class ShortcutsPages : public QObject {
     Q_PROPERTY(QString recognitionSubtitle READ recognitionSubtitle NOTIFY changed)
 public:
     ShortcutsPages(SettingsStore& settings, SetupModel& model, const SettingsPageServices& services, Clock& clock,
-                   QObject* parent = nullptr);
+                   QObject* parent = nullptr, SetupGate gate = SetupGate::untilSetupDone);
     ~ShortcutsPages() override;
 
     QObject* settingsObject() const;
@@ -54,6 +56,7 @@ signals:
 private:
     SettingsStore& settings_;
     SetupModel& model_;
+    SetupGate gate_;
     const SettingsPageServices& services_;
     std::unique_ptr<ShortcutRecordingController> recording_;
     QList<ShortcutRowModel*> rows_;

@@ -20,8 +20,8 @@ NotchPreview previewOf(const SettingsStore& settings)
 
 } // namespace
 
-SurfacePages::SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent)
-    : QObject(parent), settings_(settings), model_(model)
+SurfacePages::SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent, SetupGate gate)
+    : QObject(parent), settings_(settings), model_(model), gate_(gate)
 {
     connect(&settings_, &SettingsStore::nowPlayingDisplayChanged, this, &SurfacePages::changed);
     connect(&settings_, &SettingsStore::showNotchArtworkChanged, this, &SurfacePages::changed);
@@ -39,7 +39,7 @@ QObject* SurfacePages::settingsObject() const
 
 bool SurfacePages::showsContent() const
 {
-    return pagesShowContent(settings_, model_);
+    return pagesShowContent(settings_, model_, gate_);
 }
 
 bool SurfacePages::songInNotch() const

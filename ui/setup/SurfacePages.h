@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/setup/SetupGate.h"
+
 #include <QObject>
 #include <QString>
 
@@ -32,7 +34,8 @@ public:
     // The simulated menu bar of the preview.
     static constexpr double previewMenuBarHeight = 22;
 
-    SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent = nullptr);
+    SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent = nullptr,
+                 SetupGate gate = SetupGate::untilSetupDone);
 
     QObject* settingsObject() const;
     bool showsContent() const;
@@ -59,6 +62,7 @@ signals:
 private:
     SettingsStore& settings_;
     SetupModel& model_;
+    SetupGate gate_;
 };
 
 } // namespace larkspin

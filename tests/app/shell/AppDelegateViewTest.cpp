@@ -74,7 +74,30 @@ protected:
         delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
         settle();
     }
-
+    // Every page a settings window's sidebar offers opens on a body that
+    // shows, never a bare hero.
+    void expectEveryPageShowsItsCards(SetupView* view, QQuickWindow* window)
+    {
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(window, nullptr);
+        QStringList offered;
+        for (const QVariant& group : view->sidebar()) {
+            for (const QVariant& row : group.toMap().value(QStringLiteral("rows")).toList()) {
+                offered.append(row.toMap().value(QStringLiteral("title")).toString());
+            }
+        }
+        ASSERT_FALSE(offered.isEmpty());
+        for (const QString& title : offered) {
+            view->selectSection(title);
+            settle();
+            auto* body = window->findChild<QQuickItem*>(QStringLiteral("pageBody"));
+            ASSERT_NE(body, nullptr) << title.toStdString();
+            const QList<QQuickItem*> shown = body->childItems();
+            EXPECT_FALSE(shown.isEmpty()) << title.toStdString() << " shows its hero alone";
+            EXPECT_TRUE(!shown.isEmpty() && shown.first()->isVisible()) << title.toStdString() << " hides its cards";
+            EXPECT_GT(body->height(), 0) << title.toStdString();
+        }
+    }
 };
 
 class AppDelegateWithoutTray : public AppDelegateView {
@@ -269,6 +292,9 @@ TEST_F(AppDelegateView, SettingsEntryOpensTheSettingsAboveTheFirstRunCard)
     EXPECT_EQ(windows.window(), card);
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(flow->pageName(), reached);
+    // Its pages are the settings, not empty pages waiting for the card.
+    expectEveryPageShowsItsCards(windows.viewOverCard(), settings);
+    EXPECT_EQ(flow->pageName(), reached);
 }
 
 // A user may open the settings before the panel ever showed: the panel still
@@ -315,24 +341,7 @@ TEST_F(AppDelegateView, EverySidebarPageHasABody)
     delegate->settingsStore().setSetupCompleted(true);
     delegate->openSettings(SetupStartSection::settings);
     settle();
-    SetupView* view = delegate->setupCoordinator().view();
-    ASSERT_NE(view, nullptr);
-    QStringList offered;
-    for (const QVariant& group : view->sidebar()) {
-        for (const QVariant& row : group.toMap().value(QStringLiteral("rows")).toList()) {
-            offered.append(row.toMap().value(QStringLiteral("title")).toString());
-        }
-    }
-    ASSERT_FALSE(offered.isEmpty());
-    QQuickWindow* window = delegate->setupCoordinator().window();
-    for (const QString& title : offered) {
-        view->selectSection(title);
-        settle();
-        auto* body = window->findChild<QQuickItem*>(QStringLiteral("pageBody"));
-        ASSERT_NE(body, nullptr) << title.toStdString();
-        EXPECT_FALSE(body->childItems().isEmpty()) << title.toStdString() << " shows its hero alone";
-        EXPECT_GT(body->height(), 0) << title.toStdString();
-    }
+    expectEveryPageShowsItsCards(delegate->setupCoordinator().view(), delegate->setupCoordinator().window());
 }
 
 // A control whose page is not built would strand the user on an empty
