@@ -652,14 +652,7 @@ void AppDelegate::installPanelSubscriptions()
         queued(np, &NowPlayingService::displayStateChanged, [this] { refreshStatusBarItem(); });
         queued(np, &NowPlayingService::transientStatusChanged, [this] { refreshStatusBarItem(); });
         // A debounced content-height check.
-        queued(np, &NowPlayingService::displayStateChanged, [this] {
-            const QPointer<AppDelegate> self(this);
-            contentHeightTimer_ = clock_->after(contentHeightDebounce, [self] {
-                if (self) {
-                    self->checkContentHeight();
-                }
-            });
-        });
+        queued(np, &NowPlayingService::displayStateChanged, [this] { scheduleContentHeightCheck(); });
     }
     refreshStatusBarItem();
     // The panel's size follows its page and layout inputs.

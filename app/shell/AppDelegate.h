@@ -225,6 +225,8 @@ public:
     GlobalHotKeyManager& hotKeys() const { return *hotKeys_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
+    // The library page's model; none before the panel is built.
+    LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
     // The quick-search panel, built on first use with its model, recogniser
     // and stores' adapters (AppDelegate_QuickSearch.cpp).
     QuickSearchPanelController& quickSearch();
@@ -328,6 +330,14 @@ private:
     // extension's own when it is known.
     void openInBrowser(const QString& url, YouTubeBrowser browser);
     void checkContentHeight();
+    // The content-height check, debounced.
+    void scheduleContentHeightCheck();
+    // Puts a floating panel that lies beyond its screen's usable area back
+    // inside it.
+    void keepFloatingPanelOnScreen();
+    // Whether the pointer is over the panel's window, asked of the window
+    // system rather than of the view's hover state.
+    bool pointerInPanel() const;
     void onPlacementChanged();
     void onPinChanged();
     bool onEscape();

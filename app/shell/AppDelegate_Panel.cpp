@@ -36,6 +36,7 @@
 #include "ui/panel/PlayerViewPolicy.h"
 #include "ui/search/PopoverSearchPaneController.h"
 
+#include <QCursor>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -139,7 +140,6 @@ void AppDelegate::buildPanel()
     QQmlComponent component(qmlEngine_.get(), panelFrameUrl);
     QObject* root = component.createWithInitialProperties(
         {{QStringLiteral("panelState"), QVariant::fromValue<QObject*>(panelState_.get())},
-         {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel)},
          {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())},
          {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(libraryPage_.get())},
          {QStringLiteral("searchPane"), QVariant::fromValue<QObject*>(&searchPane())},
@@ -152,7 +152,13 @@ void AppDelegate::buildPanel()
         log(QStringLiteral("panel content failed: ") + component.errorString(), QStringLiteral("player"));
         delete root;
     }
-    // The content's own wish; the panel never sizes itself from it.
+    // The content's own wish; the panel never sizes itself from it. Whatever
+    // changes it (the seek bar, a status line, the layout, a late layout pass
+    // of a hidden window) is checked against the window's height.
+    if (panelContent_) {
+        connections_.push_back(connect(panelContent_, &QQuickItem::implicitHeightChanged, this,
+                                       [this] { scheduleContentHeightCheck(); }));
+    }
     const QPointer<QQuickItem> content = panelContent_;
     panelIdealHeight_ = [content]() -> double {
         if (!content) {
@@ -377,6 +383,8 @@ void AppDelegate::showPanel()
             panelFrameInFlight_.reset();
             window_->setFrame(*frame);
         }
+    } else {
+        keepFloatingPanelOnScreen();
     }
     window_->setMovable(!attached);
     window_->setShapedToCorners(!screens_->compositing());
@@ -428,6 +436,27 @@ void AppDelegate::showPanel()
     resetAutoHideTimer();
     updateAttachedState();
     emit panelShown();
+}
+
+void AppDelegate::keepFloatingPanelOnScreen()
+{
+    QScreen* screen = ScreenGeometry::screenFor(window_);
+    if (!screen) {
+        return;
+    }
+    // A panel dragged past the screen's edge, or left there by a screen that
+    // shrank, comes back whole; a resize on its way ends where it will fit.
+    const FrameRect frame = panelFrameInFlight_.value_or(window_->frame());
+    const FrameRect inside = PanelLayoutPolicy::keptInside(frame, ScreenGeometry::visibleFrame(*screen));
+    if (inside == frame) {
+        return;
+    }
+    if (frameAnimation_) {
+        frameAnimation_->stop();
+        delete frameAnimation_.data();
+    }
+    panelFrameInFlight_.reset();
+    window_->setFrame(inside);
 }
 
 void AppDelegate::hidePanelAndChildren(CloseReason reason)
@@ -573,8 +602,31 @@ void AppDelegate::resetAutoHideTimer()
             return;
         }
         const PanelState& p = *self->panelState_;
-        if (!p.isPinned() && !p.isMouseOver() && !p.searchPaneOpen()) {
-            self->hidePanelAndChildren(CloseReason::other);
+        if (p.isPinned() || p.isMouseOver() || p.searchPaneOpen()) {
+            return;
+        }
+        // The view loses its hover while the pointer stays (the window system
+        // grabs the pointer for a moment, a popup takes the hover): a pointer
+        // still over the panel keeps it up and the count starts again.
+        if (self->pointerInPanel()) {
+            self->resetAutoHideTimer();
+            return;
+        }
+        self->hidePanelAndChildren(CloseReason::other);
+    });
+}
+
+bool AppDelegate::pointerInPanel() const
+{
+    return window_ && window_->isVisible() && window_->geometry().contains(QCursor::pos(window_->screen()));
+}
+
+void AppDelegate::scheduleContentHeightCheck()
+{
+    const QPointer<AppDelegate> self(this);
+    contentHeightTimer_ = clock_->after(contentHeightDebounce, [self] {
+        if (self) {
+            self->checkContentHeight();
         }
     });
 }

@@ -75,6 +75,14 @@ FrameRect clamped(const FrameRect& rect, PlayerPlacement placement, const FrameR
     return out;
 }
 
+FrameRect keptInside(const FrameRect& rect, const FrameRect& visible)
+{
+    FrameRect out = rect;
+    out.x = std::max(visible.minX(), std::min(rect.x, visible.maxX() - rect.width));
+    out.y = std::min(visible.maxY() - rect.height, std::max(rect.y, visible.minY()));
+    return out;
+}
+
 FrameRect keepingTopAndCentre(const FrameRect& current, QSizeF size)
 {
     return {current.midX() - size.width() / 2, current.maxY() - size.height(), size.width(), size.height()};

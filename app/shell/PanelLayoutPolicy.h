@@ -37,6 +37,11 @@ SizeResult panelSize(const SizeInput& input);
 // bottom edges and 6 below the top.
 FrameRect clamped(const FrameRect& rect, PlayerPlacement placement, const FrameRect& visibleFrame);
 
+// A floating panel's frame moved the least that puts it wholly inside the
+// visible frame; a panel taller or wider than it keeps its top and left edges
+// inside.
+FrameRect keptInside(const FrameRect& rect, const FrameRect& visibleFrame);
+
 // The target that keeps the current frame's top edge and horizontal centre.
 FrameRect keepingTopAndCentre(const FrameRect& current, QSizeF size);
 

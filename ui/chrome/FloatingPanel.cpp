@@ -86,11 +86,4 @@ void FloatingPanel::setCornerRadius(double radius)
         setShapedToCorners(true);
 }
 
-void FloatingPanel::beginDrag()
-{
-    if (movable_) {
-        startSystemMove();
-    }
-}
-
 } // namespace larkspin

@@ -35,9 +35,6 @@ public:
     void setCornerRadius(double radius);
     bool isShapedToCorners() const { return shaped_; }
 
-    // A press on the content's background moves the window while movable.
-    Q_INVOKABLE void beginDrag();
-
 signals:
     void movableChanged();
     // The window system reported the window exposed or covered; on X11 this

@@ -8,7 +8,6 @@ Item {
     id: root
 
     required property QtObject panelState
-    required property QtObject panel
     required property QtObject model
     // The library page's model; none until the application gives one.
     property QtObject libraryPage: null
@@ -42,13 +41,13 @@ Item {
             onHoveredChanged: root.panelState.isMouseOver = hovered
         }
 
-        TapHandler {
+        // Behind the content: only a press that nothing of the content takes
+        // (no control, field, list or row) can move the panel. Over the
+        // library page's lists a press drags a row, never the panel.
+        WindowDragHandle {
             objectName: "panelBackgroundDrag"
-            // Over the library page's lists a press drags a row, not the panel.
+            anchors.fill: parent
             enabled: !(root.libraryPage && root.libraryPage.windowDragBlocked)
-            acceptedButtons: Qt.LeftButton
-            gesturePolicy: TapHandler.DragThreshold
-            onPressedChanged: if (pressed) root.panel.beginDrag()
         }
 
         Item {

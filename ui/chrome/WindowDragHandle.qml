@@ -2,14 +2,15 @@ import QtQuick
 import Larkspin
 
 // Lets the user move the window by dragging the view it lies under. Place it
-// behind the view (an earlier sibling, filling it): the view's own buttons
-// and gestures take their presses first, and a press on the view's bare
-// parts starts a drag here once the pointer has travelled 6 px. (A drag
-// handler on top would swallow every press, so the handle cannot sit over
-// the content.) A window with a `movable` property set to false stays where
-// it is. While dragging, the window keeps the offset from the pointer that it
-// had when the drag began.
-Item {
+// behind the view (an earlier sibling, filling it). It is an item that takes
+// presses, so a press that an item of the view takes first (a button, a text
+// field, a list with its rows) never reaches it: only a press on the view's
+// bare parts can start a drag, once the pointer has travelled 6 px. The
+// view's pointer handlers (taps, double taps, hover) still see every press.
+// A window with a `movable` property set to false stays where it is. While
+// dragging, the window keeps the offset from the pointer that it had when the
+// drag began.
+MouseArea {
     id: root
 
     readonly property bool dragging: dragStart !== null
@@ -17,24 +18,29 @@ Item {
     // Where the pointer (screen) and the window were when the drag began;
     // null while no drag moves the window.
     property var dragStart: null
+    // Where the press was, in this item.
+    property point pressPoint
 
     readonly property real minimumDistance: 6
+
+    acceptedButtons: Qt.LeftButton
+    // The view's hover handlers behind and around it keep seeing the pointer.
+    hoverEnabled: false
 
     function windowMovable(win) {
         return win !== null && (win.movable === undefined || win.movable === true)
     }
 
-    function follow() {
+    function follow(mouse) {
         const win = Window.window
-        if (!drag.active || !windowMovable(win))
+        if (!windowMovable(win))
             return
-        const point = drag.centroid
         // The pointer on the screen, from its place in the window.
-        const mouseX = win.x + point.scenePosition.x
-        const mouseY = win.y + point.scenePosition.y
+        const scene = mapToItem(null, mouse.x, mouse.y)
+        const mouseX = win.x + scene.x
+        const mouseY = win.y + scene.y
         if (dragStart === null) {
-            const travelled = Math.hypot(point.position.x - point.pressPosition.x,
-                                         point.position.y - point.pressPosition.y)
+            const travelled = Math.hypot(mouse.x - pressPoint.x, mouse.y - pressPoint.y)
             if (travelled < minimumDistance)
                 return
             dragStart = { mouseX: mouseX, mouseY: mouseY, originX: win.x, originY: win.y }
@@ -44,16 +50,11 @@ Item {
         win.y = dragStart.originY + mouseY - dragStart.mouseY
     }
 
-    DragHandler {
-        id: drag
-        target: null
-        dragThreshold: root.minimumDistance
-        onActiveChanged: {
-            if (active)
-                root.follow()
-            else
-                root.dragStart = null
-        }
-        onCentroidChanged: root.follow()
+    onPressed: (mouse) => {
+        pressPoint = Qt.point(mouse.x, mouse.y)
+        dragStart = null
     }
+    onPositionChanged: (mouse) => follow(mouse)
+    onReleased: dragStart = null
+    onCanceled: dragStart = null
 }

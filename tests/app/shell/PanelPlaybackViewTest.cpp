@@ -2,7 +2,7 @@
 // store and GStreamer player, the player view in the panel,
 // and the user's clicks on it.
 #include "app/shell/AppDelegate.h"
-#include "tests/app/shell/DelegateWithFakes.h"
+#include "tests/app/shell/PanelWindowFixture.h"
 #include "core/async/ManualClock.h"
 #include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
@@ -16,7 +16,6 @@
 #include "ui/menubar/StatusBarController.h"
 #include "ui/panel/MiniPlayerModel.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QtTest/QTest>
@@ -28,32 +27,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PanelPlayback : public test::DelegateWithFakes {
+class PanelPlayback : public test::PanelWindowFixture {
 protected:
     void SetUp() override
     {
         if (!test::haveSox()) {
             GTEST_SKIP() << "sox is needed to make the test's song";
         }
-        DelegateWithFakes::SetUp();
+        PanelWindowFixture::SetUp();
     }
 
-    // Real playback runs in real time; the application's own timers (the
-    // coordinator's coalescing and position ticker) run on the manual clock,
-    // which moves on with it.
-    bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 8000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            clock.advance(20ms);
-        }
-        return true;
-    }
     QQuickItem* find(const char* name) const
     {
         return delegate->window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));

@@ -67,6 +67,30 @@ TEST(PanelLayoutPolicy, ClampKeepsAttachedPanelInside)
     EXPECT_EQ(kept, (FrameRect{93, 342, 300, 278}));
 }
 
+TEST(PanelLayoutPolicy, AFloatingPanelBeyondTheVisibleFrameIsMovedTheLeastBackInside)
+{
+    // The visible frame starts 25 up (a bottom panel) and ends 25 below the top.
+    const FrameRect visible{0, 25, 1440, 850};
+    struct Case {
+        const char* what;
+        FrameRect rect;
+        FrameRect expected;
+    };
+    const Case cases[] = {
+        {"inside", {300, 400, 286, 131}, {300, 400, 286, 131}},
+        {"touching every edge stays", {0, 25, 1440, 850}, {0, 25, 1440, 850}},
+        {"above the top", {300, 800, 286, 131}, {300, 744, 286, 131}},
+        {"below the bottom", {300, -60, 286, 131}, {300, 25, 286, 131}},
+        {"past the left", {-120, 400, 286, 131}, {0, 400, 286, 131}},
+        {"past the right and the top", {1400, 900, 286, 131}, {1154, 744, 286, 131}},
+        {"taller than the screen keeps its top inside", {300, 100, 286, 900}, {300, -25, 286, 900}},
+        {"wider than the screen keeps its left inside", {-50, 400, 1500, 131}, {0, 400, 1500, 131}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanelLayoutPolicy::keptInside(c.rect, visible), c.expected) << c.what;
+    }
+}
+
 TEST(AttachedPanelPolicy, CloseReasonsAndAutoHide)
 {
     using R = AttachedPanelPolicy::CloseReason;
