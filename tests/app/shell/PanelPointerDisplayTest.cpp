@@ -1,0 +1,162 @@
+// The panel on a real X server with a window manager (openbox), driven with
+// the real pointer (xdotool): a window manager moves a window for its client
+// when asked and takes the pointer while it does, which an offscreen window
+// never shows. A press or a drag on the panel's rows and fields must not
+// hand the pointer over: the panel stays where it is, a row moves, and the
+// hover that keeps a floating panel up survives the click.
+#include "app/shell/AppDelegate.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesPolicy.h"
+#include "tests/app/shell/PanelWindowFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RealTimeWait.h"
+#include "tests/support/VirtualDisplay.h"
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/PanelState.h"
+#include "ui/librarypage/LibraryPageModel.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+
+namespace {
+
+class PanelUnderAWindowManager : public test::PanelWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_qs);
+        if (!test::haveSox()) {
+            GTEST_SKIP() << "sox is needed to make the test's songs";
+        }
+        ASSERT_FALSE(QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
+            << "openbox is not installed (scripts/install-deps installs it)";
+        test::VirtualDisplay* display = test::displayOfThisRun();
+        ASSERT_NE(display, nullptr);
+        env_ = display->environment();
+        windowManager_.prepare(SIGTERM).setProcessEnvironment(env_);
+        const QString failed = windowManager_.start(u"openbox"_qs, {u"--sm-disable"_qs});
+        ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);
+        // A window manager says it runs on the root window.
+        ASSERT_TRUE(test::waitUntil(
+            [this] {
+                QProcess probe;
+                probe.setProcessEnvironment(env_);
+                probe.start(u"xprop"_qs, {u"-root"_qs, u"_NET_SUPPORTING_WM_CHECK"_qs});
+                probe.waitForFinished(3000);
+                return probe.readAllStandardOutput().contains("window id");
+            },
+            20000, 50))
+            << "openbox never took the display";
+        PanelWindowFixture::SetUp();
+        queueFourSongs();
+    }
+
+    void TearDown() override
+    {
+        PanelWindowFixture::TearDown();
+        windowManager_.stop();
+    }
+
+    bool xdotool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env_);
+        process.start(u"xdotool"_qs, arguments);
+        return process.waitForFinished(5000) && process.exitCode() == 0;
+    }
+
+    // Lets the window system's events arrive, without moving the
+    // application's clock.
+    static void pause(int ms) { test::waitUntil([] { return false; }, ms, 10); }
+
+    // The real pointer to a point of the panel.
+    void pointerTo(QPoint local)
+    {
+        const QPoint screen = panel()->position() + local;
+        ASSERT_TRUE(xdotool({u"mousemove"_qs, QString::number(screen.x()), QString::number(screen.y())}));
+        pause(150);
+    }
+
+    // Presses there, moves by `by` in steps, releases.
+    void dragBy(QPoint local, QPoint by)
+    {
+        pointerTo(local);
+        ASSERT_TRUE(xdotool({u"mousedown"_qs, u"1"_qs}));
+        pause(200);
+        constexpr int steps = 8;
+        for (int step = 0; step < steps; ++step) {
+            ASSERT_TRUE(xdotool({u"mousemove_relative"_qs, u"--"_qs, QString::number(by.x() / steps),
+                                 QString::number(by.y() / steps)}));
+            pause(60);
+        }
+        ASSERT_TRUE(xdotool({u"mouseup"_qs, u"1"_qs}));
+        pause(400);
+    }
+
+    void openPage(const std::function<void(LibraryPageModel&)>& open, const QString& rowName, QList<QQuickItem*>& rows)
+    {
+        delegate->panelState().setMode(PanelState::Mode::playlist);
+        ASSERT_TRUE(pumpUntil([this] { return !delegate->isFrameAnimating() && panel()->height() == 240; }));
+        open(*delegate->libraryPage());
+        ASSERT_TRUE(pumpUntil([&] {
+            rows = shown(rowName);
+            return rows.size() == 4;
+        }));
+        pause(300);
+    }
+
+    QProcessEnvironment env_;
+    test::ChildProcess windowManager_;
+};
+
+TEST_F(PanelUnderAWindowManager, DraggingAnUpNextRowUpMovesTheRowAndNotThePanel)
+{
+    delegate->panelState().setPinned(true);
+    showFloating();
+    QList<QQuickItem*> rows;
+    openPage([](LibraryPageModel& page) { page.openUpNext(); }, u"upNextRow"_qs, rows);
+    const QPoint before = panel()->position();
+
+    // The last song, dragged up onto the second, goes before it.
+    const QPoint from = inside(rows[3]);
+    dragBy(from, rowBody(rows[1]) - from);
+    EXPECT_EQ(panel()->position(), before);
+    EXPECT_EQ(queueTitles(), (QStringList{u"Alder"_qs, u"Dogwood"_qs, u"Birch"_qs, u"Cedar"_qs}));
+}
+
+TEST_F(PanelUnderAWindowManager, ClicksAndDragsOnAllSongsAndItsFilterKeepThePanelUpAndInPlace)
+{
+    delegate->settingsStore().setPanelAutoHideLearned(true);
+    showFloating();
+    QList<QQuickItem*> rows;
+    const QString all = QString::fromLatin1(LocalFilesPolicy::libraryPlaylistId);
+    openPage([all](LibraryPageModel& page) { page.openPlaylist(all); }, u"trackRow"_qs, rows);
+    const QPoint before = panel()->position();
+
+    // A row of the folder's list cannot move: dragging it moves nothing.
+    const QPoint from = inside(rows[3]);
+    dragBy(from, rowBody(rows[1]) - from);
+    EXPECT_EQ(panel()->position(), before);
+    EXPECT_EQ(queueTitles(), titles);
+
+    // A click into the song filter, the pointer resting there after it: the
+    // panel still knows the pointer is over it and stays up.
+    const QList<QQuickItem*> fields = shown(u"playlistFilterInput"_qs);
+    ASSERT_EQ(fields.size(), 1);
+    pointerTo(inside(fields[0]));
+    ASSERT_TRUE(xdotool({u"click"_qs, u"1"_qs}));
+    pause(400);
+    EXPECT_TRUE(delegate->panelState().isMouseOver());
+    clock.advance(AppDelegate::autoHideDelay * 2);
+    settle();
+    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_EQ(panel()->position(), before);
+}
+
+} // namespace
