@@ -99,6 +99,26 @@ protected:
         pause(400);
     }
 
+    // A click there, the pointer resting after it.
+    void clickAndRest(QPoint local)
+    {
+        pointerTo(local);
+        ASSERT_TRUE(delegate->panelState().isMouseOver());
+        ASSERT_TRUE(xdotool({u"click"_qs, u"1"_qs}));
+        pause(400);
+    }
+
+    // The panel still knows the pointer is over it, stays up past the
+    // auto-hide and has not moved.
+    void expectStillUpAt(QPoint position)
+    {
+        EXPECT_TRUE(delegate->panelState().isMouseOver());
+        clock.advance(AppDelegate::autoHideDelay * 2);
+        settle();
+        EXPECT_TRUE(delegate->isPanelShowing());
+        EXPECT_EQ(panel()->position(), position);
+    }
+
     void openPage(const std::function<void(LibraryPageModel&)>& open, const QString& rowName, QList<QQuickItem*>& rows)
     {
         delegate->panelState().setMode(PanelState::Mode::playlist);
@@ -149,14 +169,21 @@ TEST_F(PanelUnderAWindowManager, ClicksAndDragsOnAllSongsAndItsFilterKeepThePane
     // panel still knows the pointer is over it and stays up.
     const QList<QQuickItem*> fields = shown(u"playlistFilterInput"_qs);
     ASSERT_EQ(fields.size(), 1);
-    pointerTo(inside(fields[0]));
-    ASSERT_TRUE(xdotool({u"click"_qs, u"1"_qs}));
-    pause(400);
-    EXPECT_TRUE(delegate->panelState().isMouseOver());
-    clock.advance(AppDelegate::autoHideDelay * 2);
-    settle();
-    EXPECT_TRUE(delegate->isPanelShowing());
-    EXPECT_EQ(panel()->position(), before);
+    clickAndRest(inside(fields[0]));
+    expectStillUpAt(before);
+}
+
+// A click on the player's title, the pointer resting there after it: the
+// floating panel keeps its hover and does not hide by itself.
+TEST_F(PanelUnderAWindowManager, AClickOnThePlayersTitleKeepsTheFloatingPanelUp)
+{
+    delegate->settingsStore().setPanelAutoHideLearned(true);
+    showFloating();
+    const QList<QQuickItem*> titleRows = shown(u"titleMarquee"_qs);
+    ASSERT_EQ(titleRows.size(), 1);
+    const QPoint before = panel()->position();
+    clickAndRest(inside(titleRows[0]));
+    expectStillUpAt(before);
 }
 
 } // namespace
