@@ -31,11 +31,12 @@ protected:
             skipped = failed;
             return false;
         }
-        if (test::waitUntil(ready, 45000)) {
+        const QString failed = road.waitUntilUp(QStringLiteral("report through the host"), ready);
+        if (failed.isEmpty()) {
             return true;
         }
         if (!road.isRunning()) {
-            skipped = QStringLiteral("Chromium ended early: ") + road.output();
+            skipped = failed;
         }
         return false;
     }

@@ -271,9 +271,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(bus_, nullptr);
+        ASSERT_NE(mpv_, nullptr);
         adapter_ = MRF::Adapter{adapterProgram(), &clock_};
         ASSERT_TRUE(adapter_.program) << "larkspin-nowplaying-adapter is not built";
-        ASSERT_TRUE(waitForState(true)) << "the player never showed up playing";
+        const QString down = mpv_->waitUntilUp(QStringLiteral("playing song with its length on the bus"),
+                                               [this] { return shows(true); });
+        ASSERT_TRUE(down.isEmpty()) << down.toStdString();
     }
 
     static std::optional<QString> adapterProgram()
@@ -293,15 +296,15 @@ protected:
         return QCoro::waitFor(MRF::nowPlayingSnapshot(adapterLimit, adapter_));
     }
 
+    // The player announces playing a moment before it has read the file's length.
+    bool shows(bool playing)
+    {
+        const auto s = snapshot();
+        return s && s->bundleID == QLatin1String("mpv") && s->isPlaying == playing && s->duration;
+    }
     bool waitForState(bool playing)
     {
-        return spinUntil(
-            [&] {
-                const auto s = snapshot();
-                // The player announces playing a moment before it has read the file's length.
-                return s && s->bundleID == QLatin1String("mpv") && s->isPlaying == playing && s->duration;
-            },
-            15000);
+        return spinUntil([&] { return shows(playing); }, test::kPeerBudgetMs);
     }
 
     std::optional<QString> send(MRF::Command command)

@@ -86,12 +86,11 @@ TEST_F(SystemScrobblerPeer, ARealPlayersSongIsAnOtherAppsSessionThatFollowsPause
     ASSERT_TRUE(program) << "larkspin-nowplaying-adapter is not built";
     const MRF::Adapter adapter{program, &systemClock};
     // The player is up, playing and has read the file's length.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            const auto s = QCoro::waitFor(MRF::nowPlayingSnapshot(5.0, adapter));
-            return s && s->isPlaying && s->duration;
-        },
-        15000));
+    const QString down = mpv.waitUntilUp(QStringLiteral("playing song with its length on the bus"), [&] {
+        const auto s = QCoro::waitFor(MRF::nowPlayingSnapshot(5.0, adapter));
+        return s && s->isPlaying && s->duration;
+    });
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
 
     defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
     preferences = std::make_unique<ScrobblePreferences>(*defaults);

@@ -86,11 +86,11 @@ public:
         if (const QString failed = road.launch(); !failed.isEmpty()) {
             return {Outcome::skipped, failed};
         }
-        const bool admitted = waitUntil(
-            [&] { return bridge->hasChromeConnection() && (!waitForTab || bridge->lastState().has_value()); }, 45000);
-        if (!admitted) {
-            return {road.isRunning() ? Outcome::failed : Outcome::skipped,
-                    QStringLiteral("Chromium's extension did not connect: ") + road.output()};
+        if (const QString failed = road.waitUntilUp(
+                QStringLiteral("connection from its extension"),
+                [&] { return bridge->hasChromeConnection() && (!waitForTab || bridge->lastState().has_value()); });
+            !failed.isEmpty()) {
+            return {road.isRunning() ? Outcome::failed : Outcome::skipped, failed};
         }
         if (!waitForTab) {
             return {Outcome::ready, {}};

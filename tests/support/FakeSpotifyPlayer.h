@@ -24,11 +24,10 @@ public:
         if (const QString failed = child_.start(program, {}); !failed.isEmpty()) {
             return failed;
         }
-        if (!waitForLine(QStringLiteral("ready"))) {
-            return QStringLiteral("the fake player never owned its name: ")
-                + QString::fromUtf8(child_->readAllStandardError());
-        }
-        return {};
+        return child_.waitUntilUp(QStringLiteral("\"ready\" line (its bus name owned)"), [this] {
+            collect();
+            return lines_.contains(QStringLiteral("ready"));
+        });
     }
 
     // One script line; fields joined by tabs.

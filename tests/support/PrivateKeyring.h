@@ -41,7 +41,6 @@ public:
         QProcess& daemon = daemon_.prepare(SIGKILL);
         daemon.setProcessEnvironment(env);
         daemon.setStandardOutputFile(QProcess::nullDevice());
-        daemon.setStandardErrorFile(QProcess::nullDevice());
         if (const QString failed = daemon_.start(QStringLiteral("gnome-keyring-daemon"),
                                                  {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                                                   QStringLiteral("--components=secrets")});
@@ -54,14 +53,15 @@ public:
 
         const QString probeName = QStringLiteral("private-keyring-probe");
         QDBusConnection probe = QDBusConnection::connectToBus(busAddress, probeName);
-        const bool registered = waitUntil(
+        const QString failed = daemon_.waitUntilUp(
+            QStringLiteral("org.freedesktop.secrets on the private bus"),
             [&probe] {
                 return probe.isConnected()
                        && probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
             },
-            15'000, 50);
+            kPeerBudgetMs, 50);
         QDBusConnection::disconnectFromBus(probeName);
-        return registered ? QString() : QStringLiteral("the keyring never appeared on the private bus");
+        return failed;
     }
 
     void stop() { daemon_.stop(); }

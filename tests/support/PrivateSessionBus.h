@@ -8,7 +8,6 @@
 // own bus objects. Header-only so that every test folder can include it.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -59,14 +58,12 @@ public:
             !failed.isEmpty()) {
             return failed;
         }
-        const QDeadlineTimer deadline(5000);
-        while (!daemon.canReadLine() && !deadline.hasExpired()) {
-            daemon.waitForReadyRead(100);
+        if (const QString failed = daemon_.waitUntilUp(QStringLiteral("address on its output"),
+                                                       [&daemon] { return daemon.canReadLine(); });
+            !failed.isEmpty()) {
+            return failed;
         }
         address_ = QString::fromUtf8(daemon.readLine()).trimmed();
-        if (address_.isEmpty()) {
-            return QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(daemon.readAllStandardError());
-        }
         return {};
     }
 

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 
 namespace larkspin::test {
+
+// The one bound for an outside program to do what a test waits for: come up
+// (name its display, print its bus address, own its bus name, map its tray
+// panel, answer on its port) or answer a step. It holds on two cores that
+// other tests keep busy, where a tray host took over 20 s to show its panel.
+// A wait ends as soon as the event comes, so a wide bound costs nothing when
+// things work; only a program that never comes up waits it out.
+inline constexpr int kPeerBudgetMs = 90'000;
 
 // Waits in real time, with events flowing, until `ready` holds or timeoutMs
 // passes. Only for what runs outside our clock — another process, a bus name,
@@ -22,9 +32,15 @@ inline bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 20000,
         if (deadline.hasExpired()) {
             return false;
         }
-        QEventLoop loop;
-        QTimer::singleShot(checkEveryMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (QCoreApplication::instance()) {
+            QEventLoop loop;
+            QTimer::singleShot(checkEveryMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            // Before the application exists there are no events to serve
+            // (a display test's main starts its X server first).
+            QThread::msleep(static_cast<unsigned long>(checkEveryMs));
+        }
     }
     return true;
 }

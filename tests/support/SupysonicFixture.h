@@ -82,19 +82,20 @@ protected:
         probe.close();
         server.prepare(SIGKILL).setWorkingDirectory(dir);
         const QString failed =
-            server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)}, 10'000);
+            server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         // The server prints nothing when it is ready: try its port until it
         // answers. Python's start-up alone takes over 10 s when the machine
         // runs several builds at once.
-        const bool up = waitUntil(
+        const QString down = server.waitUntilUp(
+            QStringLiteral("answer on port %1").arg(port),
             [this] {
                 QTcpSocket socket;
                 socket.connectToHost(QHostAddress::LocalHost, port);
                 return socket.waitForConnected(100);
             },
-            60'000, 100);
-        ASSERT_TRUE(up) << "supysonic did not start";
+            kPeerBudgetMs, 100);
+        ASSERT_TRUE(down.isEmpty()) << down.toStdString();
         proxy = std::make_unique<TokenCheckingProxy>(user, password, port);
         ASSERT_TRUE(proxy->listen());
     }
@@ -113,7 +114,7 @@ protected:
         process.setWorkingDirectory(dir);
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(program, arguments);
-        ASSERT_TRUE(process.waitForFinished(60'000)) << program.toStdString();
+        ASSERT_TRUE(process.waitForFinished(kPeerBudgetMs)) << program.toStdString();
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
 

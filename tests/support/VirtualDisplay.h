@@ -4,7 +4,6 @@
 #include "tests/support/RealTimeWait.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -38,14 +37,13 @@ public:
             !failed.isEmpty()) {
             return failed;
         }
-        const QDeadlineTimer deadline(10000);
-        while (!server.canReadLine() && !deadline.hasExpired() && server.state() == QProcess::Running) {
-            server.waitForReadyRead(100);
+        // Xvfb writes the display's number once it takes connections.
+        if (const QString failed = server_.waitUntilUp(QStringLiteral("display number on its output"),
+                                                       [&server] { return server.canReadLine(); });
+            !failed.isEmpty()) {
+            return failed;
         }
         const QString number = QString::fromUtf8(server.readLine()).trimmed();
-        if (number.isEmpty()) {
-            return QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(server.readAllStandardError());
-        }
         name_ = QLatin1Char(':') + number;
         return {};
     }
@@ -66,17 +64,60 @@ public:
             !failed.isEmpty()) {
             return failed;
         }
-        // trayer claims the tray as it maps its panel window.
-        const bool up = waitUntil(
-            [this] {
-                QProcess probe;
-                probe.setProcessEnvironment(environment());
-                probe.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-                probe.waitForFinished(3000);
-                return probe.readAllStandardOutput().contains("(\"panel\" \"trayer\")");
-            },
-            10000, 50);
-        return up ? QString() : QStringLiteral("trayer's panel never appeared");
+        return tray_.waitUntilUp(QStringLiteral("tray panel on the display"), [this] { return trayShown(); });
+    }
+
+    // Whether a tray host owns the screen's tray and its panel is mapped:
+    // what a status item needs to be embedded and seen. Asked over the
+    // test's own connection, cheap enough to ask often on a loaded machine.
+    bool trayShown()
+    {
+        if (!connect()) {
+            return false;
+        }
+        const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber_);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(selection.size()), selection.constData()), nullptr);
+        if (!atom) {
+            return false;
+        }
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom->atom), nullptr);
+        std::free(atom);
+        const bool owned = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        if (!owned) {
+            return false;
+        }
+        // With no window manager the panel is a child of the root window.
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree) {
+            return false;
+        }
+        bool shown = false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+            const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!mapped) {
+                continue;
+            }
+            xcb_get_property_reply_t* wmClass = xcb_get_property_reply(
+                connection_,
+                xcb_get_property(connection_, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+            if (wmClass) {
+                const QByteArray value(static_cast<const char*>(xcb_get_property_value(wmClass)),
+                                       xcb_get_property_value_length(wmClass));
+                static const char kTrayerPanel[] = "panel\0trayer";
+                shown = value == QByteArray(kTrayerPanel, sizeof kTrayerPanel);
+                std::free(wmClass);
+            }
+        }
+        std::free(tree);
+        return shown;
     }
 
     void stop()
@@ -108,19 +149,8 @@ public:
     // where starting a program for each picture is not.
     QByteArray grab(const QRect& area)
     {
-        if (!connection_) {
-            int screenNumber = 0;
-            connection_ = xcb_connect(name_.toLatin1().constData(), &screenNumber);
-            if (xcb_connection_has_error(connection_)) {
-                xcb_disconnect(connection_);
-                connection_ = nullptr;
-                return {};
-            }
-            xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-            for (int i = 0; i < screenNumber && it.rem; ++i) {
-                xcb_screen_next(&it);
-            }
-            root_ = it.data->root;
+        if (!connect()) {
+            return {};
         }
         const xcb_get_image_cookie_t cookie =
             xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(area.x()),
@@ -136,7 +166,28 @@ public:
     }
 
 private:
+    // The test's own connection to the server, opened on first use.
+    bool connect()
+    {
+        if (connection_) {
+            return true;
+        }
+        connection_ = xcb_connect(name_.toLatin1().constData(), &screenNumber_);
+        if (xcb_connection_has_error(connection_)) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+            return false;
+        }
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber_ && it.rem; ++i) {
+            xcb_screen_next(&it);
+        }
+        root_ = it.data->root;
+        return true;
+    }
+
     xcb_connection_t* connection_ = nullptr;
+    int screenNumber_ = 0;
     xcb_window_t root_ = 0;
     // Stopped in the reverse order: the tray host before its display.
     ChildProcess server_;

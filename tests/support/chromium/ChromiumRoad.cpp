@@ -257,8 +257,12 @@ QString ChromiumRoad::launch()
                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                             QStringLiteral("--user-data-dir=") + profileDir(),
-                            QStringLiteral("--load-extension=") + extensionDir(), m_options.startURL},
-                           10000);
+                            QStringLiteral("--load-extension=") + extensionDir(), m_options.startURL});
+}
+
+QString ChromiumRoad::waitUntilUp(const QString& event, const std::function<bool()>& ready)
+{
+    return m_browser.waitUntilUp(event, ready);
 }
 
 void ChromiumRoad::stop() { m_browser.stop(5000); }

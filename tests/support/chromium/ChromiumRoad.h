@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace larkspin {
@@ -75,6 +76,10 @@ public:
     std::unique_ptr<YouTubeSafariExtensionBridge> makeBridge(Clock& clock) const;
     // Starts the browser (install() first). Empty on success, else why not.
     QString launch();
+    // Waits (within the budget for outside programs) until `ready`, the
+    // event the test needs from the browser, which `event` names. Empty on
+    // success, else why not, with what the browser printed.
+    QString waitUntilUp(const QString& event, const std::function<bool()>& ready);
     // Stops the browser; also on destruction.
     void stop();
 

@@ -64,12 +64,13 @@ TEST(YouTubePageWithChromium, TheConnectionRowsFollowTheExtension)
     if (const QString failed = road.launch(); !failed.isEmpty()) {
         GTEST_SKIP() << failed.toStdString();
     }
-    const bool connected =
-        test::waitUntil([&] { return page.view().connectionPill.text == QStringLiteral("Connected"); }, 45000);
-    if (!connected && !road.isRunning()) {
-        GTEST_SKIP() << "Chromium ended early: " << road.output().toStdString();
+    const QString notConnected = road.waitUntilUp(QStringLiteral("connection shown on the page"), [&] {
+        return page.view().connectionPill.text == QStringLiteral("Connected");
+    });
+    if (!notConnected.isEmpty() && !road.isRunning()) {
+        GTEST_SKIP() << notConnected.toStdString();
     }
-    ASSERT_TRUE(connected) << road.output().toStdString();
+    ASSERT_TRUE(notConnected.isEmpty()) << notConnected.toStdString();
     EXPECT_TRUE(model.chromeExtensionSeen());
     EXPECT_EQ(page.view().openYouTubeTitle, QStringLiteral("Open YouTube"));
     EXPECT_EQ(page.view().connectionHint,
