@@ -21,7 +21,8 @@ TEST_F(EarlierSettingsStore, MovesToTheOrganisationsFolderAsItIs)
     ASSERT_TRUE(larkspin::test::writeBytes(earlier, bytes));
 
     QProcess* app = launch({});
-    ASSERT_GE(waitForStartup(app, 60'000), 0) << "the app did not come up: " << app->readAll().constData();
+    const QString down = waitForStartup(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
     EXPECT_FALSE(QFileInfo::exists(earlier));
     QFile moved(current);
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << "no store at " << current.toStdString();

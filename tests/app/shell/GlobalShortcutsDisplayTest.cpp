@@ -76,7 +76,7 @@ bool xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitCode() == 0;
+    return process.waitForFinished(test::kPeerBudgetMs) && process.exitCode() == 0;
 }
 
 class GlobalShortcuts : public test::DelegateWithFakes {
@@ -110,13 +110,13 @@ TEST_F(GlobalShortcuts, TheDefaultsAreGrabbedAndCtrlAltMTogglesThePanelAlsoWithN
 
     ASSERT_FALSE(delegate->isPanelShowing());
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
-    ASSERT_TRUE(test::waitUntil([&] { return fired(u"togglePanel"_qs) == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return fired(u"togglePanel"_qs) == 1; }, test::kPeerBudgetMs));
     settle();
     EXPECT_TRUE(delegate->isPanelShowing());
 
     ASSERT_TRUE(xdotool({u"key"_qs, u"Num_Lock"_qs}));
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
-    const bool firedWithNumLock = test::waitUntil([&] { return fired(u"togglePanel"_qs) == 2; }, 5000);
+    const bool firedWithNumLock = test::waitUntil([&] { return fired(u"togglePanel"_qs) == 2; }, test::kPeerBudgetMs);
     ASSERT_TRUE(xdotool({u"key"_qs, u"Num_Lock"_qs}));
     EXPECT_TRUE(firedWithNumLock);
     EXPECT_EQ(fired(u"playPause"_qs), 0);
@@ -204,7 +204,7 @@ TEST_F(GlobalShortcuts, OnTheFirstRunCardsLastPageARealKeyPressProvesTheShortcut
     EXPECT_TRUE(card->subtitle().contains(u"⌃⌥M"_qs)) << qPrintable(card->subtitle());
 
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
-    ASSERT_TRUE(test::waitUntil([&] { return card->chordLineName() == u"proved"_qs; }, 5000))
+    ASSERT_TRUE(test::waitUntil([&] { return card->chordLineName() == u"proved"_qs; }, test::kPeerBudgetMs))
         << qPrintable(logLines.join('\n'));
     EXPECT_EQ(card->chordPresses(), 1);
 }

@@ -21,6 +21,7 @@
 
 namespace {
 
+using larkspin::test::kPeerBudgetMs;
 using larkspin::test::spinUntil;
 
 struct Document {
@@ -69,28 +70,7 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
-class HostileDocuments : public larkspin::test::LaunchedApp {
-protected:
-    // Starts the program and collects everything it prints until its status
-    // item is up; answers false when it never comes up.
-    bool startAndWait(QProcess*& app, QByteArray& output, const QString& busAddress)
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
-        app = launch({}, env);
-        if (!app->waitForStarted(5000)) {
-            return false;
-        }
-        return spinUntil(
-            [&] {
-                output += app->readAll();
-                return output.contains("status item visible after ") || app->state() == QProcess::NotRunning;
-            },
-            30000)
-            && app->state() == QProcess::Running;
-    }
-};
+class HostileDocuments : public larkspin::test::LaunchedApp {};
 
 } // namespace
 
@@ -130,35 +110,38 @@ TEST_F(HostileDocuments, StartUpGoesOnWithDefaultsOverEveryHostileDocument)
             ASSERT_TRUE(kind.make(document.path, document.valid, document.cap));
         }
 
-        QProcess* app = nullptr;
-        QByteArray output;
-        ASSERT_TRUE(startAndWait(app, output, bus.address())) << output.constData();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+        QProcess* app = launch({}, env);
+        const QString down = waitForStartup(app);
+        ASSERT_TRUE(down.isEmpty()) << down.toStdString();
         for (const Document& document : documents()) {
             SCOPED_TRACE(document.path.toStdString());
             const QString& path = document.path;
             const bool expectAside = document.keptAsideAtStart && (!garbage || document.contentJudged)
                 && (!numbersOnly || path.endsWith(QLatin1String(larkspin::MusicCache::fileName)));
             if (expectAside) {
-                EXPECT_TRUE(spinUntil([&] { return !larkspin::test::keptAside(path).isEmpty(); }, 60000))
+                EXPECT_TRUE(spinUntil([&] { return !larkspin::test::keptAside(path).isEmpty(); }, kPeerBudgetMs))
                     << "not kept aside";
             }
         }
         const qint64 rss = residentKiB(app->processId());
         EXPECT_GT(rss, 0);
         EXPECT_LT(rss, 400 * 1024) << "the program holds " << rss << " KiB";
-        EXPECT_EQ(app->state(), QProcess::Running);
+        EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 
         // The signal is handled once the main thread is back in its event
         // loop, after the rest of start-up: under load that took up to 41 s,
         // none hung. One that never ends is killed, so the next kind starts a
         // program of its own instead of handing over to this one.
         app->terminate();
-        EXPECT_TRUE(app->waitForFinished(60000)) << "the program did not end on SIGTERM";
+        EXPECT_TRUE(app->waitForFinished(kPeerBudgetMs)) << "the program did not end on SIGTERM";
         if (app->state() != QProcess::NotRunning) {
             app->kill();
             app->waitForFinished(10000);
         }
-        output += app->readAll();
+        const QByteArray output = app->readAll();
         EXPECT_FALSE(output.contains("runtime error:")) << output.constData();
         EXPECT_FALSE(output.contains("AddressSanitizer")) << output.constData();
     }

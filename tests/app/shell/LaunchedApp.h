@@ -12,7 +12,6 @@
 #include "tests/support/TempAppFolders.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -63,31 +62,38 @@ protected:
         }
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QStringLiteral(LARKSPIN_EXECUTABLE), arguments);
+        if (const QString failed = child->start(QStringLiteral(LARKSPIN_EXECUTABLE), arguments); !failed.isEmpty()) {
+            ADD_FAILURE() << failed.toStdString();
+        }
         return p;
     }
 
-    // Waits for the running program's report that its status item is up and
-    // answers the milliseconds it reported, or -1.
-    static qint64 waitForStartup(QProcess* p, int timeoutMs)
+    // Waits for the program's report that its status item is up. Empty on
+    // success, else why not: how the program stands and what it printed.
+    // What it printed stays there to be read.
+    QString waitForStartup(QProcess* app)
+    {
+        return childOf(app).waitUntilUp(QStringLiteral("report that its status item is up"),
+                                        [app] { return startupMs(app) >= 0; });
+    }
+
+    // For a failure's message: whether the program runs or how it ended,
+    // and the end of what it printed that nobody has read yet.
+    QString report(QProcess* app) { return childOf(app).report(); }
+
+    // The milliseconds the program reported its start-up took, or -1 while
+    // it has not.
+    static qint64 startupMs(QProcess* app)
     {
         static const QByteArray marker("status item visible after ");
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray output;
-        while (timer.elapsed() < timeoutMs) {
-            p->waitForReadyRead(100);
-            output += p->readAll();
-            const qsizetype at = output.indexOf(marker);
-            if (at >= 0 && output.indexOf(" ms", at) > at) {
-                const qsizetype from = at + marker.size();
-                return output.mid(from, output.indexOf(" ms", at) - from).toLongLong();
-            }
-            if (p->state() == QProcess::NotRunning) {
-                return -1;
-            }
+        const QByteArray output = app->peek(app->bytesAvailable());
+        const qsizetype at = output.indexOf(marker);
+        const qsizetype end = at >= 0 ? output.indexOf(" ms", at) : -1;
+        if (end < 0) {
+            return -1;
         }
-        return -1;
+        const qsizetype from = at + marker.size();
+        return output.mid(from, end - from).toLongLong();
     }
 
     void TearDown() override
@@ -108,7 +114,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     // Waits (bounded) until the log holds `text` `times` times.
-    bool logged(const QString& text, int timeoutMs = 10000, int times = 1) const
+    bool logged(const QString& text, int timeoutMs = kPeerBudgetMs, int times = 1) const
     {
         return waitUntil([&] { return logText().count(text) >= times; }, timeoutMs, 20);
     }
@@ -116,6 +122,18 @@ protected:
     std::vector<std::unique_ptr<ChildProcess>> processes_;
 
 private:
+    ChildProcess& childOf(QProcess* app)
+    {
+        for (const auto& child : processes_) {
+            if (child->operator->() == app) {
+                return *child;
+            }
+        }
+        ADD_FAILURE() << "not a launch of this test";
+        static ChildProcess none;
+        return none;
+    }
+
     PrivateSessionBus bus_;
     quint16 bridgePort_ = 0;
 };

@@ -69,7 +69,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(display.environment());
         p.start(program, arguments);
-        p.waitForFinished(5000);
+        p.waitForFinished(kPeerBudgetMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
@@ -102,7 +102,8 @@ protected:
     }
 
     // Waits (bounded) for a window the predicate picks.
-    std::optional<Window> waitForWindow(const std::function<bool(const Window&)>& wanted, int timeoutMs = 15000) const
+    std::optional<Window> waitForWindow(const std::function<bool(const Window&)>& wanted,
+                                        int timeoutMs = kPeerBudgetMs) const
     {
         std::optional<Window> found;
         waitUntil(
@@ -140,7 +141,7 @@ protected:
                 const QByteArray previous = std::exchange(last, grab(area));
                 return !last.isEmpty() && last == previous;
             },
-            30'000, 50))
+            kPeerBudgetMs, 50))
             << "the screen at " << area.x() << "," << area.y() << " never stood still";
     }
     // A click on a control of a window: waits (bounded) for the window to
@@ -149,7 +150,7 @@ protected:
     {
         const QByteArray before = grab(w.frame);
         click(w.frame.topLeft() + QPoint(x, y));
-        EXPECT_TRUE(waitUntil([&] { return grab(w.frame) != before; }, 15'000))
+        EXPECT_TRUE(waitUntil([&] { return grab(w.frame) != before; }, kPeerBudgetMs))
             << "the click at " << x << "," << y << " changed nothing on screen";
         settle(w.frame);
     }
@@ -210,7 +211,8 @@ protected:
 TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
 {
     QProcess* app = start();
-    ASSERT_GE(waitForStartup(app, 30'000), 0) << app->readAll().toStdString();
+    const QString down = waitForStartup(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
 
     // First launch: the first-run card opens by itself. The Apple Music
     // tile, Continue; its page ends at its own text here, so "Later" (under
@@ -223,15 +225,16 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     // on a page that is still coming in.
     settle(QRect(card->frame.topLeft() + QPoint(190, 606), QSize(240, 44)));
     click(card->frame.topLeft() + QPoint(310, 363)); // Apple Music
-    ASSERT_TRUE(logged(QStringLiteral("setup: card picks"), 15'000)) << logText().toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("setup: card picks"))) << logText().toStdString();
     click(card->frame.topLeft() + QPoint(310, 628)); // Continue
-    ASSERT_TRUE(logged(QStringLiteral("setup: card page play"), 15'000)) << logText().toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("setup: card page play"))) << logText().toStdString();
     settle(card->frame);
     click(*card, 310, 637); // Later
-    ASSERT_TRUE(logged(QStringLiteral("setup: card page lives"), 15'000)) << logText().toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("setup: card page lives"))) << logText().toStdString();
     settle(card->frame);
     click(card->frame.topLeft() + QPoint(310, 628)); // Done
-    ASSERT_TRUE(waitUntil([&] { return storedSettings().value(QStringLiteral("setupCompleted")).toBool(); }, 10'000));
+    ASSERT_TRUE(
+        waitUntil([&] { return storedSettings().value(QStringLiteral("setupCompleted")).toBool(); }, kPeerBudgetMs));
 
     // Settings again: the settings window.
     openSettingsFromTheMenu();
@@ -248,9 +251,10 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     click(dialog->frame.topLeft() + QPoint(290, dialog->frame.height() - 54)); // the folder's name field
     type(music);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(logged(QStringLiteral("localfiles: scanned tracks=2"), 20'000)) << logText().toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("localfiles: scanned tracks=2"))) << logText().toStdString();
     ASSERT_TRUE(waitUntil(
-        [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"local_files"; }, 10'000));
+        [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"local_files"; },
+        kPeerBudgetMs));
 
     // The Floating player page shows Local Files chosen; the panel plays.
     openPage(*settings, 79);    // Floating player
@@ -265,7 +269,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const QPoint play = panel->frame.topLeft() + QPoint(149, 94);
     settle(QRect(play - QPoint(16, 16), QSize(32, 32)));
     click(play);
-    EXPECT_TRUE(logged(QStringLiteral("reason=stream-started"), 15'000)) << logText().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("reason=stream-started"))) << logText().toStdString();
 
     // The server: Settings from the menu, the Server page, its switch, the
     // address, the user name and the password, Test and Save.
@@ -285,7 +289,8 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     type(proxy->base());
     click(*settings, 677, 542); // Test and Save
     EXPECT_TRUE(waitUntil(
-        [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"subsonic"; }, 30'000))
+        [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"subsonic"; },
+        kPeerBudgetMs))
         << logText().toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -296,10 +301,10 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
             }
             return false;
         },
-        30'000))
+        kPeerBudgetMs))
         << "the library was never asked for";
     EXPECT_EQ(proxy->refused(), 0);
-    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 
 } // namespace

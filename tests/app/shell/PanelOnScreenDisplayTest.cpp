@@ -81,14 +81,15 @@ TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
     // The window system reports the exposure after the window shows; the
     // scroll starts then (after its 0.55 s pause), on Qt's animation timer; a
     // loaded machine may take seconds to get there.
-    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, 10'000, 10))
+    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, test::kPeerBudgetMs, 10))
         << "the title did not move; on screen=" << delegate->panelState().isPanelVisible();
 
     delegate->hidePanelAndChildren(AppDelegate::CloseReason::toggle);
     settle();
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_FALSE(delegate->playerModel()->marqueeActive());
-    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() == 0; }, 10'000, 10)) << "the hidden title still scrolls";
+    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() == 0; }, test::kPeerBudgetMs, 10))
+        << "the hidden title still scrolls";
 }
 
 // Without a compositor the window's transparent corners would show black:
@@ -98,8 +99,8 @@ TEST_F(PanelOnScreen, TheFloatingPanelsCornersShowWhatIsBehindThem)
     delegate->showPanel();
     settle();
     FloatingPanel* panel = delegate->window();
-    ASSERT_TRUE(test::waitUntil([panel] { return panel->isExposed(); }, 2000, 10));
-    EXPECT_TRUE(test::waitUntil([panel] { return !panel->mask().isEmpty(); }, 2000, 10));
+    ASSERT_TRUE(test::waitUntil([panel] { return panel->isExposed(); }, test::kPeerBudgetMs, 10));
+    EXPECT_TRUE(test::waitUntil([panel] { return !panel->mask().isEmpty(); }, test::kPeerBudgetMs, 10));
     const QRect g = panel->geometry();
     QImage screen;
     const auto grey = [&](int x, int y) { return qGray(screen.pixel(x, y)); };
@@ -109,7 +110,7 @@ TEST_F(PanelOnScreen, TheFloatingPanelsCornersShowWhatIsBehindThem)
             screen = panel->screen()->grabWindow(0).toImage();
             return grey(g.center().x(), g.center().y()) < 80;
         },
-        3000, 50))
+        test::kPeerBudgetMs, 50))
         << "the panel never drew";
     EXPECT_GT(grey(g.left() + 1, g.top() + 1), 200) << "top-left corner";
     EXPECT_GT(grey(g.right() - 1, g.bottom() - 1), 200) << "bottom-right corner";
@@ -124,11 +125,12 @@ TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)
     EXPECT_FALSE(tray.hasButton());
     test::VirtualDisplay* display = test::displayOfThisRun();
     ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(display->trayShown());
     if (const QString why = display->startTray(); !why.isEmpty()) {
         FAIL() << why.toStdString();
     }
-    EXPECT_TRUE(test::waitUntil([&] { return tray.hasButton(); }, 5000, 20));
-    EXPECT_TRUE(test::waitUntil([&] { return tray.buttonGeometry().has_value(); }, 5000, 20))
+    EXPECT_TRUE(test::waitUntil([&] { return tray.hasButton(); }, test::kPeerBudgetMs, 20));
+    EXPECT_TRUE(test::waitUntil([&] { return tray.buttonGeometry().has_value(); }, test::kPeerBudgetMs, 20))
         << "the host never embedded the icon";
 
     // The words the status item would draw are the icon's tool tip, without

@@ -17,8 +17,8 @@ class SingleInstanceLaunch : public larkspin::test::LaunchedApp {};
 TEST_F(SingleInstanceLaunch, SecondLaunchHandsOverAndExits)
 {
     QProcess* first = launch({});
-    ASSERT_TRUE(first->waitForStarted(5000));
-    ASSERT_GE(waitForStartup(first, 20000), 0) << "the first launch did not come up";
+    const QString down = waitForStartup(first);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
 
     QProcess* second = launch({QStringLiteral("larkspin://spotify-callback?code=x")});
     ASSERT_TRUE(second->waitForFinished(10000)) << "the second launch kept running";
@@ -62,7 +62,6 @@ protected:
         env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
     }
 
-    static constexpr int kBoundMs = 60'000;
     const QString signInCallback_ = QStringLiteral("larkspin://spotify-callback?code=launch-secret");
     larkspin::test::AnotherUser::SharedFolder shared_;
     larkspin::test::SquattingSocket squatter_;
@@ -72,10 +71,11 @@ protected:
 TEST_F(SingleInstanceWithoutRuntimeFolder, StartsInAFolderOfItsOwnAndHandsOverOnlyToItself)
 {
     QProcess* first = launch({signInCallback_}, env_);
-    ASSERT_GE(waitForStartup(first, kBoundMs), 0) << "the launch did not start: " << first->readAll().constData();
+    const QString down = waitForStartup(first);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
 
     QProcess* second = launch({signInCallback_}, env_);
-    ASSERT_TRUE(second->waitForFinished(kBoundMs));
+    ASSERT_TRUE(second->waitForFinished(larkspin::test::kPeerBudgetMs));
     EXPECT_EQ(second->exitCode(), 0) << second->readAll().constData();
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_FALSE(squatter_.output().contains("secret")) << squatter_.output().constData();
@@ -90,7 +90,7 @@ TEST_F(SingleInstanceWithoutRuntimeFolder, RefusesToStartWhenItsOwnFolderIsNotPr
     ASSERT_TRUE(QFile::link(shared_.path(), ownFolder));
 
     QProcess* app = launch({signInCallback_}, env_);
-    ASSERT_TRUE(app->waitForFinished(kBoundMs)) << "the launch kept running";
+    ASSERT_TRUE(app->waitForFinished(larkspin::test::kPeerBudgetMs)) << "the launch kept running";
     EXPECT_EQ(app->exitCode(), 1);
     const QByteArray said = app->readAll();
     EXPECT_TRUE(said.contains("not a private folder")) << said.constData();

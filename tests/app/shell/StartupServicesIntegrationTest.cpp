@@ -11,6 +11,7 @@
 
 namespace {
 
+using larkspin::test::kPeerBudgetMs;
 using larkspin::test::spinUntil;
 
 class StartupServices : public larkspin::test::LaunchedApp {};
@@ -28,24 +29,22 @@ TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsF
     env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
     // The services start after the status item, on the main thread, behind
     // the rest of start-up: under load that passed 10 s. Each step waits for
-    // the program's own word, with a bound load does not reach.
-    constexpr int kBoundMs = 60'000;
+    // the program's own word, within the budget for outside programs.
     QProcess* app = launch({}, env);
-    ASSERT_TRUE(app->waitForStarted(kBoundMs));
-    const qint64 startupMs = waitForStartup(app, kBoundMs);
-    ASSERT_GE(startupMs, 0) << "the app did not come up with its port taken";
-    std::fprintf(stderr, "start-up with every service: %lld ms\n", static_cast<long long>(startupMs));
+    const QString down = waitForStartup(app);
+    ASSERT_TRUE(down.isEmpty()) << "with its port taken, " << down.toStdString();
+    std::fprintf(stderr, "start-up with every service: %lld ms\n", static_cast<long long>(startupMs(app)));
 
     // The desktop's media controls find the app's player, owned by the app.
     QDBusConnection connection = QDBusConnection::connectToBus(busAddress(), QStringLiteral("startup-services"));
     ASSERT_TRUE(connection.isConnected());
     const QString name = QString::fromLatin1(larkspin::MprisNowPlaying::busNameStem);
-    ASSERT_TRUE(spinUntil([&] { return connection.interface()->isServiceRegistered(name).value(); }, kBoundMs));
+    ASSERT_TRUE(spinUntil([&] { return connection.interface()->isServiceRegistered(name).value(); }, kPeerBudgetMs));
     EXPECT_EQ(connection.interface()->servicePid(name).value(), static_cast<uint>(app->processId()));
 
     // The taken port is reported and retried, never fatal.
-    EXPECT_TRUE(logged(QStringLiteral("inUse=true"), kBoundMs)) << logText().toStdString();
-    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_TRUE(logged(QStringLiteral("inUse=true"), kPeerBudgetMs)) << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
     holder.close();
     const bool reached = spinUntil(
         [&] {
@@ -53,10 +52,10 @@ TEST_F(StartupServices, PublishesTheDesktopPlayerAndOpensTheBridgeOnceItsPortIsF
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(200);
         },
-        kBoundMs);
+        kPeerBudgetMs);
     EXPECT_TRUE(reached) << "the bridge never took its port";
-    EXPECT_TRUE(logged(QStringLiteral("listener ready (port=%1)").arg(port), kBoundMs)) << logText().toStdString();
-    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_TRUE(logged(QStringLiteral("listener ready (port=%1)").arg(port), kPeerBudgetMs)) << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
     QDBusConnection::disconnectFromBus(QStringLiteral("startup-services"));
 }
 

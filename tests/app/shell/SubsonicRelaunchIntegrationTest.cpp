@@ -115,7 +115,7 @@ TEST_F(SubsonicRelaunch, ASignedInServerStaysTheSourceAndItsLibraryLoads)
         << "the library was never asked for; log:\n"
         << logText().toStdString();
     EXPECT_FALSE(logText().contains(QStringLiteral("unavailable at launch"))) << logText().toStdString();
-    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
     const QJsonObject stored = QJsonDocument::fromJson(settingsBytes()).object();
     EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("subsonic"));
 }
@@ -191,7 +191,7 @@ TEST_F(SubsonicRelaunch, PlayAfterARelaunchStreamsTheSongThePanelShows)
     EXPECT_TRUE(waitUntil([&] { return streams() > before; }, 20'000, 20)) << "the song was not asked for again; log:\n"
                                                                           << logText().toStdString();
     QDBusConnection::disconnectFromBus(QStringLiteral("relaunch-desktop"));
-    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 
 TEST_F(SubsonicRelaunch, AKeyringThatIsNotUpYetNeverRewritesTheChosenSource)
@@ -205,7 +205,8 @@ TEST_F(SubsonicRelaunch, AKeyringThatIsNotUpYetNeverRewritesTheChosenSource)
     };
     ASSERT_TRUE(waitUntil(decided, 20'000, 20)) << "no launch check in the log:\n" << logText().toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("subsonic kept at launch"))) << logText().toStdString();
-    ASSERT_GE(waitForStartup(app, 20'000), 0);
+    const QString down = waitForStartup(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
     const QJsonObject stored = QJsonDocument::fromJson(settingsBytes()).object();
     EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("subsonic"));
     EXPECT_FALSE(proxySaw("getPlaylists")) << "nothing was signed in for this run";

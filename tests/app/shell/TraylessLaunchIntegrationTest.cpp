@@ -15,28 +15,28 @@ TEST_F(TraylessLaunch, ShowsThePanelAndEachLaunchTogglesIt)
     // its panel shows (its services, the question for the default browser),
     // and a later launch's hand-over waits in the socket until that thread
     // is free: under load that passed 10 s. Each step waits for the
-    // program's own word, with a bound load does not reach.
-    constexpr int kBoundMs = 60'000;
+    // program's own word, within the budget for outside programs.
+    using larkspin::test::kPeerBudgetMs;
     QProcessEnvironment env;
     env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
     QProcess* app = launch({}, env);
-    ASSERT_TRUE(app->waitForStarted(kBoundMs));
-    ASSERT_GE(waitForStartup(app, kBoundMs), 0) << "the app did not come up";
-    EXPECT_TRUE(logged(QStringLiteral("no system tray"), kBoundMs)) << logText().toStdString();
-    EXPECT_TRUE(logged(QStringLiteral("panel shows"), kBoundMs)) << logText().toStdString();
+    const QString down = waitForStartup(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("no system tray"), kPeerBudgetMs)) << logText().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("panel shows"), kPeerBudgetMs)) << logText().toStdString();
 
     // A launch that hands over ends with 0; one that found no first
     // instance would stay, and one that failed would end with 1.
     QProcess* second = launch({}, env);
-    ASSERT_TRUE(second->waitForFinished(kBoundMs));
+    ASSERT_TRUE(second->waitForFinished(kPeerBudgetMs));
     EXPECT_EQ(second->exitCode(), 0) << second->readAll().constData();
-    EXPECT_TRUE(logged(QStringLiteral("panel hides (toggle)"), kBoundMs)) << logText().toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("panel hides (toggle)"), kPeerBudgetMs)) << logText().toStdString();
 
     QProcess* third = launch({}, env);
-    ASSERT_TRUE(third->waitForFinished(kBoundMs));
+    ASSERT_TRUE(third->waitForFinished(kPeerBudgetMs));
     EXPECT_EQ(third->exitCode(), 0) << third->readAll().constData();
-    EXPECT_TRUE(logged(QStringLiteral("panel shows"), kBoundMs, 2)) << logText().toStdString();
-    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_TRUE(logged(QStringLiteral("panel shows"), kPeerBudgetMs, 2)) << logText().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 
 } // namespace
