@@ -1,18 +1,15 @@
 #include "app/KeychainStore.h"
-#include "tests/support/RealTimeWait.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "platform/linux/QtKeychainBackend.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,73 +41,6 @@ Result<void> remove(const QString& account)
     return QCoro::waitFor(KeychainStore::run([=] { return KeychainStore::remove(kService, account); }));
 }
 
-// A bus with no activatable services, so that nothing is started behind the
-// test's back (a standard session bus would launch a keyring on demand).
-const char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-// Runs `command` under a shell that ends it as soon as our end of its
-// standard input closes, which also happens when this process exits or dies.
-// That matters for the bus: a GLib client exits its process when its session
-// bus goes away, so the bus must outlive every test in this process.
-std::unique_ptr<QProcess> startTiedToUs(const QString& command, const QStringList& args,
-                                        const QProcessEnvironment& environment)
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QStringList shellArgs{QStringLiteral("-c"),
-                          command + QStringLiteral(" & child=$!; cat >/dev/null; kill $child 2>/dev/null; wait"),
-                          QStringLiteral("sh")};
-    shellArgs += args;
-    process->start(QStringLiteral("/bin/sh"), shellArgs);
-    return process;
-}
-
-struct PrivateBus {
-    QString address;
-    QString error;
-};
-
-// The bus process is deliberately never destroyed: destroying a QProcess kills
-// only the shell, not the bus, and the bus must stay up until we exit.
-PrivateBus startPrivateBus(const QString& folder)
-{
-    const QString configPath = folder + QStringLiteral("/bus.conf");
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly) || config.write(kBusConfig) < 0) {
-        return {QString(), QStringLiteral("cannot write ") + configPath};
-    }
-    config.close();
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
-        return {QString(), QStringLiteral("dbus-daemon is not installed (scripts/install-deps installs it)")};
-    }
-    QProcess* bus = startTiedToUs(QStringLiteral("dbus-daemon --config-file=\"$1\" --nofork --print-address=1"),
-                                  {configPath}, QProcessEnvironment::systemEnvironment())
-                        .release();
-    const QDeadlineTimer deadline(10'000);
-    while (!bus->canReadLine() && !deadline.hasExpired()) {
-        bus->waitForReadyRead(200);
-    }
-    const QString address = QString::fromUtf8(bus->readLine()).trimmed();
-    if (address.isEmpty()) {
-        return {QString(), QStringLiteral("dbus-daemon printed no address")};
-    }
-    return {address, QString()};
-}
-
 // Every file under root whose bytes contain needle.
 QStringList filesContaining(const QString& root, const QByteArray& needle)
 {
@@ -130,17 +60,19 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new QTemporaryDir;
+        bus_ = new test::PrivateSessionBus;
+        keyring_ = new test::PrivateKeyring;
         setupError_ = startKeyring();
     }
 
+    // The bus is never stopped: a GLib client ends its process when its
+    // session bus goes, so the bus stays up until this process ends, and
+    // ends with it.
     static void TearDownTestSuite()
     {
         KeychainStore::setBackend(nullptr);
-        if (keyring_) {
-            keyring_->closeWriteChannel();
-            keyring_->waitForFinished(5'000);
-            keyring_.reset();
-        }
+        delete keyring_;
+        keyring_ = nullptr;
         delete folder_;
         folder_ = nullptr;
     }
@@ -164,56 +96,29 @@ protected:
         if (!folder_->isValid()) {
             return QStringLiteral("no temporary folder");
         }
-        if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
-            return QStringLiteral("gnome-keyring-daemon is not installed (scripts/install-deps installs it)");
+        if (const QString why = bus_->start(); !why.isEmpty()) {
+            return why;
         }
-        const QString root = folder_->path();
-        const PrivateBus bus = startPrivateBus(root);
-        if (!bus.error.isEmpty()) {
-            return bus.error;
-        }
-        for (const char* sub : {"data", "config", "runtime"}) {
-            QDir(root).mkpath(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(root + QStringLiteral("/runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
-        environment.insert(QStringLiteral("HOME"), root);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-        keyring_ = startTiedToUs(
-            QStringLiteral("printf %s \"$1\" | gnome-keyring-daemon --foreground --unlock --components=secrets"),
-            {QStringLiteral("test-keyring-password")}, environment);
-
-        QDBusConnection probe = QDBusConnection::connectToBus(bus.address, QStringLiteral("keychain-probe"));
-        const bool registered = test::waitUntil(
-            [&probe] {
-                return probe.isConnected()
-                       && probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
-            },
-            15'000, 50);
-        QDBusConnection::disconnectFromBus(QStringLiteral("keychain-probe"));
-        if (!registered) {
-            return QStringLiteral("the keyring never appeared on the private bus");
+        if (const QString why = keyring_->start(bus_->address(), folder_->path()); !why.isEmpty()) {
+            return why;
         }
         // From here on, every Secret Service client in this process uses the
         // private bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
         return QString();
     }
 
     static QTemporaryDir* folder_;
-    static std::unique_ptr<QProcess> keyring_;
+    static test::PrivateSessionBus* bus_;
+    static test::PrivateKeyring* keyring_;
     static QString setupError_;
 
     std::shared_ptr<QtKeychainBackend> backend = std::make_shared<QtKeychainBackend>();
 };
 
 QTemporaryDir* KeychainIntegrationTest::folder_ = nullptr;
-std::unique_ptr<QProcess> KeychainIntegrationTest::keyring_;
+test::PrivateSessionBus* KeychainIntegrationTest::bus_ = nullptr;
+test::PrivateKeyring* KeychainIntegrationTest::keyring_ = nullptr;
 QString KeychainIntegrationTest::setupError_;
 
 TEST_F(KeychainIntegrationTest, StoresReadsUpdatesAndDeletesItems)
@@ -289,12 +194,13 @@ TEST_F(KeychainWithoutSecretServiceIntegrationTest, EveryCallFailsAndNothingIsWr
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const PrivateBus bus = startPrivateBus(folder.path());
-    ASSERT_TRUE(bus.error.isEmpty()) << bus.error.toStdString();
+    test::PrivateSessionBus bus;
+    const QString why = bus.start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LARKSPIN_KEYCHAIN_CHILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     environment.insert(QStringLiteral("HOME"), folder.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path() + QStringLiteral("/data"));
