@@ -140,7 +140,7 @@ TEST_F(PanelUnderAWindowManager, DraggingAnUpNextRowUpMovesTheRowAndNotThePanel)
     delegate->panelState().setPinned(true);
     showFloating();
     QList<QQuickItem*> rows;
-    openPage([](LibraryPageModel& page) { page.openUpNext(); }, u"upNextRow"_qs, rows);
+    ASSERT_NO_FATAL_FAILURE(openPage([](LibraryPageModel& page) { page.openUpNext(); }, u"upNextRow"_qs, rows));
     const QPoint before = panel()->position();
 
     // The last song, dragged up onto the second, goes before it.
@@ -153,10 +153,14 @@ TEST_F(PanelUnderAWindowManager, DraggingAnUpNextRowUpMovesTheRowAndNotThePanel)
 TEST_F(PanelUnderAWindowManager, ClicksAndDragsOnAllSongsAndItsFilterKeepThePanelUpAndInPlace)
 {
     delegate->settingsStore().setPanelAutoHideLearned(true);
+    // Pinned while the list opens, which moves the clock past the
+    // auto-hide with the pointer elsewhere; the hover keeps it up after.
+    delegate->panelState().setPinned(true);
     showFloating();
     QList<QQuickItem*> rows;
     const QString all = QString::fromLatin1(LocalFilesPolicy::libraryPlaylistId);
-    openPage([all](LibraryPageModel& page) { page.openPlaylist(all); }, u"trackRow"_qs, rows);
+    ASSERT_NO_FATAL_FAILURE(openPage([all](LibraryPageModel& page) { page.openPlaylist(all); }, u"trackRow"_qs, rows));
+    delegate->panelState().setPinned(false);
     const QPoint before = panel()->position();
 
     // A row of the folder's list cannot move: dragging it moves nothing.
