@@ -160,6 +160,14 @@ protected:
     {
         runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
     }
+    // Typed into a field of a window: on loaded cores the window draws the
+    // letters well after xdotool has sent them, and a click taken meanwhile
+    // is measured against a screen that is still changing.
+    void typeInto(const Window& w, const QString& text)
+    {
+        type(text);
+        settle(w.frame);
+    }
 
     // The icon the tray host holds: the program's small window in the tray.
     std::optional<Window> statusItem() const
@@ -282,11 +290,11 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     // The address last: its warning about plain HTTP takes a second line
     // and moves the rows below it down.
     click(*settings, 617, 340);
-    type(QString::fromLatin1(user));
+    typeInto(*settings, QString::fromLatin1(user));
     click(*settings, 617, 383);
-    type(QString::fromLatin1(password));
+    typeInto(*settings, QString::fromLatin1(password));
     click(*settings, 617, 221);
-    type(proxy->base());
+    typeInto(*settings, proxy->base());
     click(*settings, 677, 542); // Test and Save
     EXPECT_TRUE(waitUntil(
         [&] { return storedSettings().value(QStringLiteral("playbackSource")).toString() == u"subsonic"; },
