@@ -280,10 +280,16 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     EXPECT_TRUE(logged(QStringLiteral("reason=stream-started"))) << logText().toStdString();
 
     // The server: Settings from the menu, the Server page, its switch, the
-    // address, the user name and the password, Test and Save.
+    // address, the user name and the password, Test and Save. The panel
+    // hides as the settings come up, over their lower edge: a click is
+    // judged only once it has gone, or its fading would pass for the
+    // page's answer.
+    const qsizetype hidesBefore = logText().count(QStringLiteral("panel hides"));
     openSettingsFromTheMenu();
     const std::optional<Window> again = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(again) << windowList().toStdString() << logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return logText().count(QStringLiteral("panel hides")) > hidesBefore; }, kPeerBudgetMs))
+        << logText().toStdString();
     settle(again->frame);
     openPage(*settings, 286);   // Server
     click(*settings, 710, 164);
