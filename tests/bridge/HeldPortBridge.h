@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/FreePort.h"
@@ -23,6 +24,21 @@ struct HeldPortBridge {
         settings.port = port;
         settings.log = [this](const QString& line) { lines << line; };
         bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+    }
+
+    // Lets the port go and gives the bridge its next retry. False when
+    // another program on the machine took the freed port first (an
+    // outgoing connection may be handed it), which says nothing of the
+    // bridge.
+    bool release()
+    {
+        holder.close();
+        clock.advance(YouTubeBridgePolicy::listenerRetryCeiling);
+        if (bridge->isListening()) {
+            return true;
+        }
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, port);
     }
 
     // The bridge's words while the port is held.

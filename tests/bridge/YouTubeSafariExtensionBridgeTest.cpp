@@ -209,8 +209,9 @@ TEST(BridgeListener, APortHeldByAnotherProgramIsRetriedLessAndLessOftenAndLogged
     EXPECT_EQ(bridge.listenerTrouble(), held.inUseText());
 
     // Once the other program lets go, the next retry takes the port.
-    held.holder.close();
-    held.clock.advance(YouTubeBridgePolicy::listenerRetryCeiling);
+    if (!held.release()) {
+        GTEST_SKIP() << "another program took port " << held.port << " as soon as it was freed";
+    }
     EXPECT_TRUE(bridge.isListening());
     EXPECT_EQ(bridge.listeningPort(), held.port);
     EXPECT_FALSE(bridge.listenerTrouble());

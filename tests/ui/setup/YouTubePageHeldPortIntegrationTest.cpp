@@ -59,8 +59,9 @@ TEST(YouTubePageWithAHeldPort, TheConnectionRowSaysAnotherProgramHoldsTheLinkUnt
             << "setup completed " << completed;
     }
 
-    held.holder.close();
-    clock.advance(YouTubeBridgePolicy::listenerRetryCeiling);
+    if (!held.release()) {
+        GTEST_SKIP() << "another program took port " << held.port << " as soon as it was freed";
+    }
     ASSERT_TRUE(bridge.isListening());
     refresh();
     EXPECT_NE(page.view().connectionHint, held.inUseText());
