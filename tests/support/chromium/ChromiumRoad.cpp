@@ -262,7 +262,10 @@ QString ChromiumRoad::launch()
 
 QString ChromiumRoad::waitUntilUp(const QString& event, const std::function<bool()>& ready)
 {
-    return m_browser.waitUntilUp(event, ready);
+    // Checked every 5 ms: a test may want to see the state between the
+    // extension's connection and its tab's first report, which follows
+    // within a few milliseconds.
+    return m_browser.waitUntilUp(event, ready, kPeerBudgetMs, 5);
 }
 
 void ChromiumRoad::stop() { m_browser.stop(5000); }
