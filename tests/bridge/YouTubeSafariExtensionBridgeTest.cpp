@@ -1,5 +1,4 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
-#include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/ManualClock.h"

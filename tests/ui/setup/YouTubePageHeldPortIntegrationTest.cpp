@@ -1,6 +1,5 @@
 // The YouTube page over the real bridge whose port another program holds,
 // as when a second copy of the app runs from another home.
-#include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "settings/SettingsStore.h"
 #include "tests/bridge/HeldPortBridge.h"
