@@ -3,6 +3,8 @@
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/PlayerViewPolicy.h"
 
+#include "core/SourceProfile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -143,16 +145,9 @@ bool hasPlaylistTransportContext(const PanelInputs& in)
 
 bool coordinatorOffersStepsToQueue(PlaybackSource coordinatorSource)
 {
-    switch (coordinatorSource) {
-    case PlaybackSource::music:
-    case PlaybackSource::youtube:
-    case PlaybackSource::spotify:
-        return true;
-    case PlaybackSource::subsonic:
-    case PlaybackSource::localFiles:
-        return false;
-    }
-    return false;
+    // The in-app player steps its own queue; the coordinator's previous and
+    // next drive another program's.
+    return !profileOf(coordinatorSource).playsInApp;
 }
 
 } // namespace larkspin::TransportPolicy
