@@ -44,7 +44,7 @@ struct Row {
     const char* name;
     std::function<void(LoopbackHttpServer&)> serve;
     // What the test does once the server holds the request (held rows only).
-    enum class Then { nothing, passIdle, passTotal, cancel } then = Then::nothing;
+    enum class Then { nothing, passIdle, passTotal, cancel, partsUnderIdle } then = Then::nothing;
     bool bodyOnlyOnSuccess = false;
     std::optional<Kind> failure = {}; // none: an answer with the status and body below
     int status = 0;
@@ -66,6 +66,33 @@ LoopbackHttpServer::Reply chunked(qint64 bytes)
     reply.chunkedBytes = bytes;
     return reply;
 }
+
+// The whole body is announced at once and then sent in kParts parts.
+constexpr int kParts = 4;
+LoopbackHttpServer::Reply inParts(QByteArray body)
+{
+    LoopbackHttpServer::Reply reply = answer(200, std::move(body));
+    reply.bodyInParts = true;
+    return reply;
+}
+
+// Counts the timers armed, so a test can see the transfer take in a part
+// (each part restarts its idle limit) before it moves the time on.
+class ArmCountingClock final : public Clock {
+public:
+    TimePoint now() const override { return time_.now(); }
+    TimerHandle after(Duration d, std::function<void()> fn) override
+    {
+        ++armed;
+        return time_.after(d, std::move(fn));
+    }
+    void advance(Duration d) { time_.advance(d); }
+    std::size_t pendingTimers() const { return time_.pendingTimers(); }
+    int armed = 0;
+
+private:
+    ManualClock time_;
+};
 
 LoopbackHttpServer::Reply held()
 {
@@ -105,7 +132,7 @@ protected:
 
     LoopbackHttpServer server;
     QNetworkAccessManager network;
-    ManualClock clock;
+    ArmCountingClock clock;
 };
 
 TEST_P(HttpTransferTest, EndsAsTheTableSays)
@@ -133,6 +160,16 @@ TEST_P(HttpTransferTest, EndsAsTheTableSays)
         case Row::Then::cancel:
             running.stop.request_stop();
             EXPECT_FALSE(running.result) << "the cancellation is posted, not run in the canceller's stack";
+            break;
+        case Row::Then::partsUnderIdle:
+            // 4 × 6 s: every gap under the 10 s idle limit, the whole past it
+            // (and under the 30 s total).
+            for (int part = 0; part < kParts; ++part) {
+                clock.advance(6s);
+                const int armed = clock.armed;
+                server.sendPart(row.body.size() / kParts);
+                test::waitUntil([&] { return clock.armed > armed || running.result.has_value(); });
+            }
             break;
         case Row::Then::nothing:
             break;
@@ -183,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                 return r;
             }); }, {}, false, Kind::transport},
         Row{"idle limit passes", [](auto& s) { s.on("/ask", held()); }, Row::Then::passIdle, false, Kind::timedOut},
+        Row{"body in parts, each gap under the idle limit", [](auto& s) { s.on("/ask", inParts("aaaabbbbccccdddd")); },
+            Row::Then::partsUnderIdle, false, {}, 200, "aaaabbbbccccdddd"},
         Row{"total limit passes", [](auto& s) { s.on("/ask", held()); }, Row::Then::passTotal, false,
             Kind::timedOut},
         Row{"cancelled while waiting", [](auto& s) { s.on("/ask", held()); }, Row::Then::cancel, false,

@@ -57,6 +57,16 @@ void LoopbackHttpServer::releaseHeld()
     }
 }
 
+void LoopbackHttpServer::sendPart(qsizetype bytes)
+{
+    for (auto& [socket, rest] : unsent_) {
+        if (socket) {
+            socket->write(rest.left(bytes));
+            rest.remove(0, std::min(bytes, rest.size()));
+        }
+    }
+}
+
 void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -161,7 +171,11 @@ void LoopbackHttpServer::writeReply(QTcpSocket* socket, const Reply& reply)
         return;
     }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-    out += reply.body;
+    if (reply.bodyInParts) {
+        unsent_.append({QPointer<QTcpSocket>(socket), reply.body});
+    } else {
+        out += reply.body;
+    }
     socket->write(out);
 }
 

@@ -40,6 +40,7 @@ public:
         bool drop = false;     // close the connection without replying
         bool hold = false;     // keep the connection open until release()
         qint64 chunkedBytes = -1; // when >= 0: stream this many 'x' bytes, chunked
+        bool bodyInParts = false; // send the head now and the body only through sendPart()
     };
 
     using Handler = std::function<Reply(const Request&)>;
@@ -58,6 +59,8 @@ public:
     const QList<Request>& requests() const { return requests_; }
     QList<Request> requestsTo(const QString& path) const;
     void releaseHeld();
+    // Sends the next `bytes` of every body that goes out in parts.
+    void sendPart(qsizetype bytes);
 
 private:
     struct Connection;
@@ -72,6 +75,7 @@ private:
     QList<Request> requests_;
     QMap<QTcpSocket*, QByteArray> buffers_;
     QList<QPair<QPointer<QTcpSocket>, Reply>> held_;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> unsent_; // bodies going out in parts
 };
 
 } // namespace larkspin::test
