@@ -1,6 +1,6 @@
 #include "library/YouTubeAccountPolicy.h"
 
-#include "app/LoopbackHTTPServer.h"
+#include "services/LoopbackHTTPServer.h"
 
 namespace larkspin::YouTubeAccountPolicy {
 

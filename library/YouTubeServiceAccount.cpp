@@ -1,6 +1,6 @@
 #include "library/YouTubeServiceAccount.h"
 
-#include "app/KeychainTokenStore.h"
+#include "services/KeychainTokenStore.h"
 #include "sources/youtube/GoogleOAuthService.h"
 #include "sources/youtube/YouTubeAPIService.h"
 

@@ -1,6 +1,6 @@
 #include "scrobbling/ScrobbleQueue.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/StoredDocument.h"
 #include "core/async/SerialQueue.h"
 #include "core/json/JsonRead.h"

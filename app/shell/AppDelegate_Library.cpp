@@ -2,8 +2,8 @@
 // feeds the run every displayed state.
 #include "app/shell/AppDelegate.h"
 
-#include "app/KeychainTokenStore.h"
-#include "app/OAuthConfig.h"
+#include "services/KeychainTokenStore.h"
+#include "services/OAuthConfig.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"

@@ -4,7 +4,7 @@
 // bridge's.
 #include "app/shell/AppDelegate.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "bridge/ChromeExtensionSupport.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"

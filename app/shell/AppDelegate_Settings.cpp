@@ -1,8 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/OAuthConfig.h"
-#include "app/ProductAddresses.h"
-#include "app/UpdaterController.h"
+#include "services/OAuthConfig.h"
+#include "services/ProductAddresses.h"
+#include "services/UpdaterController.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"

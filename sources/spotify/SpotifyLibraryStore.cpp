@@ -1,6 +1,6 @@
 #include "sources/spotify/SpotifyLibraryStore.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "sources/spotify/SpotifyAuthPolicy.h"
 #include "sources/spotify/SpotifyAuthService.h"
 

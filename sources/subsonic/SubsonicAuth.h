@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SecureRandom.h"
+#include "services/SecureRandom.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KeychainCache.h"
+#include "services/KeychainCache.h"
 #include "core/async/Result.h"
 #include "sources/subsonic/SubsonicCredentials.h"
 

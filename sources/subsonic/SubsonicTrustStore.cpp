@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicTrustStore.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "sources/subsonic/SubsonicHostPolicy.h"
 

@@ -1,8 +1,8 @@
 #include "sources/youtube/GoogleOAuthService.h"
 
-#include "app/KeychainTokenStore.h"
-#include "app/LoopbackHTTPServer.h"
-#include "app/PKCE.h"
+#include "services/KeychainTokenStore.h"
+#include "services/LoopbackHTTPServer.h"
+#include "services/PKCE.h"
 #include "logging/LogService.h"
 #include "platform/Opener.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/OAuthConfig.h"
-#include "app/SecureRandom.h"
-#include "app/StoredOAuthToken.h"
+#include "services/OAuthConfig.h"
+#include "services/SecureRandom.h"
+#include "services/StoredOAuthToken.h"
 #include "core/async/Clock.h"
 #include "sources/youtube/GoogleTokenPolicy.h"
 #include "sources/youtube/YouTubeError.h"

@@ -1,6 +1,6 @@
 #include "sources/youtube/GoogleTokenPolicy.h"
 
-#include "app/OAuthConfig.h"
+#include "services/OAuthConfig.h"
 #include "core/json/ObjectReader.h"
 
 #include <QJsonDocument>

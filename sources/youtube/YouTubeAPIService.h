@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/OAuthConfig.h"
+#include "services/OAuthConfig.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"

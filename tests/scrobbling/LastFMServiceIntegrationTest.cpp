@@ -1,4 +1,4 @@
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/StoredDocument.h"
 #include "core/UserDefaults.h"
 #include "core/async/ManualClock.h"

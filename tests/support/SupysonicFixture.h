@@ -3,7 +3,7 @@
 // Kept in a header so that every integration test that needs the real server
 // can share it (the integration executable only compiles *IntegrationTest.cpp).
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "sources/subsonic/SubsonicAuth.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/TokenCheckingProxy.h"

@@ -1,6 +1,6 @@
 #include "ui/librarypage/LibraryPageModel.h"
 
-#include "app/UpdaterController.h"
+#include "services/UpdaterController.h"
 #include "core/TitleCleaner.h"
 #include "core/async/NextTurn.h"
 #include "library/FavoritesStore.h"

@@ -1,6 +1,6 @@
 #include "ui/setup/GeneralPage.h"
 
-#include "app/UpdaterController.h"
+#include "services/UpdaterController.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SettingsPagePolicy.h"

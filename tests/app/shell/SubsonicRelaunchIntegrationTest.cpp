@@ -1,4 +1,4 @@
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "core/PlayerState.h"
 #include "platform/linux/QtKeychainBackend.h"

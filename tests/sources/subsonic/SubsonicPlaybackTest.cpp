@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/playback/FakeAudioPlayer.h"

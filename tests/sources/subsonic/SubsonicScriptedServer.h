@@ -5,7 +5,7 @@
 
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/SubsonicTestObjects.h"

@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicAuth.h"
 #include "tests/support/SubsonicTestObjects.h"

@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"

@@ -1,4 +1,4 @@
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"

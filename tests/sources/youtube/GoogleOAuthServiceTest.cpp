@@ -1,5 +1,5 @@
-#include "app/KeychainStore.h"
-#include "app/PKCE.h"
+#include "services/KeychainStore.h"
+#include "services/PKCE.h"
 #include "tests/sources/youtube/GoogleWorld.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/TempAppFolders.h"

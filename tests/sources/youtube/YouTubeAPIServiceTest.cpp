@@ -1,4 +1,4 @@
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "sources/youtube/YouTubeAPIService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
 #include "tests/sources/youtube/GoogleWorld.h"

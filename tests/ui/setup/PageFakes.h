@@ -2,7 +2,7 @@
 
 // Fakes of what the settings pages act on, for tests and benchmarks.
 
-#include "app/UpdaterController.h"
+#include "services/UpdaterController.h"
 #include "platform/Opener.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/YouTubeSignIn.h"

@@ -2,7 +2,7 @@
 // window, offscreen, over the real local-files store with a generated music
 // folder and the real Subsonic store; the clicks and keys go to the real
 // controls. The folder chooser and the keychain are fakes.
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "library/RecentHistoryStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"

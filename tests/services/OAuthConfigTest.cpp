@@ -1,4 +1,4 @@
-#include "app/OAuthConfig.h"
+#include "services/OAuthConfig.h"
 
 #include <gtest/gtest.h>
 

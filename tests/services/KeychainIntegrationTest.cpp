@@ -1,4 +1,4 @@
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "platform/linux/QtKeychainBackend.h"

@@ -1,4 +1,4 @@
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 
 #include "logging/LogService.h"
 #include "core/UITestMode.h"

@@ -1,4 +1,4 @@
-#include "app/KeychainCache.h"
+#include "services/KeychainCache.h"
 
 #include <QCoroTask>
 

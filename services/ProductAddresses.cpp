@@ -1,4 +1,4 @@
-#include "app/ProductAddresses.h"
+#include "services/ProductAddresses.h"
 
 namespace larkspin::ProductAddresses {
 

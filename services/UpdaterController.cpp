@@ -1,4 +1,4 @@
-#include "app/UpdaterController.h"
+#include "services/UpdaterController.h"
 
 #include "platform/Opener.h"
 

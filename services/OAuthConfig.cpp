@@ -1,10 +1,10 @@
-#include "app/OAuthConfig.h"
+#include "services/OAuthConfig.h"
 
 #include "logging/LogService.h"
 
 #include <QHostAddress>
 
-// Build settings; app/CMakeLists.txt passes the configured values. A build
+// Build settings; services/CMakeLists.txt passes the configured values. A build
 // without a client identifier simply has Google sign-in unavailable.
 #ifndef LARKSPIN_GOOGLE_OAUTH_CLIENT_ID
 #define LARKSPIN_GOOGLE_OAUTH_CLIENT_ID ""

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/async/Result.h"
 
 #include <QCoroTask>

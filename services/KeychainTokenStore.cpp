@@ -1,6 +1,6 @@
-#include "app/KeychainTokenStore.h"
+#include "services/KeychainTokenStore.h"
 
-#include "app/KeychainStore.h"
+#include "services/KeychainStore.h"
 #include "core/AppConfig.h"
 
 namespace larkspin {

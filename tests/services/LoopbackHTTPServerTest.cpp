@@ -1,4 +1,4 @@
-#include "app/LoopbackHTTPServer.h"
+#include "services/LoopbackHTTPServer.h"
 
 #include "core/async/ManualClock.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StoredOAuthToken.h"
+#include "services/StoredOAuthToken.h"
 #include "core/async/Result.h"
 
 #include <QCoroTask>

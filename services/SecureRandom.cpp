@@ -1,4 +1,4 @@
-#include "app/SecureRandom.h"
+#include "services/SecureRandom.h"
 
 #include <sys/random.h>
 

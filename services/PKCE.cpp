@@ -1,4 +1,4 @@
-#include "app/PKCE.h"
+#include "services/PKCE.h"
 
 #include "logging/LogService.h"
 

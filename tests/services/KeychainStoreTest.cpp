@@ -1,5 +1,5 @@
-#include "app/KeychainStore.h"
-#include "app/KeychainTokenStore.h"
+#include "services/KeychainStore.h"
+#include "services/KeychainTokenStore.h"
 #include "core/AppConfig.h"
 #include "tests/support/FakeKeychainBackend.h"
 

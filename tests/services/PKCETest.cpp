@@ -1,4 +1,4 @@
-#include "app/PKCE.h"
+#include "services/PKCE.h"
 
 #include <QRegularExpression>
 #include <QSet>
