@@ -3,6 +3,7 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "net/HttpRequestHead.h"
+#include "net/HttpResponseHead.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -303,7 +304,7 @@ void LoopbackHTTPServer::onReadyRead(QTcpSocket* socket)
             log(QStringLiteral("oauth callback dropped reason=request_too_large"));
             drop(socket);
         } else {
-            respond(socket, QByteArrayLiteral("404 Not Found"), notFoundBody);
+            respond(socket, 404, notFoundBody);
         }
         return;
     }
@@ -324,7 +325,7 @@ void LoopbackHTTPServer::handleRequest(QTcpSocket* socket, const HttpRequestHead
     // Only origin-form targets ("/path?query"): anything else cannot be the
     // browser coming back to us.
     if (head.method != "GET" || !head.target.startsWith('/')) {
-        respond(socket, QByteArrayLiteral("404 Not Found"), notFoundBody);
+        respond(socket, 404, notFoundBody);
         return;
     }
     const qsizetype hash = head.target.indexOf('#');
@@ -332,7 +333,7 @@ void LoopbackHTTPServer::handleRequest(QTcpSocket* socket, const HttpRequestHead
     const qsizetype questionMark = target.indexOf('?');
     const QByteArray rawPath = questionMark < 0 ? target : target.left(questionMark);
     if (QUrl::fromPercentEncoding(rawPath) != QLatin1String(callbackPath)) {
-        respond(socket, QByteArrayLiteral("404 Not Found"), notFoundBody);
+        respond(socket, 404, notFoundBody);
         return;
     }
     const CallbackQuery query = parseQuery(questionMark < 0 ? QByteArray() : target.mid(questionMark + 1));
@@ -340,32 +341,28 @@ void LoopbackHTTPServer::handleRequest(QTcpSocket* socket, const HttpRequestHead
     // from our own consent page knows the state, so nothing else is taken.
     if (!query.state || !constantTimeEqual(query.state->toUtf8(), expectedState_.toUtf8())) {
         log(QStringLiteral("oauth callback ignored reason=state_mismatch"));
-        respond(socket, QByteArrayLiteral("404 Not Found"), notFoundBody);
+        respond(socket, 404, notFoundBody);
         return;
     }
     if (query.code && !query.code->isEmpty()) {
-        respond(socket, QByteArrayLiteral("200 OK"), callbackPage(true));
+        respond(socket, 200, callbackPage(true));
         log(QStringLiteral("oauth callback received outcome=code"));
         finish(CallbackResult::makeCode(*query.code, *query.state));
     } else if (query.error && !query.error->isEmpty()) {
-        respond(socket, QByteArrayLiteral("200 OK"), callbackPage(false));
+        respond(socket, 200, callbackPage(false));
         log(QStringLiteral("oauth callback received outcome=error error=%1").arg(*query.error));
         finish(CallbackResult::makeError(*query.error, query.errorDescription, *query.state));
     } else {
-        respond(socket, QByteArrayLiteral("200 OK"), callbackPage(false));
+        respond(socket, 200, callbackPage(false));
         log(QStringLiteral("oauth callback received outcome=none"));
         finish(tl::unexpected(makeError(ServerError::noResult)));
     }
 }
 
-void LoopbackHTTPServer::respond(QTcpSocket* socket, QByteArray status, const QByteArray& body)
+void LoopbackHTTPServer::respond(QTcpSocket* socket, int status, const QByteArray& body)
 {
-    QByteArray message = "HTTP/1.1 " + status + "\r\n";
-    message += "Content-Type: text/html\r\n";
-    message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    message += "Connection: Close\r\n\r\n";
-    message += body;
-    socket->write(message);
+    socket->write(HttpResponseHead(status).header("Content-Type", "text/html").contentLength(body.size()).bytes()
+                  + body);
     // Closes once everything written has gone out.
     socket->disconnectFromHost();
 }

@@ -98,7 +98,7 @@ private:
     void stopListening();
     std::optional<Result<CallbackResult>> takeReadyOutcome();
 
-    static void respond(QTcpSocket* socket, QByteArray status, const QByteArray& body);
+    static void respond(QTcpSocket* socket, int status, const QByteArray& body);
     static void drop(QTcpSocket* socket);
 
     Clock& clock_;

@@ -3,6 +3,7 @@
 #include "services/SecureRandom.h"
 #include "core/async/NextTurn.h"
 #include "net/HttpRequestHead.h"
+#include "net/HttpResponseHead.h"
 #include "sources/subsonic/SubsonicClientError.h"
 #include "sources/subsonic/SubsonicSession.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
@@ -29,43 +30,20 @@ constexpr qsizetype maxRequestHeadBytes = 16 * 1024;
 constexpr qint64 socketHighWater = 1024 * 1024;
 constexpr qint64 upstreamBuffer = 1024 * 1024;
 
-QByteArray reasonFor(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 206:
-        return "Partial Content";
-    case 400:
-        return "Bad Request";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 416:
-        return "Range Not Satisfiable";
-    case 502:
-        return "Bad Gateway";
-    default:
-        return "Status";
-    }
-}
-
 QByteArray simpleAnswer(int status)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonFor(status) +
-           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    return HttpResponseHead(status).contentLength(0).bytes();
 }
 
 // The status line and headers the player gets for a 2xx answer of the server.
 QByteArray answerHead(int status, const QNetworkReply& reply)
 {
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonFor(status) + "\r\n";
-    head += "Content-Type: " +
-            SubsonicStreamPolicy::contentType(reply.header(QNetworkRequest::ContentTypeHeader).toByteArray()) + "\r\n";
+    HttpResponseHead head(status);
+    head.header("Content-Type",
+                SubsonicStreamPolicy::contentType(reply.header(QNetworkRequest::ContentTypeHeader).toByteArray()));
     if (length.isValid() && length.toLongLong() >= 0) {
-        head += "Content-Length: " + QByteArray::number(length.toLongLong()) + "\r\n";
+        head.contentLength(length.toLongLong());
     }
     if (status == 206) {
         const QByteArray contentRange = reply.rawHeader("Content-Range");
@@ -73,14 +51,13 @@ QByteArray answerHead(int status, const QNetworkReply& reply)
         const QByteArray span = slash > 0 ? contentRange.left(slash).trimmed() : QByteArray();
         const qint64 total = SubsonicStreamPolicy::totalLength(contentRange, -1);
         if (!span.isEmpty()) {
-            head += "Content-Range: " + span + '/' + (total >= 0 ? QByteArray::number(total) : "*") + "\r\n";
+            head.header("Content-Range", span + '/' + (total >= 0 ? QByteArray::number(total) : "*"));
         }
     }
     if (SubsonicStreamPolicy::supportsByteRanges(status, reply.rawHeader("Accept-Ranges"))) {
-        head += "Accept-Ranges: bytes\r\n";
+        head.header("Accept-Ranges", "bytes");
     }
-    head += "Connection: close\r\n\r\n";
-    return head;
+    return head.bytes();
 }
 
 } // namespace
