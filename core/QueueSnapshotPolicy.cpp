@@ -1,6 +1,7 @@
 #include "core/QueueSnapshotPolicy.h"
 
 #include "core/HostQueueProvider.h"
+#include "core/SourceProfile.h"
 
 namespace larkspin::QueueSnapshotPolicy {
 
@@ -8,6 +9,23 @@ QueueSnapshot placeholder(PlaybackSource source, QueueLimitation limitation)
 {
     return QueueSnapshot(source, QueueTier::hostReflected, {}, std::nullopt, limitation,
                          QueueCapabilities{}, std::nullopt);
+}
+
+QueueSnapshot nothingQueued(PlaybackSource source)
+{
+    return placeholder(source, profileOf(source).emptyQueue);
+}
+
+QueueSnapshot owned(PlaybackSource source, const QList<Track>& tracks, std::optional<qint64> currentIndex,
+                    QueueLimitation limitation, QueueCapabilities capabilities, std::optional<QString> title)
+{
+    QList<QueueItem> items;
+    items.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        items.append(QueueItem(tracks[i], source, i));
+    }
+    return QueueSnapshot(source, QueueTier::owned, std::move(items), currentIndex, limitation, capabilities,
+                         std::move(title));
 }
 
 QueueSnapshot reflectedSnapshot(PlaybackSource source, QueueLimitation fallback,

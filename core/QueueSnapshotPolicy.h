@@ -3,6 +3,9 @@
 #include "core/PlaybackSource.h"
 #include "core/QueueLimitation.h"
 #include "core/QueueSnapshot.h"
+#include "core/Track.h"
+
+#include <QList>
 
 namespace larkspin {
 
@@ -13,6 +16,13 @@ namespace QueueSnapshotPolicy {
 
 // Empty, host-reflected, no current entry, no title, every capability off.
 QueueSnapshot placeholder(PlaybackSource source, QueueLimitation limitation);
+
+// The placeholder of a source with nothing queued, with its profile's reason.
+QueueSnapshot nothingQueued(PlaybackSource source);
+
+// A list the program owns: one item per track, in order.
+QueueSnapshot owned(PlaybackSource source, const QList<Track>& tracks, std::optional<qint64> currentIndex,
+                    QueueLimitation limitation, QueueCapabilities capabilities, std::optional<QString> title);
 
 // The host-reflected snapshot of a source. A provider's answer is used only
 // when it is present and describes that same source: its limitation and title

@@ -11,7 +11,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
     {.source = PlaybackSource::youtube},
     {.source = PlaybackSource::music},
     {.source = PlaybackSource::subsonic, .playsInApp = true},
-    {.source = PlaybackSource::spotify},
+    {.source = PlaybackSource::spotify, .emptyQueue = QueueLimitation::spotifyOwnsQueue},
     {.source = PlaybackSource::localFiles, .playsInApp = true},
 }};
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PlaybackSource.h"
+#include "core/QueueLimitation.h"
 
 #include <QLatin1String>
 
@@ -16,6 +17,8 @@ struct SourceProfile {
     // Plays inside the app (the in-app player) rather than driving another
     // program or a browser tab.
     bool playsInApp = false;
+    // Why Up Next shows nothing while the source has no queue of its own.
+    QueueLimitation emptyQueue = QueueLimitation::noQueue;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

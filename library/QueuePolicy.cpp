@@ -83,6 +83,17 @@ qsizetype dropDestination(qsizetype from, qsizetype to)
     return from < to ? to - 1 : to;
 }
 
+QStringList idsAfterMove(const QList<QueueItem>& items, qsizetype from, qsizetype to)
+{
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const QueueItem& item : items) {
+        ids.append(item.track().id);
+    }
+    ids.insert(to, ids.takeAt(from));
+    return ids;
+}
+
 std::optional<QString> inAppQueueTitle(const QList<Playlist>& playlists, const std::optional<QString>& activePlaylistId,
                                        const std::optional<QString>& transientTitle)
 {

@@ -39,6 +39,9 @@ qsizetype playNextTarget(std::optional<qsizetype> currentIndex, std::optional<qs
 // The final position of a row dropped on the row at `to`: just before it.
 qsizetype dropDestination(qsizetype from, qsizetype to);
 
+// The track ids of the items in order, with the one at `from` moved to end at `to`.
+QStringList idsAfterMove(const QList<QueueItem>& items, qsizetype from, qsizetype to);
+
 // The title of the in-app players' queue: the active playlist's, else the
 // transient one (possibly none).
 std::optional<QString> inAppQueueTitle(const QList<Playlist>& playlists, const std::optional<QString>& activePlaylistId,

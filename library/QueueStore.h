@@ -8,6 +8,7 @@
 #include "core/QueueSnapshot.h"
 #include "core/Track.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,19 +17,14 @@
 
 namespace larkspin {
 
-class InAppQueue;
-class MusicPlaylistContext;
-class PlaylistStore;
-class SpotifyQueue;
+class SourceQueue;
 
 // Up Next: the one queue the views see, always that of the active playback
-// source. It reads each source's own queue afresh (the YouTube run and its
-// overlay, the Music playlist context, the Spotify queue, the in-app
-// players' queues), forwards the edits to the store that owns the queue, and
-// takes previous and next for the YouTube, Music and Spotify queues. Its own
-// memory is the run of play-next requests, so that several in a row play in
-// the order they were made. Every edit answers false, with nothing changed,
-// when it cannot be done. Main thread.
+// source. It reads that source's queue seam afresh, forwards the edits to it
+// and offers it previous and next. Its own memory is the run of play-next
+// requests, so that several in a row play in the order they were made. Every
+// edit answers false, with nothing changed, when it cannot be done. Main
+// thread.
 class QueueStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
@@ -37,23 +33,16 @@ public:
 
     struct Sources {
         std::function<PlaybackSource()> playbackSource; // the settings' source
-        PlaylistStore& youtube;
-        MusicPlaylistContext* music = nullptr; // no Music queue when absent
-        InAppQueue* subsonic = nullptr;       // no Subsonic queue when absent
-        InAppQueue& localFiles;
-        SpotifyQueue* spotify = nullptr; // the Spotify app's own queue when absent
-        Log log;                         // LogService when empty
+        // One per source that has a queue; the others show their placeholder.
+        QList<SourceQueue*> queues;
+        Log log; // LogService when empty
     };
 
     explicit QueueStore(Sources sources, QObject* parent = nullptr);
     ~QueueStore() override;
 
-    // Starts a YouTube address through the coordinator, focus allowed.
-    std::function<void(const QString& url)> playYouTubeURL;
     // Called just before the facade makes a source change track.
     std::function<void()> willChangeTrack;
-    // The YouTube song playing now, when YouTube plays a watch page.
-    std::function<std::optional<Track>()> currentYouTubeTrack;
 
     int revision() const { return revision_; }
 
@@ -84,21 +73,11 @@ private:
     enum class Placement { next, last };
 
     PlaybackSource source() const { return sources_.playbackSource(); }
-    QueueSnapshot snapshotFor(PlaybackSource source) const;
-    QueueSnapshot youtubeSnapshot() const;
-    QueueSnapshot musicSnapshot() const;
-    QueueSnapshot inAppSnapshot(PlaybackSource source, const InAppQueue* queue) const;
-    QueueSnapshot spotifySnapshot() const;
-    QueueSnapshot reflected(PlaybackSource source, QueueLimitation fallback) const;
-    InAppQueue* inAppQueue(PlaybackSource source) const;
+    // The active source's queue; none when it has none.
+    SourceQueue* activeQueue() const;
     bool enqueue(const Track& track, PlaybackSource source, Placement placement);
-    bool moveWithin(PlaybackSource source, qsizetype from, qsizetype to);
-    bool insertNew(const QueueSnapshot& snapshot, const Track& track, qsizetype target);
-    bool insertIntoOverlay(const Track& track, qsizetype target);
-    bool startOverlayFromNowPlaying(const Track& track);
+    bool startFromNowPlaying(SourceQueue& queue, const Track& track);
     void prunePendingRun(const QueueSnapshot& snapshot);
-    bool startYouTubeTrack(const Track& track);
-    std::optional<QString> activePlaylistID(PlaybackSource source) const;
     void bump();
     void log(const QString& message) const;
 

@@ -41,7 +41,6 @@ class FavoritesStore;
 class FavoriteHeart;
 class HeartBridge;
 class RecentHistoryStore;
-class InAppQueue;
 class LibraryStore;
 class PlaylistOrderStore;
 class PlaylistStore;
@@ -101,9 +100,11 @@ class YouTubeAPIService;
 class YouTubeSearchAllowance;
 class YouTubeServiceAccount;
 class YouTubeSignIn;
+class YouTubeSourceQueue;
 class SpotifyFlagStore;
 class SpotifyLibraryStore;
 class SpotifyQueue;
+class SourceQueue;
 class SpotifyQueueStore;
 class StatusBarController;
 class StatusItem;
@@ -504,9 +505,11 @@ private:
     std::unique_ptr<PlaylistStore> playlistStore_;
     // The YouTube page's account row over the store.
     std::unique_ptr<YouTubeSignIn> youtubeSignIn_;
-    std::unique_ptr<InAppQueue> localFilesQueue_;
-    std::unique_ptr<InAppQueue> subsonicQueue_;
+    std::unique_ptr<SourceQueue> localFilesQueue_;
+    std::unique_ptr<SourceQueue> subsonicQueue_;
     std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;
+    std::unique_ptr<SourceQueue> spotifySourceQueue_;
+    std::unique_ptr<YouTubeSourceQueue> youtubeQueue_;
     std::unique_ptr<QueueStore> queueStore_;
     // The heart the panel shows and the notch follows; the heart goes first.
     std::unique_ptr<HeartBridge> heartBridge_;

@@ -7,14 +7,16 @@
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"
-#include "library/InAppQueue.h"
+#include "library/InAppSourceQueue.h"
 #include "library/LibraryStore.h"
 #include "library/PlaylistOrderStore.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
+#include "library/SpotifySourceQueue.h"
 #include "library/SpotifyStoreQueue.h"
 #include "library/YouTubeServiceAccount.h"
 #include "library/YouTubeAddress.h"
+#include "library/YouTubeSourceQueue.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/DesktopOpener.h"
@@ -86,22 +88,25 @@ YouTubeAccount& AppDelegate::youtubeAccount()
 QueueStore& AppDelegate::queueStore()
 {
     if (!queueStore_) {
-        localFilesQueue_ = std::make_unique<StoreQueue<LocalFilesStore>>(localFilesStore());
+        localFilesQueue_ =
+            std::make_unique<InAppSourceQueue<LocalFilesStore>>(PlaybackSource::localFiles, localFilesStore());
+        QList<SourceQueue*> queues{localFilesQueue_.get()};
         if (SubsonicStore* subsonic = subsonicStore()) {
-            subsonicQueue_ = std::make_unique<StoreQueue<SubsonicStore>>(*subsonic);
+            subsonicQueue_ = std::make_unique<InAppSourceQueue<SubsonicStore>>(PlaybackSource::subsonic, *subsonic);
+            queues.append(subsonicQueue_.get());
         }
         nowPlaying(); // the Spotify queue comes with the coordinator's driver
         if (spotifyQueue_) {
             spotifyStoreQueue_ = std::make_unique<SpotifyStoreQueue>(*spotifyQueue_);
+            spotifySourceQueue_ = std::make_unique<SpotifySourceQueue>(*spotifyStoreQueue_);
+            queues.append(spotifySourceQueue_.get());
         }
+        youtubeQueue_ = std::make_unique<YouTubeSourceQueue>(playlistStore());
+        queues.append(youtubeQueue_.get());
         SettingsStore* settings = settingsStore_.get();
         queueStore_ = std::make_unique<QueueStore>(QueueStore::Sources{
             .playbackSource = [settings] { return settings->playbackSource(); },
-            .youtube = playlistStore(),
-            .music = nullptr,
-            .subsonic = subsonicQueue_.get(),
-            .localFiles = *localFilesQueue_,
-            .spotify = spotifyStoreQueue_.get(),
+            .queues = queues,
             .log = {},
         });
     }
@@ -114,14 +119,14 @@ void AppDelegate::installQueueSubscriptions()
     if (!np) {
         return;
     }
-    QueueStore& queue = queueStore();
+    queueStore(); // makes the YouTube queue the hooks below belong to
     const QPointer<AppDelegate> self(this);
-    queue.playYouTubeURL = [self](const QString& url) {
+    youtubeQueue_->playURL = [self](const QString& url) {
         if (self && self->nowPlaying_) {
             self->nowPlaying_->play(url);
         }
     };
-    queue.currentYouTubeTrack = [self]() -> std::optional<Track> {
+    youtubeQueue_->currentTrack = [self]() -> std::optional<Track> {
         if (!self || !self->nowPlaying_ || self->settingsStore_->playbackSource() != PlaybackSource::youtube) {
             return std::nullopt;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/InAppQueue.h"
 #include "library/PlaylistStore.h"
 #include "library/MusicPlaylistContext.h"
 #include "library/SpotifyQueue.h"
@@ -42,9 +41,9 @@ inline QStringList idsOf(const QList<Track>& tracks)
     return out;
 }
 
-// A queue with the in-app players' rules: the playing entry is never removed,
-// a move keeps the playing entry current.
-class FakeInAppQueue final : public InAppQueue {
+// A store with the in-app players' queue members and rules: the playing
+// entry is never removed, a move keeps the playing entry current.
+class FakeInAppStore {
 public:
     QList<Track> tracks;
     qsizetype index = -1;
@@ -54,13 +53,13 @@ public:
     bool deactivated = false;
     QList<qsizetype> jumps;
 
-    QList<Track> queue() const override { return tracks; }
-    qsizetype queueIndex() const override { return index; }
-    std::optional<QString> activePlaylistId() const override { return activeID; }
-    QList<Playlist> playlists() const override { return lists; }
-    std::optional<QString> transientQueueTitle() const override { return transient; }
+    QList<Track> queue() const { return tracks; }
+    qsizetype queueIndex() const { return index; }
+    std::optional<QString> activePlaylistId() const { return activeID; }
+    QList<Playlist> playlists() const { return lists; }
+    std::optional<QString> transientQueueTitle() const { return transient; }
 
-    bool jumpToQueueIndex(qsizetype i) override
+    bool jumpToQueueIndex(qsizetype i)
     {
         jumps << i;
         if (i < 0 || i >= tracks.size()) {
@@ -69,7 +68,7 @@ public:
         index = i;
         return true;
     }
-    bool removeFromQueue(qsizetype i) override
+    bool removeFromQueue(qsizetype i)
     {
         if (i < 0 || i >= tracks.size() || i == index) {
             return false;
@@ -80,7 +79,7 @@ public:
         }
         return true;
     }
-    bool moveInQueue(qsizetype from, qsizetype to) override
+    bool moveInQueue(qsizetype from, qsizetype to)
     {
         if (from < 0 || to < 0 || from >= tracks.size() || to >= tracks.size() || from == to) {
             return false;
@@ -95,7 +94,7 @@ public:
         }
         return true;
     }
-    bool enqueueLast(const Track& track) override
+    bool enqueueLast(const Track& track)
     {
         if (tracks.isEmpty()) {
             return false;
@@ -103,7 +102,7 @@ public:
         tracks.append(track);
         return true;
     }
-    void deactivatePlaylistPlayback() override
+    void deactivatePlaylistPlayback()
     {
         deactivated = true;
         tracks.clear();

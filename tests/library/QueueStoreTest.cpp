@@ -2,7 +2,11 @@
 
 #include "core/async/ManualClock.h"
 #include "library/PlaylistOrderStore.h"
+#include "library/InAppSourceQueue.h"
+#include "library/MusicSourceQueue.h"
 #include "library/PlaylistStore.h"
+#include "library/SpotifySourceQueue.h"
+#include "library/YouTubeSourceQueue.h"
 #include "tests/library/QueueFakes.h"
 
 #include <QCoreApplication>
@@ -13,7 +17,7 @@
 namespace larkspin {
 namespace {
 
-using test::FakeInAppQueue;
+using test::FakeInAppStore;
 using test::FakeMusicContext;
 using test::FakeSpotifyQueue;
 using test::idsOf;
@@ -48,14 +52,20 @@ struct QueueWorld {
     PlaylistStore youtube{clock, test::storeDeps(&order, [this](const QString& m, const QString&) { logs << m; },
                                                  [](qsizetype) { return qsizetype(0); })};
     FakeMusicContext music;
-    FakeInAppQueue subsonic;
-    FakeInAppQueue local;
+    FakeInAppStore subsonic;
+    FakeInAppStore local;
     FakeSpotifyQueue spotify;
-    QueueStore queue{{[this] { return source; }, youtube, &music, &subsonic, local, &spotify,
+    YouTubeSourceQueue youtubeQueue{youtube};
+    MusicSourceQueue musicQueue{music};
+    InAppSourceQueue<FakeInAppStore> subsonicQueue{PlaybackSource::subsonic, subsonic};
+    InAppSourceQueue<FakeInAppStore> localQueue{PlaybackSource::localFiles, local};
+    SpotifySourceQueue spotifyQueue{spotify};
+    QueueStore queue{{[this] { return source; },
+                      {&youtubeQueue, &musicQueue, &subsonicQueue, &localQueue, &spotifyQueue},
                       [this](const QString& m, const QString&) { logs << m; }}};
     QStringList opened;
 
-    QueueWorld() { queue.playYouTubeURL = [this](const QString& url) { opened << url; }; }
+    QueueWorld() { youtubeQueue.playURL = [this](const QString& url) { opened << url; }; }
 
     // Puts `tracks` in the source's queue with `current` playing.
     void fill(PlaybackSource s, const QList<Track>& tracks, qsizetype current)
@@ -203,7 +213,7 @@ TEST(QueueStoreTest, PlayNextWithoutARunStartsUpNextFromTheSongPlayingNow)
     EXPECT_FALSE(w.queue.canEnqueue(PlaybackSource::youtube)) << "nothing plays";
     Track playing = song("P", "vidPPPPPPPP");
     playing.thumbnailURL = QStringLiteral("https://example.invalid/p.jpg");
-    w.queue.currentYouTubeTrack = [&] { return std::optional<Track>(playing); };
+    w.youtubeQueue.currentTrack = [&] { return std::optional<Track>(playing); };
 
     // The same song by id or by (trimmed) video ID is refused.
     EXPECT_FALSE(w.queue.enqueueNext(song("P"), PlaybackSource::youtube));
