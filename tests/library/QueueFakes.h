@@ -146,7 +146,15 @@ public:
         played.append({track.id, index});
         trackID = track.id;
     }
-    void applyUserReorder(const QString& id, const QStringList& ids) override { reorders.append({id, ids}); }
+    // Records the order and plays on in it, as the Music app's store does.
+    void applyUserReorder(const QString& id, const QStringList& ids) override
+    {
+        reorders.append({id, ids});
+        if (playlist && playlist->id == id) {
+            std::sort(playlist->items.begin(), playlist->items.end(),
+                      [&ids](const Track& a, const Track& b) { return ids.indexOf(a.id) < ids.indexOf(b.id); });
+        }
+    }
     void deactivatePlayback(const QString& reason) override
     {
         exits << reason;
