@@ -8,11 +8,42 @@ namespace {
 
 // In the enum's declaration order, which profileOf relies on.
 constexpr std::array<SourceProfile, 5> kProfiles = {{
-    {.source = PlaybackSource::youtube},
-    {.source = PlaybackSource::music},
-    {.source = PlaybackSource::subsonic, .playsInApp = true},
-    {.source = PlaybackSource::spotify, .emptyQueue = QueueLimitation::spotifyOwnsQueue},
-    {.source = PlaybackSource::localFiles, .playsInApp = true},
+    {
+        .source = PlaybackSource::youtube,
+        .caseName = QLatin1String("youtube"),
+        .favoritesListId = QLatin1String("favorites-local"),
+        .ownsUnclaimedFavorites = true,
+    },
+    {
+        .source = PlaybackSource::music,
+        .caseName = QLatin1String("music"),
+        .favoritePrefix = QLatin1String("music:"),
+        .favoritesListId = QLatin1String("favorites-music"),
+    },
+    {
+        .source = PlaybackSource::subsonic,
+        .playsInApp = true,
+        .caseName = QLatin1String("subsonic"),
+        .hearts = FavoriteHearts::onServer,
+        .favoritePrefix = QLatin1String("subsonic:"),
+        .formerFavoriteName = QLatin1String("navidrome"),
+    },
+    {
+        .source = PlaybackSource::spotify,
+        .emptyQueue = QueueLimitation::spotifyOwnsQueue,
+        .caseName = QLatin1String("spotify"),
+        .hearts = FavoriteHearts::byReference,
+        .favoritePrefix = QLatin1String("spotify:"),
+        .favoritesListId = QLatin1String("favorites-spotify"),
+    },
+    {
+        .source = PlaybackSource::localFiles,
+        .playsInApp = true,
+        .caseName = QLatin1String("localFiles"),
+        .hearts = FavoriteHearts::byReference,
+        .favoritePrefix = QLatin1String("localfile:"),
+        .favoritesListId = QLatin1String("localfiles-favorites"),
+    },
 }};
 
 constexpr bool inDeclarationOrder()

@@ -7,6 +7,13 @@
 
 namespace larkspin {
 
+// How a source's hearts are kept.
+enum class FavoriteHearts {
+    bySong,      // in the favourites list, keyed by the song (a video ID, a Music song)
+    byReference, // in the favourites list, keyed by the source's own track reference
+    onServer,    // as the server's stars, never in the favourites list
+};
+
 // What the rules above the drivers need to know of a source that does not
 // change while the app runs: one row per source, so a rule asks the row
 // instead of listing the sources, and a new source is one more row.
@@ -19,6 +26,20 @@ struct SourceProfile {
     bool playsInApp = false;
     // Why Up Next shows nothing while the source has no queue of its own.
     QueueLimitation emptyQueue = QueueLimitation::noQueue;
+    // The enum case's name ("localFiles"), as some log lines write the source.
+    QLatin1String caseName;
+    FavoriteHearts hearts = FavoriteHearts::bySong;
+    // The prefix of the source's favourite references ("music:"); empty where
+    // a reference is a bare video ID.
+    QLatin1String favoritePrefix;
+    // The name the source's favourites were once stored under, still read
+    // (also as a reference prefix with a colon).
+    QLatin1String formerFavoriteName;
+    // The id of the source's favourites list; empty where the server keeps them.
+    QLatin1String favoritesListId;
+    // Favourites that no other source claims are this source's: old lists
+    // kept bare video IDs.
+    bool ownsUnclaimedFavorites = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

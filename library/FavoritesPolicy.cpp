@@ -3,6 +3,7 @@
 #include "artwork/ArtworkKeyPolicy.h"
 #include "core/Normalizer.h"
 #include "core/SongIdentity.h"
+#include "core/SourceProfile.h"
 #include "core/TitleCleaner.h"
 #include "library/YouTubeAddress.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
@@ -50,6 +51,21 @@ std::optional<QString> musicTrackIDForKey(const QString& videoID, const QString&
         return videoID.mid(kMusic.size());
     }
     return std::nullopt;
+}
+
+bool hasReferencePrefix(const QString& reference, const SourceProfile& profile)
+{
+    return (!profile.favoritePrefix.isEmpty() && reference.startsWith(profile.favoritePrefix))
+        || (!profile.formerFavoriteName.isEmpty() && reference.startsWith(profile.formerFavoriteName)
+            && reference.mid(profile.formerFavoriteName.size()).startsWith(QLatin1Char(':')));
+}
+
+// Kept under the source's name (or its former one) or with its reference prefix.
+bool storedBy(const FavoriteTrack& e, PlaybackSource source)
+{
+    const SourceProfile& profile = profileOf(source);
+    return e.source == toString(source) || (!profile.formerFavoriteName.isEmpty() && e.source == profile.formerFavoriteName)
+        || hasReferencePrefix(e.videoID, profile);
 }
 
 QString spotifySafe(const QString& address)
@@ -134,21 +150,18 @@ bool matchesKey(const FavoriteTrack& entry, const QString& key)
 
 bool belongsTo(const FavoriteTrack& e, PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return !isForeignToYouTube(e)
-            && (e.source == QLatin1String("youtube") || !(e.videoID.startsWith(kMusic) || e.videoID.startsWith(kSpotify)));
-    case PlaybackSource::music:
-        return e.source == QLatin1String("music") || e.videoID.startsWith(kMusic);
-    case PlaybackSource::subsonic:
-        return e.source == QLatin1String("subsonic") || e.source == QLatin1String("navidrome")
-            || e.videoID.startsWith(kSubsonic) || e.videoID.startsWith(kNavidrome);
-    case PlaybackSource::spotify:
-        return e.source == QLatin1String("spotify") || e.videoID.startsWith(kSpotify);
-    case PlaybackSource::localFiles:
-        return e.source == QLatin1String("local_files") || e.videoID.startsWith(kLocalFile);
+    const SourceProfile& profile = profileOf(source);
+    if (!profile.ownsUnclaimedFavorites) {
+        return storedBy(e, source);
     }
-    return false;
+    const auto& sources = allPlaybackSources();
+    const bool inAppSong = std::any_of(sources.begin(), sources.end(), [&e](PlaybackSource other) {
+        return profileOf(other).playsInApp && storedBy(e, other);
+    });
+    const bool otherReference = std::any_of(sources.begin(), sources.end(), [&e](PlaybackSource other) {
+        return hasReferencePrefix(e.videoID, profileOf(other));
+    });
+    return !inAppSong && (e.source == toString(source) || !otherReference);
 }
 
 FavoriteTrack normalized(FavoriteTrack e, const DeadArtwork& dead)
@@ -271,33 +284,18 @@ QList<FavoriteTrack> repairTitles(QList<FavoriteTrack> entries, const QList<Play
 
 bool isFavorite(const QList<FavoriteTrack>& items, const QString& videoID, PlaybackSource source)
 {
-    if (source == PlaybackSource::youtube) {
+    // A bare video ID meets its favourite in any of its address forms.
+    if (profileOf(source).favoritePrefix.isEmpty()) {
         const QString target = normalizedYouTubeID(videoID, videoID);
         if (target.isEmpty()) {
             return false;
         }
         return std::any_of(items.begin(), items.end(), [&](const FavoriteTrack& e) {
-            return belongsTo(e, PlaybackSource::youtube) && normalizedYouTubeID(e.videoID, e.url) == target;
+            return belongsTo(e, source) && normalizedYouTubeID(e.videoID, e.url) == target;
         });
     }
-    return std::any_of(items.begin(), items.end(), [&](const FavoriteTrack& e) {
-        if (e.videoID != videoID) {
-            return false;
-        }
-        switch (source) {
-        case PlaybackSource::music:
-            return e.source == QLatin1String("music");
-        case PlaybackSource::subsonic:
-            return e.source == QLatin1String("subsonic") || e.source == QLatin1String("navidrome");
-        case PlaybackSource::spotify:
-            return e.source == QLatin1String("spotify") || e.videoID.startsWith(kSpotify);
-        case PlaybackSource::localFiles:
-            return e.source == QLatin1String("local_files");
-        case PlaybackSource::youtube:
-            break;
-        }
-        return false;
-    });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const FavoriteTrack& e) { return e.videoID == videoID && belongsTo(e, source); });
 }
 
 MatchFacts matchFacts(const FavoriteTrack& entry)
@@ -436,12 +434,9 @@ Playlist playlist(const QList<FavoriteTrack>& items, PlaybackSource source, doub
     Playlist list;
     list.title = QStringLiteral("Favourites");
     list.fetchedAt = nowSeconds;
-    switch (source) {
-    case PlaybackSource::youtube: list.id = QStringLiteral("favorites-local"); break;
-    case PlaybackSource::music: list.id = QStringLiteral("favorites-music"); break;
-    case PlaybackSource::spotify: list.id = QStringLiteral("favorites-spotify"); break;
-    case PlaybackSource::localFiles: list.id = QStringLiteral("localfiles-favorites"); break;
-    case PlaybackSource::subsonic: return list; // the server's own stars
+    list.id = profileOf(source).favoritesListId;
+    if (list.id.isEmpty()) {
+        return list; // the server's own stars
     }
     QList<FavoriteTrack> members;
     for (const FavoriteTrack& e : items) {

@@ -4,6 +4,7 @@
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
 #include "core/Normalizer.h"
+#include "core/SourceProfile.h"
 #include "core/StoredDocument.h"
 #include "core/TitleCleaner.h"
 #include "library/FavoriteArtworkLookup.h"
@@ -36,18 +37,6 @@ const P::DeadArtwork& deadArtwork()
 {
     static const P::DeadArtwork dead = &isDeadArtwork;
     return dead;
-}
-
-QString caseName(PlaybackSource source)
-{
-    switch (source) {
-    case PlaybackSource::youtube: return QStringLiteral("youtube");
-    case PlaybackSource::music: return QStringLiteral("music");
-    case PlaybackSource::subsonic: return QStringLiteral("subsonic");
-    case PlaybackSource::spotify: return QStringLiteral("spotify");
-    case PlaybackSource::localFiles: return QStringLiteral("localFiles");
-    }
-    return {};
 }
 
 QString matchFactsKey(const FavoriteTrack& e)
@@ -212,15 +201,12 @@ bool FavoritesStore::setMusicFavorite(const PlayerState& state, const std::optio
 bool FavoritesStore::toggleFavorite(const PlayerState& state, const std::optional<Track>& fallback,
                                     PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::localFiles:
-    case PlaybackSource::spotify:
+    switch (profileOf(source).hearts) {
+    case FavoriteHearts::byReference:
         return toggleReference(state, fallback, source);
-    case PlaybackSource::music:
-    case PlaybackSource::youtube:
+    case FavoriteHearts::bySong:
         return toggleYouTubeOrMusic(state, fallback, source);
-    case PlaybackSource::subsonic:
-        // Subsonic hearts are the server's stars, never kept here.
+    case FavoriteHearts::onServer:
         return false;
     }
     return false;
@@ -406,7 +392,7 @@ void FavoritesStore::moveFavorite(const QString& id, const QString& beforeID, Pl
     items.insert(find(items, target), entry);
     setItems(std::move(items));
     save();
-    log(QStringLiteral("favorite reordered source=%1 moved=%2 before=%3").arg(caseName(source), moved, target));
+    log(QStringLiteral("favorite reordered source=%1 moved=%2 before=%3").arg(profileOf(source).caseName, moved, target));
 }
 
 bool FavoritesStore::hasStoredFavorite(const QString& id) const
