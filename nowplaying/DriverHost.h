@@ -37,6 +37,12 @@ public:
     virtual void publish(const PlayerState& state) = 0;
     // Shows a state at once: a command's pending mark, a restored state.
     virtual void show(const PlayerState& state) = 0;
+    // What the display shows once this source's reading still waiting in the
+    // coalescing lands; displayState() when none waits.
+    virtual const PlayerState& upcomingState() const = 0;
+    // Shows a state at once. A reading of this source still waiting would
+    // overwrite it when it lands, so the state takes that reading's place.
+    virtual void showReplacingReading(const PlayerState& state) = 0;
     // Shows a new position at once (a seek), from which the ticker goes on.
     virtual void showPosition(double seconds) = 0;
     // The optimistic state of a play/pause command: the predicted state word

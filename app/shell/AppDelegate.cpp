@@ -384,15 +384,15 @@ NowPlayingService* AppDelegate::nowPlaying()
     youtubeHooks.controller = [self]() -> YouTubeController* {
         return self ? self->youtubeController_.get() : nullptr;
     };
-    youtubeHooks.currentBrowser = [self] { return self ? self->youtubeBrowserNow() : YouTubeBrowser::safari; };
-    youtubeHooks.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
+    youtubeHooks.browsers.currentBrowser = [self] { return self ? self->youtubeBrowserNow() : YouTubeBrowser::safari; };
+    youtubeHooks.browsers.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
         if (self) {
             self->openInBrowser(url, browser);
         }
     };
     // A play that waits for the Chromium extension installs the host again
     // (the installer exists once the bridge runs).
-    youtubeHooks.registerChromeHost = [self] {
+    youtubeHooks.browsers.registerChromeHost = [self] {
         if (self && self->chromeSupport_) {
             self->chromeSupport_->registerIfNeeded();
         }
@@ -400,9 +400,9 @@ NowPlayingService* AppDelegate::nowPlaying()
     // The bridge announces a closed Chromium tab on the process-wide hub.
     youtubeHooks.notifications = &AppNotifications::shared();
     ArtworkService* artwork = artwork_.get();
-    youtubeHooks.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
+    youtubeHooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
                                            const QString& key) { return artwork->cachedResult(title, channel, key); };
-    youtubeHooks.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
+    youtubeHooks.artwork.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
                                             bool bypassCache) {
         return artwork->resolve(std::move(title), std::move(channel), std::move(key), false, bypassCache, true);
     };

@@ -1,6 +1,6 @@
 #include "nowplaying/drivers/YouTubeDriver.h"
 
-#include "bridge/YouTubeBrowserRouter.h"
+#include "core/AppNotifications.h"
 #include "core/HostPolicy.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/LyricsContextPolicy.h"
@@ -9,12 +9,8 @@
 #include "nowplaying/StatusLinesPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "platform/PowerStatus.h"
-#include "platform/linux/ProcessBrowserLauncher.h"
-#include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
-#include "sources/youtube/YouTubeController.h"
-
-#include <QSettings>
+#include "sources/youtube/YouTubeCommand.h"
 
 #ifndef LARKSPIN_YOUTUBE_HOME_URL
 #define LARKSPIN_YOUTUBE_HOME_URL "https://www.youtube.com/"
@@ -25,11 +21,9 @@
 
 namespace larkspin {
 
-namespace Policy = YouTubeActionPolicy;
+using namespace YouTubeDriverDetail;
 
 namespace {
-
-constexpr char kYouTubeLog[] = "youtube";
 
 QString youtubeHomeURL()
 {
@@ -43,26 +37,32 @@ bool blank(const QString& text)
 
 } // namespace
 
-YouTubeDriver::YouTubeDriver(SettingsStore& settings, Hooks hooks) : settings_(settings), hooks_(std::move(hooks)) {}
+YouTubeDriver::YouTubeDriver(SettingsStore& settings, Hooks hooks)
+    : settings_(settings)
+    , tabState_(std::move(hooks.tabState))
+    , powerStatus_(hooks.powerStatus)
+    , notifications_(hooks.notifications)
+    , connection_([this]() -> DriverHost& { return host(); }, std::move(hooks.controller))
+    , display_(connection_, {[this] { askAgainAfterSoftTimeout(); }, [this] { nudgeSettledOpen(); }})
+    , repeat_(connection_)
+    , resolver_(connection_, settings, display_, repeat_, std::move(hooks.artwork))
+    , confirmer_(connection_, resolver_, display_, std::move(hooks.remoteCommand))
+    , launch_(connection_, settings, confirmer_, resolver_, display_, std::move(hooks.browsers))
+    , slot_(connection_, confirmer_, resolver_, display_, launch_)
+    , handOff_(connection_, std::move(hooks.music))
+{
+}
 
 YouTubeDriver::~YouTubeDriver()
 {
     life_.request_stop();
-    QObject::disconnect(following_);
     QObject::disconnect(resetFollowing_);
     QObject::disconnect(tabClosedFollowing_);
-    if (artworkStop_) {
-        artworkStop_->request_stop();
-    }
-    if (heartbeatStop_) {
-        heartbeatStop_->request_stop();
-    }
-    if (commandStop_) {
-        commandStop_->request_stop();
-    }
-    if (openStop_) {
-        openStop_->request_stop();
-    }
+}
+
+QCoro::Task<void> YouTubeDriver::poll()
+{
+    co_await resolver_.pollState(life_.get_token());
 }
 
 double YouTubeDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
@@ -70,26 +70,33 @@ double YouTubeDriver::pollInterval(const PlayerState& shown, bool lyricsActive) 
     return PollIntervalPolicy::interval(source(), shown, lyricsActive, false);
 }
 
+void YouTubeDriver::handle(PlayerAction action)
+{
+    slot_.handle(action);
+}
+
+void YouTubeDriver::playURL(const QString& url)
+{
+    slot_.supersedeSeek();
+    launch_.play(url);
+}
+
 void YouTubeDriver::seek(double seconds)
 {
-    YouTubeBridgeLink* bridge = link();
-    if (!bridge) {
-        host().log(QStringLiteral("seek dropped (bridge not started)"), QLatin1String(kYouTubeLog));
+    slot_.seek(seconds);
+}
+
+void YouTubeDriver::requestRepeatMode(RepeatModeState target)
+{
+    if (!host().isSelected()) {
         return;
     }
-    // A later seek, command, address or switch makes this one's check moot.
-    const quint64 generation = ++seekGeneration_;
-    const std::optional<YouTubeTabState> last = bridge->lastState();
-    const bool wasPlaying = host().displayState().state == QLatin1String("playing");
-    host().run([this, seconds, generation, start = host().clock().nowMs(), wasPlaying, video = lastVideoID_,
-                uuid = last ? last->uuid : std::nullopt](std::stop_token alive) {
-        return seekTask(seconds, generation, start, wasPlaying, video, uuid, std::move(alive));
-    });
+    host().run([this, target](std::stop_token alive) { return repeat_.change(target, Run{alive, alive}, confirmer_); });
 }
 
 std::optional<StatusDisplay> YouTubeDriver::deadButtonFeedback() const
 {
-    if (status_ == YouTubeModeStatus::noTab && !chromeYouTubeStatus()) {
+    if (connection_.status() == YouTubeModeStatus::noTab && !launch_.chromeStatus()) {
         return StatusDisplay{QStringLiteral("YouTube isn't connected"),
                              QStringLiteral("Open YouTube and play to continue"),
                              StatusDisplay::OpenAction::openYouTube, false};
@@ -104,30 +111,20 @@ void YouTubeDriver::loadStateFiles()
         if (!state) {
             return {};
         }
-        return [this, state = *state] {
-            cache_ = state;
-            // The last video before the quit is where a step back starts.
-            if (!blank(state.url)) {
-                lastYouTubeURL_ = state.url;
-                Policy::record(history_, state.url);
-            }
-        };
+        return [this, state = *state] { resolver_.cacheLoaded(state); };
     });
 }
 
+// ---------------------------------------------------------------- the source's life
+
 void YouTubeDriver::leave(PlaybackSource)
 {
-    ++seekGeneration_;
-    if (const std::shared_ptr<std::stop_source> stop = std::exchange(heartbeatStop_, nullptr)) {
-        stop->request_stop();
-    }
-    transition_.loading = false;
-    transition_.softTimedOut = false;
-    transition_.target.reset();
-    transition_.reason.clear();
+    slot_.supersedeSeek();
+    resolver_.stopHeartbeat();
+    display_.dropLoading();
     // The tab would play on behind the newly chosen source.
     if (host().displayState().state == QLatin1String("playing")) {
-        if (YouTubeBridgeLink* bridge = link()) {
+        if (YouTubeBridgeLink* bridge = connection_.link()) {
             bridge->sendCommand(YouTubeBridgeCommandName::pause, std::nullopt);
             bridge->requestState();
         }
@@ -136,24 +133,18 @@ void YouTubeDriver::leave(PlaybackSource)
 
 void YouTubeDriver::enter(PlaybackSource from)
 {
-    ++seekGeneration_;
-    if (from == PlaybackSource::music && hooks_.musicNowPlaying) {
-        host().run([this, cache = cache_](std::stop_token alive) { return handOffFromMusic(cache, std::move(alive)); });
+    slot_.supersedeSeek();
+    if (from == PlaybackSource::music && handOff_.available()) {
+        host().run([this, cache = resolver_.cache()](std::stop_token alive) {
+            return handOff_.continueFrom(cache, std::move(alive));
+        });
     }
-    if (cache_ && YouTubeURLPolicy::isYouTubeURL(cache_->url)) {
-        lastYouTubeURL_ = cache_->url;
-        lastNonAdState_ = cache_;
-        Policy::record(history_, cache_->url);
-    } else {
-        lastNonAdState_.reset();
-    }
-    actionLockUntilMs_.clear();
-    ordering_ = {};
-    lastStaleDropLogAtMs_ = 0;
-    ignoreHeartbeatUntilMs_ = 0;
-    transition_ = {};
-    setAdPlaying(false);
+    resolver_.entered();
+    slot_.entered();
+    display_.reset();
+    display_.setAdPlaying(false);
 
+    const std::optional<PlayerState>& cache = resolver_.cache();
     PlayerState state = host().displayState();
     state.track.clear();
     state.artist.clear();
@@ -165,118 +156,113 @@ void YouTubeDriver::enter(PlaybackSource from)
     state.duration = 0;
     state.pending = false;
     state.metaLoading = false;
-    if (cache_ && (!blank(cache_->artURL) || !blank(cache_->artPath))) {
-        state.artURL = cache_->artURL;
-        state.artPath = cache_->artPath;
+    if (cache && (!blank(cache->artURL) || !blank(cache->artPath))) {
+        state.artURL = cache->artURL;
+        state.artPath = cache->artPath;
     } else {
         state.artPath = QLatin1String(DriverHost::artworkClearMarker);
         state.artURL.clear();
     }
     host().show(state);
 
-    followTabStates();
-    startHeartbeat();
-    if (YouTubeBridgeLink* bridge = link()) {
+    resolver_.followTabStates();
+    resolver_.startHeartbeat();
+    if (YouTubeBridgeLink* bridge = connection_.link()) {
         bridge->reconnectExtensionIfNeeded();
-        host().run([this, from](std::stop_token alive) { return tabCheckOnEntry(from, std::move(alive)); });
+        host().run([this, from](std::stop_token alive) { return slot_.checkTabOnEntry(from, std::move(alive)); });
         bridge->requestState();
     }
 }
 
-RepeatModeState YouTubeDriver::repeatModeOnEntry() const
-{
-    YouTubeBridgeLink* bridge = link();
-    const std::optional<YouTubeTabState> last = bridge ? bridge->lastState() : std::nullopt;
-    if (last && last->repeatMode) {
-        return YouTubeStatePolicy::normalizedRepeatMode(last->repeatMode);
-    }
-    return lastRepeatMode_;
-}
-
 void YouTubeDriver::launched()
 {
-    followTabStates();
+    resolver_.followTabStates();
     followNotifications();
     if (host().isSelected()) {
-        startHeartbeat();
+        resolver_.startHeartbeat();
     }
 }
 
-void YouTubeDriver::startHeartbeat()
+void YouTubeDriver::followNotifications()
 {
-    // Only while YouTube is the source: another source's idle panel wakes
-    // for nothing of YouTube's.
-    if (heartbeatStop_) {
+    AppNotifications* hub = notifications_;
+    if (!hub || resetFollowing_) {
         return;
     }
-    auto stop = std::make_shared<std::stop_source>();
-    heartbeatStop_ = stop;
-    host().run([this, stop](std::stop_token alive) { return heartbeatLoop(std::move(alive), stop); });
+    resetFollowing_ = QObject::connect(hub, &AppNotifications::resetYouTubeIntegration, hub, [this] { handleReset(); });
+    tabClosedFollowing_ =
+        QObject::connect(hub, &AppNotifications::chromeTabClosed, hub, [this] { resolver_.tabClosed(); });
 }
 
-void YouTubeDriver::artworkSourceChanged()
+void YouTubeDriver::handleReset()
 {
-    lastSignature_.reset();
-    lastArtworkAttemptKey_.reset();
-    lastArtworkAttemptAtMs_ = 0;
-    if (settings_.artworkSource() == ArtworkSource::apple) {
-        lastArtworkKey_.reset();
-        lastArtworkResolvedIdentity_.reset();
-    }
+    connection_.log(QStringLiteral("reset integration (clearing cached state)"));
+    launch_.cancel();
+    slot_.reset();
+    display_.reset();
+    display_.setAdPlaying(false);
+    resolver_.reset();
 }
+
+void YouTubeDriver::askAgainAfterSoftTimeout()
+{
+    host().run([this](std::stop_token alive) -> QCoro::Task<void> {
+        if (!host().isSelected()) {
+            co_return;
+        }
+        if (YouTubeBridgeLink* bridge = connection_.link()) {
+            bridge->requestState();
+        }
+        co_await host().clock().sleep(Clock::Duration(600), alive);
+        if (alive.stop_requested()) {
+            co_return;
+        }
+        co_await resolver_.pollState(alive);
+    });
+}
+
+void YouTubeDriver::nudgeSettledOpen()
+{
+    host().run([this](std::stop_token alive) -> QCoro::Task<void> {
+        co_await host().clock().sleep(Clock::Duration(250), alive);
+        if (alive.stop_requested() || !host().isSelected()
+            || host().upcomingState().state == QLatin1String("playing")) {
+            co_return;
+        }
+        connection_.log(QStringLiteral("post-transition play nudge (load settled paused)"));
+        co_await confirmer_.sendAwaitAckWithRetry(YouTubeCommand::of(YouTubeCommand::Kind::playWithoutFocus), 2.0,
+                                                  0.18, false, Run{alive, alive});
+    });
+}
+
+// ---------------------------------------------------------------- status and lyrics
 
 bool YouTubeDriver::isOnBattery() const
 {
-    return hooks_.powerStatus != nullptr && hooks_.powerStatus->isOnBattery();
+    return powerStatus_ != nullptr && powerStatus_->isOnBattery();
 }
 
 std::optional<StatusDisplay> YouTubeDriver::statusLines() const
 {
-    return StatusLinesPolicy::youtubeLines(controlMessage_, chromeYouTubeStatus(), status_, isOnBattery(),
-                                           QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN));
+    return StatusLinesPolicy::youtubeLines(display_.controlMessage(), launch_.chromeStatus(), connection_.status(),
+                                           isOnBattery(), QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN));
 }
 
 bool YouTubeDriver::forcesAppTitle(qint64 nowMs) const
 {
-    YouTubeBridgeLink* bridge = link();
-    const std::optional<YouTubeTabState> last = bridge ? bridge->lastState() : std::nullopt;
+    const std::optional<YouTubeTabState> last = connection_.lastTabState();
     std::optional<StatusLinesPolicy::TabSighting> sighting;
     if (last) {
         sighting = StatusLinesPolicy::TabSighting{last->url.trimmed(), last->updatedAtMs};
     }
-    return StatusLinesPolicy::forceLarkspinTitle(source(), status_, sighting, nowMs);
+    return StatusLinesPolicy::forceLarkspinTitle(source(), connection_.status(), sighting, nowMs);
 }
 
 std::optional<LyricsTrackContext> YouTubeDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
 {
-    const std::optional<YouTubeTabState> tab = hooks_.tabState ? hooks_.tabState() : std::nullopt;
+    const std::optional<YouTubeTabState> tab = tabState_ ? tabState_() : std::nullopt;
     return LyricsContextPolicy::lyricsTrackContext(source(), shown, std::nullopt, tab, nowMs,
                                                    YouTubeURLPolicy::kMusicHost);
-}
-
-YouTubeBrowser YouTubeDriver::currentBrowser() const
-{
-    if (hooks_.currentBrowser) {
-        return hooks_.currentBrowser();
-    }
-    QSettings defaults;
-    return YouTubeBrowserRouter::currentBrowser(settings_.youtubeBrowserPreference(), defaults,
-                                                static_cast<double>(host().clock().nowMs()) / 1000.0);
-}
-
-void YouTubeDriver::openInBrowser(const QString& url, YouTubeBrowser browser)
-{
-    // Only a web address ever reaches a browser command line.
-    if (!HostPolicy::isOpenableWebAddress(url)) {
-        return;
-    }
-    if (hooks_.openInBrowser) {
-        hooks_.openInBrowser(url, browser);
-        return;
-    }
-    QSettings defaults;
-    ProcessBrowserLauncher desktop;
-    YouTubeBrowserRouter::openInFront(url, browser, defaults, std::nullopt, desktop);
 }
 
 bool YouTubeDriver::performStatusAction(StatusDisplay::OpenAction action)
@@ -289,12 +275,11 @@ bool YouTubeDriver::performStatusAction(StatusDisplay::OpenAction action)
         if (!HostPolicy::isOpenableWebAddress(url)) {
             return true;
         }
-        const YouTubeBrowser browser = currentBrowser();
-        host().log(browser == YouTubeBrowser::chrome
-                       ? QStringLiteral("user tapped Open YouTube — opening a new Chrome tab")
-                       : QStringLiteral("user tapped Open YouTube — opening a new Safari tab"),
-                   QLatin1String(kYouTubeLog));
-        openInBrowser(url, browser);
+        const YouTubeBrowser browser = launch_.currentBrowser();
+        connection_.log(browser == YouTubeBrowser::chrome
+                            ? QStringLiteral("user tapped Open YouTube — opening a new Chrome tab")
+                            : QStringLiteral("user tapped Open YouTube — opening a new Safari tab"));
+        launch_.openInBrowser(url, browser);
         return true;
     }
     case StatusDisplay::OpenAction::showYouTubeTab: {
@@ -304,9 +289,8 @@ bool YouTubeDriver::performStatusAction(StatusDisplay::OpenAction action)
         if (!HostPolicy::isOpenableWebAddress(url)) {
             return true;
         }
-        host().log(QStringLiteral("user tapped Open in Safari — opening the requested video in a new tab"),
-                   QLatin1String(kYouTubeLog));
-        openInBrowser(url, YouTubeBrowser::safari);
+        connection_.log(QStringLiteral("user tapped Open in Safari — opening the requested video in a new tab"));
+        launch_.openInBrowser(url, YouTubeBrowser::safari);
         return true;
     }
     }

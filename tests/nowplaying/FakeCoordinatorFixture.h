@@ -93,14 +93,14 @@ protected:
     std::vector<MediaRemoteFallback::Command> remoteSent;
     // What the system says of Chromium, every background start, and how
     // often the native-messaging host was installed.
-    YouTubeDriver::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
+    YouTubeBrowserLaunch::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
                                            true};
     std::vector<std::pair<QString, QString>> backgroundStarts;
     int chromeHostRegistrations = 0;
     // Set before start(): the driver works its Chromium facts out itself
     // from these system answers, and counts the questions.
     bool chromeFactsFromSystem = false;
-    YouTubeDriver::SystemBrowsers systemBrowsers{{QStringLiteral("org.chromium.Chromium")},
+    YouTubeBrowserLaunch::SystemBrowsers systemBrowsers{{QStringLiteral("org.chromium.Chromium")},
                                                  QStringLiteral("org.chromium.Chromium")};
     int systemBrowserQuestions = 0;
     // The Music app the hand-off to YouTube reads (set before start()):
@@ -109,8 +109,8 @@ protected:
     std::optional<MusicNowPlaying> musicApp;
     int musicAppPauses = 0;
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
-    decltype(YouTubeDriver::Hooks::cachedArtwork) cachedArtwork;
-    decltype(YouTubeDriver::Hooks::resolveArtwork) resolveArtwork;
+    decltype(YouTubeCatalogueArtwork::Hooks::cachedArtwork) cachedArtwork;
+    decltype(YouTubeCatalogueArtwork::Hooks::resolveArtwork) resolveArtwork;
     std::unique_ptr<NowPlayingService> service;
     // The drivers the coordinator owns, for the calls only they answer.
     SpotifyDriver* spotifyDriver = nullptr;
@@ -140,39 +140,39 @@ protected:
         std::vector<std::unique_ptr<SourceDriver>> drivers;
         YouTubeDriver::Hooks youtubeHooks;
         youtubeHooks.powerStatus = &power;
-        youtubeHooks.currentBrowser = [this] { return youtubeBrowser; };
-        youtubeHooks.openInBrowser = [this](const QString& url, YouTubeBrowser browser) {
+        youtubeHooks.browsers.currentBrowser = [this] { return youtubeBrowser; };
+        youtubeHooks.browsers.openInBrowser = [this](const QString& url, YouTubeBrowser browser) {
             opened.emplace_back(url, browser);
         };
         youtubeHooks.controller = [this]() -> YouTubeController* {
             return youtubeBridgeStarted ? &youtubeController : nullptr;
         };
-        youtubeHooks.remoteCommandAvailable = [this] { return remoteAvailable; };
+        youtubeHooks.remoteCommand.remoteCommandAvailable = [this] { return remoteAvailable; };
         if (chromeFactsFromSystem) {
-            youtubeHooks.systemBrowsers = [this] {
+            youtubeHooks.browsers.systemBrowsers = [this] {
                 ++systemBrowserQuestions;
                 return systemBrowsers;
             };
         } else {
-            youtubeHooks.chromeFacts = [this] { return chromeFacts; };
+            youtubeHooks.browsers.chromeFacts = [this] { return chromeFacts; };
         }
         youtubeHooks.notifications = &notifications;
         if (musicAppPresent) {
-            youtubeHooks.musicNowPlaying = [this](double) -> QCoro::Task<std::optional<MusicNowPlaying>> {
+            youtubeHooks.music.musicNowPlaying = [this](double) -> QCoro::Task<std::optional<MusicNowPlaying>> {
                 co_return musicApp;
             };
-            youtubeHooks.pauseMusicIfPlaying = [this]() -> QCoro::Task<void> {
+            youtubeHooks.music.pauseMusicIfPlaying = [this]() -> QCoro::Task<void> {
                 ++musicAppPauses;
                 co_return;
             };
         }
-        youtubeHooks.cachedArtwork = cachedArtwork;
-        youtubeHooks.resolveArtwork = resolveArtwork;
-        youtubeHooks.launchInBackground = [this](const QString& bundleID, const QString& url) {
+        youtubeHooks.artwork.cachedArtwork = cachedArtwork;
+        youtubeHooks.artwork.resolveArtwork = resolveArtwork;
+        youtubeHooks.browsers.launchInBackground = [this](const QString& bundleID, const QString& url) {
             backgroundStarts.emplace_back(bundleID, url);
         };
-        youtubeHooks.registerChromeHost = [this] { ++chromeHostRegistrations; };
-        youtubeHooks.sendRemoteCommand = [this](MediaRemoteFallback::Command command, std::optional<QString>,
+        youtubeHooks.browsers.registerChromeHost = [this] { ++chromeHostRegistrations; };
+        youtubeHooks.remoteCommand.sendRemoteCommand = [this](MediaRemoteFallback::Command command, std::optional<QString>,
                                                 double) -> QCoro::Task<bool> {
             remoteSent.push_back(command);
             if (remoteDelivers) {

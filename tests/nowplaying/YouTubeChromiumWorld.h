@@ -62,10 +62,10 @@ public:
         settings->setYoutubeBrowserPreference(YouTubeBrowserPreference::chrome);
         YouTubeDriver::Hooks hooks;
         hooks.controller = [this] { return controller.get(); };
-        hooks.currentBrowser = [] { return YouTubeBrowser::chrome; };
-        hooks.remoteCommandAvailable = [] { return false; };
-        hooks.chromeFacts = [] {
-            return YouTubeDriver::ChromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"),
+        hooks.browsers.currentBrowser = [] { return YouTubeBrowser::chrome; };
+        hooks.remoteCommand.remoteCommandAvailable = [] { return false; };
+        hooks.browsers.chromeFacts = [] {
+            return YouTubeBrowserLaunch::ChromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"),
                                               true, true};
         };
         auto youtube = std::make_unique<YouTubeDriver>(*settings, std::move(hooks));

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the YouTube driver's source files share and nothing else needs.
+// What the YouTube driver's parts share and nothing else needs.
 
+#include "bridge/wire/YouTubeCommandAck.h"
 #include "bridge/wire/YouTubeTabState.h"
 #include "core/async/Clock.h"
 
@@ -10,10 +11,23 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 namespace larkspin::YouTubeDriverDetail {
 
 inline constexpr char kCategory[] = "youtube";
+
+// One command's tokens: `alive` stops when the coordinator goes (nothing
+// may touch the driver after that); `cancel` also when the command is let
+// go as stale.
+struct Run {
+    std::stop_token alive;
+    std::stop_token cancel;
+    bool gone() const { return alive.stop_requested(); }
+    bool cancelled() const { return cancel.stop_requested(); }
+};
+
+using Ack = std::optional<YouTubeCommandAck>;
 
 inline Clock::Duration seconds(double s)
 {

@@ -1,11 +1,10 @@
-// Sending a YouTube command and confirming its outcome against the tab's own
-// reports: the acknowledgement with its retry, the waits for a fresh state or
-// a track change, the toggle's confirmation and the play/pause escalation.
-#include "nowplaying/drivers/YouTubeDriver.h"
+#include "nowplaying/drivers/YouTubeCommandConfirmer.h"
 
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/DriverHost.h"
-#include "nowplaying/drivers/YouTubeDriver_Private.h"
+#include "nowplaying/drivers/YouTubeConnection.h"
+#include "nowplaying/drivers/YouTubeTabStateResolver.h"
+#include "nowplaying/drivers/YouTubeTransitionDisplay.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
 
@@ -19,102 +18,108 @@ namespace Policy = YouTubeActionPolicy;
 using Kind = YouTubeCommand::Kind;
 using namespace YouTubeDriverDetail;
 
-QCoro::Task<YouTubeDriver::Ack> YouTubeDriver::sendAwaitAckWithRetry(YouTubeCommand command, double timeout,
+YouTubeCommandConfirmer::YouTubeCommandConfirmer(YouTubeConnection& connection, YouTubeTabStateResolver& resolver,
+                                                 YouTubeTransitionDisplay& display, Hooks hooks)
+    : c_(connection), resolver_(resolver), display_(display), hooks_(std::move(hooks))
+{
+}
+
+QCoro::Task<Ack> YouTubeCommandConfirmer::sendAwaitAckWithRetry(YouTubeCommand command, double timeout,
                                                                      double retryDelay, bool retry, Run run)
 {
-    YouTubeController* c = controller();
+    YouTubeController* c = c_.controller();
     if (!c) {
         co_return std::nullopt;
     }
     const QString text = YouTubeCommandPolicy::text(command);
-    ignoreHeartbeatUntilMs_ = host().clock().nowMs() + 700;
+    resolver_.commandSent();
     Ack ack = co_await c->sendAwaitAck(command, seconds(timeout));
     if (run.gone() || ack) {
         co_return ack;
     }
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
         co_return std::nullopt;
     }
     if (!retry) {
         bridge->clearTargetUUIDHint(QStringLiteral("ack-timeout-%1-no-retry").arg(text));
         bridge->requestState();
-        logLine(QStringLiteral("youtube command ack timeout cmd=%1 (no retry)").arg(text));
+        c_.log(QStringLiteral("youtube command ack timeout cmd=%1 (no retry)").arg(text));
         bridge->dumpRecentEvents(QStringLiteral("ack-timeout-no-retry-") + text);
         co_return std::nullopt;
     }
     bridge->clearTargetUUIDHint(QStringLiteral("ack-timeout-%1-retry").arg(text));
     bridge->requestState();
     // A cancelled pause still sends the retry: the slot's owner decides.
-    co_await host().clock().sleep(seconds(std::max(retryDelay, 0.05)), run.cancel);
-    if (run.gone() || !(c = controller())) {
+    co_await c_.clock().sleep(seconds(std::max(retryDelay, 0.05)), run.cancel);
+    if (run.gone() || !(c = c_.controller())) {
         co_return std::nullopt;
     }
-    ignoreHeartbeatUntilMs_ = host().clock().nowMs() + 700;
+    resolver_.commandSent();
     ack = co_await c->sendAwaitAck(command, seconds(timeout));
-    if (run.gone() || ack || !(bridge = link())) {
+    if (run.gone() || ack || !(bridge = c_.link())) {
         co_return ack;
     }
     const auto status = bridge->status();
-    const bool alive = hasRecentTabState(12000) || status.connected || status.ready;
-    if (alive && status_ == YouTubeModeStatus::notConnected) {
-        setStatus(YouTubeModeStatus::ok);
+    const bool alive = c_.hasRecentTabState(12000) || status.connected || status.ready;
+    if (alive && c_.status() == YouTubeModeStatus::notConnected) {
+        c_.setStatus(YouTubeModeStatus::ok);
     } else if (!alive) {
-        setStatus(YouTubeModeStatus::notConnected);
+        c_.setStatus(YouTubeModeStatus::notConnected);
     }
     bridge->reconnectExtensionIfNeeded();
     bridge->requestState();
-    logLine(QStringLiteral("youtube command ack timeout cmd=") + text);
+    c_.log(QStringLiteral("youtube command ack timeout cmd=") + text);
     bridge->dumpRecentEvents(QStringLiteral("ack-timeout-") + text);
     co_return std::nullopt;
 }
 
-void YouTubeDriver::applyAck(const Ack& ack)
+void YouTubeCommandConfirmer::applyAck(const Ack& ack)
 {
     if (!ack) {
         return;
     }
     if (ack->state) {
-        applyLiveUpdate(*ack->state);
+        resolver_.applyLiveUpdate(*ack->state);
     }
     if (ack->ok) {
-        clearControlMessage();
+        display_.clearControlMessage();
         return;
     }
     if (ack->error && !ack->error->isEmpty()) {
-        logLine(QStringLiteral("youtube command ack failed id=%1 error=%2").arg(ack->commandId, *ack->error));
-        YouTubeBridgeLink* bridge = link();
-        showControlMessage(Policy::messageForCommandError(*ack->error, bridge && bridge->safariRecoveryStandsDown(),
+        c_.log(QStringLiteral("youtube command ack failed id=%1 error=%2").arg(ack->commandId, *ack->error));
+        YouTubeBridgeLink* bridge = c_.link();
+        display_.showControlMessage(Policy::messageForCommandError(*ack->error, bridge && bridge->safariRecoveryStandsDown(),
                                                           QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN)));
     }
 }
 
-QCoro::Task<void> YouTubeDriver::pauseForReport(Clock::Duration most, Run run)
+QCoro::Task<void> YouTubeCommandConfirmer::pauseForReport(Clock::Duration most, Run run)
 {
     // Owned by the signal's handler as well: a report resumes this
     // coroutine from inside the handler, which may end its frame.
     auto wake = std::make_shared<std::stop_source>();
     std::stop_callback onCancel(run.cancel, [wake] { wake->request_stop(); });
     QMetaObject::Connection report;
-    if (YouTubeBridgeLink* bridge = link()) {
+    if (YouTubeBridgeLink* bridge = c_.link()) {
         report = QObject::connect(bridge, &YouTubeBridgeLink::lastStateChanged, [wake] { wake->request_stop(); });
     }
-    co_await host().clock().sleep(most, wake->get_token());
+    co_await c_.clock().sleep(most, wake->get_token());
     QObject::disconnect(report);
 }
 
-QCoro::Task<std::optional<bool>> YouTubeDriver::freshPlayingState(double timeout, Run run)
+QCoro::Task<std::optional<bool>> YouTubeCommandConfirmer::freshPlayingState(double timeout, Run run)
 {
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
         co_return std::nullopt;
     }
     const auto playback = bridge->playbackState();
     const qint64 baseline = std::max({qint64(0), playback ? playback->updatedAtMs : 0, stampOf(bridge->lastState())});
     bridge->requestState();
-    const qint64 deadline = host().clock().nowMs() + static_cast<qint64>(timeout * 1000);
-    while (host().clock().nowMs() < deadline && !run.cancelled()) {
-        if (!(bridge = link())) {
+    const qint64 deadline = c_.clock().nowMs() + static_cast<qint64>(timeout * 1000);
+    while (c_.clock().nowMs() < deadline && !run.cancelled()) {
+        if (!(bridge = c_.link())) {
             co_return std::nullopt;
         }
         if (const auto p = bridge->playbackState(); p && p->updatedAtMs > baseline) {
@@ -132,105 +137,67 @@ QCoro::Task<std::optional<bool>> YouTubeDriver::freshPlayingState(double timeout
     co_return std::nullopt;
 }
 
-bool YouTubeDriver::resolvedPlayingState(qint64 maxAgeMs) const
-{
-    const qint64 now = host().clock().nowMs();
-    if (YouTubeBridgeLink* bridge = link()) {
-        if (const auto p = bridge->playbackState(); p && Policy::isWithin(p->updatedAtMs, now, maxAgeMs)) {
-            return p->isPlaying;
-        }
-        if (const auto s = bridge->lastState();
-            s && YouTubeURLPolicy::isYouTubeURL(s->url) && Policy::isWithin(s->updatedAtMs, now, maxAgeMs)) {
-            return s->playing;
-        }
-    }
-    return host().displayState().state == QLatin1String("playing");
-}
-
-bool YouTubeDriver::hasRecentTabState(qint64 maxAgeMs) const
-{
-    YouTubeBridgeLink* bridge = link();
-    const std::optional<YouTubeTabState> s = bridge ? bridge->lastState() : std::nullopt;
-    return s && YouTubeURLPolicy::isYouTubeURL(s->url)
-        && Policy::isRecent(s->updatedAtMs, host().clock().nowMs(), maxAgeMs);
-}
-
-bool YouTubeDriver::hasResumeContext() const
-{
-    YouTubeBridgeLink* bridge = link();
-    const std::optional<YouTubeTabState> s = bridge ? bridge->lastState() : std::nullopt;
-    const QString candidates[] = {
-        host().displayState().url,
-        s ? s->url : QString(),
-        lastYouTubeURL_,
-        cache_ ? cache_->url : QString(),
-        history_.urls.isEmpty() ? QString() : history_.urls.last(),
-    };
-    return std::any_of(std::begin(candidates), std::end(candidates),
-                       [](const QString& url) { return YouTubeURLPolicy::isYouTubeURL(url.trimmed()); });
-}
-
-QCoro::Task<bool> YouTubeDriver::refreshAfterControlAction(double trackChangeTimeout,
+QCoro::Task<bool> YouTubeCommandConfirmer::refreshAfterControlAction(double trackChangeTimeout,
                                                            std::optional<double> rewindWindow, Run run,
                                                            std::optional<Policy::SongKeys> baseline)
 {
-    const Policy::SongKeys before = baseline.value_or(Policy::songKeys(host().displayState()));
-    const qint64 start = host().clock().nowMs();
-    if (YouTubeBridgeLink* bridge = link()) {
+    const Policy::SongKeys before = baseline.value_or(Policy::songKeys(c_.host().displayState()));
+    const qint64 start = c_.clock().nowMs();
+    if (YouTubeBridgeLink* bridge = c_.link()) {
         bridge->requestState();
     }
-    co_await pollState(run.alive);
+    co_await resolver_.pollState(run.alive);
     if (run.gone()) {
         co_return false;
     }
     const qint64 limitMs = static_cast<qint64>(std::max(trackChangeTimeout, 0.8) * 1000);
     bool result = false;
     for (;;) {
-        if (host().clock().nowMs() - start >= limitMs || run.cancelled()) {
+        if (c_.clock().nowMs() - start >= limitMs || run.cancelled()) {
             break;
         }
-        const Policy::SongKeys now = Policy::songKeys(host().displayState());
+        const Policy::SongKeys now = Policy::songKeys(c_.host().displayState());
         if (Policy::songChanged(before, now)) {
             result = true;
             break;
         }
-        const double elapsed = static_cast<double>(host().clock().nowMs() - start) / 1000.0;
+        const double elapsed = static_cast<double>(c_.clock().nowMs() - start) / 1000.0;
         if (rewindWindow && Policy::rewound(before, now, elapsed, *rewindWindow)) {
             break;
         }
-        co_await host().clock().sleep(Clock::Duration(250), run.cancel);
+        co_await c_.clock().sleep(Clock::Duration(250), run.cancel);
         if (run.gone()) {
             co_return false;
         }
-        if (YouTubeBridgeLink* bridge = link()) {
+        if (YouTubeBridgeLink* bridge = c_.link()) {
             bridge->requestState();
         }
-        co_await pollState(run.alive);
+        co_await resolver_.pollState(run.alive);
         if (run.gone()) {
             co_return false;
         }
     }
     // Settle the transition on what the tab said last.
-    const std::optional<YouTubeTabState> last = link() ? link()->lastState() : std::nullopt;
+    const std::optional<YouTubeTabState> last = c_.link() ? c_.link()->lastState() : std::nullopt;
     if (last) {
-        updateTrackTransition(*last);
+        display_.updateTrackTransition(*last);
     } else {
-        maybeHandleTransitionTimeout();
+        display_.maybeHandleTransitionTimeout();
     }
-    if (!transition_.loading && !transition_.softTimedOut) {
-        clearTransientLoading(false);
+    if (!display_.inTransition()) {
+        display_.clearTransientLoading(false);
     }
     co_return result;
 }
 
 // ---------------------------------------------------------------- confirmation
 
-QCoro::Task<void> YouTubeDriver::toggleAndConfirm(bool targetPlaying, QString reason, bool showLoading, Run run)
+QCoro::Task<void> YouTubeCommandConfirmer::toggleAndConfirm(bool targetPlaying, QString reason, bool showLoading, Run run)
 {
     if (showLoading) {
-        showPending();
+        display_.showPending();
     }
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     const qint64 baseline = bridge ? stampOf(bridge->lastState()) : 0;
     const Ack ack = co_await sendAwaitAckWithRetry(YouTubeCommand::of(Kind::toggle), 2.6, 0.18, false, run);
     if (run.gone()) {
@@ -239,7 +206,7 @@ QCoro::Task<void> YouTubeDriver::toggleAndConfirm(bool targetPlaying, QString re
     applyAck(ack);
     if (ack && ack->ok && ack->state && YouTubeURLPolicy::isYouTubeURL(ack->state->url)
         && ack->state->playing == targetPlaying) {
-        clearTransientLoading(false);
+        display_.clearTransientLoading(false);
         co_return;
     }
     const bool confirmed = co_await waitForPlaybackState(targetPlaying, baseline, 1.1, std::nullopt, run);
@@ -247,28 +214,28 @@ QCoro::Task<void> YouTubeDriver::toggleAndConfirm(bool targetPlaying, QString re
         co_return;
     }
     if (confirmed) {
-        clearTransientLoading(false);
+        display_.clearTransientLoading(false);
         co_return;
     }
     if (run.cancelled()) {
         co_return;
     }
-    logLine(QStringLiteral("youtube %1 page-local toggle not confirmed; enforcing target=%2")
+    c_.log(QStringLiteral("youtube %1 page-local toggle not confirmed; enforcing target=%2")
                 .arg(reason, word(targetPlaying)));
     co_await transportAndConfirm(targetPlaying, reason + QStringLiteral("-fallback"), false, std::nullopt, true, run);
 }
 
-QCoro::Task<bool> YouTubeDriver::waitForPlaybackState(bool targetPlaying, qint64 baselineMs, double timeout,
+QCoro::Task<bool> YouTubeCommandConfirmer::waitForPlaybackState(bool targetPlaying, qint64 baselineMs, double timeout,
                                                       std::optional<QString> expectedVideoID, Run run)
 {
     const std::optional<QString> expected = normalizedVideo(expectedVideoID);
-    const qint64 deadline = host().clock().nowMs() + static_cast<qint64>(std::max(timeout, 0.4) * 1000);
+    const qint64 deadline = c_.clock().nowMs() + static_cast<qint64>(std::max(timeout, 0.4) * 1000);
     qint64 lastRequest = 0;
-    while (host().clock().nowMs() < deadline) {
+    while (c_.clock().nowMs() < deadline) {
         if (run.cancelled()) {
             co_return false;
         }
-        YouTubeBridgeLink* bridge = link();
+        YouTubeBridgeLink* bridge = c_.link();
         if (!bridge) {
             co_return false;
         }
@@ -277,16 +244,16 @@ QCoro::Task<bool> YouTubeDriver::waitForPlaybackState(bool targetPlaying, qint64
         if (const auto p = bridge->playbackState();
             p && p->updatedAtMs >= baselineMs && matches && p->isPlaying == targetPlaying) {
             if (s && YouTubeURLPolicy::isYouTubeURL(s->url)) {
-                applyLiveUpdate(*s);
+                resolver_.applyLiveUpdate(*s);
             }
             co_return true;
         }
         if (s && YouTubeURLPolicy::isYouTubeURL(s->url) && s->updatedAtMs >= baselineMs && matches
             && s->playing == targetPlaying) {
-            applyLiveUpdate(*s);
+            resolver_.applyLiveUpdate(*s);
             co_return true;
         }
-        const qint64 now = host().clock().nowMs();
+        const qint64 now = c_.clock().nowMs();
         if (now - lastRequest > 250) {
             bridge->requestState();
             lastRequest = now;
@@ -296,21 +263,21 @@ QCoro::Task<bool> YouTubeDriver::waitForPlaybackState(bool targetPlaying, qint64
             co_return false;
         }
     }
-    co_await pollState(run.alive);
+    co_await resolver_.pollState(run.alive);
     co_return false;
 }
 
-QCoro::Task<void> YouTubeDriver::waitForEventState(double timeout, Run run)
+QCoro::Task<void> YouTubeCommandConfirmer::waitForEventState(double timeout, Run run)
 {
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     const qint64 baseline = bridge ? stampOf(bridge->lastState()) : 0;
-    const qint64 deadline = host().clock().nowMs() + static_cast<qint64>(std::max(timeout, 0.35) * 1000);
+    const qint64 deadline = c_.clock().nowMs() + static_cast<qint64>(std::max(timeout, 0.35) * 1000);
     // A cancelled run ends the wait at once: its sleeps would no longer
     // pause, and the loop would spin until the deadline.
-    while (host().clock().nowMs() < deadline && !run.cancelled()) {
-        bridge = link();
+    while (c_.clock().nowMs() < deadline && !run.cancelled()) {
+        bridge = c_.link();
         if (bridge && stampOf(bridge->lastState()) > baseline) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
         co_await pauseForReport(Clock::Duration(80), run);
@@ -321,32 +288,32 @@ QCoro::Task<void> YouTubeDriver::waitForEventState(double timeout, Run run)
     if (run.cancelled()) {
         co_return;
     }
-    if ((bridge = link())) {
+    if ((bridge = c_.link())) {
         bridge->requestState();
     }
-    co_await host().clock().sleep(Clock::Duration(220), run.cancel);
+    co_await c_.clock().sleep(Clock::Duration(220), run.cancel);
     if (run.gone()) {
         co_return;
     }
-    co_await pollState(run.alive);
+    co_await resolver_.pollState(run.alive);
     if (run.gone()) {
         co_return;
     }
-    clearTransientLoading(false);
+    display_.clearTransientLoading(false);
 }
 
-bool YouTubeDriver::remoteGateOpen() const
+bool YouTubeCommandConfirmer::remoteGateOpen() const
 {
     const bool available =
         hooks_.remoteCommandAvailable ? hooks_.remoteCommandAvailable() : MediaRemoteFallback::isAvailable();
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     return available && bridge && !bridge->safariRecoveryStandsDown();
 }
 
-std::optional<QString> YouTubeDriver::remoteExpectedTitle(const std::optional<QString>& expectedVideoID) const
+std::optional<QString> YouTubeCommandConfirmer::remoteExpectedTitle(const std::optional<QString>& expectedVideoID) const
 {
     const std::optional<QString> expected = normalizedVideo(expectedVideoID);
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     if (const std::optional<YouTubeTabState> s = bridge ? bridge->lastState() : std::nullopt) {
         const bool sameVideo = !expected || (s->videoID && s->videoID->toLower() == *expected);
         const QString title = s->title.trimmed();
@@ -354,11 +321,11 @@ std::optional<QString> YouTubeDriver::remoteExpectedTitle(const std::optional<QS
             return title;
         }
     }
-    const QString shown = host().displayState().track.trimmed();
+    const QString shown = c_.host().displayState().track.trimmed();
     return shown.isEmpty() ? std::nullopt : std::optional(shown);
 }
 
-QCoro::Task<bool> YouTubeDriver::remoteDispatch(bool play, std::optional<QString> expectedVideoID, Run run)
+QCoro::Task<bool> YouTubeCommandConfirmer::remoteDispatch(bool play, std::optional<QString> expectedVideoID, Run run)
 {
     const auto command = play ? MediaRemoteFallback::Command::play : MediaRemoteFallback::Command::pause;
     const std::optional<QString> title = remoteExpectedTitle(expectedVideoID);
@@ -367,7 +334,7 @@ QCoro::Task<bool> YouTubeDriver::remoteDispatch(bool play, std::optional<QString
     co_return !run.gone() && sent;
 }
 
-QCoro::Task<bool> YouTubeDriver::remoteAndConfirm(bool play, std::optional<QString> expectedVideoID,
+QCoro::Task<bool> YouTubeCommandConfirmer::remoteAndConfirm(bool play, std::optional<QString> expectedVideoID,
                                                   qint64 baselineMs, double wait, QString line, Run run)
 {
     if (!remoteGateOpen()) {
@@ -377,30 +344,30 @@ QCoro::Task<bool> YouTubeDriver::remoteAndConfirm(bool play, std::optional<QStri
     if (run.gone() || !sent) {
         co_return false;
     }
-    logLine(line);
-    if (YouTubeBridgeLink* bridge = link()) {
+    c_.log(line);
+    if (YouTubeBridgeLink* bridge = c_.link()) {
         bridge->requestState();
     }
     const bool confirmed = co_await waitForPlaybackState(play, baselineMs, wait, expectedVideoID, run);
     co_return !run.gone() && confirmed;
 }
 
-void YouTubeDriver::resyncAfterFailure(bool targetPlaying)
+void YouTubeCommandConfirmer::resyncAfterFailure(bool targetPlaying)
 {
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     const std::optional<QString> state = Policy::resyncState(
-        host().displayState().state, targetPlaying, bridge ? bridge->lastState() : std::nullopt, host().clock().nowMs());
+        c_.host().displayState().state, targetPlaying, bridge ? bridge->lastState() : std::nullopt, c_.clock().nowMs());
     if (!state) {
         return;
     }
-    PlayerState shown = host().displayState();
+    PlayerState shown = c_.host().displayState();
     shown.state = *state;
-    shown.updated = host().clock().nowMs();
-    host().show(shown);
-    logLine(QStringLiteral("youtube resync after unconfirmed command state=") + *state);
+    shown.updated = c_.clock().nowMs();
+    c_.host().show(shown);
+    c_.log(QStringLiteral("youtube resync after unconfirmed command state=") + *state);
 }
 
-QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString reason, bool showLoading,
+QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlaying, QString reason, bool showLoading,
                                                      std::optional<QString> expectedVideoID, bool allowUserFocusWake,
                                                      Run run)
 {
@@ -411,14 +378,14 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
         return YouTubeURLPolicy::youtubeStateMatchesExpectedVideo(s, expected);
     };
     if (showLoading) {
-        showPending();
+        display_.showPending();
     }
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
         co_return;
     }
     const qint64 initialBaseline = stampOf(bridge->lastState());
-    const qint64 age = host().clock().nowMs() - initialBaseline;
+    const qint64 age = c_.clock().nowMs() - initialBaseline;
     const auto status = bridge->status();
     const bool quiet = age > 8000 || (!status.ready && !status.connected);
     const QString lastError = status.lastError.value_or(QString());
@@ -428,7 +395,7 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
     // A quiet or blocked page is reached first through the system's own
     // remote command, which counts as a user gesture; else a wake.
     if (targetPlaying && (quiet || priorBlock || priorAsleep)) {
-        logLine(QStringLiteral("youtube %1 %2; MediaRemote first, wake only if it misses")
+        c_.log(QStringLiteral("youtube %1 %2; MediaRemote first, wake only if it misses")
                     .arg(reason,
                          quiet ? QStringLiteral("bridge quiet %1ms").arg(age)
                                : QStringLiteral("prior ")
@@ -441,14 +408,14 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             co_return;
         }
         if (confirmed) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
-        setStatus(YouTubeModeStatus::tabSuspended);
-        if ((bridge = link())) {
+        c_.setStatus(YouTubeModeStatus::tabSuspended);
+        if ((bridge = c_.link())) {
             bridge->wakeYouTubeTabRestoringAutoplayCredit();
         }
-        co_await host().clock().sleep(seconds(0.7), run.cancel);
+        co_await c_.clock().sleep(seconds(0.7), run.cancel);
         if (run.gone() || run.cancelled()) {
             co_return;
         }
@@ -466,7 +433,7 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
         }
         applyAck(ack);
         if (targetPlaying && ack && ack->error && ack->error->contains(QLatin1String("autoplay-blocked"))) {
-            setStatus(YouTubeModeStatus::autoplayBlocked);
+            c_.setStatus(YouTubeModeStatus::autoplayBlocked);
             const bool recovered = co_await remoteAndConfirm(
                 true, expected, baseline, 1.6,
                 QStringLiteral("youtube %1 MediaRemote gesture-grade dispatch").arg(reason), run);
@@ -474,16 +441,16 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
                 co_return;
             }
             if (recovered) {
-                setStatus(YouTubeModeStatus::ok);
-                clearTransientLoading(false);
+                c_.setStatus(YouTubeModeStatus::ok);
+                display_.clearTransientLoading(false);
                 co_return;
             }
-            logLine(QStringLiteral("youtube %1 autoplay-blocked; focus-waking tab to restore playback credit")
+            c_.log(QStringLiteral("youtube %1 autoplay-blocked; focus-waking tab to restore playback credit")
                         .arg(reason));
-            if ((bridge = link())) {
+            if ((bridge = c_.link())) {
                 bridge->wakeYouTubeTabRestoringAutoplayCredit();
             }
-            co_await host().clock().sleep(seconds(0.9), run.cancel);
+            co_await c_.clock().sleep(seconds(0.9), run.cancel);
             if (run.gone()) {
                 co_return;
             }
@@ -493,16 +460,16 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             }
             applyAck(again);
             if (again && (again->ok || (again->state && again->state->playing))) {
-                clearTransientLoading(false);
+                display_.clearTransientLoading(false);
                 co_return;
             }
         }
-        bridge = link();
+        bridge = c_.link();
         confirmationBaseline = std::max({baseline, ack && ack->state ? ack->state->updatedAtMs : 0,
                                          bridge ? stampOf(bridge->lastState()) : 0});
         if (ack && ack->ok && ack->state && YouTubeURLPolicy::isYouTubeURL(ack->state->url)
             && matchesExpected(ack->state) && ack->state->playing == targetPlaying) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
         const bool confirmed = co_await waitForPlaybackState(targetPlaying, confirmationBaseline, 1.0, expected, run);
@@ -510,18 +477,18 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             co_return;
         }
         if (confirmed) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
         if (attempt == 1) {
-            logLine(QStringLiteral("youtube %1 retrying command target=%2").arg(reason, target));
-            if ((bridge = link())) {
+            c_.log(QStringLiteral("youtube %1 retrying command target=%2").arg(reason, target));
+            if ((bridge = c_.link())) {
                 if (targetPlaying) {
                     bridge->wakeYouTubeTabRestoringAutoplayCredit();
                 }
                 bridge->requestState();
             }
-            co_await host().clock().sleep(seconds(0.15), run.cancel);
+            co_await c_.clock().sleep(seconds(0.15), run.cancel);
             if (run.gone() || run.cancelled()) {
                 co_return;
             }
@@ -540,7 +507,7 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             co_return;
         }
         if (early) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
         const std::optional<bool> fresh = co_await freshPlayingState(0.7, run);
@@ -548,7 +515,7 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             co_return;
         }
         if (fresh) {
-            logLine(QStringLiteral("youtube %1 unconfirmed but tab RESPONSIVE; quiet retry, no focus change").arg(reason));
+            c_.log(QStringLiteral("youtube %1 unconfirmed but tab RESPONSIVE; quiet retry, no focus change").arg(reason));
             const Ack ack = co_await sendAwaitAckWithRetry(command, 5.0, 0.18, true, run);
             if (run.gone()) {
                 co_return;
@@ -560,7 +527,7 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
                 co_return;
             }
             if ((ack && ack->ok && ack->state && ack->state->playing == targetPlaying) || confirmed) {
-                clearTransientLoading(false);
+                display_.clearTransientLoading(false);
                 co_return;
             }
         }
@@ -571,24 +538,24 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             co_return;
         }
         if (remote) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
         if (run.cancelled()) {
             co_return;
         }
-        logLine(QStringLiteral("youtube %1 not confirmed and tab unresponsive; waking suspended tab (focus restored "
+        c_.log(QStringLiteral("youtube %1 not confirmed and tab unresponsive; waking suspended tab (focus restored "
                                "after)")
                     .arg(reason));
-        if ((bridge = link())) {
+        if ((bridge = c_.link())) {
             bridge->wakeYouTubeTab(false);
             bridge->reconnectExtensionIfNeeded();
         }
-        co_await host().clock().sleep(seconds(0.7), run.cancel);
+        co_await c_.clock().sleep(seconds(0.7), run.cancel);
         if (run.gone()) {
             co_return;
         }
-        if ((bridge = link())) {
+        if ((bridge = c_.link())) {
             bridge->requestState();
         }
         const Ack woken = co_await sendAwaitAckWithRetry(command, 5.0, 0.18, true, run);
@@ -601,12 +568,12 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
             co_return;
         }
         if ((woken && woken->ok && woken->state && woken->state->playing == targetPlaying) || confirmed) {
-            clearTransientLoading(false);
+            display_.clearTransientLoading(false);
             co_return;
         }
     }
 
-    logLine(QStringLiteral("youtube %1 state not confirmed target=%2").arg(reason, target));
+    c_.log(QStringLiteral("youtube %1 state not confirmed target=%2").arg(reason, target));
     co_await waitForEventState(1.0, run);
     if (run.gone()) {
         co_return;
@@ -614,22 +581,22 @@ QCoro::Task<void> YouTubeDriver::transportAndConfirm(bool targetPlaying, QString
     resyncAfterFailure(targetPlaying);
 }
 
-QCoro::Task<void> YouTubeDriver::ensureResumedAfterNavigation(QString reason, Run run)
+QCoro::Task<void> YouTubeCommandConfirmer::ensureResumedAfterNavigation(QString reason, Run run)
 {
-    const auto playing = [this] { return resolvedPlayingState(3000); };
-    if (!host().isSelected() || run.cancelled() || playing()) {
+    const auto playing = [this] { return c_.resolvedPlayingState(3000); };
+    if (!c_.host().isSelected() || run.cancelled() || playing()) {
         co_return;
     }
-    logLine(QStringLiteral("youtube ensure playing after %1 (state=%2)").arg(reason, host().displayState().state));
+    c_.log(QStringLiteral("youtube ensure playing after %1 (state=%2)").arg(reason, c_.host().displayState().state));
     for (const QString& suffix : {QString(), QStringLiteral("-retry")}) {
-        if (YouTubeBridgeLink* bridge = link()) {
+        if (YouTubeBridgeLink* bridge = c_.link()) {
             bridge->requestState();
         }
-        co_await host().clock().sleep(Clock::Duration(suffix.isEmpty() ? 220 : 260), run.cancel);
+        co_await c_.clock().sleep(Clock::Duration(suffix.isEmpty() ? 220 : 260), run.cancel);
         if (run.gone()) {
             co_return;
         }
-        co_await pollState(run.alive);
+        co_await resolver_.pollState(run.alive);
         if (run.gone()) {
             co_return;
         }
@@ -641,68 +608,6 @@ QCoro::Task<void> YouTubeDriver::ensureResumedAfterNavigation(QString reason, Ru
         if (run.gone() || playing()) {
             co_return;
         }
-    }
-}
-
-} // namespace larkspin
-
-namespace larkspin {
-
-QCoro::Task<void> YouTubeDriver::seekTask(double target, quint64 generation, qint64 startMs, bool wasPlaying,
-                                          std::optional<QString> videoID, std::optional<QString> tabUUID,
-                                          std::stop_token alive)
-{
-    const Run run{alive, alive};
-    const YouTubeCommand command = YouTubeCommand::withNumber(Kind::seekToTime, target);
-    Ack ack = co_await sendAwaitAckWithRetry(command, 0.9, 0.18, false, run);
-    if (run.gone()) {
-        co_return;
-    }
-    if (!ack) {
-        ack = co_await sendAwaitAckWithRetry(command, 1.2, 0.18, false, run);
-        if (run.gone()) {
-            co_return;
-        }
-    }
-    applyAck(ack);
-    if (!ack) {
-        if (YouTubeBridgeLink* bridge = link()) {
-            bridge->requestState();
-        }
-    }
-    co_await host().clock().sleep(std::chrono::seconds(2), alive);
-    // Only the newest seek, with nothing pressed or played since, on the
-    // same video, may nudge the tab.
-    const auto current = [&] {
-        return !run.gone() && wasPlaying && host().isSelected() && seekGeneration_ == generation
-            && lastVideoID_ == videoID;
-    };
-    if (!current()) {
-        co_return;
-    }
-    const std::optional<bool> playing = co_await freshPlayingState(0.6, run);
-    if (!playing || *playing || !current()) {
-        co_return;
-    }
-    YouTubeBridgeLink* bridge = link();
-    const std::optional<YouTubeTabState> s = bridge ? bridge->lastState() : std::nullopt;
-    // Paused after the seek, though nobody paused it and the video did not
-    // just end.
-    const bool stalled = s && s->uuid == tabUUID && s->updatedAtMs >= startMs && s->lastUserPauseAtMs
-        && *s->lastUserPauseAtMs < startMs && !s->isAdPlaying && s->duration > 0
-        && s->currentTime < s->duration - 0.5;
-    if (!stalled) {
-        co_return;
-    }
-    logLine(QStringLiteral("post-seek verify: paused without user pause; one play retry"));
-    const Ack played = co_await sendAwaitAckWithRetry(YouTubeCommand::of(Kind::playWithoutFocus), 1.5, 0.18, false,
-                                                      run);
-    if (run.gone()) {
-        co_return;
-    }
-    applyAck(played);
-    if (played && played->error == QStringLiteral("autoplay-blocked")) {
-        setStatus(YouTubeModeStatus::autoplayBlocked);
     }
 }
 

@@ -1,17 +1,15 @@
-// The tab's reports into the display: the live update of every pushed
-// report, the full resolution (titles, artwork, position, what to publish),
-// the poll by the report's age, the heartbeat, the fall-back display, and the
-// integration's reset and the closed Chromium tab.
-#include "nowplaying/drivers/YouTubeDriver.h"
+#include "nowplaying/drivers/YouTubeTabStateResolver.h"
 
-#include "core/AppNotifications.h"
 #include "core/Normalizer.h"
 #include "core/TitleCleaner.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/PlayerStateFile.h"
 #include "nowplaying/YouTubeArtworkPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
-#include "nowplaying/drivers/YouTubeDriver_Private.h"
+#include "nowplaying/drivers/YouTubeConnection.h"
+#include "nowplaying/drivers/YouTubeDriverDetail.h"
+#include "nowplaying/drivers/YouTubeRepeatControl.h"
+#include "nowplaying/drivers/YouTubeTransitionDisplay.h"
 #include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
@@ -37,9 +35,26 @@ bool blankText(const QString& text)
 
 } // namespace
 
-void YouTubeDriver::followTabStates()
+YouTubeTabStateResolver::YouTubeTabStateResolver(YouTubeConnection& connection, SettingsStore& settings,
+                                                 YouTubeTransitionDisplay& display, YouTubeRepeatControl& repeat,
+                                                 YouTubeCatalogueArtwork::Hooks artwork)
+    : c_(connection)
+    , settings_(settings)
+    , display_(display)
+    , repeat_(repeat)
+    , artwork_(connection, std::move(artwork), [this](const PlayerState& state) { saveCache(state); })
 {
-    YouTubeController* c = controller();
+}
+
+YouTubeTabStateResolver::~YouTubeTabStateResolver()
+{
+    QObject::disconnect(following_);
+    stopHeartbeat();
+}
+
+void YouTubeTabStateResolver::followTabStates()
+{
+    YouTubeController* c = c_.controller();
     if (!c || followed_ == c) {
         return;
     }
@@ -48,22 +63,21 @@ void YouTubeDriver::followTabStates()
     following_ = c->subscribeToState(c, [this](const YouTubeTabState& state) { applyLiveUpdate(state); });
 }
 
-void YouTubeDriver::followNotifications()
+void YouTubeTabStateResolver::commandSent()
 {
-    AppNotifications* hub = hooks_.notifications;
-    if (!hub || resetFollowing_) {
-        return;
-    }
-    resetFollowing_ = QObject::connect(hub, &AppNotifications::resetYouTubeIntegration, hub, [this] { handleReset(); });
-    tabClosedFollowing_ =
-        QObject::connect(hub, &AppNotifications::chromeTabClosed, hub, [this] { handleChromeTabClosed(); });
+    ignoreHeartbeatUntilMs_ = c_.clock().nowMs() + 700;
+}
+
+void YouTubeTabStateResolver::notePrediction(bool playing)
+{
+    optimistic_ = {playing, c_.clock().nowMs()};
 }
 
 // ---------------------------------------------------------------- acceptance
 
-bool YouTubeDriver::acceptState(const YouTubeTabState& state)
+bool YouTubeTabStateResolver::acceptState(const YouTubeTabState& state)
 {
-    const qint64 now = host().clock().nowMs();
+    const qint64 now = c_.clock().nowMs();
     const QString key = State::streamKey(state);
     const auto found = ordering_.seq.find(key);
     const qint64 latest = found == ordering_.seq.end() ? 0 : found->second;
@@ -71,7 +85,7 @@ bool YouTubeDriver::acceptState(const YouTubeTabState& state)
     case State::Acceptance::accept:
         return true;
     case State::Acceptance::acceptReset:
-        logLine(QStringLiteral("youtube accept seq reset key=%1 seq=%2->%3 timeReset=true")
+        c_.log(QStringLiteral("youtube accept seq reset key=%1 seq=%2->%3 timeReset=true")
                     .arg(key)
                     .arg(latest)
                     .arg(state.seq));
@@ -79,7 +93,7 @@ bool YouTubeDriver::acceptState(const YouTubeTabState& state)
     case State::Acceptance::rejectStale:
         if (now - lastStaleDropLogAtMs_ > 2000) {
             lastStaleDropLogAtMs_ = now;
-            logLine(QStringLiteral("youtube drop stale state key=%1 seq=%2 latest=%3 reason=%4")
+            c_.log(QStringLiteral("youtube drop stale state key=%1 seq=%2 latest=%3 reason=%4")
                         .arg(key)
                         .arg(state.seq)
                         .arg(latest)
@@ -93,16 +107,16 @@ bool YouTubeDriver::acceptState(const YouTubeTabState& state)
     return false;
 }
 
-bool YouTubeDriver::smoothedPlaying(const YouTubeTabState& state, const QString& url)
+bool YouTubeTabStateResolver::smoothedPlaying(const YouTubeTabState& state, const QString& url)
 {
-    const PlayerState& shown = latest();
+    const PlayerState& shown = c_.host().upcomingState();
     const bool showsPlaying = shown.url.trimmed() == url && shown.state == QLatin1String("playing");
     return State::stabilizedPlaying(smoothing_, state.playing, url, state.currentTime,
                                     State::eventWord(state.eventReason), State::eventWord(state.eventOrigin),
-                                    host().clock().nowMs(), showsPlaying);
+                                    c_.clock().nowMs(), showsPlaying);
 }
 
-YouTubeStatePolicy::PositionInputs YouTubeDriver::positionInputs(const YouTubeTabState& state, const QString& url,
+YouTubeStatePolicy::PositionInputs YouTubeTabStateResolver::positionInputs(const YouTubeTabState& state, const QString& url,
                                                                  const QString& videoID, const QString& trackKey,
                                                                  const QString& title, const QString& artist) const
 {
@@ -115,61 +129,51 @@ YouTubeStatePolicy::PositionInputs YouTubeDriver::positionInputs(const YouTubeTa
                                  artist,
                                  State::eventWord(state.eventReason),
                                  State::eventWord(state.eventOrigin),
-                                 host().clock().nowMs() < ignoreHeartbeatUntilMs_ + 900};
+                                 c_.clock().nowMs() < ignoreHeartbeatUntilMs_ + 900};
 }
 
-void YouTubeDriver::observeRepeat(const YouTubeTabState& state)
+void YouTubeTabStateResolver::recordObservedURL(const QString& url, const QString& source)
 {
-    const RepeatModeState next = State::observeRepeat(lastRepeatMode_, State::normalizedRepeatMode(state.repeatMode),
-                                                      repeatOverride_, host().clock().nowMs());
-    if (next != lastRepeatMode_) {
-        lastRepeatMode_ = next;
-        host().showRepeatMode(next);
-    }
-}
-
-void YouTubeDriver::recordObservedURL(const QString& url, const QString& source)
-{
-    if (State::settled(settle_, url, source, host().clock().nowMs())) {
+    if (State::settled(settle_, url, source, c_.clock().nowMs())) {
         YouTubeActionPolicy::record(history_, url);
     }
 }
 
-void YouTubeDriver::saveCache(const PlayerState& state)
+void YouTubeTabStateResolver::saveCache(const PlayerState& state)
 {
     cache_ = state;
     if (const std::optional<QByteArray> bytes = PlayerStateFile::encode(state)) {
-        host().writeStateFile(QLatin1String(cacheFileName), *bytes);
+        c_.host().writeStateFile(QLatin1String(cacheFileName), *bytes);
     }
 }
 
 // ---------------------------------------------------------------- the live update
 
-void YouTubeDriver::applyLiveUpdate(const YouTubeTabState& state)
+void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
 {
-    if (!host().isSelected() || !YouTubeURLPolicy::isYouTubeURL(state.url) || !acceptState(state)) {
+    if (!c_.host().isSelected() || !YouTubeURLPolicy::isYouTubeURL(state.url) || !acceptState(state)) {
         return;
     }
     const QString sampleURL = state.url.trimmed();
     const bool hasVideoID = state.videoID && !state.videoID->trimmed().isEmpty();
     if (!hasVideoID && YouTubeURLPolicy::isBareYouTubeHome(state.url)) {
         // The home page's preview plays under the song on display.
-        setAdPlaying(false);
-        applyAdSuppressedState(state, smoothedPlaying(state, sampleURL), QStringLiteral("home-feed-preview"));
+        display_.setAdPlaying(false);
+        showAdCover(state, smoothedPlaying(state, sampleURL), QStringLiteral("home-feed-preview"));
         return;
     }
-    setStatus(YouTubeModeStatus::ok);
-    setAdPlaying(state.isAdPlaying);
-    observeRepeat(state);
+    c_.setStatus(YouTubeModeStatus::ok);
+    display_.setAdPlaying(state.isAdPlaying);
+    repeat_.observe(state);
     lastYouTubeURL_ = YouTubeURLPolicy::stripAutoplayParam(state.url);
     recordObservedURL(state.url, QStringLiteral("live"));
     const bool playing = smoothedPlaying(state, sampleURL);
     if (state.isAdPlaying) {
-        applyAdSuppressedState(state, playing, QStringLiteral("live"));
+        showAdCover(state, playing, QStringLiteral("live"));
         return;
     }
 
-    const PlayerState shown = latest();
+    const PlayerState shown = c_.host().upcomingState();
     const QString videoID = YouTubeURLPolicy::stateVideoID(state, state.url).trimmed();
     const QString shownURL = shown.url.trimmed();
     const QString shownVideo = Normalizer::extractVideoID(shown.url).value_or(shown.url).trimmed();
@@ -222,9 +226,9 @@ void YouTubeDriver::applyLiveUpdate(const YouTubeTabState& state)
         if (!trackKey.trimmed().isEmpty()) {
             s.refreshURL = trackKey;
         }
-        s.updated = host().clock().nowMs();
-        decorate(s, state);
-        showNow(s);
+        s.updated = c_.clock().nowMs();
+        display_.decorate(s, state);
+        c_.host().showReplacingReading(s);
         lastSignature_.reset();
     } else if (!urlChanged && !shownKey.isEmpty() && (titleKey.isEmpty() || !shown.track.trimmed().isEmpty())
                && (trackKey.isEmpty() || trackKey == shownKey) && (!titleMeaningful || shownTitleMeaningful)) {
@@ -235,11 +239,11 @@ void YouTubeDriver::applyLiveUpdate(const YouTubeTabState& state)
         const QString logKey = titleKey + QLatin1Char('|') + artistKey;
         if (metadataChanged && logKey != lastLoggedMetadataKey_) {
             lastLoggedMetadataKey_ = logKey;
-            logLine(QStringLiteral("youtube metadata changed track=\"%1\" artist=\"%2\"")
+            c_.log(QStringLiteral("youtube metadata changed track=\"%1\" artist=\"%2\"")
                         .arg(named.track, named.displayArtist));
         }
         const QString signature = trackKey.isEmpty() ? videoID + QLatin1Char('|') + titleKey : trackKey;
-        const qint64 now = host().clock().nowMs();
+        const qint64 now = c_.clock().nowMs();
         if (liveRefreshSignature_ == signature && now - liveRefreshAtMs_ <= 2000) {
             refresh = false;
         } else {
@@ -248,15 +252,15 @@ void YouTubeDriver::applyLiveUpdate(const YouTubeTabState& state)
         }
     }
 
-    PlayerState light = latest();
+    PlayerState light = c_.host().upcomingState();
     light.state = word(playing);
     light.position = position;
     if (state.duration > 0) {
         light.duration = state.duration;
     }
-    light.updated = host().clock().nowMs();
-    decorate(light, state);
-    showNow(light.withFiniteTimes());
+    light.updated = c_.clock().nowMs();
+    display_.decorate(light, state);
+    c_.host().showReplacingReading(light.withFiniteTimes());
     if (refresh) {
         resolveState(state, QStringLiteral("bridge-live"));
     }
@@ -264,9 +268,9 @@ void YouTubeDriver::applyLiveUpdate(const YouTubeTabState& state)
 
 // ---------------------------------------------------------------- the full resolution
 
-void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& source)
+void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const QString& source)
 {
-    if (!host().isSelected() || !acceptState(state)) {
+    if (!c_.host().isSelected() || !acceptState(state)) {
         return;
     }
     const QString title = state.title.trimmed();
@@ -279,7 +283,7 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
         resolveNoVideo(source);
         return;
     }
-    const qint64 now = host().clock().nowMs();
+    const qint64 now = c_.clock().nowMs();
     YouTubeModeStatus status = YouTubeModeStatus::ok;
     const QString policy = state.playbackPolicy.value_or(QString());
     if (policy == QLatin1String("autoplay-blocked")) {
@@ -288,11 +292,11 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
     if (policy == QLatin1String("muted-by-policy") && state.muted) {
         status = state.playing ? YouTubeModeStatus::mutedByPolicy : YouTubeModeStatus::autoplayBlocked;
     }
-    setStatus(status);
+    c_.setStatus(status);
     if (const QString diagnostic = state.pauseDiagnostic.value_or(QString());
         !diagnostic.isEmpty() && diagnostic != lastPauseDiagnostic_) {
         lastPauseDiagnostic_ = diagnostic;
-        logLine(QStringLiteral("page playback: ") + diagnostic.left(160));
+        c_.log(QStringLiteral("page playback: ") + diagnostic.left(160));
     }
     // A stale report's playing flag is not believed.
     YouTubeTabState sample = state;
@@ -300,40 +304,36 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
     const State::Reconciled reconciled =
         State::reconcileOptimistic(optimistic_, smoothedPlaying(sample, url), state.updatedAtMs, now);
     if (reconciled.keptPrediction) {
-        logLine(QStringLiteral("youtube: stale sample (%1ms old) kept optimistic %2")
+        c_.log(QStringLiteral("youtube: stale sample (%1ms old) kept optimistic %2")
                     .arg(optimistic_.atMs - state.updatedAtMs)
                     .arg(word(reconciled.playing)));
     }
     const bool playing = reconciled.playing;
-    setAdPlaying(state.isAdPlaying);
-    observeRepeat(state);
+    display_.setAdPlaying(state.isAdPlaying);
+    repeat_.observe(state);
     if (state.isAdPlaying) {
-        applyAdSuppressedState(state, playing, source);
+        showAdCover(state, playing, source);
         return;
     }
     const QString thumbnail = thumbnailOf(videoID);
     recordObservedURL(url, QStringLiteral("state-") + source);
     if (lastVideoID_ != videoID) {
         lastVideoID_ = videoID;
-        lastArtworkKey_.reset();
-        lastArtworkResolvedIdentity_.reset();
-        lastArtworkAttemptKey_.reset();
-        lastArtworkAttemptAtMs_ = 0;
+        artwork_.forget();
         liveRefreshSignature_.reset();
         liveRefreshAtMs_ = 0;
-        cancelArtworkLookup();
-        if (latest().artURL != thumbnail) {
-            PlayerState s = latest();
+        if (c_.host().upcomingState().artURL != thumbnail) {
+            PlayerState s = c_.host().upcomingState();
             s.artURL = thumbnail;
             s.artPath.clear();
             s.appleURL.clear();
-            showNow(s);
+            c_.host().showReplacingReading(s);
         }
     }
 
     const State::TrackArtist named = State::trackAndArtist(title, state.channel);
     const QString trackKey = YouTubeURLPolicy::youtubeTrackKey(videoID, named.track, named.artist, state.duration, url);
-    const PlayerState shown = latest();
+    const PlayerState shown = c_.host().upcomingState();
     const double position =
         State::resolvedPosition(positionInputs(state, url, videoID, trackKey, named.track, named.artist), shown);
     const QString identity = YouTubeArtworkPolicy::identity(trackKey, named.track, named.artist, videoID);
@@ -357,7 +357,7 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
         if (currentMatches && (!blankText(shown.artURL) || !blankText(shown.artPath))) {
             artPath = shown.artPath.trimmed();
             artURL = shown.artURL.trimmed();
-            appleURL = latest().appleURL;
+            appleURL = c_.host().upcomingState().appleURL;
         } else if (cacheMatches && (!blankText(cache_->artURL) || !blankText(cache_->artPath))) {
             artPath = cache_->artPath.trimmed();
             artURL = cache_->artURL.trimmed();
@@ -367,22 +367,15 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
     const bool apple = settings_.artworkSource() == ArtworkSource::apple;
     if (apple) {
         if (lookupAllowed) {
-            const std::optional<ArtworkResult> cached =
-                hooks_.cachedArtwork ? hooks_.cachedArtwork(named.track, named.artist.isEmpty()
-                                                                              ? std::nullopt
-                                                                              : std::optional(named.artist),
-                                                            identity)
-                                     : std::nullopt;
-            if (YouTubeArtworkPolicy::accepts(named.track, named.artist, cached)) {
+            if (const std::optional<ArtworkResult> cached =
+                    artwork_.acceptedFromCache(named.track, named.artist, trackKey, identity)) {
                 artPath.clear();
                 artURL = cached->artworkURL;
                 appleURL = cached->appleURL;
-                lastArtworkKey_ = trackKey;
-                lastArtworkResolvedIdentity_ = identity;
             } else {
                 keepMatching();
             }
-            updateArtworkIfNeeded(named.track, named.artist, url, videoID, trackKey, identity);
+            artwork_.updateIfNeeded(named.track, named.artist, url, videoID, trackKey, identity);
         } else {
             keepMatching();
         }
@@ -391,8 +384,7 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
     if (apple) {
         // A lookup that found no confident match settles on the thumbnail:
         // the track is not loading for ever.
-        hasArtwork = hasArtwork
-            && (lastArtworkKey_.value_or(QString()).trimmed() == trackKey || lastArtworkResolvedIdentity_ == identity);
+        hasArtwork = hasArtwork && artwork_.settled(trackKey, identity);
     }
 
     PlayerState next = shown;
@@ -415,49 +407,49 @@ void YouTubeDriver::resolveState(const YouTubeTabState& state, const QString& so
     next.ytWindowIndex.reset();
     next.ytTabIndex.reset();
     next.ytTabURL = url;
-    decorate(next, state);
+    display_.decorate(next, state);
     next = next.withFiniteTimes();
 
     const QString signature = State::signature(next);
-    const PlayerState& current = latest();
+    const PlayerState& current = c_.host().upcomingState();
     if (!current.pending && (!current.metaLoading || next.metaLoading) && lastSignature_ == signature) {
         if (const std::optional<PlayerState> moved = State::positionOnlyRefresh(current, next, now)) {
-            publishReading(*moved);
+            c_.host().publish(*moved);
         }
         return;
     }
     lastSignature_ = signature;
     lastYouTubeURL_ = url;
-    host().logPoll(QStringLiteral("youtube[%1]: %2 %3 \u2014 %4").arg(source, next.state, next.track, next.artist));
-    publishReading(next);
+    c_.host().logPoll(QStringLiteral("youtube[%1]: %2 %3 \u2014 %4").arg(source, next.state, next.track, next.artist));
+    c_.host().publish(next);
     lastNonAdState_ = next;
     saveCache(next);
 }
 
-void YouTubeDriver::resolveNoVideo(const QString& source)
+void YouTubeTabStateResolver::resolveNoVideo(const QString& source)
 {
-    const PlayerState& shown = latest();
+    const PlayerState& shown = c_.host().upcomingState();
     // A page between two videos keeps showing the last one for 45 s.
     if (lastVideoID_ && !lastVideoID_->isEmpty() && YouTubeURLPolicy::isYouTubeURL(shown.url)
-        && host().clock().nowMs() - shown.updated < 45'000) {
+        && c_.clock().nowMs() - shown.updated < 45'000) {
         return;
     }
-    setAdPlaying(false);
-    if (status_ != YouTubeModeStatus::noVideo) {
-        setStatus(YouTubeModeStatus::noVideo);
-        host().logPoll(QStringLiteral("youtube[%1]: no video on this page; nothing playing").arg(source));
+    display_.setAdPlaying(false);
+    if (c_.status() != YouTubeModeStatus::noVideo) {
+        c_.setStatus(YouTubeModeStatus::noVideo);
+        c_.host().logPoll(QStringLiteral("youtube[%1]: no video on this page; nothing playing").arg(source));
     }
     if (shown.state == QLatin1String("playing")) {
         PlayerState paused = shown;
         paused.state = QStringLiteral("paused");
-        showNow(paused);
+        c_.host().showReplacingReading(paused);
     }
 }
 
-PlayerState YouTubeDriver::fallbackState() const
+PlayerState YouTubeTabStateResolver::fallbackState() const
 {
-    PlayerState s = latest();
-    if (!host().isSelected()) {
+    PlayerState s = c_.host().upcomingState();
+    if (!c_.host().isSelected()) {
         return s;
     }
     const bool usable = !blankText(s.track) || !blankText(s.artist) || YouTubeURLPolicy::isYouTubeURL(s.url);
@@ -499,103 +491,98 @@ PlayerState YouTubeDriver::fallbackState() const
 
 // ---------------------------------------------------------------- the poll and the heartbeat
 
-QCoro::Task<void> YouTubeDriver::poll()
-{
-    co_await pollState(life_.get_token());
-}
-
-QCoro::Task<void> YouTubeDriver::pollState(std::stop_token alive)
+QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
 {
     followTabStates();
-    if (!host().isSelected()) {
+    if (!c_.host().isSelected()) {
         co_return;
     }
-    maybeHandleTransitionTimeout();
-    YouTubeBridgeLink* bridge = link();
+    display_.maybeHandleTransitionTimeout();
+    YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
         co_return;
     }
-    const qint64 now = host().clock().nowMs();
+    const qint64 now = c_.clock().nowMs();
     if (const std::optional<YouTubeTabState> last = bridge->lastState()) {
         const State::PollUse use =
             State::pollUse(now - last->updatedAtMs, last->playing, YouTubeURLPolicy::isYouTubeURL(last->url));
         if (use != State::PollUse::none) {
             resolveState(*last, State::pollSourceWord(use));
-            if (use != State::PollUse::bridge && (bridge = link())) {
+            if (use != State::PollUse::bridge && (bridge = c_.link())) {
                 bridge->requestState();
             }
             co_return;
         }
         bridge->requestState();
     }
-    const PlayerState& shown = latest();
+    const PlayerState& shown = c_.host().upcomingState();
     const auto status = bridge->status();
     if (shown.state == QLatin1String("playing") && YouTubeURLPolicy::isYouTubeURL(shown.url)
         && now - smoothing_.playingTrueAtMs < 6000) {
         // A short loss of contact does not stop a playing display.
         if (status.connected) {
-            setStatus(YouTubeModeStatus::noTab);
+            c_.setStatus(YouTubeModeStatus::noTab);
             bridge->requestState();
         } else {
-            setStatus(YouTubeModeStatus::notConnected);
+            c_.setStatus(YouTubeModeStatus::notConnected);
             bridge->reconnectExtensionIfNeeded();
         }
-        host().logPoll(QStringLiteral("youtube: holding recent playing state while reconnecting"));
+        c_.host().logPoll(QStringLiteral("youtube: holding recent playing state while reconnecting"));
         co_return;
     }
-    const bool inTransition = transition_.loading || transition_.softTimedOut;
+    const bool inTransition = display_.inTransition();
     const bool hasTab = co_await bridge->hasAnyYouTubeTabOpen(inTransition ? 1200 : 2500);
-    if (alive.stop_requested() || !(bridge = link()) || !host().isSelected()) {
+    if (alive.stop_requested() || !(bridge = c_.link()) || !c_.host().isSelected()) {
         co_return;
     }
     if (inTransition && hasTab) {
         bridge->requestState();
-        host().logPoll(QStringLiteral("youtube: waiting for transition update"));
+        c_.host().logPoll(QStringLiteral("youtube: waiting for transition update"));
         co_return;
     }
     if (inTransition) {
-        setStatus(YouTubeModeStatus::noTab);
-        setAdPlaying(false);
-        finishTrackTransition(false, QStringLiteral("no-tab-during-transition"));
-        publishReading(fallbackState());
-        host().logPoll(QStringLiteral("youtube: no state (status=noTab, transition=true, hasTab=false)"));
+        c_.setStatus(YouTubeModeStatus::noTab);
+        display_.setAdPlaying(false);
+        display_.finishTrackTransition(false, QStringLiteral("no-tab-during-transition"));
+        c_.host().publish(fallbackState());
+        c_.host().logPoll(QStringLiteral("youtube: no state (status=noTab, transition=true, hasTab=false)"));
         co_return;
     }
     const auto reached = bridge->status();
     if (hasTab) {
         const std::optional<YouTubeTabState> last = bridge->lastState();
-        const qint64 age = last ? host().clock().nowMs() - last->updatedAtMs : -1;
+        const qint64 age = last ? c_.clock().nowMs() - last->updatedAtMs : -1;
         const bool recent = last && YouTubeURLPolicy::isYouTubeURL(last->url) && age >= 0 && age < 12'000;
-        setStatus(recent || reached.connected || reached.ready ? YouTubeModeStatus::ok
+        c_.setStatus(recent || reached.connected || reached.ready ? YouTubeModeStatus::ok
                                                                : YouTubeModeStatus::notConnected);
         if (!(reached.connected && reached.ready)) {
             bridge->reconnectExtensionIfNeeded();
         }
         bridge->requestState();
-        host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=true)").arg(toString(status_)));
+        c_.host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=true)").arg(toString(c_.status())));
         co_return;
     }
-    setStatus(YouTubeModeStatus::noTab);
-    setAdPlaying(false);
-    if (transition_.loading || transition_.softTimedOut) {
-        finishTrackTransition(false, QStringLiteral("no-tab"));
+    c_.setStatus(YouTubeModeStatus::noTab);
+    display_.setAdPlaying(false);
+    if (display_.inTransition()) {
+        display_.finishTrackTransition(false, QStringLiteral("no-tab"));
     }
-    publishReading(fallbackState());
+    c_.host().publish(fallbackState());
     if (reached.connected) {
         bridge->requestState();
     } else {
         bridge->reconnectExtensionIfNeeded();
     }
-    host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=false)").arg(toString(status_)));
+    c_.host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=false)").arg(toString(c_.status())));
 }
 
-QCoro::Task<void> YouTubeDriver::heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop)
+QCoro::Task<void> YouTubeTabStateResolver::heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop)
 {
     // Stops with the coordinator, and when YouTube is left.
     std::stop_callback relay(alive, [stop] { stop->request_stop(); });
     const std::stop_token stopped = stop->get_token();
     for (;;) {
-        co_await host().clock().sleep(std::chrono::seconds(5), stopped);
+        co_await c_.clock().sleep(std::chrono::seconds(5), stopped);
         if (stopped.stop_requested()) {
             co_return;
         }
@@ -603,20 +590,20 @@ QCoro::Task<void> YouTubeDriver::heartbeatLoop(std::stop_token alive, std::share
     }
 }
 
-void YouTubeDriver::heartbeatTick()
+void YouTubeTabStateResolver::heartbeatTick()
 {
-    if (!host().isSelected()) {
+    if (!c_.host().isSelected()) {
         return;
     }
     followTabStates();
-    YouTubeBridgeLink* bridge = link();
+    YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
         return;
     }
     const auto status = bridge->status();
-    const qint64 now = host().clock().nowMs();
+    const qint64 now = c_.clock().nowMs();
     const qint64 age = now - stampOf(bridge->lastState());
-    const PlayerState& shown = latest();
+    const PlayerState& shown = c_.host().upcomingState();
     const State::Heartbeat beat = State::heartbeat(status.connected || status.ready,
                                                    shown.state == QLatin1String("playing"),
                                                    YouTubeURLPolicy::isYouTubeURL(shown.url), age);
@@ -631,33 +618,96 @@ void YouTubeDriver::heartbeatTick()
     PlayerState paused = shown;
     paused.state = QStringLiteral("paused");
     paused.updated = now;
-    showNow(paused);
-    clearTransientLoading(false);
-    setStatus(YouTubeModeStatus::tabSuspended);
+    c_.host().showReplacingReading(paused);
+    display_.clearTransientLoading(false);
+    c_.setStatus(YouTubeModeStatus::tabSuspended);
     if (beat == State::Heartbeat::pauseAndRequest) {
-        logLine(QStringLiteral("youtube tab silent while connected; UI resynced to paused (state age %1ms)").arg(age));
+        c_.log(QStringLiteral("youtube tab silent while connected; UI resynced to paused (state age %1ms)").arg(age));
         bridge->requestState();
     } else {
-        logLine(QStringLiteral("youtube bridge lost; UI resynced to paused (state age %1ms)").arg(age));
+        c_.log(QStringLiteral("youtube bridge lost; UI resynced to paused (state age %1ms)").arg(age));
     }
 }
 
-// ---------------------------------------------------------------- reset, closed tab, entry
-
-void YouTubeDriver::handleReset()
+void YouTubeTabStateResolver::startHeartbeat()
 {
-    logLine(QStringLiteral("reset integration (clearing cached state)"));
-    cancelArtworkLookup();
-    if (openStop_) {
-        openStop_->request_stop();
-        openStop_.reset();
+    if (heartbeatStop_) {
+        return;
     }
-    clearCommandSlot();
+    auto stop = std::make_shared<std::stop_source>();
+    heartbeatStop_ = stop;
+    c_.host().run([this, stop](std::stop_token alive) { return heartbeatLoop(std::move(alive), stop); });
+}
+
+void YouTubeTabStateResolver::stopHeartbeat()
+{
+    if (const std::shared_ptr<std::stop_source> stop = std::exchange(heartbeatStop_, nullptr)) {
+        stop->request_stop();
+    }
+}
+
+// ---------------------------------------------------------------- the ad
+
+void YouTubeTabStateResolver::showAdCover(const YouTubeTabState& state, bool playing, const QString& source)
+{
+    display_.applyAdSuppressedState(state, playing, source,
+                                    {lastNonAdState_, std::optional(c_.host().upcomingState()), cache_});
+}
+
+// ---------------------------------------------------------------- the state file, entry, reset, closed tab
+
+void YouTubeTabStateResolver::cacheLoaded(const PlayerState& state)
+{
+    cache_ = state;
+    // The last video before the quit is where a step back starts.
+    if (!state.url.trimmed().isEmpty()) {
+        lastYouTubeURL_ = state.url;
+        YouTubeActionPolicy::record(history_, state.url);
+    }
+}
+
+void YouTubeTabStateResolver::rememberChosenURL(const QString& url)
+{
+    lastYouTubeURL_ = url;
+    YouTubeActionPolicy::record(history_, url);
+    const QString clean = YouTubeURLPolicy::stripAutoplayParam(url.trimmed());
+    if (!YouTubeURLPolicy::isYouTubeURL(clean) || YouTubeURLPolicy::isBareYouTubeHome(clean)) {
+        return;
+    }
+    PlayerState state = cache_.value_or(PlayerState{});
+    if (!cache_) {
+        state.state = QStringLiteral("idle");
+    }
+    state.url = clean;
+    state.ytTabURL = clean;
+    state.updated = c_.clock().nowMs();
+    saveCache(state);
+}
+
+void YouTubeTabStateResolver::entered()
+{
+    if (cache_ && YouTubeURLPolicy::isYouTubeURL(cache_->url)) {
+        lastYouTubeURL_ = cache_->url;
+        lastNonAdState_ = cache_;
+        YouTubeActionPolicy::record(history_, cache_->url);
+    } else {
+        lastNonAdState_.reset();
+    }
+    ordering_ = {};
+    lastStaleDropLogAtMs_ = 0;
+    ignoreHeartbeatUntilMs_ = 0;
+}
+
+void YouTubeTabStateResolver::artworkSourceChanged()
+{
     lastSignature_.reset();
-    lastArtworkKey_.reset();
-    lastArtworkResolvedIdentity_.reset();
-    lastArtworkAttemptKey_.reset();
-    lastArtworkAttemptAtMs_ = 0;
+    artwork_.sourceChanged(settings_.artworkSource() == ArtworkSource::apple);
+}
+
+void YouTubeTabStateResolver::reset()
+{
+    artwork_.forget();
+    lastSignature_.reset();
     lastYouTubeURL_.clear();
     lastVideoID_.reset();
     lastNonAdState_.reset();
@@ -668,13 +718,9 @@ void YouTubeDriver::handleReset()
     ordering_ = {};
     lastStaleDropLogAtMs_ = 0;
     ignoreHeartbeatUntilMs_ = 0;
-    actionLockUntilMs_.clear();
-    throttlePassedAtMs_.clear();
-    transition_ = {};
-    setAdPlaying(false);
     cache_.reset();
-    if (host().isSelected()) {
-        PlayerState s = latest();
+    if (c_.host().isSelected()) {
+        PlayerState s = c_.host().upcomingState();
         s.track.clear();
         s.artist.clear();
         s.album.clear();
@@ -687,59 +733,30 @@ void YouTubeDriver::handleReset()
         s.metaLoading = false;
         s.userVisible = false;
         s.userHidden = false;
-        showNow(s);
+        c_.host().showReplacingReading(s);
     }
-    if (YouTubeBridgeLink* bridge = link()) {
+    if (YouTubeBridgeLink* bridge = c_.link()) {
         bridge->reconnectExtensionIfNeeded();
-        host().after(Clock::Duration(0), [this] {
-            if (YouTubeBridgeLink* b = link()) {
+        c_.host().after(Clock::Duration(0), [this] {
+            if (YouTubeBridgeLink* b = c_.link()) {
                 b->requestState();
             }
         });
     }
 }
 
-void YouTubeDriver::handleChromeTabClosed()
+void YouTubeTabStateResolver::tabClosed()
 {
-    if (!host().isSelected()) {
+    if (!c_.host().isSelected()) {
         return;
     }
-    setStatus(YouTubeModeStatus::noTab);
-    setAdPlaying(false);
-    if (transition_.loading || transition_.softTimedOut) {
-        finishTrackTransition(false, QStringLiteral("chrome-tab-closed"));
+    c_.setStatus(YouTubeModeStatus::noTab);
+    display_.setAdPlaying(false);
+    if (display_.inTransition()) {
+        display_.finishTrackTransition(false, QStringLiteral("chrome-tab-closed"));
     }
-    publishReading(fallbackState());
-    host().logPoll(QStringLiteral("youtube: chrome tab closed (status=%1, hasTab=false)").arg(toString(status_)));
-}
-
-QCoro::Task<void> YouTubeDriver::tabCheckOnEntry(PlaybackSource from, std::stop_token alive)
-{
-    YouTubeBridgeLink* bridge = link();
-    if (!bridge) {
-        co_return;
-    }
-    const bool ready = co_await bridge->probeReady(Clock::Duration(1500));
-    if (alive.stop_requested() || !(bridge = link())) {
-        co_return;
-    }
-    const bool hasTab = co_await bridge->hasAnyYouTubeTabOpen(0);
-    if (alive.stop_requested() || !(bridge = link()) || !host().isSelected()) {
-        co_return;
-    }
-    if (hasTab) {
-        setStatus(ready ? YouTubeModeStatus::ok : YouTubeModeStatus::notConnected);
-        if (!ready) {
-            logLine(QStringLiteral("youtube mode handshake timeout"));
-        }
-    } else {
-        setStatus(YouTubeModeStatus::noTab);
-        if (from == PlaybackSource::music) {
-            logLine(QStringLiteral("youtube mode switch detected no tab; opening last known YouTube context"));
-            resumeWithoutActiveTab(QStringLiteral("mode-switch"));
-        }
-    }
-    bridge->requestState();
+    c_.host().publish(fallbackState());
+    c_.host().logPoll(QStringLiteral("youtube: chrome tab closed (status=%1, hasTab=false)").arg(toString(c_.status())));
 }
 
 } // namespace larkspin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "bridge/wire/YouTubeTabState.h"
+#include "core/async/Clock.h"
+#include "nowplaying/YouTubeModeStatus.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace larkspin {
+
+class DriverHost;
+class YouTubeBridgeLink;
+class YouTubeController;
+
+// What every part of the YouTube driver reaches: the coordinator through the
+// driver's host, the bridge's controller once the bridge runs, and the mode
+// status the parts conclude from the tab's answers.
+class YouTubeConnection {
+public:
+    YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller);
+
+    DriverHost& host() const { return host_(); }
+    Clock& clock() const;
+    // None until the bridge runs.
+    YouTubeController* controller() const;
+    YouTubeBridgeLink* link() const;
+    std::optional<YouTubeTabState> lastTabState() const;
+    void log(const QString& line) const;
+
+    YouTubeModeStatus status() const { return status_; }
+    void setStatus(YouTubeModeStatus status);
+
+    // A YouTube page reported within `maxAgeMs`.
+    bool hasRecentTabState(qint64 maxAgeMs) const;
+    // Whether the tab plays, from a report within `maxAgeMs`; else as the
+    // display shows it.
+    bool resolvedPlayingState(qint64 maxAgeMs) const;
+
+private:
+    std::function<DriverHost&()> host_;
+    std::function<YouTubeController*()> controller_;
+    YouTubeModeStatus status_ = YouTubeModeStatus::notConnected;
+};
+
+} // namespace larkspin
