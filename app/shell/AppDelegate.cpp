@@ -401,9 +401,11 @@ NowPlayingService* AppDelegate::nowPlaying()
     youtubeHooks.notifications = &AppNotifications::shared();
     ArtworkService* artwork = artwork_.get();
     youtubeHooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
-                                           const QString& key) { return artwork->cachedResult(title, channel, key); };
+                                                   const QString& key) {
+        return artwork->cachedResult(title, channel, key);
+    };
     youtubeHooks.artwork.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
-                                            bool bypassCache) {
+                                                    bool bypassCache) {
         return artwork->resolve(std::move(title), std::move(channel), std::move(key), false, bypassCache, true);
     };
     auto youtube = std::make_unique<YouTubeDriver>(*settingsStore_, std::move(youtubeHooks));

@@ -108,7 +108,7 @@ void YouTubeBrowserLaunch::play(const QString& url)
 }
 
 QCoro::Task<void> YouTubeBrowserLaunch::openTask(QString commandURL, std::optional<QString> videoID, bool useChrome,
-                                          std::shared_ptr<std::stop_source> stop, std::stop_token alive)
+                                                 std::shared_ptr<std::stop_source> stop, std::stop_token alive)
 {
     std::stop_callback relay(alive, [stop] { stop->request_stop(); });
     const Run run{alive, stop->get_token()};
@@ -134,8 +134,8 @@ QCoro::Task<void> YouTubeBrowserLaunch::openTask(QString commandURL, std::option
     if (!extension) {
         // Safari's background tab has no counterpart on this system: without
         // a tab already open there is nothing to load the address into.
-        const bool recentStart = hiddenTabStartedAtMs_
-            && c_.clock().nowMs() - *hiddenTabStartedAtMs_ < kHiddenStartWindowMs;
+        const bool recentStart =
+            hiddenTabStartedAtMs_ && c_.clock().nowMs() - *hiddenTabStartedAtMs_ < kHiddenStartWindowMs;
         bool open = true;
         if (!recentStart && settings_.spotifyBackgroundLaunchEnabled() && (bridge = c_.link())) {
             open = co_await bridge->hasAnyYouTubeTabOpen(2500);
@@ -218,9 +218,8 @@ QCoro::Task<void> YouTubeBrowserLaunch::openTask(QString commandURL, std::option
     }
 }
 
-QCoro::Task<YouTubeBrowserLaunch::ChromeReadiness> YouTubeBrowserLaunch::ensureChromeForPlay(QString commandURL,
-                                                                              std::optional<QString> videoID,
-                                                                              Run run)
+QCoro::Task<YouTubeBrowserLaunch::ChromeReadiness> YouTubeBrowserLaunch::ensureChromeForPlay(
+    QString commandURL, std::optional<QString> videoID, Run run)
 {
     YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
@@ -240,13 +239,13 @@ QCoro::Task<YouTubeBrowserLaunch::ChromeReadiness> YouTubeBrowserLaunch::ensureC
             display_.finishTrackTransition(false, QStringLiteral("chrome-unavailable"));
             display_.clearTransientLoading(true);
             c_.host().showTransientStatus(StatusDisplay{QStringLiteral("Chrome isn't installed"),
-                                                     QStringLiteral("Choose Safari in Settings, YouTube"),
-                                                     std::nullopt, false});
+                                                        QStringLiteral("Choose Safari in Settings, YouTube"),
+                                                        std::nullopt, false});
             co_return ChromeReadiness::blocked;
         }
         if (preference != YouTubeBrowserPreference::chrome) {
             c_.log(QStringLiteral("chrome play: %1 not running under automatic; playing in Safari")
-                        .arg(*facts.launchTarget));
+                       .arg(*facts.launchTarget));
             co_return ChromeReadiness::fallbackToSafari;
         }
         const bool starting = hiddenTabStartedAtMs_ && now - *hiddenTabStartedAtMs_ < kHiddenStartWindowMs;
@@ -255,9 +254,9 @@ QCoro::Task<YouTubeBrowserLaunch::ChromeReadiness> YouTubeBrowserLaunch::ensureC
                 c_.log(QStringLiteral("chrome play: browser not running and background start is off"));
                 display_.finishTrackTransition(false, QStringLiteral("chrome-not-running"));
                 display_.clearTransientLoading(true);
-                c_.host().showTransientStatus(StatusDisplay{facts.browserName + QStringLiteral(" isn't open"),
-                                                         QStringLiteral("Open %1, then play again").arg(facts.browserName),
-                                                         std::nullopt, false});
+                c_.host().showTransientStatus(StatusDisplay{
+                    facts.browserName + QStringLiteral(" isn't open"),
+                    QStringLiteral("Open %1, then play again").arg(facts.browserName), std::nullopt, false});
                 co_return ChromeReadiness::blocked;
             }
             hiddenTabStartedAtMs_ = now;
@@ -289,8 +288,7 @@ QCoro::Task<YouTubeBrowserLaunch::ChromeReadiness> YouTubeBrowserLaunch::ensureC
     }
     if (connected()) {
         c_.link()->preferBrowser(YouTubeBrowser::chrome);
-        const std::optional<QString> expected =
-            videoID ? std::optional(videoID->trimmed().toLower()) : std::nullopt;
+        const std::optional<QString> expected = videoID ? std::optional(videoID->trimmed().toLower()) : std::nullopt;
         // A browser started just now opens the address itself: wait for its
         // tab to show the video, within the same deadline.
         while (!facts.running && expected && !expected->isEmpty() && c_.clock().nowMs() < deadline
@@ -345,10 +343,9 @@ const YouTubeBrowserLaunch::SystemBrowsers& YouTubeBrowserLaunch::systemBrowsers
     const qint64 now = c_.clock().nowMs();
     if (!systemBrowsers_ || now - systemBrowsersReadAtMs_ >= systemBrowsersKeptFor.count()
         || now < systemBrowsersReadAtMs_) {
-        systemBrowsers_ = hooks_.systemBrowsers
-                              ? hooks_.systemBrowsers()
-                              : SystemBrowsers{YouTubeBrowserRouter::installedChromium(),
-                                               YouTubeBrowserRouter::systemDefaultBrowserBundleID()};
+        systemBrowsers_ = hooks_.systemBrowsers ? hooks_.systemBrowsers()
+                                                : SystemBrowsers{YouTubeBrowserRouter::installedChromium(),
+                                                                 YouTubeBrowserRouter::systemDefaultBrowserBundleID()};
         systemBrowsersReadAtMs_ = now;
     }
     return *systemBrowsers_;
@@ -403,7 +400,7 @@ std::optional<StatusDisplay> YouTubeBrowserLaunch::chromeStatus() const
     }
     const ChromeFacts facts = chromeFacts(false);
     return YouTubeStatePolicy::chromeYouTubeStatus(c_.status(), true, bridge->hasChromeConnection() || facts.seen,
-                                                 facts.browserName);
+                                                   facts.browserName);
 }
 
 } // namespace larkspin

@@ -36,7 +36,7 @@ public:
         std::optional<QString> launchTarget; // the Chromium browser to start; none installed
         QString browserName;
         bool running = false; // the extension's browser runs
-        bool seen = false;    // the extension connected within 30 days
+        bool seen = false; // the extension connected within 30 days
     };
 
     // What the system says of the browsers. Asking starts programs and

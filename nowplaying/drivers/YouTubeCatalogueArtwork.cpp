@@ -11,7 +11,9 @@ namespace larkspin {
 
 YouTubeCatalogueArtwork::YouTubeCatalogueArtwork(YouTubeConnection& connection, Hooks hooks,
                                                  std::function<void(const PlayerState&)> keep)
-    : c_(connection), hooks_(std::move(hooks)), keep_(std::move(keep))
+    : c_(connection)
+    , hooks_(std::move(hooks))
+    , keep_(std::move(keep))
 {
 }
 
@@ -50,8 +52,7 @@ std::optional<ArtworkResult> YouTubeCatalogueArtwork::acceptedFromCache(const QS
                                                                         const QString& trackKey,
                                                                         const QString& identity)
 {
-    const std::optional<ArtworkResult> cached =
-        hooks_.cachedArtwork
+    const std::optional<ArtworkResult> cached = hooks_.cachedArtwork
         ? hooks_.cachedArtwork(title, artist.isEmpty() ? std::nullopt : std::optional(artist), identity)
         : std::nullopt;
     if (!YouTubeArtworkPolicy::accepts(title, artist, cached)) {
@@ -68,8 +69,7 @@ bool YouTubeCatalogueArtwork::settled(const QString& trackKey, const QString& id
 }
 
 void YouTubeCatalogueArtwork::updateIfNeeded(const QString& title, const QString& artist, const QString& url,
-                                             const QString& videoID, const QString& trackKey,
-                                             const QString& identity)
+                                             const QString& videoID, const QString& trackKey, const QString& identity)
 {
     const QString cleaned = TitleCleaner::clean(title);
     if (cleaned.isEmpty() || !YouTubeArtworkPolicy::shouldRunLookup(cleaned) || trackKey.trimmed().isEmpty()
@@ -120,7 +120,8 @@ QCoro::Task<void> YouTubeCatalogueArtwork::lookup(QString title, QString artist,
     if (YouTubeArtworkPolicy::accepts(title, artist, cached)) {
         outcome = cached;
     } else {
-        std::optional<ArtworkResult> found = co_await hooks_.resolveArtwork(title, channel, identity, cached.has_value());
+        std::optional<ArtworkResult> found =
+            co_await hooks_.resolveArtwork(title, channel, identity, cached.has_value());
         if (cancelled.stop_requested()) {
             co_return;
         }
@@ -139,9 +140,9 @@ QCoro::Task<void> YouTubeCatalogueArtwork::lookup(QString title, QString artist,
     DriverHost& host = c_.host();
     const QString detail = outcome ? QStringLiteral("match %1 - %2").arg(outcome->artist, outcome->title)
                                    : QStringLiteral("no confident match");
-    host.log(QStringLiteral("youtube artwork: apple lookup title=\"%1\" artist=\"%2\" result=%3")
-                 .arg(title, artist, detail),
-             QStringLiteral("artwork"));
+    host.log(
+        QStringLiteral("youtube artwork: apple lookup title=\"%1\" artist=\"%2\" result=%3").arg(title, artist, detail),
+        QStringLiteral("artwork"));
     if (!host.isSelected() || token != token_) {
         co_return;
     }

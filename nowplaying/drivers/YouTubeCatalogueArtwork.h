@@ -39,8 +39,8 @@ public:
 
     // The caches' answer for a track, when it is a likely match; it settles
     // the track's artwork.
-    std::optional<ArtworkResult> acceptedFromCache(const QString& title, const QString& artist,
-                                                   const QString& trackKey, const QString& identity);
+    std::optional<ArtworkResult> acceptedFromCache(const QString& title, const QString& artist, const QString& trackKey,
+                                                   const QString& identity);
     void updateIfNeeded(const QString& title, const QString& artist, const QString& url, const QString& videoID,
                         const QString& trackKey, const QString& identity);
     // Whether the track's artwork has settled: found, or looked up in vain.

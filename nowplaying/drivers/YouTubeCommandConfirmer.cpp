@@ -20,12 +20,15 @@ using namespace YouTubeDriverDetail;
 
 YouTubeCommandConfirmer::YouTubeCommandConfirmer(YouTubeConnection& connection, YouTubeTabStateResolver& resolver,
                                                  YouTubeTransitionDisplay& display, Hooks hooks)
-    : c_(connection), resolver_(resolver), display_(display), hooks_(std::move(hooks))
+    : c_(connection)
+    , resolver_(resolver)
+    , display_(display)
+    , hooks_(std::move(hooks))
 {
 }
 
 QCoro::Task<Ack> YouTubeCommandConfirmer::sendAwaitAckWithRetry(YouTubeCommand command, double timeout,
-                                                                     double retryDelay, bool retry, Run run)
+                                                                double retryDelay, bool retry, Run run)
 {
     YouTubeController* c = c_.controller();
     if (!c) {
@@ -89,8 +92,8 @@ void YouTubeCommandConfirmer::applyAck(const Ack& ack)
     if (ack->error && !ack->error->isEmpty()) {
         c_.log(QStringLiteral("youtube command ack failed id=%1 error=%2").arg(ack->commandId, *ack->error));
         YouTubeBridgeLink* bridge = c_.link();
-        display_.showControlMessage(Policy::messageForCommandError(*ack->error, bridge && bridge->safariRecoveryStandsDown(),
-                                                          QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN)));
+        display_.showControlMessage(Policy::messageForCommandError(
+            *ack->error, bridge && bridge->safariRecoveryStandsDown(), QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN)));
     }
 }
 
@@ -138,8 +141,8 @@ QCoro::Task<std::optional<bool>> YouTubeCommandConfirmer::freshPlayingState(doub
 }
 
 QCoro::Task<bool> YouTubeCommandConfirmer::refreshAfterControlAction(double trackChangeTimeout,
-                                                           std::optional<double> rewindWindow, Run run,
-                                                           std::optional<Policy::SongKeys> baseline)
+                                                                     std::optional<double> rewindWindow, Run run,
+                                                                     std::optional<Policy::SongKeys> baseline)
 {
     const Policy::SongKeys before = baseline.value_or(Policy::songKeys(c_.host().displayState()));
     const qint64 start = c_.clock().nowMs();
@@ -192,7 +195,8 @@ QCoro::Task<bool> YouTubeCommandConfirmer::refreshAfterControlAction(double trac
 
 // ---------------------------------------------------------------- confirmation
 
-QCoro::Task<void> YouTubeCommandConfirmer::toggleAndConfirm(bool targetPlaying, QString reason, bool showLoading, Run run)
+QCoro::Task<void> YouTubeCommandConfirmer::toggleAndConfirm(bool targetPlaying, QString reason, bool showLoading,
+                                                            Run run)
 {
     if (showLoading) {
         display_.showPending();
@@ -221,12 +225,12 @@ QCoro::Task<void> YouTubeCommandConfirmer::toggleAndConfirm(bool targetPlaying, 
         co_return;
     }
     c_.log(QStringLiteral("youtube %1 page-local toggle not confirmed; enforcing target=%2")
-                .arg(reason, word(targetPlaying)));
+               .arg(reason, word(targetPlaying)));
     co_await transportAndConfirm(targetPlaying, reason + QStringLiteral("-fallback"), false, std::nullopt, true, run);
 }
 
 QCoro::Task<bool> YouTubeCommandConfirmer::waitForPlaybackState(bool targetPlaying, qint64 baselineMs, double timeout,
-                                                      std::optional<QString> expectedVideoID, Run run)
+                                                                std::optional<QString> expectedVideoID, Run run)
 {
     const std::optional<QString> expected = normalizedVideo(expectedVideoID);
     const qint64 deadline = c_.clock().nowMs() + static_cast<qint64>(std::max(timeout, 0.4) * 1000);
@@ -335,7 +339,7 @@ QCoro::Task<bool> YouTubeCommandConfirmer::remoteDispatch(bool play, std::option
 }
 
 QCoro::Task<bool> YouTubeCommandConfirmer::remoteAndConfirm(bool play, std::optional<QString> expectedVideoID,
-                                                  qint64 baselineMs, double wait, QString line, Run run)
+                                                            qint64 baselineMs, double wait, QString line, Run run)
 {
     if (!remoteGateOpen()) {
         co_return false;
@@ -368,8 +372,8 @@ void YouTubeCommandConfirmer::resyncAfterFailure(bool targetPlaying)
 }
 
 QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlaying, QString reason, bool showLoading,
-                                                     std::optional<QString> expectedVideoID, bool allowUserFocusWake,
-                                                     Run run)
+                                                               std::optional<QString> expectedVideoID,
+                                                               bool allowUserFocusWake, Run run)
 {
     const YouTubeCommand command = YouTubeCommand::of(targetPlaying ? Kind::playWithoutFocus : Kind::pause);
     const QString target = word(targetPlaying);
@@ -395,15 +399,15 @@ QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlayin
     // A quiet or blocked page is reached first through the system's own
     // remote command, which counts as a user gesture; else a wake.
     if (targetPlaying && (quiet || priorBlock || priorAsleep)) {
-        c_.log(QStringLiteral("youtube %1 %2; MediaRemote first, wake only if it misses")
-                    .arg(reason,
-                         quiet ? QStringLiteral("bridge quiet %1ms").arg(age)
-                               : QStringLiteral("prior ")
-                                     + (priorBlock ? QStringLiteral("autoplay-blocked")
-                                                   : QStringLiteral("tab-unresponsive"))));
-        const bool confirmed = co_await remoteAndConfirm(
-            true, expected, initialBaseline, 1.6,
-            QStringLiteral("youtube %1 MediaRemote gesture-grade dispatch").arg(reason), run);
+        c_.log(
+            QStringLiteral("youtube %1 %2; MediaRemote first, wake only if it misses")
+                .arg(reason,
+                     quiet ? QStringLiteral("bridge quiet %1ms").arg(age)
+                           : QStringLiteral("prior ")
+                             + (priorBlock ? QStringLiteral("autoplay-blocked") : QStringLiteral("tab-unresponsive"))));
+        const bool confirmed =
+            co_await remoteAndConfirm(true, expected, initialBaseline, 1.6,
+                                      QStringLiteral("youtube %1 MediaRemote gesture-grade dispatch").arg(reason), run);
         if (run.gone()) {
             co_return;
         }
@@ -445,8 +449,8 @@ QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlayin
                 display_.clearTransientLoading(false);
                 co_return;
             }
-            c_.log(QStringLiteral("youtube %1 autoplay-blocked; focus-waking tab to restore playback credit")
-                        .arg(reason));
+            c_.log(
+                QStringLiteral("youtube %1 autoplay-blocked; focus-waking tab to restore playback credit").arg(reason));
             if ((bridge = c_.link())) {
                 bridge->wakeYouTubeTabRestoringAutoplayCredit();
             }
@@ -465,8 +469,8 @@ QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlayin
             }
         }
         bridge = c_.link();
-        confirmationBaseline = std::max({baseline, ack && ack->state ? ack->state->updatedAtMs : 0,
-                                         bridge ? stampOf(bridge->lastState()) : 0});
+        confirmationBaseline = std::max(
+            {baseline, ack && ack->state ? ack->state->updatedAtMs : 0, bridge ? stampOf(bridge->lastState()) : 0});
         if (ack && ack->ok && ack->state && YouTubeURLPolicy::isYouTubeURL(ack->state->url)
             && matchesExpected(ack->state) && ack->state->playing == targetPlaying) {
             display_.clearTransientLoading(false);
@@ -515,7 +519,8 @@ QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlayin
             co_return;
         }
         if (fresh) {
-            c_.log(QStringLiteral("youtube %1 unconfirmed but tab RESPONSIVE; quiet retry, no focus change").arg(reason));
+            c_.log(
+                QStringLiteral("youtube %1 unconfirmed but tab RESPONSIVE; quiet retry, no focus change").arg(reason));
             const Ack ack = co_await sendAwaitAckWithRetry(command, 5.0, 0.18, true, run);
             if (run.gone()) {
                 co_return;
@@ -545,8 +550,8 @@ QCoro::Task<void> YouTubeCommandConfirmer::transportAndConfirm(bool targetPlayin
             co_return;
         }
         c_.log(QStringLiteral("youtube %1 not confirmed and tab unresponsive; waking suspended tab (focus restored "
-                               "after)")
-                    .arg(reason));
+                              "after)")
+                   .arg(reason));
         if ((bridge = c_.link())) {
             bridge->wakeYouTubeTab(false);
             bridge->reconnectExtensionIfNeeded();

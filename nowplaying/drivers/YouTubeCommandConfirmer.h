@@ -49,8 +49,7 @@ public:
     QCoro::Task<std::optional<bool>> freshPlayingState(double timeout, Run run);
     // `before`: the song as it was before the command was sent (its answer
     // is already on display); none: as the display shows it now.
-    QCoro::Task<bool> refreshAfterControlAction(double trackChangeTimeout, std::optional<double> rewindWindow,
-                                                Run run,
+    QCoro::Task<bool> refreshAfterControlAction(double trackChangeTimeout, std::optional<double> rewindWindow, Run run,
                                                 std::optional<YouTubeActionPolicy::SongKeys> before = std::nullopt);
     QCoro::Task<void> toggleAndConfirm(bool targetPlaying, QString reason, bool showLoading, Run run);
     QCoro::Task<void> transportAndConfirm(bool targetPlaying, QString reason, bool showLoading,

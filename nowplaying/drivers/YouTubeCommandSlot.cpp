@@ -20,7 +20,11 @@ using namespace YouTubeDriverDetail;
 YouTubeCommandSlot::YouTubeCommandSlot(YouTubeConnection& connection, YouTubeCommandConfirmer& confirmer,
                                        YouTubeTabStateResolver& resolver, YouTubeTransitionDisplay& display,
                                        YouTubeBrowserLaunch& launch)
-    : c_(connection), confirmer_(confirmer), resolver_(resolver), display_(display), launch_(launch)
+    : c_(connection)
+    , confirmer_(confirmer)
+    , resolver_(resolver)
+    , display_(display)
+    , launch_(launch)
 {
 }
 
@@ -79,9 +83,9 @@ void YouTubeCommandSlot::resetStaleActionIfNeeded(PlayerAction incoming)
     clearCommandSlot();
     display_.clearTransientLoading(false);
     c_.log(QStringLiteral("youtube stale in-flight reset action=%1 elapsed=%2s incoming=%3")
-                .arg(running)
-                .arg(static_cast<double>(elapsed) / 1000.0, 0, 'f', 2)
-                .arg(toString(incoming)));
+               .arg(running)
+               .arg(static_cast<double>(elapsed) / 1000.0, 0, 'f', 2)
+               .arg(toString(incoming)));
 }
 
 void YouTubeCommandSlot::clearCommandSlot()
@@ -120,7 +124,7 @@ void YouTubeCommandSlot::startCommand(PlayerAction action)
 }
 
 QCoro::Task<void> YouTubeCommandSlot::commandTask(PlayerAction action, quint64 generation,
-                                             std::shared_ptr<std::stop_source> stop, std::stop_token alive)
+                                                  std::shared_ptr<std::stop_source> stop, std::stop_token alive)
 {
     // The coordinator going away cancels the command as well.
     std::stop_callback relay(alive, [stop] { stop->request_stop(); });
@@ -255,7 +259,7 @@ QCoro::Task<void> YouTubeCommandSlot::execute(PlayerAction action, Run run)
     } else {
         const auto status = bridge->status();
         c_.setStatus(c_.hasRecentTabState(12000) || status.connected || status.ready ? YouTubeModeStatus::ok
-                                                                                : YouTubeModeStatus::notConnected);
+                                                                                     : YouTubeModeStatus::notConnected);
         c_.log(QStringLiteral("action=%1 extension not ready; dispatching command anyway via fallback").arg(name));
         bridge->reconnectExtensionIfNeeded();
     }
@@ -443,7 +447,7 @@ QCoro::Task<void> YouTubeCommandSlot::dispatchToggle(Run run)
         co_return;
     }
     c_.log(QStringLiteral("youtube action=toggle path=extension target=%1")
-                .arg(*fresh ? QStringLiteral("pause") : QStringLiteral("play")));
+               .arg(*fresh ? QStringLiteral("pause") : QStringLiteral("play")));
     co_await confirmer_.toggleAndConfirm(!*fresh, QStringLiteral("toggle"), true, run);
 }
 
@@ -461,16 +465,16 @@ QCoro::Task<void> YouTubeCommandSlot::recover(PlayerAction action, Run run)
     if (hasTab) {
         c_.setStatus(YouTubeModeStatus::ok);
         c_.log(QStringLiteral("youtube action=%1 stale-state but a YouTube tab EXISTS; waking + playing in place "
-                               "(resume-navigation suppressed)")
-                    .arg(name));
+                              "(resume-navigation suppressed)")
+                   .arg(name));
         bridge->wakeYouTubeTab(false);
         bridge->reconnectExtensionIfNeeded();
         co_await confirmer_.freshPlayingState(1.2, run);
         if (run.gone()) {
             co_return;
         }
-        co_await confirmer_.transportAndConfirm(true, QStringLiteral("stale-state-wake-") + name, true, std::nullopt, false,
-                                     run);
+        co_await confirmer_.transportAndConfirm(true, QStringLiteral("stale-state-wake-") + name, true, std::nullopt,
+                                                false, run);
         co_return;
     }
     const QString lastError = bridge->status().lastError.value_or(QString());
@@ -479,18 +483,18 @@ QCoro::Task<void> YouTubeCommandSlot::recover(PlayerAction action, Run run)
     if (Policy::recovery(age, lastError) == Policy::Recovery::noTabConfirmed) {
         c_.setStatus(YouTubeModeStatus::noTab);
         c_.log(QStringLiteral("youtube action=%1 no-tab CONFIRMED (authoritative scan, no bridge state for %2ms); "
-                               "opening last known context")
-                    .arg(name)
-                    .arg(age));
+                              "opening last known context")
+                   .arg(name)
+                   .arg(age));
         resumeWithoutActiveTab(name);
         co_return;
     }
     c_.setStatus(YouTubeModeStatus::tabSuspended);
     c_.log(QStringLiteral("youtube action=%1 scan missed but tab is probably asleep (state age %2ms, lastError=%3); "
-                           "resuming in place, navigation suppressed")
-                .arg(name)
-                .arg(age)
-                .arg(lastError));
+                          "resuming in place, navigation suppressed")
+               .arg(name)
+               .arg(age)
+               .arg(lastError));
     const qint64 baseline = stampOf(last);
     const QString reason = QStringLiteral("asleep-") + name;
     const bool resumed = co_await confirmer_.remoteAndConfirm(
@@ -512,7 +516,8 @@ QCoro::Task<void> YouTubeCommandSlot::recover(PlayerAction action, Run run)
     if (run.gone()) {
         co_return;
     }
-    co_await confirmer_.transportAndConfirm(true, QStringLiteral("asleep-wake-") + name, true, std::nullopt, false, run);
+    co_await confirmer_.transportAndConfirm(true, QStringLiteral("asleep-wake-") + name, true, std::nullopt, false,
+                                            run);
 }
 
 void YouTubeCommandSlot::resumeWithoutActiveTab(const QString& trigger)
@@ -522,8 +527,8 @@ void YouTubeCommandSlot::resumeWithoutActiveTab(const QString& trigger)
     display_.setAdPlaying(false);
     if (!launch_.chromeStatus()) {
         c_.host().showTransientStatus(StatusDisplay{QStringLiteral("YouTube isn't connected"),
-                                                 QStringLiteral("Open YouTube and play to continue"),
-                                                 std::nullopt, false});
+                                                    QStringLiteral("Open YouTube and play to continue"), std::nullopt,
+                                                    false});
     }
     c_.host().publish(resolver_.fallbackState());
 }
@@ -549,7 +554,6 @@ bool YouTubeCommandSlot::hasResumeContext() const
     return std::any_of(std::begin(candidates), std::end(candidates),
                        [](const QString& url) { return YouTubeURLPolicy::isYouTubeURL(url.trimmed()); });
 }
-
 
 // ---------------------------------------------------------------- entry
 
@@ -602,8 +606,8 @@ void YouTubeCommandSlot::seek(double seconds)
 }
 
 QCoro::Task<void> YouTubeCommandSlot::seekTask(double target, quint64 generation, qint64 startMs, bool wasPlaying,
-                                          std::optional<QString> videoID, std::optional<QString> tabUUID,
-                                          std::stop_token alive)
+                                               std::optional<QString> videoID, std::optional<QString> tabUUID,
+                                               std::stop_token alive)
 {
     const Run run{alive, alive};
     const YouTubeCommand command = YouTubeCommand::withNumber(Kind::seekToTime, target);
@@ -642,14 +646,13 @@ QCoro::Task<void> YouTubeCommandSlot::seekTask(double target, quint64 generation
     // Paused after the seek, though nobody paused it and the video did not
     // just end.
     const bool stalled = s && s->uuid == tabUUID && s->updatedAtMs >= startMs && s->lastUserPauseAtMs
-        && *s->lastUserPauseAtMs < startMs && !s->isAdPlaying && s->duration > 0
-        && s->currentTime < s->duration - 0.5;
+        && *s->lastUserPauseAtMs < startMs && !s->isAdPlaying && s->duration > 0 && s->currentTime < s->duration - 0.5;
     if (!stalled) {
         co_return;
     }
     c_.log(QStringLiteral("post-seek verify: paused without user pause; one play retry"));
-    const Ack played = co_await confirmer_.sendAwaitAckWithRetry(YouTubeCommand::of(Kind::playWithoutFocus), 1.5, 0.18, false,
-                                                      run);
+    const Ack played =
+        co_await confirmer_.sendAwaitAckWithRetry(YouTubeCommand::of(Kind::playWithoutFocus), 1.5, 0.18, false, run);
     if (run.gone()) {
         co_return;
     }

@@ -12,7 +12,8 @@ namespace larkspin {
 namespace Policy = YouTubeActionPolicy;
 
 YouTubeConnection::YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller)
-    : host_(std::move(host)), controller_(std::move(controller))
+    : host_(std::move(host))
+    , controller_(std::move(controller))
 {
 }
 
@@ -54,8 +55,7 @@ void YouTubeConnection::setStatus(YouTubeModeStatus status)
 bool YouTubeConnection::hasRecentTabState(qint64 maxAgeMs) const
 {
     const std::optional<YouTubeTabState> s = lastTabState();
-    return s && YouTubeURLPolicy::isYouTubeURL(s->url)
-        && Policy::isRecent(s->updatedAtMs, clock().nowMs(), maxAgeMs);
+    return s && YouTubeURLPolicy::isYouTubeURL(s->url) && Policy::isRecent(s->updatedAtMs, clock().nowMs(), maxAgeMs);
 }
 
 bool YouTubeConnection::resolvedPlayingState(qint64 maxAgeMs) const

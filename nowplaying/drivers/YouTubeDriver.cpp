@@ -230,8 +230,8 @@ void YouTubeDriver::nudgeSettledOpen()
             co_return;
         }
         connection_.log(QStringLiteral("post-transition play nudge (load settled paused)"));
-        co_await confirmer_.sendAwaitAckWithRetry(YouTubeCommand::of(YouTubeCommand::Kind::playWithoutFocus), 2.0,
-                                                  0.18, false, Run{alive, alive});
+        co_await confirmer_.sendAwaitAckWithRetry(YouTubeCommand::of(YouTubeCommand::Kind::playWithoutFocus), 2.0, 0.18,
+                                                  false, Run{alive, alive});
     });
 }
 

@@ -8,7 +8,8 @@
 namespace larkspin {
 
 YouTubeMusicHandOff::YouTubeMusicHandOff(YouTubeConnection& connection, Hooks hooks)
-    : c_(connection), hooks_(std::move(hooks))
+    : c_(connection)
+    , hooks_(std::move(hooks))
 {
 }
 

@@ -23,8 +23,8 @@ constexpr Clock::Duration kCheckGap{120};
 
 void YouTubeRepeatControl::observe(const YouTubeTabState& state)
 {
-    const RepeatModeState next = State::observeRepeat(lastMode_, State::normalizedRepeatMode(state.repeatMode),
-                                                      override_, c_.clock().nowMs());
+    const RepeatModeState next =
+        State::observeRepeat(lastMode_, State::normalizedRepeatMode(state.repeatMode), override_, c_.clock().nowMs());
     if (next != lastMode_) {
         lastMode_ = next;
         c_.host().showRepeatMode(next);
@@ -94,7 +94,8 @@ QCoro::Task<void> YouTubeRepeatControl::change(RepeatModeState target, Run run, 
         if (run.gone()) {
             co_return;
         }
-        c_.log(QStringLiteral("youtube repeat attempt observed=%1 target=%2").arg(toString(observed), toString(target)));
+        c_.log(
+            QStringLiteral("youtube repeat attempt observed=%1 target=%2").arg(toString(observed), toString(target)));
         if (State::reportsRepeatTarget(observed, target)) {
             show(target, {});
             co_return;

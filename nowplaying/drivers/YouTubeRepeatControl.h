@@ -19,7 +19,7 @@ class YouTubeConnection;
 // leaves the request on display for a while.
 class YouTubeRepeatControl {
 public:
-    explicit YouTubeRepeatControl(YouTubeConnection& connection) : c_(connection) {}
+    explicit YouTubeRepeatControl(YouTubeConnection& connection) : c_(connection) { }
 
     // A report's mode, unless a change is held against it.
     void observe(const YouTubeTabState& state);

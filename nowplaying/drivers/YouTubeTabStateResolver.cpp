@@ -86,18 +86,18 @@ bool YouTubeTabStateResolver::acceptState(const YouTubeTabState& state)
         return true;
     case State::Acceptance::acceptReset:
         c_.log(QStringLiteral("youtube accept seq reset key=%1 seq=%2->%3 timeReset=true")
-                    .arg(key)
-                    .arg(latest)
-                    .arg(state.seq));
+                   .arg(key)
+                   .arg(latest)
+                   .arg(state.seq));
         return true;
     case State::Acceptance::rejectStale:
         if (now - lastStaleDropLogAtMs_ > 2000) {
             lastStaleDropLogAtMs_ = now;
             c_.log(QStringLiteral("youtube drop stale state key=%1 seq=%2 latest=%3 reason=%4")
-                        .arg(key)
-                        .arg(state.seq)
-                        .arg(latest)
-                        .arg(State::eventWord(state.eventReason)));
+                       .arg(key)
+                       .arg(state.seq)
+                       .arg(latest)
+                       .arg(State::eventWord(state.eventReason)));
         }
         return false;
     case State::Acceptance::rejectQuiet:
@@ -116,9 +116,11 @@ bool YouTubeTabStateResolver::smoothedPlaying(const YouTubeTabState& state, cons
                                     c_.clock().nowMs(), showsPlaying);
 }
 
-YouTubeStatePolicy::PositionInputs YouTubeTabStateResolver::positionInputs(const YouTubeTabState& state, const QString& url,
-                                                                 const QString& videoID, const QString& trackKey,
-                                                                 const QString& title, const QString& artist) const
+YouTubeStatePolicy::PositionInputs YouTubeTabStateResolver::positionInputs(const YouTubeTabState& state,
+                                                                           const QString& url, const QString& videoID,
+                                                                           const QString& trackKey,
+                                                                           const QString& title,
+                                                                           const QString& artist) const
 {
     return State::PositionInputs{state.currentTime,
                                  state.duration,
@@ -195,8 +197,8 @@ void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
     const QString artistKey = artist.toLower();
     const QString shownArtistKey = shown.artist.trimmed().toLower();
     const QString shownKey = shown.refreshURL.trimmed();
-    const bool metadataChanged = titleMeaningful
-        && (titleKey != shownTitleKey || (!artistKey.isEmpty() && artistKey != shownArtistKey));
+    const bool metadataChanged =
+        titleMeaningful && (titleKey != shownTitleKey || (!artistKey.isEmpty() && artistKey != shownArtistKey));
 
     bool refresh = true;
     if (videoChanged) {
@@ -240,7 +242,7 @@ void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
         if (metadataChanged && logKey != lastLoggedMetadataKey_) {
             lastLoggedMetadataKey_ = logKey;
             c_.log(QStringLiteral("youtube metadata changed track=\"%1\" artist=\"%2\"")
-                        .arg(named.track, named.displayArtist));
+                       .arg(named.track, named.displayArtist));
         }
         const QString signature = trackKey.isEmpty() ? videoID + QLatin1Char('|') + titleKey : trackKey;
         const qint64 now = c_.clock().nowMs();
@@ -305,8 +307,8 @@ void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const Q
         State::reconcileOptimistic(optimistic_, smoothedPlaying(sample, url), state.updatedAtMs, now);
     if (reconciled.keptPrediction) {
         c_.log(QStringLiteral("youtube: stale sample (%1ms old) kept optimistic %2")
-                    .arg(optimistic_.atMs - state.updatedAtMs)
-                    .arg(word(reconciled.playing)));
+                   .arg(optimistic_.atMs - state.updatedAtMs)
+                   .arg(word(reconciled.playing)));
     }
     const bool playing = reconciled.playing;
     display_.setAdPlaying(state.isAdPlaying);
@@ -554,7 +556,7 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
         const qint64 age = last ? c_.clock().nowMs() - last->updatedAtMs : -1;
         const bool recent = last && YouTubeURLPolicy::isYouTubeURL(last->url) && age >= 0 && age < 12'000;
         c_.setStatus(recent || reached.connected || reached.ready ? YouTubeModeStatus::ok
-                                                               : YouTubeModeStatus::notConnected);
+                                                                  : YouTubeModeStatus::notConnected);
         if (!(reached.connected && reached.ready)) {
             bridge->reconnectExtensionIfNeeded();
         }
@@ -604,9 +606,9 @@ void YouTubeTabStateResolver::heartbeatTick()
     const qint64 now = c_.clock().nowMs();
     const qint64 age = now - stampOf(bridge->lastState());
     const PlayerState& shown = c_.host().upcomingState();
-    const State::Heartbeat beat = State::heartbeat(status.connected || status.ready,
-                                                   shown.state == QLatin1String("playing"),
-                                                   YouTubeURLPolicy::isYouTubeURL(shown.url), age);
+    const State::Heartbeat beat =
+        State::heartbeat(status.connected || status.ready, shown.state == QLatin1String("playing"),
+                         YouTubeURLPolicy::isYouTubeURL(shown.url), age);
     if (beat == State::Heartbeat::nothing) {
         return;
     }
@@ -756,7 +758,8 @@ void YouTubeTabStateResolver::tabClosed()
         display_.finishTrackTransition(false, QStringLiteral("chrome-tab-closed"));
     }
     c_.host().publish(fallbackState());
-    c_.host().logPoll(QStringLiteral("youtube: chrome tab closed (status=%1, hasTab=false)").arg(toString(c_.status())));
+    c_.host().logPoll(
+        QStringLiteral("youtube: chrome tab closed (status=%1, hasTab=false)").arg(toString(c_.status())));
 }
 
 } // namespace larkspin

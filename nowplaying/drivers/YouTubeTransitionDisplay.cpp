@@ -15,7 +15,8 @@ namespace larkspin {
 using namespace YouTubeDriverDetail;
 
 YouTubeTransitionDisplay::YouTubeTransitionDisplay(YouTubeConnection& connection, Hooks hooks)
-    : c_(connection), hooks_(std::move(hooks))
+    : c_(connection)
+    , hooks_(std::move(hooks))
 {
 }
 
@@ -59,8 +60,8 @@ void YouTubeTransitionDisplay::beginTrackTransition(const QString& reason, const
     }
     PlayerState shown = host.upcomingState();
     const QString baseline = Normalizer::extractVideoID(shown.url.trimmed()).value_or(shown.url).trimmed();
-    transition_ = Transition{true, c_.clock().nowMs(), baseline,
-                             wanted.isEmpty() ? std::nullopt : std::optional(wanted), false, reason};
+    transition_ = Transition{
+        true, c_.clock().nowMs(), baseline, wanted.isEmpty() ? std::nullopt : std::optional(wanted), false, reason};
     // The reports and polls also look at the time, but a tab that says
     // nothing must not keep the loading look past its 4.3 s.
     transitionTimeout_ =
@@ -137,9 +138,8 @@ void YouTubeTransitionDisplay::updateTrackTransition(const YouTubeTabState& samp
     maybeHandleTransitionTimeout();
     if (inTransition()
         && YouTubeStatePolicy::confirmsTransition(sample, sampleVideo, transition_.target, transition_.baseline)) {
-        finishTrackTransition(false,
-                              QStringLiteral("confirmed-") + (reason.isEmpty() ? QStringLiteral("state") : reason),
-                              sampleVideo);
+        finishTrackTransition(
+            false, QStringLiteral("confirmed-") + (reason.isEmpty() ? QStringLiteral("state") : reason), sampleVideo);
     }
 }
 
@@ -217,9 +217,8 @@ void YouTubeTransitionDisplay::applyAdSuppressedState(const YouTubeTabState& tel
     } else if (s.url.trimmed().isEmpty()) {
         s.url = telemetry.url;
     }
-    const double length = std::isfinite(telemetry.duration) && telemetry.duration > 0 && isAdPlaying_
-        ? telemetry.duration
-        : 0.0;
+    const double length =
+        std::isfinite(telemetry.duration) && telemetry.duration > 0 && isAdPlaying_ ? telemetry.duration : 0.0;
     if (length != adLength_) {
         adLength_ = length;
         host.statusInputsChanged();

@@ -93,15 +93,15 @@ protected:
     std::vector<MediaRemoteFallback::Command> remoteSent;
     // What the system says of Chromium, every background start, and how
     // often the native-messaging host was installed.
-    YouTubeBrowserLaunch::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), true,
-                                           true};
+    YouTubeBrowserLaunch::ChromeFacts chromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"),
+                                                  true, true};
     std::vector<std::pair<QString, QString>> backgroundStarts;
     int chromeHostRegistrations = 0;
     // Set before start(): the driver works its Chromium facts out itself
     // from these system answers, and counts the questions.
     bool chromeFactsFromSystem = false;
     YouTubeBrowserLaunch::SystemBrowsers systemBrowsers{{QStringLiteral("org.chromium.Chromium")},
-                                                 QStringLiteral("org.chromium.Chromium")};
+                                                        QStringLiteral("org.chromium.Chromium")};
     int systemBrowserQuestions = 0;
     // The Music app the hand-off to YouTube reads (set before start()):
     // whether there is one, its answer, and every pause it was asked for.
@@ -172,8 +172,8 @@ protected:
             backgroundStarts.emplace_back(bundleID, url);
         };
         youtubeHooks.browsers.registerChromeHost = [this] { ++chromeHostRegistrations; };
-        youtubeHooks.remoteCommand.sendRemoteCommand = [this](MediaRemoteFallback::Command command, std::optional<QString>,
-                                                double) -> QCoro::Task<bool> {
+        youtubeHooks.remoteCommand.sendRemoteCommand = [this](MediaRemoteFallback::Command command,
+                                                              std::optional<QString>, double) -> QCoro::Task<bool> {
             remoteSent.push_back(command);
             if (remoteDelivers) {
                 youtubeTab.actOnPage(command == MediaRemoteFallback::Command::play ? YouTubeBridgeCommandName::play

@@ -65,8 +65,8 @@ public:
         hooks.browsers.currentBrowser = [] { return YouTubeBrowser::chrome; };
         hooks.remoteCommand.remoteCommandAvailable = [] { return false; };
         hooks.browsers.chromeFacts = [] {
-            return YouTubeBrowserLaunch::ChromeFacts{QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"),
-                                              true, true};
+            return YouTubeBrowserLaunch::ChromeFacts{QStringLiteral("org.chromium.Chromium"),
+                                                     QStringLiteral("Chromium"), true, true};
         };
         auto youtube = std::make_unique<YouTubeDriver>(*settings, std::move(hooks));
         driver = youtube.get();
