@@ -1,0 +1,144 @@
+#include "core/async/ManualClock.h"
+#include "nowplaying/DriverHost.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/SourceDriver.h"
+#include "settings/SettingsStore.h"
+#include "tests/settings/FakeLoginItem.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace larkspin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A driver that only reaches its host, for what the host answers a driver.
+class HostProbe final : public SourceDriver {
+public:
+    explicit HostProbe(PlaybackSource source) : source_(source) {}
+    PlaybackSource source() const override { return source_; }
+    QCoro::Task<void> poll() override { co_return; }
+    double pollInterval(const PlayerState&, bool) const override { return 60; }
+    void forgetLastReading() override {}
+    void handle(PlayerAction) override {}
+    void seek(double) override {}
+    void leave(PlaybackSource) override {}
+    void enter(PlaybackSource) override {}
+    using SourceDriver::host;
+
+private:
+    PlaybackSource source_;
+};
+
+// The host's coalescing as a driver sees it: a reading waits 80 ms before it
+// lands, and a state a driver shows at once meanwhile must not be undone by
+// that landing.
+class NowPlayingDriverHost : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ManualClock clock;
+    ManualClock settingsClock;
+    FakeLoginItem loginItem;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<NowPlayingService> service;
+    HostProbe* selected = nullptr;
+    HostProbe* other = nullptr;
+    std::vector<QString> shown;
+
+    void SetUp() override
+    {
+        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")), settingsClock,
+                                                   loginItem);
+        settings->setPlaybackSource(PlaybackSource::localFiles);
+        QCoreApplication::processEvents();
+        std::vector<std::unique_ptr<SourceDriver>> drivers;
+        auto local = std::make_unique<HostProbe>(PlaybackSource::localFiles);
+        selected = local.get();
+        drivers.push_back(std::move(local));
+        auto subsonic = std::make_unique<HostProbe>(PlaybackSource::subsonic);
+        other = subsonic.get();
+        drivers.push_back(std::move(subsonic));
+        service = std::make_unique<NowPlayingService>(NowPlayingService::Collaborators{
+            .settings = *settings,
+            .clock = clock,
+            .drivers = std::move(drivers),
+            .supportDir = dir.filePath(QStringLiteral("support")),
+            .log = [](const QString&, const QString&) {},
+        });
+        QObject::connect(service.get(), &NowPlayingService::displayStateChanged,
+                         [this](const PlayerState& state) { shown.push_back(state.track); });
+        advance(0ms);
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        settings.reset();
+    }
+
+    void advance(Clock::Duration d)
+    {
+        QCoreApplication::processEvents();
+        clock.advance(d);
+        QCoreApplication::processEvents();
+    }
+
+    static PlayerState titled(const char* title)
+    {
+        PlayerState s;
+        s.track = QString::fromLatin1(title);
+        s.state = QStringLiteral("playing");
+        return s;
+    }
+
+    bool everShown(const char* title) const
+    {
+        return std::find(shown.begin(), shown.end(), QString::fromLatin1(title)) != shown.end();
+    }
+};
+
+TEST_F(NowPlayingDriverHost, AStateShownAtOnceTakesTheWaitingReadingsPlace)
+{
+    DriverHost& host = selected->host();
+    host.publish(titled("Reading"));
+    EXPECT_EQ(host.upcomingState().track, QStringLiteral("Reading")) << "the reading about to land";
+    EXPECT_NE(host.displayState().track, QStringLiteral("Reading"));
+
+    PlayerState marked = host.upcomingState();
+    marked.pending = true;
+    host.showReplacingReading(marked);
+    advance(80ms);
+    EXPECT_EQ(host.displayState().track, QStringLiteral("Reading"));
+    EXPECT_TRUE(host.displayState().pending) << "the landing reading did not undo the state shown meanwhile";
+
+    // Nothing waits: shown at once.
+    host.showReplacingReading(titled("At once"));
+    EXPECT_EQ(host.displayState().track, QStringLiteral("At once"));
+    EXPECT_EQ(host.upcomingState().track, QStringLiteral("At once"));
+}
+
+TEST_F(NowPlayingDriverHost, ASourceNotSelectedNeverSeesTheSelectedSourcesWaitingReading)
+{
+    selected->host().publish(titled("Selected's reading"));
+    DriverHost& host = other->host();
+    EXPECT_EQ(host.upcomingState().track, host.displayState().track);
+
+    // Its own reading is dropped, and a state it shows does not take the
+    // selected source's reading's place.
+    host.publish(titled("Dropped"));
+    EXPECT_EQ(host.upcomingState().track, host.displayState().track);
+    host.showReplacingReading(titled("Other's state"));
+    advance(80ms);
+    EXPECT_EQ(host.displayState().track, QStringLiteral("Selected's reading"));
+    EXPECT_FALSE(everShown("Dropped"));
+}
+
+} // namespace
+} // namespace larkspin::test
