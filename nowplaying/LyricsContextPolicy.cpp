@@ -46,44 +46,7 @@ bool isPlaying(const PlayerState& display)
     return display.state.trimmed() == u"playing";
 }
 
-std::optional<LyricsTrackContext> otherSourceContext(PlaybackSource source, const PlayerState& display,
-                                                     const std::optional<QString>& activeTrackId)
-{
-    const QString title = display.track.trimmed();
-    if (title.isEmpty()) {
-        return std::nullopt;
-    }
-    LyricsTrackContext context;
-    switch (source) {
-    case PlaybackSource::music:
-        context.source = LyricsSource::appleMusic;
-        break;
-    case PlaybackSource::spotify:
-        // The Spotify display's stand-in while the app reports no track.
-        if (title == u"Playing on Spotify") {
-            return std::nullopt;
-        }
-        context.source = LyricsSource::spotify;
-        break;
-    case PlaybackSource::subsonic:
-        context.source = LyricsSource::subsonic;
-        context.videoID = activeTrackId;
-        break;
-    case PlaybackSource::localFiles:
-        context.source = LyricsSource::localFiles;
-        context.videoID = activeTrackId;
-        break;
-    case PlaybackSource::youtube:
-        return std::nullopt;
-    }
-    context.title = title;
-    context.artist = nonEmpty(display.artist);
-    context.rawTitle = title;
-    context.album = nonEmpty(display.album);
-    context.duration = knownDuration(display.duration);
-    context.isPlaying = isPlaying(display);
-    return context;
-}
+} // namespace
 
 std::optional<LyricsTrackContext> youtubeContext(const PlayerState& display, const std::optional<YouTubeTabState>& tab,
                                                  qint64 nowMs, QStringView youtubeMusicHost)
@@ -158,17 +121,23 @@ std::optional<LyricsTrackContext> youtubeContext(const PlayerState& display, con
     return context;
 }
 
-} // namespace
-
-std::optional<LyricsTrackContext> lyricsTrackContext(PlaybackSource source, const PlayerState& display,
-                                                     const std::optional<QString>& activeTrackId,
-                                                     const std::optional<YouTubeTabState>& tab, qint64 nowMs,
-                                                     QStringView youtubeMusicHost)
+std::optional<LyricsTrackContext> displayContext(LyricsSource source, const PlayerState& display,
+                                                 const std::optional<QString>& trackId)
 {
-    if (source == PlaybackSource::youtube) {
-        return youtubeContext(display, tab, nowMs, youtubeMusicHost);
+    const QString title = display.track.trimmed();
+    if (title.isEmpty()) {
+        return std::nullopt;
     }
-    return otherSourceContext(source, display, activeTrackId);
+    LyricsTrackContext context;
+    context.source = source;
+    context.videoID = trackId;
+    context.title = title;
+    context.artist = nonEmpty(display.artist);
+    context.rawTitle = title;
+    context.album = nonEmpty(display.album);
+    context.duration = knownDuration(display.duration);
+    context.isPlaying = isPlaying(display);
+    return context;
 }
 
 } // namespace larkspin::LyricsContextPolicy

@@ -133,14 +133,15 @@ std::optional<ScrobbleTrackDescriptor> NowPlayingService::scrobbleDescriptor(con
     if (title.isEmpty() || title.toLower() == QLatin1String("loading...")) {
         return std::nullopt;
     }
-    const std::optional<QString> key = YouTubeURLPolicy::scrobbleTrackKey(state, playbackSource_);
+    const SourceDriver* driver = selectedDriver();
+    if (!driver) {
+        return std::nullopt;
+    }
+    const std::optional<QString> key = driver->playLogKey(state);
     if (!key || key->isEmpty()) {
         return std::nullopt;
     }
-    if (playbackSource_ == PlaybackSource::youtube && YouTubeURLPolicy::isGenericYouTubeTitle(title)) {
-        return std::nullopt;
-    }
-    return ScrobbleTrackDescriptor{localPlaybackSource(playbackSource_), *key, title, state.artist.trimmed(),
+    return ScrobbleTrackDescriptor{driver->playLogSource(), *key, title, state.artist.trimmed(),
                                    state.album.trimmed()};
 }
 

@@ -1,15 +1,10 @@
 #include "nowplaying/SourceDriver.h"
 
-#include "bridge/wire/YouTubeTabState.h"
-#include "nowplaying/LyricsContextPolicy.h"
-#include "nowplaying/YouTubeURLPolicy.h"
-
 namespace larkspin {
 
-std::optional<LyricsTrackContext> SourceDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
+double SourceDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
 {
-    return LyricsContextPolicy::lyricsTrackContext(source(), shown, std::nullopt, std::nullopt, nowMs,
-                                                   YouTubeURLPolicy::kMusicHost);
+    return PollIntervalPolicy::interval(pollRow(), shown, lyricsActive, false);
 }
 
 } // namespace larkspin

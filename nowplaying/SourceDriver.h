@@ -5,8 +5,10 @@
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
 #include "lyrics/LyricsTrackContext.h"
+#include "nowplaying/PollIntervalPolicy.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/StatusDisplay.h"
+#include "scrobbling/LocalPlaybackSource.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -36,8 +38,11 @@ public:
     // as they come.
     // Reads the source and publishes a changed reading.
     virtual QCoro::Task<void> poll() = 0;
-    // Seconds until the next poll, given what is shown.
-    virtual double pollInterval(const PlayerState& shown, bool lyricsActive) const = 0;
+    // How often the source is read while selected, by what it shows.
+    virtual PollIntervalPolicy::PollRow pollRow() const = 0;
+    // Seconds until the next poll, given what is shown: the row's answer for
+    // a source that syncs no action.
+    virtual double pollInterval(const PlayerState& shown, bool lyricsActive) const;
     // How long a published reading waits for newer ones before it is shown.
     virtual Clock::Duration publishDelay() const { return Clock::Duration(80); }
     // The next reading is published even when it equals the last one.
@@ -94,8 +99,17 @@ public:
     // Whether the menu-bar item shows the app's title rather than a track.
     virtual bool forcesAppTitle(qint64 nowMs) const { return false; }
 
+    // ---- the play log
+    // The play log's source column for what this source plays.
+    virtual LocalPlaybackSource playLogSource() const = 0;
+    // The key under which the play log counts a shown track; none when the
+    // track cannot be told apart well enough to be logged.
+    virtual std::optional<QString> playLogKey(const PlayerState& shown) const = 0;
+
     // ---- lyrics
-    virtual std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const;
+    // Which song the lyrics engine looks up and follows for a shown state;
+    // none when there is no title to look up.
+    virtual std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const = 0;
 
 protected:
     DriverHost& host() const { return *host_; }

@@ -6,6 +6,7 @@
 #include "core/PlayerState.h"
 #include "core/Text.h"
 #include "core/TitleCleaner.h"
+#include "nowplaying/TrackKeyPolicy.h"
 #include "sources/music/MusicNowPlaying.h"
 
 #include <QStringList>
@@ -19,12 +20,8 @@ namespace larkspin::YouTubeURLPolicy {
 
 namespace {
 
-// Trimmed, lower-cased and composed, so that texts that read the same give
-// the same key.
-QString keyPart(const QString& text)
-{
-    return Text::nfc(text.trimmed().toLower());
-}
+using TrackKeyPolicy::hashOf;
+using TrackKeyPolicy::keyPart;
 
 QString cleanedTitleKey(const QString& title)
 {
@@ -45,11 +42,6 @@ QString wholeSecondsText(double seconds)
 double finiteOrZero(double value)
 {
     return std::isfinite(value) ? value : 0;
-}
-
-QString hashOf(const QStringList& parts)
-{
-    return Normalizer::stableHash(parts.join(QLatin1Char('|')));
 }
 
 // The encoded query split into its items, each kept exactly as written so
@@ -145,67 +137,6 @@ bool sameSongAcrossSwitch(const QString& youtubeTitle, const QString& youtubeArt
     }
     const double tolerance = std::max(3.0, 0.05 * std::max(d1, d2));
     return std::abs(d1 - d2) <= tolerance;
-}
-
-std::optional<QString> metadataKey(QStringView prefix, const PlayerState& state)
-{
-    const QString title = cleanedTitleKey(state.track);
-    if (title.isEmpty()) {
-        return std::nullopt;
-    }
-    return prefix.toString() + hashOf({keyPart(state.artist), title});
-}
-
-std::optional<QString> youtubeScrobbleKey(const PlayerState& state)
-{
-    std::optional<QString> id = Normalizer::extractVideoID(state.url);
-    if (!id || id->trimmed().isEmpty()) {
-        id = Normalizer::extractVideoID(state.ytTabURL.value_or(QString()));
-    }
-    if (id && !id->trimmed().isEmpty()) {
-        return QStringLiteral("yt:") + id->trimmed().toLower();
-    }
-    const QString stored = state.refreshURL.trimmed();
-    if (stored.startsWith(u"yt:")) {
-        return stored.toLower();
-    }
-    return metadataKey(u"ytmeta:", state);
-}
-
-std::optional<QString> musicScrobbleKey(const PlayerState& state)
-{
-    const QString id = Normalizer::extractMusicID(state.url).value_or(QString()).trimmed().toLower();
-    if (!id.isEmpty()) {
-        return QStringLiteral("music:") + id;
-    }
-    const QString stored = state.refreshURL.trimmed();
-    if (stored.startsWith(u"music:")) {
-        return stored.toLower();
-    }
-    return metadataKey(u"musicmeta:", state);
-}
-
-std::optional<QString> subsonicScrobbleKey(const PlayerState& state)
-{
-    const QString address = state.url.trimmed().toLower();
-    if (address.startsWith(u"subsonic:") || address.startsWith(u"navidrome:")) {
-        return address;
-    }
-    return metadataKey(u"subsonicmeta:", state);
-}
-
-std::optional<QString> localFilesScrobbleKey(const PlayerState& state)
-{
-    const QString address = state.url.trimmed();
-    if (address.startsWith(u"localfile:")) {
-        return address.toLower();
-    }
-    // The raw title, bracketed parts and all: local tags are already clean.
-    const QString title = keyPart(state.track);
-    if (title.isEmpty()) {
-        return std::nullopt;
-    }
-    return QStringLiteral("localfilemeta:") + hashOf({keyPart(state.artist), title});
 }
 
 } // namespace
@@ -364,21 +295,22 @@ bool isYouTubeNavigationReason(const QString& reason)
     return std::find(kReasons.begin(), kReasons.end(), QStringView(reason)) != kReasons.end();
 }
 
-std::optional<QString> scrobbleTrackKey(const PlayerState& state, PlaybackSource source)
+std::optional<QString> playLogKey(const PlayerState& state)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return youtubeScrobbleKey(state);
-    case PlaybackSource::music:
-        return musicScrobbleKey(state);
-    case PlaybackSource::subsonic:
-        return subsonicScrobbleKey(state);
-    case PlaybackSource::localFiles:
-        return localFilesScrobbleKey(state);
-    case PlaybackSource::spotify:
+    if (isGenericYouTubeTitle(TitleCleaner::clean(state.track).trimmed())) {
         return std::nullopt;
     }
-    return std::nullopt;
+    std::optional<QString> id = Normalizer::extractVideoID(state.url);
+    if (!id || id->trimmed().isEmpty()) {
+        id = Normalizer::extractVideoID(state.ytTabURL.value_or(QString()));
+    }
+    if (id && !id->trimmed().isEmpty()) {
+        return QStringLiteral("yt:") + id->trimmed().toLower();
+    }
+    if (std::optional<QString> stored = TrackKeyPolicy::storedKey(state, u"yt:")) {
+        return stored;
+    }
+    return TrackKeyPolicy::metadataKey(state, u"ytmeta:", TrackKeyPolicy::Title::cleaned);
 }
 
 bool shouldAutoContinueFromYouTube(const PlayerState& youtube, const MusicNowPlaying& music)

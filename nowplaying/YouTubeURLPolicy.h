@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/PlaybackSource.h"
-
 #include <QString>
 #include <QStringView>
 
@@ -71,9 +69,10 @@ QString youtubeTrackKey(const QString& videoID, const QString& title, const QStr
 // One of the page events that mean the tab navigated (exact, case-sensitive).
 bool isYouTubeNavigationReason(const QString& reason);
 
-// The play-log key of a state shown by the given source; nothing when none can
-// be formed, and always nothing for Spotify.
-std::optional<QString> scrobbleTrackKey(const PlayerState& state, PlaybackSource source);
+// The play-log key of a state YouTube shows: "yt:<id>" by the video of the
+// address or of the tab, else the stored "yt:" key, else "ytmeta:<hash>" of
+// artist and cleaned title. Nothing for a generic title or none at all.
+std::optional<QString> playLogKey(const PlayerState& state);
 
 // Whether the song playing on YouTube is the Music app's reading, so that a
 // switch to Music may continue it there (and the reverse).

@@ -40,21 +40,4 @@ std::optional<LocalPlaybackSource> localPlaybackSourceFromRaw(QStringView raw)
     return std::nullopt;
 }
 
-LocalPlaybackSource localPlaybackSource(PlaybackSource source)
-{
-    switch (source) {
-    case PlaybackSource::youtube:
-        return LocalPlaybackSource::youtube;
-    case PlaybackSource::music:
-        return LocalPlaybackSource::music;
-    case PlaybackSource::subsonic:
-        return LocalPlaybackSource::subsonic;
-    case PlaybackSource::spotify:
-        return LocalPlaybackSource::spotify;
-    case PlaybackSource::localFiles:
-        return LocalPlaybackSource::localFiles;
-    }
-    return LocalPlaybackSource::youtube;
-}
-
 } // namespace larkspin

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/PlaybackSource.h"
-
 #include <QString>
 #include <QStringView>
 
@@ -27,7 +25,5 @@ QString rawValue(LocalPlaybackSource source);
 // Exactly one of the six raw words; anything else is none.
 std::optional<LocalPlaybackSource> localPlaybackSourceFromRaw(QStringView raw);
 const std::array<LocalPlaybackSource, 6>& allLocalPlaybackSources();
-// The play-log counterpart of one of the app's own sources.
-LocalPlaybackSource localPlaybackSource(PlaybackSource source);
 
 } // namespace larkspin

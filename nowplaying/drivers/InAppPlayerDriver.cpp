@@ -1,11 +1,8 @@
 #include "nowplaying/drivers/InAppPlayerDriver.h"
 
-#include "bridge/wire/YouTubeTabState.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/PlayerStateFile.h"
-#include "nowplaying/PollIntervalPolicy.h"
-#include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
 #include "playback/InAppPlayback.h"
 
@@ -29,9 +26,9 @@ QCoro::Task<void> InAppPlayerDriver::poll()
     co_return;
 }
 
-double InAppPlayerDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
+PollIntervalPolicy::PollRow InAppPlayerDriver::pollRow() const
 {
-    return PollIntervalPolicy::interval(source(), shown, lyricsActive, false);
+    return {.playing = 2.5, .paused = 4.5, .otherwise = 12.0};
 }
 
 void InAppPlayerDriver::read()
@@ -144,10 +141,9 @@ void InAppPlayerDriver::leave(PlaybackSource)
     }
 }
 
-std::optional<LyricsTrackContext> InAppPlayerDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
+std::optional<LyricsTrackContext> InAppPlayerDriver::lyricsContext(const PlayerState& shown, qint64) const
 {
-    return LyricsContextPolicy::lyricsTrackContext(source(), shown, player_.activeTrackId(), std::nullopt, nowMs,
-                                                   YouTubeURLPolicy::kMusicHost);
+    return LyricsContextPolicy::displayContext(traits_.lyricsSource, shown, player_.activeTrackId());
 }
 
 } // namespace larkspin

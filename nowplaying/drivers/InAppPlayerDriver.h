@@ -21,7 +21,7 @@ public:
     ~InAppPlayerDriver() override;
 
     QCoro::Task<void> poll() override;
-    double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
+    PollIntervalPolicy::PollRow pollRow() const override;
     void forgetLastReading() override { lastSignature_.reset(); }
     void refreshAfterRepeatLoop() override;
     void handle(PlayerAction action) override;
@@ -40,6 +40,8 @@ protected:
         // local file.
         bool borrowsWebArtwork = false;
         QString cacheFileName;
+        // Which lyrics the source's songs are looked up as.
+        LyricsSource lyricsSource = LyricsSource::localFiles;
     };
 
     InAppPlayerDriver(InAppPlayback& player, Traits traits);

@@ -2,6 +2,7 @@
 
 #include "core/AppNotifications.h"
 #include "nowplaying/DriverHost.h"
+#include "nowplaying/TrackKeyPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
 #include "playback/InAppPlayback.h"
 
@@ -13,7 +14,8 @@ namespace larkspin {
 namespace Support = InAppPlayerSupport;
 
 LocalFilesDriver::LocalFilesDriver(InAppPlayback& player, AppNotifications& notifications)
-    : InAppPlayerDriver(player, {QStringLiteral("localfiles"), QString(), false, QLatin1String(cacheFileName)})
+    : InAppPlayerDriver(player, {QStringLiteral("localfiles"), QString(), false, QLatin1String(cacheFileName),
+                                  LyricsSource::localFiles})
 {
     setPushConnection(QObject::connect(&notifications, &AppNotifications::localFilesStateChanged, &notifications,
                                        [this](QObject*, const QVariantMap& userInfo, const PlayerState& state) {
@@ -26,6 +28,16 @@ QString LocalFilesDriver::signature(const PlayerState& s) const
     return QStringList{QStringLiteral("localfiles"), s.state, s.track, s.artist, s.album, s.url, s.artPath,
                        s.refreshURL, s.pending ? QStringLiteral("1") : QStringLiteral("0")}
         .join(QLatin1Char('|'));
+}
+
+std::optional<QString> LocalFilesDriver::playLogKey(const PlayerState& shown) const
+{
+    const QString address = shown.url.trimmed();
+    if (address.startsWith(u"localfile:")) {
+        return address.toLower();
+    }
+    // The raw title, bracketed parts and all: local tags are already clean.
+    return TrackKeyPolicy::metadataKey(shown, u"localfilemeta:", TrackKeyPolicy::Title::raw);
 }
 
 void LocalFilesDriver::enter(PlaybackSource)

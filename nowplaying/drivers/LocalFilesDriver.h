@@ -16,6 +16,8 @@ public:
 
     PlaybackSource source() const override { return PlaybackSource::localFiles; }
     void enter(PlaybackSource from) override;
+    LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::localFiles; }
+    std::optional<QString> playLogKey(const PlayerState& shown) const override;
 
 private:
     QString signature(const PlayerState& state) const override;

@@ -1,15 +1,39 @@
 #include "nowplaying/drivers/MusicDriver.h"
 
+#include "core/Normalizer.h"
 #include "nowplaying/DriverHost.h"
+#include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/MusicIdentityPolicy.h"
-#include "nowplaying/PollIntervalPolicy.h"
 #include "nowplaying/StatusLinesPolicy.h"
+#include "nowplaying/TrackKeyPolicy.h"
 
 namespace larkspin {
 
+PollIntervalPolicy::PollRow MusicDriver::pollRow() const
+{
+    return {.playing = 1.0, .paused = 2.0, .otherwise = 2.5, .syncing = 0.55};
+}
+
 double MusicDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
 {
-    return PollIntervalPolicy::interval(source(), shown, lyricsActive, isSyncingAction_);
+    return PollIntervalPolicy::interval(pollRow(), shown, lyricsActive, isSyncingAction_);
+}
+
+std::optional<QString> MusicDriver::playLogKey(const PlayerState& shown) const
+{
+    const QString id = Normalizer::extractMusicID(shown.url).value_or(QString()).trimmed().toLower();
+    if (!id.isEmpty()) {
+        return QStringLiteral("music:") + id;
+    }
+    if (std::optional<QString> stored = TrackKeyPolicy::storedKey(shown, u"music:")) {
+        return stored;
+    }
+    return TrackKeyPolicy::metadataKey(shown, u"musicmeta:", TrackKeyPolicy::Title::cleaned);
+}
+
+std::optional<LyricsTrackContext> MusicDriver::lyricsContext(const PlayerState& shown, qint64) const
+{
+    return LyricsContextPolicy::displayContext(LyricsSource::appleMusic, shown, std::nullopt);
 }
 
 void MusicDriver::seek(double)

@@ -14,6 +14,7 @@ class MusicDriver final : public SourceDriver {
 public:
     PlaybackSource source() const override { return PlaybackSource::music; }
     QCoro::Task<void> poll() override { co_return; }
+    PollIntervalPolicy::PollRow pollRow() const override;
     double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
     void forgetLastReading() override {}
     void handle(PlayerAction) override {}
@@ -24,6 +25,9 @@ public:
     void enter(PlaybackSource from) override;
     void loadStateFiles() override;
     std::optional<StatusDisplay> statusLines() const override;
+    LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::music; }
+    std::optional<QString> playLogKey(const PlayerState& shown) const override;
+    std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const override;
 
     // A Music action is syncing with the app (the table polls faster).
     bool isSyncingAction() const { return isSyncingAction_; }

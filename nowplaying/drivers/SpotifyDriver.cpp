@@ -1,7 +1,7 @@
 #include "nowplaying/drivers/SpotifyDriver.h"
 
 #include "nowplaying/DriverHost.h"
-#include "nowplaying/PollIntervalPolicy.h"
+#include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/SpotifyFlagStore.h"
 #include "nowplaying/StatusLinesPolicy.h"
 #include "settings/SettingsStore.h"
@@ -112,9 +112,17 @@ void SpotifyDriver::launched()
     onAppStateChanged();
 }
 
-double SpotifyDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
+PollIntervalPolicy::PollRow SpotifyDriver::pollRow() const
 {
-    return PollIntervalPolicy::interval(source(), shown, lyricsActive, false);
+    return {.playing = 2.5, .paused = 4.5, .otherwise = 12.0, .playingWithLyrics = 1.0};
+}
+
+std::optional<LyricsTrackContext> SpotifyDriver::lyricsContext(const PlayerState& shown, qint64) const
+{
+    if (shown.track.trimmed() == QLatin1String(standInTitle)) {
+        return std::nullopt;
+    }
+    return LyricsContextPolicy::displayContext(LyricsSource::spotify, shown, std::nullopt);
 }
 
 QCoro::Task<void> SpotifyDriver::refresh(int maxAgeMs)
@@ -139,7 +147,7 @@ PlayerState SpotifyDriver::readState() const
             return idle;
         }
         if (title.isEmpty()) {
-            title = QStringLiteral("Playing on Spotify");
+            title = QLatin1String(standInTitle);
         }
         PlayerState state;
         state.track = title;
@@ -160,7 +168,7 @@ PlayerState SpotifyDriver::readState() const
     }
     if (running && !reading && app_.lastReadFailed()) {
         PlayerState state = idle;
-        state.track = QStringLiteral("Playing on Spotify");
+        state.track = QLatin1String(standInTitle);
         state.state = QStringLiteral("paused");
         return state;
     }

@@ -23,13 +23,15 @@ class SpotifyDriver final : public SourceDriver {
 public:
     // The poll that replaces a shown seek position with the app's own.
     static constexpr int seekPollDelayMs = 450;
+    // The title shown while the app plays but names no track.
+    static constexpr char standInTitle[] = "Playing on Spotify";
 
     SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, SpotifyFlagStore& flags);
     ~SpotifyDriver() override;
 
     PlaybackSource source() const override { return PlaybackSource::spotify; }
     QCoro::Task<void> poll() override;
-    double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
+    PollIntervalPolicy::PollRow pollRow() const override;
     void forgetLastReading() override { lastSignature_.reset(); }
     void refreshAfterRepeatLoop() override;
     void handle(PlayerAction action) override;
@@ -41,6 +43,10 @@ public:
     std::optional<StatusDisplay> statusLines() const override;
     std::optional<QString> notice() const override { return hintMessage_; }
     bool performStatusAction(StatusDisplay::OpenAction action) override;
+    LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::spotify; }
+    // Plays in the Spotify app are never logged here.
+    std::optional<QString> playLogKey(const PlayerState&) const override { return std::nullopt; }
+    std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const override;
 
     // Plays a track by its Spotify address, showing it at once.
     void playTrack(const QString& uri, const QString& title, const QString& artist, const QString& artworkURL);

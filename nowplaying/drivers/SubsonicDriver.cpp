@@ -3,6 +3,7 @@
 #include "core/AppNotifications.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/PlayerStateFile.h"
+#include "nowplaying/TrackKeyPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
 #include "playback/InAppPlayback.h"
 
@@ -23,7 +24,8 @@ QString flag(bool value)
 
 SubsonicDriver::SubsonicDriver(InAppPlayback& player, AppNotifications& notifications)
     : InAppPlayerDriver(player,
-                        {QStringLiteral("subsonic"), QStringLiteral("unknown"), true, QLatin1String(cacheFileName)})
+                        {QStringLiteral("subsonic"), QStringLiteral("unknown"), true, QLatin1String(cacheFileName),
+                         LyricsSource::subsonic})
 {
     setPushConnection(QObject::connect(&notifications, &AppNotifications::subsonicStateChanged, &notifications,
                                        [this](QObject*, const QVariantMap& userInfo, const PlayerState& state) {
@@ -36,6 +38,16 @@ QString SubsonicDriver::signature(const PlayerState& s) const
     return QStringList{QStringLiteral("subsonic"), s.state, s.track, s.artist, s.album, s.url, s.artURL,
                        s.refreshURL, flag(s.pending), flag(s.metaLoading)}
         .join(QLatin1Char('|'));
+}
+
+std::optional<QString> SubsonicDriver::playLogKey(const PlayerState& shown) const
+{
+    const QString address = shown.url.trimmed().toLower();
+    // "navidrome:" is the older form of the same address.
+    if (address.startsWith(u"subsonic:") || address.startsWith(u"navidrome:")) {
+        return address;
+    }
+    return TrackKeyPolicy::metadataKey(shown, u"subsonicmeta:", TrackKeyPolicy::Title::cleaned);
 }
 
 void SubsonicDriver::loadStateFiles()

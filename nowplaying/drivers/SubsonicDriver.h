@@ -17,6 +17,8 @@ public:
     PlaybackSource source() const override { return PlaybackSource::subsonic; }
     void enter(PlaybackSource from) override;
     void loadStateFiles() override;
+    LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::subsonic; }
+    std::optional<QString> playLogKey(const PlayerState& shown) const override;
 
 private:
     QString signature(const PlayerState& state) const override;

@@ -5,7 +5,6 @@
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/PlayerStateFile.h"
-#include "nowplaying/PollIntervalPolicy.h"
 #include "nowplaying/StatusLinesPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "platform/PowerStatus.h"
@@ -65,9 +64,9 @@ QCoro::Task<void> YouTubeDriver::poll()
     co_await resolver_.pollState(life_.get_token());
 }
 
-double YouTubeDriver::pollInterval(const PlayerState& shown, bool lyricsActive) const
+PollIntervalPolicy::PollRow YouTubeDriver::pollRow() const
 {
-    return PollIntervalPolicy::interval(source(), shown, lyricsActive, false);
+    return {.playing = 2.5, .paused = 2.5, .otherwise = 2.5, .playingWithLyrics = 1.0};
 }
 
 void YouTubeDriver::handle(PlayerAction action)
@@ -261,8 +260,12 @@ bool YouTubeDriver::forcesAppTitle(qint64 nowMs) const
 std::optional<LyricsTrackContext> YouTubeDriver::lyricsContext(const PlayerState& shown, qint64 nowMs) const
 {
     const std::optional<YouTubeTabState> tab = tabState_ ? tabState_() : std::nullopt;
-    return LyricsContextPolicy::lyricsTrackContext(source(), shown, std::nullopt, tab, nowMs,
-                                                   YouTubeURLPolicy::kMusicHost);
+    return LyricsContextPolicy::youtubeContext(shown, tab, nowMs, YouTubeURLPolicy::kMusicHost);
+}
+
+std::optional<QString> YouTubeDriver::playLogKey(const PlayerState& shown) const
+{
+    return YouTubeURLPolicy::playLogKey(shown);
 }
 
 bool YouTubeDriver::performStatusAction(StatusDisplay::OpenAction action)

@@ -64,7 +64,7 @@ public:
     // Follows the controller's tab states once the bridge runs, and shows
     // the newest by its age.
     QCoro::Task<void> poll() override;
-    double pollInterval(const PlayerState& shown, bool lyricsActive) const override;
+    PollIntervalPolicy::PollRow pollRow() const override;
     Clock::Duration publishDelay() const override { return Clock::Duration(40); }
     void forgetLastReading() override {}
     void handle(PlayerAction action) override;
@@ -84,6 +84,8 @@ public:
     bool performStatusAction(StatusDisplay::OpenAction action) override;
     bool forcesAppTitle(qint64 nowMs) const override;
     std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const override;
+    LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::youtube; }
+    std::optional<QString> playLogKey(const PlayerState& shown) const override;
 
     YouTubeModeStatus status() const { return connection_.status(); }
     bool isAdPlaying() const { return display_.isAdPlaying(); }

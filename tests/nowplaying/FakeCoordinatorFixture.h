@@ -116,6 +116,8 @@ protected:
     SpotifyDriver* spotifyDriver = nullptr;
     YouTubeDriver* youtubeDriver = nullptr;
     MusicDriver* musicDriver = nullptr;
+    // Every driver, in the order the coordinator got them.
+    std::vector<SourceDriver*> allDrivers;
     std::vector<PlayerState> published;
     std::vector<Line> lines;
 
@@ -192,6 +194,10 @@ protected:
         drivers.push_back(std::move(spotifyOne));
         drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, notifications));
         drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, notifications));
+        allDrivers.clear();
+        for (const std::unique_ptr<SourceDriver>& driver : drivers) {
+            allDrivers.push_back(driver.get());
+        }
         NowPlayingService::Collaborators c{
             .settings = *settings,
             .clock = clock,
@@ -208,6 +214,18 @@ protected:
         settle();
         service->waitForStateFiles();
         settle();
+    }
+
+    // The driver of a source; the coordinator has one for each.
+    SourceDriver& driverOf(PlaybackSource source) const
+    {
+        for (SourceDriver* driver : allDrivers) {
+            if (driver->source() == source) {
+                return *driver;
+            }
+        }
+        ADD_FAILURE() << "no driver for " << toString(source).toStdString();
+        return *allDrivers.front();
     }
 
     // Runs the event loop and every timer already due.

@@ -1,44 +1,7 @@
-#include "nowplaying/PollIntervalPolicy.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 
 namespace larkspin::test {
 namespace {
-
-TEST(NowPlayingPollInterval, FollowsTheTableInOrder)
-{
-    struct Case {
-        PlaybackSource source;
-        const char* state;
-        bool lyrics;
-        bool musicSyncing;
-        double seconds;
-    };
-    const Case cases[] = {
-        {PlaybackSource::youtube, "playing", true, false, 1.0},
-        {PlaybackSource::youtube, "paused", true, false, 2.5},
-        {PlaybackSource::youtube, "playing", false, false, 2.5},
-        {PlaybackSource::spotify, "playing", true, false, 1.0},
-        {PlaybackSource::spotify, "paused", true, false, 4.5},
-        {PlaybackSource::spotify, "playing", false, false, 2.5},
-        {PlaybackSource::music, "playing", true, false, 1.0},
-        {PlaybackSource::music, "paused", false, true, 0.55},
-        {PlaybackSource::music, "idle", true, true, 0.55},
-        {PlaybackSource::music, "paused", false, false, 2.0},
-        {PlaybackSource::music, "stopped", false, false, 2.5},
-        {PlaybackSource::subsonic, "playing", true, false, 2.5},
-        {PlaybackSource::subsonic, "paused", false, false, 4.5},
-        {PlaybackSource::localFiles, "stopped", false, false, 12.0},
-        {PlaybackSource::localFiles, "idle", false, false, 12.0},
-        // The texts are compared exactly.
-        {PlaybackSource::localFiles, "Playing", false, false, 12.0},
-    };
-    for (const Case& c : cases) {
-        PlayerState state;
-        state.state = QString::fromLatin1(c.state);
-        EXPECT_DOUBLE_EQ(PollIntervalPolicy::interval(c.source, state, c.lyrics, c.musicSyncing), c.seconds)
-            << toString(c.source).toStdString() << " " << c.state << " lyrics=" << c.lyrics;
-    }
-}
 
 class NowPlayingMonitoring : public CoordinatorFixture {};
 

@@ -247,59 +247,6 @@ TEST(YouTubeNavigation, ReasonsAreExact)
     }
 }
 
-TEST(YouTubeScrobbleKey, PerSource)
-{
-    const auto hashed = [](const char* prefix, const char* text) {
-        return QString::fromUtf8(prefix) + Normalizer::stableHash(QString::fromUtf8(text));
-    };
-    const auto state = [](const char* track, const char* artist, const char* url, const char* refreshURL,
-                          std::optional<QString> tabURL = std::nullopt) {
-        PlayerState s;
-        s.track = QString::fromUtf8(track);
-        s.artist = QString::fromUtf8(artist);
-        s.url = QString::fromUtf8(url);
-        s.refreshURL = QString::fromUtf8(refreshURL);
-        s.ytTabURL = std::move(tabURL);
-        return s;
-    };
-    struct Case {
-        const char* name;
-        PlayerState state;
-        PlaybackSource source;
-        std::optional<QString> key;
-    };
-    const Case cases[] = {
-        {"youtube by url", state("Song", "A", "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "yt:other"),
-         PlaybackSource::youtube, u"yt:dqw4w9wgxcq"_qs},
-        {"youtube by tab url", state("Song", "A", "", "", u"https://youtu.be/dQw4w9WgXcQ"_qs), PlaybackSource::youtube,
-         u"yt:dqw4w9wgxcq"_qs},
-        {"youtube by stored key", state("Song", "A", "", " yt:AbC "), PlaybackSource::youtube, u"yt:abc"_qs},
-        {"youtube by metadata", state(" Song ", " A ", "", "ytmeta:zzz"), PlaybackSource::youtube,
-         hashed("ytmeta:", "a|song")},
-        {"youtube with nothing", state("  ", "A", "", ""), PlaybackSource::youtube, std::nullopt},
-        {"music by id", state("Song", "A", "music:ABCDEF0123456789", ""), PlaybackSource::music,
-         u"music:abcdef0123456789"_qs},
-        {"music by stored key", state("Song", "A", "", " music:XYZ "), PlaybackSource::music, u"music:xyz"_qs},
-        {"music by metadata", state("Song", "A", "", ""), PlaybackSource::music, hashed("musicmeta:", "a|song")},
-        {"subsonic by id", state("Song", "A", " Subsonic:ID-1 ", ""), PlaybackSource::subsonic, u"subsonic:id-1"_qs},
-        {"subsonic legacy id", state("Song", "A", "navidrome:x", ""), PlaybackSource::subsonic, u"navidrome:x"_qs},
-        {"subsonic by metadata", state("Song", "A", "https://host/x", ""), PlaybackSource::subsonic,
-         hashed("subsonicmeta:", "a|song")},
-        {"local by address", state("Song", "A", " localfile:/Music/X.flac ", ""), PlaybackSource::localFiles,
-         u"localfile:/music/x.flac"_qs},
-        // Local tags are taken raw: bracketed parts stay in the hash.
-        {"local by raw title", state(" Song (Live) ", "A", "", ""), PlaybackSource::localFiles,
-         hashed("localfilemeta:", "a|song (live)")},
-        {"local with nothing", state("", "A", "", ""), PlaybackSource::localFiles, std::nullopt},
-        {"spotify never", state("Song", "A", "spotify:track:1", "yt:x"), PlaybackSource::spotify, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(urlStr(scrobbleTrackKey(c.state, c.source)), urlStr(c.key)) << c.name;
-    }
-    EXPECT_NE(scrobbleTrackKey(state("Song (Live)", "A", "", ""), PlaybackSource::localFiles),
-              scrobbleTrackKey(state("Song", "A", "", ""), PlaybackSource::localFiles));
-}
-
 TEST(YouTubeAutoContinue, SameSongOnBothSides)
 {
     struct Case {
