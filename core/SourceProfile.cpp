@@ -13,12 +13,16 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .caseName = QLatin1String("youtube"),
         .favoritesListId = QLatin1String("favorites-local"),
         .ownsUnclaimedFavorites = true,
+        .playlistMode = true,
+        .upNextOverPlaylist = true,
     },
     {
         .source = PlaybackSource::music,
         .caseName = QLatin1String("music"),
         .favoritePrefix = QLatin1String("music:"),
         .favoritesListId = QLatin1String("favorites-music"),
+        .playlistMode = true,
+        .tracksByPersistentID = true,
     },
     {
         .source = PlaybackSource::subsonic,
@@ -35,6 +39,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .hearts = FavoriteHearts::byReference,
         .favoritePrefix = QLatin1String("spotify:"),
         .favoritesListId = QLatin1String("favorites-spotify"),
+        .playlistsInPanel = false,
     },
     {
         .source = PlaybackSource::localFiles,

@@ -40,6 +40,18 @@ struct SourceProfile {
     // Favourites that no other source claims are this source's: old lists
     // kept bare video IDs.
     bool ownsUnclaimedFavorites = false;
+    // Its playlists open in the panel; without, the panel's list button opens
+    // the favourites.
+    bool playlistsInPanel = true;
+    // Plays the app's own playlists in a playlist mode, with its own shuffle
+    // and a button that leaves the mode.
+    bool playlistMode = false;
+    // Its playlist entries name the playing track by the Music app's
+    // persistent ID, in any of its written forms.
+    bool tracksByPersistentID = false;
+    // Up Next can play over its playlist mode, and the mode's exit button
+    // then clears Up Next.
+    bool upNextOverPlaylist = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -32,6 +32,7 @@
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/panel/PlayerViewPolicy.h"
 #include "ui/search/PopoverSearchPaneController.h"
@@ -98,8 +99,7 @@ void AppDelegate::buildPanel()
         userDefaults_ = std::make_unique<UserDefaults>();
     }
     playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, *lyricsEngine_,
-                                                     subsonicStore(), localFilesStore(), *spotifyApp_, *clock_,
-                                                     *userDefaults_);
+                                                     *spotifyApp_, *clock_, *userDefaults_);
     playerModel_->setReduceMotion(reduceMotion());
     // The transport shortcuts are the player view's.
     connections_.push_back(connect(notifications_.get(), &AppNotifications::hotKeyPressed, playerModel_.get(),
@@ -123,6 +123,10 @@ void AppDelegate::buildPanel()
             }
         };
         seams.queueTransport = [this](PlayerAction action) { return queueStore().handleTransport(action); };
+        seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(localFilesStore());
+        if (SubsonicStore* subsonic = subsonicStore()) {
+            seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*subsonic);
+        }
         playerModel_->setSeams(std::move(seams));
     }
     heartBridge_ = std::make_unique<HeartBridge>();

@@ -1,5 +1,7 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 
+#include "core/SourceProfile.h"
+
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/TransportPolicy.h"
 
@@ -90,23 +92,18 @@ QString upNextSymbol(const std::optional<QString>& preview)
 
 QString exitButtonHelp(const PanelInputs& in)
 {
-    switch (in.selectedSource) {
-    case PlaybackSource::music:
-        return QStringLiteral("Exit playlist mode");
-    case PlaybackSource::youtube:
-        return in.youtubeQueueOverlayActive ? QStringLiteral("Clear Up Next") : QStringLiteral("Exit playlist mode");
-    case PlaybackSource::subsonic:
-    case PlaybackSource::spotify:
-    case PlaybackSource::localFiles:
+    const SourceProfile& profile = profileOf(in.selectedSource);
+    if (!profile.playlistMode) {
         return {};
     }
-    return {};
+    return in.queueOverlayActive && profile.upNextOverPlaylist ? QStringLiteral("Clear Up Next")
+                                                               : QStringLiteral("Exit playlist mode");
 }
 
 QString playlistsHelp(const PanelInputs& in)
 {
-    return in.selectedSource == PlaybackSource::spotify ? QStringLiteral("Open favourites")
-                                                         : QStringLiteral("Open playlists");
+    return profileOf(in.selectedSource).playlistsInPanel ? QStringLiteral("Open playlists")
+                                                         : QStringLiteral("Open favourites");
 }
 
 QString pinHelp(bool pinned)

@@ -4,9 +4,7 @@
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
-#include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
-#include "sources/subsonic/SubsonicStore.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelPresentationPolicy.h"
@@ -56,15 +54,13 @@ const std::array<std::vector<QMetaProperty>, kGroupSignals.size()>& groupPropert
 } // namespace
 
 MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                                 LyricsEngine& lyrics, SubsonicStore* subsonic, LocalFilesStore& localFiles,
-                                 SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults, QObject* parent)
+                                 LyricsEngine& lyrics, SpotifyAppControl& spotify, Clock& clock,
+                                 UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , nowPlaying_(nowPlaying)
     , settings_(settings)
     , panelState_(panelState)
     , lyrics_(lyrics)
-    , subsonic_(subsonic)
-    , localFiles_(localFiles)
     , spotify_(spotify)
     , clock_(clock)
     , defaults_(defaults)
@@ -76,10 +72,6 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     connections_.push_back(connect(&nowPlaying_, &NowPlayingService::statusInputsChanged, this, refresh));
     connections_.push_back(connect(&nowPlaying_, &NowPlayingService::transientStatusChanged, this, refresh));
     connections_.push_back(connect(&spotify_, &SpotifyAppControl::stateChanged, this, refresh));
-    connections_.push_back(connect(&localFiles_, &LocalFilesStore::activePlaylistIdChanged, this, refresh));
-    if (subsonic_) {
-        connections_.push_back(connect(subsonic_, &SubsonicStore::activeIdsChanged, this, refresh));
-    }
     connectNotifySignals(&settings_);
     connectNotifySignals(&panelState_);
     connections_.push_back(
@@ -94,12 +86,24 @@ MiniPlayerModel::~MiniPlayerModel()
     for (const auto& connection : connections_) {
         disconnect(connection);
     }
+    for (const auto& connection : sourceConnections_) {
+        disconnect(connection);
+    }
     disconnect(positionConnection_);
 }
 
 void MiniPlayerModel::setSeams(Seams seams)
 {
+    for (const auto& connection : sourceConnections_) {
+        disconnect(connection);
+    }
+    sourceConnections_.clear();
     seams_ = std::move(seams);
+    for (const auto& [source, seam] : seams_.sources) {
+        if (seam.follow) {
+            sourceConnections_.push_back(seam.follow(this, [this] { refreshInputs(); }));
+        }
+    }
     refreshInputs();
 }
 
@@ -156,16 +160,22 @@ PanelInputs MiniPlayerModel::gatherInputs() const
     in.isMouseOver = panelState_.isMouseOver();
     in.isPinned = panelState_.isPinned();
 
-    in.subsonicActivePlaylistId = subsonic_ ? subsonic_->activePlaylistId() : std::nullopt;
-    in.localFilesActivePlaylistId = localFiles_.activePlaylistId();
-
     // View state, not read from anyone.
     in.loadedArtAspect = inputs_.loadedArtAspect;
 
     if (seams_.storeInputs) {
         seams_.storeInputs(in);
     }
+    if (const SourceSeam* seam = selectedSourceSeam(); seam && seam->storeInputs) {
+        seam->storeInputs(in);
+    }
     return in;
+}
+
+const MiniPlayerModel::SourceSeam* MiniPlayerModel::selectedSourceSeam() const
+{
+    const auto found = seams_.sources.find(settings_.playbackSource());
+    return found == seams_.sources.end() ? nullptr : &found->second;
 }
 
 void MiniPlayerModel::refreshInputs()

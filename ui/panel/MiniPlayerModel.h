@@ -14,17 +14,16 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace larkspin {
 
-class LocalFilesStore;
 class LyricsEngine;
 class NowPlayingService;
 class SettingsStore;
 class SpotifyAppControl;
-class SubsonicStore;
 class UserDefaults;
 
 // The player panel's root view model: reads the coordinator, the settings,
@@ -123,18 +122,29 @@ public:
     // Stores and services that do not exist yet, and the platform's edges.
     // Every member may stay empty: its values then read as none or false and
     // its action does nothing.
+    // What the panel asks of one source's playlist store.
+    struct SourceSeam {
+        // Fills the store's inputs: PanelInputs' active playlist, track,
+        // shuffle and Up Next overlay.
+        std::function<void(PanelInputs&)> storeInputs;
+        // Calls `changed`, in `context`, whenever those inputs may change.
+        std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)> follow;
+        // Leaves the playlist in play, for the reason given.
+        std::function<void(const QString& reason)> exitPlaylist;
+        // Turns the store's own shuffle.
+        std::function<void()> toggleShuffle;
+    };
+
     struct Seams {
         // The Up Next queue: true when it took previous or next.
         std::function<bool(PlayerAction)> queueTransport;
         // The lyrics hand-over at a track step.
         std::function<void()> beginLyricsTrackTransition;
-        // Fills the inputs of the YouTube and Music playlist stores, the Up
-        // Next queue, the search pane and the seasons.
+        // Fills the drivers' working flags, the Up Next queue, the search
+        // pane and the seasons.
         std::function<void(PanelInputs&)> storeInputs;
-        std::function<void()> toggleMusicShuffle;
-        std::function<void()> toggleYouTubeShuffle;
-        std::function<void(const QString& reason)> deactivateMusicPlayback;
-        std::function<void(const QString& reason)> deactivateYouTubePlaylistPlayback;
+        // Each source's own playlist store, asked while it is selected.
+        std::map<PlaybackSource, SourceSeam> sources;
         // The coordinator's Music automation prompt.
         std::function<void()> requestMusicAutomationPrompt;
         // The generic haptic pattern; called only while haptics are on.
@@ -147,8 +157,8 @@ public:
     static constexpr Clock::Duration expandHintDuration{2200};
 
     MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                    LyricsEngine& lyrics, SubsonicStore* subsonic, LocalFilesStore& localFiles,
-                    SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults, QObject* parent = nullptr);
+                    LyricsEngine& lyrics, SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults,
+                    QObject* parent = nullptr);
     ~MiniPlayerModel() override;
 
     void setSeams(Seams seams);
@@ -260,7 +270,6 @@ public:
     Q_INVOKABLE void toggleArtworkExpansion();
     Q_INVOKABLE void maybeShowArtworkExpandHint();
     Q_INVOKABLE void exitActivePlaylistContext();
-    void exitActivePlaylistContext(PlaybackSource source);
     Q_INVOKABLE void openPlaylists();
     Q_INVOKABLE void togglePin();
 
@@ -335,13 +344,13 @@ private:
     void setSeekDragProgress(std::optional<double> value);
     void step(PlayerAction action);
     void hapticFeedback();
+    // The selected source's seam; none when it has no playlist store.
+    const SourceSeam* selectedSourceSeam() const;
 
     NowPlayingService& nowPlaying_;
     SettingsStore& settings_;
     PanelState& panelState_;
     LyricsEngine& lyrics_;
-    SubsonicStore* subsonic_;
-    LocalFilesStore& localFiles_;
     SpotifyAppControl& spotify_;
     Clock& clock_;
     UserDefaults& defaults_;
@@ -365,6 +374,8 @@ private:
     bool showArtworkExpandHint_ = false;
     Clock::TimerHandle expandHintTimer_;
     std::vector<QMetaObject::Connection> connections_;
+    // The sources' stores followed through their seams.
+    std::vector<QMetaObject::Connection> sourceConnections_;
     QMetaObject::Connection positionConnection_;
 };
 

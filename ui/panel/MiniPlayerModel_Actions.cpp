@@ -5,8 +5,6 @@
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
-#include "sources/localfiles/LocalFilesStore.h"
-#include "sources/subsonic/SubsonicStore.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/TransportPolicy.h"
@@ -59,15 +57,9 @@ void MiniPlayerModel::step(PlayerAction action)
 
 void MiniPlayerModel::toggleShuffle()
 {
-    const TransportPolicy::TransportState state = TransportPolicy::transportState(inputs_);
-    if (state.musicShuffle) {
-        if (seams_.toggleMusicShuffle) {
-            seams_.toggleMusicShuffle();
-        }
-    } else if (state.youtubeShuffle) {
-        if (seams_.toggleYouTubeShuffle) {
-            seams_.toggleYouTubeShuffle();
-        }
+    const SourceSeam* seam = selectedSourceSeam();
+    if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
+        seam->toggleShuffle();
     }
     ++shuffleTick_;
     emit shuffleTickChanged();
@@ -104,11 +96,9 @@ void MiniPlayerModel::handleHotKey(const QString& action)
         }
         break;
     case HotKeyAction::shuffle: {
-        const TransportPolicy::TransportState state = TransportPolicy::transportState(inputs_);
-        if (state.musicShuffle && seams_.toggleMusicShuffle) {
-            seams_.toggleMusicShuffle();
-        } else if (state.youtubeShuffle && seams_.toggleYouTubeShuffle) {
-            seams_.toggleYouTubeShuffle();
+        const SourceSeam* seam = selectedSourceSeam();
+        if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
+            seam->toggleShuffle();
         }
         break;
     }
@@ -214,32 +204,8 @@ void MiniPlayerModel::maybeShowArtworkExpandHint()
 
 void MiniPlayerModel::exitActivePlaylistContext()
 {
-    exitActivePlaylistContext(inputs_.selectedSource);
-}
-
-void MiniPlayerModel::exitActivePlaylistContext(PlaybackSource source)
-{
-    switch (source) {
-    case PlaybackSource::music:
-        if (seams_.deactivateMusicPlayback) {
-            seams_.deactivateMusicPlayback(kManualExit);
-        }
-        break;
-    case PlaybackSource::subsonic:
-        if (subsonic_) {
-            subsonic_->deactivatePlaylistPlayback();
-        }
-        break;
-    case PlaybackSource::localFiles:
-        localFiles_.deactivatePlaylistPlayback();
-        break;
-    case PlaybackSource::youtube:
-        if (seams_.deactivateYouTubePlaylistPlayback) {
-            seams_.deactivateYouTubePlaylistPlayback(kManualExit);
-        }
-        break;
-    case PlaybackSource::spotify:
-        break;
+    if (const SourceSeam* seam = selectedSourceSeam(); seam && seam->exitPlaylist) {
+        seam->exitPlaylist(kManualExit);
     }
     if (panelState_.mode() == PanelState::Mode::playlist) {
         panelState_.showPlayer(true);

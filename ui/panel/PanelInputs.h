@@ -58,22 +58,14 @@ struct PanelInputs {
     bool isMouseOver = false;
     bool isPinned = false;
 
-    // YouTube playlist store.
-    std::optional<QString> youtubeActivePlaylistId;
-    std::optional<Playlist> youtubeActivePlaylist;
-    std::optional<QString> youtubeActiveTrackId;
-    bool youtubeShuffleEnabled = false;
-    bool youtubeQueueOverlayActive = false;
-
-    // Music playlist store.
-    std::optional<QString> musicActivePlaylistId;
-    std::optional<Playlist> musicActivePlaylist;
-    std::optional<QString> musicActiveTrackId;
-    bool musicShuffleEnabled = false;
-
-    // Subsonic and local-files stores.
-    std::optional<QString> subsonicActivePlaylistId;
-    std::optional<QString> localFilesActivePlaylistId;
+    // The selected source's playlist store, read through that source's panel
+    // seam; none or false for a source without one.
+    std::optional<QString> activePlaylistId;
+    std::optional<Playlist> activePlaylist;
+    std::optional<QString> activeTrackId;
+    bool shuffleEnabled = false;
+    // Up Next plays over the playlist mode.
+    bool queueOverlayActive = false;
 
     // Up Next queue store.
     std::optional<QString> activeQueueTitle;

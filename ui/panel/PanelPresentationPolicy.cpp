@@ -2,6 +2,7 @@
 
 #include "core/HostPolicy.h"
 #include "core/Normalizer.h"
+#include "core/SourceProfile.h"
 
 #include <cmath>
 
@@ -22,19 +23,16 @@ bool tabUnreachable(YouTubeModeStatus status)
         || status == YouTubeModeStatus::noTab;
 }
 
-std::optional<Track> activeMusicTrack(const PanelInputs& in)
+std::optional<Track> persistentIDTrack(const Playlist& playlist, const QString& activeTrackId)
 {
-    if (!in.musicActivePlaylist || !in.musicActiveTrackId) {
-        return std::nullopt;
-    }
-    const QString trimmed = in.musicActiveTrackId->trimmed();
+    const QString trimmed = activeTrackId.trimmed();
     const QString bare = withoutMusicPrefix(trimmed);
     // "music:" alone leaves nothing to match; without this guard every item
     // with an empty id would count as the one playing.
     if (trimmed.isEmpty() || bare.isEmpty()) {
         return std::nullopt;
     }
-    for (const Track& item : in.musicActivePlaylist->items) {
+    for (const Track& item : playlist.items) {
         if (Normalizer::extractMusicID(item.sourceURL) == bare || withoutMusicPrefix(item.videoID) == bare
             || withoutMusicPrefix(item.id) == bare || item.videoID == trimmed || item.id == trimmed) {
             return item;
@@ -43,14 +41,10 @@ std::optional<Track> activeMusicTrack(const PanelInputs& in)
     return std::nullopt;
 }
 
-std::optional<Track> activePlaylistStoreTrack(const PanelInputs& in)
+std::optional<Track> plainIDTrack(const Playlist& playlist, const QString& activeTrackId)
 {
-    if (!in.youtubeActivePlaylist || !in.youtubeActiveTrackId) {
-        return std::nullopt;
-    }
-    const QString& active = *in.youtubeActiveTrackId;
-    for (const Track& item : in.youtubeActivePlaylist->items) {
-        if (item.id == active || item.videoID == active) {
+    for (const Track& item : playlist.items) {
+        if (item.id == activeTrackId || item.videoID == activeTrackId) {
             return item;
         }
     }
@@ -81,17 +75,12 @@ QString idleText(bool spooky)
 
 std::optional<Track> activeTrack(const PanelInputs& in)
 {
-    switch (in.selectedSource) {
-    case PlaybackSource::spotify:
+    const SourceProfile& profile = profileOf(in.selectedSource);
+    if (!profile.playlistsInPanel || !in.activePlaylist || !in.activeTrackId) {
         return std::nullopt;
-    case PlaybackSource::music:
-        return activeMusicTrack(in);
-    case PlaybackSource::youtube:
-    case PlaybackSource::subsonic:
-    case PlaybackSource::localFiles:
-        return activePlaylistStoreTrack(in);
     }
-    return std::nullopt;
+    return profile.tracksByPersistentID ? persistentIDTrack(*in.activePlaylist, *in.activeTrackId)
+                                        : plainIDTrack(*in.activePlaylist, *in.activeTrackId);
 }
 
 QString titleText(const PanelInputs& in)

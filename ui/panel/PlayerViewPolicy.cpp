@@ -1,5 +1,7 @@
 #include "ui/panel/PlayerViewPolicy.h"
 
+#include "core/SourceProfile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,21 +42,9 @@ GlassPlacement searchGlassPlacement(PlayerLayout layout, bool quickSearchEnabled
     return layout == PlayerLayout::artwork ? GlassPlacement::inPlaceOfSpeed : GlassPlacement::afterSource;
 }
 
-bool hasPlaylistContext(const PanelInputs& in, PlaybackSource source)
+bool hasPlaylistContext(const PanelInputs& in)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return in.youtubeActivePlaylistId.has_value();
-    case PlaybackSource::music:
-        return in.musicActivePlaylistId.has_value();
-    case PlaybackSource::subsonic:
-        return in.subsonicActivePlaylistId.has_value();
-    case PlaybackSource::localFiles:
-        return in.localFilesActivePlaylistId.has_value();
-    case PlaybackSource::spotify:
-        return false;
-    }
-    return false;
+    return profileOf(in.selectedSource).playlistsInPanel && in.activePlaylistId.has_value();
 }
 
 std::optional<double> interpolatedRemaining(const PlayerState& display, std::int64_t nowMs)

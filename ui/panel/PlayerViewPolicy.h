@@ -21,7 +21,8 @@ QString toString(GlassPlacement placement);
 bool searchPaneShowing(const PanelInputs& in);
 GlassPlacement searchGlassPlacement(PlayerLayout layout, bool quickSearchEnabled, bool showSpeedControl,
                                     PlaybackSource source);
-bool hasPlaylistContext(const PanelInputs& in, PlaybackSource source);
+// The selected source plays one of its playlists shown in the panel.
+bool hasPlaylistContext(const PanelInputs& in);
 
 // Seconds left in a playing song at `nowMs` (milliseconds since 1970), with
 // the position moved on by the time since the state was stamped, at most 3 s;

@@ -27,9 +27,8 @@ TransportState transportState(const PanelInputs& in)
     TransportState s;
     s.loading = in.selectedSource == PlaybackSource::youtube && PanelPresentationPolicy::showsHardYouTubeLoading(in);
     s.spotifyUnavailable = in.spotifyTransportUnavailable;
-    s.musicShuffle = in.selectedSource == PlaybackSource::music && in.musicActivePlaylistId.has_value();
-    s.youtubeShuffle = in.selectedSource == PlaybackSource::youtube && in.youtubeActivePlaylistId.has_value();
-    s.showShuffle = in.showShuffleRepeatControls && (s.musicShuffle || s.youtubeShuffle);
+    s.playlistShuffle = profileOf(in.selectedSource).playlistMode && in.activePlaylistId.has_value();
+    s.showShuffle = in.showShuffleRepeatControls && s.playlistShuffle;
     s.showRepeat = s.showShuffle || in.repeatMode != RepeatModeState::off;
     return s;
 }
@@ -46,7 +45,7 @@ bool transportDimmed(const TransportState& state)
 
 bool shuffleOn(const PanelInputs& in, const TransportState& state)
 {
-    return state.musicShuffle ? in.musicShuffleEnabled : in.youtubeShuffleEnabled;
+    return state.playlistShuffle && in.shuffleEnabled;
 }
 
 PlayerAction playPauseAction(const QString& displayState)
@@ -140,7 +139,7 @@ bool spotifyAvailable(const PanelInputs& in)
 
 bool hasPlaylistTransportContext(const PanelInputs& in)
 {
-    return PlayerViewPolicy::hasPlaylistContext(in, in.selectedSource);
+    return PlayerViewPolicy::hasPlaylistContext(in);
 }
 
 bool coordinatorOffersStepsToQueue(PlaybackSource coordinatorSource)

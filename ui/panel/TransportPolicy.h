@@ -17,8 +17,9 @@ namespace larkspin::TransportPolicy {
 struct TransportState {
     bool loading = false;
     bool spotifyUnavailable = false;
-    bool musicShuffle = false;
-    bool youtubeShuffle = false;
+    // The selected source shuffles the playlist it plays in its playlist
+    // mode (the shuffle button turns the store's own shuffle).
+    bool playlistShuffle = false;
     bool showShuffle = false;
     bool showRepeat = false;
     bool operator==(const TransportState&) const = default;

@@ -39,7 +39,7 @@ TEST(CompactLayoutPolicy, ArtworkSideAndPaddings)
         in.isArtExpanded = c.expanded;
         in.showShuffleRepeatControls = c.controls;
         if (c.playlist) {
-            in.subsonicActivePlaylistId = QStringLiteral("p");
+            in.activePlaylistId = QStringLiteral("p");
         }
         EXPECT_EQ(C::artSide(in), c.side) << c.expanded << c.controls << c.playlist;
     }
@@ -142,7 +142,7 @@ TEST(CompactLayoutPolicy, UpNextPreviewLineAndButtons)
     for (const auto& c : exits) {
         PanelInputs e;
         e.selectedSource = c.source;
-        e.youtubeQueueOverlayActive = c.overlay;
+        e.queueOverlayActive = c.overlay;
         EXPECT_EQ(C::exitButtonHelp(e), QString::fromLatin1(c.help)) << toString(c.source).toStdString();
         EXPECT_EQ(C::playlistsHelp(e), c.source == PlaybackSource::spotify ? QStringLiteral("Open favourites")
                                                                            : QStringLiteral("Open playlists"));

@@ -1,4 +1,5 @@
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelStoreSeams.h"
 
 #include "core/UserDefaults.h"
 #include "lyrics/LyricsEngine.h"
@@ -80,8 +81,16 @@ protected:
 
     void makeModel()
     {
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, nullptr, *localStore, spotify,
-                                                  manual, defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
+        model->setSeams(storeSeams());
+    }
+
+    // The seams the app gives the model: the local-files store's.
+    MiniPlayerModel::Seams storeSeams() const
+    {
+        MiniPlayerModel::Seams seams;
+        seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localStore);
+        return seams;
     }
 
     void show(const PlayerState& state)
@@ -124,7 +133,7 @@ TEST_F(MiniPlayerModelTest, StepsGoToTheUpNextQueueFirstAndTheQueueIsAskedOnce)
     int transitions = 0;
     std::vector<PlayerAction> offered;
     bool queueTakes = true;
-    MiniPlayerModel::Seams seams;
+    MiniPlayerModel::Seams seams = storeSeams();
     seams.beginLyricsTrackTransition = [&] { ++transitions; };
     seams.queueTransport = [&](PlayerAction action) {
         offered.push_back(action);
@@ -214,8 +223,7 @@ TEST_F(MiniPlayerModelTest, ExpandHintShowsOnceHidesAfterItsTimeAndNeverAfterARe
     model.reset();
     UserDefaults reopened(dir.filePath(QStringLiteral("defaults.ini")));
     EXPECT_TRUE(reopened.boolValue(QLatin1String(MiniPlayerModel::expandHintShownKey)));
-    model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, nullptr, *localStore, spotify,
-                                              manual, reopened);
+    model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, reopened);
     model->maybeShowArtworkExpandHint();
     EXPECT_FALSE(model->showArtworkExpandHint());
 }
@@ -256,7 +264,7 @@ TEST_F(MiniPlayerModelTest, LeavingALocalFilesPlaylistReturnsToThePlayer)
     const Playlist all = localStore->playlists()[0];
     localStore->play(all.items[0], all, 0);
     ASSERT_EQ(localStore->activePlaylistId(), QStringLiteral("localfiles-library"));
-    EXPECT_EQ(model->inputs().localFilesActivePlaylistId, QStringLiteral("localfiles-library"));
+    EXPECT_EQ(model->inputs().activePlaylistId, QStringLiteral("localfiles-library"));
 
     panel.setWantsArtExpanded(true);
     panel.togglePlaylists();
@@ -266,7 +274,7 @@ TEST_F(MiniPlayerModelTest, LeavingALocalFilesPlaylistReturnsToThePlayer)
 
     model->exitActivePlaylistContext();
     EXPECT_FALSE(localStore->activePlaylistId());
-    EXPECT_FALSE(model->inputs().localFilesActivePlaylistId);
+    EXPECT_FALSE(model->inputs().activePlaylistId);
     EXPECT_EQ(panel.mode(), PanelState::Mode::player);
     EXPECT_TRUE(panel.isArtExpanded());
     EXPECT_EQ(panel.layoutRevision(), revision + 1);
@@ -303,7 +311,7 @@ TEST_F(MiniPlayerModelTest, RepeatAndShuffleBumpTheirTicksAndPinFlips)
 {
     build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
     int haptics = 0;
-    MiniPlayerModel::Seams seams;
+    MiniPlayerModel::Seams seams = storeSeams();
     seams.hapticFeedback = [&] { ++haptics; };
     model->setSeams(seams);
     settings->setHapticsEnabled(true);
@@ -329,7 +337,7 @@ namespace {
 TEST_F(MiniPlayerModelTest, APositionTickMovesTheSeekBarAndNothingElse)
 {
     build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 170, 200));
-    MiniPlayerModel::Seams seams;
+    MiniPlayerModel::Seams seams = storeSeams();
     seams.storeInputs = [](PanelInputs& in) { in.nextQueuedTitle = QStringLiteral("Following"); };
     model->setSeams(seams);
     ASSERT_DOUBLE_EQ(model->seekbarProgress(), 0.85);
@@ -364,7 +372,7 @@ TEST_F(MiniPlayerModelTest, APositionTickMovesTheSeekBarAndNothingElse)
 TEST_F(MiniPlayerModelTest, TheUpNextLineCountsFromTheTimeItIsRead)
 {
     build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
-    MiniPlayerModel::Seams seams;
+    MiniPlayerModel::Seams seams = storeSeams();
     seams.storeInputs = [](PanelInputs& in) { in.nextQueuedTitle = QStringLiteral("Following"); };
     model->setSeams(seams);
     advance(2min);

@@ -12,6 +12,7 @@
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/setup/Confirmer.h"
 
@@ -79,8 +80,10 @@ protected:
         deps.player = std::make_unique<FakeAudioPlayer>();
         localFilesStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(deps));
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panelState, *lyrics, nullptr,
-                                                  *localFilesStore, spotify, clock, *defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panelState, *lyrics, spotify, clock, *defaults);
+        MiniPlayerModel::Seams seams;
+        seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
+        model->setSeams(std::move(seams));
 
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));

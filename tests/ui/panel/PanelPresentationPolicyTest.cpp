@@ -38,11 +38,11 @@ TEST(PanelPresentationPolicy, ActiveTrackFollowsTheSelectedSourcesStore)
 {
     const QString musicID = QStringLiteral("0123456789abcdef");
     PanelInputs in;
-    in.youtubeActivePlaylist = playlist({item(QStringLiteral("a")), item(QStringLiteral("b"))});
-    in.youtubeActiveTrackId = QStringLiteral("b");
+    in.activePlaylist = playlist({item(QStringLiteral("a")), item(QStringLiteral("b"))});
+    in.activeTrackId = QStringLiteral("b");
 
     in.selectedSource = PlaybackSource::spotify;
-    EXPECT_FALSE(P::activeTrack(in)) << "Spotify never has one, whatever the YouTube store says";
+    EXPECT_FALSE(P::activeTrack(in)) << "Spotify never has one, whatever the store says";
     for (PlaybackSource s : {PlaybackSource::youtube, PlaybackSource::subsonic, PlaybackSource::localFiles}) {
         in.selectedSource = s;
         ASSERT_TRUE(P::activeTrack(in));
@@ -51,16 +51,16 @@ TEST(PanelPresentationPolicy, ActiveTrackFollowsTheSelectedSourcesStore)
 
     // YouTube matches on the video ID when the id differs; the first match wins.
     in.selectedSource = PlaybackSource::youtube;
-    in.youtubeActivePlaylist
+    in.activePlaylist
         = playlist({item(QStringLiteral("x"), QStringLiteral("vid")), item(QStringLiteral("vid"))});
-    in.youtubeActiveTrackId = QStringLiteral("vid");
+    in.activeTrackId = QStringLiteral("vid");
     EXPECT_EQ(P::activeTrack(in)->id, QStringLiteral("x"));
-    in.youtubeActiveTrackId = QStringLiteral(" vid");
+    in.activeTrackId = QStringLiteral(" vid");
     EXPECT_FALSE(P::activeTrack(in)) << "the YouTube id is compared untrimmed";
 
     // Music: a spaced "music:" id finds every form of the same track.
     in.selectedSource = PlaybackSource::music;
-    in.musicActiveTrackId = QStringLiteral("  music:") + musicID + QStringLiteral("\n");
+    in.activeTrackId = QStringLiteral("  music:") + musicID + QStringLiteral("\n");
     const struct {
         Track candidate;
         bool matches;
@@ -73,17 +73,17 @@ TEST(PanelPresentationPolicy, ActiveTrackFollowsTheSelectedSourcesStore)
         {item(QStringLiteral("other")), false},
     };
     for (const auto& c : musicCases) {
-        in.musicActivePlaylist = playlist({item(QStringLiteral("first")), c.candidate});
+        in.activePlaylist = playlist({item(QStringLiteral("first")), c.candidate});
         EXPECT_EQ(P::activeTrack(in).has_value(), c.matches) << c.candidate.id.toStdString();
     }
 
-    in.musicActivePlaylist = playlist({item(QString()), item(QStringLiteral("music:"))});
+    in.activePlaylist = playlist({item(QString()), item(QStringLiteral("music:"))});
     for (const char* blank : {"   ", "music:", " music: "}) {
-        in.musicActiveTrackId = QString::fromLatin1(blank);
+        in.activeTrackId = QString::fromLatin1(blank);
         EXPECT_FALSE(P::activeTrack(in)) << blank;
     }
-    in.musicActivePlaylist.reset();
-    in.musicActiveTrackId = musicID;
+    in.activePlaylist.reset();
+    in.activeTrackId = musicID;
     EXPECT_FALSE(P::activeTrack(in));
 }
 

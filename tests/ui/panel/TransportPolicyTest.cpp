@@ -16,31 +16,30 @@ TEST(TransportPolicy, WhichControlsExistAndWork)
     const struct {
         PlaybackSource source;
         bool setting;
-        bool youtubePlaylist;
-        bool musicPlaylist;
+        // The selected source's store plays one of its playlists.
+        bool playlist;
         RepeatModeState repeat;
         bool shuffle;
         bool repeatShown;
     } cases[] = {
-        {PlaybackSource::youtube, true, true, false, RepeatModeState::off, true, true},
-        {PlaybackSource::youtube, false, true, false, RepeatModeState::off, false, false},
-        {PlaybackSource::youtube, false, true, false, RepeatModeState::all, false, true},
-        {PlaybackSource::youtube, true, false, true, RepeatModeState::off, false, false},
-        {PlaybackSource::music, true, false, true, RepeatModeState::off, true, true},
-        {PlaybackSource::music, true, true, false, RepeatModeState::off, false, false},
-        {PlaybackSource::spotify, true, true, true, RepeatModeState::off, false, false},
-        {PlaybackSource::spotify, true, true, true, RepeatModeState::one, false, true},
-        {PlaybackSource::localFiles, true, true, true, RepeatModeState::off, false, false},
+        {PlaybackSource::youtube, true, true, RepeatModeState::off, true, true},
+        {PlaybackSource::youtube, false, true, RepeatModeState::off, false, false},
+        {PlaybackSource::youtube, false, true, RepeatModeState::all, false, true},
+        {PlaybackSource::youtube, true, false, RepeatModeState::off, false, false},
+        {PlaybackSource::music, true, true, RepeatModeState::off, true, true},
+        {PlaybackSource::music, true, false, RepeatModeState::off, false, false},
+        {PlaybackSource::spotify, true, true, RepeatModeState::off, false, false},
+        {PlaybackSource::spotify, true, true, RepeatModeState::one, false, true},
+        // The in-app players' playlists have no shuffle of their own here.
+        {PlaybackSource::localFiles, true, true, RepeatModeState::off, false, false},
+        {PlaybackSource::subsonic, true, true, RepeatModeState::off, false, false},
     };
     for (const auto& c : cases) {
         PanelInputs in;
         in.selectedSource = c.source;
         in.showShuffleRepeatControls = c.setting;
-        if (c.youtubePlaylist) {
-            in.youtubeActivePlaylistId = QStringLiteral("yt");
-        }
-        if (c.musicPlaylist) {
-            in.musicActivePlaylistId = QStringLiteral("m");
+        if (c.playlist) {
+            in.activePlaylistId = QStringLiteral("p");
         }
         in.repeatMode = c.repeat;
         const auto state = T::transportState(in);
@@ -48,15 +47,16 @@ TEST(TransportPolicy, WhichControlsExistAndWork)
         EXPECT_EQ(state.showRepeat, c.repeatShown) << toString(c.source).toStdString();
     }
 
-    // The shuffle glyph follows the store that owns the playlist in play.
+    // The shuffle glyph follows the store that owns the playlist in play,
+    // and only while it plays one.
     PanelInputs music;
     music.selectedSource = PlaybackSource::music;
-    music.musicActivePlaylistId = QStringLiteral("m");
-    music.youtubeShuffleEnabled = true;
+    music.activePlaylistId = QStringLiteral("m");
     EXPECT_FALSE(T::shuffleOn(music, T::transportState(music)));
-    music.musicShuffleEnabled = true;
-    music.youtubeShuffleEnabled = false;
+    music.shuffleEnabled = true;
     EXPECT_TRUE(T::shuffleOn(music, T::transportState(music)));
+    music.activePlaylistId.reset();
+    EXPECT_FALSE(T::shuffleOn(music, T::transportState(music)));
 
     PanelInputs spotify;
     spotify.selectedSource = PlaybackSource::spotify;
@@ -163,13 +163,12 @@ TEST(TransportPolicy, SpotifyAvailabilityAndPlaylistContext)
     in.spotifyEnabled = false;
     EXPECT_FALSE(T::spotifyAvailable(in));
 
-    in.youtubeActivePlaylistId = in.musicActivePlaylistId = in.subsonicActivePlaylistId
-        = in.localFilesActivePlaylistId = QStringLiteral("p");
+    in.activePlaylistId = QStringLiteral("p");
     for (PlaybackSource s : allPlaybackSources()) {
         in.selectedSource = s;
         EXPECT_EQ(T::hasPlaylistTransportContext(in), s != PlaybackSource::spotify) << toString(s).toStdString();
     }
-    in.localFilesActivePlaylistId.reset();
+    in.activePlaylistId.reset();
     in.selectedSource = PlaybackSource::localFiles;
     EXPECT_FALSE(T::hasPlaylistTransportContext(in));
 }
