@@ -100,8 +100,8 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
 #include "ui/chrome/FloatingPanel.h"
-#include "ui/chrome/PanelDismissMonitor.h"
 #include "ui/menubar/StatusBarController.h"
+#include "ui/menubar/StatusItemPresenter.h"
 
 #include <QRandomGenerator>
 #include <QCoreApplication>
@@ -256,6 +256,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         return std::nullopt;
     };
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
+    // The status item's title follows the settings and the coordinator.
+    statusPresenter_ = std::make_unique<StatusItemPresenter>(
+        *statusBar_, *settingsStore_, [self]() -> NowPlayingService* { return self ? self->nowPlaying_.get() : nullptr; });
     if (settingsStore_->subsonicAwaitsSecretStore()) {
         subsonicLaunchAnswer_.replace([this](std::stop_token stop) { return answerSubsonicLaunchCheck(stop); });
     }
@@ -270,9 +273,41 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         std::make_shared<LRCLIBProvider>(LRCLIBRequestGate::shared(), *clock_, lrclib)});
     lyricsEngine_ = std::make_unique<LyricsEngine>(*lyricsProvider_, *clock_);
 
-    // 11. The panel state; 13. the dismiss monitor with no watches.
+    // 11. The panel state; 13. the panel's window controller, its dismiss
+    // monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
-    panelDismissMonitor_ = std::make_unique<PanelDismissMonitor>();
+    panel_ = std::make_unique<PanelWindowController>(PanelWindowController::Services{
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .statusItem = *statusItem_,
+        .screens = *screens_,
+        .confirmer = panelConfirmer_,
+        .reduceMotion = [self] { return self && self->reduceMotion(); },
+        .log = statusHooks.log,
+        .ensureWindow = [self] {
+            if (self) {
+                self->ensurePanel();
+            }
+        },
+        .willShow =
+            [self] {
+                if (!self) {
+                    return;
+                }
+                self->requestBridgeState();
+                if (self->panelState_->mode() == PanelState::Mode::lyrics) {
+                    self->lyricsEngine_->addConsumer(LyricsConsumer::panel, std::nullopt, 0, false);
+                    self->feedLyrics();
+                }
+            },
+        .willHide =
+            [self] {
+                if (self) {
+                    self->lyricsEngine_->removeConsumer(LyricsConsumer::panel);
+                }
+            },
+    });
 
     // The hot-key manager answers for chords from the start; it registers
     // nothing until launching has finished.
@@ -302,8 +337,8 @@ AppDelegate::~AppDelegate()
     bridgeLink_.reset();
     // Its grabs go back while the registrar it holds them with still exists.
     hotKeys_.reset();
-    if (window_) {
-        delete window_.data();
+    if (FloatingPanel* window = panel_->window()) {
+        delete window;
     }
 }
 
@@ -549,7 +584,7 @@ void AppDelegate::finishLaunching()
     // Without a tray host nothing of the app would be on screen: the panel
     // shows floating, and a later launch toggles it.
     if (!statusItem_->hasButton()) {
-        showPanel();
+        panel_->showPanel();
     }
 }
 
@@ -571,18 +606,14 @@ void AppDelegate::installStatusItem()
     const QPointer<AppDelegate> self(this);
     StatusBarController::Callbacks callbacks;
     callbacks.onContextMenu = [self] {
-        if (self && self->isAttached() && self->window_ && self->window_->isVisible()) {
-            self->hidePanelAndChildren(CloseReason::other);
+        PanelWindowController* panel = self ? self->panel_.get() : nullptr;
+        if (panel && panel->isAttached() && panel->window() && panel->window()->isVisible()) {
+            panel->hidePanelAndChildren(PanelWindowController::CloseReason::other);
         }
     };
     callbacks.onToggle = [self] {
         if (self) {
-            self->togglePanel();
-        }
-    };
-    callbacks.onTransportToggle = [self] {
-        if (self) {
-            self->handleStatusBarTransportToggle();
+            self->panel_->togglePanel();
         }
     };
     callbacks.onOpenSettings = [self] {
@@ -598,9 +629,12 @@ void AppDelegate::installStatusItem()
         if (self)
             self->quickSearch().recognise();
     };
-    // Updates arrive with their service.
-    statusBar_->install(std::move(callbacks));
-    refreshStatusBarItem();
+    statusPresenter_->install(std::move(callbacks), [self] {
+        PanelWindowController* panel = self ? self->panel_.get() : nullptr;
+        if (panel && panel->window() && panel->window()->isVisible()) {
+            onNextTurn(panel, [panel] { panel->updateAttachedState(); });
+        }
+    });
 }
 
 void AppDelegate::installLaunchSubscriptions()
@@ -609,8 +643,6 @@ void AppDelegate::installLaunchSubscriptions()
     auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
         connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
     };
-    // A1: the notch player arrives later; the status item follows the setting.
-    queued(s, &SettingsStore::nowPlayingDisplayChanged, [this] { refreshStatusBarItem(); });
     // A5: the lyrics feed follows the display state and its settings.
     if (NowPlayingService* np = nowPlaying()) {
         queued(np, &NowPlayingService::displayStateChanged, [this] { feedLyrics(); });
@@ -643,88 +675,15 @@ void AppDelegate::installLaunchSubscriptions()
 
 void AppDelegate::installPanelSubscriptions()
 {
-    SettingsStore* s = settingsStore_.get();
-    PanelState* p = panelState_.get();
-    auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
-        connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
-    };
-    auto resize = [this] { applyPanelSize(panelState_->mode(), panelState_->isArtExpanded()); };
-
+    // The status item's title, then the panel's size and place.
+    statusPresenter_->installSubscriptions();
     if (NowPlayingService* np = nowPlaying()) {
-        // Every change of the coordinator redraws the status item.
-        queued(np, &NowPlayingService::displayStateChanged, [this] { refreshStatusBarItem(); });
-        queued(np, &NowPlayingService::transientStatusChanged, [this] { refreshStatusBarItem(); });
         // A debounced content-height check.
-        queued(np, &NowPlayingService::displayStateChanged, [this] { scheduleContentHeightCheck(); });
+        connections_.push_back(connect(
+            np, &NowPlayingService::displayStateChanged, this, [this] { panel_->scheduleContentHeightCheck(); },
+            Qt::QueuedConnection));
     }
-    refreshStatusBarItem();
-    // The panel's size follows its page and layout inputs.
-    queued(p, &PanelState::modeChanged, resize);
-    queued(p, &PanelState::isArtExpandedChanged, resize);
-    queued(s, &SettingsStore::showMiniSeekbarChanged, resize);
-    queued(p, &PanelState::layoutRevisionChanged, resize);
-    resize();
-    // Pinning.
-    queued(p, &PanelState::isPinnedChanged, [this] { onPinChanged(); });
-    onPinChanged();
-    // The layout, from its first change on.
-    queued(s, &SettingsStore::playerLayoutChanged, resize);
-    // The menu-bar settings.
-    queued(s, &SettingsStore::showMenuBarTransportControlChanged, [this] { refreshStatusBarItem(); });
-    queued(s, &SettingsStore::menuBarTextStyleChanged, [this] { refreshStatusBarItem(); });
-    queued(s, &SettingsStore::menuBarScrollsLongTitlesChanged, [this] { refreshStatusBarItem(); });
-    // The placement, from its first change on.
-    queued(s, &SettingsStore::playerPlacementChanged, [this] { onPlacementChanged(); });
-    // Another application became active.
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        queued(app, &QGuiApplication::applicationStateChanged, [this] {
-            if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
-                return;
-            }
-            if (window_ && window_->isVisible() && !panelFadingOut_ && closes(CloseReason::appDeactivated)) {
-                log(QStringLiteral("another app became active (?); the attached player closes"),
-                    QStringLiteral("player"));
-                hidePanelAndChildren(CloseReason::appDeactivated);
-            }
-        });
-    }
-    // The remembered art expansion.
-    panelState_->setWantsArtExpanded(settingsStore_->expandArtworkByDefault());
-    queued(s, &SettingsStore::expandArtworkByDefaultChanged,
-           [this] { panelState_->setWantsArtExpanded(settingsStore_->expandArtworkByDefault()); });
-    // Interaction restarts the auto-hide count.
-    queued(p, &PanelState::isMouseOverChanged, [this] { resetAutoHideTimer(); });
-    queued(p, &PanelState::searchPaneOpenChanged, [this] { resetAutoHideTimer(); });
-    resetAutoHideTimer();
-}
-
-void AppDelegate::refreshStatusBarItem()
-{
-    const PlaybackSource source = settingsStore_->playbackSource();
-    const bool notch = settingsStore_->nowPlayingDisplay() == NowPlayingDisplay::notch;
-    PlayerState state;
-    if (NowPlayingService* np = nowPlaying_.get()) {
-        state = np->displayState();
-    }
-    const bool playing = state.state == QLatin1String("playing");
-    // In the notch, or while YouTube has no usable tab, the item shows the
-    // application's own title instead of a song.
-    const bool force = notch || (nowPlaying_ && nowPlaying_->shouldForceLarkspinStatusTitle(source));
-    statusBar_->updateTitle(state, source, force, notch ? false : settingsStore_->showMenuBarTransportControl(),
-                            playing, notch, settingsStore_->menuBarTextStyle(),
-                            settingsStore_->menuBarScrollsLongTitles());
-}
-
-void AppDelegate::handleStatusBarTransportToggle()
-{
-    NowPlayingService* np = nowPlaying_.get();
-    if (np) {
-        const bool playing = np->displayState().state == QLatin1String("playing");
-        np->send(playing ? PlayerAction::toggle : PlayerAction::resume);
-    }
-    if (window_ && window_->isVisible()) {
-        onNextTurn(this, [this] { updateAttachedState(); });
-    }
+    panel_->installSubscriptions();
 }
 
 void AppDelegate::followLyricsClock(double seconds)
@@ -843,9 +802,9 @@ bool AppDelegate::applicationShouldHandleReopen()
     // Without a tray a launch is the only way to reach the panel, so it
     // hides it too.
     if (statusItem_->hasButton()) {
-        showPanel();
+        panel_->showPanel();
     } else {
-        togglePanel();
+        panel_->togglePanel();
     }
     return true;
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "app/shell/AttachedPanelPolicy.h"
+#include "app/shell/PanelWindowController.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "bridge/YouTubeBrowser.h"
 #include "bridge/wire/YouTubeTabState.h"
-#include "ui/chrome/FloatingPanel.h"
-#include "ui/chrome/PanelState.h"
-#include "core/FrameRect.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupTypes.h"
@@ -27,7 +24,6 @@
 class QQmlEngine;
 class QSettings;
 class QQuickItem;
-class QVariantAnimation;
 
 class QNetworkAccessManager;
 
@@ -86,7 +82,7 @@ class MusicDriver;
 class YouTubeDriver;
 class AppNotifications;
 class PowerStatus;
-class PanelDismissMonitor;
+class PanelWindowController;
 class Screens;
 class SettingsStore;
 class SpotifyAppControl;
@@ -108,6 +104,7 @@ class SourceQueue;
 class SpotifyQueueStore;
 class StatusBarController;
 class StatusItem;
+class StatusItemPresenter;
 class InAppPlayback;
 class SubsonicCredentialsStore;
 class SubsonicHeadersStore;
@@ -133,7 +130,6 @@ class QuickSearchWiring;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    using CloseReason = AttachedPanelPolicy::CloseReason;
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
     // What the application is made of; tests replace parts of it.
@@ -177,11 +173,6 @@ public:
         bool openFirstRunCard = true;
     };
 
-    static constexpr Clock::Duration autoHideDelay{5000};
-    static constexpr Clock::Duration fadeOutDuration{100};
-    static constexpr Clock::Duration fadeInGuardDelay{350};
-    static constexpr Clock::Duration contentHeightDebounce{150};
-    static constexpr Clock::Duration frameSettleDelay{450};
     // How long quitting waits for each scrobble queue's file to be written.
     static constexpr int scrobbleQueueWriteTimeoutMs = 1000;
 
@@ -221,8 +212,8 @@ public:
     LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
     ArtworkService& artworkService() const { return *artwork_; }
     AppNotifications& notifications() const { return *notifications_; }
-    // The panel's window; none before the panel first opens.
-    FloatingPanel* window() const { return window_; }
+    // The player panel's window and its showing, hiding and placement.
+    PanelWindowController& panel() const { return *panel_; }
     GlobalHotKeyManager& hotKeys() const { return *hotKeys_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
@@ -255,26 +246,6 @@ public:
     // the status item shows.
     NowPlayingService* builtNowPlaying() const { return nowPlaying_.get(); }
 
-    // Panel management.
-    void showPanel();
-    void hidePanelAndChildren(CloseReason reason);
-    bool closes(CloseReason reason) const;
-    void togglePanel();
-    void updateAttachedState();
-    void resetAutoHideTimer();
-    bool isPanelShowing() const;
-    bool isPanelFadingOut() const { return panelFadingOut_; }
-    bool isAutoHideTimerRunning() const { return autoHideTimer_.isActive(); }
-    bool isAttached() const;
-
-    // Sizing and placement.
-    QSizeF panelSize(PanelState::Mode mode, bool artExpanded);
-    void applyPanelSize(PanelState::Mode mode, bool artExpanded);
-    std::optional<FrameRect> anchoredFrame(QSizeF size) const;
-    void animatePanel(const FrameRect& target);
-    int frameAnimationsStarted() const { return frameAnimationsStarted_; }
-    bool isFrameAnimating() const { return panelFrameInFlight_.has_value(); }
-    double lastPopoverPlayerHeight() const { return lastPopoverPlayerHeight_; }
 
     // The settings window, built on first use; the status item's menu and
     // the open-settings shortcut open it.
@@ -285,15 +256,10 @@ public:
     // tells the views of the rest.
     void performHotKeyAction(HotKeyAction action);
 
-    // Status item.
-    void refreshStatusBarItem();
-    void handleStatusBarTransportToggle();
+    // The status item's title and transport button.
+    StatusItemPresenter& statusPresenter() const { return *statusPresenter_; }
     void feedLyrics();
     void followLyricsClock(double seconds);
-
-signals:
-    void panelShown();
-    void panelHidden();
 
 private:
     void wireSpotifyQueue(SpotifyDriver& driver, SpotifyAppControl& app);
@@ -330,22 +296,7 @@ private:
     // Opens a YouTube address in the browser YouTube plays in, the companion
     // extension's own when it is known.
     void openInBrowser(const QString& url, YouTubeBrowser browser);
-    void checkContentHeight();
-    // The content-height check, debounced.
-    void scheduleContentHeightCheck();
-    // Puts a floating panel that lies beyond its screen's usable area back
-    // inside it.
-    void keepFloatingPanelOnScreen();
-    // Whether the pointer is over the panel's window, asked of the window
-    // system rather than of the view's hover state.
-    bool pointerInPanel() const;
-    void onPlacementChanged();
-    void onPinChanged();
-    bool onEscape();
     bool reduceMotion() const;
-    // The panel hides while the settings window is open and comes back after.
-    void settingsDidShow();
-    void settingsDidDismiss();
     // The settings pages' models for one settings window, owned by its view.
     QVariantMap makeSettingsPages(SetupView& view);
     // The YouTube page's account row over the playlist store.
@@ -374,7 +325,6 @@ private:
     std::unique_ptr<AppNotifications> notifications_;
 
     // Construction order.
-    QPointer<FloatingPanel> window_;
     std::unique_ptr<StatusBarController> statusBar_;
     // The Subsonic server's sign-in, headers, pins, certificate decisions and
     // network session: one of each for the run, shared by the settings'
@@ -385,10 +335,10 @@ private:
     std::unique_ptr<SubsonicTrustCoordinator> subsonicTrust_;
     std::unique_ptr<SubsonicSession> subsonicSession_;
     std::unique_ptr<SettingsStore> settingsStore_;
+    std::unique_ptr<StatusItemPresenter> statusPresenter_;
     std::unique_ptr<CompositeLyricsProvider> lyricsProvider_;
     std::unique_ptr<LyricsEngine> lyricsEngine_;
     std::unique_ptr<PanelState> panelState_;
-    std::unique_ptr<PanelDismissMonitor> panelDismissMonitor_;
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     std::unique_ptr<GlobalHotKeyManager> hotKeys_;
 
@@ -459,21 +409,8 @@ private:
     // library page; hiding the panel or Escape answers "Cancel".
     DialogConfirmer panelConfirmer_;
     std::unique_ptr<QQmlEngine> qmlEngine_;
-    QPointer<QQuickItem> panelContent_;
-    std::function<double()> panelIdealHeight_;
-    double lastPopoverPlayerHeight_ = 0;
-    std::optional<FrameRect> panelFrameInFlight_;
-    QPointer<QVariantAnimation> frameAnimation_;
-    int frameAnimationsStarted_ = 0;
+    std::unique_ptr<PanelWindowController> panel_;
 
-    // Panel management.
-    int hideGeneration_ = 0;
-    bool panelFadingOut_ = false;
-    Clock::TimerHandle autoHideTimer_;
-    Clock::TimerHandle fadeOutTimer_;
-    Clock::TimerHandle fadeInGuard_;
-    Clock::TimerHandle contentHeightTimer_;
-    Clock::TimerHandle frameSettleTimer_;
     bool launched_ = false;
     // Last: stopped before anything it reaches goes.
     TaskSlot subsonicLaunchAnswer_;
@@ -523,9 +460,6 @@ private:
     // Outlives the settings windows, whose first-run card leaves it last.
     std::unique_ptr<OnboardingPlayback> onboardingPlayback_;
     std::unique_ptr<SetupWindowCoordinator> setupCoordinator_;
-    // Whether the panel showed when the settings window opened, kept from
-    // that first show until the window closes.
-    std::optional<bool> panelVisibleBeforeSettings_;
 };
 
 } // namespace larkspin

@@ -68,7 +68,7 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
         break;
     case HotKeyAction::togglePanel:
         emit notifications_->hotKeyPressed(raw);
-        togglePanel();
+        panel_->togglePanel();
         break;
     case HotKeyAction::toggleNowPlayingDisplay:
         settings.setNowPlayingDisplay(settings.nowPlayingDisplay() == NowPlayingDisplay::menuBar

@@ -122,7 +122,7 @@ PopoverSearchPaneController& AppDelegate::searchPane()
     if (!w.pane->model()) {
         const QPointer<AppDelegate> self(this);
         w.pane->configure(w.paneModel.get(), panelState_.get(),
-                          [self]() -> QQuickWindow* { return self ? self->window_.data() : nullptr; });
+                          [self]() -> QQuickWindow* { return self ? self->panel_->window() : nullptr; });
     }
     return *w.pane;
 }

@@ -120,7 +120,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
                                QCoreApplication::applicationFilePath(),
                                [self] {
                                    if (self) {
-                                       self->showPanel();
+                                       self->panel_->showPanel();
                                    }
                                },
                                {},
@@ -185,12 +185,12 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     installOnboardingCover(*settingsEngine_, onboardingPlayback());
     setupCoordinator_->onShow = [self] {
         if (self) {
-            self->settingsDidShow();
+            self->panel_->settingsDidShow();
         }
     };
     setupCoordinator_->onDismiss = [self] {
         if (self) {
-            self->settingsDidDismiss();
+            self->panel_->settingsDidDismiss();
         }
     };
     return *setupCoordinator_;
@@ -287,7 +287,7 @@ OnboardingPlayback& AppDelegate::onboardingPlayback()
             },
     });
     onboardingPlayback_->playerShowing = [self] {
-        return self && self->window_ && self->window_->isVisible() && !self->panelFadingOut_;
+        return self && self->panel_->isPanelShowing();
     };
     onboardingPlayback_->bringCard = [self] {
         if (!self || !self->setupCoordinator_) {
@@ -357,28 +357,6 @@ QObject* AppDelegate::makeOnboardingFlow(SetupView& view)
         .log = log,
     };
     return new OnboardingFlow(std::move(services), std::move(host), &view);
-}
-
-void AppDelegate::settingsDidShow()
-{
-    const bool visible = window_ && window_->isVisible() && !panelFadingOut_;
-    // Kept from the first show until the window closes: a second show finds
-    // the panel hidden by the first and must not forget it was open.
-    if (!panelVisibleBeforeSettings_) {
-        panelVisibleBeforeSettings_ = visible;
-    }
-    if (visible) {
-        hidePanelAndChildren(CloseReason::other);
-    }
-}
-
-void AppDelegate::settingsDidDismiss()
-{
-    const bool wasVisible = panelVisibleBeforeSettings_.value_or(false);
-    panelVisibleBeforeSettings_.reset();
-    if (wasVisible && (!window_ || !window_->isVisible() || panelFadingOut_)) {
-        showPanel();
-    }
 }
 
 } // namespace larkspin

@@ -67,7 +67,7 @@ protected:
     // (bounded) for the one that runs.
     void waitForFrame()
     {
-        test::waitUntil([this] { return !delegate->isFrameAnimating(); }, 2000, 10);
+        test::waitUntil([this] { return !delegate->panel().isFrameAnimating(); }, 2000, 10);
     }
     void attach()
     {
@@ -108,25 +108,25 @@ protected:
 // A desktop without a tray host: the app must not stay invisible.
 TEST_F(AppDelegateWithoutTray, ShowsThePanelAtLaunchAndEachReopenTogglesIt)
 {
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
     EXPECT_TRUE(logLines.filter(u"no system tray"_qs).size() == 1) << logLines.join(u'\n').toStdString();
     delegate->handleHandOver({});
     settle();
-    EXPECT_FALSE(delegate->isPanelShowing());
+    EXPECT_FALSE(delegate->panel().isPanelShowing());
     delegate->handleHandOver({});
     settle();
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
 
     // Nothing would bring it back: it neither hides by itself nor hangs
     // under an icon that is not there.
     delegate->settingsStore().setPanelAutoHideLearned(true);
     delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
     settle();
-    delegate->resetAutoHideTimer();
-    clock.advance(AppDelegate::autoHideDelay * 2);
+    delegate->panel().resetAutoHideTimer();
+    clock.advance(PanelWindowController::autoHideDelay * 2);
     settle();
-    EXPECT_TRUE(delegate->isPanelShowing());
-    EXPECT_FALSE(delegate->isAttached());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
+    EXPECT_FALSE(delegate->panel().isAttached());
 }
 
 TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
@@ -135,7 +135,7 @@ TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
     for (int i = 0; i < 2; ++i) {
         delegate->handleHandOver({});
         settle();
-        EXPECT_TRUE(delegate->isPanelShowing()) << "reopen " << i;
+        EXPECT_TRUE(delegate->panel().isPanelShowing()) << "reopen " << i;
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
 // scene, no view model, until the panel first opens.
 TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
 {
-    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_EQ(delegate->panel().window(), nullptr);
     EXPECT_EQ(delegate->playerModel(), nullptr);
     const QWindowList windows = QGuiApplication::allWindows();
     EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](QWindow* w) { return qobject_cast<QQuickWindow*>(w); }));
@@ -155,29 +155,29 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
                                                u"Quit Larkspin"_qs}));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     // Panel rules that run before it exists change nothing and build nothing.
-    delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
+    delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
     delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
     delegate->panelState().setPinned(true);
     settle();
-    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_EQ(delegate->panel().window(), nullptr);
 
     // The first click builds it once, shows it and reports it on screen.
     item.clicked({StatusItem::Button::left, false, std::nullopt});
     settle();
-    FloatingPanel* panel = delegate->window();
+    FloatingPanel* panel = delegate->panel().window();
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(delegate->playerModel(), nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_NE(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView")), nullptr);
     EXPECT_TRUE(test::waitUntil([this] { return delegate->panelState().isPanelVisible(); }, 2000, 10));
-    delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
-    clock.advance(AppDelegate::fadeOutDuration);
+    delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
+    clock.advance(PanelWindowController::fadeOutDuration);
     settle();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(test::waitUntil([this] { return !delegate->panelState().isPanelVisible(); }, 2000, 10));
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    EXPECT_EQ(delegate->window(), panel);
+    EXPECT_EQ(delegate->panel().window(), panel);
 }
 
 // The status item shows at rest before the coordinator, its stores and the
@@ -228,18 +228,18 @@ TEST_F(AppDelegateView, QuickSearchEntriesOpenThePanelAndRecognitionSaysItIsNotA
 
     // The player panel still builds after the quick-search panel has
     // imported the views' module first.
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    ASSERT_NE(delegate->window(), nullptr);
-    EXPECT_NE(delegate->window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView")), nullptr);
+    ASSERT_NE(delegate->panel().window(), nullptr);
+    EXPECT_NE(delegate->panel().window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView")), nullptr);
 }
 
 TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
 {
     delegate->settingsStore().setSetupCompleted(true);
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    ASSERT_TRUE(delegate->isPanelShowing());
+    ASSERT_TRUE(delegate->panel().isPanelShowing());
 
     const auto settingsEntry = std::find_if(item.entries.begin(), item.entries.end(),
                                             [](const auto& e) { return e.title == u"Settings\u2026"_qs; });
@@ -250,7 +250,7 @@ TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->objectName(), u"larkspin.settings"_qs);
-    EXPECT_FALSE(delegate->isPanelShowing());
+    EXPECT_FALSE(delegate->panel().isPanelShowing());
 
     delegate->openSettings(SetupStartSection::settings);
     settle();
@@ -258,7 +258,7 @@ TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)
 
     settings->close();
     settle();
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
 }
 
 // On the first-run card, the tray's "Settings…" opens the settings above the
@@ -308,9 +308,9 @@ TEST_F(AppDelegateView, PanelOpenedAfterTheSettingsBuildsAndLeavesTheWindowItsDe
     SetupView* view = delegate->setupCoordinator().view();
     ASSERT_NE(view, nullptr);
 
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    ASSERT_TRUE(delegate->isPanelShowing());
+    ASSERT_TRUE(delegate->panel().isPanelShowing());
 
     view->selectSection(SetupSectionPolicy::title(SetupSection::localFiles));
     ASSERT_EQ(view->section(), SetupSection::localFiles);
@@ -348,10 +348,10 @@ TEST_F(AppDelegateView, EverySidebarPageHasABody)
 // page: every control the panel shows, clicked, leaves it on the player page.
 TEST_F(AppDelegateView, NoControlInThePanelLeadsToAnEmptyPage)
 {
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
     waitForFrame();
-    FloatingPanel* panel = delegate->window();
+    FloatingPanel* panel = delegate->panel().window();
     ASSERT_TRUE(panel->isVisible());
     delegate->panelState().setMouseOver(true);
     settle();
@@ -412,7 +412,7 @@ TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
     item.clicked({StatusItem::Button::left, false, std::nullopt});
     settle();
     waitForFrame();
-    FloatingPanel* panel = delegate->window();
+    FloatingPanel* panel = delegate->panel().window();
     ASSERT_TRUE(panel->isVisible());
     const FrameRect f = panel->frame();
     EXPECT_EQ(f.width, 286);
@@ -442,26 +442,26 @@ TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
 TEST_F(AppDelegateView, FloatingPanelHidesAfterFiveSecondsUnlessPinnedOrHovered)
 {
     delegate->settingsStore().setPanelAutoHideLearned(true);
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
     clock.advance(std::chrono::milliseconds(4999));
-    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(delegate->panel().window()->isVisible());
     delegate->panelState().setMouseOver(true);
     settle();
     clock.advance(std::chrono::seconds(10));
-    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(delegate->panel().window()->isVisible());
     delegate->panelState().setMouseOver(false);
     settle();
     clock.advance(std::chrono::milliseconds(5000));
-    EXPECT_FALSE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->panel().window()->isVisible());
 
     delegate->panelState().setPinned(true);
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
     clock.advance(std::chrono::seconds(10));
-    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(delegate->panel().window()->isVisible());
     // A floating panel ignores the attached panel's dismissals.
-    EXPECT_FALSE(delegate->closes(AppDelegate::CloseReason::clickOutside));
+    EXPECT_FALSE(delegate->panel().closes(PanelWindowController::CloseReason::clickOutside));
 }
 
 TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
@@ -469,9 +469,9 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
     item.geometry = QRect(600, 0, 24, 24);
     attach();
     waitForFrame();
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    FloatingPanel* panel = delegate->window();
+    FloatingPanel* panel = delegate->panel().window();
     ASSERT_TRUE(panel->isVisible());
     // The popover layout is not built: the attached panel draws the compact
     // one at its size rather than an empty popover.
@@ -485,18 +485,18 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
     EXPECT_TRUE(item.isHighlighted());
     saveScreenshot(panel, QStringLiteral("panel-attached.png"));
 
-    delegate->hidePanelAndChildren(AppDelegate::CloseReason::clickOutside);
-    EXPECT_TRUE(delegate->isPanelFadingOut());
+    delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::clickOutside);
+    EXPECT_TRUE(delegate->panel().isPanelFadingOut());
     EXPECT_FALSE(item.isHighlighted());
-    delegate->showPanel();
-    clock.advance(AppDelegate::fadeOutDuration);
+    delegate->panel().showPanel();
+    clock.advance(PanelWindowController::fadeOutDuration);
     settle();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_FALSE(delegate->isPanelFadingOut());
+    EXPECT_FALSE(delegate->panel().isPanelFadingOut());
 
     // Without the show the fade ends hidden.
-    delegate->hidePanelAndChildren(AppDelegate::CloseReason::toggle);
-    clock.advance(AppDelegate::fadeOutDuration);
+    delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::toggle);
+    clock.advance(PanelWindowController::fadeOutDuration);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->opacity(), 1);
 }
@@ -510,9 +510,9 @@ TEST_F(AppDelegateView, EscapeAndClickOutsideCloseOnlyAnUnpinnedAttachedPanel)
 
     delegate->panelState().setPinned(true);
     settle();
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    FloatingPanel* panel = delegate->window();
+    FloatingPanel* panel = delegate->panel().window();
     ASSERT_NE(panel, nullptr);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -520,39 +520,39 @@ TEST_F(AppDelegateView, EscapeAndClickOutsideCloseOnlyAnUnpinnedAttachedPanel)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(panel, &escape);
     settle();
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
 
     delegate->panelState().setPinned(false);
     settle();
     QKeyEvent shiftEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
     QCoreApplication::sendEvent(panel, &shiftEscape);
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
     QKeyEvent escapeAgain(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(panel, &escapeAgain);
-    EXPECT_FALSE(delegate->isPanelShowing());
-    clock.advance(AppDelegate::fadeOutDuration);
+    EXPECT_FALSE(delegate->panel().isPanelShowing());
+    clock.advance(PanelWindowController::fadeOutDuration);
 
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
     QMouseEvent inside(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
                        Qt::NoModifier);
     QCoreApplication::sendEvent(panel, &inside);
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
     QMouseEvent outside(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(&other, &outside);
-    EXPECT_FALSE(delegate->isPanelShowing());
+    EXPECT_FALSE(delegate->panel().isPanelShowing());
 }
 
 TEST_F(AppDelegateView, SameFrameTargetAnimatesOnce)
 {
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    const int before = delegate->frameAnimationsStarted();
+    const int before = delegate->panel().frameAnimationsStarted();
     const FrameRect target{100, 100, 300, 278};
-    delegate->animatePanel(target);
-    delegate->animatePanel(target);
-    EXPECT_EQ(delegate->frameAnimationsStarted(), before + 1);
+    delegate->panel().animatePanel(target);
+    delegate->panel().animatePanel(target);
+    EXPECT_EQ(delegate->panel().frameAnimationsStarted(), before + 1);
 }
 
 TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCover)
@@ -631,9 +631,9 @@ TEST_F(AppDelegateView, TheTrayToolTipFollowsEverySongInPlainText)
         settle();
         for (const Song& song : songs) {
             if (song.panelShown) {
-                delegate->showPanel();
+                delegate->panel().showPanel();
             } else {
-                delegate->hidePanelAndChildren(AppDelegate::CloseReason::other);
+                delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
             }
             settle();
             subsonic.snapshot.track = song.title;

@@ -108,11 +108,11 @@ TEST_F(GlobalShortcuts, TheDefaultsAreGrabbedAndCtrlAltMTogglesThePanelAlsoWithN
     // The key labels come from the server's keymap.
     EXPECT_EQ(hotKeys.effectiveChord(HotKeyAction::togglePanel)->glyphs(hotKeys.keyLabels()), u"⌃⌥M"_qs);
 
-    ASSERT_FALSE(delegate->isPanelShowing());
+    ASSERT_FALSE(delegate->panel().isPanelShowing());
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
     ASSERT_TRUE(test::waitUntil([&] { return fired(u"togglePanel"_qs) == 1; }, test::kPeerBudgetMs));
     settle();
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
 
     ASSERT_TRUE(xdotool({u"key"_qs, u"Num_Lock"_qs}));
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));

@@ -69,10 +69,10 @@ TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
     delegate->performHotKeyAction(HotKeyAction::togglePanel);
     settle();
     EXPECT_EQ(posted(), QStringList{u"togglePanel"_qs});
-    EXPECT_TRUE(delegate->isPanelShowing());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
     delegate->performHotKeyAction(HotKeyAction::togglePanel);
     settle();
-    EXPECT_FALSE(delegate->isPanelShowing());
+    EXPECT_FALSE(delegate->panel().isPanelShowing());
     EXPECT_TRUE(delegate->settingsStore().panelAutoHideLearned());
 }
 

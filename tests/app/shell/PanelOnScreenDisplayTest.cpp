@@ -60,7 +60,7 @@ protected:
     // moving layers (a title change swaps in a new line beside the old one).
     double titleOffset() const
     {
-        auto* marquee = delegate->window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("titleMarquee"));
+        auto* marquee = delegate->panel().window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("titleMarquee"));
         double x = 0;
         if (marquee) {
             for (QQuickItem* layer : marquee->findChildren<QQuickItem*>(QStringLiteral("scrollLayer"))) {
@@ -76,7 +76,7 @@ TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
 {
     play(u"A title far too long for the panel's one line, so that it has to scroll to be read"_qs);
     ASSERT_EQ(delegate->nowPlaying()->displayState().state, u"playing"_qs);
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
     // The window system reports the exposure after the window shows; the
     // scroll starts then (after its 0.55 s pause), on Qt's animation timer; a
@@ -84,7 +84,7 @@ TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
     EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, test::kPeerBudgetMs, 10))
         << "the title did not move; on screen=" << delegate->panelState().isPanelVisible();
 
-    delegate->hidePanelAndChildren(AppDelegate::CloseReason::toggle);
+    delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::toggle);
     settle();
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_FALSE(delegate->playerModel()->marqueeActive());
@@ -96,9 +96,9 @@ TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
 // the panel is cut to its rounded shape instead.
 TEST_F(PanelOnScreen, TheFloatingPanelsCornersShowWhatIsBehindThem)
 {
-    delegate->showPanel();
+    delegate->panel().showPanel();
     settle();
-    FloatingPanel* panel = delegate->window();
+    FloatingPanel* panel = delegate->panel().window();
     ASSERT_TRUE(test::waitUntil([panel] { return panel->isExposed(); }, test::kPeerBudgetMs, 10));
     EXPECT_TRUE(test::waitUntil([panel] { return !panel->mask().isEmpty(); }, test::kPeerBudgetMs, 10));
     const QRect g = panel->geometry();

@@ -39,12 +39,12 @@ protected:
 
     QQuickItem* find(const char* name) const
     {
-        return delegate->window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return delegate->panel().window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
     }
     void click(QQuickItem* target, double xFraction = 0.5)
     {
         const QPointF local(target->width() * xFraction, target->height() / 2);
-        QTest::mouseClick(delegate->window(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+        QTest::mouseClick(delegate->panel().window(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
     }
 };
 
@@ -69,8 +69,8 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
         return !store.isScanning() && store.tracks().size() == 1;
     }));
     delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
-    delegate->showPanel();
-    ASSERT_TRUE(pumpUntil([&] { return delegate->window()->isExposed(); }));
+    delegate->panel().showPanel();
+    ASSERT_TRUE(pumpUntil([&] { return delegate->panel().window()->isExposed(); }));
 
     MiniPlayerModel* model = delegate->playerModel();
     ASSERT_NE(model, nullptr);

@@ -113,16 +113,16 @@ protected:
     void expectStillUpAt(QPoint position)
     {
         EXPECT_TRUE(delegate->panelState().isMouseOver());
-        clock.advance(AppDelegate::autoHideDelay * 2);
+        clock.advance(PanelWindowController::autoHideDelay * 2);
         settle();
-        EXPECT_TRUE(delegate->isPanelShowing());
+        EXPECT_TRUE(delegate->panel().isPanelShowing());
         EXPECT_EQ(panel()->position(), position);
     }
 
     void openPage(const std::function<void(LibraryPageModel&)>& open, const QString& rowName, QList<QQuickItem*>& rows)
     {
         delegate->panelState().setMode(PanelState::Mode::playlist);
-        ASSERT_TRUE(pumpUntil([this] { return !delegate->isFrameAnimating() && panel()->height() == 240; }));
+        ASSERT_TRUE(pumpUntil([this] { return !delegate->panel().isFrameAnimating() && panel()->height() == 240; }));
         open(*delegate->libraryPage());
         ASSERT_TRUE(pumpUntil([&] {
             rows = shown(rowName);

@@ -23,7 +23,7 @@ namespace larkspin::test {
 
 class PanelWindowFixture : public DelegateWithFakes {
 protected:
-    FloatingPanel* panel() const { return delegate->window(); }
+    FloatingPanel* panel() const { return delegate->panel().window(); }
 
     // Real playback, the window system and Qt's animations run in real time;
     // the application's own timers run on the manual clock, which moves on
@@ -44,8 +44,8 @@ protected:
 
     void showFloating()
     {
-        delegate->showPanel();
-        ASSERT_TRUE(pumpUntil([this] { return panel()->isExposed() && !delegate->isFrameAnimating(); }));
+        delegate->panel().showPanel();
+        ASSERT_TRUE(pumpUntil([this] { return panel()->isExposed() && !delegate->panel().isFrameAnimating(); }));
     }
 
     // The shown items of that name in the visual tree (list rows are not

@@ -80,7 +80,7 @@ TEST_F(PanelWindowWithSongs, OnlyADragOnTheBareBackgroundMovesThePanel)
     delegate->panelState().setPinned(true);
     showFloating();
     delegate->panelState().setMode(PanelState::Mode::playlist);
-    ASSERT_TRUE(pumpUntil([this] { return !delegate->isFrameAnimating() && panel()->height() == 240; }));
+    ASSERT_TRUE(pumpUntil([this] { return !delegate->panel().isFrameAnimating() && panel()->height() == 240; }));
     delegate->libraryPage()->openPlaylist(QString::fromLatin1(LocalFilesPolicy::libraryPlaylistId));
     QList<QQuickItem*> rows;
     ASSERT_TRUE(pumpUntil([&] {
@@ -101,7 +101,7 @@ TEST_F(PanelWindowWithSongs, OnlyADragOnTheBareBackgroundMovesThePanel)
 
     // The player's top edge, between its buttons, is bare background.
     delegate->panelState().showPlayer(false);
-    ASSERT_TRUE(pumpUntil([this] { return !delegate->isFrameAnimating(); }));
+    ASSERT_TRUE(pumpUntil([this] { return !delegate->panel().isFrameAnimating(); }));
     const QPoint start = panel()->position();
     // In 12 steps of (5, 2): the drag begins at the second, 10.8 px out.
     drag(QPoint(panel()->width() / 2, 5), QPoint(panel()->width() / 2 + 60, 5 + 24));
@@ -131,7 +131,7 @@ TEST_F(PanelWindow, APanelBeyondTheScreensEdgeComesBackInsideOnShow)
         SCOPED_TRACE(c.what);
         panel()->setPosition(c.topLeft);
         settle();
-        delegate->togglePanel();
+        delegate->panel().togglePanel();
         settle();
         ASSERT_FALSE(panel()->isVisible());
         EXPECT_EQ(panel()->position(), c.topLeft) << "a hidden panel stays where it was";
@@ -146,8 +146,8 @@ TEST_F(PanelWindow, APanelBeyondTheScreensEdgeComesBackInsideOnShow)
     }
     // One that lies inside stays where the user put it.
     panel()->setPosition(QPoint(310, 240));
-    delegate->togglePanel();
-    delegate->togglePanel();
+    delegate->panel().togglePanel();
+    delegate->panel().togglePanel();
     settle();
     EXPECT_EQ(panel()->position(), QPoint(310, 240));
 }
@@ -169,13 +169,13 @@ TEST_F(PanelWindow, ThePanelStaysUpWhileThePointerRestsOverIt)
     QCoreApplication::sendEvent(panel(), &leave);
     settle();
     EXPECT_FALSE(delegate->panelState().isMouseOver());
-    clock.advance(AppDelegate::autoHideDelay * 3);
+    clock.advance(PanelWindowController::autoHideDelay * 3);
     settle();
     EXPECT_TRUE(panel()->isVisible()) << "hid with the pointer over it";
 
     QCursor::setPos(panel()->geometry().bottomRight() + QPoint(60, 60));
     settle();
-    clock.advance(AppDelegate::autoHideDelay);
+    clock.advance(PanelWindowController::autoHideDelay);
     settle();
     EXPECT_FALSE(panel()->isVisible());
 }
@@ -204,14 +204,14 @@ TEST_F(PanelWindow, TheWindowFollowsTheContentsHeight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (delegate->isPanelShowing() != c.shown) {
-            delegate->togglePanel();
+        if (delegate->panel().isPanelShowing() != c.shown) {
+            delegate->panel().togglePanel();
             settle();
         }
         // What the content asks for, as a binding of its own would.
         view->setImplicitHeight(natural + c.grow);
         EXPECT_TRUE(pumpUntil([&] {
-            return !delegate->isFrameAnimating() && panel()->height() == int(std::ceil(natural + c.grow));
+            return !delegate->panel().isFrameAnimating() && panel()->height() == int(std::ceil(natural + c.grow));
         })) << "window " << panel()->height();
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/menubar/StatusBarController.h"
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace larkspin {
+
+class NowPlayingService;
+class SettingsStore;
+
+// What the status item shows and what its transport button does: the title
+// follows the coordinator's displayed state and the menu-bar settings, and
+// the menu's entries leave through the callbacks the application installs.
+// Main thread.
+class StatusItemPresenter : public QObject {
+    Q_OBJECT
+public:
+    // The coordinator when it exists: launching builds it after the item shows.
+    using NowPlaying = std::function<NowPlayingService*()>;
+
+    StatusItemPresenter(StatusBarController& bar, SettingsStore& settings, NowPlaying nowPlaying,
+                        QObject* parent = nullptr);
+    ~StatusItemPresenter() override;
+
+    // Once: the item with its menu, drawn at rest. The transport button is
+    // the presenter's; `afterTransportToggle` runs after it sent its command.
+    void install(StatusBarController::Callbacks menu, std::function<void()> afterTransportToggle);
+    // Every change of the coordinator and of the menu-bar settings redraws
+    // the item from here on.
+    void installSubscriptions();
+
+    void refresh();
+    // The item's play/pause button: pauses what plays, else resumes.
+    void transportToggle();
+
+private:
+    StatusBarController& bar_;
+    SettingsStore& settings_;
+    NowPlaying nowPlaying_;
+    std::function<void()> afterTransportToggle_;
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace larkspin
