@@ -8,6 +8,8 @@
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "app/shell/HotKeyDispatcher.h"
+#include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
@@ -208,11 +210,12 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     const QPointer<AppDelegate> self(this);
     StatusBarController::Hooks statusHooks;
     statusHooks.reduceMotion = [self] { return self && self->reduceMotion(); };
-    statusHooks.log = [self](const QString& m, const QString& c) {
+    const LogFunction logHere = [self](const QString& m, const QString& c) {
         if (self) {
             self->log(m, c);
         }
     };
+    statusHooks.log = logHere;
     statusHooks.quit = [self] {
         if (self) {
             self->quit();
@@ -284,7 +287,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         .screens = *screens_,
         .confirmer = panelConfirmer_,
         .reduceMotion = [self] { return self && self->reduceMotion(); },
-        .log = statusHooks.log,
+        .log = logHere,
         .ensureWindow = [self] {
             if (self) {
                 self->ensurePanel();
@@ -324,6 +327,41 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
             }
         },
         env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop());
+    hotKeyDispatcher_ = std::make_unique<HotKeyDispatcher>(
+        *settingsStore_, *notifications_, *hotKeys_,
+        HotKeyDispatcher::Actions{
+            .ensurePanel =
+                [self] {
+                    if (self) {
+                        self->ensurePanel();
+                    }
+                },
+            .togglePanel =
+                [self] {
+                    if (self) {
+                        self->panel_->togglePanel();
+                    }
+                },
+            .toggleQuickSearch =
+                [self] {
+                    if (self) {
+                        self->quickSearch().toggle();
+                    }
+                },
+            .recogniseSong =
+                [self] {
+                    if (self) {
+                        self->quickSearch().recognise();
+                    }
+                },
+            .openSettings =
+                [self] {
+                    if (self) {
+                        self->openSettings(SetupStartSection::settings);
+                    }
+                },
+        },
+        logHere);
 }
 
 AppDelegate::~AppDelegate()
@@ -336,6 +374,7 @@ AppDelegate::~AppDelegate()
     youtubeController_.reset();
     bridgeLink_.reset();
     // Its grabs go back while the registrar it holds them with still exists.
+    hotKeyDispatcher_.reset();
     hotKeys_.reset();
     if (FloatingPanel* window = panel_->window()) {
         delete window;
@@ -572,7 +611,7 @@ void AppDelegate::finishLaunching()
         onNextTurn(this, [this] { startServices(); });
     }
     // 35. Global hot keys.
-    installHotKeys();
+    hotKeyDispatcher_->install();
     // 40. Panel and store subscriptions; they give the item its title.
     installPanelSubscriptions();
     // 41. The YouTube playlist run follows the displayed state; Up Next takes previous and next.

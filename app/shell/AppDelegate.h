@@ -8,7 +8,6 @@
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupTypes.h"
-#include "shortcuts/HotKeyAction.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +62,7 @@ class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class GlobalHotKeyManager;
 class HotKeyRegistrar;
+class HotKeyDispatcher;
 class LoginItem;
 class SleepWake;
 class FileManagerRevealer;
@@ -72,6 +72,7 @@ class BridgeSetupFacts;
 class SetupModel;
 class SetupView;
 class SetupWindowCoordinator;
+class SettingsWindowWiring;
 class SystemSettingsOpener;
 class DesktopAnimations;
 class LyricsEngine;
@@ -252,9 +253,8 @@ public:
     void openSettings(SetupStartSection section);
     SetupWindowCoordinator& setupCoordinator();
 
-    // A global shortcut fired: the delegate performs what is its own and
-    // tells the views of the rest.
-    void performHotKeyAction(HotKeyAction action);
+    // The global shortcuts' registration and what each one does.
+    HotKeyDispatcher& hotKeyDispatcher() const { return *hotKeyDispatcher_; }
 
     // The status item's title and transport button.
     StatusItemPresenter& statusPresenter() const { return *statusPresenter_; }
@@ -276,9 +276,6 @@ private:
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
     void installLaunchSubscriptions();
-    // Adopts the stored shortcuts and registers the global hot keys, unless
-    // the user's defaults switch them off.
-    void installHotKeys();
     void installPanelSubscriptions();
     void installQueueSubscriptions();
     // The system's secret store, installed before the first store that reads
@@ -297,16 +294,12 @@ private:
     // extension's own when it is known.
     void openInBrowser(const QString& url, YouTubeBrowser browser);
     bool reduceMotion() const;
-    // The settings pages' models for one settings window, owned by its view.
-    QVariantMap makeSettingsPages(SetupView& view);
     // The YouTube page's account row over the playlist store.
     YouTubeSignIn& youtubeSignIn();
     YouTubeSearchAllowance& youtubeAllowance();
     // The catalogue over the Google sign-in and its tokens, made on first use.
     YouTubeAPIService& youtubeCatalogue();
     QSet<SetupSection> unfilledSettingsPages() const;
-    OnboardingPlayback& onboardingPlayback();
-    QObject* makeOnboardingFlow(SetupView& view);
     void log(const QString& message, const QString& category) const;
 
     Environment env_;
@@ -341,6 +334,7 @@ private:
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     std::unique_ptr<GlobalHotKeyManager> hotKeys_;
+    std::unique_ptr<HotKeyDispatcher> hotKeyDispatcher_;
 
     // Lazy.
     std::unique_ptr<SubsonicStore> subsonicStore_;
@@ -419,11 +413,6 @@ private:
 
     // The settings window, after everything it reads.
     std::unique_ptr<QQmlEngine> settingsEngine_;
-    std::unique_ptr<BridgeSetupFacts> setupBridge_;
-    std::unique_ptr<MusicPermissions> musicPermissions_;
-    std::unique_ptr<SystemSettingsOpener> settingsOpener_;
-    std::unique_ptr<FileManagerRevealer> fileRevealer_;
-    std::unique_ptr<FolderChooser> ownedFolderChooser_;
     std::unique_ptr<Opener> opener_;
     // The Google account and its catalogue, over the opener above.
     std::unique_ptr<QNetworkAccessManager> googleNetwork_;
@@ -433,7 +422,6 @@ private:
     std::unique_ptr<YouTubeSearchAllowance> youtubeAllowance_;
     std::unique_ptr<YouTubeAPIService> youtubeCatalogue_;
     std::unique_ptr<YouTubeServiceAccount> youtubeAccount_;
-    std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
     std::unique_ptr<RecentHistoryStore> recents_;
@@ -451,15 +439,9 @@ private:
     // The heart the panel shows and the notch follows; the heart goes first.
     std::unique_ptr<HeartBridge> heartBridge_;
     std::unique_ptr<FavoriteHeart> favoriteHeart_;
-    std::unique_ptr<CacheClearer> cacheClearer_;
-    std::unique_ptr<AccessibilityAnnouncer> announcer_;
     std::unique_ptr<QuickSearchWiring> quickSearch_;
-    std::unique_ptr<HapticFeedback> haptics_;
-    std::unique_ptr<SettingsPageServices> pageServices_;
-    std::unique_ptr<SetupModel> setupModel_;
-    // Outlives the settings windows, whose first-run card leaves it last.
-    std::unique_ptr<OnboardingPlayback> onboardingPlayback_;
-    std::unique_ptr<SetupWindowCoordinator> setupCoordinator_;
+    // The settings windows, their pages and the first-run card.
+    std::unique_ptr<SettingsWindowWiring> settingsWindows_;
 };
 
 } // namespace larkspin

@@ -17,6 +17,7 @@
 #include "core/UserDefaults.h"
 #include "library/HeartBridge.h"
 #include "app/shell/LibraryPageAdapters.h"
+#include "app/shell/SettingsWindowWiring.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageTypes.h"
 #include "ui/librarypage/RowArtworkLookup.h"
@@ -200,7 +201,7 @@ void AppDelegate::buildLibraryPage()
         .music = musicLibraryAccess(),
         .spotify = *librarySpotify_,
         .queue = *libraryQueue_,
-        .updater = updater_.get(),
+        .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
         .clock = *clock_,
         .artworkLookup = libraryArtwork_.get(),
         .openSettings = [this] { openSettings(SetupStartSection::settings); },

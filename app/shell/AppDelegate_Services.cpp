@@ -12,7 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
-#include "ui/setup/BridgeSetupFacts.h"
+#include "app/shell/SettingsWindowWiring.h"
 
 #include <QPointer>
 
@@ -44,8 +44,8 @@ void AppDelegate::startServices()
     youtubeController_ = std::make_unique<YouTubeController>(*bridgeLink_);
     bridge_->start();
     // A first launch made the setup window, and its facts, before this.
-    if (setupBridge_) {
-        setupBridge_->attach(bridge_.get());
+    if (settingsWindows_) {
+        settingsWindows_->attachBridge(bridge_.get());
     }
     chromeSupport_ = std::make_shared<ChromeExtensionSupport>();
     chromeSupport_->registerIfNeeded();

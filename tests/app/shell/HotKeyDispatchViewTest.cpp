@@ -1,6 +1,7 @@
 // The delegate's hot-key dispatcher: what it performs itself, what it only
 // tells the views, and registration at launch.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/HotKeyDispatcher.h"
 #include "core/AppNotifications.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
@@ -55,7 +56,7 @@ TEST_F(HotKeyDispatch, ViewsHearTheTransportPanelAndSearchActionsOnly)
         if (delegateActs) {
             continue; // their effects have their own tests
         }
-        delegate->performHotKeyAction(action);
+        delegate->hotKeyDispatcher().perform(action);
         EXPECT_EQ(logLines.value(0), u"global hotkey fired: "_qs + toString(action));
         const bool heard = action != HotKeyAction::recogniseSong;
         EXPECT_EQ(posted(), heard ? QStringList{toString(action)} : QStringList{}) << qPrintable(toString(action));
@@ -66,11 +67,11 @@ TEST_F(HotKeyDispatch, ViewsHearTheTransportPanelAndSearchActionsOnly)
 
 TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
 {
-    delegate->performHotKeyAction(HotKeyAction::togglePanel);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel);
     settle();
     EXPECT_EQ(posted(), QStringList{u"togglePanel"_qs});
     EXPECT_TRUE(delegate->panel().isPanelShowing());
-    delegate->performHotKeyAction(HotKeyAction::togglePanel);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel);
     settle();
     EXPECT_FALSE(delegate->panel().isPanelShowing());
     EXPECT_TRUE(delegate->settingsStore().panelAutoHideLearned());
@@ -78,7 +79,7 @@ TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
 
 TEST_F(HotKeyDispatch, TheSettingsShortcutOpensTheSettingsWindow)
 {
-    delegate->performHotKeyAction(HotKeyAction::openSettings);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::openSettings);
     settle();
     QQuickWindow* window = delegate->setupCoordinator().window();
     ASSERT_NE(window, nullptr);
@@ -91,25 +92,25 @@ TEST_F(HotKeyDispatch, DisplayLayoutAndDesktopLyricsShortcutsFlipTheirSettings)
 {
     SettingsStore& settings = delegate->settingsStore();
     const NowPlayingDisplay display = settings.nowPlayingDisplay();
-    delegate->performHotKeyAction(HotKeyAction::toggleNowPlayingDisplay);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleNowPlayingDisplay);
     EXPECT_NE(settings.nowPlayingDisplay(), display);
-    delegate->performHotKeyAction(HotKeyAction::toggleNowPlayingDisplay);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleNowPlayingDisplay);
     EXPECT_EQ(settings.nowPlayingDisplay(), display);
 
     const bool lyrics = settings.desktopLyrics().isOn;
-    delegate->performHotKeyAction(HotKeyAction::toggleDesktopLyrics);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleDesktopLyrics);
     EXPECT_EQ(settings.desktopLyrics().isOn, !lyrics);
 
     settings.setPlayerPlacement(PlayerPlacement::floating);
     settings.setPlayerLayout(PlayerLayout::compact);
-    delegate->performHotKeyAction(HotKeyAction::toggleLayout);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleLayout);
     EXPECT_EQ(settings.playerLayout(), PlayerLayout::artwork);
-    delegate->performHotKeyAction(HotKeyAction::toggleLayout);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleLayout);
     EXPECT_EQ(settings.playerLayout(), PlayerLayout::compact);
 
     settings.setPlayerPlacement(PlayerPlacement::menuBar);
     logLines.clear();
-    delegate->performHotKeyAction(HotKeyAction::toggleLayout);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleLayout);
     EXPECT_EQ(settings.playerLayout(), PlayerLayout::compact);
     EXPECT_TRUE(logLines.contains(
         u"layout shortcut ignored: attached to the menu bar, the player draws the popover"_qs));
@@ -121,12 +122,12 @@ TEST_F(HotKeyDispatch, ThePlayerRunsTheTransportShortcuts)
     delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
     settle();
     subsonic.calls.clear();
-    delegate->performHotKeyAction(HotKeyAction::next);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::next);
     settle();
     EXPECT_TRUE(subsonic.calls.contains(u"next"_qs)) << qPrintable(subsonic.calls.join(", "));
     // Subsonic keeps no repeat mode of its own: the repeat shortcuts do nothing.
     subsonic.calls.clear();
-    delegate->performHotKeyAction(HotKeyAction::repeatSong);
+    delegate->hotKeyDispatcher().perform(HotKeyAction::repeatSong);
     settle();
     EXPECT_TRUE(subsonic.calls.isEmpty()) << qPrintable(subsonic.calls.join(", "));
 }

@@ -2,6 +2,7 @@
 // (a row or the window), where a shown panel lies, when it hides by itself
 // while the pointer is over it, and how tall it is when its content grows.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/HotKeyDispatcher.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "tests/app/shell/PanelWindowFixture.h"
@@ -122,9 +123,9 @@ TEST_F(PanelWindow, APanelBeyondTheScreensEdgeComesBackInsideOnShow)
         {"above the top, by the tray", QPoint(300, -90),
          [this] { item.clicked({StatusItem::Button::left, false, std::nullopt}); }},
         {"past the right, by the shortcut", QPoint(int(visible.maxX()) - 40, 200),
-         [this] { delegate->performHotKeyAction(HotKeyAction::togglePanel); }},
+         [this] { delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel); }},
         {"below the bottom and left, by the shortcut", QPoint(-120, int(visible.maxY()) - 20),
-         [this] { delegate->performHotKeyAction(HotKeyAction::togglePanel); }},
+         [this] { delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel); }},
     };
     showFloating();
     for (const Case& c : cases) {

@@ -1,12 +1,12 @@
 // The global hot keys: registration at launch and the action dispatcher.
-#include "app/shell/AppDelegate.h"
+#include "app/shell/HotKeyDispatcher.h"
 
 #include "core/AppNotifications.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
-#include "ui/panel/MiniPlayerModel.h"
-#include "ui/search/QuickSearchPanelController.h"
+
+#include <QPointer>
 
 namespace larkspin {
 
@@ -17,14 +17,32 @@ constexpr char globalHotKeysEnabledKey[] = "larkspin_global_hotkeys_enabled";
 
 } // namespace
 
-void AppDelegate::installHotKeys()
+HotKeyDispatcher::HotKeyDispatcher(SettingsStore& settings, AppNotifications& notifications,
+                                   GlobalHotKeyManager& hotKeys, Actions actions, LogFunction log, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , notifications_(notifications)
+    , hotKeys_(hotKeys)
+    , actions_(std::move(actions))
+    , log_(std::move(log))
 {
-    SettingsStore* s = settingsStore_.get();
+}
+
+HotKeyDispatcher::~HotKeyDispatcher()
+{
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+}
+
+void HotKeyDispatcher::install()
+{
+    SettingsStore* s = &settings_;
     // Every change of the stored shortcuts reaches the manager at once, so
     // that a chord stored while recording is only given back, and taken
     // again when the recording ends.
     const auto apply = [this] {
-        hotKeys_->apply(settingsStore_->shortcutOverrides(), settingsStore_->disabledShortcuts());
+        hotKeys_.apply(settings_.shortcutOverrides(), settings_.disabledShortcuts());
     };
     connections_.push_back(connect(s, &SettingsStore::shortcutOverridesChanged, this, apply));
     connections_.push_back(connect(s, &SettingsStore::disabledShortcutsChanged, this, apply));
@@ -34,25 +52,25 @@ void AppDelegate::installHotKeys()
     if (!UserDefaults().boolValue(QString::fromLatin1(globalHotKeysEnabledKey), true)) {
         return;
     }
-    const QPointer<AppDelegate> self(this);
-    hotKeys_->registerHandler([self](HotKeyAction action) {
+    const QPointer<HotKeyDispatcher> self(this);
+    hotKeys_.registerHandler([self](HotKeyAction action) {
         if (self) {
-            self->performHotKeyAction(action);
+            self->perform(action);
         }
     });
     log(QStringLiteral("global hotkeys registered=%1")
-            .arg(hotKeys_->allRegistered() ? QStringLiteral("true") : QStringLiteral("false")),
+            .arg(hotKeys_.allRegistered() ? QStringLiteral("true") : QStringLiteral("false")),
         QStringLiteral("hotkey"));
     // A window manager commonly keeps a chord or two for itself: the line
     // above cannot say which.
-    log(QStringLiteral("global hotkeys ") + hotKeys_->registrationSummary(), QStringLiteral("hotkey"));
+    log(QStringLiteral("global hotkeys ") + hotKeys_.registrationSummary(), QStringLiteral("hotkey"));
 }
 
-void AppDelegate::performHotKeyAction(HotKeyAction action)
+void HotKeyDispatcher::perform(HotKeyAction action)
 {
     const QString raw = toString(action);
     log(QStringLiteral("global hotkey fired: ") + raw, QStringLiteral("hotkey"));
-    SettingsStore& settings = *settingsStore_;
+    SettingsStore& settings = settings_;
     switch (action) {
     case HotKeyAction::playPause:
     case HotKeyAction::next:
@@ -60,15 +78,15 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
     case HotKeyAction::repeatSong:
     case HotKeyAction::repeatPlaylist:
     case HotKeyAction::shuffle:
-        // The player view runs the transport; the delegate sends nothing
+        // The player view runs the transport; the dispatcher sends nothing
         // itself. The view's model comes with the panel, built hidden here
         // when the panel has never been opened.
-        ensurePanel();
-        emit notifications_->hotKeyPressed(raw);
+        actions_.ensurePanel();
+        emit notifications_.hotKeyPressed(raw);
         break;
     case HotKeyAction::togglePanel:
-        emit notifications_->hotKeyPressed(raw);
-        panel_->togglePanel();
+        emit notifications_.hotKeyPressed(raw);
+        actions_.togglePanel();
         break;
     case HotKeyAction::toggleNowPlayingDisplay:
         settings.setNowPlayingDisplay(settings.nowPlayingDisplay() == NowPlayingDisplay::menuBar
@@ -85,15 +103,15 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
                                                                                   : PlayerLayout::artwork);
         break;
     case HotKeyAction::quickSearch:
-        quickSearch().toggle();
+        actions_.toggleQuickSearch();
         // The first-run guide's practice hears it too.
-        emit notifications_->hotKeyPressed(raw);
+        emit notifications_.hotKeyPressed(raw);
         break;
     case HotKeyAction::recogniseSong:
-        quickSearch().recognise();
+        actions_.recogniseSong();
         break;
     case HotKeyAction::openSettings:
-        openSettings(SetupStartSection::settings);
+        actions_.openSettings();
         break;
     case HotKeyAction::toggleDesktopLyrics: {
         DesktopLyricsSettings lyrics = settings.desktopLyrics();
@@ -101,6 +119,13 @@ void AppDelegate::performHotKeyAction(HotKeyAction action)
         settings.setDesktopLyrics(lyrics);
         break;
     }
+    }
+}
+
+void HotKeyDispatcher::log(const QString& message, const QString& category) const
+{
+    if (log_) {
+        log_(message, category);
     }
 }
 

@@ -1,0 +1,253 @@
+// The settings window and the first-run card: their models, their pages and
+// the onboarding playback over the application's stores.
+#include "app/shell/SettingsWindowWiring.h"
+
+#include "services/ProductAddresses.h"
+#include "services/UpdaterController.h"
+#include "app/shell/ArtworkAdapters.h"
+#include "app/shell/PanelWindowController.h"
+#include "artwork/ArtworkImageCache.h"
+#include "artwork/ArtworkService.h"
+#include "core/AppConfig.h"
+#include "library/FavoritesStore.h"
+#include "library/RecentHistoryStore.h"
+#include "nowplaying/MediaRemoteFallback.h"
+#include "nowplaying/NowPlayingService.h"
+#include "platform/BrowserLauncher.h"
+#include "platform/Opener.h"
+#include "platform/linux/DialogFolderChooser.h"
+#include "platform/linux/FileManagerRevealer.h"
+#include "platform/standin/StandinFeedback.h"
+#include "platform/standin/StandinMusicPermissions.h"
+#include "platform/standin/StandinSystemSettingsOpener.h"
+#include "scrobbling/LastFMService.h"
+#include "scrobbling/ListenBrainzService.h"
+#include "scrobbling/ScrobblePreferences.h"
+#include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "sources/spotify/SpotifyAuthService.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "ui/onboarding/OnboardingCoverProvider.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingPlayback.h"
+#include "ui/onboarding/OnboardingSetupPolicy.h"
+#include "ui/setup/BridgeSetupFacts.h"
+#include "ui/setup/CacheClearer.h"
+#include "ui/setup/FloatingPlayerPage.h"
+#include "ui/setup/LocalFilesPage.h"
+#include "ui/setup/MusicFolderChoice.h"
+#include "ui/setup/ScrobblingPages.h"
+#include "ui/setup/ServerPage.h"
+#include "ui/setup/SettingsPageServices.h"
+#include "ui/setup/SetupModel.h"
+#include "ui/setup/SetupView.h"
+#include "ui/setup/SetupWindowCoordinator.h"
+#include "ui/setup/SpotifyAccountPane.h"
+#include "ui/setup/SpotifySettingsPage.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace larkspin {
+
+SettingsWindowWiring::SettingsWindowWiring(Services services)
+    : s_(std::move(services))
+{
+    setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.bridge, s_.defaults, s_.clock);
+    musicPermissions_ = std::make_unique<StandinMusicPermissions>();
+    settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
+    fileRevealer_ = std::make_unique<FileManagerRevealer>(QDBusConnection::sessionBus(), s_.browserLauncher);
+
+    SetupModel::Services model{s_.settings,
+                               s_.clock,
+                               *setupBridge_,
+                               *musicPermissions_,
+                               *settingsOpener_,
+                               *fileRevealer_,
+                               // Where the program runs from is its installed place here.
+                               [] { return true; },
+                               QCoreApplication::applicationFilePath(),
+                               [panel = &s_.panel] { panel->showPanel(); },
+                               {},
+                               s_.openInChrome,
+                               s_.log};
+    setupModel_ = std::make_unique<SetupModel>(std::move(model));
+
+    updater_ = std::make_unique<FeedUpdaterController>(s_.opener, FeedUpdaterController::buildFeedAddress());
+    ArtworkService* artwork = &s_.artwork;
+    cacheClearer_ = std::make_unique<CacheClearer>(CacheClearer::Services{AppConfig::cacheDir(), s_.favorites(),
+                                                                         [artwork] {
+                                                                             artwork->clearCache();
+                                                                             artwork->imageCache().clear();
+                                                                         }});
+    announcer_ = std::make_unique<StandinAccessibilityAnnouncer>();
+    haptics_ = std::make_unique<StandinHapticFeedback>();
+    CacheClearer* clearer = cacheClearer_.get();
+    pageServices_ = std::make_unique<SettingsPageServices>(SettingsPageServices{
+        *updater_, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
+        ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
+    pageServices_->youtubeSignIn = &s_.youtubeSignIn();
+    // Safari is not on this desktop: no roads, and the page says so.
+    pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
+    UpdaterController* updater = updater_.get();
+
+    SetupWindowCoordinator::Services windows{s_.settings,
+                                             *setupModel_,
+                                             s_.userDefaults,
+                                             s_.clock,
+                                             s_.engine,
+                                             &onboardingPlayback(),
+                                             [updater] { return updater->updateAvailable(); },
+                                             AppConfig::version(),
+                                             AppConfig::buildNumber(),
+                                             {},
+                                             AppConfig::displayName(),
+                                             [this](SetupView& view) { return makeSettingsPages(view); },
+                                             pageServices_.get(),
+                                             s_.unfilled,
+                                             [this](SetupView& view) { return makeOnboardingFlow(view); }};
+    coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
+    installOnboardingCover(s_.engine, onboardingPlayback());
+    // The panel hides while a settings window is open and comes back after.
+    coordinator_->onShow = [panel = &s_.panel] { panel->settingsDidShow(); };
+    coordinator_->onDismiss = [panel = &s_.panel] { panel->settingsDidDismiss(); };
+}
+
+SettingsWindowWiring::~SettingsWindowWiring() = default;
+
+void SettingsWindowWiring::attachBridge(YouTubeSafariExtensionBridge* bridge)
+{
+    setupBridge_->attach(bridge);
+}
+
+QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
+{
+    FolderChooser* chooser = s_.folderChooser;
+    if (!chooser) {
+        if (!ownedFolderChooser_) {
+            ownedFolderChooser_ = std::make_unique<DialogFolderChooser>();
+        }
+        chooser = ownedFolderChooser_.get();
+    }
+    s_.nowPlaying(); // the stores the pages drive, with their drivers
+    LocalFilesStore& localFiles = s_.localFiles();
+    auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
+    FloatingPlayerPage::Services player{s_.settings, *setupModel_, localFiles, *folderChoice, s_.spotifyApp(),
+                                        &s_.recents(), view.setupGate()};
+    QVariantMap pages{
+        {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
+        {QStringLiteral("Local files"),
+         QVariant::fromValue<QObject*>(new LocalFilesPage(s_.settings, localFiles, *folderChoice, &view))},
+    };
+    // The account part of the Spotify page.
+    SpotifyAccountPane::Services spotify{s_.spotifyLibrary(), s_.spotifyAuth(), s_.clock, s_.opener,
+                                         [](const QString& text) {
+                                             QClipboard* clipboard = QGuiApplication::clipboard();
+                                             clipboard->clear();
+                                             clipboard->setText(text);
+                                         },
+                                         SpotifyAccountPane::dashboardAddress()};
+    pages.insert(QStringLiteral("Spotify account"),
+                 QVariant::fromValue<QObject*>(new SpotifyAccountPane(std::move(spotify), &view)));
+    // None when the environment brings its own Subsonic player.
+    if (SubsonicStore* subsonic = s_.subsonic()) {
+        ServerPage::Services server{s_.settings, *subsonic, s_.subsonicTrust,
+                                    [credentials = &s_.subsonicCredentials] { return credentials->isConfigured(); }};
+        pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
+    }
+    pages.insert(QStringLiteral("Spotify"),
+                 QVariant::fromValue<QObject*>(new SpotifySettingsPage(s_.settings, s_.spotifyApp(), &view)));
+    // The scrobbling services come with the play log, which the coordinator made.
+    auto* scrobbling = new ScrobblingPages(
+        ScrobblingPages::Services{s_.lastfm(), s_.listenbrainz(), s_.scrobblePreferences(), s_.opener,
+                                  MediaRemoteFallback::isAvailable()},
+        &view);
+    pages.insert(QStringLiteral("Last.fm"), QVariant::fromValue<QObject*>(scrobbling));
+    pages.insert(QStringLiteral("ListenBrainz"), QVariant::fromValue<QObject*>(scrobbling));
+    return pages;
+}
+
+OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
+{
+    if (onboardingPlayback_) {
+        return *onboardingPlayback_;
+    }
+    onboardingPlayback_ = std::make_unique<OnboardingPlayback>(OnboardingPlayback::Services{
+        .settings = s_.settings,
+        .defaults = s_.userDefaults,
+        .clock = s_.clock,
+        .nowPlaying = &s_.nowPlaying(),
+        .loadImage = ArtworkAdapters::imageLoader(s_.artwork),
+        // The Music app's permission has no reading on this desktop.
+        .refreshMusicAutomation = {},
+        .log = s_.log,
+    });
+    onboardingPlayback_->playerShowing = [panel = &s_.panel] { return panel->isPanelShowing(); };
+    onboardingPlayback_->bringCard = [this] {
+        if (!coordinator_) {
+            return;
+        }
+        SetupWindowCoordinator& windows = *coordinator_;
+        QQuickWindow* card = windows.replayWindow();
+        if (!card && windows.windowIsGuidedFlow()) {
+            card = windows.window();
+        }
+        if (card && card->isVisible()) {
+            card->raise();
+            card->requestActivate();
+        }
+    };
+    return *onboardingPlayback_;
+}
+
+QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
+{
+    s_.nowPlaying(); // the coordinator and the Spotify app controller
+    SpotifyAppControl* spotify = s_.spotifyApp();
+    const QPointer<SetupView> owner(&view);
+    OnboardingFlow::Host host;
+    host.picks = [owner] { return owner ? owner->onboardingSourcePicks() : QList<PlaybackSource>{}; };
+    host.setPicks = [owner](QList<PlaybackSource> picks) {
+        if (owner) {
+            owner->setOnboardingSourcePicks(std::move(picks));
+        }
+    };
+    const QList<PlaybackSource> picks = view.onboardingSourcePicks();
+    host.startingSource = s_.settings.setupCompleted() || picks.isEmpty() ? s_.settings.playbackSource()
+                                                                            : picks.first();
+    host.spotifyStatusLine = OnboardingSetupPolicy::spotifyCaption(spotify && spotify->isRunning(), spotify && spotify->isInstalled());
+    host.onFinish = [owner](OnboardingReadyAction action) {
+        if (owner) {
+            owner->finishGuidedFlow(action);
+        }
+    };
+    OnboardingFlow::Services services{
+        .settings = s_.settings,
+        .model = *setupModel_,
+        .hotKeys = s_.hotKeys,
+        .playback = onboardingPlayback(),
+        .spotifyApp = *spotify,
+        .notifications = s_.notifications,
+        .defaults = s_.userDefaults,
+        .clock = s_.clock,
+        .announcer = announcer_.get(),
+        .haptics = haptics_.get(),
+        .openAddress = [opener = &s_.opener](const QUrl& url) { opener->open(url); },
+        // The settings pages' roads: the card and the YouTube page agree on Safari.
+        .safari = pageServices_ ? pageServices_->safari : SafariRoads{},
+        .youtubeHome = ProductAddresses::youtubeHome(),
+        .spotifyDownload = ProductAddresses::spotifyDownload(),
+        .log = s_.log,
+    };
+    return new OnboardingFlow(std::move(services), std::move(host), &view);
+}
+
+} // namespace larkspin

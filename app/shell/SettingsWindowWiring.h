@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QSet>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QSettings;
+class QObject;
+class QString;
+class QUrl;
+
+namespace larkspin {
+
+class AccessibilityAnnouncer;
+class AppNotifications;
+class ArtworkService;
+class BridgeSetupFacts;
+class BrowserLauncher;
+class CacheClearer;
+class Clock;
+class FavoritesStore;
+class FileManagerRevealer;
+class FolderChooser;
+class GlobalHotKeyManager;
+class HapticFeedback;
+class LastFMService;
+class ListenBrainzService;
+class LocalFilesStore;
+class MusicPermissions;
+class NowPlayingService;
+class OnboardingPlayback;
+class Opener;
+class PanelWindowController;
+class RecentHistoryStore;
+class ScrobblePreferences;
+class SettingsStore;
+class SetupModel;
+class SetupView;
+class SetupWindowCoordinator;
+class SpotifyAppControl;
+class SpotifyAuthService;
+class SpotifyLibraryStore;
+class SubsonicCredentialsStore;
+class SubsonicStore;
+class SubsonicTrustCoordinator;
+class SystemSettingsOpener;
+class UpdaterController;
+class UserDefaults;
+class YouTubeSafariExtensionBridge;
+class YouTubeSignIn;
+enum class SetupSection;
+struct SettingsPageServices;
+
+// The settings window and the first-run card over the application's stores:
+// their models, their pages' services and the onboarding playback, made the
+// first time a settings window is asked for. Main thread.
+class SettingsWindowWiring {
+public:
+    using LogFunction = std::function<void(const QString& message, const QString& category)>;
+
+    // What the windows reach; the stores behind a function are made on first
+    // use, in the order the windows ask for them.
+    struct Services {
+        SettingsStore& settings;
+        Clock& clock;
+        QQmlEngine& engine;
+        UserDefaults& userDefaults;
+        QSettings& defaults;
+        BrowserLauncher& browserLauncher;
+        Opener& opener;
+        GlobalHotKeyManager& hotKeys;
+        AppNotifications& notifications;
+        ArtworkService& artwork;
+        PanelWindowController& panel;
+        SubsonicTrustCoordinator& subsonicTrust;
+        SubsonicCredentialsStore& subsonicCredentials;
+        // The browser bridge when it runs; attachBridge() hands a later one on.
+        YouTubeSafariExtensionBridge* bridge = nullptr;
+        // Asks the user for a folder; Qt's folder dialog when null.
+        FolderChooser* folderChooser = nullptr;
+        std::function<NowPlayingService&()> nowPlaying;
+        std::function<FavoritesStore&()> favorites;
+        std::function<RecentHistoryStore&()> recents;
+        std::function<LocalFilesStore&()> localFiles;
+        // None when the environment brings its own Subsonic player.
+        std::function<SubsonicStore*()> subsonic;
+        std::function<SpotifyAuthService&()> spotifyAuth;
+        std::function<SpotifyLibraryStore&()> spotifyLibrary;
+        // The Spotify app and the scrobbling services: made with the coordinator.
+        std::function<SpotifyAppControl*()> spotifyApp;
+        std::function<LastFMService&()> lastfm;
+        std::function<ListenBrainzService&()> listenbrainz;
+        std::function<ScrobblePreferences&()> scrobblePreferences;
+        std::function<YouTubeSignIn&()> youtubeSignIn;
+        std::function<void(const QString& url)> openInChrome;
+        std::function<void()> quit;
+        LogFunction log;
+        // Pages this system never offers beyond the usual ones.
+        QSet<SetupSection> unfilled;
+    };
+
+    explicit SettingsWindowWiring(Services services);
+    ~SettingsWindowWiring();
+
+    SetupWindowCoordinator& coordinator() const { return *coordinator_; }
+    UpdaterController* updater() const { return updater_.get(); }
+    // The browser bridge started after the windows were made.
+    void attachBridge(YouTubeSafariExtensionBridge* bridge);
+
+private:
+    // The settings pages' models for one settings window, owned by its view.
+    QVariantMap makeSettingsPages(SetupView& view);
+    OnboardingPlayback& onboardingPlayback();
+    QObject* makeOnboardingFlow(SetupView& view);
+
+    Services s_;
+    std::unique_ptr<BridgeSetupFacts> setupBridge_;
+    std::unique_ptr<MusicPermissions> musicPermissions_;
+    std::unique_ptr<SystemSettingsOpener> settingsOpener_;
+    std::unique_ptr<FileManagerRevealer> fileRevealer_;
+    std::unique_ptr<FolderChooser> ownedFolderChooser_;
+    std::unique_ptr<UpdaterController> updater_;
+    std::unique_ptr<CacheClearer> cacheClearer_;
+    std::unique_ptr<AccessibilityAnnouncer> announcer_;
+    std::unique_ptr<HapticFeedback> haptics_;
+    std::unique_ptr<SettingsPageServices> pageServices_;
+    std::unique_ptr<SetupModel> setupModel_;
+    // Outlives the settings windows, whose first-run card leaves it last.
+    std::unique_ptr<OnboardingPlayback> onboardingPlayback_;
+    std::unique_ptr<SetupWindowCoordinator> coordinator_;
+};
+
+} // namespace larkspin
