@@ -14,8 +14,9 @@ namespace larkspin {
 
 using bridgedetail::flag;
 
-YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, Settings settings, QObject* parent)
-    : QObject(parent), m_clock(clock), m_settings(std::move(settings))
+YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNotifications& notifications,
+                                                           Settings settings, QObject* parent)
+    : QObject(parent), m_clock(clock), m_notifications(notifications), m_settings(std::move(settings))
 {
     if (m_settings.port == 0) {
         m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());

@@ -25,6 +25,7 @@ class QTcpSocket;
 
 namespace larkspin {
 
+class AppNotifications;
 class BrowserLauncher;
 class SafariExtensionMessenger;
 
@@ -80,7 +81,9 @@ public:
     static constexpr int kMaximumConnections = 24;
     static constexpr int kRecentEventLogLimit = 30;
 
-    YouTubeSafariExtensionBridge(Clock& clock, Settings settings, QObject* parent = nullptr);
+    // `notifications`: the app's hub, where a closed Chromium tab is announced.
+    YouTubeSafariExtensionBridge(Clock& clock, AppNotifications& notifications, Settings settings,
+                                 QObject* parent = nullptr);
     ~YouTubeSafariExtensionBridge() override;
 
     // Opens the listener (or schedules its retry); a second call does nothing.
@@ -257,6 +260,7 @@ private:
     void log(const QString& line) const;
 
     Clock& m_clock;
+    AppNotifications& m_notifications;
     Settings m_settings;
     std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
     SafariExtensionMessenger* m_safariMessenger = nullptr;

@@ -3,7 +3,6 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge_Private.h"
-#include "core/AppNotifications.h"
 #include "core/async/NextTurn.h"
 #include "platform/linux/PeerOwner.h"
 
@@ -408,7 +407,6 @@ void YouTubeSafariExtensionBridge::slotConnection(Connection* connection, const 
     }
     if (chrome) {
         emit chromeLinkChanged();
-        emit AppNotifications::shared().chromeLinkChanged();
     }
     [](YouTubeSafariExtensionBridge* self, std::stop_token lifetime) -> QCoro::Task<> {
         co_await self->probeReady(1s);
@@ -470,7 +468,6 @@ void YouTubeSafariExtensionBridge::clearConnectionSlot(Connection* connection, c
             .arg(flag(remains)));
     if (clearedSource == kChrome) {
         emit chromeLinkChanged();
-        emit AppNotifications::shared().chromeLinkChanged();
     }
 }
 

@@ -344,7 +344,7 @@ void YouTubeSafariExtensionBridge::chromeTabClosed(const YouTubeTabState& state)
     const QString tab = state.tabId ? QString::number(*state.tabId) : QStringLiteral("-");
     log(QStringLiteral("chrome tab closed uuid=%1 tab=%2: no tab").arg(uuid, tab));
     appendRecentEvent(QStringLiteral("chrome tab closed uuid=") + uuid);
-    emit AppNotifications::shared().chromeTabClosed();
+    emit m_notifications.chromeTabClosed();
 }
 
 void YouTubeSafariExtensionBridge::noteChromeTabReported()
@@ -352,7 +352,6 @@ void YouTubeSafariExtensionBridge::noteChromeTabReported()
     const qint64 previous = std::exchange(m_chromeLastTabStateAtMs, m_clock.nowMs());
     if (previous == 0) {
         emit chromeLinkChanged();
-        emit AppNotifications::shared().chromeLinkChanged();
     }
 }
 

@@ -4,12 +4,6 @@ namespace larkspin {
 
 AppNotifications::AppNotifications(QObject* parent) : QObject(parent) {}
 
-AppNotifications& AppNotifications::shared()
-{
-    static AppNotifications hub;
-    return hub;
-}
-
 QVariantMap AppNotifications::subsonicUserInfo(const QString& reason, const QString& trackId,
                                                 const QString& coverMarker, const QString& artURL)
 {

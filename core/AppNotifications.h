@@ -10,7 +10,8 @@ namespace larkspin {
 
 // The application's own in-process notifications: the in-application players,
 // the browser bridge and the now-playing coordinator signal one another here
-// without holding references to each other. Signals emitted on another thread
+// without holding references to each other. The composition root owns the one
+// hub of a run and hands it to each of them; it lives on the main thread. Signals emitted on another thread
 // reach receivers on the main thread through queued connections.
 class AppNotifications : public QObject {
     Q_OBJECT
@@ -22,9 +23,6 @@ public:
     static constexpr char artURLKey[] = "artURL";
 
     explicit AppNotifications(QObject* parent = nullptr);
-
-    // The process-wide hub; lives on the main thread.
-    static AppNotifications& shared();
 
     // The four texts the Subsonic store sends; empty texts for "no song" and "no cover".
     static QVariantMap subsonicUserInfo(const QString& reason, const QString& trackId,
@@ -39,7 +37,6 @@ signals:
     // object: the local-files store; userInfo: reason; state: the player's
     // playback as a display state.
     void localFilesStateChanged(QObject* object, const QVariantMap& userInfo, const larkspin::PlayerState& state);
-    void chromeLinkChanged();
     void chromeTabClosed();
     // A global shortcut fired whose action views handle (the transport
     // actions, the panel toggle, quick search); `action` is the action's raw

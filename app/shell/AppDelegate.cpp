@@ -471,8 +471,8 @@ NowPlayingService* AppDelegate::nowPlaying()
             self->chromeSupport_->registerIfNeeded();
         }
     };
-    // The bridge announces a closed Chromium tab on the process-wide hub.
-    youtubeHooks.notifications = &AppNotifications::shared();
+    // The bridge announces a closed Chromium tab on the app's hub.
+    youtubeHooks.notifications = notifications_.get();
     ArtworkService* artwork = artwork_.get();
     youtubeHooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
                                                    const QString& key) {

@@ -8,6 +8,7 @@
 #include "bridge/ChromeExtensionSupport.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/AppNotifications.h"
 #include "platform/linux/QtKeychainBackend.h"
 #include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
@@ -31,7 +32,7 @@ void AppDelegate::startServices()
     // time YouTube opens.
     settings.defaults = defaults_.get();
     settings.browsers = browserLauncher_;
-    bridge_ = std::make_shared<YouTubeSafariExtensionBridge>(*clock_, std::move(settings));
+    bridge_ = std::make_shared<YouTubeSafariExtensionBridge>(*clock_, *notifications_, std::move(settings));
     // The bridge asks which browser plays YouTube now and what the user
     // prefers, for its routing and Safari's stand-down.
     const QPointer<AppDelegate> self(this);

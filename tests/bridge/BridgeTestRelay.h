@@ -6,6 +6,7 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/FakeSafariExtensionMessenger.h"
 #include "tests/support/RealTimeWait.h"
@@ -149,7 +150,7 @@ protected:
         settings.port = probe.serverPort();
         probe.close();
         settings.safari = safari.get();
-        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, hub, settings);
         bridge->start();
         ASSERT_TRUE(bridge->isListening());
     }
@@ -188,6 +189,7 @@ protected:
     qint64 now() const { return clock.nowMs(); }
 
     ManualClock clock;
+    AppNotifications hub;
     std::unique_ptr<FakeSafariExtensionMessenger> safari;
     YouTubeSafariExtensionBridge::Settings settings;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;

@@ -1,4 +1,5 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/AppNotifications.h"
 #include "core/async/SystemClock.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/chromium/ChromiumRoad.h"
@@ -19,7 +20,7 @@ protected:
         }
         const QString installFailed = road.install();
         ASSERT_TRUE(installFailed.isEmpty()) << installFailed.toStdString();
-        bridge = road.makeBridge(clock);
+        bridge = road.makeBridge(clock, hub);
         ASSERT_TRUE(bridge->isListening());
     }
 
@@ -43,6 +44,7 @@ protected:
 
     test::ChromiumRoad road;
     SystemClock clock;
+    AppNotifications hub;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;
     QString skipped;
 };

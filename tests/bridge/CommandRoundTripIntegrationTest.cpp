@@ -1,5 +1,6 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
+#include "core/AppNotifications.h"
 #include "core/async/SystemClock.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/FreePort.h"
@@ -110,9 +111,10 @@ private:
 TEST(CommandRoundTrip, MedianThroughTheHostStaysUnderFiveMilliseconds)
 {
     SystemClock clock;
+    AppNotifications hub;
     YouTubeSafariExtensionBridge::Settings settings;
     settings.port = test::freeLoopbackPort();
-    YouTubeSafariExtensionBridge bridge(clock, settings);
+    YouTubeSafariExtensionBridge bridge(clock, hub, settings);
     bridge.setBrowserCallbacks([] { return YouTubeBrowser::chrome; },
                                [] { return YouTubeBrowserPreference::automatic; });
     bridge.start();

@@ -3,6 +3,7 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/AnotherUser.h"
 #include "tests/support/FreePort.h"
@@ -55,9 +56,10 @@ TEST(ForeignUserPeer, OnlyAPeerOfOurOwnUserIsAdmitted)
             GTEST_SKIP() << why.toStdString() << "; the foreign-user case was not run";
         }
         ManualClock clock;
+        AppNotifications hub;
         YouTubeSafariExtensionBridge::Settings settings;
         settings.port = test::freeLoopbackPort();
-        YouTubeSafariExtensionBridge bridge(clock, settings);
+        YouTubeSafariExtensionBridge bridge(clock, hub, settings);
         bridge.start();
         ASSERT_TRUE(bridge.isListening());
 

@@ -2,6 +2,7 @@
 
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/FreePort.h"
 
@@ -23,7 +24,7 @@ struct HeldPortBridge {
         YouTubeSafariExtensionBridge::Settings settings;
         settings.port = port;
         settings.log = [this](const QString& line) { lines << line; };
-        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, hub, settings);
     }
 
     // Lets the port go and gives the bridge its next retry. False when
@@ -52,6 +53,7 @@ struct HeldPortBridge {
     // False when another program took the port meanwhile.
     bool held = false;
     ManualClock clock;
+    AppNotifications hub;
     QStringList lines;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;
 };

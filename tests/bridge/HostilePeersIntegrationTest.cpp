@@ -1,5 +1,6 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 
 #include "bridge/wire/LengthPrefixedJSON.h"
@@ -47,7 +48,8 @@ TEST(HostilePeers, ThousandBadConnectionsLeaveRoomForARealRelay)
     settings.port = probe.serverPort();
     probe.close();
     ManualClock clock;
-    YouTubeSafariExtensionBridge bridge(clock, settings);
+    AppNotifications hub;
+    YouTubeSafariExtensionBridge bridge(clock, hub, settings);
     bridge.start();
     ASSERT_TRUE(bridge.isListening());
 

@@ -204,9 +204,9 @@ TEST_F(Routing, ChromeTakesOverAtOnceFromAPausedSafariAndItsLinkIsAnnounced)
 {
     int links = 0;
     int closed = 0;
-    const auto l = QObject::connect(&AppNotifications::shared(), &AppNotifications::chromeLinkChanged,
+    const auto l = QObject::connect(bridge.get(), &YouTubeSafariExtensionBridge::chromeLinkChanged,
                                     [&links] { ++links; });
-    const auto c = QObject::connect(&AppNotifications::shared(), &AppNotifications::chromeTabClosed,
+    const auto c = QObject::connect(&hub, &AppNotifications::chromeTabClosed,
                                     [&closed] { ++closed; });
     auto& safariSide = safariRelay();
     report(safariSide, tab(QStringLiteral("s1"), 1, false, now()));

@@ -37,7 +37,7 @@ protected:
         probe.listen(QHostAddress::LocalHost, 0);
         settings.port = probe.serverPort();
         probe.close();
-        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, hub, settings);
         bridge->start();
         ASSERT_TRUE(bridge->isListening());
     }
@@ -95,6 +95,7 @@ protected:
     static QString token() { return YouTubeBridgeConstants::token(); }
 
     ManualClock clock;
+    AppNotifications hub;
     YouTubeSafariExtensionBridge::Settings settings;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;
     std::map<QTcpSocket*, QByteArray> buffers;
@@ -129,7 +130,7 @@ TEST_F(BridgeRules, PlayingReportFromTheOtherSourceSwitchesOnlyAfterTheDebounce)
 
     // Closing a background Chrome tab changes nothing; closing the followed one empties the state.
     int closed = 0;
-    const auto watch = QObject::connect(&AppNotifications::shared(), &AppNotifications::chromeTabClosed,
+    const auto watch = QObject::connect(&hub, &AppNotifications::chromeTabClosed,
                                         [&closed] { ++closed; });
     send(*chrome, state(QStringLiteral("other"), 9, false, QStringLiteral("tabClosed")));
     send(*chrome, state(QStringLiteral("c1"), 4, false, QStringLiteral("tabClosed")));

@@ -1,6 +1,7 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/bridge/HeldPortBridge.h"
 #include "tests/support/RealTimeWait.h"
@@ -44,7 +45,7 @@ protected:
         probe.listen(QHostAddress::LocalHost, 0);
         settings.port = probe.serverPort();
         probe.close();
-        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+        bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, hub, settings);
         bridge->start();
         ASSERT_TRUE(bridge->isListening());
     }
@@ -62,6 +63,7 @@ protected:
     }
 
     ManualClock clock;
+    AppNotifications hub;
     YouTubeSafariExtensionBridge::Settings settings;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;
 };

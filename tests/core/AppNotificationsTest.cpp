@@ -36,7 +36,7 @@ TEST(AppNotificationsTest, StateChangesCarryTheStoreAndItsUserInformation)
 
 TEST(AppNotificationsTest, PostedOnAnotherThreadIsHandledOnTheMainThread)
 {
-    AppNotifications& hub = AppNotifications::shared();
+    AppNotifications hub; // made on the main thread
     QObject observer; // lives on the main thread
     QThread* handledOn = nullptr;
     int tabClosed = 0;
@@ -44,7 +44,7 @@ TEST(AppNotificationsTest, PostedOnAnotherThreadIsHandledOnTheMainThread)
         handledOn = QThread::currentThread();
         ++tabClosed;
     });
-    QObject::connect(&hub, &AppNotifications::chromeLinkChanged, &observer, [&] { ++tabClosed; });
+    QObject::connect(&hub, &AppNotifications::resetYouTubeIntegration, &observer, [&] { ++tabClosed; });
 
     QThread* poster = QThread::create([&hub] { emit hub.chromeTabClosed(); });
     poster->start();

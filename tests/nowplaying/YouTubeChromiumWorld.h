@@ -6,6 +6,7 @@
 // and the toggle benchmark.
 
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/AppNotifications.h"
 #include "core/async/SystemClock.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -51,7 +52,7 @@ public:
         if (const QString failed = road.install(); !failed.isEmpty()) {
             return {Outcome::failed, failed};
         }
-        bridge = road.makeBridge(clock);
+        bridge = road.makeBridge(clock, hub);
         if (!bridge->isListening()) {
             return {Outcome::failed, QStringLiteral("the bridge does not listen")};
         }
@@ -125,6 +126,7 @@ public:
 
     ChromiumRoad road;
     SystemClock clock;
+    AppNotifications hub;
     QTemporaryDir dir;
     FakeLoginItem loginItem;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;

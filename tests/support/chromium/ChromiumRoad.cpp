@@ -230,11 +230,11 @@ QString ChromiumRoad::install()
     return {};
 }
 
-std::unique_ptr<YouTubeSafariExtensionBridge> ChromiumRoad::makeBridge(Clock& clock) const
+std::unique_ptr<YouTubeSafariExtensionBridge> ChromiumRoad::makeBridge(Clock& clock, AppNotifications& notifications) const
 {
     YouTubeSafariExtensionBridge::Settings settings;
     settings.port = m_options.bridgePort;
-    auto bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, settings);
+    auto bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, notifications, settings);
     bridge->setBrowserCallbacks([] { return YouTubeBrowser::chrome; },
                                 [] { return YouTubeBrowserPreference::automatic; });
     bridge->start();

@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace larkspin {
+class AppNotifications;
 class Clock;
 class YouTubeSafariExtensionBridge;
 } // namespace larkspin
@@ -73,7 +74,7 @@ public:
     QString install();
     // A bridge on the road's port that takes Chromium as the browser, as the
     // coordinator sets it up on a system whose browser is Chromium; started.
-    std::unique_ptr<YouTubeSafariExtensionBridge> makeBridge(Clock& clock) const;
+    std::unique_ptr<YouTubeSafariExtensionBridge> makeBridge(Clock& clock, AppNotifications& notifications) const;
     // Starts the browser (install() first). Empty on success, else why not.
     QString launch();
     // Waits (within the budget for outside programs) until `ready`, the

@@ -1,6 +1,7 @@
 // The setup facts made before the app's bridge exists, as on a first launch
 // where the first-run card opens before the services start.
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "ui/setup/BridgeSetupFacts.h"
 
@@ -23,7 +24,8 @@ TEST(BridgeSetupFacts, ABridgeAttachedLaterIsHeardAndTellsTheModelOnce)
     QSignalSpy links(&facts, &SetupBridge::chromeLinkChanged);
     EXPECT_FALSE(facts.facts().hasChromeConnection);
 
-    YouTubeSafariExtensionBridge bridge(clock, YouTubeSafariExtensionBridge::Settings{});
+    AppNotifications hub;
+    YouTubeSafariExtensionBridge bridge(clock, hub, YouTubeSafariExtensionBridge::Settings{});
     facts.attach(&bridge);
     // The model re-reads the facts now that there is a bridge to read.
     EXPECT_EQ(links.count(), 1);

@@ -3,6 +3,7 @@
 // connecting and a tab reporting.
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
+#include "core/AppNotifications.h"
 #include "core/async/SystemClock.h"
 #include "settings/SettingsStore.h"
 #include "tests/settings/FakeLoginItem.h"
@@ -31,7 +32,8 @@ TEST(YouTubePageWithChromium, TheConnectionRowsFollowTheExtension)
     const QString installFailed = road.install();
     ASSERT_TRUE(installFailed.isEmpty()) << installFailed.toStdString();
     SystemClock clock;
-    const auto bridge = road.makeBridge(clock);
+    AppNotifications hub;
+    const auto bridge = road.makeBridge(clock, hub);
     ASSERT_TRUE(bridge->isListening());
 
     QTemporaryDir dir;
