@@ -33,6 +33,9 @@ QCoro::Task<Result<Reply>> get(QNetworkAccessManager& network, Clock& clock, QNe
     // Every hop of a redirect must pass the same address rule.
     options.allowRedirect = [hosts = limits.plainHttpHosts](const QUrl& to) { return isAllowedUrl(to, hosts); };
     request.setMaximumRedirectsAllowed(5);
+    // No cookies for an outside catalogue: none sent, none kept.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     HttpResult reply = co_await Http::get(network, std::move(request), clock, stop, std::move(options));
     if (reply) {
         co_return Reply{reply->status, std::move(reply->body)};

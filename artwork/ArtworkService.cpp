@@ -20,12 +20,11 @@ namespace {
 constexpr qint64 kMaxRecordBytes = 64 * 1024;
 } // namespace
 
-ArtworkService::Private::Private(Clock& clock, Options opts)
-    : clock(clock), options(std::move(opts)), itunes(network, clock, options.endpoints),
-      musicBrainz(clock, options.endpoints), memoryCache(options.memoryCacheEntries),
+ArtworkService::Private::Private(QNetworkAccessManager& network, Clock& clock, Options opts)
+    : clock(clock), options(std::move(opts)), network(network), itunes(network, clock, options.endpoints),
+      musicBrainz(network, clock, options.endpoints), memoryCache(options.memoryCacheEntries),
       images(options.imageCacheBytes)
 {
-    network.setCookieJar(nullptr);
 }
 
 double ArtworkService::Private::nowSeconds() const
@@ -178,10 +177,13 @@ void ArtworkService::Private::writeCacheHit(const QString& key, const ArtworkRes
     write(entry, key);
 }
 
-ArtworkService::ArtworkService(Clock& clock, QObject* parent) : ArtworkService(clock, Options{}, parent) {}
+ArtworkService::ArtworkService(QNetworkAccessManager& network, Clock& clock, QObject* parent)
+    : ArtworkService(network, clock, Options{}, parent)
+{
+}
 
-ArtworkService::ArtworkService(Clock& clock, Options options, QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>(clock, std::move(options)))
+ArtworkService::ArtworkService(QNetworkAccessManager& network, Clock& clock, Options options, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(network, clock, std::move(options)))
 {
 }
 

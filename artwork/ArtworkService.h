@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace larkspin {
 
 class Clock;
@@ -41,8 +43,9 @@ public:
     static constexpr double cleanupMaxAge = 5'184'000.0;
     static constexpr qint64 cleanupMaxBytes = 209'715'200;
 
-    explicit ArtworkService(Clock& clock, QObject* parent = nullptr);
-    ArtworkService(Clock& clock, Options options, QObject* parent = nullptr);
+    // `network`: the app's manager; it outlives the service.
+    ArtworkService(QNetworkAccessManager& network, Clock& clock, QObject* parent = nullptr);
+    ArtworkService(QNetworkAccessManager& network, Clock& clock, Options options, QObject* parent = nullptr);
     ~ArtworkService() override;
 
     // Artwork for a song by title and channel (an artist or a channel name).

@@ -50,11 +50,11 @@ struct ArtworkService::Private {
     // hit; the same few songs are asked for again and again.
     static constexpr qsizetype requestKeyMemoLimit = 512;
 
-    Private(Clock& clock, Options options);
+    Private(QNetworkAccessManager& network, Clock& clock, Options options);
 
     Clock& clock;
     Options options;
-    QNetworkAccessManager network;
+    QNetworkAccessManager& network;
     ItunesSearchService itunes;
     MusicBrainzService musicBrainz;
     QCache<QString, MemoryEntry> memoryCache;

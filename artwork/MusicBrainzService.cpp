@@ -23,13 +23,11 @@ QString MusicBrainzService::defaultUserAgent(const ArtworkEndpoints& endpoints)
                                         endpoints.musicBrainzContact);
 }
 
-MusicBrainzService::MusicBrainzService(Clock& clock, ArtworkEndpoints endpoints,
+MusicBrainzService::MusicBrainzService(QNetworkAccessManager& network, Clock& clock, ArtworkEndpoints endpoints,
                                        std::optional<QString> userAgent, QObject* parent)
-    : QObject(parent), clock_(clock), endpoints_(std::move(endpoints)), cache_(kCacheEntries)
+    : QObject(parent), clock_(clock), endpoints_(std::move(endpoints)), network_(network), cache_(kCacheEntries)
 {
     userAgent_ = userAgent ? std::move(*userAgent) : defaultUserAgent(endpoints_);
-    // No cookies or credentials for an outside catalogue.
-    network_.setCookieJar(nullptr);
 }
 
 MusicBrainzService::~MusicBrainzService()

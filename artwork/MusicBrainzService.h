@@ -6,13 +6,14 @@
 #include <QCache>
 #include <QCoroTask>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <stop_token>
+
+class QNetworkAccessManager;
 
 namespace larkspin {
 
@@ -38,7 +39,7 @@ public:
     static QString defaultUserAgent(const ArtworkEndpoints& endpoints);
 
     // With no userAgent, defaultUserAgent(endpoints).
-    MusicBrainzService(Clock& clock, ArtworkEndpoints endpoints,
+    MusicBrainzService(QNetworkAccessManager& network, Clock& clock, ArtworkEndpoints endpoints,
                        std::optional<QString> userAgent = std::nullopt, QObject* parent = nullptr);
     ~MusicBrainzService() override;
 
@@ -60,7 +61,7 @@ private:
     Clock& clock_;
     ArtworkEndpoints endpoints_;
     QString userAgent_;
-    QNetworkAccessManager network_;
+    QNetworkAccessManager& network_;
     std::optional<Clock::TimePoint> nextSlot_;
     QCache<QString, std::optional<QString>> cache_;
     QHash<QString, std::shared_ptr<SharedOutcome<Outcome>>> inFlight_;

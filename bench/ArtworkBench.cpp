@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -70,10 +71,11 @@ void storeHit(const QString& title, const QString& channel, bool withFile)
 ArtworkService& service()
 {
     static ManualClock clock;
+    static QNetworkAccessManager network;
     static auto instance = [] {
         ArtworkService::Options options;
         options.settingsPath = sandbox().filePath(QStringLiteral("settings.ini"));
-        return std::make_unique<ArtworkService>(clock, options);
+        return std::make_unique<ArtworkService>(network, clock, options);
     }();
     return *instance;
 }

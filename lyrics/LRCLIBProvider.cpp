@@ -70,20 +70,16 @@ QCoro::Task<Result<HttpReply>> fetch(QNetworkAccessManager& network, QNetworkReq
 
 } // namespace
 
-LRCLIBProvider::LRCLIBProvider(LRCLIBRequestGate& gate, Clock& clock, Options options)
+LRCLIBProvider::LRCLIBProvider(QNetworkAccessManager& network, LRCLIBRequestGate& gate, Clock& clock,
+                               Options options)
     : gate_(gate), clock_(clock), baseURL_(std::move(options.baseURL))
 {
     appID_ = options.appID.value_or(configuredAppID()).trimmed();
     if (options.transport) {
         transport_ = std::move(options.transport);
     } else {
-        QNetworkAccessManager* network = options.network;
-        if (!network) {
-            ownNetwork_ = std::make_unique<QNetworkAccessManager>();
-            network = ownNetwork_.get();
-        }
-        transport_ = [network, &clock](QNetworkRequest request, std::stop_token token) {
-            return fetch(*network, std::move(request), clock, std::move(token));
+        transport_ = [&network, &clock](QNetworkRequest request, std::stop_token token) {
+            return fetch(network, std::move(request), clock, std::move(token));
         };
     }
 }

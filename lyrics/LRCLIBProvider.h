@@ -39,10 +39,10 @@ public:
         QUrl baseURL = defaultBaseURL();     // scheme and host of the service
         std::optional<QString> appID;        // none: the build's configured id
         Transport transport;                 // none: HTTP through `network`
-        QNetworkAccessManager* network = nullptr; // none: one of our own
     };
 
-    LRCLIBProvider(LRCLIBRequestGate& gate, Clock& clock, Options options);
+    // `network` (the app's manager) and `gate` outlive the provider.
+    LRCLIBProvider(QNetworkAccessManager& network, LRCLIBRequestGate& gate, Clock& clock, Options options);
     ~LRCLIBProvider() override;
 
     QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext context, std::stop_token token) override;
@@ -77,7 +77,6 @@ private:
     Clock& clock_;
     QUrl baseURL_;
     QString appID_;
-    std::unique_ptr<QNetworkAccessManager> ownNetwork_;
     Transport transport_;
 };
 

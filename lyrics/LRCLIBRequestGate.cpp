@@ -1,6 +1,5 @@
 #include "lyrics/LRCLIBRequestGate.h"
 
-#include "core/async/SystemClock.h"
 #include "lyrics/LyricsProviderError.h"
 
 #include <QDateTime>
@@ -16,13 +15,6 @@ namespace larkspin {
 using namespace std::chrono;
 
 LRCLIBRequestGate::LRCLIBRequestGate(Clock& clock, Jitter jitter) : clock_(clock), jitter_(std::move(jitter)) {}
-
-LRCLIBRequestGate& LRCLIBRequestGate::shared()
-{
-    static SystemClock clock;
-    static LRCLIBRequestGate gate(clock);
-    return gate;
-}
 
 LRCLIBRequestGate::Jitter LRCLIBRequestGate::uniformJitter()
 {

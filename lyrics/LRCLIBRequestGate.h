@@ -14,10 +14,10 @@
 
 namespace larkspin {
 
-// Paces the process's traffic to the LRCLIB API: one request at a time in
-// arrival order, a back-off deadline after throttling replies (Retry-After
-// plus jitter), and the memory that the service refused our application id.
-// Main thread only.
+// Paces the traffic to the LRCLIB API: one request at a time in arrival
+// order, a back-off deadline after throttling replies (Retry-After plus
+// jitter), and the memory that the service refused our application id. One
+// per run, owned beside the LRCLIB providers it paces. Main thread only.
 class LRCLIBRequestGate {
 public:
     using Jitter = std::function<double()>; // a draw in [0, 1)
@@ -32,8 +32,7 @@ public:
     LRCLIBRequestGate(const LRCLIBRequestGate&) = delete;
     LRCLIBRequestGate& operator=(const LRCLIBRequestGate&) = delete;
 
-    // The process's gate, on the system clock and a uniform random source.
-    static LRCLIBRequestGate& shared();
+    // A uniform random source.
     static Jitter uniformJitter();
 
     class AcquireAwaiter {

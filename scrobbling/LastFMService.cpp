@@ -49,15 +49,15 @@ LastFMService::Config LastFMService::Config::fromBuild(const QString& supportDir
     return c;
 }
 
-LastFMService::LastFMService(Config config, Clock& clock, UserDefaults& defaults, Opener& opener, LogFunction log,
-                             QObject* parent)
+LastFMService::LastFMService(Config config, QNetworkAccessManager& network, Clock& clock, UserDefaults& defaults,
+                             Opener& opener, LogFunction log, QObject* parent)
     : QObject(parent)
     , config_(std::move(config))
     , clock_(clock)
     , defaults_(defaults)
     , opener_(opener)
     , log_(std::move(log))
-    , network_(std::make_unique<QNetworkAccessManager>())
+    , network_(network)
     , queue_(QDir(config_.supportDir).filePath(QLatin1String(queueFileName)),
              QueueFileFormat{QStringLiteral("timestamp"), QStringLiteral("duration")}, QStringLiteral("Larkspin.lastfmq"))
     , schedule_(*this, clock, [this](std::stop_token token) { return flush(token); })
@@ -273,9 +273,9 @@ QCoro::Task<LastFMService::CallResult> LastFMService::call(QString method, LastF
     HttpOptions options;
     options.limits = ScrobbleServicePolicy::limits();
     const HttpResult reply =
-        post ? co_await Http::post(*network_, request, "application/x-www-form-urlencoded", encoded, clock_, token,
+        post ? co_await Http::post(network_, request, "application/x-www-form-urlencoded", encoded, clock_, token,
                                    options)
-             : co_await Http::get(*network_, request, clock_, token, options);
+             : co_await Http::get(network_, request, clock_, token, options);
     if (!reply) {
         co_return tl::unexpected(Failure::unreachable());
     }

@@ -54,8 +54,9 @@ public:
     };
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
-    LastFMService(Config config, Clock& clock, UserDefaults& defaults, Opener& opener, LogFunction log,
-                  QObject* parent = nullptr);
+    // `network`: the app's manager; it outlives the service.
+    LastFMService(Config config, QNetworkAccessManager& network, Clock& clock, UserDefaults& defaults, Opener& opener,
+                  LogFunction log, QObject* parent = nullptr);
     ~LastFMService() override;
 
     // Reads the keychain items and the queue file; schedules the first send.
@@ -115,7 +116,7 @@ private:
     UserDefaults& defaults_;
     Opener& opener_;
     LogFunction log_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    QNetworkAccessManager& network_;
     ScrobbleQueue queue_;
     ScrobbleSendSchedule schedule_;
     std::stop_source stop_;

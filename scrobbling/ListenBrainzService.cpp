@@ -37,14 +37,14 @@ ListenBrainzService::Config ListenBrainzService::Config::fromBuild(const QString
     return c;
 }
 
-ListenBrainzService::ListenBrainzService(Config config, Clock& clock, UserDefaults& defaults, LogFunction log,
-                                         QObject* parent)
+ListenBrainzService::ListenBrainzService(Config config, QNetworkAccessManager& network, Clock& clock,
+                                         UserDefaults& defaults, LogFunction log, QObject* parent)
     : QObject(parent)
     , config_(std::move(config))
     , clock_(clock)
     , defaults_(defaults)
     , log_(std::move(log))
-    , network_(std::make_unique<QNetworkAccessManager>())
+    , network_(network)
     , queue_(QDir(config_.supportDir).filePath(QLatin1String(queueFileName)),
              QueueFileFormat{QStringLiteral("listenedAt"), QStringLiteral("durationMs")}, QStringLiteral("Larkspin.lbq"))
     , schedule_(*this, clock, [this](std::stop_token token) { return flush(token); })
@@ -127,7 +127,7 @@ QCoro::Task<void> ListenBrainzService::validate(QString token, std::stop_token s
     options.limits = ScrobbleServicePolicy::limits();
     HttpResult reply = tl::unexpected(HttpFailure{});
     if (ScrobbleServicePolicy::isAllowedAddress(config_.base)) {
-        reply = co_await Http::get(*network_, request(QStringLiteral("validate-token"), token), clock_, stop, options);
+        reply = co_await Http::get(network_, request(QStringLiteral("validate-token"), token), clock_, stop, options);
     }
     if (stop.stop_requested()) {
         co_return;
@@ -187,7 +187,7 @@ QCoro::Task<std::optional<Failure>> ListenBrainzService::submit(QString listenTy
     }
     HttpOptions options;
     options.limits = ScrobbleServicePolicy::limits();
-    const HttpResult reply = co_await Http::post(*network_, request(QStringLiteral("submit-listens"), *token_),
+    const HttpResult reply = co_await Http::post(network_, request(QStringLiteral("submit-listens"), *token_),
                                                  "application/json",
                                                  ListenBrainzPolicy::submission(listenType, listens, config_.version),
                                                  clock_, token, options);

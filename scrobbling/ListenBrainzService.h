@@ -51,8 +51,9 @@ public:
     };
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
-    ListenBrainzService(Config config, Clock& clock, UserDefaults& defaults, LogFunction log,
-                        QObject* parent = nullptr);
+    // `network`: the app's manager; it outlives the service.
+    ListenBrainzService(Config config, QNetworkAccessManager& network, Clock& clock, UserDefaults& defaults,
+                        LogFunction log, QObject* parent = nullptr);
     ~ListenBrainzService() override;
 
     void start();
@@ -104,7 +105,7 @@ private:
     Clock& clock_;
     UserDefaults& defaults_;
     LogFunction log_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    QNetworkAccessManager& network_;
     ScrobbleQueue queue_;
     ScrobbleSendSchedule schedule_;
     std::stop_source stop_;

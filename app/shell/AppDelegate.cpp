@@ -203,7 +203,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     }
 
     // The one artwork service; every store that looks covers up asks it.
-    artwork_ = std::make_unique<ArtworkService>(*clock_);
+    network_ = std::make_unique<QNetworkAccessManager>();
+    artwork_ = std::make_unique<ArtworkService>(*network_, *clock_);
     notifications_ = std::make_unique<AppNotifications>();
 
     // 1. The status item controller; inert until launching has finished.
@@ -271,9 +272,10 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     LRCLIBProvider::Options lrclib;
     lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
     auto subsonicClient = std::make_shared<SubsonicClient>(*subsonicSession_, *clock_);
+    lrclibGate_ = std::make_unique<LRCLIBRequestGate>(*clock_);
     lyricsProvider_ = std::make_unique<CompositeLyricsProvider>(QList<std::shared_ptr<LyricsProviding>>{
         std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
-        std::make_shared<LRCLIBProvider>(LRCLIBRequestGate::shared(), *clock_, lrclib)});
+        std::make_shared<LRCLIBProvider>(*network_, *lrclibGate_, *clock_, lrclib)});
     lyricsEngine_ = std::make_unique<LyricsEngine>(*lyricsProvider_, *clock_);
 
     // 11. The panel state; 13. the panel's window controller, its dismiss
@@ -526,10 +528,10 @@ ScrobbleStore& AppDelegate::scrobbleStore()
     scrobblePreferences_ = std::make_unique<ScrobblePreferences>(*scrobbleDefaults_);
     const auto logHere = [this](const QString& message, const QString& category) { log(message, category); };
     scrobbleOpener_ = std::make_unique<DesktopOpener>();
-    lastfm_ = std::make_unique<LastFMService>(LastFMService::Config::fromBuild(AppConfig::supportDir()), *clock_,
-                                              *scrobbleDefaults_, *scrobbleOpener_, logHere);
+    lastfm_ = std::make_unique<LastFMService>(LastFMService::Config::fromBuild(AppConfig::supportDir()), *network_,
+                                              *clock_, *scrobbleDefaults_, *scrobbleOpener_, logHere);
     listenbrainz_ = std::make_unique<ListenBrainzService>(ListenBrainzService::Config::fromBuild(AppConfig::supportDir()),
-                                                          *clock_, *scrobbleDefaults_, logHere);
+                                                          *network_, *clock_, *scrobbleDefaults_, logHere);
     lastfm_->start();
     listenbrainz_->start();
     scrobbleDispatcher_ = std::make_unique<ScrobbleDispatcher>(
@@ -777,10 +779,9 @@ SpotifyAuthService& AppDelegate::spotifyAuth()
         if (!opener_) {
             opener_ = std::make_unique<DesktopOpener>();
         }
-        spotifyNetwork_ = std::make_unique<QNetworkAccessManager>();
         const QPointer<AppDelegate> self(this);
         spotifyAuth_ = std::make_unique<SpotifyAuthService>(SpotifyAuthService::Config{
-            SpotifyAuthPolicy::accountsOrigin(), AppConfig::keychainService(), *spotifyNetwork_, *clock_, *opener_,
+            SpotifyAuthPolicy::accountsOrigin(), AppConfig::keychainService(), *network_, *clock_, *opener_,
             [self](const QString& message) {
                 if (self) {
                     self->log(message, QStringLiteral("spotify-auth"));
@@ -803,7 +804,7 @@ SpotifyLibraryStore& AppDelegate::spotifyLibrary()
             };
         };
         spotifyLibrary_ = std::make_unique<SpotifyLibraryStore>(SpotifyLibraryStore::Services{
-            auth, *spotifyNetwork_, *clock_, SpotifyWebAPIPolicy::apiBase(), AppConfig::keychainService(),
+            auth, *network_, *clock_, SpotifyWebAPIPolicy::apiBase(), AppConfig::keychainService(),
             [] { return QRandomGenerator::global()->generateDouble(); }, logAs(QStringLiteral("spotify-library")),
             logAs(QStringLiteral("spotify-api"))});
     }

@@ -60,6 +60,7 @@ class RowArtworkLookup;
 class BrowserLauncher;
 class ChromeExtensionSupport;
 class CompositeLyricsProvider;
+class LRCLIBRequestGate;
 class GlobalHotKeyManager;
 class HotKeyRegistrar;
 class HotKeyDispatcher;
@@ -312,6 +313,10 @@ private:
     Screens* screens_ = nullptr;
     std::unique_ptr<SleepWake> ownedSleepWake_;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
+    // The one network manager of the run (one connection pool and cookie
+    // jar); before every service that sends through it, so that it outlives
+    // them. Subsonic keeps its own: its trust decisions hang on the manager.
+    std::unique_ptr<QNetworkAccessManager> network_;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
     // The stores' change notifications, to their drivers.
@@ -329,6 +334,8 @@ private:
     std::unique_ptr<SubsonicSession> subsonicSession_;
     std::unique_ptr<SettingsStore> settingsStore_;
     std::unique_ptr<StatusItemPresenter> statusPresenter_;
+    // Paces the LRCLIB provider's requests; outlives it.
+    std::unique_ptr<LRCLIBRequestGate> lrclibGate_;
     std::unique_ptr<CompositeLyricsProvider> lyricsProvider_;
     std::unique_ptr<LyricsEngine> lyricsEngine_;
     std::unique_ptr<PanelState> panelState_;
@@ -339,7 +346,6 @@ private:
     // Lazy.
     std::unique_ptr<SubsonicStore> subsonicStore_;
     std::unique_ptr<LocalFilesStore> localFilesStore_;
-    std::unique_ptr<QNetworkAccessManager> spotifyNetwork_;
     std::unique_ptr<SpotifyAuthService> spotifyAuth_;
     // After the sign-in, which it asks for tokens, so it goes first.
     std::unique_ptr<SpotifyLibraryStore> spotifyLibrary_;
@@ -415,7 +421,6 @@ private:
     std::unique_ptr<QQmlEngine> settingsEngine_;
     std::unique_ptr<Opener> opener_;
     // The Google account and its catalogue, over the opener above.
-    std::unique_ptr<QNetworkAccessManager> googleNetwork_;
     std::unique_ptr<KeychainTokenStore> googleTokens_;
     std::unique_ptr<GoogleOAuthService> googleOAuth_;
     // The day's one search allowance, and the catalogue that spends it.

@@ -66,12 +66,11 @@ YouTubeAPIService& AppDelegate::youtubeCatalogue()
         if (!opener_) {
             opener_ = std::make_unique<DesktopOpener>();
         }
-        googleNetwork_ = std::make_unique<QNetworkAccessManager>();
         googleTokens_ = std::make_unique<KeychainTokenStore>();
         googleOAuth_ = std::make_unique<GoogleOAuthService>(
-            GoogleOAuthService::Services{*googleTokens_, *googleNetwork_, *clock_, *opener_, OAuthConfig()});
+            GoogleOAuthService::Services{*googleTokens_, *network_, *clock_, *opener_, OAuthConfig()});
         youtubeCatalogue_ = std::make_unique<YouTubeAPIService>(
-            YouTubeAPIService::Services{*googleOAuth_, youtubeAllowance(), *googleNetwork_, *clock_, OAuthConfig()});
+            YouTubeAPIService::Services{*googleOAuth_, youtubeAllowance(), *network_, *clock_, OAuthConfig()});
     }
     return *youtubeCatalogue_;
 }

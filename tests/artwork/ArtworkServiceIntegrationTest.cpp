@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -71,9 +74,10 @@ protected:
         o.settingsPath = path("settings.ini");
         return o;
     }
-    std::unique_ptr<ArtworkService> makeService() { return std::make_unique<ArtworkService>(clock, options()); }
+    std::unique_ptr<ArtworkService> makeService() { return std::make_unique<ArtworkService>(network, clock, options()); }
 
     LoopbackHttpServer server;
+    QNetworkAccessManager network;
     ManualClock clock;
 };
 
@@ -183,7 +187,7 @@ TEST_F(ArtworkServiceTest, MusicBrainzRequestsKeepOneSecondApart)
     server.on("/ws/2/recording", json(R"({"recordings":[]})"));
     auto endpoints = options().endpoints;
     endpoints.musicBrainzContact = "ops@example.test";
-    MusicBrainzService service(clock, endpoints);
+    MusicBrainzService service(network, clock, endpoints);
     auto a = service.resolveArtwork("Song A", "Artist", std::nullopt);
     auto b = service.resolveArtwork("Song B", "Artist", std::nullopt);
     auto c = service.resolveArtwork("song a ", " ARTIST", std::nullopt); // joins a
@@ -200,6 +204,36 @@ TEST_F(ArtworkServiceTest, MusicBrainzRequestsKeepOneSecondApart)
     auto again = service.resolveArtwork("Song B", "Artist", std::nullopt);
     EXPECT_FALSE(QCoro::waitFor(again).has_value());
     EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 2); // remembered miss
+}
+
+// The manager is the app's, shared with services that keep cookies: the
+// catalogues neither get those nor leave their own in the jar.
+TEST_F(ArtworkServiceTest, CataloguesNeitherGetNorLeaveCookiesOnTheSharedManager)
+{
+    const QUrl host = server.baseUrl();
+    network.cookieJar()->setCookiesFromUrl({QNetworkCookie("session", "other-service")}, host);
+    LoopbackHttpServer::Reply search = json(R"({"results":[]})");
+    search.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("tracker=search; Path=/")));
+    server.on("/search", search);
+    server.on("/ws/2/recording", json(R"({"recordings":[]})"));
+    LoopbackHttpServer::Reply picture = image(pngBytes());
+    picture.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("tracker=image; Path=/")));
+    server.on("/good.png", picture);
+
+    auto service = makeService();
+    auto none = service->resolve("Cookie Song", QString("Jar"), {}, true, false, true);
+    QCoro::waitFor(none);
+    auto cached = service->cacheRemoteArtwork(server.url("/good.png").toString(), "fav-cookie");
+    EXPECT_TRUE(QCoro::waitFor(cached).startsWith("file://"));
+
+    ASSERT_FALSE(server.requestsTo("/search").isEmpty());
+    ASSERT_FALSE(server.requestsTo("/ws/2/recording").isEmpty());
+    for (const auto& request : server.requests()) {
+        EXPECT_FALSE(request.headers.contains("cookie")) << request.target.toStdString();
+    }
+    const auto kept = network.cookieJar()->cookiesForUrl(host);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.front().name(), "session");
 }
 
 TEST_F(ArtworkServiceTest, CacheRemoteArtworkStoresOnlyGoodImagesInTime)

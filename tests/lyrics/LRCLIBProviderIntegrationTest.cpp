@@ -10,6 +10,7 @@
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ class LRCLIBProviderTest : public ::testing::Test {
 protected:
     LRCLIBProvider make(std::optional<QString> appID = QString())
     {
-        return LRCLIBProvider(gate, clock, {server.baseUrl(), std::move(appID), {}, nullptr});
+        return LRCLIBProvider(network, gate, clock, {server.baseUrl(), std::move(appID), {}});
     }
     LyricsFetchResult fetch(LRCLIBProvider& provider, const LyricsTrackContext& ctx)
     {
@@ -80,6 +81,7 @@ protected:
     }
 
     Server server;
+    QNetworkAccessManager network;
     SystemClock clock;
     LRCLIBRequestGate gate{clock, [] { return 0.0; }};
 };
@@ -172,7 +174,7 @@ TEST_F(LRCLIBProviderTest, ThrottlingSetsTheBackOffAndFailsTheSearch)
         Server local;
         LRCLIBRequestGate freshGate(clock, [] { return 0.0; });
         local.on(QStringLiteral("/api/search"), statusOnly(c.status, {{c.headerName, c.value}}));
-        LRCLIBProvider provider(freshGate, clock, {local.baseUrl(), QString(), {}, nullptr});
+        LRCLIBProvider provider(network, freshGate, clock, {local.baseUrl(), QString(), {}});
         const auto before = clock.now();
         const auto result = QCoro::waitFor(provider.fetchLyrics(song(std::nullopt), {}));
         ASSERT_FALSE(result);
@@ -201,7 +203,7 @@ TEST_F(LRCLIBProviderTest, BodySizeCapAndDeclaredLength)
             reply.body = QByteArray(c.bytes, ' ');
         }
         local.on(QStringLiteral("/api/search"), reply);
-        LRCLIBProvider provider(gate, clock, {local.baseUrl(), QString(), {}, nullptr});
+        LRCLIBProvider provider(network, gate, clock, {local.baseUrl(), QString(), {}});
         const auto result = QCoro::waitFor(provider.fetchLyrics(song(std::nullopt), {}));
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code, c.tooLarge ? QStringLiteral("response-too-large")
@@ -216,8 +218,9 @@ TEST(LRCLIBProviderTimeout, SlowReplyTimesOutOnTheInjectedClock)
     held.hold = true;
     server.on(QStringLiteral("/api/search"), held);
     ManualClock clock;
+    QNetworkAccessManager network;
     LRCLIBRequestGate gate(clock, [] { return 0.0; });
-    LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
+    LRCLIBProvider provider(network, gate, clock, {server.baseUrl(), QString(), {}});
     auto task = provider.fetchLyrics(song(std::nullopt), {});
     QCoro::waitFor([&]() -> QCoro::Task<> {
         while (server.requests().isEmpty()) {

@@ -7,6 +7,7 @@
 #include "tests/support/TempAppFolders.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QJsonObject>
 #include <QUrlQuery>
 
@@ -89,10 +90,11 @@ TEST(LRCLIBQueue, CancelledWaiterNeverSendsAndDoesNotHoldUpTheNext)
     };
     for (const Case& c : cases) {
         ManualClock clock;
+        QNetworkAccessManager network;
         LRCLIBRequestGate gate(clock, [] { return 0.0; });
         SlowTransport transport{clock, {}};
-        LRCLIBProvider provider(gate, clock, {QUrl(QStringLiteral("https://lyrics.test")), QString(),
-                                              transport.transport(), nullptr});
+        LRCLIBProvider provider(network, gate, clock, {QUrl(QStringLiteral("https://lyrics.test")), QString(),
+                                              transport.transport()});
         std::stop_source stops[3];
         const QString titles[3] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
         std::vector<QCoro::Task<LyricsFetchResult>> tasks;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -142,8 +143,9 @@ TEST(LRCLIBHostileReplies, NothingCrashesAndTheNamedAnswerComesBack)
             Server server;
             server.on("/api/search", body(c.data));
             ManualClock clock;
+            QNetworkAccessManager network;
             LRCLIBRequestGate gate(clock, [] { return 0.0; });
-            LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
+            LRCLIBProvider provider(network, gate, clock, {server.baseUrl(), QString(), {}});
             const auto result = QCoro::waitFor(provider.fetchLyrics(lookupSong(std::nullopt), {}));
             if (c.error) {
                 ASSERT_FALSE(result) << c.name;
@@ -160,8 +162,9 @@ TEST(LRCLIBHostileReplies, NothingCrashesAndTheNamedAnswerComesBack)
             server.on("/api/get", body(c.data));
             server.on("/api/search", json(QJsonArray{record(9, lookupLrc("found"))}));
             ManualClock clock;
+            QNetworkAccessManager network;
             LRCLIBRequestGate gate(clock, [] { return 0.0; });
-            LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
+            LRCLIBProvider provider(network, gate, clock, {server.baseUrl(), QString(), {}});
             const auto result = QCoro::waitFor(provider.fetchLyrics(lookupSong(), {}));
             ASSERT_TRUE(result && *result) << c.name;
             EXPECT_TRUE((*result)->lines.front().text.startsWith("found")) << c.name;
@@ -175,8 +178,9 @@ TEST(LRCLIBExactLookup, InstrumentalEndsTheLookupWithoutSearching)
     server.on("/api/get", json(record(1, lookupLrc("la"), 200, "Artist", true)));
     server.on("/api/search", json(QJsonArray{record(2, lookupLrc("found"))}));
     ManualClock clock;
+    QNetworkAccessManager network;
     LRCLIBRequestGate gate(clock, [] { return 0.0; });
-    LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
+    LRCLIBProvider provider(network, gate, clock, {server.baseUrl(), QString(), {}});
     const auto result = QCoro::waitFor(provider.fetchLyrics(lookupSong(), {}));
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
@@ -194,8 +198,9 @@ TEST(LRCLIBExactLookup, ThrottledExactLookupFallsThroughToASearchThatMeetsTheBac
         server.on("/api/get", body("", 429, {{"retry-after", c.retryAfter}}));
         server.on("/api/search", json(QJsonArray{record(2, lookupLrc("found"))}));
         ManualClock clock;
+        QNetworkAccessManager network;
         LRCLIBRequestGate gate(clock, [] { return 0.0; });
-        LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
+        LRCLIBProvider provider(network, gate, clock, {server.baseUrl(), QString(), {}});
         auto task = provider.fetchLyrics(lookupSong(), {});
         ASSERT_TRUE(processUntil([&] { return task.isReady() || gate.backoffUntil().has_value(); }));
         processUntil([&] { return task.isReady(); }, 200);
@@ -234,8 +239,9 @@ TEST_F(LyricsEngineOverHttp, PlayingSongIsFetchedSelectedAndFollowedThroughSeeks
               json(QJsonArray{record(3, lookupLrc("too long"), 260), record(4, lookupLrc("cover band"), 200, "Nobody Else"),
                               record(9, lookupLrc("close"), 213), record(5, lookupLrc("", true), 201)}));
     ManualClock clock;
+    QNetworkAccessManager network;
     LRCLIBRequestGate gate(clock, [] { return 0.0; });
-    LRCLIBProvider provider(gate, clock, {server.baseUrl(), QString(), {}, nullptr});
+    LRCLIBProvider provider(network, gate, clock, {server.baseUrl(), QString(), {}});
     LyricsEngine engine(provider, clock);
 
     engine.addConsumer(LyricsConsumer::notch, lookupSong(), 0, false);

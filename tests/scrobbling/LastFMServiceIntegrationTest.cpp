@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -38,6 +39,7 @@ protected:
     QTemporaryDir dir;
     ManualClock clock;
     LoopbackHttpServer server;
+    QNetworkAccessManager network;
     FakeLastFM lastfm{server};
     RecordingOpener opener;
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
@@ -72,7 +74,7 @@ protected:
 
     void launch(LastFMService::Config c)
     {
-        service = std::make_unique<LastFMService>(std::move(c), clock, *defaults, opener,
+        service = std::make_unique<LastFMService>(std::move(c), network, clock, *defaults, opener,
                                                   [this](const QString& m, const QString&) { lines << m; });
         service->start();
         ASSERT_TRUE(test::waitUntil([this] { return lines.filter(QStringLiteral("lastfm: configured=")).size() > 0; }));

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ protected:
     QTemporaryDir dir;
     ManualClock clock;
     LoopbackHttpServer server;
+    QNetworkAccessManager network;
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<ListenBrainzService> service;
@@ -68,7 +70,7 @@ protected:
     }
     void launch()
     {
-        service = std::make_unique<ListenBrainzService>(config(), clock, *defaults,
+        service = std::make_unique<ListenBrainzService>(config(), network, clock, *defaults,
                                                         [this](const QString& m, const QString&) { lines << m; });
         service->start();
         QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
         o.endpoints.coverArtArchive = server.baseUrl();
         o.endpoints.plainHttpHosts = {QStringLiteral("127.0.0.1")};
         o.settingsPath = path(QStringLiteral("artwork.ini"));
-        service = std::make_unique<ArtworkService>(clock, o);
+        service = std::make_unique<ArtworkService>(network, clock, o);
     }
     void TearDown() override
     {
@@ -76,6 +77,7 @@ protected:
 
     LoopbackHttpServer server;
     ManualClock clock;
+    QNetworkAccessManager network;
     std::unique_ptr<ArtworkService> service;
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/TempAppFolders.h"
 
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -31,7 +32,7 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ArtworkService::Options options;
         options.settingsPath = path(QStringLiteral("artwork-settings.ini"));
-        service = std::make_unique<ArtworkService>(clock, options);
+        service = std::make_unique<ArtworkService>(network, clock, options);
         registerArtworkViewTypes(*service, clock, engine);
 
         QQmlComponent component(&engine);
@@ -71,6 +72,7 @@ protected:
     }
 
     ManualClock clock;
+    QNetworkAccessManager network;
     QQmlEngine engine;
     std::unique_ptr<ArtworkService> service;
     QQuickWindow window;

@@ -9,6 +9,7 @@
 #include "ui/panel/AdCountdownCoverModel.h"
 
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -32,7 +33,7 @@ protected:
         static const bool panelTypes = (registerPanelTypes(), true);
         (void)panelTypes;
         Motion::shared().setReduceMotion(true);
-        artwork = std::make_unique<ArtworkService>(clock);
+        artwork = std::make_unique<ArtworkService>(network, clock);
     }
 
     void open(const AdCountdownPolicy::Input& input, const QString& artURL = {})
@@ -81,6 +82,7 @@ protected:
     }
 
     ManualClock clock;
+    QNetworkAccessManager network;
     std::unique_ptr<ArtworkService> artwork;
     int opened = 0;
     AdCountdownCoverModel cover{[this] { ++opened; }};

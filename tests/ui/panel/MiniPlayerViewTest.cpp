@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -74,7 +75,7 @@ protected:
         makeSettings(source);
         settings->setShowMiniSeekbar(miniSeekbar);
         start(source);
-        artwork = std::make_unique<ArtworkService>(manual);
+        artwork = std::make_unique<ArtworkService>(network, manual);
         lyrics = std::make_unique<LyricsEngine>(provider, manual);
         LocalFilesStore::Dependencies deps;
         deps.player = std::make_unique<FakeAudioPlayer>();
@@ -137,6 +138,7 @@ protected:
 
     NoLyrics provider;
     PanelState panelState;
+    QNetworkAccessManager network;
     std::unique_ptr<ArtworkService> artwork;
     std::unique_ptr<LyricsEngine> lyrics;
     std::unique_ptr<LocalFilesStore> localFilesStore;

@@ -14,6 +14,8 @@
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <QNetworkAccessManager>
+
 #include <memory>
 
 namespace larkspin::test {
@@ -45,7 +47,7 @@ struct ScrobbleSites {
         lf.supportDir = supportDir;
         lf.version = QStringLiteral("1.0");
         const auto keep = [this](const QString& line, const QString&) { lines << line; };
-        lastfm = std::make_unique<LastFMService>(lf, clock, defaults, browser, keep);
+        lastfm = std::make_unique<LastFMService>(lf, network, clock, defaults, browser, keep);
         ListenBrainzService::Config lb;
         lb.base = server.url(QStringLiteral("/1/"));
         lb.settingsPage = QStringLiteral("listenbrainz.example/settings");
@@ -53,12 +55,13 @@ struct ScrobbleSites {
         lb.keychainService = listenBrainzKeychain;
         lb.supportDir = supportDir;
         lb.version = lf.version;
-        listenBrainz = std::make_unique<ListenBrainzService>(lb, clock, defaults, keep);
+        listenBrainz = std::make_unique<ListenBrainzService>(lb, network, clock, defaults, keep);
         lastfm->start();
         listenBrainz->start();
     }
 
     LoopbackHttpServer server;
+    QNetworkAccessManager network;
     FakeLastFM lastfmSite{server};
     RecordingOpener browser;
     std::shared_ptr<FakeKeychainBackend> keychain = std::make_shared<FakeKeychainBackend>();
