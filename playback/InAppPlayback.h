@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace larkspin {
@@ -34,6 +35,11 @@ public:
     // Tells the source's driver that the state changed: the reason and the state.
     virtual void publishStateChange(const QString& reason) = 0;
 
+    // Who hears the state changes the store publishes (its driver), called
+    // at once on the store's thread; one listener, none: nobody is told.
+    using StateListener = std::function<void(const QString& reason, const PlayerState& state)>;
+    void setStateListener(StateListener listener) { stateListener_ = std::move(listener); }
+
     virtual std::optional<QString> activeTrackId() const = 0;
 
     // The user switched to this source; one behind a server checks it at once.
@@ -44,6 +50,17 @@ public:
     // request opens it again; one whose play request starts its own library
     // instead leaves it.
     virtual void restoreSong(const PlayerState& restored) {}
+
+protected:
+    void reportState(const QString& reason, const PlayerState& state) const
+    {
+        if (stateListener_) {
+            stateListener_(reason, state);
+        }
+    }
+
+private:
+    StateListener stateListener_;
 };
 
 } // namespace larkspin

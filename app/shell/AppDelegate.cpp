@@ -398,7 +398,6 @@ SubsonicStore* AppDelegate::subsonicStore()
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::make_unique<GstLocalAudioPlayer>();
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
-        deps.notifications = notifications_.get();
         subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, *subsonicSession_,
                                                          std::move(deps));
         SleepWake* sleepWake = env_.sleepWake;
@@ -418,7 +417,6 @@ LocalFilesStore& AppDelegate::localFilesStore()
     if (!localFilesStore_) {
         LocalFilesStore::Dependencies deps;
         deps.catalogueLookup = ArtworkAdapters::catalogueLookup(*artwork_);
-        deps.notifications = notifications_.get();
         localFilesStore_ = std::make_unique<LocalFilesStore>(*settingsStore_, *clock_, std::move(deps));
     }
     return *localFilesStore_;
@@ -494,8 +492,8 @@ NowPlayingService* AppDelegate::nowPlaying()
     wireSpotifyQueue(*spotifyDriver, *spotify);
     spotifyDriver_ = spotifyDriver.get();
     drivers.push_back(std::move(spotifyDriver));
-    drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic, *notifications_));
-    drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, *notifications_));
+    drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic));
+    drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles));
     NowPlayingService::Collaborators c{
         .settings = *settingsStore_,
         .clock = *clock_,

@@ -319,7 +319,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
-    // The stores' change notifications, to their drivers.
+    // The in-process notifications (favourites, hot keys, the bridge).
     std::unique_ptr<AppNotifications> notifications_;
 
     // Construction order.

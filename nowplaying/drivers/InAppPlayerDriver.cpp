@@ -11,13 +11,14 @@ namespace larkspin {
 namespace Support = InAppPlayerSupport;
 
 InAppPlayerDriver::InAppPlayerDriver(InAppPlayback& player, Traits traits)
-    : player_(player), traits_(std::move(traits))
+    : player_(player), traits_(std::move(traits)), alive_(std::make_shared<bool>(true))
 {
-}
-
-InAppPlayerDriver::~InAppPlayerDriver()
-{
-    QObject::disconnect(pushed_);
+    player_.setStateListener(
+        [this, alive = std::weak_ptr<bool>(alive_)](const QString& reason, const PlayerState& state) {
+            if (!alive.expired()) {
+                onPushed(reason, state);
+            }
+        });
 }
 
 QCoro::Task<void> InAppPlayerDriver::poll()
@@ -39,13 +40,13 @@ void InAppPlayerDriver::read()
     consider(player_.snapshotPlayerState());
 }
 
-void InAppPlayerDriver::onPushed(const QVariantMap& userInfo, const PlayerState& state)
+void InAppPlayerDriver::onPushed(const QString& reason, const PlayerState& state)
 {
     if (!host().isSelected()) {
         return;
     }
     host().log(traits_.name + QStringLiteral(" push update reason=")
-                   + Support::reasonText(userInfo, traits_.unnamedReason),
+                   + (reason.isEmpty() ? traits_.unnamedReason : reason),
                traits_.name);
     consider(state);
 }

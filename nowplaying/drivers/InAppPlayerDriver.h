@@ -2,10 +2,9 @@
 
 #include "nowplaying/SourceDriver.h"
 
-#include <QMetaObject>
 #include <QString>
-#include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace larkspin {
@@ -18,8 +17,6 @@ class InAppPlayback;
 // Commands, seeks, pauses and lyrics go the same way for both.
 class InAppPlayerDriver : public SourceDriver {
 public:
-    ~InAppPlayerDriver() override;
-
     QCoro::Task<void> poll() override;
     PollIntervalPolicy::PollRow pollRow() const override;
     void forgetLastReading() override { lastSignature_.reset(); }
@@ -44,11 +41,9 @@ protected:
         LyricsSource lyricsSource = LyricsSource::localFiles;
     };
 
+    // Listens to the player's state changes.
     InAppPlayerDriver(InAppPlayback& player, Traits traits);
 
-    // The store's push: a notification with the state it carries.
-    void onPushed(const QVariantMap& userInfo, const PlayerState& state);
-    void setPushConnection(QMetaObject::Connection connection) { pushed_ = connection; }
     const std::optional<PlayerState>& cache() const { return cache_; }
     // The cache read from the state file; the player may take its song.
     void setCache(std::optional<PlayerState> cache);
@@ -61,6 +56,8 @@ protected:
 
 private:
     void read();
+    // The store's push: why, and the state it carries.
+    void onPushed(const QString& reason, const PlayerState& state);
     void consider(PlayerState state);
     // Writes the cache to the source's state file: while a song plays on,
     // only when its key changes; `whole` compares the whole content.
@@ -68,7 +65,8 @@ private:
 
     InAppPlayback& player_;
     Traits traits_;
-    QMetaObject::Connection pushed_;
+    // Expires with the driver, so that a store outliving it tells nobody.
+    std::shared_ptr<bool> alive_;
     std::optional<QString> lastSignature_;
     std::optional<PlayerState> cache_;
 };

@@ -1,6 +1,5 @@
 #include "nowplaying/drivers/InAppPlayerSupport.h"
 
-#include "core/AppNotifications.h"
 
 namespace larkspin::InAppPlayerSupport {
 
@@ -71,12 +70,6 @@ QCoro::Task<void> followUpPolls(DriverHost& host, std::stop_token token, std::fu
         co_return;
     }
     poll();
-}
-
-QString reasonText(const QVariantMap& userInfo, const QString& fallback)
-{
-    const QVariant value = userInfo.value(QLatin1String(AppNotifications::reasonKey));
-    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
 }
 
 } // namespace larkspin::InAppPlayerSupport

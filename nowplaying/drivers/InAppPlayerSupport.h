@@ -29,7 +29,4 @@ void settleRestoredState(PlayerState& state);
 // display change) and 220 ms after that.
 QCoro::Task<void> followUpPolls(DriverHost& host, std::stop_token token, std::function<void()> poll);
 
-// The text of the "reason" key of a store's notification, or `fallback`.
-QString reasonText(const QVariantMap& userInfo, const QString& fallback);
-
 } // namespace larkspin::InAppPlayerSupport

@@ -1,6 +1,5 @@
 #include "nowplaying/drivers/LocalFilesDriver.h"
 
-#include "core/AppNotifications.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/TrackKeyPolicy.h"
 #include "nowplaying/drivers/InAppPlayerSupport.h"
@@ -13,14 +12,10 @@ namespace larkspin {
 
 namespace Support = InAppPlayerSupport;
 
-LocalFilesDriver::LocalFilesDriver(InAppPlayback& player, AppNotifications& notifications)
+LocalFilesDriver::LocalFilesDriver(InAppPlayback& player)
     : InAppPlayerDriver(player, {QStringLiteral("localfiles"), QString(), false, QLatin1String(cacheFileName),
                                   LyricsSource::localFiles})
 {
-    setPushConnection(QObject::connect(&notifications, &AppNotifications::localFilesStateChanged, &notifications,
-                                       [this](QObject*, const QVariantMap& userInfo, const PlayerState& state) {
-                                           onPushed(userInfo, state);
-                                       }));
 }
 
 QString LocalFilesDriver::signature(const PlayerState& s) const

@@ -4,7 +4,6 @@
 
 namespace larkspin {
 
-class AppNotifications;
 class InAppPlayback;
 
 // The local music folder's player.
@@ -12,7 +11,7 @@ class LocalFilesDriver final : public InAppPlayerDriver {
 public:
     static constexpr char cacheFileName[] = "localfiles_cache.json";
 
-    LocalFilesDriver(InAppPlayback& player, AppNotifications& notifications);
+    explicit LocalFilesDriver(InAppPlayback& player);
 
     PlaybackSource source() const override { return PlaybackSource::localFiles; }
     void enter(PlaybackSource from) override;

@@ -1,6 +1,5 @@
 #include "nowplaying/drivers/SubsonicDriver.h"
 
-#include "core/AppNotifications.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/PlayerStateFile.h"
 #include "nowplaying/TrackKeyPolicy.h"
@@ -22,15 +21,11 @@ QString flag(bool value)
 
 } // namespace
 
-SubsonicDriver::SubsonicDriver(InAppPlayback& player, AppNotifications& notifications)
+SubsonicDriver::SubsonicDriver(InAppPlayback& player)
     : InAppPlayerDriver(player,
                         {QStringLiteral("subsonic"), QStringLiteral("unknown"), true, QLatin1String(cacheFileName),
                          LyricsSource::subsonic})
 {
-    setPushConnection(QObject::connect(&notifications, &AppNotifications::subsonicStateChanged, &notifications,
-                                       [this](QObject*, const QVariantMap& userInfo, const PlayerState& state) {
-                                           onPushed(userInfo, state);
-                                       }));
 }
 
 QString SubsonicDriver::signature(const PlayerState& s) const

@@ -4,7 +4,6 @@
 
 namespace larkspin {
 
-class AppNotifications;
 class InAppPlayback;
 
 // The Subsonic server's player.
@@ -12,7 +11,7 @@ class SubsonicDriver final : public InAppPlayerDriver {
 public:
     static constexpr char cacheFileName[] = "navidrome_cache.json";
 
-    SubsonicDriver(InAppPlayback& player, AppNotifications& notifications);
+    explicit SubsonicDriver(InAppPlayback& player);
 
     PlaybackSource source() const override { return PlaybackSource::subsonic; }
     void enter(PlaybackSource from) override;

@@ -1,7 +1,6 @@
 #include "sources/localfiles/LocalFilesStore.h"
 
 #include "logging/LogService.h"
-#include "core/AppNotifications.h"
 #include "core/async/SerialQueue.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFolderReference.h"
@@ -64,10 +63,7 @@ void LocalFilesStore::waitForBackgroundWork()
 
 void LocalFilesStore::publishStateChange(const QString& reason)
 {
-    if (deps_.notifications) {
-        emit deps_.notifications->localFilesStateChanged(this, AppNotifications::localFilesUserInfo(reason),
-                                                         snapshotPlayerState());
-    }
+    reportState(reason, snapshotPlayerState());
 }
 
 bool LocalFilesStore::isWatching() const

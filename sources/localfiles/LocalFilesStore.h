@@ -24,7 +24,6 @@
 
 namespace larkspin {
 
-class AppNotifications;
 class SerialQueue;
 class SettingsStore;
 
@@ -71,8 +70,6 @@ public:
         std::unique_ptr<FolderWatcher> watcher; // inotify when empty
         Log log;                         // LogService when empty
         Scan scan; // runs on the scan queue; LocalFolderScanner::scan when empty
-        // The hub the player's changes go to, with its state; none: not posted.
-        AppNotifications* notifications = nullptr;
     };
 
     static constexpr Clock::Duration folderChangeDebounce{1500};

@@ -1,7 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
 #include "logging/Logger.h"
-#include "core/AppNotifications.h"
 #include "core/async/Clock.h"
 #include "core/async/SerialQueue.h"
 #include "sources/subsonic/SubsonicConnectionPolicy.h"
@@ -32,7 +31,7 @@ SubsonicStore::SubsonicStore(SettingsStore* settings, Clock& clock, SubsonicSess
       session_(session), relay_(new SubsonicStreamRelay(session, this)),
       resolver_([](const QString& host) { return QHostInfo::fromName(host).addresses(); }),
       lookupQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.SubsonicHostLookup"))),
-      fallbackArtwork_(std::move(deps.fallbackArtwork)), notifications_(deps.notifications)
+      fallbackArtwork_(std::move(deps.fallbackArtwork))
 {
     attachPlayer(std::move(deps.player), std::move(deps.localTrackChanged));
     registerAppEventObservers();

@@ -26,7 +26,6 @@
 
 namespace larkspin {
 
-class AppNotifications;
 class Clock;
 class Logger;
 class SerialQueue;
@@ -96,8 +95,6 @@ public:
         std::unique_ptr<LocalAudioPlayer> player;
         std::function<void()> localTrackChanged;
         FallbackArtwork fallbackArtwork;
-        // The hub the player's changes go to, with its state; none: not posted.
-        AppNotifications* notifications = nullptr;
     };
 
     // `settings` is kept for the store's life (it may be null in tests).
@@ -356,7 +353,6 @@ private:
     bool isStartingStream_ = false;
     std::unique_ptr<QueuePlayer> player_;
     FallbackArtwork fallbackArtwork_;
-    AppNotifications* notifications_ = nullptr;
     // Why the last stream address could not be made.
     std::optional<SubsonicClientError> streamFailure_;
     bool scrobbledCurrentTrack_ = false;

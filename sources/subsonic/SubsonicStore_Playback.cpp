@@ -1,6 +1,5 @@
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "core/AppNotifications.h"
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
@@ -113,13 +112,7 @@ PlayerState SubsonicStore::snapshotPlayerState() const
 void SubsonicStore::publishStateChange(const QString& reason)
 {
     const PlayerState snapshot = snapshotPlayerState();
-    if (notifications_) {
-        emit notifications_->subsonicStateChanged(
-            this,
-            AppNotifications::subsonicUserInfo(reason, currentTrack_ ? currentTrack_->id : QString(),
-                                               currentTrack_ ? currentTrack_->artworkURL : QString(), currentArtURL_),
-            snapshot);
-    }
+    reportState(reason, snapshot);
     log(QStringLiteral("subsonic: state changed reason=%1 state=%2 hasTrack=%3 hasArtwork=%4")
             .arg(reason, snapshot.state, snapshot.track.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
                  snapshot.artURL.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));

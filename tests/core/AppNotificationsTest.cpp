@@ -10,30 +10,6 @@
 namespace larkspin {
 namespace {
 
-TEST(AppNotificationsTest, StateChangesCarryTheStoreAndItsUserInformation)
-{
-    AppNotifications hub;
-    QObject store;
-    QObject* seenObject = nullptr;
-    QVariantMap seenInfo;
-    QObject::connect(&hub, &AppNotifications::subsonicStateChanged, [&](QObject* object, const QVariantMap& info) {
-        seenObject = object;
-        seenInfo = info;
-    });
-    emit hub.subsonicStateChanged(&store, AppNotifications::subsonicUserInfo("play", "", "c1", "http://a/b"), {});
-    EXPECT_EQ(seenObject, &store);
-    const QVariantMap expected{{"reason", "play"}, {"trackId", ""}, {"coverMarker", "c1"}, {"artURL", "http://a/b"}};
-    EXPECT_EQ(seenInfo, expected);
-
-    QObject::connect(&hub, &AppNotifications::localFilesStateChanged, [&](QObject* object, const QVariantMap& info) {
-        seenObject = object;
-        seenInfo = info;
-    });
-    emit hub.localFilesStateChanged(nullptr, AppNotifications::localFilesUserInfo("ended"), {});
-    EXPECT_EQ(seenObject, nullptr);
-    EXPECT_EQ(seenInfo, (QVariantMap{{"reason", "ended"}}));
-}
-
 TEST(AppNotificationsTest, PostedOnAnotherThreadIsHandledOnTheMainThread)
 {
     AppNotifications hub; // made on the main thread

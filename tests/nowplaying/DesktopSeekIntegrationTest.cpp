@@ -1,4 +1,3 @@
-#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/LocalFilesDriver.h"
@@ -49,15 +48,14 @@ protected:
         writeWav(music + QStringLiteral("/01 long.wav"), 12);
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
         LocalFilesStore::Dependencies deps;
-        deps.notifications = &hub;
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
         ASSERT_TRUE(store->chooseFolder(music));
         settings->setPlaybackSource(PlaybackSource::localFiles);
 
         std::vector<std::unique_ptr<SourceDriver>> drivers;
         drivers.push_back(std::make_unique<SpotifyDriver>(spotify, *settings, flags));
-        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, hub));
-        drivers.push_back(std::make_unique<LocalFilesDriver>(*store, hub));
+        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(*store));
         NowPlayingService::Collaborators c{
             .settings = *settings,
             .clock = clock,
@@ -116,7 +114,6 @@ protected:
     FakeInAppPlayback subsonic;
     FakeSpotifyAppControl spotify;
     FakeSpotifyFlagStore flags;
-    AppNotifications hub;
     QString music;
     std::unique_ptr<MprisNowPlaying> mpris;
     std::unique_ptr<SettingsStore> settings;

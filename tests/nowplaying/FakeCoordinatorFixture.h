@@ -192,8 +192,8 @@ protected:
         auto spotifyOne = std::make_unique<SpotifyDriver>(spotifyApp ? *spotifyApp : spotify, *settings, flags);
         spotifyDriver = spotifyOne.get();
         drivers.push_back(std::move(spotifyOne));
-        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, notifications));
-        drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles, notifications));
+        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles));
         allDrivers.clear();
         for (const std::unique_ptr<SourceDriver>& driver : drivers) {
             allDrivers.push_back(driver.get());
@@ -261,15 +261,15 @@ protected:
         advance(80ms);
     }
 
-    void pushLocalFiles(const QVariantMap& userInfo = {})
+    void pushLocalFiles(const QString& reason = {})
     {
-        emit notifications.localFilesStateChanged(nullptr, userInfo, localFiles.snapshot);
+        localFiles.push(reason);
         settle();
     }
 
-    void pushSubsonic(const QVariantMap& userInfo = {})
+    void pushSubsonic(const QString& reason = {})
     {
-        emit notifications.subsonicStateChanged(nullptr, userInfo, subsonic.snapshot);
+        subsonic.push(reason);
         settle();
     }
 

@@ -35,6 +35,9 @@ public:
     void sourceSelected() override { calls << QStringLiteral("sourceSelected"); }
     void restoreSong(const PlayerState& state) override { restored = state; }
 
+    // The store's report of a change, carrying the scripted snapshot.
+    void push(const QString& reason = {}) { reportState(reason, snapshot); }
+
     // The song of the state file the driver handed over.
     std::optional<PlayerState> restored;
 };

@@ -156,7 +156,7 @@ TEST_F(NowPlayingPolls, SubsonicPublishesWhenMetadataLoadingEnds)
 
     // The signature includes metaLoading, and the rule forces the publish anyway.
     subsonic.snapshot.metaLoading = false;
-    pushSubsonic({{QStringLiteral("reason"), QStringLiteral("meta")}});
+    pushSubsonic(QStringLiteral("meta"));
     advance(80ms);
     EXPECT_FALSE(service->displayState().metaLoading);
     EXPECT_TRUE(logged(QStringLiteral("subsonic push update reason=meta"), QStringLiteral("subsonic")));
@@ -201,7 +201,7 @@ TEST_F(NowPlayingPolls, LocalFilesPushesPollOnlyWhileSelected)
     subsonic.snapshot = track(QStringLiteral("Remote"), QStringLiteral("paused"));
     switchTo(PlaybackSource::subsonic);
     const int reads = localFiles.snapshotReads;
-    pushLocalFiles({{QStringLiteral("reason"), QStringLiteral("ended")}});
+    pushLocalFiles(QStringLiteral("ended"));
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(localFiles.snapshotReads, reads);
 }

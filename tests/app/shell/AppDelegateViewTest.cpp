@@ -575,7 +575,7 @@ TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCo
     subsonic.snapshot.position = 10;
     subsonic.snapshot.artPath = cover;
     subsonic.playing = true;
-    emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
+    subsonic.push();
     for (int i = 0; i < 10 && coordinator->displayState().track != subsonic.snapshot.track; ++i) {
         clock.advance(std::chrono::milliseconds(100));
         settle();
@@ -644,7 +644,7 @@ TEST_F(AppDelegateView, TheTrayToolTipFollowsEverySongInPlainText)
             subsonic.snapshot.position = 10;
             subsonic.trackId = song.id;
             subsonic.playing = true;
-            emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
+            subsonic.push();
             for (int i = 0; i < 10 && coordinator->displayState().track != song.title; ++i) {
                 clock.advance(std::chrono::milliseconds(100));
                 settle();

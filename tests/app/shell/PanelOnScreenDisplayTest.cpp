@@ -50,7 +50,7 @@ protected:
         subsonic.snapshot.duration = 200;
         subsonic.snapshot.position = 10;
         subsonic.playing = true;
-        emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
+        subsonic.push();
         for (int i = 0; i < 10 && delegate->nowPlaying()->displayState().track != title; ++i) {
             clock.advance(std::chrono::milliseconds(100));
             settle();

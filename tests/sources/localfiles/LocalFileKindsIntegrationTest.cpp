@@ -57,10 +57,8 @@ TEST_F(LocalFileKinds, EveryKindThatIsListedPlays)
         QStringList lines;
         LocalFilesStore::Dependencies deps;
         deps.log = [&lines](const QString& message, const QString&) { lines << message; };
-        AppNotifications hub;
-        deps.notifications = &hub;
-        LocalFilesStore store(settings, clock, std::move(deps));
-        ReasonRecorder reasons(hub, &store);
+            LocalFilesStore store(settings, clock, std::move(deps));
+        ReasonRecorder reasons(store);
         ASSERT_TRUE(store.chooseFolder(music));
         ASSERT_TRUE(scanEndsWith(store, 1)) << "not listed";
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AppNotifications.h"
 #include "core/async/Result.h"
+#include "playback/InAppPlayback.h"
 #include "platform/LoginItem.h"
 #include "tests/playback/FakeAudioPlayer.h"
 #include "tests/support/HostileFiles.h"
@@ -31,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace larkspin::test {
 
@@ -200,25 +202,25 @@ bool scanEndsWith(Store& store, qsizetype count, int timeoutMs = 5000)
         timeoutMs);
 }
 
-// Every reason the given store posts on the hub, and the state it carried.
+// Every reason the given store reports, and the state it carried.
 class ReasonRecorder {
 public:
-    ReasonRecorder(AppNotifications& hub, QObject* store)
+    explicit ReasonRecorder(InAppPlayback& store)
     {
-        connection_ = QObject::connect(&hub, &AppNotifications::localFilesStateChanged,
-                                       [this, store](QObject* sender, const QVariantMap& info, const PlayerState& state) {
-                                           if (sender == store) {
-                                               reasons.append(info.value(QStringLiteral("reason")).toString());
-                                               states.push_back(state);
-                                           }
-                                       });
+        // The store may report after the recorder is gone (while it stops).
+        store.setStateListener([this, alive = std::weak_ptr<bool>(alive_)](const QString& reason,
+                                                                            const PlayerState& state) {
+            if (!alive.expired()) {
+                reasons.append(reason);
+                states.push_back(state);
+            }
+        });
     }
-    ~ReasonRecorder() { QObject::disconnect(connection_); }
     QStringList reasons;
     std::vector<PlayerState> states;
 
 private:
-    QMetaObject::Connection connection_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace larkspin::test

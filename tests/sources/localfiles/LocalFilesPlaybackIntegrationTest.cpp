@@ -49,9 +49,8 @@ protected:
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
         LocalFilesStore::Dependencies deps;
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
-        deps.notifications = &hub;
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(hub, store.get());
+        reasons = std::make_unique<ReasonRecorder>(*store);
     }
     void TearDown() override
     {
@@ -67,7 +66,6 @@ protected:
     QString music;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<LocalFilesStore> store;
-    AppNotifications hub;
     std::unique_ptr<ReasonRecorder> reasons;
     QStringList logLines;
 };

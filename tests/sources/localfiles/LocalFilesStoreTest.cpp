@@ -50,9 +50,8 @@ protected:
         deps.scan = std::move(scan);
         deps.localTrackChanged = [this] { ++trackChanges; };
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
-        deps.notifications = &hub;
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(hub, store.get());
+        reasons = std::make_unique<ReasonRecorder>(*store);
         return *store;
     }
 
@@ -91,7 +90,6 @@ protected:
     QString music;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<LocalFilesStore> store;
-    AppNotifications hub;
     std::unique_ptr<ReasonRecorder> reasons;
     FakeAudioPlayer* player = nullptr;
     QStringList logLines;

@@ -35,9 +35,8 @@ protected:
         LocalFilesStore::Dependencies deps;
         deps.watcher = std::move(owned);
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
-        deps.notifications = &hub;
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(hub, store.get());
+        reasons = std::make_unique<ReasonRecorder>(*store);
     }
     void TearDown() override
     {
@@ -68,7 +67,6 @@ protected:
     FolderWatcher* watcher = nullptr;
     int watcherReports = 0;
     std::unique_ptr<SettingsStore> settings;
-    AppNotifications hub;
     std::unique_ptr<LocalFilesStore> store;
     std::unique_ptr<ReasonRecorder> reasons;
     QStringList logLines;

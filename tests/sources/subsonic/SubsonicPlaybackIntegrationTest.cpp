@@ -1,4 +1,3 @@
-#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "playback/GstLocalAudioPlayer.h"
 #include "sources/subsonic/SubsonicSession.h"
@@ -44,14 +43,8 @@ protected:
         player = audio.get();
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(audio);
-        deps.notifications = &hub;
         store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
-        QObject::connect(&hub, &AppNotifications::subsonicStateChanged, store.get(),
-                         [this](QObject* sender, const QVariantMap& info) {
-                             if (sender == store.get()) {
-                                 reasons.append(info.value("reason").toString());
-                             }
-                         });
+        store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
         return *store;
     }
 
@@ -79,7 +72,6 @@ protected:
     }
 
     ManualClock clock;
-    AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     LocalAudioPlayer* player = nullptr;
     QStringList reasons;

@@ -1,7 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
 #include "services/KeychainStore.h"
-#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/playback/FakeAudioPlayer.h"
 #include "tests/support/SubsonicTestObjects.h"
@@ -62,10 +61,8 @@ protected:
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(owned);
         deps.localTrackChanged = [this] { ++trackChanges; };
-        deps.notifications = &hub;
         store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
-        QObject::connect(&hub, &AppNotifications::subsonicStateChanged, store.get(),
-                         [this](QObject*, const QVariantMap& info) { reasons.append(info.value("reason").toString()); });
+        store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
     }
     void TearDown() override
     {
@@ -107,7 +104,6 @@ protected:
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     FakeAudioPlayer* player = nullptr;
     int trackChanges = 0;

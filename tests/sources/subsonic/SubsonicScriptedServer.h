@@ -6,7 +6,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
 #include "services/KeychainStore.h"
-#include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
@@ -113,10 +112,8 @@ protected:
 
     SubsonicStore& makeStore(SubsonicStore::PlaybackDependencies deps = {})
     {
-        deps.notifications = &hub;
         store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
-        QObject::connect(&hub, &AppNotifications::subsonicStateChanged, store.get(),
-                         [this](QObject*, const QVariantMap& info) { reasons.append(info.value("reason").toString()); });
+        store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
         // The stored sign-in is validated at construction; ping is left
         // unscripted so that it fails and loads nothing behind the test's back.
         EXPECT_TRUE(waitUntil([this] { return store->connectionState().kind == SubsonicStore::ConnectionState::Kind::error; }));
@@ -149,7 +146,6 @@ protected:
     std::shared_ptr<FakeKeychainBackend> keychain = std::make_shared<FakeKeychainBackend>();
     LoopbackHttpServer server;
     ManualClock clock;
-    AppNotifications hub;
     std::unique_ptr<SubsonicStore> store;
     QStringList library;
     std::function<LoopbackHttpServer::Reply(int offset, int count)> libraryPage;

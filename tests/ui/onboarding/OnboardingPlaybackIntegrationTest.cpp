@@ -1,6 +1,5 @@
 #include "ui/onboarding/OnboardingPlayback.h"
 
-#include "core/AppNotifications.h"
 #include "core/UserDefaults.h"
 #include "core/async/ManualClock.h"
 #include "nowplaying/NowPlayingService.h"
@@ -33,14 +32,13 @@ protected:
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
         defaults = std::make_unique<UserDefaults>(path(QStringLiteral("defaults.ini")));
         LocalFilesStore::Dependencies deps;
-        deps.notifications = &hub;
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
         ASSERT_TRUE(store->chooseFolder(music));
         settings->setPlaybackSource(PlaybackSource::subsonic);
 
         std::vector<std::unique_ptr<SourceDriver>> drivers;
-        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic, hub));
-        drivers.push_back(std::make_unique<LocalFilesDriver>(*store, hub));
+        drivers.push_back(std::make_unique<SubsonicDriver>(subsonic));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(*store));
         service = std::make_unique<NowPlayingService>(NowPlayingService::Collaborators{
             .settings = *settings,
             .clock = clock,
@@ -90,7 +88,6 @@ protected:
     ManualClock clock;
     FakeLoginItem loginItem;
     FakeInAppPlayback subsonic;
-    AppNotifications hub;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<LocalFilesStore> store;
