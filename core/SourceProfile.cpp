@@ -15,6 +15,11 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .ownsUnclaimedFavorites = true,
         .playlistMode = true,
         .upNextOverPlaylist = true,
+        .playsInBrowserTab = true,
+        .offeredAtFirstRun = true,
+        .firstRunSymbol = QLatin1String("play.rectangle.fill"),
+        .playerCardSymbol = QLatin1String("play.rectangle"),
+        .playerCardTitle = QLatin1String("YouTube"),
     },
     {
         .source = PlaybackSource::music,
@@ -23,6 +28,11 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .favoritesListId = QLatin1String("favorites-music"),
         .playlistMode = true,
         .tracksByPersistentID = true,
+        .drivesDesktopApp = true,
+        .offeredAtFirstRun = true,
+        .firstRunSymbol = QLatin1String("music.note"),
+        .playerCardSymbol = QLatin1String("music.note"),
+        .playerCardTitle = QLatin1String("Music"),
     },
     {
         .source = PlaybackSource::subsonic,
@@ -31,6 +41,9 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .hearts = FavoriteHearts::onServer,
         .favoritePrefix = QLatin1String("subsonic:"),
         .formerFavoriteName = QLatin1String("navidrome"),
+        .firstRunSymbol = QLatin1String("server.rack"),
+        .playerCardSymbol = QLatin1String("music.note.house"),
+        .playerCardTitle = QLatin1String("Self-hosted"),
     },
     {
         .source = PlaybackSource::spotify,
@@ -40,6 +53,11 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .favoritePrefix = QLatin1String("spotify:"),
         .favoritesListId = QLatin1String("favorites-spotify"),
         .playlistsInPanel = false,
+        .drivesDesktopApp = true,
+        .offeredAtFirstRun = true,
+        .firstRunSymbol = QLatin1String("waveform.circle"),
+        .playerCardSymbol = QLatin1String("waveform.circle"),
+        .playerCardTitle = QLatin1String("Spotify"),
     },
     {
         .source = PlaybackSource::localFiles,
@@ -48,6 +66,9 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .hearts = FavoriteHearts::byReference,
         .favoritePrefix = QLatin1String("localfile:"),
         .favoritesListId = QLatin1String("localfiles-favorites"),
+        .firstRunSymbol = QLatin1String("folder.fill"),
+        .playerCardSymbol = QLatin1String("folder"),
+        .playerCardTitle = QLatin1String("Local Files"),
     },
 }};
 

@@ -52,6 +52,17 @@ struct SourceProfile {
     // Up Next can play over its playlist mode, and the mode's exit button
     // then clears Up Next.
     bool upNextOverPlaylist = false;
+    // Plays in a web page, through the browser extension.
+    bool playsInBrowserTab = false;
+    // Drives another program on the desktop (the app is asked to play).
+    bool drivesDesktopApp = false;
+    // First run offers it as the first source to play.
+    bool offeredAtFirstRun = false;
+    // The symbol of the first run's play page.
+    QLatin1String firstRunSymbol;
+    // The symbol and title of its card on the player settings page.
+    QLatin1String playerCardSymbol;
+    QLatin1String playerCardTitle;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -1,5 +1,7 @@
 #include "ui/onboarding/OnboardingPlayPolicy.h"
 
+#include "core/SourceProfile.h"
+
 namespace larkspin::OnboardingPlayPolicy {
 
 namespace {
@@ -166,12 +168,12 @@ Capsule playCapsule(std::optional<PlaybackSource> firstPick, bool showsBrowserCh
     if (!firstPick) {
         return Capsule::next;
     }
-    switch (*firstPick) {
-    case PlaybackSource::youtube: return showsBrowserChoice ? Capsule::next : youtubeCapsule(facts);
-    case PlaybackSource::music:
-    case PlaybackSource::spotify: return appPage ? appPage->capsule : Capsule::next;
-    case PlaybackSource::subsonic:
-    case PlaybackSource::localFiles: return Capsule::next;
+    const SourceProfile& profile = profileOf(*firstPick);
+    if (profile.playsInBrowserTab) {
+        return showsBrowserChoice ? Capsule::next : youtubeCapsule(facts);
+    }
+    if (profile.drivesDesktopApp) {
+        return appPage ? appPage->capsule : Capsule::next;
     }
     return Capsule::next;
 }
@@ -231,14 +233,11 @@ PlayControls playControls(std::optional<PlaybackSource> firstPick, bool showsBro
     if (!firstPick) {
         return PlayControls::nothing;
     }
-    switch (*firstPick) {
-    case PlaybackSource::youtube: return showsBrowserChoice ? PlayControls::browserChoice : PlayControls::safariChecklist;
-    case PlaybackSource::music:
-    case PlaybackSource::spotify: return PlayControls::statusLabel;
-    case PlaybackSource::subsonic:
-    case PlaybackSource::localFiles: return PlayControls::nothing;
+    const SourceProfile& profile = profileOf(*firstPick);
+    if (profile.playsInBrowserTab) {
+        return showsBrowserChoice ? PlayControls::browserChoice : PlayControls::safariChecklist;
     }
-    return PlayControls::nothing;
+    return profile.drivesDesktopApp ? PlayControls::statusLabel : PlayControls::nothing;
 }
 
 std::optional<QString> playSubtitle(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice,
@@ -263,23 +262,14 @@ std::optional<QString> playSubtitle(std::optional<PlaybackSource> firstPick, boo
 
 bool stageWaiting(bool onPlayPage, std::optional<PlaybackSource> firstPick, Capsule capsule, bool playing)
 {
-    const bool appSource = firstPick == PlaybackSource::music || firstPick == PlaybackSource::spotify;
+    const bool appSource = firstPick && profileOf(*firstPick).drivesDesktopApp;
     return onPlayPage && appSource && capsule == Capsule::next && !playing;
 }
 
 QString sourceGlyph(std::optional<PlaybackSource> firstPick)
 {
-    if (!firstPick) {
-        return text("play.rectangle.fill");
-    }
-    switch (*firstPick) {
-    case PlaybackSource::music: return text("music.note");
-    case PlaybackSource::subsonic: return text("server.rack");
-    case PlaybackSource::spotify: return text("waveform.circle");
-    case PlaybackSource::localFiles: return text("folder.fill");
-    case PlaybackSource::youtube: break;
-    }
-    return text("play.rectangle.fill");
+    // Before a pick, the play page shows YouTube's symbol.
+    return profileOf(firstPick.value_or(PlaybackSource::youtube)).firstRunSymbol;
 }
 
 } // namespace larkspin::OnboardingPlayPolicy

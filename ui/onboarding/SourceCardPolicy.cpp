@@ -1,5 +1,7 @@
 #include "ui/onboarding/SourceCardPolicy.h"
 
+#include "core/SourceProfile.h"
+
 namespace larkspin::SourceCardPolicy {
 
 QList<Tile> tiles(const QList<PlaybackSource>& selection, bool spotifyInstalled, bool browserChoice)
@@ -36,18 +38,11 @@ QList<Tile> tiles(const QList<PlaybackSource>& selection, bool spotifyInstalled,
 
 std::optional<QList<PlaybackSource>> click(PlaybackSource source, bool spotifyInstalled)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-    case PlaybackSource::music: return QList<PlaybackSource>{source};
-    case PlaybackSource::spotify:
-        if (spotifyInstalled) {
-            return QList<PlaybackSource>{source};
-        }
+    // Spotify's tile is the one that waits for its app to be installed.
+    if (!profileOf(source).offeredAtFirstRun || (source == PlaybackSource::spotify && !spotifyInstalled)) {
         return std::nullopt;
-    case PlaybackSource::subsonic:
-    case PlaybackSource::localFiles: return std::nullopt;
     }
-    return std::nullopt;
+    return QList<PlaybackSource>{source};
 }
 
 } // namespace larkspin::SourceCardPolicy

@@ -1,5 +1,7 @@
 #include "ui/setup/PlayerPagePolicy.h"
 
+#include "core/SourceProfile.h"
+
 namespace larkspin::PlayerPagePolicy {
 
 bool showsCards(bool setupCompleted, bool youtubeReady, bool appInstalled)
@@ -76,19 +78,8 @@ QList<PlaybackSource> availablePlaybackSources(const SourceInputs& in)
 
 SourceCard sourceCard(PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return {QStringLiteral("play.rectangle"), QStringLiteral("YouTube")};
-    case PlaybackSource::music:
-        return {QStringLiteral("music.note"), QStringLiteral("Music")};
-    case PlaybackSource::subsonic:
-        return {QStringLiteral("music.note.house"), QStringLiteral("Self-hosted")};
-    case PlaybackSource::spotify:
-        return {QStringLiteral("waveform.circle"), QStringLiteral("Spotify")};
-    case PlaybackSource::localFiles:
-        break;
-    }
-    return {QStringLiteral("folder"), QStringLiteral("Local Files")};
+    const SourceProfile& profile = profileOf(source);
+    return {profile.playerCardSymbol, profile.playerCardTitle};
 }
 
 bool showsFolderRow(PlaybackSource source)
