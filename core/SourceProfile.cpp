@@ -20,6 +20,10 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .firstRunSymbol = QLatin1String("play.rectangle.fill"),
         .playerCardSymbol = QLatin1String("play.rectangle"),
         .playerCardTitle = QLatin1String("YouTube"),
+        .libraryFavouritesID = "favorites-local",
+        .librarySearchPrompt = "Search your playlists, or YouTube",
+        .librarySearchEmptyLine = "Nothing in your playlists or history",
+        .upNextName = "YouTube",
     },
     {
         .source = PlaybackSource::music,
@@ -33,6 +37,10 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .firstRunSymbol = QLatin1String("music.note"),
         .playerCardSymbol = QLatin1String("music.note"),
         .playerCardTitle = QLatin1String("Music"),
+        .libraryFavouritesID = "favorites-music",
+        .librarySearchPrompt = "Search your Music library",
+        .librarySearchEmptyLine = "Nothing in your library or on Apple Music",
+        .upNextName = "Apple Music",
     },
     {
         .source = PlaybackSource::subsonic,
@@ -44,6 +52,9 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .firstRunSymbol = QLatin1String("server.rack"),
         .playerCardSymbol = QLatin1String("music.note.house"),
         .playerCardTitle = QLatin1String("Self-hosted"),
+        .libraryFavouritesID = "subsonic-favorites",
+        .librarySearchPrompt = "Search your server",
+        .upNextName = "your server",
     },
     {
         .source = PlaybackSource::spotify,
@@ -58,6 +69,10 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .firstRunSymbol = QLatin1String("waveform.circle"),
         .playerCardSymbol = QLatin1String("waveform.circle"),
         .playerCardTitle = QLatin1String("Spotify"),
+        .libraryFavouritesID = "favorites-spotify",
+        .librarySearchPrompt = "Search your Spotify favourites",
+        .libraryConnectedSearchPrompt = "Search Spotify",
+        .upNextName = "Spotify",
     },
     {
         .source = PlaybackSource::localFiles,
@@ -69,6 +84,9 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .firstRunSymbol = QLatin1String("folder.fill"),
         .playerCardSymbol = QLatin1String("folder"),
         .playerCardTitle = QLatin1String("Local Files"),
+        .libraryFavouritesID = "localfiles-favorites",
+        .librarySearchPrompt = "Search your files",
+        .upNextName = "your files",
     },
 }};
 

@@ -63,6 +63,16 @@ struct SourceProfile {
     // The symbol and title of its card on the player settings page.
     QLatin1String playerCardSymbol;
     QLatin1String playerCardTitle;
+    // The library page's id of the source's favourites list.
+    const char* libraryFavouritesID = "";
+    // The library page's search field's prompt; the second one while the
+    // source's own catalogue is connected, where it has one.
+    const char* librarySearchPrompt = "";
+    const char* libraryConnectedSearchPrompt = nullptr;
+    // The library page's line when a search of the source finds nothing.
+    const char* librarySearchEmptyLine = "No matches";
+    // The source as Up Next's lines name it ("Nothing queued on ...").
+    const char* upNextName = "";
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -1,5 +1,7 @@
 #include "ui/librarypage/GlobalSearchPolicy.h"
 
+#include "core/SourceProfile.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -12,19 +14,10 @@ QString resultKey(const Track& track)
 
 QString placeholder(PlaybackSource source, bool spotifyConnected)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return QStringLiteral("Search your playlists, or YouTube");
-    case PlaybackSource::music:
-        return QStringLiteral("Search your Music library");
-    case PlaybackSource::subsonic:
-        return QStringLiteral("Search your server");
-    case PlaybackSource::spotify:
-        return spotifyConnected ? QStringLiteral("Search Spotify") : QStringLiteral("Search your Spotify favourites");
-    case PlaybackSource::localFiles:
-        return QStringLiteral("Search your files");
-    }
-    return {};
+    const SourceProfile& profile = profileOf(source);
+    return QString::fromUtf8(spotifyConnected && profile.libraryConnectedSearchPrompt
+                                 ? profile.libraryConnectedSearchPrompt
+                                 : profile.librarySearchPrompt);
 }
 
 QList<Track> localMatches(const QList<Track>& candidates, const QString& query)
@@ -129,17 +122,7 @@ QString youtubeButtonTitle(bool loading, const QString& query)
 
 QString emptyLabel(PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return QStringLiteral("Nothing in your playlists or history");
-    case PlaybackSource::music:
-        return QStringLiteral("Nothing in your library or on Apple Music");
-    case PlaybackSource::subsonic:
-    case PlaybackSource::spotify:
-    case PlaybackSource::localFiles:
-        return QStringLiteral("No matches");
-    }
-    return {};
+    return QString::fromUtf8(profileOf(source).librarySearchEmptyLine);
 }
 
 QList<ResultRow> paneRows(const PaneInputs& in)

@@ -14,6 +14,7 @@
 #include "ui/librarypage/GlobalSearchPolicy.h"
 #include "ui/librarypage/LibraryListPolicy.h"
 #include "ui/librarypage/LibraryPageSources.h"
+#include "ui/librarypage/LibrarySources.h"
 #include "ui/librarypage/TrackRowPolicy.h"
 #include "ui/librarypage/UpNextPolicy.h"
 
@@ -74,15 +75,6 @@ QString styleName(L::TextStyle style)
     return QString::fromLatin1(names[int(style)]);
 }
 
-Playlist placeholderPlaylist(const QString& id, const QString& title, double now)
-{
-    Playlist p;
-    p.id = id;
-    p.title = title;
-    p.fetchedAt = now;
-    return p;
-}
-
 } // namespace
 
 QStringList LibraryPageModel::rowRoles()
@@ -93,6 +85,10 @@ QStringList LibraryPageModel::rowRoles()
 LibraryPageModel::LibraryPageModel(Services services, QObject* parent)
     : QObject(parent)
     , s_(std::move(services))
+    , libraries_(std::make_unique<LibrarySources>(
+          LibrarySources::Stores{s_.youtube, s_.music, s_.subsonic, s_.spotify, s_.localFiles},
+          LibrarySource::Context{s_.favorites, s_.nowPlaying, s_.clock,
+                                 [this](const QString& message, const QString& category) { log(message, category); }}))
     , libraryRows_(roles())
     , trackRows_(roles())
     , upNextRows_(roles())
@@ -196,9 +192,7 @@ void LibraryPageModel::enterPage()
     active_ = true;
     emit artworkContextChanged();
     s_.favorites.triggerArtworkBackfill(QStringLiteral("playlist-view-appear"));
-    if (source() == PlaybackSource::music && s_.music.playlists().isEmpty()) {
-        s_.music.loadPlaylists();
-    }
+    library().pageEntered();
     consumeUpNextRequest();
     lastOpenPlaylistID_ = selectedPlaylist() ? std::optional(selectedPlaylist()->id) : std::nullopt;
     refresh();
@@ -221,8 +215,9 @@ void LibraryPageModel::leavePage()
     flashing_.clear();
     searchText_.clear();
     serverMatches_.clear();
-    spotifySelection_ = SpotifySelection::none;
-    spotifyWebPlaylistID_.clear();
+    for (const PlaybackSource each : allPlaybackSources()) {
+        library(each).pageLeft();
+    }
     globalSearchText_.clear();
     globalSearchResults_.clear();
     globalOnlineResults_.clear();
@@ -245,9 +240,7 @@ void LibraryPageModel::sourceChanged()
 {
     emit artworkContextChanged();
     setUpNextOpen(false);
-    if (source() == PlaybackSource::youtube) {
-        clearSelection();
-    }
+    library().becameActive();
     scheduleRefresh();
 }
 
@@ -302,6 +295,16 @@ PlaybackSource LibraryPageModel::source() const
     return s_.settings.playbackSource();
 }
 
+LibrarySource& LibraryPageModel::library() const
+{
+    return libraries_->of(source());
+}
+
+LibrarySource& LibraryPageModel::library(PlaybackSource source) const
+{
+    return libraries_->of(source);
+}
+
 bool LibraryPageModel::spotifyConnected() const
 {
     return s_.spotify.connection() == SpotifyLibraryAccess::Connection::connected;
@@ -309,7 +312,7 @@ bool LibraryPageModel::spotifyConnected() const
 
 std::optional<Playlist> LibraryPageModel::selectedPlaylist() const
 {
-    std::optional<Playlist> open = storeSelection();
+    std::optional<Playlist> open = library().selectedPlaylist();
     // The stores keep the list as it was opened; the favourites lists are
     // read live, so a reorder or a new favourite shows at once.
     if (open && (open->id == QLatin1String(P::youtubeFavoritesID) || open->id == QLatin1String(P::musicFavoritesID) ||
@@ -323,37 +326,6 @@ std::optional<Playlist> LibraryPageModel::selectedPlaylist() const
     return open;
 }
 
-std::optional<Playlist> LibraryPageModel::storeSelection() const
-{
-    switch (source()) {
-    case PlaybackSource::youtube:
-        return s_.youtube.selectedPlaylist();
-    case PlaybackSource::music:
-        return s_.music.selectedPlaylist();
-    case PlaybackSource::subsonic:
-        return s_.subsonic ? s_.subsonic->selectedPlaylist() : std::nullopt;
-    case PlaybackSource::localFiles:
-        return s_.localFiles.selectedPlaylist();
-    case PlaybackSource::spotify:
-        switch (spotifySelection_) {
-        case SpotifySelection::none:
-            return std::nullopt;
-        case SpotifySelection::favourites:
-            return s_.favorites.playlist(PlaybackSource::spotify);
-        case SpotifySelection::liked:
-            return s_.spotify.likedPlaylist();
-        case SpotifySelection::webPlaylist:
-            for (const auto& p : s_.spotify.playlists()) {
-                if (p.id == spotifyWebPlaylistID_) {
-                    return s_.spotify.playlistModel(p);
-                }
-            }
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
 QList<RecentTrack> LibraryPageModel::recentItems() const
 {
     return P::recentItems(s_.recents.items(), source());
@@ -361,12 +333,7 @@ QList<RecentTrack> LibraryPageModel::recentItems() const
 
 Playlist LibraryPageModel::favoritesPlaylist() const
 {
-    if (source() == PlaybackSource::subsonic) {
-        return s_.subsonic ? s_.subsonic->favoritesPlaylist()
-                           : placeholderPlaylist(QString::fromLatin1(P::subsonicFavoritesID),
-                                                 QStringLiteral("Favourites"), double(s_.clock.nowMs()) / 1000.0);
-    }
-    return s_.favorites.playlist(source());
+    return library().favourites();
 }
 
 P::StorePlaylistIDs LibraryPageModel::storePlaylistIDs() const
@@ -401,29 +368,7 @@ P::NowPlayingReading LibraryPageModel::nowPlayingReading() const
     in.url = s_.nowPlaying.displayState().url;
     in.state = s_.nowPlaying.displayState().state;
     // Each source's own run marks its rows and lists.
-    switch (in.source) {
-    case PlaybackSource::youtube:
-        in.activeTrackId = s_.youtube.activeTrackId();
-        in.activePlaylistId = s_.youtube.activePlaylistId();
-        in.queueSourcePlaylistId = s_.youtube.queueSourcePlaylistId();
-        break;
-    case PlaybackSource::music:
-        in.activeTrackId = s_.music.activeTrackId();
-        in.activePlaylistId = s_.music.activePlaylistId();
-        break;
-    case PlaybackSource::subsonic:
-        if (s_.subsonic) {
-            in.activeTrackId = s_.subsonic->activeTrackId();
-            in.activePlaylistId = s_.subsonic->activePlaylistId();
-        }
-        break;
-    case PlaybackSource::localFiles:
-        in.activeTrackId = s_.localFiles.activeTrackId();
-        in.activePlaylistId = s_.localFiles.activePlaylistId();
-        break;
-    case PlaybackSource::spotify:
-        break;
-    }
+    library().readActive(in);
     return in;
 }
 
@@ -590,62 +535,7 @@ KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& 
 
 std::optional<Playlist> LibraryPageModel::libraryPlaylist(const QString& id) const
 {
-    const double now = double(s_.clock.nowMs()) / 1000.0;
-    const PlaybackSource src = source();
-    if (src == PlaybackSource::music) {
-        if (id == QLatin1String(P::musicAppFavoritesID)) {
-            Playlist system = placeholderPlaylist(id, QStringLiteral("Favourites"), now);
-            for (const Playlist& p : s_.music.playlists()) {
-                if (p.id == id) {
-                    system = p;
-                    break;
-                }
-            }
-            return P::mergedMusicFavorites(system, s_.favorites.playlist(PlaybackSource::music));
-        }
-        if (id == QLatin1String(P::musicLibraryID)) {
-            for (const Playlist& p : s_.music.playlists()) {
-                if (p.id == id) {
-                    return p;
-                }
-            }
-            return placeholderPlaylist(id, QStringLiteral("Library"), now);
-        }
-    }
-    if (src == PlaybackSource::spotify) {
-        if (id == QLatin1String(P::spotifyFavoritesID)) {
-            return s_.favorites.playlist(PlaybackSource::spotify);
-        }
-        if (id == QLatin1String(P::spotifyLikedID)) {
-            return s_.spotify.likedPlaylist();
-        }
-        const QString prefix = QString::fromLatin1(P::spotifyWebPlaylistPrefix);
-        for (const auto& p : s_.spotify.playlists()) {
-            if (prefix + p.id == id) {
-                Playlist row;
-                row.id = id;
-                row.title = p.name;
-                row.thumbnailURL = p.imageURL;
-                row.fetchedAt = now;
-                return row;
-            }
-        }
-        return std::nullopt;
-    }
-    if (id == favoritesPlaylist().id) {
-        return favoritesPlaylist();
-    }
-    const QList<Playlist> lists = src == PlaybackSource::youtube    ? s_.youtube.playlists()
-                                  : src == PlaybackSource::music    ? s_.music.playlists()
-                                  : src == PlaybackSource::subsonic ? (s_.subsonic ? s_.subsonic->playlists()
-                                                                                   : QList<Playlist>())
-                                                                    : s_.localFiles.playlists();
-    for (const Playlist& p : lists) {
-        if (p.id == id) {
-            return p;
-        }
-    }
-    return std::nullopt;
+    return library().playlist(id);
 }
 
 KeyedListModel::Row LibraryPageModel::playlistRow(const L::Row& r, const Playlist& playlist) const
@@ -697,17 +587,10 @@ void LibraryPageModel::refreshLibrary()
     in.authError = s_.youtube.authError();
     in.youtubeLoading = s_.youtube.isLoading();
     in.musicLibraryLoading = s_.music.isLibraryLoading();
-    const Playlist favourites = src == PlaybackSource::music
-                                    ? *libraryPlaylist(QString::fromLatin1(P::musicAppFavoritesID))
-                                    : favoritesPlaylist();
+    const Playlist favourites = library().listedFavourites();
     in.favouritesCount = int(favourites.items.size());
     in.favouritesID = favourites.id;
-    const QList<Playlist> lists = src == PlaybackSource::youtube    ? s_.youtube.playlists()
-                                  : src == PlaybackSource::music    ? s_.music.playlists()
-                                  : src == PlaybackSource::subsonic ? (s_.subsonic ? s_.subsonic->playlists()
-                                                                                   : QList<Playlist>())
-                                  : src == PlaybackSource::localFiles ? s_.localFiles.playlists()
-                                                                      : QList<Playlist>();
+    const QList<Playlist> lists = library().playlists();
     for (const Playlist& p : lists) {
         in.playlistIDs.append(p.id);
     }

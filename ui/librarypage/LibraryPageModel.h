@@ -17,12 +17,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
 namespace larkspin {
 
 class FavoritesStore;
+class LibrarySource;
+class LibrarySources;
 class LocalFilesStore;
 class MusicLibraryAccess;
 class NowPlayingService;
@@ -120,7 +123,7 @@ public:
 
     static constexpr Clock::Duration serverSearchDelay{300};
     static constexpr Clock::Duration networkTierDelay{300};
-    static constexpr int serverSearchLimit = 100;
+    static constexpr int serverSearchLimit = LibraryPagePolicy::serverSearchLimit;
     static constexpr Clock::Duration queuedFlashDuration{900};
 
     explicit LibraryPageModel(Services services, QObject* parent = nullptr);
@@ -289,8 +292,6 @@ signals:
     void artworkContextChanged();
 
 private:
-    enum class SpotifySelection { none, favourites, liked, webPlaylist };
-
     void connectStores();
     void flashQueued(const QString& key);
     void modeChanged();
@@ -312,12 +313,14 @@ private:
     static KeyedListModel::Row trackRow(const QString& key, const Track& track, bool flashing);
     KeyedListModel::Row playlistRow(const LibraryListPolicy::Row& row, const Playlist& playlist) const;
     std::optional<Playlist> libraryPlaylist(const QString& id) const;
-    std::optional<Playlist> storeSelection() const;
     const LibraryPagePolicy::TrackEntry* entryForKey(const QString& key) const;
     std::optional<QueueItem> queueItemForKey(const QString& key) const;
     std::optional<std::pair<Track, QList<Track>>> searchResultForKey(const QString& key) const;
     LibraryPagePolicy::StorePlaylistIDs storePlaylistIDs() const;
     PlaybackSource source() const;
+    // The active source's library, or a source's own.
+    LibrarySource& library() const;
+    LibrarySource& library(PlaybackSource source) const;
     bool spotifyConnected() const;
     bool browsingSubsonic() const;
     void log(const QString& message, const QString& category = QStringLiteral("queue")) const;
@@ -328,9 +331,9 @@ private:
     QCoro::Task<> runNetworkTier(PlaybackSource source, QString query, std::stop_token stop);
     QCoro::Task<> runYouTubeOnline(QString query, std::stop_token stop);
     void requestAppleMusicAccessForSearchIfNeeded();
-    QList<Track> localTier(PlaybackSource source, const QString& query);
 
     Services s_;
+    std::unique_ptr<LibrarySources> libraries_;
     bool active_ = false;
     bool refreshQueued_ = false;
     LibraryPagePolicy::Header header_;
@@ -348,8 +351,6 @@ private:
     QString serverMatchesPlaylistID_;
     PlaybackSource serverMatchesSource_ = PlaybackSource::youtube;
     TaskSlot serverSearchTask_;
-    SpotifySelection spotifySelection_ = SpotifySelection::none;
-    QString spotifyWebPlaylistID_;
     QString globalSearchText_;
     QList<Track> globalSearchResults_;
     QList<Track> globalOnlineResults_;

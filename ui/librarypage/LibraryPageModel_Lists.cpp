@@ -8,6 +8,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/librarypage/LibraryPageSources.h"
+#include "ui/librarypage/LibrarySource.h"
 #include "ui/librarypage/TrackRowPolicy.h"
 #include "ui/librarypage/UpNextPolicy.h"
 
@@ -71,10 +72,7 @@ void LibraryPageModel::refreshOpenPlaylist()
     }
     entries_ = P::filteredTrackEntries(*open, searchText_, serverMatches_, s_.favorites.sessionRemovedIDs());
 
-    const bool spotifyLoading = src == PlaybackSource::spotify && open->items.isEmpty() &&
-                                (s_.spotify.playlistTracksLoading() || s_.spotify.likedLoading());
-    const bool loading = spotifyLoading ||
-                         (src == PlaybackSource::music && s_.music.isLoading() && open->items.isEmpty());
+    const bool loading = library().isLoading(*open);
     openState_ = loading ? QStringLiteral("loading") : entries_.isEmpty() ? QStringLiteral("empty") : QStringLiteral("rows");
     emptyText_ = P::emptyText(open->id, searchText_);
 

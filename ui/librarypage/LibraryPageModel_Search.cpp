@@ -6,10 +6,9 @@
 
 #include "library/FavoritesStore.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFilesStore.h"
-#include "sources/subsonic/SubsonicStore.h"
 #include "ui/librarypage/GlobalSearchPolicy.h"
 #include "ui/librarypage/LibraryPageSources.h"
+#include "ui/librarypage/LibrarySource.h"
 
 namespace larkspin {
 
@@ -37,50 +36,6 @@ void LibraryPageModel::setGlobalSearchText(const QString& text)
     scheduleRefresh();
 }
 
-QList<Track> LibraryPageModel::localTier(PlaybackSource src, const QString& query)
-{
-    QList<Track> candidates;
-    const auto addAll = [&candidates](const QList<Playlist>& lists) {
-        for (const Playlist& p : lists) {
-            candidates.append(p.items);
-        }
-    };
-    const auto addRecents = [&candidates, this, src] {
-        for (const RecentTrack& r : recentItems()) {
-            candidates.append(P::recentAsTrack(r, src));
-        }
-    };
-    switch (src) {
-    case PlaybackSource::youtube:
-        addAll(s_.youtube.playlists());
-        candidates.append(s_.favorites.playlist(PlaybackSource::youtube).items);
-        addRecents();
-        return G::localMatches(candidates, query);
-    case PlaybackSource::music:
-        addAll(s_.music.playlists());
-        addRecents();
-        return G::localMatches(candidates, query);
-    case PlaybackSource::subsonic:
-        if (s_.subsonic) {
-            addAll(s_.subsonic->playlists());
-        }
-        addRecents();
-        return G::localMatches(candidates, query);
-    case PlaybackSource::spotify:
-        if (spotifyConnected()) {
-            return {};
-        }
-        candidates.append(s_.favorites.playlist(PlaybackSource::spotify).items);
-        addRecents();
-        return G::localMatches(candidates, query);
-    case PlaybackSource::localFiles: {
-        const QList<qsizetype>& hits = s_.localFiles.search(query);
-        return s_.localFiles.searchRows(0, hits.size());
-    }
-    }
-    return {};
-}
-
 void LibraryPageModel::scheduleGlobalSearch(const QString& text)
 {
     globalSearchTask_.cancel();
@@ -96,7 +51,11 @@ void LibraryPageModel::scheduleGlobalSearch(const QString& text)
         }
         return;
     }
-    globalSearchResults_ = localTier(src, q);
+    QList<Track> recents;
+    for (const RecentTrack& r : recentItems()) {
+        recents.append(P::recentAsTrack(r, src));
+    }
+    globalSearchResults_ = library(src).searchLocally(q, recents);
     if (src == PlaybackSource::music) {
         globalSearchMessage_ = G::appleMusicSearchLine(s_.music.status(), s_.music.canPlayCatalogContent());
         requestAppleMusicAccessForSearchIfNeeded();
@@ -117,47 +76,10 @@ QCoro::Task<> LibraryPageModel::runNetworkTier(PlaybackSource src, QString q, st
     if (stop.stop_requested()) {
         co_return;
     }
-    switch (src) {
-    case PlaybackSource::music: {
-        const MusicLibraryAccess::LibrarySearch lib = co_await s_.music.searchLibrary(q);
-        if (stop.stop_requested()) {
-            co_return;
-        }
-        globalSearchResults_ = G::mergeSearch(globalSearchResults_, lib.tracks);
-        if (lib.fallbackLine) {
-            globalSearchMessage_ = lib.fallbackLine;
-        }
-        scheduleRefresh();
-        const MusicLibraryAccess::CatalogueSearch outcome = co_await s_.music.searchCatalog(q, 20, globalSearchResults_);
-        if (stop.stop_requested()) {
-            co_return;
-        }
-        if (outcome.failureLine) {
-            if (!globalSearchMessage_) {
-                globalSearchMessage_ = outcome.failureLine;
-            }
-        } else {
-            globalOnlineResults_ = outcome.rows;
-        }
-        break;
-    }
-    case PlaybackSource::subsonic: {
-        if (!s_.subsonic) {
-            break;
-        }
-        const QList<Track> hits = co_await s_.subsonic->searchLibrary(q, serverSearchLimit);
-        if (stop.stop_requested()) {
-            co_return;
-        }
-        globalSearchResults_ = G::mergeSearch(globalSearchResults_, hits);
-        break;
-    }
-    case PlaybackSource::spotify:
-        s_.spotify.search(q);
-        break;
-    case PlaybackSource::youtube:
-    case PlaybackSource::localFiles:
-        break;
+    co_await library(src).searchNetwork(
+        q, {&globalSearchResults_, &globalOnlineResults_, &globalSearchMessage_, [this] { scheduleRefresh(); }}, stop);
+    if (stop.stop_requested()) {
+        co_return;
     }
     globalSearchLoading_ = false;
     scheduleRefresh();

@@ -1,6 +1,7 @@
 #include "ui/librarypage/LibraryPagePolicy.h"
 
 #include "core/Normalizer.h"
+#include "core/SourceProfile.h"
 
 #include <QStringView>
 
@@ -477,19 +478,7 @@ QString truncationNote(int shownEntries)
 
 QString favouritesPlaylistID(PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return lit(youtubeFavoritesID);
-    case PlaybackSource::music:
-        return lit(musicFavoritesID);
-    case PlaybackSource::subsonic:
-        return lit(subsonicFavoritesID);
-    case PlaybackSource::spotify:
-        return lit(spotifyFavoritesID);
-    case PlaybackSource::localFiles:
-        return lit(localFilesFavoritesID);
-    }
-    return {};
+    return lit(profileOf(source).libraryFavouritesID);
 }
 
 Playlist mergedMusicFavorites(const Playlist& systemFavorites, const Playlist& localFavorites)

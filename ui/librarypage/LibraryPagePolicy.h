@@ -29,6 +29,8 @@ inline constexpr auto spotifyLikedID = "spotify-liked-songs";
 inline constexpr auto spotifyWebPlaylistPrefix = "spotify-web-playlist-";
 inline constexpr auto searchPlaylistID = "mix-search";
 inline constexpr auto recentsPlaylistID = "mix-recents";
+// The most songs one server search lists.
+inline constexpr int serverSearchLimit = 100;
 
 // ---- the content (first match wins)
 enum class Content { globalSearch, upNext, openPlaylist, subsonicBrowse, library };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/SourceProfile.h"
 #include "ui/librarypage/LibraryPageSources.h"
+#include "ui/librarypage/LibrarySource.h"
 
 namespace larkspin {
 
@@ -41,6 +43,30 @@ public:
     {
         co_return QStringLiteral("Apple Music could not start that song. Details are in the log.");
     }
+};
+
+// A source whose library this build does not have (Subsonic without its
+// store): an empty favourites list and no playlists, nothing opens or plays.
+class UnbuiltLibrarySource final : public LibrarySource {
+public:
+    using LibrarySource::LibrarySource;
+
+    QList<Playlist> playlists() const override { return {}; }
+    Playlist favourites() const override
+    {
+        Playlist p;
+        p.id = QString::fromLatin1(profileOf(source()).libraryFavouritesID);
+        p.title = QStringLiteral("Favourites");
+        p.fetchedAt = nowSeconds();
+        return p;
+    }
+    std::optional<Playlist> selectedPlaylist() const override { return std::nullopt; }
+    void select(const Playlist&) override {}
+    void clearSelection() override {}
+    void playTrack(const Track&, const Playlist&, std::optional<int>) override {}
+    QCoro::Task<> playPlaylist(Playlist, std::stop_token) override { co_return; }
+    void playQueue(const Playlist&, int) override {}
+    void exitPlaylist() override {}
 };
 
 } // namespace larkspin

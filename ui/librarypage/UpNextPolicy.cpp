@@ -1,22 +1,12 @@
 #include "ui/librarypage/UpNextPolicy.h"
 
+#include "core/SourceProfile.h"
+
 namespace larkspin::UpNextPolicy {
 
 QString sourceName(PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return QStringLiteral("YouTube");
-    case PlaybackSource::music:
-        return QStringLiteral("Apple Music");
-    case PlaybackSource::subsonic:
-        return QStringLiteral("your server");
-    case PlaybackSource::spotify:
-        return QStringLiteral("Spotify");
-    case PlaybackSource::localFiles:
-        return QStringLiteral("your files");
-    }
-    return {};
+    return QString::fromUtf8(profileOf(source).upNextName);
 }
 
 QList<QueueItem> visibleItems(const QueueSnapshot& snapshot)

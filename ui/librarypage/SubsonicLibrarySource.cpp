@@ -1,0 +1,77 @@
+#include "ui/librarypage/SubsonicLibrarySource.h"
+
+#include "sources/subsonic/SubsonicStore.h"
+#include "ui/librarypage/GlobalSearchPolicy.h"
+
+namespace larkspin {
+
+SubsonicLibrarySource::SubsonicLibrarySource(SubsonicStore& store, Context context)
+    : LibrarySource(PlaybackSource::subsonic, std::move(context))
+    , store_(store)
+{
+}
+
+QList<Playlist> SubsonicLibrarySource::playlists() const
+{
+    return store_.playlists();
+}
+
+Playlist SubsonicLibrarySource::favourites() const
+{
+    return store_.favoritesPlaylist();
+}
+
+std::optional<Playlist> SubsonicLibrarySource::selectedPlaylist() const
+{
+    return store_.selectedPlaylist();
+}
+
+void SubsonicLibrarySource::select(const Playlist& playlist)
+{
+    store_.select(playlist);
+}
+
+void SubsonicLibrarySource::clearSelection()
+{
+    store_.setSelectedPlaylist(std::nullopt);
+}
+
+void SubsonicLibrarySource::readActive(LibraryPagePolicy::NowPlayingReading& reading) const
+{
+    reading.activeTrackId = store_.activeTrackId();
+    reading.activePlaylistId = store_.activePlaylistId();
+}
+
+void SubsonicLibrarySource::playTrack(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex)
+{
+    logTrackSet(playlist, track, playlistIndex);
+    store_.activatePlaylist(playlist, track, playlistIndex);
+    store_.playCurrentTrack(std::nullopt);
+}
+
+QCoro::Task<> SubsonicLibrarySource::playPlaylist(Playlist playlist, std::stop_token stop)
+{
+    logQueueStart(playlist);
+    co_await store_.playPlaylistEnsuringLoaded(playlist, stop);
+}
+
+void SubsonicLibrarySource::playQueue(const Playlist& list, int start)
+{
+    store_.playQueue(list.items, start, list.title);
+}
+
+void SubsonicLibrarySource::exitPlaylist()
+{
+    store_.deactivatePlaylistPlayback();
+}
+
+QCoro::Task<> SubsonicLibrarySource::searchNetwork(QString query, SearchAnswer answer, std::stop_token stop)
+{
+    const QList<Track> hits = co_await store_.searchLibrary(query, LibraryPagePolicy::serverSearchLimit);
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    *answer.results = GlobalSearchPolicy::mergeSearch(*answer.results, hits);
+}
+
+} // namespace larkspin
