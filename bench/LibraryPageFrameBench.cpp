@@ -87,7 +87,7 @@ public:
         ldeps.log = [](const QString&, const QString&) {};
         localFiles = std::make_unique<LocalFilesStore>(*settings, clock, std::move(ldeps));
         youtube.lists = {bigList()};
-        page = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
+        page = std::make_unique<LibraryPageModel>(LibraryPageServices{
             .settings = *settings,
             .panelState = panelState,
             .nowPlaying = *service,

@@ -189,7 +189,7 @@ void AppDelegate::buildLibraryPage()
         return youtubeCatalogue();
     });
     libraryQueue_ = std::make_unique<QueueStoreUpNext>(queueStore());
-    libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
+    libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageServices{
         .settings = *settingsStore_,
         .panelState = *panelState_,
         .nowPlaying = *nowPlaying(),

@@ -13,6 +13,7 @@
 #include "ui/chrome/PanelState.h"
 #include "ui/librarypage/GlobalSearchPolicy.h"
 #include "ui/librarypage/LibraryListPolicy.h"
+#include "ui/librarypage/LibraryPageRows.h"
 #include "ui/librarypage/LibraryPageSources.h"
 #include "ui/librarypage/LibrarySources.h"
 #include "ui/librarypage/TrackRowPolicy.h"
@@ -22,78 +23,20 @@ namespace larkspin {
 
 namespace P = LibraryPagePolicy;
 namespace L = LibraryListPolicy;
+namespace R = LibraryPageRows;
 
-namespace {
-
-const QStringList& roles()
-{
-    static const QStringList names{
-        QStringLiteral("key"),          QStringLiteral("kind"),         QStringLiteral("text"),
-        QStringLiteral("style"),        QStringLiteral("spinner"),      QStringLiteral("clearButton"),
-        QStringLiteral("count"),        QStringLiteral("playlistID"),   QStringLiteral("title"),
-        QStringLiteral("artURL"),       QStringLiteral("thumbScale"),   QStringLiteral("tileSymbol"),
-        QStringLiteral("tileOpacity"),  QStringLiteral("active"),       QStringLiteral("canRemove"),
-        QStringLiteral("removeSymbol"), QStringLiteral("removeLabel"),  QStringLiteral("canQueue"),
-        QStringLiteral("rowEnabled"),   QStringLiteral("dragPayload"),  QStringLiteral("buttonSymbol"),
-        QStringLiteral("buttonHelp"),   QStringLiteral("showStop"),     QStringLiteral("trailing"),
-        QStringLiteral("controlsEnabled"), QStringLiteral("controlsOpacity"), QStringLiteral("label"),
-        QStringLiteral("favouritesRow"), QStringLiteral("saved"),       QStringLiteral("hasControls"),
-        QStringLiteral("flashing"),     QStringLiteral("thumbURL"),     QStringLiteral("track"),
-    };
-    return names;
-}
-
-enum Role {
-    rKey, rKind, rText, rStyle, rSpinner, rClearButton, rCount, rPlaylistID, rTitle, rArtURL, rThumbScale,
-    rTileSymbol, rTileOpacity, rActive, rCanRemove, rRemoveSymbol, rRemoveLabel, rCanQueue, rRowEnabled,
-    rDragPayload, rButtonSymbol, rButtonHelp, rShowStop, rTrailing, rControlsEnabled, rControlsOpacity, rLabel,
-    rFavouritesRow, rSaved, rHasControls, rFlashing, rThumbURL, rTrack, rCountOfRoles
-};
-
-KeyedListModel::Row emptyRow(const QString& key, const QString& kind)
-{
-    KeyedListModel::Row row(rCountOfRoles);
-    row[rKey] = key;
-    row[rKind] = kind;
-    row[rRowEnabled] = true;
-    row[rControlsEnabled] = true;
-    row[rControlsOpacity] = 1.0;
-    return row;
-}
-
-QString kindName(L::RowKind kind)
-{
-    static const char* const names[] = {"upNext", "divider", "header", "text", "recent", "playlist", "artists",
-                                        "authorize", "signIn", "spotifyBanner", "spotifyWaiting", "spotifyConnect",
-                                        "spotifyLocked"};
-    return QString::fromLatin1(names[int(kind)]);
-}
-
-QString styleName(L::TextStyle style)
-{
-    static const char* const names[] = {"heading", "muted", "keychain", "status"};
-    return QString::fromLatin1(names[int(style)]);
-}
-
-} // namespace
-
-QStringList LibraryPageModel::rowRoles()
-{
-    return roles();
-}
-
-LibraryPageModel::LibraryPageModel(Services services, QObject* parent)
+LibraryPageModel::LibraryPageModel(LibraryPageServices services, QObject* parent)
     : QObject(parent)
     , s_(std::move(services))
     , libraries_(std::make_unique<LibrarySources>(
           LibrarySources::Stores{s_.youtube, s_.music, s_.subsonic, s_.spotify, s_.localFiles},
           LibrarySource::Context{s_.favorites, s_.nowPlaying, s_.clock,
                                  [this](const QString& message, const QString& category) { log(message, category); }}))
-    , libraryRows_(roles())
-    , trackRows_(roles())
-    , upNextRows_(roles())
-    , searchRows_(roles())
-    , browseRows_(roles())
+    , search_(*this)
+    , openList_(*this)
+    , libraryRows_(R::roles())
+    , upNextRows_(R::roles())
+    , browseRows_(R::roles())
 {
     connectStores();
     if (s_.panelState.mode() == PanelState::Mode::playlist && s_.panelState.isPanelVisible()) {
@@ -204,31 +147,19 @@ void LibraryPageModel::leavePage()
     emit artworkContextChanged();
     // The page-local state lives while the page is on screen; nothing of it
     // waits on the clock once the panel is off screen or in another mode.
-    serverSearchTask_.cancel();
-    globalSearchTask_.cancel();
-    onlineSearchTask_.cancel();
-    pagingTask_.cancel();
+    search_.reset();
+    openList_.reset();
     browseTask_.cancel();
-    accessTask_.cancel();
     flashStop_.request_stop();
     flashStop_ = std::stop_source();
     flashing_.clear();
-    searchText_.clear();
-    serverMatches_.clear();
     for (const PlaybackSource each : allPlaybackSources()) {
         library(each).pageLeft();
     }
-    globalSearchText_.clear();
-    globalSearchResults_.clear();
-    globalOnlineResults_.clear();
-    globalSearchLoading_ = false;
-    globalSearchMessage_.reset();
-    globalOnlineLoading_ = false;
-    appleMusicPromptRequested_ = false;
     dropTargetID_.clear();
     upNextOpen_ = false;
     pointerOverList_ = false;
-    for (KeyedListModel* m : {&libraryRows_, &trackRows_, &upNextRows_, &searchRows_, &browseRows_}) {
+    for (KeyedListModel* m : {&libraryRows_, openList_.rows(), &upNextRows_, search_.rows(), &browseRows_}) {
         m->setRows({});
     }
     emit searchTextChanged();
@@ -382,7 +313,7 @@ bool LibraryPageModel::browsingSubsonic() const
 
 P::Content LibraryPageModel::content() const
 {
-    return P::content({globalSearchText_, upNextOpen_, selectedPlaylist().has_value(), browsingSubsonic()});
+    return P::content({search_.text(), upNextOpen_, selectedPlaylist().has_value(), browsingSubsonic()});
 }
 
 QString LibraryPageModel::contentName() const
@@ -442,10 +373,9 @@ void LibraryPageModel::refresh()
         libraryRows_.setRows({});
     }
     if (c == P::Content::openPlaylist) {
-        refreshOpenPlaylist();
+        openList_.refresh();
     } else {
-        trackRows_.setRows({});
-        pagingTask_.cancel();
+        openList_.clearRows();
     }
     if (c == P::Content::upNext) {
         refreshUpNext();
@@ -453,9 +383,9 @@ void LibraryPageModel::refresh()
         upNextRows_.setRows({});
     }
     if (c == P::Content::globalSearch) {
-        refreshSearchPane();
+        search_.refreshRows();
     } else {
-        searchRows_.setRows({});
+        search_.rows()->setRows({});
     }
     if (c == P::Content::subsonicBrowse) {
         refreshBrowse();
@@ -501,13 +431,7 @@ void LibraryPageModel::refreshHeader()
 void LibraryPageModel::openPlaylistChangedTo(const std::optional<QString>& id)
 {
     lastOpenPlaylistID_ = id;
-    // A filter and its server matches belong to the list they were typed for.
-    serverSearchTask_.cancel();
-    if (!searchText_.isEmpty()) {
-        searchText_.clear();
-        emit searchTextChanged();
-    }
-    serverMatches_.clear();
+    openList_.listChanged();
     dropTargetID_.clear();
     if (id && (*id == QLatin1String(P::youtubeFavoritesID) || *id == QLatin1String(P::musicFavoritesID) ||
                *id == QLatin1String(P::musicAppFavoritesID))) {
@@ -517,22 +441,6 @@ void LibraryPageModel::openPlaylistChangedTo(const std::optional<QString>& id)
 
 // ---- rows
 
-KeyedListModel::Row LibraryPageModel::trackRow(const QString& key, const Track& track, bool flashing)
-{
-    KeyedListModel::Row row = emptyRow(key, QStringLiteral("track"));
-    const TrackRowPolicy::Display display = TrackRowPolicy::derivedDisplay(track, std::nullopt, {});
-    row[rTitle] = display.displayTitle.isEmpty() ? QStringLiteral("Untitled") : display.displayTitle;
-    row[rArtURL] = display.artURL;
-    row[rThumbScale] = TrackRowPolicy::thumbScale(display.artURL);
-    row[rRemoveSymbol] = QStringLiteral("heart.slash");
-    row[rRemoveLabel] = QStringLiteral("Remove from Favourites");
-    row[rTrailing] = TrackRowPolicy::trailingReservation(false, false);
-    row[rFlashing] = flashing;
-    row[rThumbURL] = track.thumbnailURL;
-    row[rTrack] = QVariant::fromValue(track);
-    return row;
-}
-
 std::optional<Playlist> LibraryPageModel::libraryPlaylist(const QString& id) const
 {
     return library().playlist(id);
@@ -540,16 +448,16 @@ std::optional<Playlist> LibraryPageModel::libraryPlaylist(const QString& id) con
 
 KeyedListModel::Row LibraryPageModel::playlistRow(const L::Row& r, const Playlist& playlist) const
 {
-    KeyedListModel::Row row = emptyRow(r.key, QStringLiteral("playlist"));
+    KeyedListModel::Row row = R::emptyRow(r.key, QStringLiteral("playlist"));
     const bool isMusic = source() == PlaybackSource::music;
     const P::Tile tile = P::playlistTile(playlist, isMusic);
-    row[rPlaylistID] = playlist.id;
-    row[rTitle] = P::playlistTitle(playlist);
-    row[rTileSymbol] = tile.symbol;
-    row[rTileOpacity] = tile.symbolOpacity;
-    row[rArtURL] = tile.artworkURL;
-    row[rTrailing] = r.trailing;
-    row[rHasControls] = r.controls != L::PlayControls::none;
+    row[R::rPlaylistID] = playlist.id;
+    row[R::rTitle] = P::playlistTitle(playlist);
+    row[R::rTileSymbol] = tile.symbol;
+    row[R::rTileOpacity] = tile.symbolOpacity;
+    row[R::rArtURL] = tile.artworkURL;
+    row[R::rTrailing] = r.trailing;
+    row[R::rHasControls] = r.controls != L::PlayControls::none;
 
     const P::NowPlayingReading np = nowPlayingReading();
     bool playing = false;
@@ -558,17 +466,17 @@ KeyedListModel::Row LibraryPageModel::playlistRow(const L::Row& r, const Playlis
         playing = P::playlistContainsNowPlaying(np, playlist) && np.state == QLatin1String("playing");
         const bool usable = !playlist.items.isEmpty() &&
                             !(source() == PlaybackSource::spotify && s_.spotify.isTransportUnavailable());
-        row[rControlsEnabled] = usable;
-        row[rControlsOpacity] = playlist.items.isEmpty() ? 0.35 : 1.0;
+        row[R::rControlsEnabled] = usable;
+        row[R::rControlsOpacity] = playlist.items.isEmpty() ? 0.35 : 1.0;
     } else if (r.controls != L::PlayControls::none) {
         const bool explicitly = P::playlistExplicitlyActive(np, playlist.id);
         playing = P::shouldToggleTransport(np, explicitly);
         showStop = explicitly;
     }
-    row[rActive] = showStop;
-    row[rShowStop] = showStop;
-    row[rButtonSymbol] = playing ? QStringLiteral("pause") : QStringLiteral("play");
-    row[rButtonHelp] = playing ? QStringLiteral("Pause playlist") : QStringLiteral("Play playlist");
+    row[R::rActive] = showStop;
+    row[R::rShowStop] = showStop;
+    row[R::rButtonSymbol] = playing ? QStringLiteral("pause") : QStringLiteral("play");
+    row[R::rButtonHelp] = playing ? QStringLiteral("Pause playlist") : QStringLiteral("Play playlist");
     return row;
 }
 
@@ -621,22 +529,22 @@ void LibraryPageModel::refreshLibrary()
             t.id = recent.id;
             t.videoID = recent.videoID;
             t.sourceURL.clear();
-            KeyedListModel::Row row = trackRow(r.key, t, flashing_.contains(r.key));
-            row[rKind] = QStringLiteral("recent");
-            row[rCount] = r.index;
-            row[rCanQueue] = s_.queue.canEnqueue(origin);
-            row[rTrailing] = TrackRowPolicy::trailingReservation(false, row[rCanQueue].toBool());
-            row[rRowEnabled] = !spotifyBlocked;
+            KeyedListModel::Row row = R::trackRow(r.key, t, flashing_.contains(r.key));
+            row[R::rKind] = QStringLiteral("recent");
+            row[R::rCount] = r.index;
+            row[R::rCanQueue] = s_.queue.canEnqueue(origin);
+            row[R::rTrailing] = TrackRowPolicy::trailingReservation(false, row[R::rCanQueue].toBool());
+            row[R::rRowEnabled] = !spotifyBlocked;
             out.append(row);
             continue;
         }
-        KeyedListModel::Row row = emptyRow(r.key, kindName(r.kind));
-        row[rText] = r.text;
-        row[rStyle] = styleName(r.style);
-        row[rSpinner] = r.spinner;
-        row[rClearButton] = r.clearButton;
-        row[rCount] = r.count;
-        row[rPlaylistID] = r.playlistID;
+        KeyedListModel::Row row = R::emptyRow(r.key, R::kindName(r.kind));
+        row[R::rText] = r.text;
+        row[R::rStyle] = R::styleName(r.style);
+        row[R::rSpinner] = r.spinner;
+        row[R::rClearButton] = r.clearButton;
+        row[R::rCount] = r.count;
+        row[R::rPlaylistID] = r.playlistID;
         out.append(row);
     }
     libraryRows_.setRows(std::move(out));
@@ -686,16 +594,16 @@ void LibraryPageModel::refreshBrowse()
         const auto& level = s_.subsonic->browseLevel();
         if (level.kind == SubsonicStore::BrowseLevel::Kind::artists) {
             for (const SubsonicArtistSummary& a : s_.subsonic->browseArtists()) {
-                KeyedListModel::Row row = emptyRow(QStringLiteral("artist-") + a.id, QStringLiteral("artist"));
-                row[rTitle] = L::artistTitle(a.name);
-                row[rTileSymbol] = QStringLiteral("music.mic");
+                KeyedListModel::Row row = R::emptyRow(QStringLiteral("artist-") + a.id, QStringLiteral("artist"));
+                row[R::rTitle] = L::artistTitle(a.name);
+                row[R::rTileSymbol] = QStringLiteral("music.mic");
                 out.append(row);
             }
         } else if (level.kind == SubsonicStore::BrowseLevel::Kind::albums) {
             for (const SubsonicAlbumSummary& a : s_.subsonic->browseAlbums()) {
-                KeyedListModel::Row row = emptyRow(QStringLiteral("album-") + a.id, QStringLiteral("album"));
-                row[rTitle] = L::albumTitle(a.name, a.title);
-                row[rTileSymbol] = QStringLiteral("square.stack");
+                KeyedListModel::Row row = R::emptyRow(QStringLiteral("album-") + a.id, QStringLiteral("album"));
+                row[R::rTitle] = L::albumTitle(a.name, a.title);
+                row[R::rTileSymbol] = QStringLiteral("square.stack");
                 out.append(row);
             }
         }

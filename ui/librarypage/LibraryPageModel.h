@@ -10,6 +10,8 @@
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "ui/librarypage/KeyedListModel.h"
+#include "ui/librarypage/LibraryGlobalSearch.h"
+#include "ui/librarypage/LibraryOpenPlaylist.h"
 #include "ui/librarypage/LibraryListPolicy.h"
 #include "ui/librarypage/LibraryPagePolicy.h"
 
@@ -39,13 +41,37 @@ class UpNextAccess;
 class UpdaterController;
 class YouTubeLibraryAccess;
 
-// The library page of the player panel (its playlist mode): the page-local
-// state (the open playlist's filter and server matches, the global search,
-// the Up Next pane, the Spotify selection, drop targets), the content rule,
-// the per-source selection, the lists as keyed row models, and every action
-// of the page's rows: opening, playing on the row's own source, queueing,
-// removing and reordering. The rules are LibraryPagePolicy and its sibling
-// policies; this class reads the stores into them and acts. Waiting work (the
+// What the library page reads and drives; every one outlives the page.
+struct LibraryPageServices {
+    using Log = std::function<void(const QString& message, const QString& category)>;
+
+    SettingsStore& settings;
+    PanelState& panelState;
+    NowPlayingService& nowPlaying;
+    FavoritesStore& favorites;
+    RecentHistoryStore& recents;
+    LocalFilesStore& localFiles;
+    SubsonicStore* subsonic; // none while Subsonic is not built
+    YouTubeLibraryAccess& youtube;
+    MusicLibraryAccess& music;
+    SpotifyLibraryAccess& spotify;
+    UpNextAccess& queue;
+    UpdaterController* updater;
+    Clock& clock;
+    // The catalogue look-ups of the song rows' covers; none: each row shows its own.
+    RowArtworkLookup* artworkLookup;
+    // Brings up the settings window at its settings section.
+    std::function<void()> openSettings;
+    Log log; // LogService when empty
+};
+
+// The library page of the player panel (its playlist mode), as QML sees it:
+// the page-local state (the Up Next pane, drop targets, the pointer), the
+// content rule, the header, the library list, Up Next and the Subsonic
+// browse levels as keyed row models, and the selection and play actions on
+// a row's own source. Each source's library is a LibrarySource; the open
+// playlist and the global search are collaborators of their own. The rules
+// are LibraryPagePolicy and its sibling policies. Waiting work (the
 // 0.3 s server search, the 300 ms network tier, the pending play) runs in
 // TaskSlots on the injected clock, and all of it stops when the panel leaves
 // playlist mode or goes off screen. Main thread; every collaborator outlives it.
@@ -98,39 +124,13 @@ class LibraryPageModel : public QObject {
     Q_PROPERTY(QString browseEmptyText READ browseEmptyText NOTIFY browseChanged)
 
 public:
-    using Log = std::function<void(const QString& message, const QString& category)>;
-
-    struct Services {
-        SettingsStore& settings;
-        PanelState& panelState;
-        NowPlayingService& nowPlaying;
-        FavoritesStore& favorites;
-        RecentHistoryStore& recents;
-        LocalFilesStore& localFiles;
-        SubsonicStore* subsonic; // none while Subsonic is not built
-        YouTubeLibraryAccess& youtube;
-        MusicLibraryAccess& music;
-        SpotifyLibraryAccess& spotify;
-        UpNextAccess& queue;
-        UpdaterController* updater;
-        Clock& clock;
-        // The catalogue look-ups of the song rows' covers; none: each row shows its own.
-        RowArtworkLookup* artworkLookup;
-        // Brings up the settings window at its settings section.
-        std::function<void()> openSettings;
-        Log log; // LogService when empty
-    };
-
     static constexpr Clock::Duration serverSearchDelay{300};
     static constexpr Clock::Duration networkTierDelay{300};
     static constexpr int serverSearchLimit = LibraryPagePolicy::serverSearchLimit;
     static constexpr Clock::Duration queuedFlashDuration{900};
 
-    explicit LibraryPageModel(Services services, QObject* parent = nullptr);
+    explicit LibraryPageModel(LibraryPageServices services, QObject* parent = nullptr);
     ~LibraryPageModel() override;
-
-    // The names every row model carries, in order (the first is the key).
-    static QStringList rowRoles();
 
     // What a song row's cover improvement reads of the page; it changes with
     // artworkContextChanged.
@@ -167,25 +167,24 @@ public:
     bool updateAvailable() const;
 
     KeyedListModel* libraryRows() { return &libraryRows_; }
-    KeyedListModel* trackRows() { return &trackRows_; }
+    KeyedListModel* trackRows() { return openList_.rows(); }
     KeyedListModel* upNextRows() { return &upNextRows_; }
-    KeyedListModel* searchRows() { return &searchRows_; }
+    KeyedListModel* searchRows() { return search_.rows(); }
     KeyedListModel* browseRows() { return &browseRows_; }
 
     // Open playlist.
     std::optional<Playlist> selectedPlaylist() const;
-    const QString& searchText() const { return searchText_; }
-    void setSearchText(const QString& text);
-    QString openState() const { return openState_; }
-    QString emptyText() const { return emptyText_; }
-    bool showsPaging() const { return showsPaging_; }
-    QString truncationNote() const { return truncationNote_; }
-    bool showsLoadMore() const { return showsLoadMore_; }
-    bool loadMoreBusy() const { return loadMoreBusy_; }
+    const QString& searchText() const { return openList_.searchText(); }
+    void setSearchText(const QString& text) { openList_.setSearchText(text); }
+    QString openState() const { return openList_.openState(); }
+    QString emptyText() const { return openList_.emptyText(); }
+    bool showsPaging() const { return openList_.showsPaging(); }
+    QString truncationNote() const { return openList_.truncationNote(); }
+    bool showsLoadMore() const { return openList_.showsLoadMore(); }
+    bool loadMoreBusy() const { return openList_.loadMoreBusy(); }
     const QString& dropTargetID() const { return dropTargetID_; }
     void setDropTargetID(const QString& id);
-    const QList<Track>& serverMatches() const { return serverMatches_; }
-    const QList<LibraryPagePolicy::TrackEntry>& entries() const { return entries_; }
+    const QList<Track>& serverMatches() const { return openList_.serverMatches(); }
 
     // Library list.
     bool youtubeLoading() const;
@@ -198,14 +197,12 @@ public:
     bool upNextOpen() const { return upNextOpen_; }
 
     // Global search.
-    const QString& globalSearchText() const { return globalSearchText_; }
-    void setGlobalSearchText(const QString& text);
+    const QString& globalSearchText() const { return search_.text(); }
+    void setGlobalSearchText(const QString& text) { search_.setText(text); }
     QString searchPlaceholder() const;
-    bool searchBusy() const { return globalSearchLoading_ || globalOnlineLoading_; }
-    const QList<Track>& globalSearchResults() const { return globalSearchResults_; }
-    const QList<Track>& globalOnlineResults() const { return globalOnlineResults_; }
-    const std::optional<QString>& globalSearchMessage() const { return globalSearchMessage_; }
-    bool globalSearchLoading() const { return globalSearchLoading_; }
+    bool searchBusy() const { return search_.busy(); }
+    const QList<Track>& globalOnlineResults() const { return search_.onlineResults(); }
+    const std::optional<QString>& globalSearchMessage() const { return search_.message(); }
 
     bool browseLoading() const;
     QString browseEmptyText() const;
@@ -220,8 +217,26 @@ public:
     void playSearchResult(int index, const QList<Track>& results);
     void playSpotifyFavorite(const Track& track, const std::optional<Playlist>& playlist);
     void playRecent(const RecentTrack& recent);
+    // Plays the open list's server matches as a Subsonic queue from `start`.
+    void playServerMatches(const QList<Track>& matches, int start);
     bool reorderPlaylistTrack(const QString& draggedID, const QString& beforeID, const Playlist& playlist);
     LibraryPagePolicy::NowPlayingReading nowPlayingReading() const;
+
+    // ---- what the page's parts read and ask of it
+    const LibraryPageServices& services() const { return s_; }
+    PlaybackSource source() const;
+    // The active source's library, or a source's own.
+    LibrarySource& library() const;
+    LibrarySource& library(PlaybackSource source) const;
+    bool spotifyConnected() const;
+    LibraryPagePolicy::StorePlaylistIDs storePlaylistIDs() const;
+    // Lists the shown content again on the next turn.
+    void scheduleRefresh();
+    // The row's queue action shows its checkmark for a moment.
+    void flashQueued(const QString& key);
+    bool isFlashing(const QString& key) const { return flashing_.contains(key); }
+    const QSet<QString>& flashing() const { return flashing_; }
+    void log(const QString& message, const QString& category = QStringLiteral("queue")) const;
 
 public slots:
     // Header.
@@ -249,13 +264,13 @@ public slots:
     void openSpotifyPlaylist(const QString& webPlaylistID);
 
     // Open playlist rows (by row key).
-    void trackClicked(const QString& key);
-    void trackButton(const QString& key);
-    void trackRemove(const QString& key);
-    void trackQueue(const QString& key, bool next);
-    bool dropOnTrack(const QString& targetKey, const QString& payload);
-    void setPagingVisible(bool visible);
-    void loadMoreLiked();
+    void trackClicked(const QString& key) { openList_.trackClicked(key); }
+    void trackButton(const QString& key) { openList_.trackButton(key); }
+    void trackRemove(const QString& key) { openList_.trackRemove(key); }
+    void trackQueue(const QString& key, bool next) { openList_.trackQueue(key, next); }
+    bool dropOnTrack(const QString& targetKey, const QString& payload) { return openList_.dropOnTrack(targetKey, payload); }
+    void setPagingVisible(bool visible) { openList_.setPagingVisible(visible); }
+    void loadMoreLiked() { openList_.loadMoreLiked(); }
 
     // Up Next rows.
     void upNextClicked(const QString& key);
@@ -263,11 +278,11 @@ public slots:
     bool dropOnUpNext(const QString& targetKey, const QString& payload);
 
     // Global search rows.
-    void searchResultClicked(const QString& key);
-    void searchResultQueue(const QString& key, bool next);
-    void toggleSpotifySaved(const QString& key);
-    void searchYouTubeOnline();
-    void clearGlobalSearch();
+    void searchResultClicked(const QString& key) { search_.resultClicked(key); }
+    void searchResultQueue(const QString& key, bool next) { search_.resultQueue(key, next); }
+    void toggleSpotifySaved(const QString& key) { search_.toggleSpotifySaved(key); }
+    void searchYouTubeOnline() { search_.searchYouTubeOnline(); }
+    void clearGlobalSearch() { search_.clear(); }
 
     // Subsonic browse.
     void openArtists();
@@ -293,101 +308,54 @@ signals:
 
 private:
     void connectStores();
-    void flashQueued(const QString& key);
     void modeChanged();
     void enterPage();
     void leavePage();
     void sourceChanged();
     void consumeUpNextRequest();
-    void scheduleRefresh();
     void refresh();
     void refreshHeader();
     void refreshLibrary();
-    void refreshOpenPlaylist();
     void refreshUpNext();
-    void refreshSearchPane();
     void refreshBrowse();
     void setUpNextOpen(bool open);
     void openPlaylistChangedTo(const std::optional<QString>& id);
 
-    static KeyedListModel::Row trackRow(const QString& key, const Track& track, bool flashing);
     KeyedListModel::Row playlistRow(const LibraryListPolicy::Row& row, const Playlist& playlist) const;
     std::optional<Playlist> libraryPlaylist(const QString& id) const;
-    const LibraryPagePolicy::TrackEntry* entryForKey(const QString& key) const;
     std::optional<QueueItem> queueItemForKey(const QString& key) const;
-    std::optional<std::pair<Track, QList<Track>>> searchResultForKey(const QString& key) const;
-    LibraryPagePolicy::StorePlaylistIDs storePlaylistIDs() const;
-    PlaybackSource source() const;
-    // The active source's library, or a source's own.
-    LibrarySource& library() const;
-    LibrarySource& library(PlaybackSource source) const;
-    bool spotifyConnected() const;
     bool browsingSubsonic() const;
-    void log(const QString& message, const QString& category = QStringLiteral("queue")) const;
 
-    void scheduleServerSearch(const QString& text);
-    QCoro::Task<> runServerSearch(QString query, QString playlistID, PlaybackSource source, std::stop_token stop);
-    void scheduleGlobalSearch(const QString& text);
-    QCoro::Task<> runNetworkTier(PlaybackSource source, QString query, std::stop_token stop);
-    QCoro::Task<> runYouTubeOnline(QString query, std::stop_token stop);
-    void requestAppleMusicAccessForSearchIfNeeded();
-
-    Services s_;
+    LibraryPageServices s_;
     std::unique_ptr<LibrarySources> libraries_;
     bool active_ = false;
     bool refreshQueued_ = false;
     LibraryPagePolicy::Header header_;
 
+    LibraryGlobalSearch search_;
+    LibraryOpenPlaylist openList_;
     KeyedListModel libraryRows_;
-    KeyedListModel trackRows_;
     KeyedListModel upNextRows_;
-    KeyedListModel searchRows_;
     KeyedListModel browseRows_;
 
     // Page-local state.
-    QString searchText_;
-    QList<Track> serverMatches_;
-    // The list and source the matches were searched for: dropped when either changes.
-    QString serverMatchesPlaylistID_;
-    PlaybackSource serverMatchesSource_ = PlaybackSource::youtube;
-    TaskSlot serverSearchTask_;
-    QString globalSearchText_;
-    QList<Track> globalSearchResults_;
-    QList<Track> globalOnlineResults_;
-    TaskSlot globalSearchTask_;
-    bool globalSearchLoading_ = false;
-    std::optional<QString> globalSearchMessage_;
-    bool globalOnlineLoading_ = false;
-    TaskSlot onlineSearchTask_;
-    bool appleMusicPromptRequested_ = false;
     QString dropTargetID_;
     bool upNextOpen_ = false;
     bool pointerOverList_ = false;
     // The one pending play (YouTube resolve, Subsonic load, Apple Music row): the last pick wins.
     TaskSlot playTask_;
-    TaskSlot pagingTask_;
     TaskSlot browseTask_;
-    TaskSlot accessTask_;
     std::optional<QString> lastOpenPlaylistID_;
     // Rows whose queue action shows its checkmark; each ends on the clock.
     QSet<QString> flashing_;
     std::stop_source flashStop_;
 
     // The content's derived values.
-    QList<LibraryPagePolicy::TrackEntry> entries_;
-    std::optional<Playlist> openPlaylist_;
-    QString openState_;
-    QString emptyText_;
-    bool showsPaging_ = false;
-    QString truncationNote_;
-    bool showsLoadMore_ = false;
-    bool loadMoreBusy_ = false;
     QString nextTitle_;
     QString nextArtURL_;
     QString upNextEmptyText_;
     std::optional<QueueSnapshot> snapshot_;
     QList<RecentTrack> recentItems_;
-    QList<Track> spotifyResultsShown_;
 };
 
 } // namespace larkspin

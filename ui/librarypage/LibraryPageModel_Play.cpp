@@ -89,12 +89,24 @@ void LibraryPageModel::playSearchResult(int index, const QList<Track>& results)
                                               double(s_.clock.nowMs()) / 1000.0);
     LibrarySource* on = &library(src);
     const auto showLine = [this](std::optional<QString> line) {
-        globalSearchMessage_ = std::move(line);
+        search_.setMessage(std::move(line));
         scheduleRefresh();
     };
     playTask_.replace([on, search, index, showLine](std::stop_token stop) {
         return on->playSearchResult(search, index, showLine, stop);
     });
+}
+
+void LibraryPageModel::playServerMatches(const QList<Track>& matches, int start)
+{
+    playTask_.cancel();
+    pinActiveSource(PlaybackSource::subsonic);
+    log(QStringLiteral("queue track-set source=subsonic reason=server-match index=") + QString::number(start) +
+        QStringLiteral(" count=") + QString::number(matches.size()));
+    library(PlaybackSource::subsonic)
+        .playQueue(transientPlaylist(P::searchPlaylistID, QStringLiteral("Search"), matches,
+                                     double(s_.clock.nowMs()) / 1000.0),
+                   start);
 }
 
 void LibraryPageModel::playSpotifyFavorite(const Track& track, const std::optional<Playlist>& playlist)

@@ -110,7 +110,7 @@ protected:
     void makePage()
     {
         page.reset();
-        page = std::make_unique<LibraryPageModel>(LibraryPageModel::Services{
+        page = std::make_unique<LibraryPageModel>(LibraryPageServices{
             .settings = *settings,
             .panelState = panelState,
             .nowPlaying = *service,

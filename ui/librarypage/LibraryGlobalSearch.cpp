@@ -1,0 +1,307 @@
+// The library page's global search of the active source: the local tier on
+// every change, the network tier 300 ms after the last one, the Apple Music
+// access flow, the YouTube online search on request, and the result pane.
+
+#include "ui/librarypage/LibraryGlobalSearch.h"
+
+#include "ui/librarypage/GlobalSearchPolicy.h"
+#include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/LibraryPageRows.h"
+#include "ui/librarypage/LibraryPageSources.h"
+#include "ui/librarypage/LibrarySource.h"
+
+namespace larkspin {
+
+namespace P = LibraryPagePolicy;
+namespace G = GlobalSearchPolicy;
+namespace R = LibraryPageRows;
+
+LibraryGlobalSearch::LibraryGlobalSearch(LibraryPageModel& page)
+    : page_(page)
+    , rows_(R::roles())
+{
+}
+
+const LibraryPageServices& LibraryGlobalSearch::s() const
+{
+    return page_.services();
+}
+
+void LibraryGlobalSearch::setMessage(std::optional<QString> line)
+{
+    message_ = std::move(line);
+}
+
+void LibraryGlobalSearch::reset()
+{
+    networkTask_.cancel();
+    onlineTask_.cancel();
+    accessTask_.cancel();
+    text_.clear();
+    results_.clear();
+    online_.clear();
+    loading_ = false;
+    message_.reset();
+    onlineLoading_ = false;
+    appleMusicPromptRequested_ = false;
+}
+
+void LibraryGlobalSearch::setText(const QString& text)
+{
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    emit page_.globalSearchTextChanged();
+    schedule(text);
+    page_.scheduleRefresh();
+}
+
+void LibraryGlobalSearch::schedule(const QString& text)
+{
+    networkTask_.cancel();
+    online_.clear();
+    message_.reset();
+    const QString q = text.trimmed();
+    const PlaybackSource src = page_.source();
+    if (q.isEmpty()) {
+        results_.clear();
+        loading_ = false;
+        if (src == PlaybackSource::spotify) {
+            s().spotify.search(QString());
+        }
+        return;
+    }
+    QList<Track> recents;
+    for (const RecentTrack& r : page_.recentItems()) {
+        recents.append(P::recentAsTrack(r, src));
+    }
+    results_ = page_.library(src).searchLocally(q, recents);
+    if (src == PlaybackSource::music) {
+        message_ = G::appleMusicSearchLine(s().music.status(), s().music.canPlayCatalogContent());
+        requestAppleMusicAccessIfNeeded();
+    } else if (src == PlaybackSource::spotify && !page_.spotifyConnected()) {
+        message_ = QString::fromLatin1(G::spotifyConnectLine);
+    }
+    if (G::networkTierStarts(src, page_.spotifyConnected(), s().music.status(), q)) {
+        loading_ = true;
+        networkTask_.replace([this, src, q](std::stop_token stop) { return runNetworkTier(src, q, stop); });
+    } else {
+        loading_ = false;
+    }
+}
+
+QCoro::Task<> LibraryGlobalSearch::runNetworkTier(PlaybackSource src, QString q, std::stop_token stop)
+{
+    co_await s().clock.sleep(LibraryPageModel::networkTierDelay, stop);
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    co_await page_.library(src).searchNetwork(
+        q, {&results_, &online_, &message_, [this] { page_.scheduleRefresh(); }}, stop);
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    loading_ = false;
+    page_.scheduleRefresh();
+}
+
+void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded()
+{
+    using S = MusicLibraryAccess::AppleMusicStatus;
+    const S status = s().music.status();
+    if (status == S::notDetermined) {
+        if (appleMusicPromptRequested_) {
+            return;
+        }
+        appleMusicPromptRequested_ = true;
+        accessTask_.replace([this](std::stop_token stop) -> QCoro::Task<> {
+            co_await s().music.requestAuthorization(QStringLiteral("playlist-pane-search"));
+            if (stop.stop_requested() || page_.source() != PlaybackSource::music) {
+                co_return;
+            }
+            schedule(text_);
+            page_.scheduleRefresh();
+        });
+        return;
+    }
+    if (status == S::authorized && !s().music.canPlayCatalogContent()) {
+        accessTask_.replace([this](std::stop_token stop) -> QCoro::Task<> {
+            co_await s().music.refreshSubscription();
+            if (stop.stop_requested() || page_.source() != PlaybackSource::music || message_) {
+                co_return;
+            }
+            message_ = G::appleMusicSearchLine(s().music.status(), s().music.canPlayCatalogContent());
+            page_.scheduleRefresh();
+        });
+    }
+}
+
+void LibraryGlobalSearch::searchYouTubeOnline()
+{
+    const QString q = text_.trimmed();
+    if (page_.source() != PlaybackSource::youtube || q.isEmpty() || onlineLoading_) {
+        return;
+    }
+    onlineLoading_ = true;
+    message_.reset();
+    onlineTask_.replace([this, q](std::stop_token stop) { return runYouTubeOnline(q, stop); });
+    page_.scheduleRefresh();
+}
+
+QCoro::Task<> LibraryGlobalSearch::runYouTubeOnline(QString q, std::stop_token stop)
+{
+    const YouTubeLibraryAccess::OnlineSearch answer = co_await s().youtube.searchOnline(q);
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    onlineLoading_ = false;
+    // A late answer lands only under the query and source it was asked for.
+    if (page_.source() == PlaybackSource::youtube && text_.trimmed() == q) {
+        if (answer.errorLine) {
+            message_ = answer.errorLine;
+        } else {
+            online_ = answer.tracks;
+            if (answer.tracks.isEmpty()) {
+                message_ = QString::fromLatin1(G::youtubeNothingLine);
+            }
+        }
+    }
+    page_.scheduleRefresh();
+}
+
+void LibraryGlobalSearch::clear()
+{
+    networkTask_.cancel();
+    page_.setGlobalSearchText(QString());
+    results_.clear();
+    online_.clear();
+    message_.reset();
+    loading_ = false;
+    if (page_.source() == PlaybackSource::spotify) {
+        s().spotify.search(QString());
+    }
+    page_.scheduleRefresh();
+}
+
+void LibraryGlobalSearch::refreshRows()
+{
+    G::PaneInputs in;
+    in.source = page_.source();
+    in.query = text_;
+    in.libraryResults = results_;
+    in.onlineResults = online_;
+    in.loading = loading_;
+    in.message = message_;
+    in.onlineLoading = onlineLoading_;
+    in.spotifyConnected = page_.spotifyConnected();
+    if (in.source == PlaybackSource::spotify && in.spotifyConnected) {
+        in.spotifyResults = s().spotify.searchResults();
+        in.spotifyInFlight = s().spotify.searchInFlight();
+    }
+    spotifyResultsShown_ = in.spotifyResults;
+    const bool spotifyBlocked = in.source == PlaybackSource::spotify && s().spotify.isTransportUnavailable();
+    const P::NowPlayingReading np = page_.nowPlayingReading();
+    const bool canQueue = s().queue.canEnqueue(in.source);
+
+    QList<KeyedListModel::Row> rows;
+    for (const G::ResultRow& r : G::paneRows(in)) {
+        KeyedListModel::Row row;
+        switch (r.kind) {
+        case G::ResultRowKind::youtubeButton:
+        case G::ResultRowKind::message:
+        case G::ResultRowKind::label: {
+            static const char* const kinds[] = {"youtubeButton", "message", "label"};
+            row = R::trackRow(r.key, {}, page_.isFlashing(r.key));
+            row[R::rKind] = QString::fromLatin1(kinds[int(r.kind)]);
+            row[R::rText] = r.text;
+            row[R::rRowEnabled] = !(r.kind == G::ResultRowKind::youtubeButton && onlineLoading_);
+            break;
+        }
+        case G::ResultRowKind::result: {
+            const Track& t = r.list == G::ResultList::online ? online_[r.index] : results_[r.index];
+            row = R::trackRow(r.key, t, page_.isFlashing(r.key));
+            row[R::rKind] = QStringLiteral("result");
+            row[R::rCanQueue] = canQueue;
+            row[R::rTrailing] = canQueue ? 52 : 26;
+            break;
+        }
+        case G::ResultRowKind::spotifyResult: {
+            const Track& t = in.spotifyResults[r.index];
+            row = R::trackRow(r.key, t, page_.isFlashing(r.key));
+            row[R::rKind] = QStringLiteral("spotifyResult");
+            row[R::rActive] = P::isTrackActive(np, t);
+            row[R::rRowEnabled] = !spotifyBlocked;
+            row[R::rSaved] = s().spotify.isSaved(t.videoID);
+            break;
+        }
+        }
+        rows.append(std::move(row));
+    }
+    rows_.setRows(std::move(rows));
+}
+
+std::optional<std::pair<Track, QList<Track>>> LibraryGlobalSearch::resultForKey(const QString& key) const
+{
+    const int at = rows_.indexOfKey(key);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    // Keys are "online-<index>-…", "library-<index>-…" and "spotify-<id>".
+    const QStringList parts = key.split(QLatin1Char('-'));
+    if (key.startsWith(QLatin1String("spotify-"))) {
+        const QString id = key.mid(8);
+        for (const Track& t : spotifyResultsShown_) {
+            if (t.id == id) {
+                return std::pair{t, spotifyResultsShown_};
+            }
+        }
+        return std::nullopt;
+    }
+    if (parts.size() < 2) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int index = parts[1].toInt(&ok);
+    const QList<Track>& list = parts[0] == QLatin1String("online") ? online_ : results_;
+    if (!ok || index < 0 || index >= list.size()) {
+        return std::nullopt;
+    }
+    return std::pair{list[index], list};
+}
+
+void LibraryGlobalSearch::resultClicked(const QString& key)
+{
+    if (key.startsWith(QLatin1String("spotify-"))) {
+        if (const auto hit = resultForKey(key)) {
+            page_.playSpotifyFavorite(hit->first, std::nullopt);
+        }
+        return;
+    }
+    const auto hit = resultForKey(key);
+    if (!hit) {
+        return;
+    }
+    const QStringList parts = key.split(QLatin1Char('-'));
+    page_.playSearchResult(parts[1].toInt(), hit->second);
+}
+
+void LibraryGlobalSearch::resultQueue(const QString& key, bool next)
+{
+    const auto hit = resultForKey(key);
+    const PlaybackSource origin = page_.source();
+    if (!hit || !s().queue.canEnqueue(origin)) {
+        return;
+    }
+    next ? s().queue.enqueueNext(hit->first, origin) : s().queue.enqueueLast(hit->first, origin);
+    page_.flashQueued(key);
+}
+
+void LibraryGlobalSearch::toggleSpotifySaved(const QString& key)
+{
+    if (const auto hit = resultForKey(key)) {
+        s().spotify.toggleSaved(hit->first);
+    }
+}
+
+} // namespace larkspin
