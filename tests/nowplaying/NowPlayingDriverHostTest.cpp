@@ -25,12 +25,18 @@ public:
     explicit HostProbe(PlaybackSource source) : source_(source) {}
     PlaybackSource source() const override { return source_; }
     QCoro::Task<void> poll() override { co_return; }
-    double pollInterval(const PlayerState&, bool) const override { return 60; }
+    PollIntervalPolicy::PollRow pollRow() const override
+    {
+        return {.playing = 60, .paused = 60, .otherwise = 60, .playingWithLyrics = 60};
+    }
     void forgetLastReading() override {}
     void handle(PlayerAction) override {}
     void seek(double) override {}
     void leave(PlaybackSource) override {}
     void enter(PlaybackSource) override {}
+    LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::localFiles; }
+    std::optional<QString> playLogKey(const PlayerState&) const override { return std::nullopt; }
+    std::optional<LyricsTrackContext> lyricsContext(const PlayerState&, qint64) const override { return std::nullopt; }
     using SourceDriver::host;
 
 private:
