@@ -24,6 +24,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .librarySearchPrompt = "Search your playlists, or YouTube",
         .librarySearchEmptyLine = "Nothing in your playlists or history",
         .upNextName = "YouTube",
+        .speedControl = true,
+        .ownRepeatMode = true,
     },
     {
         .source = PlaybackSource::music,
@@ -41,6 +43,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .librarySearchPrompt = "Search your Music library",
         .librarySearchEmptyLine = "Nothing in your library or on Apple Music",
         .upNextName = "Apple Music",
+        .ownRepeatMode = true,
     },
     {
         .source = PlaybackSource::subsonic,
@@ -55,6 +58,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .libraryFavouritesID = "subsonic-favorites",
         .librarySearchPrompt = "Search your server",
         .upNextName = "your server",
+        .speedControl = true,
     },
     {
         .source = PlaybackSource::spotify,
@@ -87,6 +91,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .libraryFavouritesID = "localfiles-favorites",
         .librarySearchPrompt = "Search your files",
         .upNextName = "your files",
+        .speedControl = true,
     },
 }};
 

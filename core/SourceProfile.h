@@ -73,6 +73,11 @@ struct SourceProfile {
     const char* librarySearchEmptyLine = "No matches";
     // The source as Up Next's lines name it ("Nothing queued on ...").
     const char* upNextName = "";
+    // The panel offers a playback speed control for it.
+    bool speedControl = false;
+    // Keeps a repeat mode of its own (the page's or the app's), which the
+    // repeat shortcuts turn.
+    bool ownRepeatMode = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

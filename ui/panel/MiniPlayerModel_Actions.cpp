@@ -1,6 +1,7 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "shortcuts/HotKeyAction.h"
 
+#include "core/SourceProfile.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
@@ -72,9 +73,7 @@ void MiniPlayerModel::handleHotKey(const QString& action)
     if (!parsed) {
         return;
     }
-    const PlaybackSource source = nowPlaying_.playbackSource();
-    // Only the YouTube page and the Music app keep a repeat mode of their own.
-    const bool repeatable = source == PlaybackSource::youtube || source == PlaybackSource::music;
+    const bool repeatable = profileOf(nowPlaying_.playbackSource()).ownRepeatMode;
     switch (*parsed) {
     case HotKeyAction::playPause:
         performPlayPause();

@@ -34,9 +34,7 @@ GlassPlacement searchGlassPlacement(PlayerLayout layout, bool quickSearchEnabled
     if (layout == PlayerLayout::compact || !quickSearchEnabled) {
         return GlassPlacement::none;
     }
-    const bool sourceHasSpeed = source == PlaybackSource::youtube || source == PlaybackSource::subsonic
-        || source == PlaybackSource::localFiles;
-    if (showSpeedControl && sourceHasSpeed) {
+    if (showSpeedControl && profileOf(source).speedControl) {
         return GlassPlacement::afterSpeed;
     }
     return layout == PlayerLayout::artwork ? GlassPlacement::inPlaceOfSpeed : GlassPlacement::afterSource;
