@@ -3,21 +3,13 @@
 #include "library/YouTubeAddress.h"
 #include "logging/LogService.h"
 
+#include <algorithm>
+
 namespace larkspin {
 
-namespace {
-
-bool isAppleMusicRow(const Track& track)
-{
-    return track.id.startsWith(u"amcat:") || track.id.startsWith(u"amlib:");
-}
-
-} // namespace
-
 QuickSearchPlayback::QuickSearchPlayback(Targets targets, Clock& clock, Log log)
-    : targets_(targets), clock_(&clock), log_(std::move(log))
+    : targets_(std::move(targets)), clock_(&clock), log_(std::move(log))
 {
-    Q_ASSERT(targets_.subsonicStore && targets_.localFilesStore && targets_.nowPlaying);
 }
 
 QString QuickSearchPlayback::musicUnavailableLine()
@@ -35,81 +27,19 @@ QCoro::Task<std::optional<QString>> QuickSearchPlayback::play(int index, QList<T
             .arg(index)
             .arg(tracks.size()),
         QStringLiteral("queue"));
-    const Track& track = tracks[index];
-    switch (source) {
-    case PlaybackSource::music:
-        co_return co_await playMusic(index, std::move(tracks));
-    case PlaybackSource::subsonic:
-        targets_.subsonicStore->playQueue(tracks, index, kPlaylistTitle.toString());
+    ResultTarget* target = targetFor(source);
+    if (!target)
         co_return std::nullopt;
-    case PlaybackSource::spotify:
-        co_return playSpotify(track);
-    case PlaybackSource::localFiles:
-        targets_.localFilesStore->playQueue(tracks, index, kPlaylistTitle.toString());
-        co_return std::nullopt;
-    case PlaybackSource::youtube:
-        playYouTube(index, tracks);
-        co_return std::nullopt;
-    }
-    co_return std::nullopt;
+    ResultPlayContext context{[this](const QList<Track>& list) { return transientPlaylist(list); },
+                              [this](const QString& message, const QString& category) { log(message, category); }};
+    co_return co_await target->play(index, std::move(tracks), std::move(context));
 }
 
-QCoro::Task<std::optional<QString>> QuickSearchPlayback::playMusic(int index, QList<Track> tracks) const
+ResultTarget* QuickSearchPlayback::targetFor(PlaybackSource source) const
 {
-    const Track track = tracks[index];
-    if (isAppleMusicRow(track)) {
-        if (!targets_.musicCatalog) {
-            log(QStringLiteral("quick search: Apple Music playback refused: ") + musicUnavailableLine(),
-                QStringLiteral("queue"));
-            co_return musicUnavailableLine();
-        }
-        const auto outcome = co_await targets_.musicCatalog->playRow(track, tracks);
-        const auto line = AppleMusicSearchPolicy::line(outcome);
-        if (line)
-            log(QStringLiteral("quick search: Apple Music playback refused: ") + *line, QStringLiteral("queue"));
-        co_return line;
-    }
-    if (!targets_.musicPlaylistStore) {
-        log(QStringLiteral("quick search: Music playback refused: ") + musicUnavailableLine(), QStringLiteral("queue"));
-        co_return musicUnavailableLine();
-    }
-    QList<Track> library;
-    for (const Track& candidate : tracks) {
-        if (!isAppleMusicRow(candidate))
-            library.append(candidate);
-    }
-    const auto position = library.indexOf(track);
-    if (position < 0)
-        co_return std::nullopt;
-    log(QStringLiteral("music route=applescript play index=%1 count=%2 reason=quick-search")
-            .arg(position)
-            .arg(library.size()),
-        QStringLiteral("music"));
-    const Playlist playlist = transientPlaylist(library);
-    targets_.musicPlaylistStore->setCustomPlaylist(playlist);
-    targets_.musicPlaylistStore->play(track, playlist, int(position));
-    co_return std::nullopt;
-}
-
-std::optional<QString> QuickSearchPlayback::playSpotify(const Track& track) const
-{
-    if (targets_.nowPlaying->isSpotifyTransportUnavailable())
-        return QStringLiteral("Spotify isn't ready for playback. Open Spotify.");
-    if (targets_.queueStore)
-        targets_.queueStore->clearSpotifyQueue(QStringLiteral("quick-search"));
-    targets_.nowPlaying->playSpotifyTrack(track.videoID, track.title, track.artist,
-                                          track.artworkURL.isEmpty() ? track.thumbnailURL : track.artworkURL);
-    return std::nullopt;
-}
-
-void QuickSearchPlayback::playYouTube(int index, const QList<Track>& tracks) const
-{
-    if (targets_.playlistStore) {
-        const Playlist playlist = transientPlaylist(tracks);
-        targets_.playlistStore->setCustomPlaylist(playlist);
-        targets_.playlistStore->activatePlaylist(playlist, tracks[index], index);
-    }
-    targets_.nowPlaying->playYouTube(youtubeURL(tracks[index]), true);
+    const auto found = std::find_if(targets_.sources.cbegin(), targets_.sources.cend(),
+                                    [source](const ResultTarget* target) { return target->source() == source; });
+    return found == targets_.sources.cend() ? nullptr : *found;
 }
 
 Playlist QuickSearchPlayback::transientPlaylist(const QList<Track>& tracks) const

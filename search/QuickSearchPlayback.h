@@ -27,20 +27,11 @@ public:
     static constexpr QStringView kPlaylistTitle = u"Search";
 
     struct Targets {
-        // None until the YouTube playlist run exists: the video then plays
-        // without a run around it.
-        YouTubePlaylistRun* playlistStore = nullptr;
-        // None where there is no Music app (Linux): music rows then refuse.
-        MusicPlaylistRun* musicPlaylistStore = nullptr;
-        TransientQueuePlayback* subsonicStore = nullptr;
-        TransientQueuePlayback* localFilesStore = nullptr;
-        QuickSearchNowPlaying* nowPlaying = nullptr;
-        // None until the Up Next facade exists.
-        SpotifyQueueClearing* queueStore = nullptr;
-        MusicCatalogPlayback* musicCatalog = nullptr;
+        // One per source a result can play on (QuickSearchResultTargets.h);
+        // a result of a source without one plays nothing.
+        QList<ResultTarget*> sources;
     };
 
-    // The two queue stores and the coordinator must be set.
     QuickSearchPlayback(Targets targets, Clock& clock, Log log = {});
 
     // None when the play started or there was nothing to play (an index
@@ -56,9 +47,7 @@ public:
     static QString musicUnavailableLine();
 
 private:
-    QCoro::Task<std::optional<QString>> playMusic(int index, QList<Track> tracks) const;
-    std::optional<QString> playSpotify(const Track& track) const;
-    void playYouTube(int index, const QList<Track>& tracks) const;
+    ResultTarget* targetFor(PlaybackSource source) const;
     Playlist transientPlaylist(const QList<Track>& tracks) const;
     void log(const QString& message, const QString& category) const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaybackSource.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "search/AppleMusicSearchPolicy.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace larkspin {
@@ -73,6 +75,23 @@ class SpotifyQueueClearing {
 public:
     virtual ~SpotifyQueueClearing() = default;
     virtual void clearSpotifyQueue(const QString& reason) = 0;
+};
+
+// What a source's result target may use while it plays: the transient list
+// a played search goes into, made of the tracks it plays, and the log.
+struct ResultPlayContext {
+    std::function<Playlist(const QList<Track>& tracks)> transientList;
+    std::function<void(const QString& message, const QString& category)> log;
+};
+
+// One source's way to play a chosen result list from an index.
+class ResultTarget {
+public:
+    virtual ~ResultTarget() = default;
+    virtual PlaybackSource source() const = 0;
+    // None when the play started, else the text to show. The index lies
+    // within the list.
+    virtual QCoro::Task<std::optional<QString>> play(int index, QList<Track> tracks, ResultPlayContext context) = 0;
 };
 
 } // namespace larkspin

@@ -47,10 +47,15 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     w.subsonic = std::make_unique<SubsonicQueuePlayback>(subsonicStore());
     w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, spotifyApp_, *settingsStore_);
 
+    // No YouTube run or Spotify queue around a result here, and no Music app.
+    w.resultTargets.push_back(std::make_unique<YouTubeResultTarget>(nullptr, *w.nowPlaying));
+    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(nullptr, nullptr));
+    w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::subsonic, *w.subsonic));
+    w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::localFiles, *w.localFiles));
+    w.resultTargets.push_back(std::make_unique<SpotifyResultTarget>(*w.nowPlaying, nullptr));
     QuickSearchPlayback::Targets targets;
-    targets.subsonicStore = w.subsonic.get();
-    targets.localFilesStore = w.localFiles.get();
-    targets.nowPlaying = w.nowPlaying.get();
+    for (const auto& target : w.resultTargets)
+        targets.sources.append(target.get());
 
     QuickSearchViewModel::Actions actions;
     Opener* opener = &w.opener;

@@ -6,6 +6,7 @@
 #include "platform/standin/StandinFeedback.h"
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchResultTargets.h"
 #include "search/QuickSearchViewModel.h"
 #include "ui/search/PopoverSearchPaneController.h"
 #include "ui/search/QuickSearchPanelController.h"
@@ -13,6 +14,7 @@
 #include <QQmlEngine>
 
 #include <memory>
+#include <vector>
 
 namespace larkspin {
 
@@ -28,6 +30,8 @@ public:
     std::unique_ptr<LocalFilesQueuePlayback> localFiles;
     std::unique_ptr<SubsonicQueuePlayback> subsonic;
     std::unique_ptr<CoordinatorQuickSearchNowPlaying> nowPlaying;
+    // How a result of each source plays.
+    std::vector<std::unique_ptr<ResultTarget>> resultTargets;
     QQmlEngine engine;
     std::unique_ptr<QuickSearchViewModel> model;
     std::unique_ptr<QuickSearchPanelController> controller;

@@ -3,6 +3,7 @@
 #include "core/async/Clock.h"
 #include "search/QuickSearchLibrary.h"
 #include "search/QuickSearchPlayback.h"
+#include "search/QuickSearchResultTargets.h"
 #include "search/QuickSearchTargets.h"
 
 #include <QHash>
@@ -74,15 +75,8 @@ public:
 
     QuickSearchPlayback::Targets targets(bool withMusic = true)
     {
-        QuickSearchPlayback::Targets targets;
-        targets.playlistStore = this;
-        targets.musicPlaylistStore = withMusic ? this : nullptr;
-        targets.musicCatalog = withMusic ? this : nullptr;
-        targets.subsonicStore = &subsonic;
-        targets.localFilesStore = &localFiles;
-        targets.nowPlaying = this;
-        targets.queueStore = this;
-        return targets;
+        music = withMusic ? &withMusicApp : &withoutMusicApp;
+        return {{&youtube, music, &subsonicTarget, &localFilesTarget, &spotify}};
     }
 
     // When set, an Apple Music row takes this long to start.
@@ -95,6 +89,13 @@ public:
     AppleMusicSearchPolicy::PlayOutcome catalogueOutcome = AppleMusicSearchPolicy::PlayOutcome::played;
     Queue subsonic{calls, QStringLiteral("subsonic")};
     Queue localFiles{calls, QStringLiteral("local")};
+    YouTubeResultTarget youtube{this, *this};
+    MusicResultTarget withMusicApp{this, this};
+    MusicResultTarget withoutMusicApp{nullptr, nullptr};
+    MusicResultTarget* music = &withMusicApp;
+    TransientQueueResultTarget subsonicTarget{PlaybackSource::subsonic, subsonic};
+    TransientQueueResultTarget localFilesTarget{PlaybackSource::localFiles, localFiles};
+    SpotifyResultTarget spotify{*this, this};
 };
 
 // The stores as quick search reads them, scripted by the test. The searches
