@@ -35,8 +35,6 @@ struct SourceProfile {
     // The name the source's favourites were once stored under, still read
     // (also as a reference prefix with a colon).
     QLatin1String formerFavoriteName;
-    // The id of the source's favourites list; empty where the server keeps them.
-    QLatin1String favoritesListId;
     // Favourites that no other source claims are this source's: old lists
     // kept bare video IDs.
     bool ownsUnclaimedFavorites = false;

@@ -434,10 +434,11 @@ Playlist playlist(const QList<FavoriteTrack>& items, PlaybackSource source, doub
     Playlist list;
     list.title = QStringLiteral("Favourites");
     list.fetchedAt = nowSeconds;
-    list.id = profileOf(source).favoritesListId;
-    if (list.id.isEmpty()) {
+    const SourceProfile& profile = profileOf(source);
+    if (profile.hearts == FavoriteHearts::onServer) {
         return list; // the server's own stars
     }
+    list.id = QString::fromLatin1(profile.libraryFavouritesID);
     QList<FavoriteTrack> members;
     for (const FavoriteTrack& e : items) {
         if (belongsTo(e, source)) {

@@ -39,5 +39,26 @@ TEST(FavoritesPolicyTest, AnEntryIsListedByTheSourcesThatClaimIt)
     }
 }
 
+// The lists keep the ids the library page and the panel open them by;
+// Subsonic hearts are the server's stars, so its list stays empty here.
+TEST(FavoritesPolicyTest, EachSourcesListHasItsOwnIdAndSubsonicKeepsNone)
+{
+    FavoriteTrack starred;
+    starred.source = QStringLiteral("subsonic");
+    starred.id = starred.videoID = QStringLiteral("subsonic:s1");
+    starred.title = QStringLiteral("Starred");
+    const auto none = [](const QString&) { return false; };
+    const std::pair<PlaybackSource, const char*> cases[] = {
+        {PlaybackSource::youtube, "favorites-local"},       {PlaybackSource::music, "favorites-music"},
+        {PlaybackSource::spotify, "favorites-spotify"},     {PlaybackSource::localFiles, "localfiles-favorites"},
+        {PlaybackSource::subsonic, ""},
+    };
+    for (const auto& [source, id] : cases) {
+        const Playlist list = FavoritesPolicy::playlist({starred}, source, 0, none);
+        EXPECT_EQ(list.id, QString::fromLatin1(id)) << toString(source).toStdString();
+        EXPECT_TRUE(list.items.isEmpty()) << toString(source).toStdString();
+    }
+}
+
 } // namespace
 } // namespace larkspin
