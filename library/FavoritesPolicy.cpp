@@ -28,15 +28,6 @@ bool nonEmpty(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-// Local files and Subsonic songs are references of their own sources, never
-// videos, whatever their title.
-bool isForeignToYouTube(const FavoriteTrack& e)
-{
-    return e.videoID.startsWith(kLocalFile) || e.videoID.startsWith(kSubsonic) || e.videoID.startsWith(kNavidrome)
-        || e.source == QLatin1String("local_files") || e.source == QLatin1String("subsonic")
-        || e.source == QLatin1String("navidrome");
-}
-
 bool isMusicEntry(const FavoriteTrack& e)
 {
     return e.source == QLatin1String("music") || e.videoID.startsWith(kMusic);
