@@ -74,6 +74,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .librarySearchPrompt = "Search your Spotify favourites",
         .libraryConnectedSearchPrompt = "Search Spotify",
         .upNextName = "Spotify",
+        .ownPlayScheme = QLatin1String("spotify:"),
     },
     {
         .source = PlaybackSource::localFiles,

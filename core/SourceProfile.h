@@ -76,6 +76,9 @@ struct SourceProfile {
     // Keeps a repeat mode of its own (the page's or the app's), which the
     // repeat shortcuts turn.
     bool ownRepeatMode = false;
+    // A displayed play is the source's own (the recent history records it)
+    // only when its address starts with this; empty: every displayed play is.
+    QLatin1String ownPlayScheme{};
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -3,6 +3,7 @@
 #include "artwork/ArtworkKeyPolicy.h"
 #include "core/Normalizer.h"
 #include "core/SongIdentity.h"
+#include "core/SourceProfile.h"
 #include "core/TitleCleaner.h"
 #include "library/YouTubeAddress.h"
 
@@ -58,7 +59,8 @@ bool isSourcePlay(const PlayerState& state, PlaybackSource source, bool youTubeA
     if (youTubeAdPlaying) {
         return false;
     }
-    return source != PlaybackSource::spotify || state.url.startsWith(QLatin1String("spotify:"));
+    const QLatin1String scheme = profileOf(source).ownPlayScheme;
+    return scheme.isEmpty() || state.url.startsWith(scheme);
 }
 
 std::optional<RecentTrack> entryFor(const PlayerState& state, double nowSeconds)

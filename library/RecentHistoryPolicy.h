@@ -22,7 +22,7 @@ inline constexpr int maxItems = 20;
 using DeadArtwork = std::function<bool(const QString& reference)>;
 
 // Whether a displayed state is the active source's own play: never while a
-// YouTube ad shows, and while Spotify is the source only its own tracks.
+// YouTube ad shows, and only the source's own plays (its profile's scheme).
 bool isSourcePlay(const PlayerState& state, PlaybackSource source, bool youTubeAdPlaying);
 
 // The entry a playing or paused state with a real title makes, or nothing.
