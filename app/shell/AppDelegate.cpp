@@ -9,6 +9,7 @@
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/HotKeyDispatcher.h"
+#include "app/shell/LyricsFeed.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/AppConfig.h"
@@ -277,6 +278,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
         std::make_shared<LRCLIBProvider>(*network_, *lrclibGate_, *clock_, lrclib)});
     lyricsEngine_ = std::make_unique<LyricsEngine>(*lyricsProvider_, *clock_);
+    lyricsFeed_ = std::make_unique<LyricsFeed>(
+        *lyricsEngine_, *settingsStore_, [self]() -> NowPlayingService* { return self ? self->nowPlaying_.get() : nullptr; },
+        [self] { return self && self->youtubeDriver_ && self->youtubeDriver_->isAdPlaying(); });
 
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
@@ -302,14 +306,13 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
                 }
                 self->requestBridgeState();
                 if (self->panelState_->mode() == PanelState::Mode::lyrics) {
-                    self->lyricsEngine_->addConsumer(LyricsConsumer::panel, std::nullopt, 0, false);
-                    self->feedLyrics();
+                    self->lyricsFeed_->panelShowsLyrics();
                 }
             },
         .willHide =
             [self] {
                 if (self) {
-                    self->lyricsEngine_->removeConsumer(LyricsConsumer::panel);
+                    self->lyricsFeed_->panelHides();
                 }
             },
     });
@@ -682,21 +685,8 @@ void AppDelegate::installLaunchSubscriptions()
     auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
         connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
     };
-    // A5: the lyrics feed follows the display state and its settings.
-    if (NowPlayingService* np = nowPlaying()) {
-        queued(np, &NowPlayingService::displayStateChanged, [this] { feedLyrics(); });
-        // The lyrics clock takes every position tick; the song's lookup above
-        // follows only the state's changes.
-        connections_.push_back(connect(np, &NowPlayingService::positionChanged, this,
-                                       [this](double seconds) { followLyricsClock(seconds); }));
-    }
-    queued(s, &SettingsStore::showNotchLyricsChanged, [this] { feedLyrics(); });
-    queued(s, &SettingsStore::nowPlayingDisplayChanged, [this] { feedLyrics(); });
-    feedLyrics();
-    // A8: the lyric letters.
-    queued(s, &SettingsStore::prefersEnglishLetterLyricsChanged,
-           [this] { lyricsEngine_->setPrefersEnglishLetters(settingsStore_->prefersEnglishLetterLyrics()); });
-    lyricsEngine_->setPrefersEnglishLetters(settingsStore_->prefersEnglishLetterLyrics());
+    // A5, A8: the lyrics feed follows the display state and its settings.
+    lyricsFeed_->installSubscriptions();
     // The recent history records every displayed play while its switch is on.
     if (NowPlayingService* np = nowPlaying()) {
         queued(np, &NowPlayingService::displayStateChanged, [this, np] {
@@ -723,30 +713,6 @@ void AppDelegate::installPanelSubscriptions()
             Qt::QueuedConnection));
     }
     panel_->installSubscriptions();
-}
-
-void AppDelegate::followLyricsClock(double seconds)
-{
-    if (lyricsEngine_->consumers().isEmpty()) {
-        return;
-    }
-    lyricsEngine_->updatePlaybackTime(std::max(0.0, seconds), youtubeDriver_ && youtubeDriver_->isAdPlaying(), false);
-}
-
-void AppDelegate::feedLyrics()
-{
-    NowPlayingService* np = nowPlaying_.get();
-    if (!np) {
-        return;
-    }
-    // No notch lane on this system: the notch never consumes lyrics.
-    np->setNotchLyricsActive(false);
-    if (lyricsEngine_->consumers().isEmpty()) {
-        return;
-    }
-    const PlayerState& state = np->displayState();
-    lyricsEngine_->followPlayback(np->currentLyricsTrackContext(), state.state == QLatin1String("playing"),
-                                  std::max(0.0, state.position), youtubeDriver_ && youtubeDriver_->isAdPlaying());
 }
 
 QList<QUrl> AppDelegate::urlsIn(const QStringList& arguments)

@@ -77,6 +77,7 @@ class SettingsWindowWiring;
 class SystemSettingsOpener;
 class DesktopAnimations;
 class LyricsEngine;
+class LyricsFeed;
 class MiniPlayerModel;
 class LocalFilesStore;
 class NowPlayingService;
@@ -259,8 +260,6 @@ public:
 
     // The status item's title and transport button.
     StatusItemPresenter& statusPresenter() const { return *statusPresenter_; }
-    void feedLyrics();
-    void followLyricsClock(double seconds);
 
 private:
     void wireSpotifyQueue(SpotifyDriver& driver, SpotifyAppControl& app);
@@ -338,6 +337,7 @@ private:
     std::unique_ptr<LRCLIBRequestGate> lrclibGate_;
     std::unique_ptr<CompositeLyricsProvider> lyricsProvider_;
     std::unique_ptr<LyricsEngine> lyricsEngine_;
+    std::unique_ptr<LyricsFeed> lyricsFeed_;
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     std::unique_ptr<GlobalHotKeyManager> hotKeys_;

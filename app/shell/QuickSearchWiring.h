@@ -13,14 +13,42 @@
 
 #include <QQmlEngine>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace larkspin {
 
-// Everything the panel owns, destroyed with the delegate before the stores.
+class ArtworkService;
+class Clock;
+class GlobalHotKeyManager;
+class NowPlayingService;
+class YouTubeSearchAllowance;
+enum class SetupStartSection;
+
+// The quick-search panel and the player's search pane over the long-lived
+// stores: everything they own, destroyed with the application before the
+// stores.
 class QuickSearchWiring {
 public:
+    using LogFunction = std::function<void(const QString& message, const QString& category)>;
+
+    struct Services {
+        NowPlayingService& nowPlaying;
+        // The recogniser's permission is the wiring's own: `music` stays empty.
+        StoreQuickSearchLibrary::Stores stores;
+        Clock& clock;
+        YouTubeSearchAllowance& allowance;
+        ArtworkService& artwork;
+        GlobalHotKeyManager& hotKeys;
+        std::function<void(SetupStartSection section)> openSettings;
+        std::function<bool()> reduceMotion;
+        LogFunction log;
+    };
+
+    explicit QuickSearchWiring(Services services);
+    ~QuickSearchWiring();
+
     StandinMusicPermissions music;
     StandinSongRecognizerEngine recognizer;
     std::unique_ptr<StandinAccessibilityAnnouncer> announcer;
@@ -37,15 +65,6 @@ public:
     std::unique_ptr<QuickSearchPanelController> controller;
     std::unique_ptr<QuickSearchViewModel> paneModel;
     std::unique_ptr<PopoverSearchPaneController> pane;
-
-    ~QuickSearchWiring()
-    {
-        // The panel and its view go before the model they show.
-        controller.reset();
-        model.reset();
-        pane.reset();
-        paneModel.reset();
-    }
 };
 
 } // namespace larkspin

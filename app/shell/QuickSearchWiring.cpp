@@ -1,0 +1,108 @@
+// The quick-search panel's wiring: its model over the long-lived stores, the
+// recogniser's engine, the desktop actions and the panel itself.
+#include "app/shell/QuickSearchWiring.h"
+
+#include "artwork/ArtworkService.h"
+#include "nowplaying/NowPlayingService.h"
+#include "settings/SettingsStore.h"
+#include "shortcuts/GlobalHotKeyManager.h"
+#include "sources/spotify/SpotifySearchOpener.h"
+#include "sources/youtube/YouTubeSearchFallbackPolicy.h"
+#include "ui/artwork/ArtworkViewTypes.h"
+#include "ui/setup/SetupTypes.h"
+
+#include <QGuiApplication>
+
+namespace larkspin {
+
+QuickSearchWiring::QuickSearchWiring(Services s)
+{
+    QuickSearchWiring& w = *this;
+    const LogFunction logTo = s.log;
+    NowPlayingService& coordinator = s.nowPlaying;
+    w.announcer = std::make_unique<StandinAccessibilityAnnouncer>(
+        [logTo](const QString& text) { logTo(QStringLiteral("announce: ") + text, QStringLiteral("hotkey")); });
+    StoreQuickSearchLibrary::Stores stores = s.stores;
+    stores.music = &w.music;
+    w.library = std::make_unique<StoreQuickSearchLibrary>(stores);
+    w.localFiles = std::make_unique<LocalFilesQueuePlayback>(stores.localFiles);
+    w.subsonic = std::make_unique<SubsonicQueuePlayback>(stores.subsonic);
+    w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, stores.spotifyApp, stores.settings);
+
+    // No YouTube run or Spotify queue around a result here, and no Music app.
+    w.resultTargets.push_back(std::make_unique<YouTubeResultTarget>(nullptr, *w.nowPlaying));
+    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(nullptr, nullptr));
+    w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::subsonic, *w.subsonic));
+    w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::localFiles, *w.localFiles));
+    w.resultTargets.push_back(std::make_unique<SpotifyResultTarget>(*w.nowPlaying, nullptr));
+    QuickSearchPlayback::Targets targets;
+    for (const auto& target : w.resultTargets)
+        targets.sources.append(target.get());
+
+    QuickSearchViewModel::Actions actions;
+    Opener* opener = &w.opener;
+    actions.openYouTubeWebSearch = [opener, logTo](const QString& query, YouTubeBrowser) {
+        if (const auto url = YouTubeSearchFallbackPolicy::webSearchURL(query); url && !opener->open(*url))
+            logTo(QStringLiteral("quick search web fallback: no browser took the address"), QStringLiteral("hotkey"));
+    };
+    w.schemeHandlers = std::make_unique<XdgSchemeHandlers>(s.clock);
+    actions.openSpotifySearch = [opener, handlers = w.schemeHandlers.get(), logTo](const QString& query) {
+        // In the app when one takes "spotify:" links, else on the web player.
+        SpotifySearchOpener::open(query,
+                                  {*handlers, *opener,
+                                   [logTo](const QString& m) { logTo(m, QStringLiteral("spotify-bridge")); }},
+                                  [](bool) {});
+    };
+    actions.openSourceSettings = [open = s.openSettings](PlaybackSource page) {
+        open(page == PlaybackSource::spotify ? SetupStartSection::spotifyPage : SetupStartSection::youtubePage);
+    };
+    actions.openSettingsGlyphs = [hotKeys = &s.hotKeys]() -> std::optional<QString> {
+        const auto chord = hotKeys->effectiveChord(HotKeyAction::openSettings);
+        return chord ? std::optional(chord->glyphs()) : std::nullopt;
+    };
+    actions.webSearchBrowser = [] { return YouTubeBrowser::chrome; };
+    actions.webSearchRowTitle = [] { return QStringLiteral("Search YouTube in your browser"); };
+    actions.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    // The window system does not name the application in front.
+    actions.frontApplication = [] { return QStringLiteral("-"); };
+
+    // The panel's model, and the player's search pane's with the recents
+    // under an empty query: the same stores, a recogniser each.
+    auto makeModel = [&](bool showsRecentsWhenEmpty) {
+        QuickSearchViewModel::Services services{stores.settings,
+                                                s.clock,
+                                                *w.library,
+                                                s.allowance,
+                                                QuickSearchPlayback(targets, s.clock, logTo),
+                                                w.recognizer,
+                                                nullptr,
+                                                w.announcer.get(),
+                                                actions,
+                                                logTo};
+        return std::make_unique<QuickSearchViewModel>(std::move(services), showsRecentsWhenEmpty);
+    };
+    w.model = makeModel(false);
+    w.paneModel = makeModel(true);
+    w.pane = std::make_unique<PopoverSearchPaneController>(s.clock, &s.hotKeys, logTo);
+
+    w.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The rows' and the recognised song's covers come through the artwork service.
+    registerArtworkViewTypes(s.artwork, s.clock, w.engine);
+    SettingsStore* settings = &stores.settings;
+    w.controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
+        w.engine, logTo, [settings] { return settings->quickSearchEnabled(); },
+        [settings] { return settings->songRecognitionEnabled(); },
+        s.reduceMotion, {}});
+    w.controller->configure(w.model.get());
+}
+
+QuickSearchWiring::~QuickSearchWiring()
+{
+    // The panel and its view go before the model they show.
+    controller.reset();
+    model.reset();
+    pane.reset();
+    paneModel.reset();
+}
+
+} // namespace larkspin
