@@ -45,12 +45,7 @@
 #include "app/shell/QuickSearchWiring.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/LogindSleepWake.h"
-#include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/PortalDesktopAnimations.h"
-#include "platform/MusicPermissions.h"
-#include "platform/SystemSettingsOpener.h"
-#include "ui/setup/BridgeSetupFacts.h"
-#include "services/UpdaterController.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/LibraryPageSources.h"
@@ -67,12 +62,7 @@
 #include "library/RecentHistoryPolicy.h"
 #include "library/RecentHistoryStore.h"
 #include "ui/panel/FavoriteHeart.h"
-#include "platform/AccessibilityAnnouncer.h"
-#include "platform/HapticFeedback.h"
 #include "platform/Opener.h"
-#include "ui/setup/CacheClearer.h"
-#include "ui/setup/SettingsPageServices.h"
-#include "ui/setup/SetupModel.h"
 #include "services/KeychainTokenStore.h"
 #include "sources/youtube/GoogleOAuthService.h"
 #include "sources/youtube/YouTubeAPIService.h"
@@ -82,8 +72,6 @@
 #include "library/YouTubeServiceAccount.h"
 #include "sources/youtube/YouTubeController.h"
 #include "ui/setup/SetupWindowCoordinator.h"
-#include "ui/onboarding/OnboardingPlayback.h"
-#include "platform/FolderChooser.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "playback/GstLocalAudioPlayer.h"
@@ -294,27 +282,14 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         .confirmer = panelConfirmer_,
         .reduceMotion = [self] { return self && self->reduceMotion(); },
         .log = logHere,
-        .ensureWindow = [self] {
-            if (self) {
-                self->ensurePanel();
+        .ensureWindow = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
+        .willShow = whileAlive([](AppDelegate& d) {
+            d.requestBridgeState();
+            if (d.panelState_->mode() == PanelState::Mode::lyrics) {
+                d.lyricsFeed_->panelShowsLyrics();
             }
-        },
-        .willShow =
-            [self] {
-                if (!self) {
-                    return;
-                }
-                self->requestBridgeState();
-                if (self->panelState_->mode() == PanelState::Mode::lyrics) {
-                    self->lyricsFeed_->panelShowsLyrics();
-                }
-            },
-        .willHide =
-            [self] {
-                if (self) {
-                    self->lyricsFeed_->panelHides();
-                }
-            },
+        }),
+        .willHide = whileAlive([](AppDelegate& d) { d.lyricsFeed_->panelHides(); }),
     });
 
     // The hot-key manager answers for chords from the start; it registers
@@ -335,36 +310,11 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     hotKeyDispatcher_ = std::make_unique<HotKeyDispatcher>(
         *settingsStore_, *notifications_, *hotKeys_,
         HotKeyDispatcher::Actions{
-            .ensurePanel =
-                [self] {
-                    if (self) {
-                        self->ensurePanel();
-                    }
-                },
-            .togglePanel =
-                [self] {
-                    if (self) {
-                        self->panel_->togglePanel();
-                    }
-                },
-            .toggleQuickSearch =
-                [self] {
-                    if (self) {
-                        self->quickSearch().toggle();
-                    }
-                },
-            .recogniseSong =
-                [self] {
-                    if (self) {
-                        self->quickSearch().recognise();
-                    }
-                },
-            .openSettings =
-                [self] {
-                    if (self) {
-                        self->openSettings(SetupStartSection::settings);
-                    }
-                },
+            .ensurePanel = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
+            .togglePanel = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); }),
+            .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
+            .recogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); }),
+            .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
         },
         logHere);
 }
@@ -645,38 +595,22 @@ void AppDelegate::installEditMenu()
 
 void AppDelegate::installStatusItem()
 {
-    const QPointer<AppDelegate> self(this);
     StatusBarController::Callbacks callbacks;
-    callbacks.onContextMenu = [self] {
-        PanelWindowController* panel = self ? self->panel_.get() : nullptr;
-        if (panel && panel->isAttached() && panel->window() && panel->window()->isVisible()) {
-            panel->hidePanelAndChildren(PanelWindowController::CloseReason::other);
-        }
-    };
-    callbacks.onToggle = [self] {
-        if (self) {
-            self->panel_->togglePanel();
-        }
-    };
-    callbacks.onOpenSettings = [self] {
-        if (self) {
-            self->openSettings(SetupStartSection::settings);
-        }
-    };
-    callbacks.onQuickSearch = [self] {
-        if (self)
-            self->quickSearch().toggle();
-    };
-    callbacks.onRecogniseSong = [self] {
-        if (self)
-            self->quickSearch().recognise();
-    };
-    statusPresenter_->install(std::move(callbacks), [self] {
-        PanelWindowController* panel = self ? self->panel_.get() : nullptr;
-        if (panel && panel->window() && panel->window()->isVisible()) {
-            onNextTurn(panel, [panel] { panel->updateAttachedState(); });
+    callbacks.onContextMenu = whileAlive([](AppDelegate& d) {
+        if (d.panel_->isAttached() && d.panel_->window() && d.panel_->window()->isVisible()) {
+            d.panel_->hidePanelAndChildren(PanelWindowController::CloseReason::other);
         }
     });
+    callbacks.onToggle = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); });
+    callbacks.onOpenSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); });
+    callbacks.onQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); });
+    callbacks.onRecogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); });
+    statusPresenter_->install(std::move(callbacks), whileAlive([](AppDelegate& d) {
+        PanelWindowController* panel = d.panel_.get();
+        if (panel->window() && panel->window()->isVisible()) {
+            onNextTurn(panel, [panel] { panel->updateAttachedState(); });
+        }
+    }));
 }
 
 void AppDelegate::installLaunchSubscriptions()

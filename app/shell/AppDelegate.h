@@ -22,16 +22,12 @@
 
 class QQmlEngine;
 class QSettings;
-class QQuickItem;
 
 class QNetworkAccessManager;
 
 namespace larkspin {
 
-class AccessibilityAnnouncer;
-class OnboardingPlayback;
 class ArtworkService;
-class CacheClearer;
 class FavoritesStore;
 class FavoriteHeart;
 class HeartBridge;
@@ -41,7 +37,6 @@ class PlaylistOrderStore;
 class PlaylistStore;
 class QueueStore;
 class ArtworkServiceLookup;
-class HapticFeedback;
 class Opener;
 class LastFMService;
 class ListenBrainzService;
@@ -50,7 +45,6 @@ class ScrobblePreferences;
 class ScrobbleStore;
 class SystemNowPlayingScrobbler;
 struct SettingsPageServices;
-class UpdaterController;
 class MusicLibraryAccess;
 class SpotifyLibraryAccess;
 class YouTubeLibraryAccess;
@@ -66,15 +60,9 @@ class HotKeyRegistrar;
 class HotKeyDispatcher;
 class LoginItem;
 class SleepWake;
-class FileManagerRevealer;
 class FolderChooser;
-class MusicPermissions;
-class BridgeSetupFacts;
-class SetupModel;
-class SetupView;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
-class SystemSettingsOpener;
 class DesktopAnimations;
 class LyricsEngine;
 class LyricsFeed;
@@ -127,7 +115,6 @@ class YouTubeController;
 // through a QPointer and do nothing once it is gone. Main thread.
 class PopoverSearchPaneController;
 class QuickSearchPanelController;
-class QuickSearchViewModel;
 class QuickSearchWiring;
 
 class AppDelegate : public QObject {
@@ -301,6 +288,16 @@ private:
     YouTubeAPIService& youtubeCatalogue();
     QSet<SetupSection> unfilledSettingsPages() const;
     void log(const QString& message, const QString& category) const;
+    // A callback that does nothing once the delegate is gone.
+    template <typename... Args, typename F>
+    std::function<void(Args...)> whileAlive(F f)
+    {
+        return [self = QPointer<AppDelegate>(this), f](Args... args) {
+            if (self) {
+                f(*self, args...);
+            }
+        };
+    }
 
     Environment env_;
     std::unique_ptr<Clock> ownedClock_;

@@ -1,19 +1,11 @@
-// The player panel: building it, showing and hiding it, its dismissal, its
-// auto-hide, its size and its place.
+// The player panel's content: its models, the library page and the view,
+// built the first time the panel opens.
 #include "app/shell/AppDelegate.h"
 
 #include "core/AppNotifications.h"
-
-#include "app/shell/PanelLayoutPolicy.h"
-#include "core/async/NextTurn.h"
 #include "library/QueueStore.h"
-#include "platform/Screens.h"
 #include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
-#include "ui/chrome/PanelDismissMonitor.h"
-#include "ui/chrome/ScreenGeometry.h"
-#include "ui/menubar/MenuBarAnchorPolicy.h"
-#include "ui/menubar/StatusBarController.h"
 #include "core/UserDefaults.h"
 #include "library/HeartBridge.h"
 #include "app/shell/LibraryPageAdapters.h"
@@ -23,7 +15,6 @@
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
 #include "ui/panel/FavoriteHeart.h"
-#include "lyrics/LyricsEngine.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "sources/spotify/SpotifyAppController.h"
@@ -35,20 +26,12 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
-#include "ui/panel/PlayerViewPolicy.h"
 #include "ui/search/PopoverSearchPaneController.h"
 
-#include <QCursor>
-#include <QEasingCurve>
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QScreen>
-#include <QVariantAnimation>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 

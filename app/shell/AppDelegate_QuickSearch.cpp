@@ -32,17 +32,11 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .allowance = youtubeAllowance(),
         .artwork = *artwork_,
         .hotKeys = *hotKeys_,
-        .openSettings =
-            [self](SetupStartSection section) {
-                if (self)
-                    self->openSettings(section);
-            },
+        .openSettings = whileAlive<SetupStartSection>(
+            [](AppDelegate& d, SetupStartSection section) { d.openSettings(section); }),
         .reduceMotion = [self] { return self && self->reduceMotion(); },
-        .log =
-            [self](const QString& message, const QString& category) {
-                if (self)
-                    self->log(message, category);
-            },
+        .log = whileAlive<const QString&, const QString&>(
+            [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); }),
     });
     return *quickSearch_->controller;
 }

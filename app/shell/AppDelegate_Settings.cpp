@@ -68,7 +68,6 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     if (!opener_) {
         opener_ = std::make_unique<DesktopOpener>();
     }
-    const QPointer<AppDelegate> self(this);
     settingsWindows_ = std::make_unique<SettingsWindowWiring>(SettingsWindowWiring::Services{
         .settings = *settingsStore_,
         .clock = *clock_,
@@ -97,24 +96,11 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .listenbrainz = [this]() -> ListenBrainzService& { return *listenbrainz_; },
         .scrobblePreferences = [this]() -> ScrobblePreferences& { return *scrobblePreferences_; },
         .youtubeSignIn = [this]() -> YouTubeSignIn& { return youtubeSignIn(); },
-        .openInChrome =
-            [self](const QString& url) {
-                if (self) {
-                    self->openInBrowser(url, YouTubeBrowser::chrome);
-                }
-            },
-        .quit =
-            [self] {
-                if (self) {
-                    self->quit();
-                }
-            },
-        .log =
-            [self](const QString& message, const QString& category) {
-                if (self) {
-                    self->log(message, category);
-                }
-            },
+        .openInChrome = whileAlive<const QString&>(
+            [](AppDelegate& d, const QString& url) { d.openInBrowser(url, YouTubeBrowser::chrome); }),
+        .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
+        .log = whileAlive<const QString&, const QString&>(
+            [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); }),
         .unfilled = unfilledSettingsPages(),
     });
     return settingsWindows_->coordinator();
