@@ -1,0 +1,73 @@
+// The status item's presenter over the real coordinator: its transport button
+// pauses what plays and resumes anything else, and its title gives way to the
+// application's own in the notch.
+#include "app/shell/AppDelegate.h"
+#include "core/AppNotifications.h"
+#include "nowplaying/NowPlayingService.h"
+#include "settings/SettingsStore.h"
+#include "tests/app/shell/DelegateWithFakes.h"
+#include "ui/menubar/StatusItemPresenter.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+
+namespace {
+
+class StatusItemPresenting : public test::DelegateWithFakes {
+protected:
+    // The Subsonic fake shows a song in `state` through the coordinator.
+    void show(const QString& state)
+    {
+        delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
+        settle();
+        subsonic.snapshot.track = u"Waiting in Vain"_qs;
+        subsonic.snapshot.artist = u"Quenlow"_qs;
+        subsonic.snapshot.state = state;
+        subsonic.snapshot.duration = 200;
+        subsonic.snapshot.position = 10;
+        subsonic.playing = state == u"playing"_qs;
+        emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
+        NowPlayingService* np = delegate->nowPlaying();
+        for (int i = 0; i < 10 && np->displayState().state != state; ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            settle();
+        }
+        ASSERT_EQ(np->displayState().state, state);
+    }
+};
+
+} // namespace
+
+TEST_F(StatusItemPresenting, TheTransportButtonPausesWhatPlaysAndResumesTheRest)
+{
+    struct Case {
+        const char* state;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"playing", "togglePlayPause"},
+        {"paused", "resume"},
+        {"stopped", "resume"},
+    };
+    for (const Case& c : cases) {
+        show(QString::fromLatin1(c.state));
+        subsonic.calls.clear();
+        delegate->statusPresenter().transportToggle();
+        settle();
+        EXPECT_TRUE(subsonic.calls.contains(QString::fromLatin1(c.call)))
+            << c.state << ": " << qPrintable(subsonic.calls.join(u", "_qs));
+    }
+}
+
+TEST_F(StatusItemPresenting, TheNotchTakesTheSongOffTheItem)
+{
+    show(u"playing"_qs);
+    ASSERT_TRUE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+    delegate->settingsStore().setNowPlayingDisplay(NowPlayingDisplay::notch);
+    settle();
+    EXPECT_FALSE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+    delegate->settingsStore().setNowPlayingDisplay(NowPlayingDisplay::menuBar);
+    settle();
+    EXPECT_TRUE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+}
