@@ -442,7 +442,12 @@ NowPlayingService* AppDelegate::nowPlaying()
     musicDriver_ = music.get();
     drivers.push_back(std::move(music));
     auto spotifyDriver = std::make_unique<SpotifyDriver>(*spotify, *settingsStore_, *spotifyFlags_);
-    wireSpotifyQueue(*spotifyDriver, *spotify);
+    spotifyQueue_ = std::make_unique<SpotifyQueueStore>([self](const QString& message) {
+        if (self) {
+            self->log(message, QStringLiteral("queue"));
+        }
+    });
+    spotifyDriver->driveQueue(*spotifyQueue_);
     spotifyDriver_ = spotifyDriver.get();
     drivers.push_back(std::move(spotifyDriver));
     drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic));
@@ -707,27 +712,6 @@ SpotifyLibraryStore& AppDelegate::spotifyLibrary()
             logAs(QStringLiteral("spotify-api"))});
     }
     return *spotifyLibrary_;
-}
-
-// The queue plays through the driver, which shows the track at once, and
-// hears every reading of the app while Spotify is the source.
-void AppDelegate::wireSpotifyQueue(SpotifyDriver& driver, SpotifyAppControl& app)
-{
-    const QPointer<AppDelegate> self(this);
-    spotifyQueue_ = std::make_unique<SpotifyQueueStore>([self](const QString& message) {
-        if (self) {
-            self->log(message, QStringLiteral("queue"));
-        }
-    });
-    spotifyQueue_->setPlayHandler([&driver](const Track& track) {
-        driver.playTrack(track.videoID, track.title, track.artist,
-                         track.artworkURL.isEmpty() ? track.thumbnailURL : track.artworkURL);
-    });
-    spotifyQueue_->setIsSpotifyRunning([&app] { return app.isRunning(); });
-    SpotifyQueueStore* queue = spotifyQueue_.get();
-    driver.setPlaybackObserver([queue](const QString& uri, double position, double duration, bool playing) {
-        queue->observePlayback(uri, position, duration, playing);
-    });
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls)

@@ -249,7 +249,6 @@ public:
     StatusItemPresenter& statusPresenter() const { return *statusPresenter_; }
 
 private:
-    void wireSpotifyQueue(SpotifyDriver& driver, SpotifyAppControl& app);
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
     static void registerViewTypes();

@@ -155,9 +155,7 @@ void AppDelegate::buildLibraryPage()
         .playTrack =
             [self](const Track& track) {
                 if (self && self->spotifyDriver_) {
-                    self->spotifyDriver_->playTrack(track.videoID, track.title, track.artist,
-                                                    track.artworkURL.isEmpty() ? track.thumbnailURL
-                                                                               : track.artworkURL);
+                    self->spotifyDriver_->playTrack(track);
                 }
             },
         .openPlaylist =

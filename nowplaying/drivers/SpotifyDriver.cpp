@@ -1,5 +1,6 @@
 #include "nowplaying/drivers/SpotifyDriver.h"
 
+#include "core/Track.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/LyricsContextPolicy.h"
 #include "nowplaying/SpotifyFlagStore.h"
@@ -9,6 +10,7 @@
 #include "shortcuts/HotKeyBinding.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
+#include "sources/spotify/SpotifyQueueStore.h"
 
 #include <QStringList>
 
@@ -329,6 +331,21 @@ std::optional<StatusDisplay> SpotifyDriver::deadButtonFeedback() const
                              StatusDisplay::OpenAction::openSpotify, false};
     }
     return std::nullopt;
+}
+
+void SpotifyDriver::playTrack(const Track& track)
+{
+    playTrack(track.videoID, track.title, track.artist,
+              track.artworkURL.isEmpty() ? track.thumbnailURL : track.artworkURL);
+}
+
+void SpotifyDriver::driveQueue(SpotifyQueueStore& queue)
+{
+    queue.setPlayHandler([this](const Track& track) { playTrack(track); });
+    queue.setIsSpotifyRunning([app = &app_] { return app->isRunning(); });
+    setPlaybackObserver([&queue](const QString& uri, double position, double duration, bool playing) {
+        queue.observePlayback(uri, position, duration, playing);
+    });
 }
 
 void SpotifyDriver::playTrack(const QString& uri, const QString& title, const QString& artist,

@@ -15,6 +15,8 @@ namespace larkspin {
 class SettingsStore;
 class SpotifyAppControl;
 class SpotifyFlagStore;
+class SpotifyQueueStore;
+struct Track;
 
 // The Spotify app, driven through its controller: read at the table's
 // interval, after every change the controller reports and twice after each
@@ -50,6 +52,12 @@ public:
 
     // Plays a track by its Spotify address, showing it at once.
     void playTrack(const QString& uri, const QString& title, const QString& artist, const QString& artworkURL);
+    // Plays a listed or queued track (its Spotify address in videoID), with
+    // its artwork or else its thumbnail.
+    void playTrack(const Track& track);
+    // The Up Next queue plays through the driver, which shows the track at
+    // once, and hears every reading of the app while Spotify is the source.
+    void driveQueue(SpotifyQueueStore& queue);
     // The Up Next queue: true when it took a previous or next.
     void setQueueTransportHandler(std::function<bool(PlayerAction)> handler)
     {
