@@ -4,6 +4,7 @@
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "bridge/ChromeExtensionSupport.h"
+#include "bridge/YouTubeBrowserAnswer.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XkbKeyLabels.h"

@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QStringList>
 #include <QUrl>
 
@@ -107,12 +106,15 @@ class SystemNowPlaying;
 class UserDefaults;
 class YouTubeSafariExtensionBridge;
 class YouTubeBridgeLink;
+class YouTubeBrowserAnswer;
 class YouTubeController;
 
-// The spine of the application: creates and owns every long-lived object,
-// runs the start-up sequence, wires the objects to each other, and manages
-// the player panel and the status item. Callbacks it installs hold it
-// through a QPointer and do nothing once it is gone. Main thread.
+// The composition root: creates and owns every long-lived object, wires them
+// to each other and runs the start-up sequence. What decides lives in the
+// objects it wires (the panel's window controller, the status item's
+// presenter, the hot-key dispatcher, the lyrics feed, the settings windows'
+// wiring). Callbacks it installs hold it through a QPointer and do nothing
+// once it is gone. Main thread.
 class PopoverSearchPaneController;
 class QuickSearchPanelController;
 class QuickSearchWiring;
@@ -235,7 +237,6 @@ public:
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
     NowPlayingService* builtNowPlaying() const { return nowPlaying_.get(); }
-
 
     // The settings window, built on first use; the status item's menu and
     // the open-settings shortcut open it.
@@ -381,12 +382,7 @@ private:
     std::unique_ptr<YouTubeBridgeLink> bridgeLink_;
     std::unique_ptr<YouTubeController> youtubeController_;
     // The browser that plays YouTube, as the system last said.
-    struct BrowserAnswer {
-        YouTubeBrowser browser;
-        YouTubeBrowserPreference preference;
-        qint64 atMs = 0;
-    };
-    std::optional<BrowserAnswer> youtubeBrowserAnswer_;
+    std::unique_ptr<YouTubeBrowserAnswer> youtubeBrowserAnswer_;
     YouTubeBrowser youtubeBrowserNow();
     std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
 

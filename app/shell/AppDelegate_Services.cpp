@@ -6,6 +6,7 @@
 
 #include "services/KeychainStore.h"
 #include "bridge/ChromeExtensionSupport.h"
+#include "bridge/YouTubeBrowserAnswer.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "core/AppNotifications.h"
@@ -67,19 +68,14 @@ void AppDelegate::openInBrowser(const QString& url, YouTubeBrowser browser)
 
 YouTubeBrowser AppDelegate::youtubeBrowserNow()
 {
-    // Asking the system starts programs (the default browser's query), and
-    // the bridge asks at every command and status check: the answer holds
-    // for a while, and at once changes with the user's preference.
-    constexpr qint64 kBrowserAnswerMs = 30'000;
-    const YouTubeBrowserPreference preference = settingsStore_->youtubeBrowserPreference();
-    const qint64 now = clock_->nowMs();
-    if (!youtubeBrowserAnswer_ || youtubeBrowserAnswer_->preference != preference
-        || now - youtubeBrowserAnswer_->atMs >= kBrowserAnswerMs || now < youtubeBrowserAnswer_->atMs) {
-        youtubeBrowserAnswer_ = BrowserAnswer{
-            YouTubeBrowserRouter::currentBrowser(preference, *defaults_, static_cast<double>(now) / 1000.0),
-            preference, now};
+    if (!youtubeBrowserAnswer_) {
+        QSettings* defaults = defaults_.get();
+        youtubeBrowserAnswer_ = std::make_unique<YouTubeBrowserAnswer>(
+            *clock_, [defaults](YouTubeBrowserPreference preference, double nowSeconds) {
+                return YouTubeBrowserRouter::currentBrowser(preference, *defaults, nowSeconds);
+            });
     }
-    return youtubeBrowserAnswer_->browser;
+    return youtubeBrowserAnswer_->now(settingsStore_->youtubeBrowserPreference());
 }
 
 std::optional<YouTubeTabState> AppDelegate::bridgeTabState() const
