@@ -1,14 +1,16 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 
-#include "logging/LogService.h"
+#include "bridge/RelayConnection.h"
+#include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
-#include "bridge/YouTubeSafariExtensionBridge_Private.h"
+#include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSafariSide.h"
 #include "core/Normalizer.h"
-#include "platform/standin/StandinSafariExtensionMessenger.h"
+#include "logging/LogService.h"
 
-#include <QPointer>
-#include <QTcpServer>
+#include <QProcessEnvironment>
+#include <QUrl>
 
 namespace larkspin {
 
@@ -21,11 +23,27 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     if (m_settings.port == 0) {
         m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
     }
-    m_safariMessenger = m_settings.safari;
-    if (!m_safariMessenger) {
-        m_ownedSafari = std::make_unique<StandinSafariExtensionMessenger>();
-        m_safariMessenger = m_ownedSafari.get();
-    }
+    const auto logHere = [this](const QString& line) { log(line); };
+    m_tabs = std::make_unique<YouTubeTabStateBook>(m_clock, logHere, [this](const RelayConnection* connection) {
+        return m_connections->isSafariRelay(connection);
+    });
+    YouTubeSafariSide::Hooks safari;
+    safari.log = logHere;
+    safari.event = [this](const QString& event) { appendRecentEvent(event); };
+    safari.standsDown = [this] { return safariStandsDown(); };
+    safari.appConnected = [this](const QString& reason) {
+        Status next = m_status;
+        next.extensionEnabled = true;
+        if (!hasConnection()) {
+            next.connected = true;
+        }
+        setStatus(next);
+        log(QStringLiteral("app connect dispatched reason=") + reason);
+    };
+    m_safariSide = std::make_unique<YouTubeSafariSide>(m_clock, m_settings.safari, bridgeToken(), m_settings.port,
+                                                       std::move(safari));
+    m_connections = std::make_unique<YouTubeRelayConnections>(*this);
+    m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
 }
 
 YouTubeSafariExtensionBridge::~YouTubeSafariExtensionBridge()
@@ -33,27 +51,9 @@ YouTubeSafariExtensionBridge::~YouTubeSafariExtensionBridge()
     m_stop.request_stop();
     // Waiting coroutines get their answer; callers' own callbacks may point
     // at what is already gone, so they are dropped.
-    failPendingPings();
-    auto acks = std::exchange(m_pendingAcks, {});
-    for (auto& [id, entry] : acks) {
-        if (entry.awaited) {
-            entry.done(std::nullopt);
-        }
-    }
-    const auto close = [](Connection* c) {
-        if (c && c->socket) {
-            c->socket->disconnect();
-            c->socket->abort();
-            delete c->socket;
-        }
-    };
-    for (auto& [raw, c] : m_pending) {
-        close(c.get());
-    }
-    for (auto& [raw, c] : m_safari) {
-        close(c.get());
-    }
-    close(m_chrome.get());
+    m_connections->failPendingPings();
+    m_commands->abandon();
+    m_connections->closeAll();
 }
 
 void YouTubeSafariExtensionBridge::log(const QString& line) const
@@ -105,16 +105,6 @@ YouTubeBridgeMessage YouTubeSafariExtensionBridge::baseMessage(YouTubeBridgeMess
     return m;
 }
 
-bool YouTubeSafariExtensionBridge::isListening() const
-{
-    return m_listener && m_listener->isListening();
-}
-
-quint16 YouTubeSafariExtensionBridge::listeningPort() const
-{
-    return m_listener ? m_listener->serverPort() : 0;
-}
-
 void YouTubeSafariExtensionBridge::start()
 {
     if (m_started) {
@@ -124,7 +114,7 @@ void YouTubeSafariExtensionBridge::start()
     log(QStringLiteral("start"));
     // The app-group side channel is never opened by this program.
     log(QStringLiteral("shared defaults available=false"));
-    startListenerWithRetry();
+    m_connections->startListenerWithRetry();
 }
 
 void YouTubeSafariExtensionBridge::setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference)
@@ -154,7 +144,7 @@ std::optional<YouTubeBrowser> YouTubeSafariExtensionBridge::effectiveIntendedBro
 
 bool YouTubeSafariExtensionBridge::isChromeActive() const
 {
-    return m_activeCommandSource == QStringLiteral("chrome") && m_chrome
+    return m_activeCommandSource == QStringLiteral("chrome") && m_connections->chrome()
         && effectiveIntendedBrowser() != YouTubeBrowser::safari;
 }
 
@@ -166,7 +156,7 @@ bool YouTubeSafariExtensionBridge::safariStandsDown() const
 
 bool YouTubeSafariExtensionBridge::hasConnectionForUpkeep() const
 {
-    return !m_safari.empty() || (m_chrome && safariStandsDown());
+    return m_connections->safariCount() > 0 || (m_connections->chrome() && safariStandsDown());
 }
 
 bool YouTubeSafariExtensionBridge::chromeTakesCommandSlot() const
@@ -178,18 +168,12 @@ bool YouTubeSafariExtensionBridge::chromeTakesCommandSlot() const
 
 bool YouTubeSafariExtensionBridge::safariTabReporting() const
 {
-    const qint64 now = m_clock.nowMs();
-    for (const auto& record : m_latestSafariStateByTab) {
-        if (now - record.state.updatedAtMs <= 34'999) {
-            return true;
-        }
-    }
-    return false;
+    return m_tabs->anySafariTabReporting();
 }
 
 bool YouTubeSafariExtensionBridge::chromeTabReporting() const
 {
-    return m_chrome && m_chromeLastTabStateAtMs > 0 && m_clock.nowMs() - m_chromeLastTabStateAtMs < 35'000;
+    return m_connections->chromeTabReporting();
 }
 
 void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
@@ -203,7 +187,7 @@ void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
         clearTargetUUIDHint(QStringLiteral("browser-switch"));
     }
     if (browser == YouTubeBrowser::chrome) {
-        if (!m_chrome) {
+        if (!m_connections->chrome()) {
             return;
         }
         m_activeCommandSource = QStringLiteral("chrome");
@@ -272,86 +256,35 @@ void YouTubeSafariExtensionBridge::clearTargetUUIDHint(const QString& reason)
     log(QStringLiteral("clear target UUID hint reason=%1 previous=%2").arg(reason, previous));
 }
 
-bool YouTubeSafariExtensionBridge::sendFrame(Connection* connection, const YouTubeBridgeMessage& message)
+// --- commands and requests
+
+void YouTubeSafariExtensionBridge::sendCommand(YouTubeBridgeCommandName command,
+                                               std::optional<YouTubeBridgeCommandParams> params)
 {
-    return connection && connection->socket && LengthPrefixedJSON::send(message, *connection->socket);
+    m_commands->send(command, std::move(params));
 }
 
-// --- Safari itself and its extension messaging
-
-bool YouTubeSafariExtensionBridge::safariIsRunning() const
+void YouTubeSafariExtensionBridge::sendCommandAwaitAck(YouTubeBridgeCommandName command,
+                                                       std::optional<YouTubeBridgeCommandParams> params,
+                                                       Clock::Duration timeout, AckCallback done)
 {
-    return m_safariMessenger->isSafariRunning();
+    m_commands->sendAwaitingAck(command, std::move(params), timeout, std::move(done));
 }
 
-void YouTubeSafariExtensionBridge::openSafariApp()
+QCoro::Task<std::optional<YouTubeCommandAck>> YouTubeSafariExtensionBridge::sendCommandAwaitAck(
+    YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params, Clock::Duration timeout)
 {
-    m_safariMessenger->openSafariApp();
+    return m_commands->sendAwaitingAck(command, std::move(params), timeout);
 }
 
-void YouTubeSafariExtensionBridge::dispatchAppConnectIfNeeded(bool force, const QString& reason)
+void YouTubeSafariExtensionBridge::requestState()
 {
-    const qint64 now = m_clock.nowMs();
-    if (!force && now - m_lastAppConnectDispatchAtMs < 700) {
-        return;
-    }
-    m_lastAppConnectDispatchAtMs = now;
-    QVariantMap info{{QStringLiteral("token"), bridgeToken()}, {QStringLiteral("port"), m_settings.port}};
-    QPointer self(this);
-    m_safariMessenger->sendExtensionMessage(QStringLiteral("LK_APP_CONNECT"), info, [self, reason](Result<void> r) {
-        if (self && r) {
-            Status next = self->m_status;
-            next.extensionEnabled = true;
-            if (!self->hasConnection()) {
-                next.connected = true;
-            }
-            self->setStatus(next);
-            self->log(QStringLiteral("app connect dispatched reason=") + reason);
-        }
-    });
+    m_connections->requestState();
 }
 
-void YouTubeSafariExtensionBridge::dispatchQueryStateFallback()
+QCoro::Task<bool> YouTubeSafariExtensionBridge::probeReady(Clock::Duration timeout)
 {
-    m_safariMessenger->sendExtensionMessage(QStringLiteral("LK_APP_QUERY_STATE"), {}, {});
-}
-
-void YouTubeSafariExtensionBridge::dispatchCommandFallback(YouTubeBridgeCommandName command,
-                                                           const std::optional<YouTubeBridgeCommandParams>& params,
-                                                           const QString& commandID, qint64 issuedAtMs)
-{
-    QVariantMap info{{QStringLiteral("command"), youTubeBridgeCommandNameText(command)},
-                     {QStringLiteral("commandId"), commandID},
-                     {QStringLiteral("issuedAt"), issuedAtMs}};
-    if (params) {
-        if (auto json = params->toJson()) {
-            info.insert(QStringLiteral("params"), json->toVariantMap());
-        }
-    }
-    if (const auto target = resolvedTargetUUIDForFallback()) {
-        info.insert(QStringLiteral("targetUuid"), *target);
-    }
-    appendRecentEvent(QStringLiteral("fallback command=%1 id=%2").arg(youTubeBridgeCommandNameText(command), commandID));
-    m_safariMessenger->sendExtensionMessage(QStringLiteral("LK_APP_COMMAND"), info, {});
-}
-
-QCoro::Task<std::optional<bool>> YouTubeSafariExtensionBridge::scanForYouTubeTabs()
-{
-    bridgedetail::OneShot<std::optional<bool>> answer;
-    auto resolve = answer.resolver();
-    auto limit = m_clock.after(std::chrono::milliseconds(1500), [resolve] { resolve(std::nullopt); });
-    m_safariMessenger->collectPageURLs([resolve](Result<QStringList> urls) {
-        if (!urls) {
-            resolve(std::nullopt);
-            return;
-        }
-        bool found = false;
-        for (const auto& url : *urls) {
-            found = found || YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(url));
-        }
-        resolve(found);
-    });
-    co_return co_await answer;
+    return m_connections->probeReady(timeout);
 }
 
 } // namespace larkspin

@@ -5,33 +5,33 @@
 #include "bridge/wire/YouTubeBridgeMessage.h"
 #include "core/async/Clock.h"
 
+#include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSafariSide.h"
+#include "bridge/YouTubeTabStateBook.h"
+
 #include <QCoroTask>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stop_token>
-#include <vector>
 
 class QSettings;
-class QTcpServer;
-class QTcpSocket;
 
 namespace larkspin {
 
 class AppNotifications;
 class BrowserLauncher;
 class SafariExtensionMessenger;
+class YouTubeBridgeCommands;
 
-// The app's side of the browser bridge: the loopback listener, the relay
-// connections (any number of Safari-side ones, one Chrome slot), the tab
-// state it follows, and commands with their acknowledgements. Main thread;
+// The app's side of the browser bridge: the tab state it follows, which
+// browser's relay takes commands, and the frames that come in. It composes
+// the relay connections and their upkeep, the commands with their
+// acknowledgements, Safari's side and the book of tab reports. Main thread;
 // the app delegate owns the one instance and hands it to its users.
 class YouTubeSafariExtensionBridge : public QObject {
     Q_OBJECT
@@ -78,6 +78,7 @@ public:
     using BrowserChoice = std::function<YouTubeBrowser()>;
     using BrowserPreference = std::function<YouTubeBrowserPreference()>;
 
+    // The relay places: pending and Safari-side connections together.
     static constexpr int kMaximumConnections = 24;
     static constexpr int kRecentEventLogLimit = 30;
 
@@ -133,34 +134,34 @@ public:
     QCoro::Task<bool> hasAnyYouTubeTabOpen(qint64 cacheTTLms);
 
     // --- tab wake and intended video
-    void wakeYouTubeTab(bool userInitiated);
-    void wakeYouTubeTabRestoringAutoplayCredit();
-    void armCreditWake(const QString& reason);
-    void noteIntendedVideoURL(const QString& url);
-    std::optional<QString> freshIntendedVideoURL() const;
+    void wakeYouTubeTab(bool userInitiated) { m_safariSide->wakeYouTubeTab(userInitiated); }
+    void wakeYouTubeTabRestoringAutoplayCredit() { m_safariSide->wakeYouTubeTabRestoringAutoplayCredit(); }
+    void armCreditWake(const QString& reason) { m_safariSide->armCreditWake(reason); }
+    void noteIntendedVideoURL(const QString& url) { m_safariSide->noteIntendedVideoURL(url); }
+    std::optional<QString> freshIntendedVideoURL() const { return m_safariSide->freshIntendedVideoURL(); }
     void showYouTubeTabForPerson();
-    void reloadAllYouTubeTabs();
+    void reloadAllYouTubeTabs() { m_safariSide->reloadAllYouTubeTabs(); }
 
     // --- Safari itself
-    bool safariIsRunning() const;
-    void openSafariApp();
+    bool safariIsRunning() const { return m_safariSide->isRunning(); }
+    void openSafariApp() { m_safariSide->openApp(); }
     // True, false, or none when the walk did not finish within 1.5 s.
-    QCoro::Task<std::optional<bool>> scanForYouTubeTabs();
+    QCoro::Task<std::optional<bool>> scanForYouTubeTabs() { return m_safariSide->scanForYouTubeTabs(); }
 
     // --- for the settings window and tests
-    bool hasChromeConnection() const { return m_chrome != nullptr; }
-    int pendingConnectionCount() const { return static_cast<int>(m_pending.size()); }
-    int safariConnectionCount() const { return static_cast<int>(m_safari.size()); }
-    int auditionCount() const { return static_cast<int>(m_auditions.size()); }
-    bool isListening() const;
-    quint16 listeningPort() const;
-    int listenerRetryAttempts() const { return m_listenerRetryAttempts; }
+    bool hasChromeConnection() const { return m_connections->chrome() != nullptr; }
+    int pendingConnectionCount() const { return m_connections->pendingCount(); }
+    int safariConnectionCount() const { return m_connections->safariCount(); }
+    int auditionCount() const { return m_connections->auditionCount(); }
+    bool isListening() const { return m_connections->isListening(); }
+    quint16 listeningPort() const { return m_connections->listeningPort(); }
+    int listenerRetryAttempts() const { return m_connections->listenerRetryAttempts(); }
     // Why no listener is open (the port held by another program, or another
     // failure), while the bridge retries; none while it listens.
-    const std::optional<QString>& listenerTrouble() const { return m_listenerTrouble; }
-    bool isMaintenanceRunning() const { return m_maintenanceRunning; }
-    int consecutiveMaintenanceProbeFailures() const { return m_consecutiveMaintenanceProbeFailures; }
-    void cullDeadConnections(const QString& reason);
+    const std::optional<QString>& listenerTrouble() const { return m_connections->listenerTrouble(); }
+    bool isMaintenanceRunning() const { return m_connections->isMaintenanceRunning(); }
+    int consecutiveMaintenanceProbeFailures() const { return m_connections->consecutiveMaintenanceProbeFailures(); }
+    void cullDeadConnections(const QString& reason) { m_connections->cullDeadConnections(reason); }
 
 signals:
     void statusChanged();
@@ -171,86 +172,30 @@ signals:
     void chromeLinkChanged();
 
 private:
-    struct Connection;
-    struct SafariStateRecord {
-        Connection* connection = nullptr;
-        QString tabUUID;
-        YouTubeTabState state;
-    };
-    struct Route {
-        std::vector<Connection*> connections;
-        std::optional<QString> targetUUID;
-    };
-
-    // listener and connections (…_Connections.cpp)
-    void startListenerWithRetry();
-    void scheduleListenerRetry();
-    // Notes why the listener is down; true when that is news (the first
-    // failure, or a failure of another kind than the last).
-    bool noteListenerTrouble(const QString& text);
-    void accept();
-    void onReadable(Connection* connection);
-    void handleFrame(Connection* connection, const QByteArray& body);
-    void receiveHello(Connection* connection, const YouTubeBridgeMessage& message);
-    bool admitChromeConnection(Connection* connection);
-    bool chromeHolderIsIdle() const;
-    void auditionChromeConnection(Connection* connection, const YouTubeBridgeMessage& hello);
-    void readAudition(Connection* connection, const YouTubeBridgeMessage& frame);
-    void slotConnection(Connection* connection, const YouTubeBridgeMessage& message,
-                        const std::optional<QString>& source, const std::optional<YouTubeBridgeMessage>& early);
-    void clearConnectionSlot(Connection* connection, const QString& reason);
-    bool isConnectionCurrent(Connection* connection) const;
-    bool isFromOwnUser(const QTcpSocket& socket);
-    std::optional<QString> sourceForConnection(Connection* connection) const;
-    bool hasConnection() const { return !m_safari.empty() || m_chrome; }
-    bool hasConnectionForUpkeep() const;
-    bool chromeTakesCommandSlot() const;
-    std::optional<YouTubeBrowser> browserChoiceNow() const;
-    bool sendFrame(Connection* connection, const YouTubeBridgeMessage& message);
+    // The relays and commands keep the routing below in step as relays come
+    // and go and commands leave.
+    friend class YouTubeRelayConnections;
+    friend class YouTubeBridgeCommands;
 
     // incoming frames (…_Incoming.cpp)
     void handleIncoming(const YouTubeBridgeMessage& message, const std::optional<QString>& source,
-                        Connection* connection);
-    void handleStateUpdate(const YouTubeTabState& raw, const std::optional<QString>& source, Connection* connection);
-    void handleCommandAck(const YouTubeCommandAck& raw, const std::optional<QString>& source, Connection* connection);
-    bool shouldAcceptIncomingState(const YouTubeTabState& state);
-    YouTubeTabState effectiveState(const YouTubeTabState& state, const QString& source, Connection* connection);
-    std::optional<SafariStateRecord> bestSafariStateEntry();
+                        RelayConnection* connection);
+    void handleStateUpdate(const YouTubeTabState& raw, const std::optional<QString>& source,
+                           RelayConnection* connection);
+    void handleCommandAck(const YouTubeCommandAck& raw, const std::optional<QString>& source,
+                          RelayConnection* connection);
+    YouTubeTabState effectiveState(const YouTubeTabState& state, const QString& source, RelayConnection* connection);
+    std::optional<YouTubeTabStateBook::SafariRecord> bestSafariStateEntry();
     void switchActiveSource(const QString& src, bool debounced);
     void chromeTabClosed(const YouTubeTabState& state);
     void noteChromeTabReported();
     void noteChromeTabUUID(const std::optional<QString>& uuid);
-    void logIncomingStateIfNeeded(const YouTubeTabState& state);
-    void reloadStaleYouTubeTabsIfNeeded(std::optional<qint64> reportedVersion);
     void publishState(const YouTubeTabState& state, YouTubeBrowser from);
 
-    // commands (…_Commands.cpp)
-    bool dispatchCommand(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
-                         const QString& commandID, qint64 issuedAtMs);
-    std::optional<QString> resolvedTargetUUIDForCommand(YouTubeBridgeCommandName command, qint64 issuedAtMs);
-    std::optional<QString> resolvedTargetUUIDForFallback() const;
-    Route commandRoute(const std::optional<QString>& targetUUID);
-    std::optional<std::vector<Connection*>> safariCommandConnections(const std::optional<QString>& targetUUID);
-    Connection* connectionForCommands();
-    void scheduleAckFallbackRelayIfNeeded(YouTubeBridgeCommandName command,
-                                          const std::optional<YouTubeBridgeCommandParams>& params,
-                                          const QString& commandID, qint64 issuedAtMs, bool sentViaSocket);
-    void failPendingCommandAcks();
-    void failPendingPings();
-
-    // Safari extension messaging (the Safari side is built on this system as
-    // far as the messenger lets it)
-    void dispatchAppConnectIfNeeded(bool force, const QString& reason);
-    void dispatchQueryStateFallback();
-    void dispatchCommandFallback(YouTubeBridgeCommandName command,
-                                 const std::optional<YouTubeBridgeCommandParams>& params, const QString& commandID,
-                                 qint64 issuedAtMs);
-
-    // upkeep (…_Upkeep.cpp)
-    void startMaintenanceLoop();
-    QCoro::Task<> maintenanceLoop();
-    QCoro::Task<> maintenancePass();
-
+    bool hasConnection() const { return m_connections->hasConnection(); }
+    bool hasConnectionForUpkeep() const;
+    bool chromeTakesCommandSlot() const;
+    std::optional<YouTubeBrowser> browserChoiceNow() const;
     void appendRecentEvent(const QString& event);
     YouTubeBridgeMessage baseMessage(YouTubeBridgeMessageType type) const;
     QString bridgeToken() const;
@@ -262,8 +207,6 @@ private:
     Clock& m_clock;
     AppNotifications& m_notifications;
     Settings m_settings;
-    std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
-    SafariExtensionMessenger* m_safariMessenger = nullptr;
     // Stopped when the bridge goes: its coroutines' sleeps end early, and
     // every coroutine checks the token after each await.
     std::stop_source m_stop;
@@ -274,62 +217,19 @@ private:
     std::optional<YouTubePlaybackState> m_playbackState;
     std::optional<QString> m_chromeBrowserBundleID;
     std::optional<YouTubeBrowser> m_lastStateSource;
-
-    QTcpServer* m_listener = nullptr;
-    int m_listenerRetryAttempts = 0;
-    std::optional<QString> m_listenerTrouble;
-    Clock::TimerHandle m_listenerRetry;
-    std::map<Connection*, std::unique_ptr<Connection>> m_pending;
-    std::map<Connection*, std::unique_ptr<Connection>> m_safari;
-    std::unique_ptr<Connection> m_chrome;
-    std::set<Connection*> m_auditions;
-    // Loopback peers of other users, refused since the last note in the log.
-    int m_foreignPeersRefused = 0;
-    std::optional<qint64> m_foreignPeerNoteAtMs;
-    std::vector<SafariStateRecord> m_latestSafariStateByTab;
-    qint64 m_chromeLastHeardAtMs = 0;
-    qint64 m_chromeHolderProbeAtMs = 0;
-    qint64 m_chromeConnectedAtMs = 0;
-    qint64 m_chromeLastTabStateAtMs = 0;
     bool m_started = false;
 
-    struct PendingAck {
-        AckCallback done;
-        Clock::TimerHandle timeout;
-        Clock::TimerHandle fallback;
-        bool awaited = false; // a coroutine waits: resumed when the bridge goes
-    };
-    std::map<QString, PendingAck> m_pendingAcks;
-    struct PendingPing {
-        std::function<void(bool)> done;
-        Clock::TimerHandle timeout;
-    };
-    std::map<QString, PendingPing> m_pendingPings;
-
     qint64 m_lastPongAtMs = 0;
-    qint64 m_lastProbeAtMs = 0;
-    int m_consecutiveMaintenanceProbeFailures = 0;
-    qint64 m_lastAppConnectDispatchAtMs = 0;
     std::optional<QString> m_activeCommandSource;
     std::optional<QString> m_pendingSourceSwitch;
     qint64 m_sourceSwitchRequestedAtMs = 0;
     static constexpr qint64 kSourceSwitchDebounceMs = 500;
-    std::optional<QString> m_lastStateLogSignature;
-    qint64 m_lastStateLogAtMs = 0;
-    bool m_maintenanceRunning = false;
     std::optional<bool> m_cachedHasYouTubeTab;
     qint64 m_lastTabPresenceCheckAtMs = 0;
     qint64 m_noTabBackoffUntilMs = 0;
-    QHash<QString, qint64> m_latestSeqByStreamKey;
-    QHash<QString, qint64> m_latestUpdatedAtByStreamKey;
-    qint64 m_lastStaleStateDropLogAtMs = 0;
-    qint64 m_ignoreHeartbeatUntilMs = 0;
     std::optional<QString> m_lastKnownActiveTargetUUID;
     QSet<QString> m_chromeTabUUIDs;
     QStringList m_recentEventLog;
-    bool m_didReloadStaleContentScript = false;
-    bool m_didLogDeferredStaleReload = false;
-    Clock::TimerHandle m_staleReload;
     std::optional<YouTubeBrowser> m_intendedBrowser;
     // The Chrome intent that the end of the last Chrome link set aside: the
     // next Chrome link (the browser restarted) takes it up again, unless
@@ -337,12 +237,12 @@ private:
     bool m_chromeIntentAwaitsLink = false;
     BrowserChoice m_browserChoice;
     BrowserPreference m_browserPreference;
-    qint64 m_lastFocusWakeAtMs = 0;
-    static constexpr qint64 kFocusWakeCooldownMs = 8000;
-    qint64 m_lastAutoplayCreditWakeAtMs = 0;
-    qint64 m_creditWakeArmedAtMs = 0;
-    QString m_intendedVideoURL;
-    qint64 m_intendedVideoAtMs = 0;
+
+    // Last, so they go first.
+    std::unique_ptr<YouTubeTabStateBook> m_tabs;
+    std::unique_ptr<YouTubeSafariSide> m_safariSide;
+    std::unique_ptr<YouTubeRelayConnections> m_connections;
+    std::unique_ptr<YouTubeBridgeCommands> m_commands;
 };
 
 } // namespace larkspin

@@ -1,48 +1,37 @@
-#include "bridge/SafariScriptBuilder.h"
+#include "bridge/YouTubeSafariExtensionBridge.h"
+
+#include "bridge/RelayConnection.h"
+#include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
-#include "bridge/YouTubeSafariExtensionBridge_Private.h"
+#include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSafariSide.h"
 #include "core/AppNotifications.h"
-
-#include <QPointer>
 
 namespace larkspin {
 
 using namespace std::chrono_literals;
 using bridgedetail::flag;
+using bridgedetail::kChrome;
+using bridgedetail::kSafari;
 
 namespace {
-
-const QString kChrome = QStringLiteral("chrome");
-const QString kSafari = QStringLiteral("safari");
-constexpr qint64 kOldestWorkingPageScript = 16;
 
 QString trimmedUUID(const YouTubeTabState& state)
 {
     return state.uuid.value_or(QString()).trimmed();
 }
 
-// Greater time stamp wins; on a tie the uuid that sorts last.
-bool newer(const YouTubeTabState& a, const YouTubeTabState& b)
-{
-    if (a.updatedAtMs != b.updatedAtMs) {
-        return a.updatedAtMs > b.updatedAtMs;
-    }
-    return a.uuid.value_or(QString()) > b.uuid.value_or(QString());
-}
-
 } // namespace
 
 void YouTubeSafariExtensionBridge::handleIncoming(const YouTubeBridgeMessage& message,
-                                                  const std::optional<QString>& source, Connection* connection)
+                                                  const std::optional<QString>& source, RelayConnection* connection)
 {
     if (!tokenMatches(message.token)) {
         return; // dropped without a trace
     }
     const qint64 now = m_clock.nowMs();
-    if (connection && m_chrome && connection == m_chrome.get()) {
-        m_chromeLastHeardAtMs = now;
-    }
+    m_connections->noteHeardFrom(connection);
     switch (message.type) {
     case YouTubeBridgeMessageType::commandAck:
         if (message.ack) {
@@ -68,10 +57,7 @@ void YouTubeSafariExtensionBridge::handleIncoming(const YouTubeBridgeMessage& me
         setStatus(Status{m_status.extensionEnabled, m_status.connected, true, m_status.lastError});
         appendRecentEvent(QStringLiteral("pong id=") + message.id.value_or(QStringLiteral("-")).left(128));
         if (message.id) {
-            if (auto node = m_pendingPings.extract(*message.id); !node.empty()) {
-                node.mapped().timeout.cancel();
-                node.mapped().done(true);
-            }
+            m_connections->resolvePing(*message.id);
         }
         return;
     }
@@ -81,7 +67,7 @@ void YouTubeSafariExtensionBridge::handleIncoming(const YouTubeBridgeMessage& me
 }
 
 void YouTubeSafariExtensionBridge::handleCommandAck(const YouTubeCommandAck& raw, const std::optional<QString>& source,
-                                                    Connection* connection)
+                                                    RelayConnection* connection)
 {
     // Sanitised like every tab state: the texts reach logs and the display.
     YouTubeCommandAck ack = raw;
@@ -103,7 +89,7 @@ void YouTubeSafariExtensionBridge::handleCommandAck(const YouTubeCommandAck& raw
             noteChromeTabReported();
         }
     }
-    if (ack.state && shouldAcceptIncomingState(*ack.state)) {
+    if (ack.state && m_tabs->accept(*ack.state)) {
         const auto e = effectiveState(*ack.state, source.value_or(kSafari), connection);
         publishState(e, source == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
         if (!trimmedUUID(e).isEmpty()) {
@@ -111,14 +97,10 @@ void YouTubeSafariExtensionBridge::handleCommandAck(const YouTubeCommandAck& raw
         }
         m_cachedHasYouTubeTab = true;
         m_lastTabPresenceCheckAtMs = now;
-        logIncomingStateIfNeeded(e);
+        m_tabs->logIfNew(e);
     }
     appendRecentEvent(QStringLiteral("ack id=%1 ok=%2 seq=%3").arg(ack.commandId, flag(ack.ok)).arg(ack.seq));
-    if (auto node = m_pendingAcks.extract(ack.commandId); !node.empty()) {
-        node.mapped().timeout.cancel();
-        node.mapped().fallback.cancel();
-        node.mapped().done(ack);
-    }
+    m_commands->settle(ack);
     if (ack.ok) {
         setStatus(Status{m_status.extensionEnabled, m_status.connected, m_status.ready, std::nullopt});
     } else if (ack.error && !ack.error->isEmpty()) {
@@ -140,14 +122,14 @@ void YouTubeSafariExtensionBridge::publishState(const YouTubeTabState& state, Yo
 }
 
 void YouTubeSafariExtensionBridge::handleStateUpdate(const YouTubeTabState& raw, const std::optional<QString>& source,
-                                                     Connection* connection)
+                                                     RelayConnection* connection)
 {
     const YouTubeTabState s = raw.sanitized();
     if (source == kChrome && YouTubeBrowserPolicy::isChromeTabClosed(s.eventReason, YouTubeBrowser::chrome)) {
         chromeTabClosed(s);
         return;
     }
-    if (!shouldAcceptIncomingState(s)) {
+    if (!m_tabs->accept(s)) {
         return;
     }
     const QString src = source.value_or(kSafari);
@@ -158,7 +140,7 @@ void YouTubeSafariExtensionBridge::handleStateUpdate(const YouTubeTabState& raw,
         noteChromeTabReported();
     }
     if (e.playing) {
-        if (src == kSafari && m_intendedBrowser == YouTubeBrowser::chrome && !m_chrome) {
+        if (src == kSafari && m_intendedBrowser == YouTubeBrowser::chrome && !m_connections->chrome()) {
             log(QStringLiteral("intent back to safari: a Safari tab is playing and Chrome is gone"));
             m_intendedBrowser = YouTubeBrowser::safari;
         }
@@ -189,7 +171,7 @@ void YouTubeSafariExtensionBridge::handleStateUpdate(const YouTubeTabState& raw,
         if (!uuid.isEmpty() && (e.playing || !m_lastKnownActiveTargetUUID)) {
             m_lastKnownActiveTargetUUID = uuid;
         }
-        logIncomingStateIfNeeded(e);
+        m_tabs->logIfNew(e);
         m_cachedHasYouTubeTab = true;
         m_lastTabPresenceCheckAtMs = now;
     }
@@ -202,7 +184,8 @@ void YouTubeSafariExtensionBridge::handleStateUpdate(const YouTubeTabState& raw,
 void YouTubeSafariExtensionBridge::switchActiveSource(const QString& src, bool debounced)
 {
     log(QStringLiteral("active source switched to %1 (%2)")
-            .arg(src, debounced ? QStringLiteral("playing state, debounced") : QStringLiteral("current source paused")));
+            .arg(src,
+                 debounced ? QStringLiteral("playing state, debounced") : QStringLiteral("current source paused")));
     if (src == kChrome) {
         m_activeCommandSource = kChrome;
         m_intendedBrowser = YouTubeBrowser::chrome;
@@ -213,108 +196,25 @@ void YouTubeSafariExtensionBridge::switchActiveSource(const QString& src, bool d
     m_pendingSourceSwitch.reset();
 }
 
-bool YouTubeSafariExtensionBridge::shouldAcceptIncomingState(const YouTubeTabState& state)
-{
-    const qint64 now = m_clock.nowMs();
-    const QString reason = state.eventReason.value_or(QString()).trimmed().toLower();
-    const QString origin = state.eventOrigin.value_or(QString()).trimmed().toLower();
-    if (now < m_ignoreHeartbeatUntilMs && (reason == u"heartbeat" || reason == u"timeupdate")) {
-        return false;
-    }
-    if (state.seq <= 0) {
-        return false;
-    }
-    const QString key = YouTubeBridgePolicy::stateStreamKey(state);
-    const qint64 updatedAt = state.updatedAtMs >= 1 ? state.updatedAtMs : 0;
-    const qint64 latestSeq = m_latestSeqByStreamKey.value(key, 0);
-    const qint64 latestUpdatedAt = m_latestUpdatedAtByStreamKey.value(key, 0);
-    if (state.seq < latestSeq) {
-        static const QStringList quick = {QStringLiteral("play"),  QStringLiteral("playing"), QStringLiteral("pause"),
-                                          QStringLiteral("ended"), QStringLiteral("toggle"),  QStringLiteral("ack")};
-        const qint64 allowance = (quick.contains(reason) || origin == u"command") ? 40 : 250;
-        if (updatedAt <= latestUpdatedAt + allowance) {
-            if (now - m_lastStaleStateDropLogAtMs >= 2'001) {
-                m_lastStaleStateDropLogAtMs = now;
-                log(QStringLiteral("drop stale state key=%1 seq=%2 latest=%3 reason=%4")
-                        .arg(key)
-                        .arg(state.seq)
-                        .arg(latestSeq)
-                        .arg(reason));
-            }
-            return false;
-        }
-        log(QStringLiteral("accept seq reset key=%1 seq=%2->%3 timeReset=true").arg(key).arg(latestSeq).arg(state.seq));
-    }
-    m_latestSeqByStreamKey.insert(key, state.seq);
-    m_latestUpdatedAtByStreamKey.insert(key, updatedAt);
-    return true;
-}
-
 YouTubeTabState YouTubeSafariExtensionBridge::effectiveState(const YouTubeTabState& state, const QString& source,
-                                                             Connection* connection)
+                                                             RelayConnection* connection)
 {
-    if (source != kSafari || !connection || !m_safari.count(connection)) {
+    if (source != kSafari || !connection || !m_connections->isSafariRelay(connection)) {
         return state;
     }
-    const QString uuid = trimmedUUID(state);
-    auto it = std::find_if(m_latestSafariStateByTab.begin(), m_latestSafariStateByTab.end(),
-                           [&](const SafariStateRecord& r) { return r.connection == connection && r.tabUUID == uuid; });
-    if (it != m_latestSafariStateByTab.end()) {
-        it->state = state;
-    } else {
-        m_latestSafariStateByTab.push_back(SafariStateRecord{connection, uuid, state});
-    }
-    reloadStaleYouTubeTabsIfNeeded(state.csVersion);
-    if (const auto best = bestSafariStateEntry()) {
+    m_tabs->noteSafari(connection, state);
+    const auto best = bestSafariStateEntry();
+    m_safariSide->reloadStaleTabsIfNeeded(state.csVersion, best && best->state.playing);
+    if (best) {
         return best->state;
     }
     return state;
 }
 
-std::optional<YouTubeSafariExtensionBridge::SafariStateRecord> YouTubeSafariExtensionBridge::bestSafariStateEntry()
+std::optional<YouTubeTabStateBook::SafariRecord> YouTubeSafariExtensionBridge::bestSafariStateEntry()
 {
-    const qint64 now = m_clock.nowMs();
-    std::erase_if(m_latestSafariStateByTab, [&](const SafariStateRecord& r) {
-        return !m_safari.count(r.connection) || r.state.updatedAtMs < now - 30'000;
-    });
-    std::vector<const SafariStateRecord*> candidates;
-    for (const auto& r : m_latestSafariStateByTab) {
-        if (now - r.state.updatedAtMs <= 12'000) {
-            candidates.push_back(&r);
-        }
-    }
-    if (candidates.empty()) {
-        return std::nullopt;
-    }
     const QString followed = m_lastState ? trimmedUUID(*m_lastState) : QString();
-    const QString target = m_lastKnownActiveTargetUUID.value_or(QString()).trimmed();
-    const auto firstWith = [&](const QString& uuid, bool mustPlay) -> const SafariStateRecord* {
-        if (uuid.isEmpty()) {
-            return nullptr;
-        }
-        for (const auto* c : candidates) {
-            if (c->state.uuid.value_or(QString()) == uuid && (!mustPlay || c->state.playing)) {
-                return c;
-            }
-        }
-        return nullptr;
-    };
-    const auto newest = [&](bool mustPlay) -> const SafariStateRecord* {
-        const SafariStateRecord* best = nullptr;
-        for (const auto* c : candidates) {
-            if ((!mustPlay || c->state.playing) && (!best || newer(c->state, best->state))) {
-                best = c;
-            }
-        }
-        return best;
-    };
-    for (const auto* pick : {firstWith(followed, true), firstWith(target, true), newest(true),
-                             firstWith(followed, false), firstWith(target, false), newest(false)}) {
-        if (pick) {
-            return *pick;
-        }
-    }
-    return std::nullopt;
+    return m_tabs->bestSafari(followed, m_lastKnownActiveTargetUUID.value_or(QString()).trimmed());
 }
 
 void YouTubeSafariExtensionBridge::chromeTabClosed(const YouTubeTabState& state)
@@ -349,8 +249,7 @@ void YouTubeSafariExtensionBridge::chromeTabClosed(const YouTubeTabState& state)
 
 void YouTubeSafariExtensionBridge::noteChromeTabReported()
 {
-    const qint64 previous = std::exchange(m_chromeLastTabStateAtMs, m_clock.nowMs());
-    if (previous == 0) {
+    if (m_connections->noteChromeTabReported()) {
         emit chromeLinkChanged();
     }
 }
@@ -365,67 +264,6 @@ void YouTubeSafariExtensionBridge::noteChromeTabUUID(const std::optional<QString
         m_chromeTabUUIDs.clear();
     }
     m_chromeTabUUIDs.insert(trimmed);
-}
-
-void YouTubeSafariExtensionBridge::logIncomingStateIfNeeded(const YouTubeTabState& state)
-{
-    const qint64 now = m_clock.nowMs();
-    const QString signature = QStringList{state.uuid.value_or(QString()),
-                                          state.url,
-                                          state.videoID.value_or(QString()),
-                                          state.title,
-                                          state.channel.value_or(QString()),
-                                          state.playing ? QStringLiteral("1") : QStringLiteral("0")}
-                                  .join(QLatin1Char('|'));
-    if (signature == m_lastStateLogSignature && now - m_lastStateLogAtMs <= 15'000) {
-        return;
-    }
-    m_lastStateLogSignature = signature;
-    m_lastStateLogAtMs = now;
-    log(QStringLiteral("state seq=%1 uuid=%2 video=%3 playing=%4 title=\"%5\" url=%6")
-            .arg(state.seq)
-            .arg(state.uuid.value_or(QStringLiteral("-")), state.videoID.value_or(QStringLiteral("-")),
-                 flag(state.playing), state.title.trimmed(), state.url.trimmed()));
-}
-
-void YouTubeSafariExtensionBridge::reloadStaleYouTubeTabsIfNeeded(std::optional<qint64> reportedVersion)
-{
-    if (!reportedVersion || *reportedVersion >= kOldestWorkingPageScript || m_didReloadStaleContentScript) {
-        return;
-    }
-    if (const auto best = bestSafariStateEntry(); best && best->state.playing) {
-        if (!m_didLogDeferredStaleReload) {
-            m_didLogDeferredStaleReload = true;
-            log(QStringLiteral("content script stale (v%1); deferring tab reload until playback pauses")
-                    .arg(*reportedVersion));
-        }
-        return;
-    }
-    m_didReloadStaleContentScript = true;
-    log(QStringLiteral("content script stale (v%1 < v%2); reloading YouTube tab(s) once")
-            .arg(*reportedVersion)
-            .arg(kOldestWorkingPageScript));
-    m_staleReload = m_clock.after(1200ms, [this] { reloadAllYouTubeTabs(); });
-}
-
-void YouTubeSafariExtensionBridge::reloadAllYouTubeTabs()
-{
-    if (safariStandsDown()) {
-        log(QStringLiteral("reloadAllYouTubeTabs skipped (Chrome is the YouTube browser)"));
-        return;
-    }
-    if (!safariIsRunning()) {
-        log(QStringLiteral("reloadAllYouTubeTabs skipped — Safari is not running"));
-        return;
-    }
-    QPointer self(this);
-    m_safariMessenger->runAppleScript(SafariScriptBuilder::reloadAllScript(), std::chrono::seconds(10),
-                                      [self](Result<void> r) {
-                                          if (self && !r) {
-                                              self->log(QStringLiteral("reloadAllYouTubeTabs applescript error=")
-                                                        + r.error().message);
-                                          }
-                                      });
 }
 
 } // namespace larkspin

@@ -1,19 +1,22 @@
 #pragma once
 
-#include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
-#include "platform/SafariExtensionMessenger.h"
+#include "bridge/wire/YouTubeBridgeMessage.h"
+#include "core/async/Clock.h"
 
 #include <QTcpSocket>
 #include <QUuid>
 
 #include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace larkspin {
 
 // One relay connection as the bridge keeps it.
-struct YouTubeSafariExtensionBridge::Connection {
+struct RelayConnection {
     enum class Phase { pending, auditioning, admitted };
     QTcpSocket* socket = nullptr;
     FrameDecoder decoder{YouTubeBridgeConstants::kMaximumFrameBytes};
@@ -24,6 +27,10 @@ struct YouTubeSafariExtensionBridge::Connection {
 };
 
 namespace bridgedetail {
+
+// The relays' names for their browsers.
+inline const QString kChrome = QStringLiteral("chrome");
+inline const QString kSafari = QStringLiteral("safari");
 
 inline QString newIdentifier()
 {

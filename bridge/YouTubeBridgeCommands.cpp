@@ -1,0 +1,318 @@
+#include "bridge/YouTubeBridgeCommands.h"
+
+#include "bridge/RelayConnection.h"
+#include "bridge/YouTubeBrowserPolicy.h"
+#include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/YouTubeSafariSide.h"
+#include "bridge/YouTubeTabStateBook.h"
+#include "bridge/wire/YouTubeNavigationPolicy.h"
+
+#include <limits>
+
+namespace larkspin {
+
+using namespace std::chrono_literals;
+using bridgedetail::flag;
+using bridgedetail::kChrome;
+using bridgedetail::kSafari;
+
+namespace {
+
+std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    const QString t = text->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional(t);
+}
+
+} // namespace
+
+using Status = YouTubeSafariExtensionBridge::Status;
+
+YouTubeBridgeCommands::YouTubeBridgeCommands(YouTubeSafariExtensionBridge& bridge)
+    : bridge_(bridge), clock_(bridge.m_clock)
+{
+}
+
+YouTubeBridgeCommands::~YouTubeBridgeCommands() = default;
+
+void YouTubeBridgeCommands::send(YouTubeBridgeCommandName command,
+                                               std::optional<YouTubeBridgeCommandParams> params)
+{
+    if (command == YouTubeBridgeCommandName::openURL
+        && !YouTubeNavigationPolicy::safeYouTubeNavigationURL(params ? params->url : std::nullopt)) {
+        bridge_.log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+        return;
+    }
+    dispatch(command, params, bridgedetail::newIdentifier(), clock_.nowMs());
+}
+
+void YouTubeBridgeCommands::sendAwaitingAck(YouTubeBridgeCommandName command,
+                                                       std::optional<YouTubeBridgeCommandParams> params,
+                                                       Clock::Duration timeout, AckCallback done)
+{
+    if (command == YouTubeBridgeCommandName::openURL) {
+        // Checked before any road: only an https YouTube address leaves the app.
+        if (!YouTubeNavigationPolicy::safeYouTubeNavigationURL(params ? params->url : std::nullopt)) {
+            bridge_.log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+            if (done) {
+                done(std::nullopt);
+            }
+            return;
+        }
+        params->url = params->url->trimmed();
+    }
+    const QString id = bridgedetail::newIdentifier();
+    const qint64 issuedAtMs = clock_.nowMs();
+    bridge_.m_tabs->ignoreHeartbeatsUntil(issuedAtMs + 450);
+    // Stored before the frame leaves, so an immediate acknowledgement finds it.
+    PendingAck pending;
+    pending.done = done ? std::move(done) : AckCallback([](std::optional<YouTubeCommandAck>) {});
+    pending.timeout = clock_.after(std::max<Clock::Duration>(timeout, 100ms), [this, id] {
+        if (auto node = pendingAcks_.extract(id); !node.empty()) {
+            node.mapped().fallback.cancel();
+            node.mapped().done(std::nullopt);
+        }
+    });
+    pendingAcks_.emplace(id, std::move(pending));
+    const bool sent = dispatch(command, params, id, issuedAtMs);
+    scheduleAckFallbackRelayIfNeeded(command, params, id, issuedAtMs, sent);
+}
+
+QCoro::Task<std::optional<YouTubeCommandAck>> YouTubeBridgeCommands::sendAwaitingAck(
+    YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params, Clock::Duration timeout)
+{
+    bridgedetail::OneShot<std::optional<YouTubeCommandAck>> answer;
+    const auto resolve = answer.resolver();
+    sendAwaitingAck(command, std::move(params), timeout, resolve);
+    for (auto& [id, entry] : pendingAcks_) {
+        if (entry.done.target_type() == resolve.target_type()) {
+            entry.awaited = true;
+        }
+    }
+    co_return co_await answer;
+}
+
+bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
+                                                   const std::optional<YouTubeBridgeCommandParams>& params,
+                                                   const QString& commandID, qint64 issuedAtMs)
+{
+    const QString name = youTubeBridgeCommandNameText(command);
+    const auto target = resolvedTargetUUIDForCommand(command, issuedAtMs);
+    const Route route = commandRoute(target);
+    const auto n = route.connections.size();
+    const QString active = bridge_.m_activeCommandSource.value_or(kSafari);
+    const QString shownTarget = route.targetUUID.value_or(QStringLiteral("-"));
+    bridge_.appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
+                          .arg(name, commandID, flag(n > 0), shownTarget, active));
+    bridge_.log(QStringLiteral("sendCommand %1 via-socket=%2 id=%3 target=%4 via=%5")
+            .arg(name, flag(n > 0), commandID, shownTarget, active));
+    if (n > 0) {
+        auto message = bridge_.baseMessage(YouTubeBridgeMessageType::command);
+        message.id = commandID;
+        message.command = command;
+        message.params = params;
+        message.targetUUID = route.targetUUID;
+        message.timestampMs = issuedAtMs;
+        bridge_.appendRecentEvent(QStringLiteral("dispatch background command=%1 id=%2 source=%3 connections=%4")
+                              .arg(name, commandID, active)
+                              .arg(n));
+        for (RelayConnection* c : route.connections) {
+            bridge_.m_connections->sendFrame(c, message);
+        }
+        return true;
+    }
+    bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, false, false,
+                              QStringLiteral("Extension not connected. Open a YouTube tab in Safari or Chrome.")});
+    if (YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
+                                                 bridge_.effectiveIntendedBrowser())) {
+        bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
+        dispatchFallback(command, params, commandID, issuedAtMs);
+    } else {
+        bridge_.appendRecentEvent(
+            QStringLiteral("no connection for cmd=%1 id=%2; not relayed to Safari (meant for Chrome)")
+                .arg(name, commandID));
+        bridge_.log(
+            QStringLiteral("sendCommand %1 id=%2: Chrome is not connected; not relayed to Safari (meant for Chrome)")
+                .arg(name, commandID));
+    }
+    return false;
+}
+
+std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForFallback() const
+{
+    if (auto t = nonEmptyTrimmed(bridge_.m_lastKnownActiveTargetUUID)) {
+        return t;
+    }
+    if (bridge_.m_lastCommandAck && bridge_.m_lastCommandAck->state) {
+        if (auto t = nonEmptyTrimmed(bridge_.m_lastCommandAck->state->uuid)) {
+            return t;
+        }
+    }
+    if (bridge_.m_lastState) {
+        return nonEmptyTrimmed(bridge_.m_lastState->uuid);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForCommand(YouTubeBridgeCommandName command,
+                                                                                  qint64 issuedAtMs)
+{
+    if (command == YouTubeBridgeCommandName::openURL) {
+        return resolvedTargetUUIDForFallback();
+    }
+    const qint64 lastSeen
+        = std::max(bridge_.m_lastState ? bridge_.m_lastState->updatedAtMs : 0, bridge_.m_lastPongAtMs);
+    if (lastSeen >= 1 && issuedAtMs - lastSeen <= 22'000) {
+        return resolvedTargetUUIDForFallback();
+    }
+    const qint64 age = lastSeen == 0 ? std::numeric_limits<qint64>::max() : issuedAtMs - lastSeen;
+    bridge_.appendRecentEvent(
+        QStringLiteral("target stale cmd=%1 ageMs=%2").arg(youTubeBridgeCommandNameText(command)).arg(age));
+    return std::nullopt;
+}
+
+YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::optional<QString>& targetUUID)
+{
+    const auto target = nonEmptyTrimmed(targetUUID);
+    const bool chromeTab = target && bridge_.m_chromeTabUUIDs.contains(*target);
+    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_activeCommandSource == kChrome,
+                                                                 bridge_.effectiveIntendedBrowser())) {
+        if (browser == YouTubeBrowser::chrome) {
+            if (RelayConnection* chrome = bridge_.m_connections->chrome()) {
+                // A Safari tab's uuid means nothing to the Chrome relay.
+                return Route{{chrome}, chromeTab ? target : std::nullopt};
+            }
+            continue;
+        }
+        // A Chrome tab's uuid is never sent to Safari.
+        const auto safariTarget = chromeTab ? std::nullopt : target;
+        if (auto connections = safariCommandConnections(safariTarget)) {
+            return Route{std::move(*connections), safariTarget};
+        }
+    }
+    return Route{};
+}
+
+std::optional<std::vector<RelayConnection*>>
+YouTubeBridgeCommands::safariCommandConnections(const std::optional<QString>& targetUUID)
+{
+    const YouTubeRelayConnections& relays = *bridge_.m_connections;
+    if (relays.safariCount() == 0) {
+        return std::nullopt;
+    }
+    if (targetUUID && !targetUUID->isEmpty()) {
+        if (RelayConnection* showing = bridge_.m_tabs->safariRelayShowing(*targetUUID)) {
+            return std::vector<RelayConnection*>{showing};
+        }
+        return relays.safariRelays();
+    }
+    if (const auto best = bridge_.bestSafariStateEntry()) {
+        return std::vector<RelayConnection*>{best->connection};
+    }
+    return std::vector<RelayConnection*>{relays.safariRelays().front()};
+}
+
+RelayConnection* YouTubeBridgeCommands::connectionForCommands()
+{
+    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_activeCommandSource == kChrome,
+                                                                 bridge_.effectiveIntendedBrowser())) {
+        if (browser == YouTubeBrowser::chrome) {
+            if (RelayConnection* chrome = bridge_.m_connections->chrome()) {
+                return chrome;
+            }
+            continue;
+        }
+        const YouTubeRelayConnections& relays = *bridge_.m_connections;
+        if (const auto best = bridge_.bestSafariStateEntry(); best && relays.isSafariRelay(best->connection)) {
+            return best->connection;
+        }
+        if (relays.safariCount() > 0) {
+            return relays.safariRelays().front();
+        }
+    }
+    return nullptr;
+}
+
+void YouTubeBridgeCommands::scheduleAckFallbackRelayIfNeeded(
+    YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
+    const QString& commandID, qint64 issuedAtMs, bool sentViaSocket)
+{
+    auto it = pendingAcks_.find(commandID);
+    if (!sentViaSocket || it == pendingAcks_.end()) {
+        return;
+    }
+    it->second.fallback = clock_.after(320ms, [this, command, params, commandID, issuedAtMs] {
+        if (!pendingAcks_.count(commandID)) {
+            return;
+        }
+        const QString name = youTubeBridgeCommandNameText(command);
+        const qint64 now = clock_.nowMs();
+        const bool socketUp = bridge_.m_connections->hasConnection();
+        const qint64 lastSeen
+            = std::max({bridge_.m_lastPongAtMs, bridge_.m_lastState ? bridge_.m_lastState->updatedAtMs : 0,
+                        bridge_.m_lastCommandAck ? bridge_.m_lastCommandAck->updatedAtMs : 0});
+        if (socketUp && (bridge_.m_status.connected || bridge_.m_status.ready) && lastSeen > 0
+            && now - lastSeen <= 3'000) {
+            bridge_.appendRecentEvent(
+                QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (socket-healthy)").arg(name, commandID));
+            bridge_.m_connections->requestState();
+            return;
+        }
+        if (!YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
+                                                      bridge_.effectiveIntendedBrowser())) {
+            bridge_.appendRecentEvent(
+                QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (meant for Chrome)").arg(name, commandID));
+            return;
+        }
+        // The app-group side channel is not opened by this program, so the
+        // shared command has nowhere to go.
+        if (socketUp && (bridge_.m_status.connected || bridge_.m_status.ready)) {
+            bridge_.m_connections->requestState();
+        } else {
+            dispatchFallback(command, params, commandID, issuedAtMs);
+        }
+        bridge_.appendRecentEvent(QStringLiteral("ack soft fallback cmd=%1 id=%2").arg(name, commandID));
+    });
+}
+
+void YouTubeBridgeCommands::failPendingAcks()
+{
+    auto pending = std::exchange(pendingAcks_, {});
+    for (auto& [id, entry] : pending) {
+        entry.timeout.cancel();
+        entry.fallback.cancel();
+        entry.done(std::nullopt);
+    }
+}
+
+void YouTubeBridgeCommands::dispatchFallback(YouTubeBridgeCommandName command,
+                                             const std::optional<YouTubeBridgeCommandParams>& params,
+                                             const QString& commandID, qint64 issuedAtMs)
+{
+    bridge_.m_safariSide->dispatchCommand(command, params, commandID, issuedAtMs, resolvedTargetUUIDForFallback());
+}
+
+void YouTubeBridgeCommands::settle(const YouTubeCommandAck& ack)
+{
+    if (auto node = pendingAcks_.extract(ack.commandId); !node.empty()) {
+        node.mapped().timeout.cancel();
+        node.mapped().fallback.cancel();
+        node.mapped().done(ack);
+    }
+}
+
+void YouTubeBridgeCommands::abandon()
+{
+    auto acks = std::exchange(pendingAcks_, {});
+    for (auto& [id, entry] : acks) {
+        if (entry.awaited) {
+            entry.done(std::nullopt);
+        }
+    }
+}
+
+} // namespace larkspin

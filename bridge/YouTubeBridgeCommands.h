@@ -1,0 +1,78 @@
+#pragma once
+
+#include "bridge/wire/YouTubeBridgeMessage.h"
+#include "core/async/Clock.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace larkspin {
+
+struct RelayConnection;
+class YouTubeSafariExtensionBridge;
+
+// The bridge's commands: which relay and tab each goes to, the
+// acknowledgements awaited with their time-outs, and Safari's relay when no
+// socket carries a command or its acknowledgement is late. It works for the
+// bridge that owns it, on the bridge's routing and the tab it follows. Main
+// thread.
+class YouTubeBridgeCommands {
+public:
+    using AckCallback = std::function<void(std::optional<YouTubeCommandAck>)>;
+
+    explicit YouTubeBridgeCommands(YouTubeSafariExtensionBridge& bridge);
+    ~YouTubeBridgeCommands();
+
+    void send(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params);
+    // Calls `done` exactly once: with the acknowledgement, or with none after
+    // the time-out or when the last connection is lost.
+    void sendAwaitingAck(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params,
+                         Clock::Duration timeout, AckCallback done);
+    QCoro::Task<std::optional<YouTubeCommandAck>> sendAwaitingAck(
+        YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params, Clock::Duration timeout);
+
+    // Hands an acknowledgement to the command that waits for it.
+    void settle(const YouTubeCommandAck& ack);
+    void failPendingAcks();
+    // Answers the waiting coroutines with none; drops the callers' own
+    // callbacks (the bridge is going, and what they point at may be gone).
+    void abandon();
+
+    // The relay that answers a probe: the one commands go to first.
+    RelayConnection* connectionForCommands();
+
+private:
+    struct Route {
+        std::vector<RelayConnection*> connections;
+        std::optional<QString> targetUUID;
+    };
+
+    bool dispatch(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
+                  const QString& commandID, qint64 issuedAtMs);
+    std::optional<QString> resolvedTargetUUIDForCommand(YouTubeBridgeCommandName command, qint64 issuedAtMs);
+    std::optional<QString> resolvedTargetUUIDForFallback() const;
+    Route commandRoute(const std::optional<QString>& targetUUID);
+    std::optional<std::vector<RelayConnection*>> safariCommandConnections(const std::optional<QString>& targetUUID);
+    void dispatchFallback(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
+                          const QString& commandID, qint64 issuedAtMs);
+    void scheduleAckFallbackRelayIfNeeded(YouTubeBridgeCommandName command,
+                                          const std::optional<YouTubeBridgeCommandParams>& params,
+                                          const QString& commandID, qint64 issuedAtMs, bool sentViaSocket);
+
+    YouTubeSafariExtensionBridge& bridge_;
+    Clock& clock_;
+    struct PendingAck {
+        AckCallback done;
+        Clock::TimerHandle timeout;
+        Clock::TimerHandle fallback;
+        bool awaited = false; // a coroutine waits: resumed when the bridge goes
+    };
+    std::map<QString, PendingAck> pendingAcks_;
+};
+
+} // namespace larkspin

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "bridge/wire/YouTubeBridgeMessage.h"
+#include "core/async/Clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace larkspin {
+
+struct RelayConnection;
+class YouTubeSafariExtensionBridge;
+
+// The bridge's loopback listener and its relay connections: the handshake,
+// the Safari-side relays, the one Chrome slot with its probe and audition,
+// frames out, and their upkeep (the 4 s maintenance pass, readiness probes,
+// culling relays that stopped answering). It works for the bridge that owns
+// it and keeps the bridge's routing and status in step as relays come and
+// go. Main thread.
+class YouTubeRelayConnections : public QObject {
+    Q_OBJECT
+public:
+    explicit YouTubeRelayConnections(YouTubeSafariExtensionBridge& bridge);
+    ~YouTubeRelayConnections() override;
+
+    // Opens the listener, or schedules its retry.
+    void startListenerWithRetry();
+
+    bool hasConnection() const { return !safari_.empty() || chrome_; }
+    RelayConnection* chrome() const { return chrome_.get(); }
+    bool isSafariRelay(const RelayConnection* connection) const;
+    std::vector<RelayConnection*> safariRelays() const;
+    bool isListening() const;
+    quint16 listeningPort() const;
+    int pendingCount() const { return static_cast<int>(pending_.size()); }
+    int safariCount() const { return static_cast<int>(safari_.size()); }
+    int auditionCount() const { return static_cast<int>(auditions_.size()); }
+    int listenerRetryAttempts() const { return listenerRetryAttempts_; }
+    const std::optional<QString>& listenerTrouble() const { return listenerTrouble_; }
+
+    // Frames from the Chrome holder keep it from being replaced.
+    void noteHeardFrom(const RelayConnection* connection);
+    // True for the first Chrome tab report since the slot was filled or cleared.
+    bool noteChromeTabReported();
+    // A Chrome tab reported within 35 s.
+    bool chromeTabReporting() const;
+
+    bool sendFrame(RelayConnection* connection, const YouTubeBridgeMessage& message);
+    // A state query to every relay; the extension's nudge when none is up.
+    void requestState();
+    void cullDeadConnections(const QString& reason);
+
+    // --- upkeep (…_Upkeep.cpp)
+    void startMaintenanceLoop();
+    bool isMaintenanceRunning() const { return maintenanceRunning_; }
+    int consecutiveMaintenanceProbeFailures() const { return consecutiveMaintenanceProbeFailures_; }
+    QCoro::Task<bool> probeReady(Clock::Duration timeout);
+    void resolvePing(const QString& id);
+    void failPendingPings();
+    // Closes every socket at once (the bridge is going).
+    void closeAll();
+
+private:
+    void scheduleListenerRetry();
+    // Notes why the listener is down; true when that is news (the first
+    // failure, or a failure of another kind than the last).
+    bool noteListenerTrouble(const QString& text);
+    void accept();
+    void onReadable(RelayConnection* connection);
+    void handleFrame(RelayConnection* connection, const QByteArray& body);
+    void receiveHello(RelayConnection* connection, const YouTubeBridgeMessage& message);
+    bool admitChromeConnection(RelayConnection* connection);
+    bool chromeHolderIsIdle() const;
+    void auditionChromeConnection(RelayConnection* connection, const YouTubeBridgeMessage& hello);
+    void readAudition(RelayConnection* connection, const YouTubeBridgeMessage& frame);
+    void slotConnection(RelayConnection* connection, const YouTubeBridgeMessage& message,
+                        const std::optional<QString>& source, const std::optional<YouTubeBridgeMessage>& early);
+    void clearConnectionSlot(RelayConnection* connection, const QString& reason);
+    bool isConnectionCurrent(RelayConnection* connection) const;
+    bool isFromOwnUser(const QTcpSocket& socket);
+    std::optional<QString> sourceForConnection(RelayConnection* connection) const;
+    QCoro::Task<> maintenanceLoop();
+    QCoro::Task<> maintenancePass();
+
+    YouTubeSafariExtensionBridge& bridge_;
+    Clock& clock_;
+    QTcpServer* listener_ = nullptr;
+    int listenerRetryAttempts_ = 0;
+    std::optional<QString> listenerTrouble_;
+    Clock::TimerHandle listenerRetry_;
+    std::map<RelayConnection*, std::unique_ptr<RelayConnection>> pending_;
+    std::map<RelayConnection*, std::unique_ptr<RelayConnection>> safari_;
+    std::unique_ptr<RelayConnection> chrome_;
+    std::set<RelayConnection*> auditions_;
+    // Loopback peers of other users, refused since the last note in the log.
+    int foreignPeersRefused_ = 0;
+    std::optional<qint64> foreignPeerNoteAtMs_;
+    qint64 chromeLastHeardAtMs_ = 0;
+    qint64 chromeHolderProbeAtMs_ = 0;
+    qint64 chromeConnectedAtMs_ = 0;
+    qint64 chromeLastTabStateAtMs_ = 0;
+
+    bool maintenanceRunning_ = false;
+    int consecutiveMaintenanceProbeFailures_ = 0;
+    qint64 lastProbeAtMs_ = 0;
+    struct PendingPing {
+        std::function<void(bool)> done;
+        Clock::TimerHandle timeout;
+    };
+    std::map<QString, PendingPing> pendingPings_;
+};
+
+} // namespace larkspin

@@ -1,0 +1,165 @@
+#include "bridge/YouTubeSafariExtensionBridge.h"
+
+#include "bridge/RelayConnection.h"
+#include "bridge/YouTubeBridgePolicy.h"
+#include "bridge/YouTubeBrowserRouter.h"
+#include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSafariSide.h"
+#include "platform/linux/ProcessBrowserLauncher.h"
+
+#include <QUrl>
+
+namespace larkspin {
+
+using namespace std::chrono_literals;
+using bridgedetail::flag;
+
+// --- readiness and tab presence
+
+QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration timeout)
+{
+    const std::stop_token lifetime = m_stop.get_token();
+    const auto stop = m_stop.get_token();
+    start();
+    if (hasConnection() && (m_status.connected || m_status.ready)) {
+        co_return true;
+    }
+    const qint64 deadline = m_clock.nowMs() + std::max<Clock::Duration>(timeout, 300ms).count();
+    while (m_clock.nowMs() < deadline) {
+        if (!hasConnection()) {
+            m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("ensure-ready"));
+            m_safariSide->dispatchQueryState();
+            requestState();
+        }
+        if (hasConnection()) {
+            const bool ok = co_await probeReady(350ms);
+            if (lifetime.stop_requested()) {
+                co_return false;
+            }
+            if (ok && m_status.ready) {
+                co_return true;
+            }
+        }
+        co_await m_clock.sleep(140ms, stop);
+        if (lifetime.stop_requested()) {
+            co_return false;
+        }
+        if (m_status.ready && hasConnection()) {
+            co_return true;
+        }
+    }
+    co_return hasConnection() && (m_status.connected || m_status.ready);
+}
+
+void YouTubeSafariExtensionBridge::reconnectExtensionIfNeeded()
+{
+    start();
+    if (!hasConnectionForUpkeep()) {
+        m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("reconnect"));
+        m_safariSide->dispatchQueryState();
+    }
+    requestState();
+    [](YouTubeSafariExtensionBridge* self) -> QCoro::Task<> { co_await self->probeReady(600ms); }(this);
+}
+
+QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cacheTTLms)
+{
+    const std::stop_token lifetime = m_stop.get_token();
+    const qint64 entry = m_clock.nowMs();
+    if (isChromeActive()) {
+        co_return m_lastState && entry - m_lastState->updatedAtMs <= 30'000;
+    }
+    if (safariStandsDown()) {
+        co_return false;
+    }
+    if (cacheTTLms >= 1) {
+        if (m_lastState && YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(m_lastState->url))
+            && entry - m_lastState->updatedAtMs <= YouTubeBridgePolicy::presenceStateWindowMs(cacheTTLms)) {
+            m_cachedHasYouTubeTab = true;
+            m_lastTabPresenceCheckAtMs = entry;
+            co_return true;
+        }
+        if (m_cachedHasYouTubeTab && entry - m_lastTabPresenceCheckAtMs < std::max<qint64>(cacheTTLms, 500)) {
+            co_return *m_cachedHasYouTubeTab;
+        }
+        if (entry < m_noTabBackoffUntilMs) {
+            co_return false;
+        }
+    }
+    const auto scanned = co_await scanForYouTubeTabs();
+    if (lifetime.stop_requested()) {
+        co_return false;
+    }
+    if (scanned) {
+        m_cachedHasYouTubeTab = *scanned;
+        m_lastTabPresenceCheckAtMs = entry;
+        m_noTabBackoffUntilMs = 0;
+        co_return *scanned;
+    }
+    const qint64 t0 = m_clock.nowMs();
+    requestState();
+    co_await m_clock.sleep(900ms, m_stop.get_token());
+    if (lifetime.stop_requested()) {
+        co_return false;
+    }
+    qint64 newest = m_lastState ? m_lastState->updatedAtMs : 0;
+    if (m_playbackState) {
+        newest = std::max(newest, m_playbackState->updatedAtMs);
+    }
+    const qint64 now = m_clock.nowMs();
+    const bool answered = newest >= t0;
+    const bool recent = now - newest < 120'000;
+    const bool open = answered || recent;
+    log(QStringLiteral("tab scan timeout; state-probe answered=%1 recent=%2 -> hasTab=%3")
+            .arg(flag(answered), flag(recent), flag(open)));
+    m_cachedHasYouTubeTab = open;
+    m_lastTabPresenceCheckAtMs = now;
+    if (open) {
+        m_noTabBackoffUntilMs = 0;
+        if (!answered) {
+            wakeYouTubeTab(false);
+        }
+    } else {
+        m_noTabBackoffUntilMs = now + 15'000;
+    }
+    co_return open;
+}
+
+// --- the tab, brought forward
+
+void YouTubeSafariExtensionBridge::showYouTubeTabForPerson()
+{
+    const bool chromeSide =
+        m_lastStateSource ? *m_lastStateSource == YouTubeBrowser::chrome : isChromeActive();
+    if (!chromeSide) {
+        if (safariIsRunning()) {
+            openSafariApp();
+        } else {
+            log(QStringLiteral("Open YouTube: Safari is not running; nothing to bring forward"));
+        }
+        return;
+    }
+    RelayConnection* chrome = m_connections->chrome();
+    if (!chrome) {
+        log(QStringLiteral("Open YouTube: Chrome is not connected; nothing to bring forward"));
+        return;
+    }
+    auto message = baseMessage(YouTubeBridgeMessageType::command);
+    message.id = bridgedetail::newIdentifier();
+    message.command = YouTubeBridgeCommandName::showTab;
+    const QString uuid = m_lastState ? m_lastState->uuid.value_or(QString()) : QString();
+    if (!uuid.isEmpty() && m_chromeTabUUIDs.contains(uuid)) {
+        message.targetUUID = uuid;
+    }
+    m_connections->sendFrame(chrome, message);
+    const auto browser = m_settings.defaults
+        ? YouTubeBrowserRouter::extensionBrowserBundleID(m_chromeBrowserBundleID, *m_settings.defaults)
+        : m_chromeBrowserBundleID;
+    if (browser) {
+        ProcessBrowserLauncher desktop;
+        YouTubeBrowserRouter::bringRunningBrowserForward(*browser,
+                                                         m_settings.browsers ? *m_settings.browsers : desktop);
+    }
+}
+
+} // namespace larkspin

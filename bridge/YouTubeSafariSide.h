@@ -1,0 +1,82 @@
+#pragma once
+
+#include "bridge/wire/YouTubeBridgeMessage.h"
+#include "core/async/Clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace larkspin {
+
+class SafariExtensionMessenger;
+
+// Safari itself and the bridge's messages to its extension: the app-connect
+// and query nudges, the command relay when no socket carries a command, the
+// tab scan, the tab wakes and the one-time reload of tabs running a stale
+// page script. Main thread.
+class YouTubeSafariSide : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString& line)> log;
+        // An entry of the bridge's recent-event log.
+        std::function<void(const QString& event)> event;
+        // Safari's recovery stands down while Chromium plays YouTube.
+        std::function<bool()> standsDown;
+        // The extension took the app-connect message sent for `reason`.
+        std::function<void(const QString& reason)> appConnected;
+    };
+
+    // `messenger` none: the stand-in of this system. `token` and `port` are
+    // the bridge's, handed to the extension with each app-connect.
+    YouTubeSafariSide(Clock& clock, SafariExtensionMessenger* messenger, QString token, quint16 port, Hooks hooks);
+    ~YouTubeSafariSide() override;
+
+    bool isRunning() const;
+    void openApp();
+
+    // At most one every 700 ms unless forced.
+    void dispatchAppConnectIfNeeded(bool force, const QString& reason);
+    void dispatchQueryState();
+    void dispatchCommand(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
+                         const QString& commandID, qint64 issuedAtMs, const std::optional<QString>& targetUUID);
+    // True, false, or none when the walk did not finish within 1.5 s.
+    QCoro::Task<std::optional<bool>> scanForYouTubeTabs();
+
+    void wakeYouTubeTab(bool userInitiated);
+    void wakeYouTubeTabRestoringAutoplayCredit();
+    void armCreditWake(const QString& reason);
+    void noteIntendedVideoURL(const QString& url);
+    std::optional<QString> freshIntendedVideoURL() const;
+    void reloadAllYouTubeTabs();
+    // A page script older than the oldest that works reloads the tabs once,
+    // after the followed tab stops playing.
+    void reloadStaleTabsIfNeeded(std::optional<qint64> reportedVersion, bool followedTabPlaying);
+
+private:
+    void log(const QString& line) const { hooks_.log(line); }
+
+    Clock& clock_;
+    std::unique_ptr<SafariExtensionMessenger> ownedMessenger_;
+    SafariExtensionMessenger* messenger_ = nullptr;
+    QString token_;
+    quint16 port_ = 0;
+    Hooks hooks_;
+    qint64 lastAppConnectDispatchAtMs_ = 0;
+    qint64 lastFocusWakeAtMs_ = 0;
+    static constexpr qint64 kFocusWakeCooldownMs = 8000;
+    qint64 lastAutoplayCreditWakeAtMs_ = 0;
+    qint64 creditWakeArmedAtMs_ = 0;
+    QString intendedVideoURL_;
+    qint64 intendedVideoAtMs_ = 0;
+    bool didReloadStaleContentScript_ = false;
+    bool didLogDeferredStaleReload_ = false;
+    Clock::TimerHandle staleReload_;
+};
+
+} // namespace larkspin
