@@ -107,9 +107,9 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
     const QString active = bridge_.m_activeCommandSource.value_or(kSafari);
     const QString shownTarget = route.targetUUID.value_or(QStringLiteral("-"));
     bridge_.appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
-                          .arg(name, commandID, flag(n > 0), shownTarget, active));
+                                  .arg(name, commandID, flag(n > 0), shownTarget, active));
     bridge_.log(QStringLiteral("sendCommand %1 via-socket=%2 id=%3 target=%4 via=%5")
-            .arg(name, flag(n > 0), commandID, shownTarget, active));
+                    .arg(name, flag(n > 0), commandID, shownTarget, active));
     if (n > 0) {
         auto message = bridge_.baseMessage(YouTubeBridgeMessageType::command);
         message.id = commandID;
@@ -118,8 +118,8 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
         message.targetUUID = route.targetUUID;
         message.timestampMs = issuedAtMs;
         bridge_.appendRecentEvent(QStringLiteral("dispatch background command=%1 id=%2 source=%3 connections=%4")
-                              .arg(name, commandID, active)
-                              .arg(n));
+                                      .arg(name, commandID, active)
+                                      .arg(n));
         for (RelayConnection* c : route.connections) {
             bridge_.m_connections->sendFrame(c, message);
         }

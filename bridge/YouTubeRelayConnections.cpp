@@ -126,8 +126,8 @@ void YouTubeRelayConnections::startListenerWithRetry()
         // the trouble begins or changes, not one per retry.
         if (noteListenerTrouble(text)) {
             bridge_.log(QStringLiteral("failed to start local listener (%1) inUse=%2 attempt=%3")
-                    .arg(server->errorString(), flag(inUse))
-                    .arg(listenerRetryAttempts_));
+                            .arg(server->errorString(), flag(inUse))
+                            .arg(listenerRetryAttempts_));
         }
         delete server;
         bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, false, false, text});
@@ -201,7 +201,7 @@ void YouTubeRelayConnections::accept()
         connect(socket, &QTcpSocket::disconnected, this, [this, raw] {
             if (isConnectionCurrent(raw)) {
                 bridge_.log(QStringLiteral("connection cancelled source=")
-                    + sourceForConnection(raw).value_or(QStringLiteral("pending")));
+                            + sourceForConnection(raw).value_or(QStringLiteral("pending")));
                 clearConnectionSlot(raw, QStringLiteral("cancelled"));
             }
         });
@@ -232,8 +232,8 @@ bool YouTubeRelayConnections::isFromOwnUser(const QTcpSocket& socket)
     const qint64 now = clock_.nowMs();
     if (!foreignPeerNoteAtMs_ || now - *foreignPeerNoteAtMs_ >= 60'000) {
         bridge_.log(QStringLiteral("refused %1 loopback connection(s) of another user (last uid=%2)")
-                .arg(foreignPeersRefused_)
-                .arg(owner ? QString::number(*owner) : QStringLiteral("unknown")));
+                        .arg(foreignPeersRefused_)
+                        .arg(owner ? QString::number(*owner) : QStringLiteral("unknown")));
         foreignPeerNoteAtMs_ = now;
         foreignPeersRefused_ = 0;
     }
@@ -282,7 +282,7 @@ void YouTubeRelayConnections::onReadable(RelayConnection* connection)
                 break;
             case RelayConnection::Phase::admitted:
                 bridge_.log(QStringLiteral("receive failed source=%1 error=%2")
-                        .arg(sourceForConnection(connection).value_or(QStringLiteral("?")), text));
+                                .arg(sourceForConnection(connection).value_or(QStringLiteral("?")), text));
                 clearConnectionSlot(connection, QStringLiteral("receive-failed"));
                 break;
             }
@@ -319,8 +319,8 @@ void YouTubeRelayConnections::handleFrame(RelayConnection* connection, const QBy
         return;
     case RelayConnection::Phase::admitted:
         if (!message) {
-            bridge_.log(QStringLiteral("receive failed source=%1 error=%2")
-                    .arg(sourceForConnection(connection).value_or(QStringLiteral("?")), message.error().message));
+            const QString source = sourceForConnection(connection).value_or(QStringLiteral("?"));
+            bridge_.log(QStringLiteral("receive failed source=%1 error=%2").arg(source, message.error().message));
             clearConnectionSlot(connection, QStringLiteral("receive-failed"));
             return;
         }
@@ -478,10 +478,10 @@ void YouTubeRelayConnections::slotConnection(RelayConnection* connection, const 
         bridge_.m_activeCommandSource = kChrome;
     }
     bridge_.log(QStringLiteral("connected source=%1 safari=%2 chrome=%3 browser=%4 active=%5")
-            .arg(source.value_or(QStringLiteral("safari")))
-            .arg(safari_.size())
-            .arg(flag(chrome_ != nullptr), bridge_.m_chromeBrowserBundleID.value_or(QStringLiteral("-")),
-                 bridge_.m_activeCommandSource.value_or(QStringLiteral("safari"))));
+                    .arg(source.value_or(QStringLiteral("safari")))
+                    .arg(safari_.size())
+                    .arg(flag(chrome_ != nullptr), bridge_.m_chromeBrowserBundleID.value_or(QStringLiteral("-")),
+                         bridge_.m_activeCommandSource.value_or(QStringLiteral("safari"))));
     bridge_.setStatus(Status{chrome ? bridge_.m_status.extensionEnabled : true, true, false, std::nullopt});
     bridge_.handleIncoming(message, source, connection);
     if (early && isConnectionCurrent(connection)) {
@@ -546,9 +546,9 @@ void YouTubeRelayConnections::clearConnectionSlot(RelayConnection* connection, c
         bridge_.m_commands->failPendingAcks();
     }
     bridge_.log(QStringLiteral("cleared connection slot source=%1 reason=%2 safari=%3 remaining=%4")
-            .arg(clearedSource.value_or(QStringLiteral("pending")), reason)
-            .arg(safari_.size())
-            .arg(flag(remains)));
+                    .arg(clearedSource.value_or(QStringLiteral("pending")), reason)
+                    .arg(safari_.size())
+                    .arg(flag(remains)));
     if (clearedSource == kChrome) {
         emit bridge_.chromeLinkChanged();
     }
