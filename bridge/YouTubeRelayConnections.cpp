@@ -272,8 +272,7 @@ void YouTubeRelayConnections::onReadable(RelayConnection* connection)
             switch (connection->phase) {
             case RelayConnection::Phase::pending:
                 bridge_.log(QStringLiteral("handshake receive failed (%1)").arg(text));
-                bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, bridge_.m_status.connected,
-                                          bridge_.m_status.ready, text});
+                bridge_.setLastError(text);
                 clearConnectionSlot(connection, QStringLiteral("handshake-failed"));
                 break;
             case RelayConnection::Phase::auditioning:
@@ -302,8 +301,7 @@ void YouTubeRelayConnections::handleFrame(RelayConnection* connection, const QBy
     case RelayConnection::Phase::pending:
         if (!message) {
             bridge_.log(QStringLiteral("handshake receive failed (%1)").arg(message.error().message));
-            bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, bridge_.m_status.connected,
-                                      bridge_.m_status.ready, message.error().message});
+            bridge_.setLastError(message.error().message);
             clearConnectionSlot(connection, QStringLiteral("handshake-failed"));
             return;
         }
@@ -335,15 +333,13 @@ void YouTubeRelayConnections::receiveHello(RelayConnection* connection, const Yo
     // token reads as a token mismatch.
     if (!bridge_.tokenMatches(message.token)) {
         bridge_.log(QStringLiteral("handshake token mismatch"));
-        bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, bridge_.m_status.connected, bridge_.m_status.ready,
-                         QStringLiteral("Unexpected extension handshake")});
+        bridge_.setLastError(QStringLiteral("Unexpected extension handshake"));
         clearConnectionSlot(connection, QStringLiteral("token-mismatch"));
         return;
     }
     if (refusedAsFirstFrame(message.type)) {
         bridge_.log(QStringLiteral("handshake rejected (type=%1)").arg(youTubeBridgeMessageTypeText(message.type)));
-        bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, bridge_.m_status.connected, bridge_.m_status.ready,
-                         QStringLiteral("Unexpected extension handshake")});
+        bridge_.setLastError(QStringLiteral("Unexpected extension handshake"));
         clearConnectionSlot(connection, QStringLiteral("handshake-rejected"));
         return;
     }

@@ -74,6 +74,11 @@ void YouTubeSafariExtensionBridge::setStatus(const Status& status)
     emit statusChanged();
 }
 
+void YouTubeSafariExtensionBridge::setLastError(const std::optional<QString>& error)
+{
+    setStatus(Status{m_status.extensionEnabled, m_status.connected, m_status.ready, error});
+}
+
 void YouTubeSafariExtensionBridge::setChromeBrowserBundleID(const std::optional<QString>& id)
 {
     if (id == m_chromeBrowserBundleID) {

@@ -201,6 +201,8 @@ private:
     QString bridgeToken() const;
     bool tokenMatches(const std::optional<QString>& token) const;
     void setStatus(const Status& status);
+    // The status as it is, with another last error.
+    void setLastError(const std::optional<QString>& error);
     void setChromeBrowserBundleID(const std::optional<QString>& id);
     void log(const QString& line) const;
 

@@ -45,7 +45,7 @@ void YouTubeSafariExtensionBridge::handleIncoming(const YouTubeBridgeMessage& me
         return;
     case YouTubeBridgeMessageType::error: {
         const auto text = message.message ? std::optional<QString>(message.message->left(512)) : std::nullopt;
-        setStatus(Status{m_status.extensionEnabled, m_status.connected, m_status.ready, text});
+        setLastError(text);
         if (text && !text->isEmpty()) {
             log(QStringLiteral("extension error (%1)").arg(*text));
             appendRecentEvent(QStringLiteral("error ") + *text);
@@ -102,9 +102,9 @@ void YouTubeSafariExtensionBridge::handleCommandAck(const YouTubeCommandAck& raw
     appendRecentEvent(QStringLiteral("ack id=%1 ok=%2 seq=%3").arg(ack.commandId, flag(ack.ok)).arg(ack.seq));
     m_commands->settle(ack);
     if (ack.ok) {
-        setStatus(Status{m_status.extensionEnabled, m_status.connected, m_status.ready, std::nullopt});
+        setLastError(std::nullopt);
     } else if (ack.error && !ack.error->isEmpty()) {
-        setStatus(Status{m_status.extensionEnabled, m_status.connected, m_status.ready, ack.error});
+        setLastError(ack.error);
         log(QStringLiteral("commandAck fail id=%1 error=%2").arg(ack.commandId, *ack.error));
         if (ack.error->contains(QStringLiteral("autoplay-blocked"))) {
             wakeYouTubeTabRestoringAutoplayCredit();
