@@ -4,10 +4,10 @@
 #include "bridge/wire/YouTubeNavigationPolicy.h"
 #include "chrome-host/HostLog.h"
 #include "core/async/NextTurn.h"
+#include "core/json/ObjectReader.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -263,19 +263,19 @@ void AppBridge::processFrames()
         }
         const QByteArray body = m_receiveBuffer.mid(offset + 4, static_cast<qsizetype>(length));
         offset += 4 + static_cast<qsizetype>(length);
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        const Result<QJsonObject> object = JsonRead::parseObject(body);
+        if (!object) {
             continue; // not an object: dropped, the link stays
         }
-        const QJsonObject object = document.object();
-        if (!sameToken(object.value(QStringLiteral("token")).toString(), m_settings.token)) {
+        // A token of another kind is no token.
+        const QString token = JsonRead::ObjectReader(*object).lenientText("token").value_or(QString());
+        if (!sameToken(token, m_settings.token)) {
             HostLog::log(QStringLiteral("Frame from the app without the bridge token; dropping the link"));
             handleDisconnect();
             return;
         }
-        if (admitFromApp(object) && onMessage) {
-            onMessage(object);
+        if (admitFromApp(*object) && onMessage) {
+            onMessage(*object);
         }
     }
     if (socket != m_socket) {
@@ -297,17 +297,20 @@ void AppBridge::processFrames()
 
 bool AppBridge::admitFromApp(const QJsonObject& object)
 {
-    if (object.value(QStringLiteral("type")).toString() != QLatin1String("COMMAND")
-        || object.value(QStringLiteral("command")).toString() != QLatin1String("openURL")) {
+    // Only an openURL command is looked into; keys of another kind read as absent.
+    const JsonRead::ObjectReader message(object);
+    if (message.lenientText("type") != QLatin1String("COMMAND")
+        || message.lenientText("command") != QLatin1String("openURL")) {
         return true;
     }
-    const QJsonValue url = object.value(QStringLiteral("params")).toObject().value(QStringLiteral("url"));
-    const std::optional<QString> raw = url.isString() ? std::optional<QString>(url.toString()) : std::nullopt;
+    const Result<std::optional<QJsonObject>> params = JsonRead::object(object, u"params");
+    const std::optional<QString> raw =
+        params && *params ? JsonRead::ObjectReader(**params).lenientText("url") : std::nullopt;
     if (YouTubeNavigationPolicy::safeYouTubeNavigationURL(raw)) {
         return true;
     }
     HostLog::log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
-    const QString id = object.value(QStringLiteral("id")).toString();
+    const QString id = message.lenientText("id").value_or(QString());
     if (!id.isEmpty()) {
         const qint64 now = m_clock.nowMs();
         const QJsonObject ack{{QStringLiteral("commandId"), id},

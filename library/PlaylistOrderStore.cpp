@@ -75,16 +75,20 @@ std::optional<QHash<QString, QStringList>> decode(const QByteArray& bytes)
     }
     QHash<QString, QStringList> orders;
     const QJsonObject object = document->object();
+    // Every key holds an array of texts; a null anywhere refuses the whole
+    // file like any other kind.
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isArray()) {
+        const Result<std::optional<QJsonArray>> array = JsonRead::array(it.value());
+        if (!array || !*array) {
             return std::nullopt;
         }
         QStringList ids;
-        for (const QJsonValue& id : it.value().toArray()) {
-            if (!id.isString()) {
+        for (const QJsonValue& element : **array) {
+            const Result<std::optional<QString>> id = JsonRead::text(element);
+            if (!id || !*id) {
                 return std::nullopt;
             }
-            ids.append(id.toString());
+            ids.append(**id);
         }
         orders.insert(it.key(), ids);
     }

@@ -1,6 +1,7 @@
 #include "nowplaying/MediaRemoteFallback.h"
 
 #include "core/TitleCleaner.h"
+#include "core/json/ObjectReader.h"
 #include "core/async/Clock.h"
 #include "core/async/SystemClock.h"
 
@@ -66,19 +67,11 @@ struct Completion {
     std::optional<QString> await_resume() const { return state->result; }
 };
 
-std::optional<double> number(const QJsonObject& object, QLatin1String key)
+// The adapter's numbers; one of another kind, or not finite, is not there.
+std::optional<double> number(const JsonRead::ObjectReader& entry, const char* key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble() || !std::isfinite(value.toDouble())) {
-        return std::nullopt;
-    }
-    return value.toDouble();
-}
-
-QString text(const QJsonObject& object, QLatin1String key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
+    const std::optional<double> value = entry.lenientNumber(key);
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 QString normalisedTitle(const QString& title)
@@ -121,36 +114,37 @@ std::optional<QString> readOutput(const QByteArray& printed)
 
 std::optional<SystemNowPlaying> parseSnapshot(const QString& printed)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(printed.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const Result<QJsonObject> top = JsonRead::parseObject(printed.toUtf8());
+    if (!top) {
         return std::nullopt;
     }
-    const QJsonObject top = document.object();
-    const QJsonValue payload = top.value(QLatin1String("payload"));
-    const QJsonObject entry = payload.isObject() ? payload.toObject() : top;
+    // The entry sits under "payload" when that is an object, else at the top.
+    const Result<std::optional<QJsonObject>> payload = JsonRead::object(*top, u"payload");
+    const QJsonObject object = payload && *payload ? **payload : *top;
+    const JsonRead::ObjectReader entry(object);
 
-    const QJsonValue bundle = entry.value(QLatin1String("bundleIdentifier"));
-    if (!bundle.isString()) {
+    // Keys of another kind read as absent: only the bundle id is required.
+    const std::optional<QString> bundle = entry.lenientText("bundleIdentifier");
+    if (!bundle) {
         return std::nullopt;
     }
     SystemNowPlaying snapshot;
-    snapshot.bundleID = bundle.toString();
-    snapshot.title = text(entry, QLatin1String("title"));
-    snapshot.artist = text(entry, QLatin1String("artist"));
-    snapshot.album = text(entry, QLatin1String("album"));
-    if (const auto duration = number(entry, QLatin1String("duration")); duration && *duration > 0) {
+    snapshot.bundleID = *bundle;
+    snapshot.title = entry.lenientText("title").value_or(QString());
+    snapshot.artist = entry.lenientText("artist").value_or(QString());
+    snapshot.album = entry.lenientText("album").value_or(QString());
+    if (const auto duration = number(entry, "duration"); duration && *duration > 0) {
         snapshot.duration = duration;
     }
-    auto elapsed = number(entry, QLatin1String("elapsedTimeNow"));
+    auto elapsed = number(entry, "elapsedTimeNow");
     if (!elapsed) {
-        elapsed = number(entry, QLatin1String("elapsedTime"));
+        elapsed = number(entry, "elapsedTime");
     }
     snapshot.elapsed = std::max(elapsed.value_or(0.0), 0.0);
-    if (const QJsonValue playing = entry.value(QLatin1String("playing")); playing.isBool()) {
-        snapshot.isPlaying = playing.toBool();
+    if (const std::optional<bool> playing = entry.lenientFlag("playing")) {
+        snapshot.isPlaying = *playing;
     } else {
-        snapshot.isPlaying = number(entry, QLatin1String("playbackRate")).value_or(0.0) > 0;
+        snapshot.isPlaying = number(entry, "playbackRate").value_or(0.0) > 0;
     }
     return snapshot;
 }

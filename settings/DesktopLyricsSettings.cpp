@@ -1,6 +1,7 @@
 #include "settings/DesktopLyricsSettings.h"
 
 #include "core/EnumForms.h"
+#include "core/json/ObjectReader.h"
 
 namespace larkspin {
 
@@ -34,20 +35,11 @@ constexpr EnumForms::Table<DesktopLyricsFontStyle, 2> kFontStyles = {{
     std::pair{DesktopLyricsFontStyle::sans, QLatin1String("sans")},
 }};
 
-bool flagOr(const QJsonObject& object, const char* key, bool fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isBool() ? value.toBool() : fallback;
-}
-
 template <typename E, std::size_t N>
-E caseOr(const QJsonObject& object, const char* key, const EnumForms::Table<E, N>& table, E fallback)
+E caseOr(const JsonRead::ObjectReader& reader, const char* key, const EnumForms::Table<E, N>& table, E fallback)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString()) {
-        return fallback;
-    }
-    return EnumForms::fromText(table, value.toString()).value_or(fallback);
+    const std::optional<QString> text = reader.lenientText(key);
+    return text ? EnumForms::fromText(table, *text).value_or(fallback) : fallback;
 }
 
 } // namespace
@@ -71,25 +63,26 @@ QJsonObject toJson(const DesktopLyricsSettings& s)
 
 std::optional<DesktopLyricsSettings> desktopLyricsSettingsFromJson(const QJsonValue& value)
 {
-    if (!value.isObject()) {
+    // Only an object is a record; inside it, a value of another kind keeps
+    // that setting's default instead of refusing the rest.
+    const Result<std::optional<QJsonObject>> object = JsonRead::object(value);
+    if (!object || !*object) {
         return std::nullopt;
     }
-    const QJsonObject o = value.toObject();
+    const JsonRead::ObjectReader o(**object);
     const DesktopLyricsSettings d;
     DesktopLyricsSettings s;
-    s.isOn = flagOr(o, "isOn", d.isOn);
+    s.isOn = o.lenientFlag("isOn").value_or(d.isOn);
     s.position = caseOr(o, "position", kPositions, d.position);
     s.movement = caseOr(o, "movement", kMovements, d.movement);
-    s.pausesOnBattery = flagOr(o, "pausesOnBattery", d.pausesOnBattery);
-    s.savesEnergyAutomatically = flagOr(o, "savesEnergyAutomatically", d.savesEnergyAutomatically);
+    s.pausesOnBattery = o.lenientFlag("pausesOnBattery").value_or(d.pausesOnBattery);
+    s.savesEnergyAutomatically = o.lenientFlag("savesEnergyAutomatically").value_or(d.savesEnergyAutomatically);
     s.displays = caseOr(o, "displays", kDisplays, d.displays);
-    s.hidesWhileMirroring = flagOr(o, "hidesWhileMirroring", d.hidesWhileMirroring);
+    s.hidesWhileMirroring = o.lenientFlag("hidesWhileMirroring").value_or(d.hidesWhileMirroring);
     s.textColour = caseOr(o, "textColour", kTextColours, d.textColour);
     s.currentLine = caseOr(o, "currentLine", kCurrentLines, d.currentLine);
     // Only the integer 3 means three lines; every other value keeps five.
-    const QJsonValue lines = o.value(QLatin1String("lineCount"));
-    s.lineCount = lines.isDouble() && lines.toDouble() == 3.0 ? DesktopLyricsLineCount::three
-                                                              : DesktopLyricsLineCount::five;
+    s.lineCount = o.lenientNumber("lineCount") == 3.0 ? DesktopLyricsLineCount::three : DesktopLyricsLineCount::five;
     s.fontStyle = caseOr(o, "fontStyle", kFontStyles, d.fontStyle);
     return s;
 }

@@ -130,6 +130,18 @@ Result<QJsonObject> parseObject(const QByteArray& bytes)
     return document->object();
 }
 
+Result<QJsonArray> parseArray(const QByteArray& bytes)
+{
+    const Result<QJsonDocument> document = parse(bytes);
+    if (!document) {
+        return tl::unexpected(document.error());
+    }
+    if (!document->isArray()) {
+        return fail(kDecodingError, QStringLiteral("Expected a JSON array at the top level."));
+    }
+    return document->array();
+}
+
 Result<QJsonDocument> parseStoredDocument(const QByteArray& bytes)
 {
     const Result<QJsonDocument> document = parse(bytes);

@@ -26,6 +26,8 @@ QString kindName(const QJsonValue& value);
 
 // Parses a whole document that must be a JSON object.
 Result<QJsonObject> parseObject(const QByteArray& bytes);
+// Parses a whole document that must be a JSON array.
+Result<QJsonArray> parseArray(const QByteArray& bytes);
 
 // Parses one of the app's own stored documents (a state file, a cache, a
 // list) as it is read back: every text value in it, at any depth, comes out

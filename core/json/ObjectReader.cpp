@@ -108,4 +108,10 @@ std::optional<double> ObjectReader::lenientNumber(const char* key) const
     return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
 }
 
+std::optional<bool> ObjectReader::lenientFlag(const char* key) const
+{
+    const QJsonValue value = m_object.value(QLatin1String(key));
+    return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
+}
+
 } // namespace larkspin::JsonRead

@@ -37,6 +37,7 @@ public:
     // Lenient reads: a value of another kind counts as absent and never fails.
     std::optional<QString> lenientText(const char* key) const;
     std::optional<double> lenientNumber(const char* key) const;
+    std::optional<bool> lenientFlag(const char* key) const;
 
     // Records a failure found by the caller (a nested record, a bad enum text).
     void failWith(const Error& error);

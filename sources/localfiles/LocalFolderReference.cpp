@@ -1,5 +1,7 @@
 #include "sources/localfiles/LocalFolderReference.h"
 
+#include "core/json/ObjectReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +50,14 @@ std::optional<QByteArray> make(const QString& folderPath)
 
 std::optional<Resolved> resolve(const QByteArray& data)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const Result<QJsonObject> object = JsonRead::parseObject(data);
+    if (!object) {
         return std::nullopt;
     }
-    const QJsonObject object = document.object();
-    const QString path = object.value(QStringLiteral("path")).toString();
+    // A key of another kind reads as absent: no path refuses the reference,
+    // no identity only marks it stale.
+    const JsonRead::ObjectReader reader(*object);
+    const QString path = reader.lenientText("path").value_or(QString());
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
         return std::nullopt;
     }
@@ -64,8 +67,8 @@ std::optional<Resolved> resolve(const QByteArray& data)
     }
     bool deviceOk = false;
     bool inodeOk = false;
-    const quint64 device = object.value(QStringLiteral("device")).toString().toULongLong(&deviceOk);
-    const quint64 inode = object.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk);
+    const quint64 device = reader.lenientText("device").value_or(QString()).toULongLong(&deviceOk);
+    const quint64 inode = reader.lenientText("inode").value_or(QString()).toULongLong(&inodeOk);
     const bool same = deviceOk && inodeOk && device == identity->device && inode == identity->inode;
     return Resolved{QDir::cleanPath(path), !same};
 }

@@ -2,6 +2,7 @@
 
 #include "services/KeychainStore.h"
 #include "core/AppConfig.h"
+#include "core/json/ObjectReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,20 +27,27 @@ bool isTokenCharacter(char32_t c)
     return false;
 }
 
+// One array of {name, value} text pairs; anything else (a null too) reads as
+// no headers at all.
 QList<SubsonicCustomHeader> decode(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    const Result<QJsonArray> array = JsonRead::parseArray(text.toUtf8());
+    if (!array) {
         return {};
     }
     QList<SubsonicCustomHeader> headers;
-    for (const QJsonValue& element : document.array()) {
-        const QJsonObject object = element.toObject();
-        if (!element.isObject() || !object.value(u"name").isString() || !object.value(u"value").isString()) {
+    for (const QJsonValue& element : *array) {
+        const Result<std::optional<QJsonObject>> object = JsonRead::object(element);
+        if (!object || !*object) {
             return {};
         }
-        headers.append({object.value(u"name").toString(), object.value(u"value").toString()});
+        JsonRead::ObjectReader reader(**object);
+        const QString name = reader.requiredText("name");
+        const QString value = reader.requiredText("value");
+        if (!reader.ok()) {
+            return {};
+        }
+        headers.append({name, value});
     }
     return SubsonicHeadersStore::sanitised(headers);
 }

@@ -2,6 +2,7 @@
 
 #include "services/KeychainStore.h"
 #include "core/AppConfig.h"
+#include "core/json/JsonRead.h"
 #include "sources/subsonic/SubsonicHostPolicy.h"
 
 #include <QJsonDocument>
@@ -11,20 +12,20 @@ namespace larkspin {
 
 namespace {
 
+// One object of texts; anything else (a null too) reads as no pins at all.
 QMap<QString, QString> decode(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const Result<QJsonObject> object = JsonRead::parseObject(text.toUtf8());
+    if (!object) {
         return {};
     }
     QMap<QString, QString> pins;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString()) {
+    for (auto it = object->begin(); it != object->end(); ++it) {
+        const Result<std::optional<QString>> pin = JsonRead::text(it.value());
+        if (!pin || !*pin) {
             return {};
         }
-        pins.insert(it.key(), it.value().toString());
+        pins.insert(it.key(), **pin);
     }
     return pins;
 }

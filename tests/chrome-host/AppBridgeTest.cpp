@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -121,6 +122,90 @@ TEST_F(AppBridgeTest, AnUnsafeOpenIsRefusedWithAnAcknowledgementStampedByTheCloc
     // The refused command never reaches the extension.
     for (const QJsonObject& message : received) {
         EXPECT_NE(message.value(QStringLiteral("type")), QStringLiteral("COMMAND"));
+    }
+}
+
+// What the app sends is read strictly by kind: a value of another kind is
+// no value, so a frame passes on, is dropped, or ends the link as the table
+// says, and never by a lenient reading of a number or a null.
+TEST_F(AppBridgeTest, PassesOnOnlyWhatTheTokenAndTheOpenRuleAdmit)
+{
+    const QString token = QStringLiteral("bridge-token");
+    const QString safe = QStringLiteral("https://www.youtube.com/watch?v=a");
+    const QJsonObject open{{QStringLiteral("type"), QStringLiteral("COMMAND")},
+                           {QStringLiteral("command"), QStringLiteral("openURL")},
+                           {QStringLiteral("token"), token}};
+    const auto with = [](QJsonObject object, const QString& key, const QJsonValue& value) {
+        object.insert(key, value);
+        return object;
+    };
+    const auto withUrl = [&](const QJsonValue& url) {
+        return with(open, QStringLiteral("params"), QJsonObject{{QStringLiteral("url"), url}});
+    };
+    const struct {
+        const char* name;
+        QByteArray frame;
+        bool passed;
+    } rows[] = {
+        {"not JSON", LengthPrefixedJSON::frame("{\"token\":").value(), false},
+        {"an array", LengthPrefixedJSON::frame("[1]").value(), false},
+        {"a safe open", frame(withUrl(safe)), true},
+        {"a type that is no text is no command", frame(with(withUrl(7), QStringLiteral("type"), 7)), true},
+        {"a command that is no text is no open", frame(with(withUrl(7), QStringLiteral("command"), true)), true},
+        {"params that are no object", frame(with(open, QStringLiteral("params"), safe)), false},
+        {"a url that is null", frame(withUrl(QJsonValue::Null)), false},
+        {"a url that is a number", frame(withUrl(7)), false},
+        {"a url in an array", frame(withUrl(QJsonArray{safe})), false},
+    };
+    bridge->connectIfNeeded();
+    QTcpSocket* link = accept();
+    ASSERT_NE(link, nullptr);
+    QStringList expected;
+    for (int i = 0; const auto& row : rows) {
+        // Each frame carries its row, so what passed can be told apart.
+        QByteArray bytes = row.frame;
+        if (const QJsonDocument document = QJsonDocument::fromJson(bytes.mid(4)); document.isObject()) {
+            bytes = frame(with(document.object(), QStringLiteral("row"), i));
+        }
+        link->write(bytes);
+        if (row.passed) {
+            expected << QString::number(i);
+        }
+        ++i;
+    }
+    link->write(frame(QJsonObject{{QStringLiteral("type"), QStringLiteral("STATE_UPDATE")},
+                                  {QStringLiteral("token"), token},
+                                  {QStringLiteral("row"), QStringLiteral("end")}}));
+    ASSERT_TRUE(test::waitUntil([this] {
+        return !received.isEmpty() && received.constLast().value(QStringLiteral("row")) == QStringLiteral("end");
+    }));
+    QStringList passed; // the bridge's own CONNECTED carries no row
+    for (const QJsonObject& message : received.mid(0, received.size() - 1)) {
+        if (message.contains(QStringLiteral("row"))) {
+            passed << QString::number(message.value(QStringLiteral("row")).toInt());
+        }
+    }
+    QStringList names;
+    for (const auto& row : rows) {
+        names << QString::fromLatin1(row.name);
+    }
+    EXPECT_EQ(passed, expected) << "rows: " << names.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(bridge->isConnected());
+
+    // A token of another kind is no token: the link ends.
+    const QJsonValue badTokens[] = {QJsonValue(7), QJsonValue(QJsonValue::Null), QJsonArray{token}};
+    for (const QJsonValue& bad : badTokens) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{bad}).toJson().toStdString());
+        AppBridge::Settings settings;
+        settings.port = app.serverPort();
+        settings.token = token;
+        bridge = std::make_unique<AppBridge>(settings, clock);
+        bridge->connectIfNeeded();
+        QTcpSocket* next = accept();
+        ASSERT_NE(next, nullptr);
+        next->write(frame(QJsonObject{{QStringLiteral("type"), QStringLiteral("STATE_UPDATE")},
+                                      {QStringLiteral("token"), bad}}));
+        EXPECT_TRUE(test::waitUntil([this] { return !bridge->isConnected(); }));
     }
 }
 

@@ -62,6 +62,30 @@ TEST(PlaylistOrderPolicyTest, TheSavedOrderLeadsAndNewTracksFollow)
     }
 }
 
+// The file is ours, but it is read as a whole or not at all: one value of
+// another kind, a null among them, refuses every order in it.
+TEST(PlaylistOrderPolicyTest, DecodesOnlyAnObjectOfArraysOfTexts)
+{
+    using Orders = QHash<QString, QStringList>;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<Orders> orders;
+    } cases[] = {
+        {"two orders", R"({"yt:a":["1","2"],"music:b":[]})", Orders{{"yt:a", {"1", "2"}}, {"music:b", {}}}},
+        {"no orders", "{}", Orders{}},
+        {"not JSON", "yt:a=1,2", std::nullopt},
+        {"an array at the top", R"([["1"]])", std::nullopt},
+        {"an order that is text", R"({"yt:a":["1"],"yt:b":"2"})", std::nullopt},
+        {"an order that is null", R"({"yt:a":["1"],"yt:b":null})", std::nullopt},
+        {"an id that is a number", R"({"yt:a":["1",2]})", std::nullopt},
+        {"an id that is null", R"({"yt:a":["1",null]})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlaylistOrderPolicy::decode(c.bytes), c.orders) << c.name;
+    }
+}
+
 TEST(PlaylistOrderStoreTest, OrdersSurviveARestartAndABadFileIsKeptAside)
 {
     QTemporaryDir support;

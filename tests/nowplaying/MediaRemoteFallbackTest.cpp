@@ -55,6 +55,8 @@ TEST(MediaRemoteFallbackSnapshot, ReadsTheEntryKeys)
         {"payload that is no object: the top level", QStringLiteral("{\"payload\":3,%1}").arg(QLatin1String(fullKeys)), full},
         {"no bundle identifier", QStringLiteral(R"({"title":"Song"})"), std::nullopt},
         {"bundle identifier not a string", QStringLiteral(R"({"bundleIdentifier":7})"), std::nullopt},
+        {"bundle identifier null", QStringLiteral(R"({"bundleIdentifier":null})"), std::nullopt},
+        {"payload null: the top level", QStringLiteral("{\"payload\":null,%1}").arg(QLatin1String(fullKeys)), full},
         {"bundle identifier only outside payload", QStringLiteral(R"({"bundleIdentifier":"b","payload":{"title":"x"}})"),
          std::nullopt},
         {"top level an array", QStringLiteral(R"([{"bundleIdentifier":"b"}])"), std::nullopt},
@@ -70,6 +72,8 @@ TEST(MediaRemoteFallbackSnapshot, ReadsTheEntryKeys)
          bare(false)},
         {"rate 0 is not playing", QStringLiteral(R"({"bundleIdentifier":"b","playbackRate":0})"), bare(false)},
         {"rate 0.5 is playing", QStringLiteral(R"({"bundleIdentifier":"b","playbackRate":0.5})"), bare(true)},
+        {"playing null: the rate decides",
+         QStringLiteral(R"({"bundleIdentifier":"b","playing":null,"playbackRate":1})"), bare(true)},
         {"playing not a bool: the rate decides",
          QStringLiteral(R"({"bundleIdentifier":"b","playing":"yes","playbackRate":1})"), bare(true)},
     };

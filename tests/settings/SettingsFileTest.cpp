@@ -218,6 +218,16 @@ TEST(SettingsFile, TolerantKeysNeverRejectTheDocument)
          }},
         {R"({"desktopLyrics":{"lineCount":3.0}})",
          [](auto& p) { return p.desktopLyrics.lineCount == DesktopLyricsLineCount::three; }},
+        {R"({"desktopLyrics":null})", [](auto& p) { return p.desktopLyrics == DesktopLyricsSettings{}; }},
+        {R"({"desktopLyrics":{"isOn":null,"pausesOnBattery":1,"displays":["all"],"lineCount":3.5}})",
+         [](auto& p) { return p.desktopLyrics == DesktopLyricsSettings{}; }},
+        {R"({"desktopLyrics":{"pausesOnBattery":true,"displays":"all","lineCount":null}})",
+         [](auto& p) {
+             DesktopLyricsSettings expected;
+             expected.pausesOnBattery = true;
+             expected.displays = DesktopLyricsDisplays::all;
+             return p.desktopLyrics == expected;
+         }},
         {R"({"prefersEnglishLetterLyrics":1})", [](auto& p) { return !p.prefersEnglishLetterLyrics; }},
         {R"({"anotherBuildsKey":{"deep":[1,2]}})", [](auto& p) { return p.usageCountsEnabled == false; }},
     };

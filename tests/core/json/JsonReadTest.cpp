@@ -135,6 +135,16 @@ TEST(JsonRead, ParseObjectRefusesWhatIsNotAJsonObject)
     EXPECT_EQ(JsonRead::parseObject("{\"a\":1}").value().value(QStringLiteral("a")).toInt(), 1);
 }
 
+TEST(JsonRead, AnArrayDocumentIsReadOnlyWhenItIsAnArray)
+{
+    for (const QByteArray& bytes : {QByteArray("{\"a\":[1]}"), QByteArray("1"), QByteArray("[1,"), QByteArray()}) {
+        const auto read = JsonRead::parseArray(bytes);
+        ASSERT_FALSE(read.has_value()) << bytes.toStdString();
+        EXPECT_EQ(read.error().code, QStringLiteral("decoding_error"));
+    }
+    EXPECT_EQ(JsonRead::parseArray("[\"a\",2]").value(), (QJsonArray{QStringLiteral("a"), 2}));
+}
+
 // Every text value of a stored document, however deep, comes back cut to the
 // one limit; keys, numbers and short texts come back as they were.
 TEST(JsonRead, AStoredDocumentIsReadWithItsTextsCut)

@@ -66,6 +66,18 @@ TEST(ObjectReader, ReadsEachKindStrictlyAndKeepsTheFirstFailure)
     }
 }
 
+TEST(ObjectReader, ALenientFlagIsOnlyABool)
+{
+    const QJsonObject object = parsed(R"({"on":true,"off":false,"one":1,"text":"true","none":null})");
+    const ObjectReader r(object);
+    EXPECT_EQ(r.lenientFlag("on"), std::optional<bool>(true));
+    EXPECT_EQ(r.lenientFlag("off"), std::optional<bool>(false));
+    for (const char* key : {"one", "text", "none", "missing"}) {
+        EXPECT_FALSE(r.lenientFlag(key)) << key;
+    }
+    EXPECT_TRUE(r.ok());
+}
+
 TEST(ObjectReader, LenientReadsNeverFailAndTheCallerMayFailWithItsOwnCode)
 {
     const QJsonObject object = parsed(R"({"t":5,"n":"x"})");
