@@ -25,6 +25,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .upNextName = "YouTube",
         .speedControl = true,
         .ownRepeatMode = true,
+        .quickSearchName = QLatin1String("YouTube"),
+        .quickSearchKey = QLatin1String("youtube"),
     },
     {
         .source = PlaybackSource::music,
@@ -42,6 +44,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .librarySearchEmptyLine = "Nothing in your library or on Apple Music",
         .upNextName = "Apple Music",
         .ownRepeatMode = true,
+        .quickSearchName = QLatin1String("Apple Music"),
+        .quickSearchKey = QLatin1String("appleMusic"),
     },
     {
         .source = PlaybackSource::subsonic,
@@ -57,6 +61,10 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .librarySearchPrompt = "Search your server",
         .upNextName = "your server",
         .speedControl = true,
+        .quickSearchName = QLatin1String("Self-hosted"),
+        .namedByItsServer = true,
+        .quickSearchKey = QLatin1String("subsonic"),
+        .searchesOwnLibraryOnly = true,
     },
     {
         .source = PlaybackSource::spotify,
@@ -75,6 +83,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .libraryConnectedSearchPrompt = "Search Spotify",
         .upNextName = "Spotify",
         .ownPlayScheme = QLatin1String("spotify:"),
+        .quickSearchName = QLatin1String("Spotify"),
+        .quickSearchKey = QLatin1String("spotify"),
     },
     {
         .source = PlaybackSource::localFiles,
@@ -89,6 +99,9 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .librarySearchPrompt = "Search your files",
         .upNextName = "your files",
         .speedControl = true,
+        .quickSearchName = QLatin1String("Local Files"),
+        .quickSearchKey = QLatin1String("localFiles"),
+        .searchesOwnLibraryOnly = true,
     },
 }};
 

@@ -1,5 +1,7 @@
 #include "search/QuickSearchSourceMarkPolicy.h"
 
+#include "core/SourceProfile.h"
+
 namespace larkspin::QuickSearchSourceMarkPolicy {
 
 const std::array<Source, 5>& allSources()
@@ -37,19 +39,7 @@ std::optional<Source> sourceFromString(QStringView text)
 
 Source sourceFor(PlaybackSource source)
 {
-    switch (source) {
-    case PlaybackSource::youtube:
-        return Source::youtube;
-    case PlaybackSource::music:
-        return Source::appleMusic;
-    case PlaybackSource::subsonic:
-        return Source::subsonic;
-    case PlaybackSource::spotify:
-        return Source::spotify;
-    case PlaybackSource::localFiles:
-        return Source::localFiles;
-    }
-    return Source::youtube;
+    return sourceFromString(QString(profileOf(source).quickSearchKey)).value_or(Source::youtube);
 }
 
 Mark mark(Source source)

@@ -1,5 +1,6 @@
 #include "search/QuickSearchViewModel.h"
 
+#include "core/SourceProfile.h"
 #include "logging/LogService.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
 #include "settings/SettingsStore.h"
@@ -16,6 +17,7 @@ const std::array<PlaybackSource, 5>& QuickSearchViewModel::sourceOrder()
 
 QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsWhenEmpty, QObject* parent)
     : QObject(parent), services_(std::move(services)), showsRecentsWhenEmpty_(showsRecentsWhenEmpty),
+      sources_(services_.settings, services_.library, services_.actions.openSettingsGlyphs),
       recognitionPlayback_(services_.library, services_.allowance, services_.musicCatalog, services_.playback,
                            services_.clock, services_.log),
       recogniser_(std::make_unique<ShazamRecognitionService>(services_.recognizerEngine, services_.clock,
@@ -92,32 +94,13 @@ QString QuickSearchViewModel::sourceKey() const
 
 QString QuickSearchViewModel::sourceName() const
 {
-    switch (source_) {
-    case PlaybackSource::youtube:
-        return QStringLiteral("YouTube");
-    case PlaybackSource::music:
-        return QStringLiteral("Apple Music");
-    case PlaybackSource::spotify:
-        return QStringLiteral("Spotify");
-    case PlaybackSource::subsonic:
-        return subsonicName();
-    case PlaybackSource::localFiles:
-        return QStringLiteral("Local Files");
-    }
-    return {};
+    return sources_.name(source_);
 }
 
 QString QuickSearchViewModel::placeholder() const
 {
-    return source_ == PlaybackSource::subsonic || source_ == PlaybackSource::localFiles
-        ? QStringLiteral("Search your library…")
-        : QStringLiteral("Search music…");
-}
-
-QString QuickSearchViewModel::subsonicName() const
-{
-    return services_.library.subsonicServerURL().toLower().contains(u"navidrome") ? QStringLiteral("Navidrome")
-                                                                                   : QStringLiteral("Self-hosted");
+    return profileOf(source_).searchesOwnLibraryOnly ? QStringLiteral("Search your library…")
+                                                     : QStringLiteral("Search music…");
 }
 
 QString QuickSearchViewModel::recognisedTitle() const
@@ -230,10 +213,10 @@ void QuickSearchViewModel::onQueryChanged()
     catalogueTracks_.clear();
     catalogueRefusal_.reset();
     const QString trimmed = query_.trimmed();
-    const Availability available = availability();
+    const QuickSearchSources::Availability available = sources_.availability(source_);
     setMessage(available.kind == AvailabilityKind::ready ? std::nullopt : std::optional(available.line));
     if (!trimmed.isEmpty() && available.kind != AvailabilityKind::blocked) {
-        localTier_ = instantResults(trimmed);
+        localTier_ = sources_.instantResults(source_, trimmed);
         rebuildRows(true);
         scheduleNetworkSearch(trimmed, generation);
     } else {
@@ -242,82 +225,15 @@ void QuickSearchViewModel::onQueryChanged()
     }
 }
 
-QuickSearchViewModel::Availability QuickSearchViewModel::availability() const
-{
-    QuickSearchLibrary& library = services_.library;
-    switch (source_) {
-    case PlaybackSource::youtube: {
-        if (library.youtubeSignedIn())
-            return {};
-        const auto glyphs = services_.actions.openSettingsGlyphs ? services_.actions.openSettingsGlyphs() : std::nullopt;
-        return {AvailabilityKind::notice, QStringLiteral("Sign in to YouTube to search. Settings: ")
-                                              + glyphs.value_or(QStringLiteral("menu bar icon"))};
-    }
-    case PlaybackSource::music:
-        switch (library.appleMusicStatus()) {
-        case MusicAccessStatus::notDetermined:
-            return {AvailabilityKind::blocked,
-                    QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search.")};
-        case MusicAccessStatus::restricted:
-            return {AvailabilityKind::notice, QStringLiteral("Apple Music access is restricted on this Mac.")};
-        case MusicAccessStatus::authorized:
-            if (library.canPlayCatalogContent() == false)
-                return {AvailabilityKind::notice, QStringLiteral("No Apple Music subscription on this Mac. Catalogue "
-                                                                 "songs will not play; your library will.")};
-            return {};
-        case MusicAccessStatus::denied:
-        case MusicAccessStatus::unavailable:
-            break;
-        }
-        return {AvailabilityKind::notice, QStringLiteral("Apple Music access is off. Allow it in System Settings, "
-                                                         "Privacy and Security, Media and Apple Music.")};
-    case PlaybackSource::subsonic:
-        if (!library.subsonicConfigured())
-            return {AvailabilityKind::blocked, subsonicName() + QStringLiteral(" isn't set up. Add your server in Settings.")};
-        if (library.subsonicConnection() == QuickSearchLibrary::SubsonicConnection::error)
-            return {AvailabilityKind::blocked, subsonicName() + QStringLiteral(" isn't reachable.")};
-        return {};
-    case PlaybackSource::spotify:
-        if (library.spotifyTransportUnavailable())
-            return {AvailabilityKind::blocked, QStringLiteral("Spotify isn't ready for playback. Open Spotify.")};
-        if (!library.spotifyLibraryConnected())
-            return {AvailabilityKind::notice, QStringLiteral("Connect Spotify in Settings to search the whole catalogue.")};
-        return {};
-    case PlaybackSource::localFiles:
-        if (library.localFilesConfigured())
-            return {};
-        return {AvailabilityKind::blocked, QStringLiteral("Local Files needs a folder. Choose one in Settings.")};
-    }
-    return {};
-}
-
 std::optional<QString> QuickSearchViewModel::availabilityLine() const
 {
-    const Availability available = availability();
+    const QuickSearchSources::Availability available = sources_.availability(source_);
     if (available.kind == AvailabilityKind::ready)
         return std::nullopt;
     return available.line;
 }
 
 // ---- sources
-
-bool QuickSearchViewModel::isSelectable(PlaybackSource source) const
-{
-    const SettingsStore& settings = services_.settings;
-    QuickSearchLibrary& library = services_.library;
-    switch (source) {
-    case PlaybackSource::youtube:
-    case PlaybackSource::music:
-        return true;
-    case PlaybackSource::subsonic:
-        return settings.selfHostedEnabled() && library.subsonicConfigured();
-    case PlaybackSource::spotify:
-        return settings.spotifyEnabled() && (library.spotifyAppRunning() || settings.spotifyBackgroundLaunchEnabled());
-    case PlaybackSource::localFiles:
-        return settings.localFilesEnabled() && library.localFilesConfigured();
-    }
-    return false;
-}
 
 void QuickSearchViewModel::switchSourceNumber(int number)
 {
@@ -327,7 +243,7 @@ void QuickSearchViewModel::switchSourceNumber(int number)
 
 void QuickSearchViewModel::switchSource(PlaybackSource source)
 {
-    if (source == source_ || !isSelectable(source))
+    if (source == source_ || !sources_.isSelectable(source))
         return;
     const PlaybackSource old = source_;
     services_.settings.setPlaybackSource(source);
@@ -340,11 +256,6 @@ void QuickSearchViewModel::switchSource(PlaybackSource source)
     networkTier_.clear();
     refreshAppleMusicState();
     onQueryChanged();
-}
-
-bool QuickSearchViewModel::appleMusicConnected() const
-{
-    return services_.library.appleMusicStatus() == MusicAccessStatus::authorized;
 }
 
 void QuickSearchViewModel::refreshAppleMusicState()

@@ -10,6 +10,7 @@
 #include "search/QuickSearchRow.h"
 #include "search/QuickSearchRows.h"
 #include "search/QuickSearchRowsModel.h"
+#include "search/QuickSearchSources.h"
 #include "search/RecognitionPlayback.h"
 #include "search/ShazamRecognitionService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
@@ -37,8 +38,10 @@ class SettingsStore;
 //
 // Main thread. Every asynchronous result carries the query generation (or,
 // for a play, the presentation) it started in and is dropped once that has
-// moved on. Files: QuickSearchViewModel.cpp (state, query pipeline,
-// availability, switching, highlight, heights), _Rows.cpp (tiers and rows),
+// moved on. What each source offers (availability, whether it can be
+// picked, the instant tier) is QuickSearchSources'. Files:
+// QuickSearchViewModel.cpp (state, query pipeline, switching, highlight,
+// heights), _Rows.cpp (the network tier and rows),
 // _Actions.cpp (submit, catalogue, web fallback, next steps),
 // _Recognition.cpp.
 class QuickSearchViewModel : public QObject {
@@ -151,7 +154,7 @@ public:
     bool recognitionEnabled() const;
     ShazamRecognitionService& recogniser() { return *recogniser_; }
     QObject* recogniserObject() { return recogniser_.get(); }
-    QString subsonicName() const;
+    QuickSearchSources& sources() { return sources_; }
     bool showsRecentsWhenEmpty() const { return showsRecentsWhenEmpty_; }
     CatalogueState catalogueState() const { return catalogue_; }
 
@@ -172,15 +175,11 @@ public:
     // The surface hid: searches, plays in flight and recognition end.
     void surfaceHidden();
     void cancelSearches();
-    bool isSelectable(PlaybackSource source) const;
 
     // ---- the tiers and rows (QuickSearchViewModel_Rows.cpp)
-    TrackPicks instantResults(const QString& trimmedQuery);
     // The network tracks that follow the local ones: each key once, after
     // the local tier's keys.
     static QList<Track> networkAfterLocal(const TrackPicks& local, const QList<Track>& network);
-    QList<Track> youtubeRecents() const;
-    QList<Track> spotifyRecents() const;
     std::optional<Refusal> knownYouTubeRefusal() const;
     std::optional<QString> signInAgainLine(Refusal refusal) const;
 
@@ -198,15 +197,10 @@ signals:
     void recognitionEnabledChanged();
 
 private:
-    enum class AvailabilityKind { ready, notice, blocked };
-    struct Availability {
-        AvailabilityKind kind = AvailabilityKind::ready;
-        QString line;
-    };
+    using AvailabilityKind = QuickSearchSources::AvailabilityKind;
 
     // ---- QuickSearchViewModel.cpp
     void onQueryChanged();
-    Availability availability() const;
     std::optional<QString> availabilityLine() const;
     void refreshAppleMusicState();
     void updateHeight();
@@ -220,7 +214,6 @@ private:
     void detach(std::function<QCoro::Task<>(std::stop_token)> start);
     QCoro::Task<> appleMusicPrompt(std::stop_token token);
     QCoro::Task<> appleMusicSubscription(std::stop_token token);
-    bool appleMusicConnected() const;
 
     // ---- QuickSearchViewModel_Rows.cpp
     void rebuildRows(bool resetHighlight);
@@ -258,6 +251,7 @@ private:
 
     Services services_;
     const bool showsRecentsWhenEmpty_;
+    QuickSearchSources sources_;
     RecognitionPlayback recognitionPlayback_;
     std::unique_ptr<ShazamRecognitionService> recogniser_;
     QuickSearchRowsModel rowsModel_;
@@ -277,8 +271,6 @@ private:
     std::function<void()> onRequestHide_;
 
     int generation_ = 0;
-    QuickSearchCandidates candidates_;
-    QuickSearchCandidates::Match lastMatch_;
     TrackPicks localTier_;
     QList<Track> networkTier_;
     CatalogueState catalogue_ = CatalogueState::idle;

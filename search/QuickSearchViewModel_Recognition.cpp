@@ -42,7 +42,7 @@ void QuickSearchViewModel::recognitionStateChanged(const State& state)
         QuickSearchLibrary& library = services_.library;
         const SettingsStore& settings = services_.settings;
         RecognitionPolicy::Availability available;
-        available.appleMusic = appleMusicConnected() && state.song.appleMusicID && !state.song.appleMusicID->isEmpty();
+        available.appleMusic = sources_.appleMusicConnected() && state.song.appleMusicID && !state.song.appleMusicID->isEmpty();
         available.spotify = settings.spotifyEnabled() && library.spotifyLibraryConnected();
         available.subsonic = settings.selfHostedEnabled() && library.subsonicConfigured();
         available.localFiles = settings.localFilesEnabled() && library.localFilesConfigured();

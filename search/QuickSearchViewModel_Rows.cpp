@@ -6,59 +6,6 @@
 
 namespace larkspin {
 
-namespace {
-
-Track trackFromRecent(const RecentTrack& item)
-{
-    Track track;
-    track.id = item.videoID.isEmpty() ? item.id : item.videoID;
-    track.title = item.title;
-    track.artist = item.artist;
-    track.thumbnailURL = item.thumbnailURL;
-    track.artworkURL = item.artworkURL;
-    track.videoID = item.videoID;
-    track.sourceURL = item.url;
-    return track;
-}
-
-} // namespace
-
-// ---- the instant tier
-
-TrackPicks QuickSearchViewModel::instantResults(const QString& trimmedQuery)
-{
-    QuickSearchLibrary& library = services_.library;
-    // The candidates list by list, in order: the lists are shared, not copied.
-    QList<QList<Track>> lists;
-    switch (source_) {
-    case PlaybackSource::youtube:
-        for (const Playlist& playlist : library.youtubePlaylists())
-            lists.append(playlist.items);
-        lists.append(library.youtubeFavorites());
-        lists.append(youtubeRecents());
-        break;
-    case PlaybackSource::music:
-        for (const Playlist& playlist : library.musicPlaylists())
-            lists.append(playlist.items);
-        break;
-    case PlaybackSource::subsonic:
-        for (const Playlist& playlist : library.subsonicPlaylists())
-            lists.append(playlist.items);
-        break;
-    case PlaybackSource::spotify:
-        if (library.spotifyLibraryConnected())
-            return {};
-        lists.append(library.spotifyFavorites());
-        lists.append(spotifyRecents());
-        break;
-    case PlaybackSource::localFiles:
-        return TrackPicks::all(library.searchLocalFiles(trimmedQuery));
-    }
-    candidates_.update(lists);
-    lastMatch_ = candidates_.match(trimmedQuery, lastMatch_);
-    return lastMatch_.results;
-}
-
 QList<Track> QuickSearchViewModel::networkAfterLocal(const TrackPicks& local, const QList<Track>& network)
 {
     QList<Track> out;
@@ -74,27 +21,6 @@ QList<Track> QuickSearchViewModel::networkAfterLocal(const TrackPicks& local, co
             continue;
         seen.insert(key);
         out.append(track);
-    }
-    return out;
-}
-
-QList<Track> QuickSearchViewModel::youtubeRecents() const
-{
-    QList<Track> out;
-    for (const RecentTrack& item : services_.library.recentItems()) {
-        const bool belongs = item.source ? *item.source == u"youtube" : !item.videoID.contains(u':');
-        if (belongs)
-            out.append(trackFromRecent(item));
-    }
-    return out;
-}
-
-QList<Track> QuickSearchViewModel::spotifyRecents() const
-{
-    QList<Track> out;
-    for (const RecentTrack& item : services_.library.recentItems()) {
-        if (item.source == u"spotify"_qs || item.videoID.startsWith(u"spotify:"))
-            out.append(trackFromRecent(item));
     }
     return out;
 }
@@ -135,7 +61,7 @@ QCoro::Task<> QuickSearchViewModel::networkSearch(QString query, int generation,
         if (stale())
             co_return;
         if (networkTier_.isEmpty() && library.subsonicConnection() != QuickSearchLibrary::SubsonicConnection::connected)
-            setMessage(subsonicName() + QStringLiteral(" isn't reachable."));
+            setMessage(sources_.serverName() + QStringLiteral(" isn't reachable."));
         break;
     }
     case PlaybackSource::music: {
@@ -248,15 +174,15 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
 
 QList<QuickSearchViewModel::Row> QuickSearchViewModel::recentRows() const
 {
-    if (!showsRecentsWhenEmpty_ || mode_ != Mode::search || availability().kind == AvailabilityKind::blocked)
+    if (!showsRecentsWhenEmpty_ || mode_ != Mode::search || sources_.availability(source_).kind == AvailabilityKind::blocked)
         return {};
     if (!query_.trimmed().isEmpty())
         return {};
     QList<Track> recents;
     if (source_ == PlaybackSource::youtube)
-        recents = youtubeRecents();
+        recents = sources_.youtubeRecents();
     else if (source_ == PlaybackSource::spotify)
-        recents = spotifyRecents();
+        recents = sources_.spotifyRecents();
     static constexpr qsizetype kMostRecents = 6;
     QList<Row> rows;
     for (qsizetype i = 0; i < std::min(recents.size(), kMostRecents); ++i)
@@ -273,7 +199,7 @@ QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
                                                         : QuickSearchNextStepPolicy::SourceKind::other;
     context.query = query_;
     context.spotifyConnected = services_.library.spotifyLibraryConnected();
-    context.appleMusicConnected = appleMusicConnected();
+    context.appleMusicConnected = sources_.appleMusicConnected();
     context.youtubeSignedIn = services_.library.youtubeSignedIn();
     if (source_ == PlaybackSource::youtube) {
         if (!context.youtubeSignedIn)
@@ -304,7 +230,7 @@ void QuickSearchViewModel::settleNextStepMessage()
         && ((source_ == PlaybackSource::youtube && !context.youtubeSignedIn)
             || (source_ == PlaybackSource::spotify && !context.spotifyConnected));
     if (stepsSayWhatToDo) {
-        const Availability available = availability();
+        const QuickSearchSources::Availability available = sources_.availability(source_);
         if (available.kind == AvailabilityKind::notice && message_ == available.line)
             setMessage(std::nullopt);
     }
