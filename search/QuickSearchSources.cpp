@@ -167,4 +167,66 @@ QList<Track> QuickSearchSources::spotifyRecents() const
     return out;
 }
 
+bool QuickSearchSources::searchesNetwork(PlaybackSource source, const QString& query) const
+{
+    if (query.size() < 2)
+        return false;
+    switch (source) {
+    case PlaybackSource::spotify:
+        return library_.spotifyLibraryConnected();
+    case PlaybackSource::subsonic:
+    case PlaybackSource::music:
+        return true;
+    case PlaybackSource::youtube:
+    case PlaybackSource::localFiles:
+        // Neither has a network tier.
+        return false;
+    }
+    return false;
+}
+
+QCoro::Task<std::optional<QuickSearchSources::Found>>
+QuickSearchSources::networkSearch(PlaybackSource source, QString query, std::function<bool()> stale,
+                                  std::function<void(const Found&)> first)
+{
+    QuickSearchLibrary& library = library_;
+    switch (source) {
+    case PlaybackSource::spotify: {
+        const auto found = co_await library.searchSpotify(query);
+        if (stale())
+            co_return std::nullopt;
+        if (found)
+            co_return Found{.tracks = *found};
+        co_return Found{.line = QStringLiteral("Spotify did not respond.")};
+    }
+    case PlaybackSource::subsonic: {
+        static constexpr int kSubsonicLimit = 100;
+        Found found{.tracks = co_await library.searchSubsonic(query, kSubsonicLimit)};
+        if (stale())
+            co_return std::nullopt;
+        if (found.tracks->isEmpty() && library.subsonicConnection() != QuickSearchLibrary::SubsonicConnection::connected)
+            found.line = serverName() + QStringLiteral(" isn't reachable.");
+        co_return found;
+    }
+    case PlaybackSource::music: {
+        // The library first, shown while the catalogue is still asked.
+        const auto found = co_await library.searchMusicLibrary(query);
+        if (stale())
+            co_return std::nullopt;
+        first(Found{.tracks = found.tracks, .line = found.fallbackLine});
+        static constexpr int kCatalogueLimit = 20;
+        const auto catalogue = co_await library.searchMusicCatalog(query, kCatalogueLimit, found.tracks);
+        if (stale())
+            co_return std::nullopt;
+        if (catalogue.failureLine)
+            co_return Found{.line = catalogue.failureLine, .keepsEarlierLine = true};
+        co_return Found{.tracks = found.tracks + catalogue.rows};
+    }
+    case PlaybackSource::youtube:
+    case PlaybackSource::localFiles:
+        break;
+    }
+    co_return Found{};
+}
+
 } // namespace larkspin

@@ -38,6 +38,22 @@ public:
     bool appleMusicConnected() const;
 
     TrackPicks instantResults(PlaybackSource source, const QString& trimmedQuery);
+
+    // What a network search found: the tier's tracks when it has new ones,
+    // and the status line it leaves.
+    struct Found {
+        std::optional<QList<Track>> tracks;
+        std::optional<QString> line;
+        // The line only stands when no earlier one does.
+        bool keepsEarlierLine = false;
+    };
+    // Whether the source searches a network tier for this query now.
+    bool searchesNetwork(PlaybackSource source, const QString& query) const;
+    // Nothing once `stale` answers true after a wait. A source that finds a
+    // first part early (the Music library before its catalogue) hands it to
+    // `first` while it asks for the rest.
+    QCoro::Task<std::optional<Found>> networkSearch(PlaybackSource source, QString query, std::function<bool()> stale,
+                                                    std::function<void(const Found&)> first);
     QList<Track> youtubeRecents() const;
     QList<Track> spotifyRecents() const;
 

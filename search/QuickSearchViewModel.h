@@ -219,6 +219,7 @@ private:
     void rebuildRows(bool resetHighlight);
     void scheduleNetworkSearch(const QString& query, int generation);
     QCoro::Task<> networkSearch(QString query, int generation, std::stop_token token);
+    void takeNetworkTier(const QuickSearchSources::Found& found);
     QList<Row> recentRows() const;
     QuickSearchNextStepPolicy::Context nextStepContext() const;
     QList<Row> nextStepRows() const;

@@ -29,9 +29,7 @@ QList<Track> QuickSearchViewModel::networkAfterLocal(const TrackPicks& local, co
 
 void QuickSearchViewModel::scheduleNetworkSearch(const QString& query, int generation)
 {
-    if (query.size() < 2 || source_ == PlaybackSource::youtube || source_ == PlaybackSource::localFiles)
-        return;
-    if (source_ == PlaybackSource::spotify && !services_.library.spotifyLibraryConnected())
+    if (!sources_.searchesNetwork(source_, query))
         return;
     setSearching(true);
     searchTask_.replace([this, query, generation](std::stop_token token) { return networkSearch(query, generation, token); });
@@ -40,58 +38,26 @@ void QuickSearchViewModel::scheduleNetworkSearch(const QString& query, int gener
 QCoro::Task<> QuickSearchViewModel::networkSearch(QString query, int generation, std::stop_token token)
 {
     co_await services_.clock.sleep(kNetworkDelay, token);
-    auto stale = [&] { return token.stop_requested() || generation != generation_; };
+    auto stale = [this, token, generation] { return token.stop_requested() || generation != generation_; };
     if (stale())
         co_return;
-    QuickSearchLibrary& library = services_.library;
-    switch (source_) {
-    case PlaybackSource::spotify: {
-        const auto found = co_await library.searchSpotify(query);
-        if (stale())
-            co_return;
-        if (found)
-            networkTier_ = *found;
-        else
-            setMessage(QStringLiteral("Spotify did not respond."));
-        break;
-    }
-    case PlaybackSource::subsonic: {
-        static constexpr int kSubsonicLimit = 100;
-        networkTier_ = co_await library.searchSubsonic(query, kSubsonicLimit);
-        if (stale())
-            co_return;
-        if (networkTier_.isEmpty() && library.subsonicConnection() != QuickSearchLibrary::SubsonicConnection::connected)
-            setMessage(sources_.serverName() + QStringLiteral(" isn't reachable."));
-        break;
-    }
-    case PlaybackSource::music: {
-        // The library first, shown while the catalogue is still asked.
-        const auto found = co_await library.searchMusicLibrary(query);
-        if (stale())
-            co_return;
-        networkTier_ = found.tracks;
-        if (found.fallbackLine)
-            setMessage(*found.fallbackLine);
+    const auto found = co_await sources_.networkSearch(source_, query, stale, [this](const QuickSearchSources::Found& first) {
+        takeNetworkTier(first);
         rebuildRows(false);
-        static constexpr int kCatalogueLimit = 20;
-        const auto catalogue = co_await library.searchMusicCatalog(query, kCatalogueLimit, found.tracks);
-        if (stale())
-            co_return;
-        if (catalogue.failureLine) {
-            if (!message_)
-                setMessage(*catalogue.failureLine);
-        } else {
-            networkTier_ = found.tracks + catalogue.rows;
-        }
-        break;
-    }
-    case PlaybackSource::youtube:
-    case PlaybackSource::localFiles:
-        // Neither has a network tier.
-        break;
-    }
+    });
+    if (!found)
+        co_return;
+    takeNetworkTier(*found);
     setSearching(false);
     rebuildRows(false);
+}
+
+void QuickSearchViewModel::takeNetworkTier(const QuickSearchSources::Found& found)
+{
+    if (found.tracks)
+        networkTier_ = *found.tracks;
+    if (found.line && !(found.keepsEarlierLine && message_))
+        setMessage(*found.line);
 }
 
 // ---- rows
