@@ -177,9 +177,6 @@ public:
     void cancelSearches();
 
     // ---- the tiers and rows (QuickSearchViewModel_Rows.cpp)
-    // The network tracks that follow the local ones: each key once, after
-    // the local tier's keys.
-    static QList<Track> networkAfterLocal(const TrackPicks& local, const QList<Track>& network);
     std::optional<Refusal> knownYouTubeRefusal() const;
     std::optional<QString> signInAgainLine(Refusal refusal) const;
 

@@ -1,29 +1,11 @@
 #include "search/QuickSearchViewModel.h"
 
+#include "search/QuickSearchRowsPolicy.h"
 #include "search/QuickSearchYouTubePolicy.h"
 
 #include <QSet>
 
 namespace larkspin {
-
-QList<Track> QuickSearchViewModel::networkAfterLocal(const TrackPicks& local, const QList<Track>& network)
-{
-    QList<Track> out;
-    if (network.isEmpty())
-        return out;
-    QSet<QString> seen;
-    seen.reserve(local.size() + network.size());
-    for (qsizetype i = 0; i < local.size(); ++i)
-        seen.insert(resultKey(local[i]));
-    for (const Track& track : network) {
-        const QString& key = resultKey(track);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        out.append(track);
-    }
-    return out;
-}
 
 // ---- the network tier
 
@@ -72,11 +54,7 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
     QuickSearchRows rows;
     const QString trimmed = query_.trimmed();
     if (source_ != PlaybackSource::youtube) {
-        rows = QuickSearchRows(u"row-"_qs, std::nullopt, localTier_);
-        const QList<Track> more = networkAfterLocal(localTier_, networkTier_);
-        for (qsizetype i = 0; i < more.size(); ++i)
-            rows.append(Row::ofTrack(u"row-"_qs + QString::number(localTier_.size() + i) + u'-' + resultKey(more[i]),
-                                     more[i]));
+        rows = QuickSearchRowsPolicy::sourceRows(localTier_, networkTier_);
         if (source_ == PlaybackSource::spotify)
             rows.append(nextStepRows());
     } else {
@@ -86,41 +64,13 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
             emit youtubeHintTextChanged();
         }
         rows = QuickSearchRows(u"local-"_qs, QStringLiteral("Your music"), localTier_);
-        switch (catalogue_) {
-        case CatalogueState::idle:
-            if (!trimmed.isEmpty()) {
-                std::optional<Refusal> refusal;
-                if (services_.library.youtubeSignedIn())
-                    refusal = catalogueRefusal_ ? catalogueRefusal_ : knownYouTubeRefusal();
-                else
-                    refusal = Refusal::signIn;
-                if (!refusal) {
-                    rows.append(Row::hint());
-                } else {
-                    rows.append(Row::webFallback(*refusal));
-                    if (*refusal == Refusal::busy || *refusal == Refusal::unreachable
-                        || *refusal == Refusal::unavailable)
-                        rows.append(Row::hint());
-                    rows.append(nextStepRows());
-                }
-            }
-            break;
-        case CatalogueState::loaded: {
-            QSet<QString> localKeys;
-            for (qsizetype i = 0; i < localTier_.size(); ++i)
-                localKeys.insert(resultKey(localTier_[i]));
-            int added = 0;
-            for (const Track& track : catalogueTracks_) {
-                if (localKeys.contains(resultKey(track)))
-                    continue;
-                rows.append(Row::ofTrack(QStringLiteral("catalogue-%1-").arg(added) + resultKey(track), track,
-                                         added == 0 ? std::optional(QStringLiteral("YouTube")) : std::nullopt));
-                ++added;
-            }
-            break;
-        }
-        case CatalogueState::loading:
-            break;
+        if (catalogue_ == CatalogueState::idle && !trimmed.isEmpty()) {
+            const std::optional<Refusal> refusal = services_.library.youtubeSignedIn()
+                ? (catalogueRefusal_ ? catalogueRefusal_ : knownYouTubeRefusal())
+                : std::optional(Refusal::signIn);
+            rows.append(QuickSearchRowsPolicy::catalogueOfferRows(refusal, refusal ? nextStepRows() : QList<Row>()));
+        } else if (catalogue_ == CatalogueState::loaded) {
+            rows.append(QuickSearchRowsPolicy::catalogueRows(localTier_, catalogueTracks_));
         }
     }
     bool recents = false;
@@ -144,17 +94,11 @@ QList<QuickSearchViewModel::Row> QuickSearchViewModel::recentRows() const
         return {};
     if (!query_.trimmed().isEmpty())
         return {};
-    QList<Track> recents;
     if (source_ == PlaybackSource::youtube)
-        recents = sources_.youtubeRecents();
-    else if (source_ == PlaybackSource::spotify)
-        recents = sources_.spotifyRecents();
-    static constexpr qsizetype kMostRecents = 6;
-    QList<Row> rows;
-    for (qsizetype i = 0; i < std::min(recents.size(), kMostRecents); ++i)
-        rows.append(Row::ofTrack(QStringLiteral("recent-%1-").arg(i) + resultKey(recents[i]), recents[i],
-                                 i == 0 ? std::optional(QStringLiteral("Recently played")) : std::nullopt));
-    return rows;
+        return QuickSearchRowsPolicy::recentRows(sources_.youtubeRecents());
+    if (source_ == PlaybackSource::spotify)
+        return QuickSearchRowsPolicy::recentRows(sources_.spotifyRecents());
+    return {};
 }
 
 QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
