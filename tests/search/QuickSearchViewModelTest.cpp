@@ -77,6 +77,35 @@ TEST_F(QuickSearchModel, eachSourceSaysWhetherItCanSearch)
     }
 }
 
+// The key the surfaces and their marks know a source by, the name they
+// show and the search field's prompt come from the source's profile row.
+TEST_F(QuickSearchModel, eachSourceShowsItsKeyNameAndPrompt)
+{
+    const struct {
+        PlaybackSource source;
+        QString key;
+        QString name;
+        QString placeholder;
+    } cases[] = {
+        {PlaybackSource::youtube, u"youtube"_qs, u"YouTube"_qs, u"Search music…"_qs},
+        {PlaybackSource::music, u"appleMusic"_qs, u"Apple Music"_qs, u"Search music…"_qs},
+        {PlaybackSource::spotify, u"spotify"_qs, u"Spotify"_qs, u"Search music…"_qs},
+        {PlaybackSource::subsonic, u"subsonic"_qs, u"Self-hosted"_qs, u"Search your library…"_qs},
+        {PlaybackSource::localFiles, u"localFiles"_qs, u"Local Files"_qs, u"Search your library…"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.source).toStdString());
+        showOn(c.source);
+        EXPECT_EQ(model->sourceKey(), c.key);
+        EXPECT_EQ(model->sourceName(), c.name);
+        EXPECT_EQ(model->placeholder(), c.placeholder);
+        model.reset();
+    }
+    library.subsonicURL = u"https://navidrome.example.org"_qs;
+    showOn(PlaybackSource::subsonic);
+    EXPECT_EQ(model->sourceName(), u"Navidrome"_qs) << "a known server's software names it";
+}
+
 TEST_F(QuickSearchModel, typingRunsTheInstantTierAtOnceAndTheNetworkTierOnlyForTheLatestQuery)
 {
     settings.setSelfHostedEnabled(true);
