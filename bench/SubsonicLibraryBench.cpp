@@ -243,7 +243,7 @@ struct SearchFixture {
     {
         KeychainStore::setBackend(std::make_shared<KeychainStore::InMemoryItems>());
         (void)QCoro::waitFor(credentials.save(server.url("/"), "bench", "token", "salt", std::nullopt));
-        store = std::make_unique<SubsonicStore>(nullptr, clock, session);
+        store = std::make_unique<SubsonicStore>(clock, session);
         // Let the start-up validation of the stored sign-in finish first.
         QEventLoop loop;
         QTimer::singleShot(200, &loop, &QEventLoop::quit);
@@ -290,7 +290,8 @@ void BM_SearchThroughTheStore(benchmark::State& state)
 {
     SearchFixture& f = searchFixture();
     for (auto _ : state) {
-        const QList<Track> tracks = QCoro::waitFor(f.store->searchLibrary(QStringLiteral("song"), searchSongs));
+        const QList<Track> tracks =
+            QCoro::waitFor(f.store->library().searchLibrary(QStringLiteral("song"), searchSongs));
         if (tracks.size() != searchSongs) {
             state.SkipWithError("wrong track count");
         }

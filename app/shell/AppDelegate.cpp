@@ -352,15 +352,14 @@ SubsonicStore* AppDelegate::subsonicStore()
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::make_unique<GstLocalAudioPlayer>();
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
-        subsonicStore_ = std::make_unique<SubsonicStore>(settingsStore_.get(), *clock_, *subsonicSession_,
-                                                         std::move(deps));
+        subsonicStore_ = std::make_unique<SubsonicStore>(*clock_, *subsonicSession_, std::move(deps));
         SleepWake* sleepWake = env_.sleepWake;
         if (!sleepWake && env_.startServices) {
             ownedSleepWake_ = std::make_unique<LogindSleepWake>();
             sleepWake = ownedSleepWake_.get();
         }
         if (sleepWake) {
-            connect(sleepWake, &SleepWake::didWake, subsonicStore_.get(), &SubsonicStore::systemDidWake);
+            connect(sleepWake, &SleepWake::didWake, &subsonicStore_->connection(), &SubsonicConnection::systemDidWake);
         }
     }
     return subsonicStore_.get();

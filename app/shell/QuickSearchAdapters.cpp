@@ -90,10 +90,10 @@ QuickSearchLibrary::SubsonicConnection StoreQuickSearchLibrary::subsonicConnecti
 {
     if (!stores_.subsonic)
         return SubsonicConnection::disconnected;
-    switch (stores_.subsonic->connectionState().kind) {
-    case SubsonicStore::ConnectionState::Kind::connected:
+    switch (stores_.subsonic->connection().connectionState().kind) {
+    case larkspin::SubsonicConnection::ConnectionState::Kind::connected:
         return SubsonicConnection::connected;
-    case SubsonicStore::ConnectionState::Kind::error:
+    case larkspin::SubsonicConnection::ConnectionState::Kind::error:
         return SubsonicConnection::error;
     default:
         return SubsonicConnection::disconnected;
@@ -102,19 +102,19 @@ QuickSearchLibrary::SubsonicConnection StoreQuickSearchLibrary::subsonicConnecti
 
 QString StoreQuickSearchLibrary::subsonicServerURL() const
 {
-    return stores_.subsonic ? stores_.subsonic->serverURL() : QString();
+    return stores_.subsonic ? stores_.subsonic->connection().serverURL() : QString();
 }
 
 QList<Playlist> StoreQuickSearchLibrary::subsonicPlaylists() const
 {
-    return stores_.subsonic ? stores_.subsonic->playlists() : QList<Playlist>{};
+    return stores_.subsonic ? stores_.subsonic->library().playlists() : QList<Playlist>{};
 }
 
 QCoro::Task<QList<Track>> StoreQuickSearchLibrary::searchSubsonic(QString query, int limit)
 {
     if (!stores_.subsonic)
         co_return QList<Track>{};
-    co_return co_await stores_.subsonic->searchLibrary(std::move(query), limit);
+    co_return co_await stores_.subsonic->library().searchLibrary(std::move(query), limit);
 }
 
 bool StoreQuickSearchLibrary::spotifyAppRunning() const

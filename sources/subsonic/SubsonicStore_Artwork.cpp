@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
     if (coverArtId.isEmpty() || knownDefaultCoverArtIDs_.contains(coverArtId)) {
         co_return std::nullopt;
     }
-    const std::optional<QUrl> server = normalizedServerURL();
+    const std::optional<QUrl> server = connection_->normalizedServerURL();
     if (!server) {
         co_return std::nullopt;
     }
@@ -35,7 +35,7 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
         if (cached && AP::isLikelyDefaultSubsonicCoverArt(*cached)) {
             knownDefaultCoverArtIDs_.insert(coverArtId);
             QFile::remove(path);
-            log(QStringLiteral("subsonic: ignored cached default cover art"));
+            connection_->log(QStringLiteral("subsonic: ignored cached default cover art"));
             co_return std::nullopt;
         }
         if (cached) {
@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
                                      || there.size() > SubsonicClient::maxResponseBytes) {
         const Result<QString> moved =
             StoredDocument::keepAside(path, QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC));
-        log(moved ? QStringLiteral("subsonic: unusable cached cover art kept aside as %1")
+        connection_->log(moved ? QStringLiteral("subsonic: unusable cached cover art kept aside as %1")
                         .arg(QFileInfo(*moved).fileName())
                   : QStringLiteral("subsonic: cover art failed ") + moved.error().message);
         if (!moved) {
@@ -56,32 +56,33 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
         }
     }
     if (!QDir().mkpath(folder)) {
-        log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(QFileDevice::OpenError)));
+        connection_->log(
+            QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(QFileDevice::OpenError)));
         co_return std::nullopt;
     }
     const std::stop_token lifetime = lifetime_.get_token();
-    const SubsonicResult<QByteArray> data = co_await client_->getCoverArt(coverArtId, AP::coverSize);
+    const SubsonicResult<QByteArray> data = co_await connection_->client().getCoverArt(coverArtId, AP::coverSize);
     if (lifetime.stop_requested()) {
         co_return std::nullopt;
     }
     if (!data) {
-        log(QStringLiteral("subsonic: cover art failed ") + data.error().logSuffix());
+        connection_->log(QStringLiteral("subsonic: cover art failed ") + data.error().logSuffix());
         co_return std::nullopt;
     }
     if (!AP::looksLikeImage(*data)) {
         // An error document in place of the picture is never cached.
-        log(QStringLiteral("subsonic: cover art failed err=SubsonicClientError:%1")
+        connection_->log(QStringLiteral("subsonic: cover art failed err=SubsonicClientError:%1")
                 .arg(int(SubsonicClientError::Kind::decodingFailed)));
         co_return std::nullopt;
     }
     if (AP::isLikelyDefaultSubsonicCoverArt(*data)) {
         knownDefaultCoverArtIDs_.insert(coverArtId);
-        log(QStringLiteral("subsonic: ignored default cover art"));
+        connection_->log(QStringLiteral("subsonic: ignored default cover art"));
         co_return std::nullopt;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-        log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(file.error())));
+        connection_->log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(file.error())));
         co_return std::nullopt;
     }
     co_return address;
@@ -103,7 +104,7 @@ QCoro::Task<std::optional<ArtworkResult>> SubsonicStore::resolveFallbackArtworkR
         co_return std::nullopt;
     }
     if (result) {
-        log(QStringLiteral("subsonic: cover art fallback hit (itunes)"));
+        connection_->log(QStringLiteral("subsonic: cover art fallback hit (itunes)"));
     }
     co_return result;
 }
@@ -152,7 +153,7 @@ void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
         }
         if (!resolved && generation == self->songGeneration_) {
             if (songStart) {
-                self->log(QStringLiteral("subsonic: artwork unresolved"));
+                self->connection_->log(QStringLiteral("subsonic: artwork unresolved"));
             }
             self->publishStateChange(QStringLiteral("artwork-missing"));
         }

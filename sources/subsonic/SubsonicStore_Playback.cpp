@@ -15,7 +15,7 @@ namespace LP = SubsonicLibraryPolicy;
 void SubsonicStore::attachPlayer(std::unique_ptr<LocalAudioPlayer> player, std::function<void()> trackChanged)
 {
     QueuePlayer::Source source = subsonicStreamSource(
-        *client_, *relay_, [this](const SubsonicClientError& error) { streamFailure_ = error; });
+        connection_->client(), *relay_, [this](const SubsonicClientError& error) { streamFailure_ = error; });
     source.opened = std::move(trackChanged);
     player_ = std::make_unique<QueuePlayer>(std::move(player), std::move(source));
     connect(player_.get(), &QueuePlayer::currentFailed, this, &SubsonicStore::onPlayerItemFailed);
@@ -44,8 +44,9 @@ QString SubsonicStore::coverMarker(const Track& track) const
     if (!track.artworkURL.trimmed().isEmpty()) {
         return track.artworkURL;
     }
-    const auto meta = songMetadataByID_.constFind(track.id);
-    const QString cover = meta != songMetadataByID_.cend() ? meta->coverArt.value_or(QString()).trimmed() : QString();
+    const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
+    const auto meta = songs.constFind(track.id);
+    const QString cover = meta != songs.cend() ? meta->coverArt.value_or(QString()).trimmed() : QString();
     return cover.isEmpty() ? QString() : LP::coverMarkerPrefix + cover;
 }
 
@@ -89,7 +90,7 @@ PlayerState SubsonicStore::snapshotPlayerState() const
     if (!currentAlbum_.isEmpty()) {
         state.album = currentAlbum_;
     } else if (t) {
-        state.album = songMetadataByID_.value(t->id).album.value_or(QString());
+        state.album = library_->songMetadataByID().value(t->id).album.value_or(QString());
     }
     state.artURL = currentArtURL_;
     state.appleURL = currentAppleURL_;
@@ -113,7 +114,7 @@ void SubsonicStore::publishStateChange(const QString& reason)
 {
     const PlayerState snapshot = snapshotPlayerState();
     reportState(reason, snapshot);
-    log(QStringLiteral("subsonic: state changed reason=%1 state=%2 hasTrack=%3 hasArtwork=%4")
+    connection_->log(QStringLiteral("subsonic: state changed reason=%1 state=%2 hasTrack=%3 hasArtwork=%4")
             .arg(reason, snapshot.state, snapshot.track.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
                  snapshot.artURL.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));
 }
@@ -127,12 +128,12 @@ void SubsonicStore::play()
 
 void SubsonicStore::sourceSelected()
 {
-    scheduleHealthCheck(QStringLiteral("source-switch"), true);
+    connection_->scheduleHealthCheck(QStringLiteral("source-switch"), true);
 }
 
 void SubsonicStore::restoreSong(const PlayerState& restored)
 {
-    const QString id = normalizedSongID(restored.url);
+    const QString id = SubsonicLibrary::normalizedSongID(restored.url);
     if (currentTrack_ || !player_->queue().isEmpty() || !restored.url.trimmed().startsWith(LP::sourcePrefix)
         || id.isEmpty() || restored.track.trimmed().isEmpty()) {
         return;
@@ -164,7 +165,7 @@ bool SubsonicStore::reopenCurrentSong()
 
 void SubsonicStore::togglePlayPause()
 {
-    scheduleHealthCheck(QStringLiteral("toggle"), false);
+    connection_->scheduleHealthCheck(QStringLiteral("toggle"), false);
     if (isPlaying()) {
         player_->pause();
     } else if (player_->needsOpening() && reopenCurrentSong()) {
@@ -177,7 +178,7 @@ void SubsonicStore::togglePlayPause()
 
 void SubsonicStore::resume()
 {
-    scheduleHealthCheck(QStringLiteral("resume"), false);
+    connection_->scheduleHealthCheck(QStringLiteral("resume"), false);
     if (player_->needsOpening() && reopenCurrentSong()) {
         return;
     }
@@ -195,7 +196,7 @@ void SubsonicStore::pause()
 
 void SubsonicStore::next()
 {
-    scheduleHealthCheck(QStringLiteral("next"), false);
+    connection_->scheduleHealthCheck(QStringLiteral("next"), false);
     if (player_->queue().isEmpty()) {
         return;
     }
@@ -211,7 +212,7 @@ void SubsonicStore::next()
 
 void SubsonicStore::previous()
 {
-    scheduleHealthCheck(QStringLiteral("previous"), false);
+    connection_->scheduleHealthCheck(QStringLiteral("previous"), false);
     if (player_->queue().isEmpty()) {
         return;
     }
@@ -289,7 +290,7 @@ void SubsonicStore::stopPlayback()
 
 void SubsonicStore::playCurrentTrack(std::optional<double> resumeAt)
 {
-    scheduleHealthCheck(QStringLiteral("play-current"), false);
+    connection_->scheduleHealthCheck(QStringLiteral("play-current"), false);
     const std::optional<Track> entry = player_->entry();
     if (!entry) {
         return;
@@ -303,10 +304,10 @@ void SubsonicStore::playCurrentTrack(std::optional<double> resumeAt)
     publishStateChange(QStringLiteral("play-current-selected"));
 
     const QString marker = coverMarker(t);
-    const auto meta = songMetadataByID_.constFind(t.id);
-    const bool metadataCover =
-        meta != songMetadataByID_.cend() && !meta->coverArt.value_or(QString()).trimmed().isEmpty();
-    log(QStringLiteral("subsonic: selected track artworkConfigured=%1 metadataCover=%2")
+    const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
+    const auto meta = songs.constFind(t.id);
+    const bool metadataCover = meta != songs.cend() && !meta->coverArt.value_or(QString()).trimmed().isEmpty();
+    connection_->log(QStringLiteral("subsonic: selected track artworkConfigured=%1 metadataCover=%2")
             .arg(marker.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
                  metadataCover ? QStringLiteral("true") : QStringLiteral("false")));
     startArtworkStep(t, true);
@@ -319,8 +320,9 @@ void SubsonicStore::adoptTrack(const Track& track)
 {
     ++songGeneration_;
     currentTrack_ = track;
-    const auto meta = songMetadataByID_.constFind(track.id);
-    const bool hasMeta = meta != songMetadataByID_.cend();
+    const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
+    const auto meta = songs.constFind(track.id);
+    const bool hasMeta = meta != songs.cend();
     currentAlbum_ = hasMeta ? meta->album.value_or(QString()) : QString();
     currentTrackDuration_ = hasMeta && meta->duration ? double(*meta->duration) : 0;
     currentArtURL_.clear();
@@ -335,13 +337,13 @@ void SubsonicStore::startStream(const Track& track, std::optional<double> resume
         const SubsonicClientError failure = streamFailure_.value_or(
             SubsonicClientError::network(0, QStringLiteral("The stream could not be prepared.")));
         isStartingStream_ = false;
-        setConnectionState(ConnectionState::error(failure.description()));
+        connection_->setConnectionState(SubsonicConnection::ConnectionState::error(failure.description()));
         publishStateChange(QStringLiteral("stream-error"));
-        log(QStringLiteral("subsonic: playback failed ") + failure.logSuffix());
+        connection_->log(QStringLiteral("subsonic: playback failed ") + failure.logSuffix());
         return;
     }
     isStartingStream_ = false;
-    setConnectionState(ConnectionState::connected());
+    connection_->setConnectionState(SubsonicConnection::ConnectionState::connected());
     publishStateChange(QStringLiteral("stream-started"));
     scrobbledCurrentTrack_ = false;
     sendScrobble(track.id, false);
@@ -354,7 +356,7 @@ void SubsonicStore::sendScrobble(const QString& id, bool submission)
                                      {{QStringLiteral("id"), id},
                                       {QStringLiteral("submission"),
                                        submission ? QStringLiteral("true") : QStringLiteral("false")}});
-    }(client_.get(), id, submission);
+    }(&connection_->client(), id, submission);
 }
 
 // ---- Player reports
@@ -380,12 +382,12 @@ void SubsonicStore::onPlayerItemFinished(const Track& finished, bool handedOver)
 
 void SubsonicStore::onPlayerItemFailed(int failuresInARow)
 {
-    log(QStringLiteral("subsonic: stream item failed err=GStreamer:0"));
+    connection_->log(QStringLiteral("subsonic: stream item failed err=GStreamer:0"));
     if (failuresInARow >= maxConsecutiveStreamFailures) {
         player_->forgetFailures();
         streamRetryTrackID_.reset();
         stopPlayback();
-        setConnectionState(ConnectionState::error(
+        connection_->setConnectionState(SubsonicConnection::ConnectionState::error(
             QStringLiteral("Songs from the server could not be played. Is the server still running?")));
         publishStateChange(QStringLiteral("stream-failed-repeatedly"));
         return;

@@ -74,7 +74,7 @@ FavoriteHeart::FavoriteHeart(Services services, QObject* parent) : QObject(paren
     connect(&services_.localFiles, &LocalFilesStore::activeTrackIdChanged, this, &FavoriteHeart::refresh);
     if (services_.subsonic) {
         connect(services_.subsonic, &SubsonicStore::activeIdsChanged, this, &FavoriteHeart::refresh);
-        connect(services_.subsonic, &SubsonicStore::libraryChanged, this, &FavoriteHeart::refresh);
+        connect(&services_.subsonic->library(), &SubsonicLibrary::libraryChanged, this, &FavoriteHeart::refresh);
     }
     services_.bridge.registerAction([this] { toggle(); });
     refresh();
@@ -122,7 +122,7 @@ void FavoriteHeart::refresh()
         favorite = id && !in.state.track.isEmpty() && favorites.isMusicFavorite(id, in.state.track, in.state.artist);
         break;
     case PlaybackSource::subsonic:
-        favorite = in.subsonicCurrent && services_.subsonic->isStarred(in.subsonicCurrent->id);
+        favorite = in.subsonicCurrent && services_.subsonic->library().isStarred(in.subsonicCurrent->id);
         break;
     case PlaybackSource::spotify:
     case PlaybackSource::localFiles:
@@ -162,7 +162,7 @@ void FavoriteHeart::toggle()
         break;
     case PlaybackSource::subsonic:
         if (in.subsonicCurrent) {
-            services_.subsonic->setStarred(*in.subsonicCurrent, !isFavorite_);
+            services_.subsonic->library().setStarred(*in.subsonicCurrent, !isFavorite_);
         }
         break;
     case PlaybackSource::spotify:

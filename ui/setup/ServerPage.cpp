@@ -17,12 +17,12 @@ ServerPage::ServerPage(Services services, QObject* parent) : QObject(parent), se
                                        &S::setSelfHostedEnabled, &S::selfHostedEnabledChanged}},
                                      this);
     connect(&services_.settings, &S::selfHostedEnabledChanged, this, &ServerPage::changed);
-    SubsonicStore& store = services_.store;
-    for (auto signal : {&SubsonicStore::serverURLChanged, &SubsonicStore::usernameChanged,
-                        &SubsonicStore::isLoadingChanged, &SubsonicStore::connectionStateChanged,
-                        &SubsonicStore::customHeaderNamesChanged, &SubsonicStore::certificatePromptChanged,
-                        &SubsonicStore::pinsChanged}) {
-        connect(&store, signal, this, &ServerPage::changed);
+    SubsonicConnection& connection = services_.store.connection();
+    for (auto signal : {&SubsonicConnection::serverURLChanged, &SubsonicConnection::usernameChanged,
+                        &SubsonicConnection::isLoadingChanged, &SubsonicConnection::connectionStateChanged,
+                        &SubsonicConnection::customHeaderNamesChanged, &SubsonicConnection::certificatePromptChanged,
+                        &SubsonicConnection::pinsChanged}) {
+        connect(&connection, signal, this, &ServerPage::changed);
     }
 }
 
@@ -35,27 +35,28 @@ QObject* ServerPage::switches() const
 
 QString ServerPage::serverURL() const
 {
-    return services_.store.serverURL();
+    return services_.store.connection().serverURL();
 }
 
 void ServerPage::setServerURL(const QString& text)
 {
-    services_.store.setServerURL(text);
+    services_.store.connection().setServerURL(text);
 }
 
 QString ServerPage::serverSubtitle() const
 {
-    return services_.store.serverURLSecurityMessage().value_or(QStringLiteral("Navidrome, Airsonic, Gonic, Ampache."));
+    return services_.store.connection().serverURLSecurityMessage().value_or(
+        QStringLiteral("Navidrome, Airsonic, Gonic, Ampache."));
 }
 
 QString ServerPage::username() const
 {
-    return services_.store.username();
+    return services_.store.connection().username();
 }
 
 void ServerPage::setUsername(const QString& text)
 {
-    services_.store.setUsername(text);
+    services_.store.connection().setUsername(text);
 }
 
 QString ServerPage::authMode() const
@@ -123,49 +124,49 @@ bool ServerPage::canAddHeader() const
 
 QStringList ServerPage::headerNames() const
 {
-    return services_.store.customHeaderNames();
+    return services_.store.connection().customHeaderNames();
 }
 
 Rows ServerPage::rows() const
 {
     const bool signedIn = services_.signInStored && services_.signInStored();
     return ServerPagePolicy::rows(services_.settings.selfHostedEnabled(), authMode_,
-                                  services_.store.certificatePrompt().has_value(),
-                                  services_.store.pinnedCertificateHost().has_value(), signedIn);
+                                  services_.store.connection().certificatePrompt().has_value(),
+                                  services_.store.connection().pinnedCertificateHost().has_value(), signedIn);
 }
 
 QString ServerPage::certificateTitle() const
 {
-    const auto& prompt = services_.store.certificatePrompt();
+    const auto& prompt = services_.store.connection().certificatePrompt();
     return prompt ? certificatePromptTitle(*prompt) : QString();
 }
 
 QString ServerPage::certificateDetail() const
 {
-    const auto& prompt = services_.store.certificatePrompt();
+    const auto& prompt = services_.store.connection().certificatePrompt();
     return prompt ? certificatePromptDetail(*prompt) : QString();
 }
 
 QString ServerPage::trustButton() const
 {
-    const auto& prompt = services_.store.certificatePrompt();
+    const auto& prompt = services_.store.connection().certificatePrompt();
     return prompt ? trustButtonTitle(*prompt) : QString();
 }
 
 QString ServerPage::trustedCertificateSubtitle() const
 {
     return ServerPagePolicy::trustedCertificateSubtitle(
-        certificateField(services_.store.pinnedCertificateHost().value_or(QString())));
+        certificateField(services_.store.connection().pinnedCertificateHost().value_or(QString())));
 }
 
 Connection ServerPage::connection() const
 {
-    switch (services_.store.connectionState().kind) {
-    case SubsonicStore::ConnectionState::Kind::connected:
+    switch (services_.store.connection().connectionState().kind) {
+    case SubsonicConnection::ConnectionState::Kind::connected:
         return Connection::connected;
-    case SubsonicStore::ConnectionState::Kind::error:
+    case SubsonicConnection::ConnectionState::Kind::error:
         return Connection::error;
-    case SubsonicStore::ConnectionState::Kind::disconnected:
+    case SubsonicConnection::ConnectionState::Kind::disconnected:
         break;
     }
     return Connection::disconnected;
@@ -178,7 +179,7 @@ QString ServerPage::connectionValue() const
 
 bool ServerPage::canTest() const
 {
-    return !services_.store.isLoading() && !testing_;
+    return !services_.store.connection().isLoading() && !testing_;
 }
 
 void ServerPage::addHeader()
@@ -186,7 +187,7 @@ void ServerPage::addHeader()
     if (!canAddHeader()) {
         return;
     }
-    headerMessage_ = services_.store.addCustomHeader(headerName_, headerValue_);
+    headerMessage_ = services_.store.connection().addCustomHeader(headerName_, headerValue_);
     if (!headerMessage_) {
         headerName_.clear();
         headerValue_.clear();
@@ -196,7 +197,7 @@ void ServerPage::addHeader()
 
 void ServerPage::removeHeader(const QString& name)
 {
-    services_.store.removeCustomHeader(name);
+    services_.store.connection().removeCustomHeader(name);
     headerMessage_.reset();
     emit changed();
 }
@@ -214,9 +215,9 @@ QCoro::Task<> ServerPage::runTrust(std::stop_token stop)
     if (stop.stop_requested()) {
         co_return;
     }
-    services_.store.refreshCertificatePrompt();
+    services_.store.connection().refreshCertificatePrompt();
     // A pin that could not be written to the keychain still holds for this run.
-    if (trusted.has_value() ? *trusted : services_.store.pinnedCertificateHost().has_value()) {
+    if (trusted.has_value() ? *trusted : services_.store.connection().pinnedCertificateHost().has_value()) {
         statusMessage_ = QStringLiteral("Certificate trusted. Select Test and Save to connect.");
     }
     emit changed();
@@ -225,13 +226,13 @@ QCoro::Task<> ServerPage::runTrust(std::stop_token stop)
 void ServerPage::declineCertificate()
 {
     services_.trust.publish(std::nullopt);
-    services_.store.refreshCertificatePrompt();
+    services_.store.connection().refreshCertificatePrompt();
     emit changed();
 }
 
 void ServerPage::forgetCertificate()
 {
-    services_.store.forgetPinnedCertificate();
+    services_.store.connection().forgetPinnedCertificate();
     statusMessage_ = QStringLiteral("Certificate forgotten.");
     emit changed();
 }
@@ -251,12 +252,11 @@ QCoro::Task<> ServerPage::runTest(std::stop_token stop)
 {
     // The selected mode decides the sign-in; the hidden field's text is not sent.
     const SignIn typed = signIn(password_, apiKey_);
-    const auto mode = authMode_ == AuthMode::apiKey ? SubsonicStore::SignInMode::apiKey
-                                                    : SubsonicStore::SignInMode::password;
-    co_await services_.store.testConnection(mode, mode == SubsonicStore::SignInMode::password ? typed.password
-                                                                                              : std::nullopt,
-                                            std::nullopt, std::nullopt,
-                                            mode == SubsonicStore::SignInMode::apiKey ? typed.apiKey : std::nullopt);
+    using SignInMode = SubsonicConnection::SignInMode;
+    const SignInMode mode = authMode_ == AuthMode::apiKey ? SignInMode::apiKey : SignInMode::password;
+    co_await services_.store.connection().testConnection(
+        mode, mode == SignInMode::password ? typed.password : std::nullopt, std::nullopt, std::nullopt,
+        mode == SignInMode::apiKey ? typed.apiKey : std::nullopt);
     if (stop.stop_requested()) {
         co_return;
     }
@@ -264,7 +264,7 @@ QCoro::Task<> ServerPage::runTest(std::stop_token stop)
     password_.clear();
     apiKey_.clear();
     const Connection state = connection();
-    statusMessage_ = statusAfterTest(state, services_.store.connectionState().message);
+    statusMessage_ = statusAfterTest(state, services_.store.connection().connectionState().message);
     if (state == Connection::connected) {
         services_.settings.setPlaybackSource(PlaybackSource::subsonic);
     }

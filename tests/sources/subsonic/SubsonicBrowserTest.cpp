@@ -7,7 +7,7 @@ using test::LoopbackHttpServer;
 using test::waitUntil;
 using test::okReply;
 using test::songsJson;
-using Level = SubsonicStore::BrowseLevel;
+using Level = SubsonicLibrary::BrowseLevel;
 
 class SubsonicBrowserTest : public test::SubsonicScriptedServer {};
 
@@ -41,21 +41,21 @@ TEST_F(SubsonicBrowserTest, LevelsCacheTheArtistsDropEmptyIdsAndKeepOnlyTheLates
     });
     SubsonicStore& s = makeStore();
 
-    QCoro::waitFor(s.openArtists());
-    ASSERT_EQ(s.browseArtists().size(), 2);
-    EXPECT_EQ(s.browseArtists()[0].id, "ar1");
-    EXPECT_EQ(s.browseArtists()[1].id, "ar2");
-    QCoro::waitFor(s.openArtists());
+    QCoro::waitFor(s.library().openArtists());
+    ASSERT_EQ(s.library().browseArtists().size(), 2);
+    EXPECT_EQ(s.library().browseArtists()[0].id, "ar1");
+    EXPECT_EQ(s.library().browseArtists()[1].id, "ar2");
+    QCoro::waitFor(s.library().openArtists());
     EXPECT_EQ(server.requestsTo("/rest/getArtists.view").size(), 1); // cached for the run
 
     // The slower answer of the earlier artist is dropped.
-    auto first = s.openArtist("ar1", "Abba");
-    QCoro::waitFor(s.openArtist("ar2", "Other"));
+    auto first = s.library().openArtist("ar1", "Abba");
+    QCoro::waitFor(s.library().openArtist("ar2", "Other"));
     QCoro::waitFor(std::move(first));
-    EXPECT_EQ(s.browseLevel(), (Level{Level::Kind::albums, "ar2", "Other"}));
-    ASSERT_EQ(s.browseAlbums().size(), 1);
-    EXPECT_EQ(s.browseAlbums()[0].id, "ar2-al");
-    EXPECT_FALSE(s.browseLoading());
+    EXPECT_EQ(s.library().browseLevel(), (Level{Level::Kind::albums, "ar2", "Other"}));
+    ASSERT_EQ(s.library().browseAlbums().size(), 1);
+    EXPECT_EQ(s.library().browseAlbums()[0].id, "ar2-al");
+    EXPECT_FALSE(s.library().browseLoading());
 
     struct AlbumCase {
         QString id;
@@ -64,23 +64,23 @@ TEST_F(SubsonicBrowserTest, LevelsCacheTheArtistsDropEmptyIdsAndKeepOnlyTheLates
     };
     for (const AlbumCase& c : {AlbumCase{"named", "Passed", "By name"}, AlbumCase{"titled", "Passed", "By title"},
                                AlbumCase{"bare", "Passed", "Passed"}}) {
-        QCoro::waitFor(s.openAlbum(c.id, c.passedTitle));
-        ASSERT_TRUE(s.selectedPlaylist());
-        EXPECT_EQ(s.selectedPlaylist()->id, "subsonic-album-" + c.id);
-        EXPECT_EQ(s.selectedPlaylist()->title, c.expectedTitle);
-        EXPECT_EQ(s.selectedPlaylist()->items.size(), 2);
+        QCoro::waitFor(s.library().openAlbum(c.id, c.passedTitle));
+        ASSERT_TRUE(s.library().selectedPlaylist());
+        EXPECT_EQ(s.library().selectedPlaylist()->id, "subsonic-album-" + c.id);
+        EXPECT_EQ(s.library().selectedPlaylist()->title, c.expectedTitle);
+        EXPECT_EQ(s.library().selectedPlaylist()->items.size(), 2);
     }
-    EXPECT_TRUE(s.playlists().isEmpty()); // albums are shown, not listed
-    EXPECT_TRUE(s.songMetadataByID().contains("bare-1"));
+    EXPECT_TRUE(s.library().playlists().isEmpty()); // albums are shown, not listed
+    EXPECT_TRUE(s.library().songMetadataByID().contains("bare-1"));
 
-    s.browseBack();
-    EXPECT_EQ(s.browseLevel(), (Level{Level::Kind::artists, {}, {}}));
-    EXPECT_TRUE(s.browseAlbums().isEmpty());
-    s.browseBack();
-    EXPECT_EQ(s.browseLevel(), Level{});
-    s.browseBack();
-    EXPECT_EQ(s.browseLevel(), Level{});
-    EXPECT_EQ(s.browseArtists().size(), 2);
+    s.library().browseBack();
+    EXPECT_EQ(s.library().browseLevel(), (Level{Level::Kind::artists, {}, {}}));
+    EXPECT_TRUE(s.library().browseAlbums().isEmpty());
+    s.library().browseBack();
+    EXPECT_EQ(s.library().browseLevel(), Level{});
+    s.library().browseBack();
+    EXPECT_EQ(s.library().browseLevel(), Level{});
+    EXPECT_EQ(s.library().browseArtists().size(), 2);
 }
 
 TEST_F(SubsonicBrowserTest, SearchTrimsNeedsTwoCharactersAndClampsTheLimit)
@@ -108,7 +108,7 @@ TEST_F(SubsonicBrowserTest, SearchTrimsNeedsTwoCharactersAndClampsTheLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
         const qsizetype before = asked.size();
-        const QList<Track> found = QCoro::waitFor(s.searchLibrary(c.query, c.limit));
+        const QList<Track> found = QCoro::waitFor(s.library().searchLibrary(c.query, c.limit));
         if (!c.sentQuery) {
             EXPECT_EQ(asked.size(), before);
             EXPECT_TRUE(found.isEmpty());
@@ -120,10 +120,10 @@ TEST_F(SubsonicBrowserTest, SearchTrimsNeedsTwoCharactersAndClampsTheLimit)
         EXPECT_EQ(asked.last().queryItemValue("songOffset"), "0");
         EXPECT_EQ(ids(found), QStringList({"a1", "a2"}));
     }
-    EXPECT_TRUE(s.songMetadataByID().isEmpty()); // search results are not ingested
+    EXPECT_TRUE(s.library().songMetadataByID().isEmpty()); // search results are not ingested
 
     searchReply = [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply{500, "Oops", {}, {}}; };
-    EXPECT_TRUE(QCoro::waitFor(s.searchLibrary("abc", 10)).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(s.library().searchLibrary("abc", 10)).isEmpty());
 }
 
 TEST_F(SubsonicBrowserTest, StarOverridesAnswerAtOnceAndReconcileWithTheServer)
@@ -149,32 +149,32 @@ TEST_F(SubsonicBrowserTest, StarOverridesAnswerAtOnceAndReconcileWithTheServer)
     server.on("/rest/star.view", change(true));
     server.on("/rest/unstar.view", change(false));
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.loadPlaylists());
-    ASSERT_EQ(ids(s.playlists()), QStringList({"subsonic-favorites"}));
+    QCoro::waitFor(s.library().loadPlaylists());
+    ASSERT_EQ(ids(s.library().playlists()), QStringList({"subsonic-favorites"}));
 
     // Unstar the only starred song: shown at once, then the entry goes.
-    s.setStarred(Track{"subsonic:old", "Old", "A", {}, {}, "old", "subsonic:old"}, false);
-    EXPECT_FALSE(s.isStarred("old"));
+    s.library().setStarred(Track{"subsonic:old", "Old", "A", {}, {}, "old", "subsonic:old"}, false);
+    EXPECT_FALSE(s.library().isStarred("old"));
     EXPECT_EQ(reasons.first(), "favourite-optimistic");
     ASSERT_TRUE(waitUntil([&] { return reasons.contains("favourites-refreshed"); }));
-    EXPECT_TRUE(s.playlists().isEmpty());
+    EXPECT_TRUE(s.library().playlists().isEmpty());
     EXPECT_EQ(QUrlQuery(server.requestsTo("/rest/unstar.view").last().url).queryItemValue("id"), "old");
 
     // The confirmed unstar no longer overrides: a star made elsewhere shows.
     serverStarred.insert("old");
-    QCoro::waitFor(s.refreshStarredSongs());
-    EXPECT_TRUE(s.isStarred("old"));
+    QCoro::waitFor(s.library().refreshStarredSongs());
+    EXPECT_TRUE(s.library().isStarred("old"));
     serverStarred.remove("old");
-    QCoro::waitFor(s.refreshStarredSongs());
-    EXPECT_FALSE(s.isStarred("old"));
+    QCoro::waitFor(s.library().refreshStarredSongs());
+    EXPECT_FALSE(s.library().isStarred("old"));
 
     // Star it again: the favourites entry comes back at the front, titled anew.
     reasons.clear();
-    s.setStarred(Track{"old", "Old", "A", {}, {}, "old", "subsonic:old"}, true);
-    EXPECT_TRUE(s.isStarred("navidrome:old"));
+    s.library().setStarred(Track{"old", "Old", "A", {}, {}, "old", "subsonic:old"}, true);
+    EXPECT_TRUE(s.library().isStarred("navidrome:old"));
     ASSERT_TRUE(waitUntil([&] { return reasons.contains("favourites-refreshed"); }));
-    ASSERT_EQ(ids(s.playlists()), QStringList({"subsonic-favorites"}));
-    EXPECT_EQ(s.playlists().first().title, "Favourites");
+    ASSERT_EQ(ids(s.library().playlists()), QStringList({"subsonic-favorites"}));
+    EXPECT_EQ(s.library().playlists().first().title, "Favourites");
 
     // A refused unstar shows the server's state again.
     struct Probe {
@@ -183,17 +183,17 @@ TEST_F(SubsonicBrowserTest, StarOverridesAnswerAtOnceAndReconcileWithTheServer)
     };
     starFails = true;
     reasons.clear();
-    s.setStarred(Track{"old", "Old", "A", {}, {}, "old", "subsonic:old"}, false);
-    EXPECT_FALSE(s.isStarred("old"));
+    s.library().setStarred(Track{"old", "Old", "A", {}, {}, "old", "subsonic:old"}, false);
+    EXPECT_FALSE(s.library().isStarred("old"));
     ASSERT_TRUE(waitUntil([&] { return reasons.contains("favourite-failed"); }));
     for (const Probe& p : {Probe{"old", true}, Probe{" subsonic:old ", true}, Probe{"   ", false},
                            Probe{"new", false}}) {
-        EXPECT_EQ(s.isStarred(p.id), p.starred) << p.id.toStdString();
+        EXPECT_EQ(s.library().isStarred(p.id), p.starred) << p.id.toStdString();
     }
 
     // No usable id: nothing happens, nothing is published.
     reasons.clear();
-    s.setStarred(Track{"  ", {}, {}, {}, {}, {}, {}}, true);
+    s.library().setStarred(Track{"  ", {}, {}, {}, {}, {}, {}}, true);
     EXPECT_TRUE(reasons.isEmpty());
 }
 

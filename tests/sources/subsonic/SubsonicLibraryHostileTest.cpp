@@ -12,7 +12,7 @@ using test::LoopbackHttpServer;
 using test::waitUntil;
 using test::okReply;
 using test::songsJson;
-using State = SubsonicStore::ConnectionState;
+using State = SubsonicConnection::ConnectionState;
 
 LoopbackHttpServer::Reply pageOf(const QJsonArray& songs)
 {
@@ -66,20 +66,20 @@ TEST_F(SubsonicLibraryHostileTest, EndlessOrRepeatingPagesStopAtTheWalksBounds)
         libraryPage = [&c](int offset, int count) { return pageOf(songsJson(c.page(offset, count))); };
         SubsonicStore& s = makeStore();
         qsizetype before = walkRequests();
-        QCoro::waitFor(s.loadPlaylists());
-        ASSERT_EQ(s.playlists().size(), 1);
-        EXPECT_EQ(s.playlists().first().items.size(), c.fullLoadSongs);
+        QCoro::waitFor(s.library().loadPlaylists());
+        ASSERT_EQ(s.library().playlists().size(), 1);
+        EXPECT_EQ(s.library().playlists().first().items.size(), c.fullLoadSongs);
         EXPECT_EQ(walkRequests() - before, c.fullLoadRequests);
 
         before = walkRequests();
-        s.select(s.playlists().first());
+        s.library().select(s.library().playlists().first());
         // Bounded by the walk's own limits; the time limit only guards against a
         // hang, with room for sanitiser builds.
-        ASSERT_TRUE(waitUntil([&] { return !s.isLoading(); }, 120'000));
-        EXPECT_EQ(s.selectedPlaylist()->items.size(), c.refreshSongs);
+        ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading(); }, 120'000));
+        EXPECT_EQ(s.library().selectedPlaylist()->items.size(), c.refreshSongs);
         EXPECT_EQ(walkRequests() - before, c.refreshRequests);
-        EXPECT_EQ(s.libraryTruncated(), c.refreshSongs >= 1200);
-        EXPECT_EQ(s.connectionState(), State::connected());
+        EXPECT_EQ(s.library().libraryTruncated(), c.refreshSongs >= 1200);
+        EXPECT_EQ(s.connection().connectionState(), State::connected());
         store.reset();
     }
 
@@ -102,21 +102,21 @@ TEST_F(SubsonicLibraryHostileTest, SongsWithBlankIDsNeverBecomeLibraryTracks)
     withBlanks.insert(5, "");
     library = withBlanks;
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.loadPlaylists());
-    ASSERT_EQ(s.playlists().size(), 1);
-    EXPECT_EQ(ids(s.playlists().first().items), test::numberedIDs("s", 0, 800));
+    QCoro::waitFor(s.library().loadPlaylists());
+    ASSERT_EQ(s.library().playlists().size(), 1);
+    EXPECT_EQ(ids(s.library().playlists().first().items), test::numberedIDs("s", 0, 800));
 
-    s.select(s.playlists().first());
-    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
-    EXPECT_EQ(ids(s.selectedPlaylist()->items), test::numberedIDs("s", 0, 1200));
+    s.library().select(s.library().playlists().first());
+    ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.library().libraryHasMore(); }));
+    EXPECT_EQ(ids(s.library().selectedPlaylist()->items), test::numberedIDs("s", 0, 1200));
 
     libraryPage = [](int, int) { return pageOf(songsJson({" ", "n1", "", "\t", "n2"})); };
-    QCoro::waitFor(s.loadMoreLibrary());
-    const QStringList items = ids(s.playlists().first().items);
+    QCoro::waitFor(s.library().loadMoreLibrary());
+    const QStringList items = ids(s.library().playlists().first().items);
     EXPECT_EQ(items.size(), 1202);
     EXPECT_EQ(items.mid(1200), QStringList({"n1", "n2"}));
-    EXPECT_EQ(s.libraryOffset(), 1205); // the page as received
-    for (auto it = s.songMetadataByID().cbegin(); it != s.songMetadataByID().cend(); ++it) {
+    EXPECT_EQ(s.library().libraryOffset(), 1205); // the page as received
+    for (auto it = s.library().songMetadataByID().cbegin(); it != s.library().songMetadataByID().cend(); ++it) {
         EXPECT_FALSE(it.key().trimmed().isEmpty());
     }
 }
@@ -149,7 +149,7 @@ TEST_F(SubsonicLibraryHostileTest, MissingFieldsAndHugeTitlesAreMappedOrRefusedC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         searchReply = [&c](const LoopbackHttpServer::Request&) { return c.answer; };
-        const QList<Track> found = QCoro::waitFor(s.searchLibrary("query", 100));
+        const QList<Track> found = QCoro::waitFor(s.library().searchLibrary("query", 100));
         EXPECT_EQ(found.isEmpty(), !c.titles || c.titles->isEmpty());
         if (c.titles) {
             QStringList titles;
@@ -163,7 +163,7 @@ TEST_F(SubsonicLibraryHostileTest, MissingFieldsAndHugeTitlesAreMappedOrRefusedC
             }
             EXPECT_EQ(titles, *c.titles);
         }
-        EXPECT_EQ(s.connectionState().kind, State::Kind::error); // the failed start-up ping, untouched by search
+        EXPECT_EQ(s.connection().connectionState().kind, State::Kind::error); // the failed start-up ping, untouched by search
     }
 }
 
@@ -189,26 +189,26 @@ TEST_F(SubsonicLibraryHostileTest, BrokenPagesAndPlaylistsFailClearlyAndKeepWhat
                   okReply({{"playlists", QJsonObject{{"playlist", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "P"}}}}}}}));
         libraryPage = nullptr;
         SubsonicStore& s = makeStore();
-        QCoro::waitFor(s.loadPlaylists());
-        ASSERT_EQ(ids(s.playlists()), QStringList({"subsonic-library", "p1"}));
-        s.select(s.playlists().first());
-        ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
+        QCoro::waitFor(s.library().loadPlaylists());
+        ASSERT_EQ(ids(s.library().playlists()), QStringList({"subsonic-library", "p1"}));
+        s.library().select(s.library().playlists().first());
+        ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.library().libraryHasMore(); }));
 
         // The next library page is broken: paging ends, the songs stay.
         libraryPage = [&c](int, int) { return c.answer; };
-        QCoro::waitFor(s.loadMoreLibrary());
-        EXPECT_FALSE(s.libraryHasMore());
-        EXPECT_FALSE(s.libraryLoadingMore());
-        EXPECT_EQ(s.playlists().first().items.size(), 1200);
-        EXPECT_EQ(s.libraryOffset(), 1200);
+        QCoro::waitFor(s.library().loadMoreLibrary());
+        EXPECT_FALSE(s.library().libraryHasMore());
+        EXPECT_FALSE(s.library().libraryLoadingMore());
+        EXPECT_EQ(s.library().playlists().first().items.size(), 1200);
+        EXPECT_EQ(s.library().libraryOffset(), 1200);
 
         // The server playlist is broken: a clear message, nothing lost.
         server.on("/rest/getPlaylist.view", c.answer);
-        s.select(s.playlists()[1]);
-        ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.connectionState().kind == State::Kind::error; }));
-        EXPECT_EQ(s.connectionState().message, c.playlistError);
-        EXPECT_EQ(ids(s.playlists()), QStringList({"subsonic-library", "p1"}));
-        EXPECT_TRUE(s.playlists()[1].items.isEmpty());
+        s.library().select(s.library().playlists()[1]);
+        ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.connection().connectionState().kind == State::Kind::error; }));
+        EXPECT_EQ(s.connection().connectionState().message, c.playlistError);
+        EXPECT_EQ(ids(s.library().playlists()), QStringList({"subsonic-library", "p1"}));
+        EXPECT_TRUE(s.library().playlists()[1].items.isEmpty());
         store.reset();
     }
 }

@@ -15,7 +15,7 @@ using test::waitUntil;
 using test::okReply;
 using test::songJson;
 using test::songsJson;
-using State = SubsonicStore::ConnectionState;
+using State = SubsonicConnection::ConnectionState;
 
 QJsonObject playlistsPayload(const QStringList& idsAndNames)
 {
@@ -65,8 +65,8 @@ TEST_F(SubsonicLibraryTest, FullLoadAsksThreeThingsAtOnceAndOrdersTheResult)
         SubsonicStore& s = makeStore();
         const qsizetype starredBefore = server.requestsTo("/rest/getStarred2.view").size();
         const qsizetype searchesBefore = server.requestsTo("/rest/search3.view").size();
-        auto load = s.loadPlaylists();
-        EXPECT_TRUE(s.isLoading());
+        auto load = s.library().loadPlaylists();
+        EXPECT_TRUE(s.connection().isLoading());
         // The playlists answer is held back: the other two have been asked anyway.
         EXPECT_TRUE(waitUntil([&] {
             return server.requestsTo("/rest/getStarred2.view").size() > starredBefore
@@ -76,11 +76,11 @@ TEST_F(SubsonicLibraryTest, FullLoadAsksThreeThingsAtOnceAndOrdersTheResult)
         server.releaseHeld();
         QCoro::waitFor(std::move(load));
 
-        EXPECT_EQ(ids(s.playlists()), c.expected);
-        EXPECT_EQ(s.connectionState(), State::connected());
-        EXPECT_FALSE(s.isLoading());
+        EXPECT_EQ(ids(s.library().playlists()), c.expected);
+        EXPECT_EQ(s.connection().connectionState(), State::connected());
+        EXPECT_FALSE(s.connection().isLoading());
         if (!c.starredIDs.isEmpty()) {
-            EXPECT_EQ(s.playlists().first().title, "Favorites");
+            EXPECT_EQ(s.library().playlists().first().title, "Favorites");
         }
         store.reset();
     }
@@ -92,22 +92,22 @@ TEST_F(SubsonicLibraryTest, ReloadKeepsOpenedPlaylistSongsAndAFailedLoadKeepsThe
     server.on("/rest/getPlaylist.view", okReply(playlistDetail("p1", "One (renamed)", {"a", "b"})));
     library = {"l1"};
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.loadPlaylists());
-    s.select(s.playlists().last());
-    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.selectedPlaylist()->items.size() == 2; }));
-    EXPECT_EQ(s.selectedPlaylist()->title, "One (renamed)");
+    QCoro::waitFor(s.library().loadPlaylists());
+    s.library().select(s.library().playlists().last());
+    ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.library().selectedPlaylist()->items.size() == 2; }));
+    EXPECT_EQ(s.library().selectedPlaylist()->title, "One (renamed)");
 
     server.on("/rest/getPlaylists.view", okReply(playlistsPayload({"p1", "One", "p2", "Two"})));
-    QCoro::waitFor(s.loadPlaylists());
-    ASSERT_EQ(ids(s.playlists()), QStringList({"subsonic-library", "p1", "p2"}));
-    EXPECT_EQ(ids(s.playlists()[1].items), QStringList({"a", "b"})); // kept from the earlier open
-    EXPECT_TRUE(s.playlists()[2].items.isEmpty());                   // new: not yet opened
+    QCoro::waitFor(s.library().loadPlaylists());
+    ASSERT_EQ(ids(s.library().playlists()), QStringList({"subsonic-library", "p1", "p2"}));
+    EXPECT_EQ(ids(s.library().playlists()[1].items), QStringList({"a", "b"})); // kept from the earlier open
+    EXPECT_TRUE(s.library().playlists()[2].items.isEmpty());                   // new: not yet opened
 
     server.on("/rest/getPlaylists.view", test::apiFailure(40, "Wrong username or password"));
-    QCoro::waitFor(s.loadPlaylists());
-    EXPECT_EQ(s.connectionState(), State::error("Wrong username or password"));
-    EXPECT_EQ(ids(s.playlists()), QStringList({"subsonic-library", "p1", "p2"}));
-    EXPECT_FALSE(s.isLoading());
+    QCoro::waitFor(s.library().loadPlaylists());
+    EXPECT_EQ(s.connection().connectionState(), State::error("Wrong username or password"));
+    EXPECT_EQ(ids(s.library().playlists()), QStringList({"subsonic-library", "p1", "p2"}));
+    EXPECT_FALSE(s.connection().isLoading());
 }
 
 TEST_F(SubsonicLibraryTest, LibraryRefreshCapsAtTwelveHundredThenPagesOfTwoHundredFifty)
@@ -120,14 +120,14 @@ TEST_F(SubsonicLibraryTest, LibraryRefreshCapsAtTwelveHundredThenPagesOfTwoHundr
         SCOPED_TRACE(c.serverSize);
         library = test::numberedIDs("s", 0, c.serverSize);
         SubsonicStore& s = makeStore();
-        QCoro::waitFor(s.loadPlaylists());
-        ASSERT_EQ(s.playlists().first().items.size(), 800); // a full load reads at most 800
-        s.select(s.playlists().first());
-        ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.selectedPlaylist()->items.size() > 800; }));
-        EXPECT_EQ(s.selectedPlaylist()->items.size(), std::min(c.serverSize, 1200));
-        EXPECT_EQ(s.libraryTruncated(), c.truncated);
-        EXPECT_EQ(s.libraryHasMore(), c.truncated);
-        EXPECT_EQ(s.libraryOffset(), std::min(c.serverSize, 1200));
+        QCoro::waitFor(s.library().loadPlaylists());
+        ASSERT_EQ(s.library().playlists().first().items.size(), 800); // a full load reads at most 800
+        s.library().select(s.library().playlists().first());
+        ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.library().selectedPlaylist()->items.size() > 800; }));
+        EXPECT_EQ(s.library().selectedPlaylist()->items.size(), std::min(c.serverSize, 1200));
+        EXPECT_EQ(s.library().libraryTruncated(), c.truncated);
+        EXPECT_EQ(s.library().libraryHasMore(), c.truncated);
+        EXPECT_EQ(s.library().libraryOffset(), std::min(c.serverSize, 1200));
         store.reset();
     }
 
@@ -147,9 +147,9 @@ TEST_F(SubsonicLibraryTest, LibraryRefreshCapsAtTwelveHundredThenPagesOfTwoHundr
         {repeating, 1448, 1699, false},
     };
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.loadPlaylists());
-    s.select(s.playlists().first());
-    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
+    QCoro::waitFor(s.library().loadPlaylists());
+    s.library().select(s.library().playlists().first());
+    ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.library().libraryHasMore(); }));
     QList<int> askedOffsets;
     for (const Page& page : pages) {
         libraryPage = [&](int offset, int count) {
@@ -157,19 +157,19 @@ TEST_F(SubsonicLibraryTest, LibraryRefreshCapsAtTwelveHundredThenPagesOfTwoHundr
             EXPECT_EQ(count, 250);
             return okReply({{"searchResult3", QJsonObject{{"song", songsJson(page.ids)}}}});
         };
-        QCoro::waitFor(s.loadMoreLibrary());
-        EXPECT_EQ(s.playlists().first().items.size(), page.expectedItems);
-        EXPECT_EQ(s.selectedPlaylist()->items.size(), page.expectedItems);
-        EXPECT_EQ(s.libraryOffset(), page.expectedOffset);
-        EXPECT_EQ(s.libraryHasMore(), page.expectedMore);
-        EXPECT_FALSE(s.libraryLoadingMore());
+        QCoro::waitFor(s.library().loadMoreLibrary());
+        EXPECT_EQ(s.library().playlists().first().items.size(), page.expectedItems);
+        EXPECT_EQ(s.library().selectedPlaylist()->items.size(), page.expectedItems);
+        EXPECT_EQ(s.library().libraryOffset(), page.expectedOffset);
+        EXPECT_EQ(s.library().libraryHasMore(), page.expectedMore);
+        EXPECT_FALSE(s.library().libraryLoadingMore());
     }
     EXPECT_EQ(askedOffsets, QList<int>({1200, 1450}));
-    const QStringList items = ids(s.playlists().first().items);
+    const QStringList items = ids(s.library().playlists().first().items);
     EXPECT_EQ(QSet<QString>(items.cbegin(), items.cend()).size(), items.size()); // no duplicate ids
-    QCoro::waitFor(s.loadMoreLibrary());                                         // no more pages: no request
+    QCoro::waitFor(s.library().loadMoreLibrary());                                         // no more pages: no request
     EXPECT_EQ(askedOffsets.size(), 2);
-    EXPECT_TRUE(s.libraryTruncated());
+    EXPECT_TRUE(s.library().libraryTruncated());
 }
 
 TEST_F(SubsonicLibraryTest, AFailedOrEmptyPageEndsPagingWithoutTouchingTheItems)
@@ -179,18 +179,18 @@ TEST_F(SubsonicLibraryTest, AFailedOrEmptyPageEndsPagingWithoutTouchingTheItems)
         libraryPage = nullptr;
         library = test::numberedIDs("s", 0, 1200);
         SubsonicStore& s = makeStore();
-        QCoro::waitFor(s.loadPlaylists());
-        s.select(s.playlists().first());
-        ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && s.libraryHasMore(); }));
+        QCoro::waitFor(s.library().loadPlaylists());
+        s.library().select(s.library().playlists().first());
+        ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && s.library().libraryHasMore(); }));
         libraryPage = [&](int, int) {
             return fails ? LoopbackHttpServer::Reply{500, "Oops", {}, {}}
                          : okReply({{"searchResult3", QJsonObject{{"song", QJsonArray{}}}}});
         };
-        QCoro::waitFor(s.loadMoreLibrary());
-        EXPECT_FALSE(s.libraryHasMore());
-        EXPECT_EQ(s.libraryOffset(), 1200);
-        EXPECT_EQ(s.playlists().first().items.size(), 1200);
-        EXPECT_EQ(s.connectionState(), State::connected()); // a page failure is not a connection failure
+        QCoro::waitFor(s.library().loadMoreLibrary());
+        EXPECT_FALSE(s.library().libraryHasMore());
+        EXPECT_EQ(s.library().libraryOffset(), 1200);
+        EXPECT_EQ(s.library().playlists().first().items.size(), 1200);
+        EXPECT_EQ(s.connection().connectionState(), State::connected()); // a page failure is not a connection failure
         store.reset();
     }
 }
@@ -205,36 +205,36 @@ TEST_F(SubsonicLibraryTest, SelectionRefreshesAndALateAnswerDoesNotTakeTheSelect
         return reply;
     });
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.loadPlaylists());
-    s.select(s.playlists()[0]);
-    s.select(s.playlists()[1]);
-    ASSERT_TRUE(waitUntil([&] { return s.playlists()[1].items.size() == 1; }));
+    QCoro::waitFor(s.library().loadPlaylists());
+    s.library().select(s.library().playlists()[0]);
+    s.library().select(s.library().playlists()[1]);
+    ASSERT_TRUE(waitUntil([&] { return s.library().playlists()[1].items.size() == 1; }));
     server.releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return s.playlists()[0].items.size() == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return s.selectedPlaylist()->id != "p2"; }, 250))
+    ASSERT_TRUE(waitUntil([&] { return s.library().playlists()[0].items.size() == 1; }));
+    EXPECT_FALSE(waitUntil([&] { return s.library().selectedPlaylist()->id != "p2"; }, 250))
         << "the late answer took the selection back";
-    EXPECT_EQ(s.selectedPlaylist()->id, "p2");
-    EXPECT_EQ(s.selectedPlaylist()->title, "p2 name");
+    EXPECT_EQ(s.library().selectedPlaylist()->id, "p2");
+    EXPECT_EQ(s.library().selectedPlaylist()->title, "p2 name");
 
     // The local favourites playlist is never asked of the server.
     const qsizetype before = server.requests().size();
-    s.select(Playlist{"favorites-subsonic-local", "Mine", {}, 0, {}});
-    QCoro::waitFor(s.refreshSelected());
+    s.library().select(Playlist{"favorites-subsonic-local", "Mine", {}, 0, {}});
+    QCoro::waitFor(s.library().refreshSelected());
     EXPECT_EQ(server.requests().size(), before);
-    EXPECT_EQ(s.selectedPlaylist()->id, "favorites-subsonic-local");
+    EXPECT_EQ(s.library().selectedPlaylist()->id, "favorites-subsonic-local");
 
     // Favourites absent from the list: selected after the refresh, not added.
     starred({"f1"});
-    s.select(s.favoritesPlaylist());
-    ASSERT_TRUE(waitUntil([&] { return !s.isLoading() && !s.selectedPlaylist()->items.isEmpty(); }));
-    EXPECT_EQ(s.selectedPlaylist()->title, "Favorites");
-    EXPECT_EQ(ids(s.playlists()), QStringList({"p1", "p2"}));
+    s.library().select(s.library().favoritesPlaylist());
+    ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading() && !s.library().selectedPlaylist()->items.isEmpty(); }));
+    EXPECT_EQ(s.library().selectedPlaylist()->title, "Favorites");
+    EXPECT_EQ(ids(s.library().playlists()), QStringList({"p1", "p2"}));
 
     server.on("/rest/getPlaylist.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
-    s.select(s.playlists()[0]);
-    ASSERT_TRUE(waitUntil([&] { return s.connectionState().kind == State::Kind::error; }));
-    EXPECT_FALSE(s.isLoading());
-    EXPECT_EQ(s.selectedPlaylist()->items.size(), 1); // the old songs stay
+    s.library().select(s.library().playlists()[0]);
+    ASSERT_TRUE(waitUntil([&] { return s.connection().connectionState().kind == State::Kind::error; }));
+    EXPECT_FALSE(s.connection().isLoading());
+    EXPECT_EQ(s.library().selectedPlaylist()->items.size(), 1); // the old songs stay
 }
 
 TEST_F(SubsonicLibraryTest, PlayEnsuringLoadedLoadsAnEmptyPlaylistAndKeysMetadataByTheTrimmedID)
@@ -246,38 +246,38 @@ TEST_F(SubsonicLibraryTest, PlayEnsuringLoadedLoadsAnEmptyPlaylistAndKeysMetadat
                                                 {"entry", QJsonArray{songJson(" s1 ", "c1", "Album One"),
                                                                      songJson("s2")}}}}}));
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.loadPlaylists());
-    s.select(s.playlists()[0]);
-    ASSERT_TRUE(waitUntil([&] { return !s.isLoading(); }));
-    const QString selectedBefore = s.selectedPlaylist()->id;
+    QCoro::waitFor(s.library().loadPlaylists());
+    s.library().select(s.library().playlists()[0]);
+    ASSERT_TRUE(waitUntil([&] { return !s.connection().isLoading(); }));
+    const QString selectedBefore = s.library().selectedPlaylist()->id;
 
-    QCoro::waitFor(s.playPlaylistEnsuringLoaded(s.playlists()[1]));
-    EXPECT_EQ(ids(s.playlists()[1].items), QStringList({"s1", "s2"}));
-    EXPECT_EQ(s.playlists()[1].items[0].sourceURL, "subsonic:s1");
-    EXPECT_EQ(s.playlists()[1].items[0].artworkURL, "subsonic-cover:c1");
-    EXPECT_EQ(s.selectedPlaylist()->id, selectedBefore);
+    QCoro::waitFor(s.library().playPlaylistEnsuringLoaded(s.library().playlists()[1]));
+    EXPECT_EQ(ids(s.library().playlists()[1].items), QStringList({"s1", "s2"}));
+    EXPECT_EQ(s.library().playlists()[1].items[0].sourceURL, "subsonic:s1");
+    EXPECT_EQ(s.library().playlists()[1].items[0].artworkURL, "subsonic-cover:c1");
+    EXPECT_EQ(s.library().selectedPlaylist()->id, selectedBefore);
     EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("p2"));
     EXPECT_EQ(s.activeTrackId(), std::optional<QString>("s1"));
     EXPECT_EQ(ids(s.queue()), QStringList({"s1", "s2"}));
     // The padded id is found under the id the tracks carry.
-    ASSERT_TRUE(s.songMetadataByID().contains("s1"));
-    EXPECT_EQ(s.songMetadataByID().value("s1").album, std::optional<QString>("Album One"));
+    ASSERT_TRUE(s.library().songMetadataByID().contains("s1"));
+    EXPECT_EQ(s.library().songMetadataByID().value("s1").album, std::optional<QString>("Album One"));
     EXPECT_EQ(s.snapshotPlayerState().album, "Album One");
 
     server.on("/rest/getPlaylist.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
     const Playlist empty{"p9", "Nine", {}, 0, {}};
-    QCoro::waitFor(s.playPlaylistEnsuringLoaded(empty));
-    EXPECT_EQ(s.connectionState().kind, State::Kind::error);
-    EXPECT_FALSE(s.connectionState().message.isEmpty());
+    QCoro::waitFor(s.library().playPlaylistEnsuringLoaded(empty));
+    EXPECT_EQ(s.connection().connectionState().kind, State::Kind::error);
+    EXPECT_FALSE(s.connection().connectionState().message.isEmpty());
     EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("p2")); // nothing else played
-    EXPECT_FALSE(s.isLoading());
+    EXPECT_FALSE(s.connection().isLoading());
 
     // The library playlist is refreshed first and plays from its new first song.
     library = {"x1", "x2", "x3"};
-    QCoro::waitFor(s.playPlaylistEnsuringLoaded(Playlist{"subsonic-library", "Library", {}, 0, {}}));
+    QCoro::waitFor(s.library().playPlaylistEnsuringLoaded(Playlist{"subsonic-library", "Library", {}, 0, {}}));
     EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("subsonic-library"));
     EXPECT_EQ(ids(s.queue()), QStringList({"x1", "x2", "x3"}));
-    EXPECT_EQ(s.selectedPlaylist()->id, "subsonic-library");
+    EXPECT_EQ(s.library().selectedPlaylist()->id, "subsonic-library");
 }
 
 

@@ -16,8 +16,8 @@
 namespace larkspin {
 namespace {
 
-using State = SubsonicStore::ConnectionState;
-using Mode = SubsonicStore::SignInMode;
+using State = SubsonicConnection::ConnectionState;
+using Mode = SubsonicConnection::SignInMode;
 
 // The whole road against the real server: sign in with a password, load the
 // library, search, star, then play two songs in the store's own GStreamer
@@ -43,7 +43,7 @@ protected:
         player = audio.get();
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(audio);
-        store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
+        store = std::make_unique<SubsonicStore>(clock, session, std::move(deps));
         store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
         return *store;
     }
@@ -92,57 +92,57 @@ TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWith
 
     // Sign in with the password: the connection test loads the playlists.
     SubsonicStore& s = makeStore();
-    s.setServerURL(proxy->base());
-    s.setUsername(user);
-    QCoro::waitFor(s.testConnection(Mode::password, QString::fromLatin1(password), {}, {}, {}));
-    ASSERT_EQ(s.connectionState(), State::connected()) << s.connectionMessage().toStdString();
+    s.connection().setServerURL(proxy->base());
+    s.connection().setUsername(user);
+    QCoro::waitFor(s.connection().testConnection(Mode::password, QString::fromLatin1(password), {}, {}, {}));
+    ASSERT_EQ(s.connection().connectionState(), State::connected()) << s.connection().connectionMessage().toStdString();
     QStringList listed;
-    for (const Playlist& p : s.playlists()) {
+    for (const Playlist& p : s.library().playlists()) {
         listed.append(p.id.startsWith("subsonic-") ? p.id : p.title);
     }
     EXPECT_EQ(listed, QStringList({"subsonic-favorites", "subsonic-library", "Mix"}));
-    EXPECT_EQ(titles(s.favoritesPlaylist().items), QStringList({"Song 3"}));
-    EXPECT_TRUE(s.isStarred(idByTitle["Song 3"]));
+    EXPECT_EQ(titles(s.library().favoritesPlaylist().items), QStringList({"Song 3"}));
+    EXPECT_TRUE(s.library().isStarred(idByTitle["Song 3"]));
 
     // The library refresh walks the whole (small) library; nothing more to page.
-    const Playlist library = s.playlists()[1];
-    s.select(library);
-    ASSERT_TRUE(test::waitUntil([&] { return !s.isLoading() && s.selectedPlaylist()->items.size() == 3; }));
-    EXPECT_FALSE(s.libraryHasMore());
-    EXPECT_FALSE(s.libraryTruncated());
-    EXPECT_EQ(s.libraryOffset(), 3);
-    QCoro::waitFor(s.loadMoreLibrary());
-    EXPECT_EQ(s.selectedPlaylist()->items.size(), 3);
-    for (const Track& t : s.selectedPlaylist()->items) {
-        ASSERT_TRUE(s.songMetadataByID().contains(t.id));
-        EXPECT_EQ(s.songMetadataByID()[t.id].album, "Tones");
+    const Playlist library = s.library().playlists()[1];
+    s.library().select(library);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.connection().isLoading() && s.library().selectedPlaylist()->items.size() == 3; }));
+    EXPECT_FALSE(s.library().libraryHasMore());
+    EXPECT_FALSE(s.library().libraryTruncated());
+    EXPECT_EQ(s.library().libraryOffset(), 3);
+    QCoro::waitFor(s.library().loadMoreLibrary());
+    EXPECT_EQ(s.library().selectedPlaylist()->items.size(), 3);
+    for (const Track& t : s.library().selectedPlaylist()->items) {
+        ASSERT_TRUE(s.library().songMetadataByID().contains(t.id));
+        EXPECT_EQ(s.library().songMetadataByID()[t.id].album, "Tones");
         EXPECT_EQ(t.sourceURL, "subsonic:" + t.id);
     }
     // The server's playlist is loaded when it is opened.
-    s.select(s.playlists()[2]);
-    ASSERT_TRUE(test::waitUntil([&] { return !s.isLoading() && !s.selectedPlaylist()->items.isEmpty(); }));
-    EXPECT_EQ(titles(s.selectedPlaylist()->items), QStringList({"Song 2"}));
+    s.library().select(s.library().playlists()[2]);
+    ASSERT_TRUE(test::waitUntil([&] { return !s.connection().isLoading() && !s.library().selectedPlaylist()->items.isEmpty(); }));
+    EXPECT_EQ(titles(s.library().selectedPlaylist()->items), QStringList({"Song 2"}));
 
     // Search, as quick search asks it.
-    const QList<Track> found = QCoro::waitFor(s.searchLibrary(" Song 1 ", 100));
+    const QList<Track> found = QCoro::waitFor(s.library().searchLibrary(" Song 1 ", 100));
     ASSERT_FALSE(found.isEmpty());
     EXPECT_EQ(found.first().title, "Song 1");
-    EXPECT_TRUE(QCoro::waitFor(s.searchLibrary("no such thing", 100)).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(s.library().searchLibrary("no such thing", 100)).isEmpty());
 
     // Star and unstar: answered at once, then confirmed by the server.
     const Track first = found.first();
     reasons.clear();
-    s.setStarred(first, true);
-    EXPECT_TRUE(s.isStarred(first.id));
+    s.library().setStarred(first, true);
+    EXPECT_TRUE(s.library().isStarred(first.id));
     ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("favourites-refreshed"); }, 5000));
-    EXPECT_EQ(titles(s.favoritesPlaylist().items).size(), 2);
+    EXPECT_EQ(titles(s.library().favoritesPlaylist().items).size(), 2);
     EXPECT_EQ(direct("getStarred2").value("starred2").toObject().value("song").toArray().size(), 2);
     reasons.clear();
-    s.setStarred(first, false);
-    EXPECT_FALSE(s.isStarred(first.id));
+    s.library().setStarred(first, false);
+    EXPECT_FALSE(s.library().isStarred(first.id));
     ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("favourites-refreshed"); }, 5000));
-    EXPECT_FALSE(s.isStarred(first.id));
-    EXPECT_EQ(titles(s.favoritesPlaylist().items), QStringList({"Song 3"}));
+    EXPECT_FALSE(s.library().isStarred(first.id));
+    EXPECT_EQ(titles(s.library().favoritesPlaylist().items), QStringList({"Song 3"}));
 
     // Play Song 1 and Song 2 through the relay in the GStreamer player.
     QList<Track> queue;
@@ -195,7 +195,7 @@ TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWith
     ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("deactivate-playback"); }, 10'000));
     EXPECT_EQ(s.snapshotPlayerState().state, "idle");
     EXPECT_EQ(s.snapshotPlayerState().track, "Song 2");
-    EXPECT_EQ(s.connectionState(), State::connected());
+    EXPECT_EQ(s.connection().connectionState(), State::connected());
 
     // The server heard it all: a "now playing" and a submission per song,
     // through the proxy that only passes a valid token; its own play count

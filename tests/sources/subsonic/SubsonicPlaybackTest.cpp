@@ -61,7 +61,7 @@ protected:
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(owned);
         deps.localTrackChanged = [this] { ++trackChanges; };
-        store = std::make_unique<SubsonicStore>(nullptr, clock, session, std::move(deps));
+        store = std::make_unique<SubsonicStore>(clock, session, std::move(deps));
         store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
     }
     void TearDown() override
@@ -189,7 +189,7 @@ TEST_F(SubsonicPlaybackTest, FiveFailuresWithoutAReadyItemStopWithTheServerMessa
         player->failCurrent();
     }
     EXPECT_TRUE(reasons.contains("stream-failed-repeatedly"));
-    EXPECT_EQ(store->connectionState(), SubsonicStore::ConnectionState::error(QStringLiteral(
+    EXPECT_EQ(store->connection().connectionState(), SubsonicConnection::ConnectionState::error(QStringLiteral(
                                             "Songs from the server could not be played. Is the server still running?")));
     EXPECT_FALSE(player->current);
 }

@@ -16,8 +16,8 @@
 namespace larkspin {
 namespace {
 
-using State = SubsonicStore::ConnectionState;
-using Mode = SubsonicStore::SignInMode;
+using State = SubsonicConnection::ConnectionState;
+using Mode = SubsonicConnection::SignInMode;
 
 // The real server behind the token-checking proxy (see SupysonicFixture).
 class SubsonicServerIntegrationTest : public test::SupysonicFixture {
@@ -43,13 +43,13 @@ protected:
 
 TEST_F(SubsonicServerIntegrationTest, ConnectionTestSignsInWithAPasswordAndAWrongOneKeepsTheSignIn)
 {
-    SubsonicStore store(nullptr, clock, session);
-    store.setServerURL(proxy->base());
-    store.setUsername(" alice ");
-    QCoro::waitFor(store.testConnection(Mode::password, QStringLiteral("secret"), {}, {}, {}));
-    ASSERT_EQ(store.connectionState(), State::connected()) << store.connectionMessage().toStdString();
-    EXPECT_EQ(store.serverURL(), proxy->base());
-    EXPECT_EQ(store.username(), "alice");
+    SubsonicStore store(clock, session);
+    store.connection().setServerURL(proxy->base());
+    store.connection().setUsername(" alice ");
+    QCoro::waitFor(store.connection().testConnection(Mode::password, QStringLiteral("secret"), {}, {}, {}));
+    ASSERT_EQ(store.connection().connectionState(), State::connected()) << store.connection().connectionMessage().toStdString();
+    EXPECT_EQ(store.connection().serverURL(), proxy->base());
+    EXPECT_EQ(store.connection().username(), "alice");
     const std::optional<SubsonicCredentials> stored = credentialStore.load();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->serverURL, QUrl(proxy->base()));
@@ -62,13 +62,13 @@ TEST_F(SubsonicServerIntegrationTest, ConnectionTestSignsInWithAPasswordAndAWron
     }
 
     // The health check pings with what was stored.
-    QCoro::waitFor(store.performHealthCheck("test", true));
-    EXPECT_EQ(store.connectionState(), State::connected());
+    QCoro::waitFor(store.connection().performHealthCheck("test", true));
+    EXPECT_EQ(store.connection().connectionState(), State::connected());
 
     // A wrong password is refused, and the sign-in that worked stays exactly
     // as it was (the https form of the address is tried too and fails).
-    QCoro::waitFor(store.testConnection(Mode::password, QStringLiteral("Secret"), {}, {}, {}));
-    EXPECT_EQ(store.connectionState().kind, State::Kind::error);
+    QCoro::waitFor(store.connection().testConnection(Mode::password, QStringLiteral("Secret"), {}, {}, {}));
+    EXPECT_EQ(store.connection().connectionState().kind, State::Kind::error);
     EXPECT_EQ(proxy->refused(), 1);
     EXPECT_EQ(credentialStore.load(), stored);
 

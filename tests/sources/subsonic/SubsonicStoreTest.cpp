@@ -20,8 +20,8 @@ namespace larkspin {
 namespace {
 
 using test::LoopbackHttpServer;
-using Mode = SubsonicStore::SignInMode;
-using State = SubsonicStore::ConnectionState;
+using Mode = SubsonicConnection::SignInMode;
+using State = SubsonicConnection::ConnectionState;
 
 const QByteArray okBody = R"({"subsonic-response":{"status":"ok"}})";
 const QByteArray wrongPassword =
@@ -50,7 +50,7 @@ protected:
 
     SubsonicStore& makeStore()
     {
-        store = std::make_unique<SubsonicStore>(nullptr, clock, session);
+        store = std::make_unique<SubsonicStore>(clock, session);
         return *store;
     }
 
@@ -81,13 +81,13 @@ TEST_F(SubsonicStoreTest, PasswordSignInStoresTokenOfTheUntrimmedPasswordAndTheA
 {
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
     SubsonicStore& s = makeStore();
-    s.setServerURL(QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    s.setUsername("  alice ");
-    QCoro::waitFor(s.testConnection(Mode::password, QStringLiteral(" pass word "), {}, {}, QStringLiteral("hidden-key")));
+    s.connection().setServerURL(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    s.connection().setUsername("  alice ");
+    QCoro::waitFor(s.connection().testConnection(Mode::password, QStringLiteral(" pass word "), {}, {}, QStringLiteral("hidden-key")));
 
-    EXPECT_EQ(s.connectionState(), State::connected());
-    EXPECT_EQ(s.serverURL(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-    EXPECT_EQ(s.username(), "alice");
+    EXPECT_EQ(s.connection().connectionState(), State::connected());
+    EXPECT_EQ(s.connection().serverURL(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    EXPECT_EQ(s.connection().username(), "alice");
     const QUrlQuery ping = lastPing();
     EXPECT_FALSE(ping.hasQueryItem("apiKey")); // the chosen mode wins over a hidden key
     EXPECT_EQ(ping.queryItemValue("t"), SubsonicAuth::token(" pass word ", ping.queryItemValue("s")));
@@ -95,7 +95,7 @@ TEST_F(SubsonicStoreTest, PasswordSignInStoresTokenOfTheUntrimmedPasswordAndTheA
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->username, "alice");
     EXPECT_EQ(stored->salt, ping.queryItemValue("s"));
-    EXPECT_FALSE(s.isLoading());
+    EXPECT_FALSE(s.connection().isLoading());
 }
 
 TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredentials)
@@ -104,20 +104,20 @@ TEST_F(SubsonicStoreTest, FailedTestNeverWritesCandidatesAndKeepsPreviousCredent
     ASSERT_TRUE(QCoro::waitFor(credentialStore.save(previous, "bob", "oldtoken", "oldsalt", std::nullopt)));
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, wrongPassword});
     SubsonicStore& s = makeStore();
-    s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-    s.setUsername("alice");
+    s.connection().setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    s.connection().setUsername("alice");
     keychain->forgetCalls();
-    auto task = s.testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
+    auto task = s.connection().testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
     ASSERT_TRUE(finishTest(task));
 
-    EXPECT_EQ(s.connectionState().kind, State::Kind::error);
+    EXPECT_EQ(s.connection().connectionState().kind, State::Kind::error);
     EXPECT_EQ(server.requestsTo("/rest/ping.view").size(), 1);
     EXPECT_EQ(keychain->callCount("write:"), 0);
     EXPECT_EQ(credentialStore.load()->serverURL, previous);
     EXPECT_EQ(credentialStore.load()->token, "oldtoken");
     // The stored token was made for another host: it is never sent here.
-    QCoro::waitFor(s.testConnection(Mode::password, {}, {}, {}, {}));
-    EXPECT_EQ(s.connectionState(), State::error("Subsonic is not configured."));
+    QCoro::waitFor(s.connection().testConnection(Mode::password, {}, {}, {}, {}));
+    EXPECT_EQ(s.connection().connectionState(), State::error("Subsonic is not configured."));
     for (const auto& request : server.requests()) {
         EXPECT_FALSE(request.target.contains("oldtoken"));
     }
@@ -130,31 +130,31 @@ TEST_F(SubsonicStoreTest, ALateKeychainReadAtLaunchLeavesTheUsersTestAnswer)
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, wrongPassword});
     keychain->holdReads(true);
     SubsonicStore& s = makeStore();
-    s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-    s.setUsername("alice");
-    auto task = s.testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
+    s.connection().setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    s.connection().setUsername("alice");
+    auto task = s.connection().testConnection(Mode::password, QStringLiteral("bad"), {}, {}, {});
     ASSERT_TRUE(finishTest(task));
-    ASSERT_EQ(s.connectionState().kind, State::Kind::error);
+    ASSERT_EQ(s.connection().connectionState().kind, State::Kind::error);
 
     keychain->holdReads(false);
     ASSERT_TRUE(test::waitUntil([&] { return keychain->callCount("read:") > 0; }));
-    EXPECT_FALSE(test::waitUntil([&] { return s.connectionState().kind != State::Kind::error; }, 1000))
-        << s.connectionState().message.toStdString();
+    EXPECT_FALSE(test::waitUntil([&] { return s.connection().connectionState().kind != State::Kind::error; }, 1000))
+        << s.connection().connectionState().message.toStdString();
 }
 
 TEST_F(SubsonicStoreTest, EmptyAddressAndPublicPlainHttp)
 {
     SubsonicStore& s = makeStore();
-    QCoro::waitFor(s.testConnection(Mode::password, QStringLiteral("pw"), {}, {}, {}));
-    EXPECT_EQ(s.connectionState(), State::error("Invalid server URL."));
+    QCoro::waitFor(s.connection().testConnection(Mode::password, QStringLiteral("pw"), {}, {}, {}));
+    EXPECT_EQ(s.connection().connectionState(), State::error("Invalid server URL."));
 
-    s.setServerURL("http://music.example.org");
-    EXPECT_EQ(s.serverURLSecurityMessage(), "Public HTTP servers are blocked. Use HTTPS for this host.");
-    s.setServerURL("http://192.168.1.20");
-    EXPECT_EQ(s.serverURLSecurityMessage(),
+    s.connection().setServerURL("http://music.example.org");
+    EXPECT_EQ(s.connection().serverURLSecurityMessage(), "Public HTTP servers are blocked. Use HTTPS for this host.");
+    s.connection().setServerURL("http://192.168.1.20");
+    EXPECT_EQ(s.connection().serverURLSecurityMessage(),
               "Warning: HTTP is allowed only for local-network Subsonic servers. Prefer HTTPS.");
-    s.setServerURL("192.168.1.20");
-    EXPECT_EQ(s.serverURLSecurityMessage(), std::nullopt);
+    s.connection().setServerURL("192.168.1.20");
+    EXPECT_EQ(s.connection().serverURLSecurityMessage(), std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -162,23 +162,23 @@ TEST_F(SubsonicStoreTest, ApiKeyModeAndHealthCheckSpacing)
 {
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
     SubsonicStore& s = makeStore();
-    s.setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-    s.setUsername("alice");
-    QCoro::waitFor(s.testConnection(Mode::apiKey, QStringLiteral("pw"), {}, {}, QStringLiteral(" key ")));
-    ASSERT_EQ(s.connectionState(), State::connected());
+    s.connection().setServerURL(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    s.connection().setUsername("alice");
+    QCoro::waitFor(s.connection().testConnection(Mode::apiKey, QStringLiteral("pw"), {}, {}, QStringLiteral(" key ")));
+    ASSERT_EQ(s.connection().connectionState(), State::connected());
     EXPECT_EQ(lastPing().queryItemValue("apiKey"), "key");
     EXPECT_EQ(credentialStore.load()->username, "");
 
     const auto pings = [&] { return server.requestsTo("/rest/ping.view").size(); };
     // Each check runs to its end; a check the spacing refuses ends at once.
     const auto check = [&](const char* reason, bool force) {
-        QCoro::waitFor(s.performHealthCheck(QString::fromLatin1(reason), force));
+        QCoro::waitFor(s.connection().performHealthCheck(QString::fromLatin1(reason), force));
     };
     const qsizetype before = pings();
     check("app-active", false);
     check("toggle", false);
     EXPECT_EQ(pings(), before + 1) << "a second check within 6 s is refused";
-    clock.advance(std::chrono::milliseconds(SubsonicStore::healthCheckMinIntervalMs - 1));
+    clock.advance(std::chrono::milliseconds(SubsonicConnection::healthCheckMinIntervalMs - 1));
     check("toggle", false);
     EXPECT_EQ(pings(), before + 1);
     clock.advance(std::chrono::milliseconds(1));
@@ -188,42 +188,42 @@ TEST_F(SubsonicStoreTest, ApiKeyModeAndHealthCheckSpacing)
 
     server.on("/rest/ping.view", LoopbackHttpServer::Reply{503, "Down", {}, {}});
     check("system-wake", true);
-    EXPECT_EQ(s.connectionState(), State::error("Server returned HTTP 503."));
+    EXPECT_EQ(s.connection().connectionState(), State::error("Server returned HTTP 503."));
 }
 
 TEST_F(SubsonicStoreTest, CustomHeaderMessagesAndDisconnect)
 {
     SubsonicStore& s = makeStore();
-    EXPECT_EQ(s.addCustomHeader(" ", "v"), "Enter a header name.");
-    EXPECT_EQ(s.addCustomHeader("Content-LENGTH", "1"), "Content-LENGTH is set by Larkspin and cannot be overridden.");
-    EXPECT_EQ(s.addCustomHeader("X Bad", "v"), "That header name or value is not valid.");
-    EXPECT_EQ(s.addCustomHeader("X-Ok", "a\nb"), "That header name or value is not valid.");
+    EXPECT_EQ(s.connection().addCustomHeader(" ", "v"), "Enter a header name.");
+    EXPECT_EQ(s.connection().addCustomHeader("Content-LENGTH", "1"), "Content-LENGTH is set by Larkspin and cannot be overridden.");
+    EXPECT_EQ(s.connection().addCustomHeader("X Bad", "v"), "That header name or value is not valid.");
+    EXPECT_EQ(s.connection().addCustomHeader("X-Ok", "a\nb"), "That header name or value is not valid.");
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(s.addCustomHeader(QStringLiteral("X-H%1").arg(i), "v"), std::nullopt);
+        EXPECT_EQ(s.connection().addCustomHeader(QStringLiteral("X-H%1").arg(i), "v"), std::nullopt);
     }
-    EXPECT_EQ(s.addCustomHeader("X-Seventeen", "v"), "You can add up to 16 headers.");
-    EXPECT_EQ(s.addCustomHeader("x-h0", "new"), std::nullopt); // replaces, moves last
-    EXPECT_EQ(s.customHeaderNames().last(), "x-h0");
-    EXPECT_EQ(s.customHeaderNames().size(), 16);
+    EXPECT_EQ(s.connection().addCustomHeader("X-Seventeen", "v"), "You can add up to 16 headers.");
+    EXPECT_EQ(s.connection().addCustomHeader("x-h0", "new"), std::nullopt); // replaces, moves last
+    EXPECT_EQ(s.connection().customHeaderNames().last(), "x-h0");
+    EXPECT_EQ(s.connection().customHeaderNames().size(), 16);
 
     keychain->failWrites(Error{"keychain_failed", "denied"});
-    EXPECT_EQ(s.addCustomHeader("x-h1", "w"), std::nullopt) << "the header is taken for this session";
+    EXPECT_EQ(s.connection().addCustomHeader("x-h1", "w"), std::nullopt) << "the header is taken for this session";
     // The write ends on the Keychain's own thread.
     EXPECT_TRUE(test::waitUntil([&] {
-        return s.storageWarning() == "The header is used for this session, but the Keychain could not save it.";
-    })) << s.storageWarning().toStdString();
+        return s.connection().storageWarning() == "The header is used for this session, but the Keychain could not save it.";
+    })) << s.connection().storageWarning().toStdString();
     keychain->failWrites(std::nullopt);
 
     ASSERT_TRUE(QCoro::waitFor(pinStore.pin("nas.local", "AB")));
-    s.setServerURL("https://nas.local:4533");
-    EXPECT_EQ(s.pinnedCertificateHost(), "nas.local");
+    s.connection().setServerURL("https://nas.local:4533");
+    EXPECT_EQ(s.connection().pinnedCertificateHost(), "nas.local");
     s.disconnect();
-    EXPECT_TRUE(s.customHeaderNames().isEmpty());
+    EXPECT_TRUE(s.connection().customHeaderNames().isEmpty());
     EXPECT_FALSE(credentialStore.isConfigured());
-    s.setServerURL("https://NAS.local");
-    EXPECT_EQ(s.pinnedCertificateHost(), "nas.local"); // pins survive a disconnect
-    s.forgetPinnedCertificate();
-    EXPECT_EQ(s.pinnedCertificateHost(), std::nullopt);
+    s.connection().setServerURL("https://NAS.local");
+    EXPECT_EQ(s.connection().pinnedCertificateHost(), "nas.local"); // pins survive a disconnect
+    s.connection().forgetPinnedCertificate();
+    EXPECT_EQ(s.connection().pinnedCertificateHost(), std::nullopt);
 }
 
 } // namespace

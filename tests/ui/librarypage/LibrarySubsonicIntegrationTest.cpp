@@ -49,9 +49,9 @@ protected:
         server.signIn();
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::make_unique<FakeAudioPlayer>();
-        subsonicStore = std::make_unique<SubsonicStore>(settings.get(), manual, server.serverSession(), std::move(deps));
-        QCoro::waitFor(subsonicStore->validateStoredConnection());
-        QCoro::waitFor(subsonicStore->loadPlaylists());
+        subsonicStore = std::make_unique<SubsonicStore>(manual, server.serverSession(), std::move(deps));
+        QCoro::waitFor(subsonicStore->connection().validateStoredConnection());
+        QCoro::waitFor(subsonicStore->library().loadPlaylists());
         subsonicForPage = subsonicStore.get();
         makePage();
         showPage();
@@ -80,8 +80,8 @@ TEST_F(LibrarySubsonicIntegrationTest, BrowsesArtistsAlbumsAndBackToTheLibrary)
 
     page->openArtists();
     ASSERT_TRUE(waitFor([&] { return page->browseRows()->count() == 1 && !page->browseLoading(); }))
-        << subsonicStore->browseArtists().size() << " artists, loading " << subsonicStore->browseLoading() << " "
-        << page->contentName().toStdString() << " " << int(subsonicStore->browseLevel().kind);
+        << subsonicStore->library().browseArtists().size() << " artists, loading " << subsonicStore->library().browseLoading() << " "
+        << page->contentName().toStdString() << " " << int(subsonicStore->library().browseLevel().kind);
     EXPECT_EQ(page->contentName(), QStringLiteral("subsonicBrowse"));
     EXPECT_EQ(page->title(), QStringLiteral("Artists"));
     EXPECT_EQ(titles(page->browseRows()), QStringList{QStringLiteral("Tester")});
@@ -90,7 +90,7 @@ TEST_F(LibrarySubsonicIntegrationTest, BrowsesArtistsAlbumsAndBackToTheLibrary)
     settle();
     EXPECT_EQ(page->title(), QStringLiteral("Tester"));
     ASSERT_TRUE(waitFor([&] { return !page->browseLoading() && titles(page->browseRows()) == QStringList{QStringLiteral("Tones")}; }))
-        << subsonicStore->browseAlbums().size() << " albums " << titles(page->browseRows()).join(QLatin1Char('|')).toStdString();
+        << subsonicStore->library().browseAlbums().size() << " albums " << titles(page->browseRows()).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(titles(page->browseRows()), QStringList{QStringLiteral("Tones")});
 
     page->browseRowClicked(page->browseRows()->value(0, QStringLiteral("key")).toString());

@@ -20,7 +20,7 @@ protected:
             return;
         }
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
-        store = std::make_unique<SubsonicStore>(settings.get(), clock, session);
+        store = std::make_unique<SubsonicStore>(clock, session);
         page = std::make_unique<ServerPage>(
             ServerPage::Services{*settings, *store, trust, [this] { return credentialStore.isConfigured(); }});
     }

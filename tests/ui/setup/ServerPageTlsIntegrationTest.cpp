@@ -34,7 +34,7 @@ protected:
         ASSERT_FALSE(server->certificate.isNull());
         settings = std::make_unique<SettingsStore>(path(QStringLiteral("settings.json")), clock, loginItem);
         settings->setSelfHostedEnabled(true);
-        store = std::make_unique<SubsonicStore>(settings.get(), clock, session);
+        store = std::make_unique<SubsonicStore>(clock, session);
         page = std::make_unique<ServerPage>(
             ServerPage::Services{*settings, *store, trust, [this] { return credentialStore.isConfigured(); }});
         page->setServerURL(server->base());

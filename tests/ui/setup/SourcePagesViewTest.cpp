@@ -46,7 +46,7 @@ protected:
         deps.log = [](const QString&, const QString&) {};
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
         KeychainStore::setBackend(keychain);
-        subsonic = std::make_unique<SubsonicStore>(settings.get(), clock, session);
+        subsonic = std::make_unique<SubsonicStore>(clock, session);
         recents = std::make_unique<RecentHistoryStore>(
             clock, RecentHistoryStore::Dependencies{dir.filePath(QStringLiteral("support")), nullptr,
                                                     [](const QString&, const QString&) {}});
@@ -258,12 +258,12 @@ TEST_F(SourcePages, ServerSwitchHeadersAndATestThatFailsByClicksAndKeys)
     }
     EXPECT_TRUE(add->isEnabled());
     click(add);
-    EXPECT_EQ(subsonic->customHeaderNames(), QStringList{QStringLiteral("X-Gateway")});
+    EXPECT_EQ(subsonic->connection().customHeaderNames(), QStringList{QStringLiteral("X-Gateway")});
     QQuickItem* headerRow = find(QStringLiteral("headerRow"));
     ASSERT_TRUE(headerRow);
     EXPECT_EQ(headerRow->property("title").toString(), QStringLiteral("X-Gateway"));
     click(find(QStringLiteral("removeHeaderButton")));
-    EXPECT_TRUE(subsonic->customHeaderNames().isEmpty());
+    EXPECT_TRUE(subsonic->connection().customHeaderNames().isEmpty());
     EXPECT_FALSE(find(QStringLiteral("headerRow")));
 
     // A plain-HTTP address on this machine where nothing listens: the row
@@ -271,7 +271,7 @@ TEST_F(SourcePages, ServerSwitchHeadersAndATestThatFailsByClicksAndKeys)
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort());
     click(test::visibleItems(find(QStringLiteral("serverURLField")), QStringLiteral("settingsTextField")).value(0));
     type(address);
-    EXPECT_EQ(subsonic->serverURL(), address);
+    EXPECT_EQ(subsonic->connection().serverURL(), address);
     EXPECT_EQ(find(QStringLiteral("serverURLRow"))->property("subtitle").toString(),
               QStringLiteral("Warning: HTTP is allowed only for local-network Subsonic servers. Prefer HTTPS."));
     click(test::visibleItems(find(QStringLiteral("usernameField")), QStringLiteral("settingsTextField")).value(0));

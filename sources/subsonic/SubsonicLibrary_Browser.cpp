@@ -1,4 +1,6 @@
-#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicLibrary.h"
+
+#include "sources/subsonic/SubsonicConnection.h"
 
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
@@ -13,7 +15,7 @@ namespace larkspin {
 
 namespace LP = SubsonicLibraryPolicy;
 
-void SubsonicStore::setBrowseLoading(bool loading)
+void SubsonicLibrary::setBrowseLoading(bool loading)
 {
     if (browseLoading_ != loading) {
         browseLoading_ = loading;
@@ -21,7 +23,7 @@ void SubsonicStore::setBrowseLoading(bool loading)
     }
 }
 
-QString SubsonicStore::normalizedSongID(const QString& id)
+QString SubsonicLibrary::normalizedSongID(const QString& id)
 {
     QString result = id.trimmed();
     if (result.startsWith(QLatin1String("subsonic:"))) {
@@ -36,7 +38,7 @@ QString SubsonicStore::normalizedSongID(const QString& id)
 // Browser answers are applied only while they still belong to the latest
 // browser request of the same server; a slower answer to an earlier choice
 // is dropped.
-QCoro::Task<> SubsonicStore::openArtists()
+QCoro::Task<> SubsonicLibrary::openArtists()
 {
     browseLevel_ = BrowseLevel{BrowseLevel::Kind::artists, {}, {}};
     browseAlbums_.clear();
@@ -47,7 +49,7 @@ QCoro::Task<> SubsonicStore::openArtists()
     const quint64 generation = ++browseGeneration_;
     setBrowseLoading(true);
     const std::stop_token lifetime = lifetime_.get_token();
-    const SubsonicResult<QList<SubsonicArtistSummary>> artists = co_await client_->getIndexedArtists();
+    const SubsonicResult<QList<SubsonicArtistSummary>> artists = co_await connection_.client().getIndexedArtists();
     if (lifetime.stop_requested() || generation != browseGeneration_) {
         co_return;
     }
@@ -59,20 +61,20 @@ QCoro::Task<> SubsonicStore::openArtists()
             }
         }
     } else {
-        log(QStringLiteral("subsonic: artist index failed"));
+        connection_.log(QStringLiteral("subsonic: artist index failed"));
     }
     emit browseChanged();
     setBrowseLoading(false);
 }
 
-QCoro::Task<> SubsonicStore::openArtist(QString id, QString name)
+QCoro::Task<> SubsonicLibrary::openArtist(QString id, QString name)
 {
     browseLevel_ = BrowseLevel{BrowseLevel::Kind::albums, id, name};
     emit browseChanged();
     const quint64 generation = ++browseGeneration_;
     setBrowseLoading(true);
     const std::stop_token lifetime = lifetime_.get_token();
-    const SubsonicResult<SubsonicArtistDetail> artist = co_await client_->getArtist(id);
+    const SubsonicResult<SubsonicArtistDetail> artist = co_await connection_.client().getArtist(id);
     if (lifetime.stop_requested() || generation != browseGeneration_) {
         co_return;
     }
@@ -84,18 +86,18 @@ QCoro::Task<> SubsonicStore::openArtist(QString id, QString name)
             }
         }
     } else {
-        log(QStringLiteral("subsonic: artist albums failed"));
+        connection_.log(QStringLiteral("subsonic: artist albums failed"));
     }
     emit browseChanged();
     setBrowseLoading(false);
 }
 
-QCoro::Task<> SubsonicStore::openAlbum(QString id, QString title)
+QCoro::Task<> SubsonicLibrary::openAlbum(QString id, QString title)
 {
     const quint64 generation = ++browseGeneration_;
     setBrowseLoading(true);
     const std::stop_token lifetime = lifetime_.get_token();
-    const SubsonicResult<SubsonicAlbumDetail> album = co_await client_->getAlbum(id);
+    const SubsonicResult<SubsonicAlbumDetail> album = co_await connection_.client().getAlbum(id);
     if (lifetime.stop_requested() || generation != browseGeneration_) {
         co_return;
     }
@@ -106,12 +108,12 @@ QCoro::Task<> SubsonicStore::openAlbum(QString id, QString title)
         setSelectedPlaylist(
             LP::makeSyntheticPlaylist(LP::albumIDPrefix + id, name, songs, double(clock_.nowMs()) / 1000.0));
     } else {
-        log(QStringLiteral("subsonic: album songs failed"));
+        connection_.log(QStringLiteral("subsonic: album songs failed"));
     }
     setBrowseLoading(false);
 }
 
-void SubsonicStore::browseBack()
+void SubsonicLibrary::browseBack()
 {
     ++browseGeneration_; // an answer still on its way belongs to the level left behind
     if (browseLevel_.kind == BrowseLevel::Kind::albums) {
@@ -124,7 +126,7 @@ void SubsonicStore::browseBack()
     setBrowseLoading(false);
 }
 
-QCoro::Task<QList<Track>> SubsonicStore::searchLibrary(QString query, int limit)
+QCoro::Task<QList<Track>> SubsonicLibrary::searchLibrary(QString query, int limit)
 {
     const QString trimmed = query.trimmed();
     if (trimmed.size() < 2) {
@@ -132,12 +134,12 @@ QCoro::Task<QList<Track>> SubsonicStore::searchLibrary(QString query, int limit)
     }
     const int count = std::clamp(limit, 1, 200);
     const std::stop_token lifetime = lifetime_.get_token();
-    const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->searchSongs(trimmed, count, 0);
+    const SubsonicResult<QList<SubsonicSong>> songs = co_await connection_.client().searchSongs(trimmed, count, 0);
     if (lifetime.stop_requested()) {
         co_return {};
     }
     if (!songs) {
-        log(QStringLiteral("subsonic: library search failed"));
+        connection_.log(QStringLiteral("subsonic: library search failed"));
         co_return {};
     }
     QList<Track> tracks;
@@ -148,7 +150,7 @@ QCoro::Task<QList<Track>> SubsonicStore::searchLibrary(QString query, int limit)
     co_return tracks;
 }
 
-Playlist SubsonicStore::favoritesPlaylist() const
+Playlist SubsonicLibrary::favoritesPlaylist() const
 {
     for (const Playlist& playlist : playlists_) {
         if (playlist.id == LP::favoritesID) {
@@ -161,7 +163,7 @@ Playlist SubsonicStore::favoritesPlaylist() const
     return placeholder;
 }
 
-bool SubsonicStore::isStarred(const QString& trackID) const
+bool SubsonicLibrary::isStarred(const QString& trackID) const
 {
     const QString id = normalizedSongID(trackID);
     if (id.isEmpty()) {
@@ -182,7 +184,7 @@ bool SubsonicStore::isStarred(const QString& trackID) const
     return false;
 }
 
-void SubsonicStore::setStarred(const Track& track, bool starred)
+void SubsonicLibrary::setStarred(const Track& track, bool starred)
 {
     const QString id = normalizedSongID(track.id);
     if (id.isEmpty() || !session_.credentials().isConfigured()) {
@@ -195,10 +197,10 @@ void SubsonicStore::setStarred(const Track& track, bool starred)
         locallyStarred_.remove(id);
         locallyUnstarred_.insert(id);
     }
-    publishStateChange(QStringLiteral("favourite-optimistic"));
-    [](SubsonicStore* self, std::stop_token lifetime, QString id, bool starred) -> QCoro::Task<> {
+    hooks_.favouritesChanged(QStringLiteral("favourite-optimistic"));
+    [](SubsonicLibrary* self, std::stop_token lifetime, QString id, bool starred) -> QCoro::Task<> {
         const quint64 generation = self->serverGeneration_;
-        const SubsonicResult<void> done = co_await self->client_->setStarred(id, starred);
+        const SubsonicResult<void> done = co_await self->connection_.client().setStarred(id, starred);
         if (lifetime.stop_requested() || generation != self->serverGeneration_) {
             co_return;
         }
@@ -208,20 +210,20 @@ void SubsonicStore::setStarred(const Track& track, bool starred)
         }
         self->locallyStarred_.remove(id);
         self->locallyUnstarred_.remove(id);
-        self->log(QStringLiteral("subsonic: favourite update failed starred=")
+        self->connection_.log(QStringLiteral("subsonic: favourite update failed starred=")
                   + (starred ? QStringLiteral("true") : QStringLiteral("false")));
-        self->publishStateChange(QStringLiteral("favourite-failed"));
+        self->hooks_.favouritesChanged(QStringLiteral("favourite-failed"));
     }(this, lifetime_.get_token(), id, starred);
 }
 
-QCoro::Task<> SubsonicStore::refreshStarredSongs()
+QCoro::Task<> SubsonicLibrary::refreshStarredSongs()
 {
     if (!session_.credentials().isConfigured()) {
         co_return;
     }
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
-    const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->getStarredSongs();
+    const SubsonicResult<QList<SubsonicSong>> songs = co_await connection_.client().getStarredSongs();
     if (lifetime.stop_requested() || !songs || generation != serverGeneration_) {
         co_return;
     }
@@ -251,7 +253,7 @@ QCoro::Task<> SubsonicStore::refreshStarredSongs()
     if (selectedPlaylist_ && selectedPlaylist_->id == LP::favoritesID) {
         setSelectedPlaylist(favorites);
     }
-    publishStateChange(QStringLiteral("favourites-refreshed"));
+    hooks_.favouritesChanged(QStringLiteral("favourites-refreshed"));
 }
 
 } // namespace larkspin

@@ -1,4 +1,6 @@
-#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicLibrary.h"
+
+#include "sources/subsonic/SubsonicConnection.h"
 
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
@@ -10,6 +12,7 @@
 namespace larkspin {
 
 namespace LP = SubsonicLibraryPolicy;
+using ConnectionState = SubsonicConnection::ConnectionState;
 
 namespace {
 
@@ -20,19 +23,48 @@ double nowSeconds(const Clock& clock)
 
 } // namespace
 
-void SubsonicStore::setPlaylists(QList<Playlist> playlists)
+SubsonicLibrary::SubsonicLibrary(SubsonicConnection& connection, SubsonicSession& session, Clock& clock, Hooks hooks,
+                                 QObject* parent)
+    : QObject(parent), connection_(connection), session_(session), clock_(clock), hooks_(std::move(hooks))
+{
+}
+
+SubsonicLibrary::~SubsonicLibrary()
+{
+    lifetime_.request_stop();
+}
+
+void SubsonicLibrary::forgetServer()
+{
+    ++serverGeneration_;
+    ++browseGeneration_;
+    browseLevel_ = BrowseLevel{};
+    browseArtists_.clear();
+    browseAlbums_.clear();
+    browseLoading_ = false;
+    emit browseChanged();
+    locallyStarred_.clear();
+    locallyUnstarred_.clear();
+    songMetadataByID_.clear();
+    if (selectedPlaylist_) {
+        setSelectedPlaylist(std::nullopt);
+    }
+    setPlaylists({});
+}
+
+void SubsonicLibrary::setPlaylists(QList<Playlist> playlists)
 {
     playlists_ = std::move(playlists);
     emit playlistsChanged();
 }
 
-void SubsonicStore::setSelectedPlaylist(std::optional<Playlist> playlist)
+void SubsonicLibrary::setSelectedPlaylist(std::optional<Playlist> playlist)
 {
     selectedPlaylist_ = std::move(playlist);
     emit selectedPlaylistChanged();
 }
 
-void SubsonicStore::replacePlaylistByID(const Playlist& playlist)
+void SubsonicLibrary::replacePlaylistByID(const Playlist& playlist)
 {
     bool changed = false;
     for (Playlist& existing : playlists_) {
@@ -46,25 +78,25 @@ void SubsonicStore::replacePlaylistByID(const Playlist& playlist)
     }
 }
 
-void SubsonicStore::ingestSongMetadata(const QList<SubsonicSong>& songs)
+void SubsonicLibrary::ingestSongMetadata(const QList<SubsonicSong>& songs)
 {
     // Keyed like the tracks (trimmed id), so that playback and artwork find
     // the song of a server that pads its ids.
     LP::ingestSongs(songMetadataByID_, songs);
 }
 
-QCoro::Task<> SubsonicStore::loadPlaylists()
+QCoro::Task<> SubsonicLibrary::loadPlaylists()
 {
     if (!session_.credentials().isConfigured()) {
         co_return;
     }
-    setLoading(true);
+    connection_.setLoading(true);
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     std::stop_source children;
-    auto playlistsTask = client_->requestJSON(QStringLiteral("getPlaylists"), {}, children.get_token());
-    auto starredTask = client_->getStarredSongs(children.get_token());
-    auto libraryTask = client_->fetchLibrarySongs(fullLoadLibraryLimit, children.get_token());
+    auto playlistsTask = connection_.client().requestJSON(QStringLiteral("getPlaylists"), {}, children.get_token());
+    auto starredTask = connection_.client().getStarredSongs(children.get_token());
+    auto libraryTask = connection_.client().fetchLibrarySongs(fullLoadLibraryLimit, children.get_token());
 
     const SubsonicResult<SubsonicResponseBody> summaries = co_await std::move(playlistsTask);
     if (!summaries) {
@@ -76,13 +108,13 @@ QCoro::Task<> SubsonicStore::loadPlaylists()
         co_return;
     }
     if (generation != serverGeneration_) {
-        setLoading(false);
+        connection_.setLoading(false);
         co_return; // the server was forgotten meanwhile
     }
     if (!summaries) {
-        setConnectionState(ConnectionState::error(summaries.error().description()));
-        log(QStringLiteral("subsonic: playlists failed ") + summaries.error().logSuffix());
-        setLoading(false);
+        connection_.setConnectionState(ConnectionState::error(summaries.error().description()));
+        connection_.log(QStringLiteral("subsonic: playlists failed ") + summaries.error().logSuffix());
+        connection_.setLoading(false);
         co_return;
     }
     const QList<SubsonicSong> starredSongs = starred ? *starred : QList<SubsonicSong>();
@@ -127,39 +159,39 @@ QCoro::Task<> SubsonicStore::loadPlaylists()
             }
         }
     }
-    setConnectionState(ConnectionState::connected());
-    setLoading(false);
+    connection_.setConnectionState(ConnectionState::connected());
+    connection_.setLoading(false);
 }
 
-void SubsonicStore::select(const Playlist& playlist)
+void SubsonicLibrary::select(const Playlist& playlist)
 {
     setSelectedPlaylist(playlist);
     if (playlist.id == LP::localFavoritesID) {
         return;
     }
     const std::stop_token lifetime = lifetime_.get_token();
-    [](SubsonicStore* self, std::stop_token lifetime) -> QCoro::Task<> {
+    [](SubsonicLibrary* self, std::stop_token lifetime) -> QCoro::Task<> {
         if (!lifetime.stop_requested()) {
             co_await self->refreshSelected();
         }
     }(this, lifetime);
 }
 
-QCoro::Task<> SubsonicStore::refreshSelected()
+QCoro::Task<> SubsonicLibrary::refreshSelected()
 {
     if (!selectedPlaylist_ || selectedPlaylist_->id == LP::localFavoritesID
         || !session_.credentials().isConfigured()) {
         co_return;
     }
     const Playlist selected = *selectedPlaylist_;
-    setLoading(true);
+    connection_.setLoading(true);
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     std::optional<SubsonicClientError> failure;
     std::optional<Playlist> built;
 
     if (selected.id == LP::favoritesID) {
-        const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->getStarredSongs();
+        const SubsonicResult<QList<SubsonicSong>> songs = co_await connection_.client().getStarredSongs();
         if (lifetime.stop_requested()) {
             co_return;
         }
@@ -173,7 +205,7 @@ QCoro::Task<> SubsonicStore::refreshSelected()
             failure = songs.error();
         }
     } else if (selected.id == LP::libraryID) {
-        const SubsonicResult<QList<SubsonicSong>> songs = co_await client_->fetchLibrarySongs(libraryRefreshLimit);
+        const SubsonicResult<QList<SubsonicSong>> songs = co_await connection_.client().fetchLibrarySongs(libraryRefreshLimit);
         if (lifetime.stop_requested()) {
             co_return;
         }
@@ -189,7 +221,7 @@ QCoro::Task<> SubsonicStore::refreshSelected()
             failure = songs.error();
         }
     } else {
-        const SubsonicResult<SubsonicPlaylistDetail> detail = co_await client_->getPlaylist(selected.id);
+        const SubsonicResult<SubsonicPlaylistDetail> detail = co_await connection_.client().getPlaylist(selected.id);
         if (lifetime.stop_requested()) {
             co_return;
         }
@@ -207,12 +239,12 @@ QCoro::Task<> SubsonicStore::refreshSelected()
     }
 
     if (generation != serverGeneration_) {
-        setLoading(false);
+        connection_.setLoading(false);
         co_return;
     }
     if (failure) {
-        setConnectionState(ConnectionState::error(failure->description()));
-        log(QStringLiteral("subsonic: playlist failed ") + failure->logSuffix());
+        connection_.setConnectionState(ConnectionState::error(failure->description()));
+        connection_.log(QStringLiteral("subsonic: playlist failed ") + failure->logSuffix());
     } else if (built) {
         replacePlaylistByID(*built);
         // A late answer for a playlist the user has left is kept in the list
@@ -221,10 +253,10 @@ QCoro::Task<> SubsonicStore::refreshSelected()
             setSelectedPlaylist(*built);
         }
     }
-    setLoading(false);
+    connection_.setLoading(false);
 }
 
-QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist, std::stop_token cancel)
+QCoro::Task<> SubsonicLibrary::playPlaylistEnsuringLoaded(Playlist playlist, std::stop_token cancel)
 {
     const std::stop_token lifetime = lifetime_.get_token();
     if (playlist.id == LP::favoritesID || playlist.id == LP::libraryID) {
@@ -235,33 +267,31 @@ QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist, std::
         }
         if (selectedPlaylist_ && !selectedPlaylist_->items.isEmpty()) {
             const Playlist chosen = *selectedPlaylist_;
-            activatePlaylist(chosen, chosen.items.first(), 0);
-            playCurrentTrack(std::nullopt);
+            hooks_.playFromTop(chosen);
         }
         co_return;
     }
     if (!playlist.items.isEmpty()) {
-        activatePlaylist(playlist, playlist.items.first(), 0);
-        playCurrentTrack(std::nullopt);
+        hooks_.playFromTop(playlist);
         co_return;
     }
     if (!session_.credentials().isConfigured()) {
         co_return;
     }
-    setLoading(true);
+    connection_.setLoading(true);
     const quint64 generation = serverGeneration_;
-    const SubsonicResult<SubsonicPlaylistDetail> detail = co_await client_->getPlaylist(playlist.id);
+    const SubsonicResult<SubsonicPlaylistDetail> detail = co_await connection_.client().getPlaylist(playlist.id);
     if (lifetime.stop_requested()) {
         co_return;
     }
     if (generation != serverGeneration_) {
-        setLoading(false);
+        connection_.setLoading(false);
         co_return;
     }
     if (!detail) {
-        setConnectionState(ConnectionState::error(detail.error().description()));
-        log(QStringLiteral("subsonic: playlist play failed"));
-        setLoading(false);
+        connection_.setConnectionState(ConnectionState::error(detail.error().description()));
+        connection_.log(QStringLiteral("subsonic: playlist play failed"));
+        connection_.setLoading(false);
         co_return;
     }
     const QList<SubsonicSong> entries = detail->entry.value_or(QList<SubsonicSong>());
@@ -270,13 +300,12 @@ QCoro::Task<> SubsonicStore::playPlaylistEnsuringLoaded(Playlist playlist, std::
     updated.thumbnailURL = playlist.thumbnailURL;
     replacePlaylistByID(updated);
     if (!updated.items.isEmpty() && !cancel.stop_requested()) {
-        activatePlaylist(updated, updated.items.first(), 0);
-        playCurrentTrack(std::nullopt);
+        hooks_.playFromTop(updated);
     }
-    setLoading(false);
+    connection_.setLoading(false);
 }
 
-QCoro::Task<> SubsonicStore::loadMoreLibrary()
+QCoro::Task<> SubsonicLibrary::loadMoreLibrary()
 {
     if (!libraryHasMore_ || libraryLoadingMore_) {
         co_return;
@@ -292,7 +321,7 @@ QCoro::Task<> SubsonicStore::loadMoreLibrary()
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 generation = serverGeneration_;
     const SubsonicResult<QList<SubsonicSong>> page =
-        co_await client_->searchSongs(QString(), libraryPageSize, libraryOffset_);
+        co_await connection_.client().searchSongs(QString(), libraryPageSize, libraryOffset_);
     if (lifetime.stop_requested()) {
         co_return;
     }
@@ -303,7 +332,7 @@ QCoro::Task<> SubsonicStore::loadMoreLibrary()
     }
     if (!page) {
         libraryHasMore_ = false;
-        log(QStringLiteral("subsonic: library page fetch failed"));
+        connection_.log(QStringLiteral("subsonic: library page fetch failed"));
     } else if (page->isEmpty()) {
         libraryHasMore_ = false;
     } else {

@@ -1,4 +1,4 @@
-#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicConnection.h"
 
 #include "sources/subsonic/SubsonicAuth.h"
 #include "sources/subsonic/SubsonicConnectionPolicy.h"
@@ -19,7 +19,7 @@ QString trimmedOrEmpty(const std::optional<QString>& text)
 
 } // namespace
 
-SubsonicResult<SubsonicCredentials> SubsonicStore::credentialsForCandidate(
+SubsonicResult<SubsonicCredentials> SubsonicConnection::credentialsForCandidate(
     const QUrl& candidate, SignInMode mode, const std::optional<QString>& password,
     const std::optional<QString>& token, const std::optional<QString>& salt, const std::optional<QString>& apiKey,
     const std::optional<SubsonicCredentials>& stored) const
@@ -71,7 +71,7 @@ SubsonicResult<SubsonicCredentials> SubsonicStore::credentialsForCandidate(
     return subsonicFail(Kind::notConfigured);
 }
 
-QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QString> password,
+QCoro::Task<> SubsonicConnection::testConnection(SignInMode mode, std::optional<QString> password,
                                             std::optional<QString> token, std::optional<QString> salt,
                                             std::optional<QString> apiKey)
 {
@@ -126,7 +126,7 @@ QCoro::Task<> SubsonicStore::testConnection(SignInMode mode, std::optional<QStri
         setServerURL(candidate.toString(QUrl::FullyEncoded));
         setUsername(username_.trimmed());
         setConnectionState(ConnectionState::connected());
-        co_await loadPlaylists();
+        co_await loadLibrary_(false);
         if (lifetime.stop_requested()) {
             co_return;
         }
