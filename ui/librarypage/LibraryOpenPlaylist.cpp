@@ -145,8 +145,8 @@ void LibraryOpenPlaylist::refresh()
         return row;
     });
 
-    const bool hasMore = s().subsonic && s().subsonic->libraryHasMore();
-    const bool truncated = s().subsonic && s().subsonic->libraryTruncated();
+    const bool hasMore = s().subsonic && s().subsonic->library().libraryHasMore();
+    const bool truncated = s().subsonic && s().subsonic->library().libraryTruncated();
     showsPaging_ = !loading && P::showsSubsonicPaging(src, hasMore, searchText_);
     if (!showsPaging_) {
         pagingTask_.cancel();
@@ -204,7 +204,7 @@ QCoro::Task<> LibraryOpenPlaylist::runServerSearch(QString query, QString playli
     if (stop.stop_requested() || !s().subsonic) {
         co_return;
     }
-    QList<Track> found = co_await s().subsonic->searchLibrary(query, LibraryPageModel::serverSearchLimit);
+    QList<Track> found = co_await s().subsonic->library().searchLibrary(query, LibraryPageModel::serverSearchLimit);
     if (stop.stop_requested()) {
         co_return;
     }
@@ -309,7 +309,7 @@ void LibraryOpenPlaylist::setPagingVisible(bool visible)
         return;
     }
     SubsonicStore* subsonic = s().subsonic;
-    pagingTask_.replace([subsonic](std::stop_token) { return subsonic->loadMoreLibrary(); });
+    pagingTask_.replace([subsonic](std::stop_token) { return subsonic->library().loadMoreLibrary(); });
 }
 
 void LibraryOpenPlaylist::loadMoreLiked()

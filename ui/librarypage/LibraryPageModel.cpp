@@ -103,10 +103,10 @@ void LibraryPageModel::connectStores()
     connect(&s_.localFiles, &LocalFilesStore::activePlaylistIdChanged, this, changed);
     connect(&s_.localFiles, &LocalFilesStore::activeTrackIdChanged, this, changed);
     if (s_.subsonic) {
-        connect(s_.subsonic, &SubsonicStore::playlistsChanged, this, changed);
-        connect(s_.subsonic, &SubsonicStore::selectedPlaylistChanged, this, changed);
-        connect(s_.subsonic, &SubsonicStore::libraryChanged, this, changed);
-        connect(s_.subsonic, &SubsonicStore::browseChanged, this, changed);
+        connect(&s_.subsonic->library(), &SubsonicLibrary::playlistsChanged, this, changed);
+        connect(&s_.subsonic->library(), &SubsonicLibrary::selectedPlaylistChanged, this, changed);
+        connect(&s_.subsonic->library(), &SubsonicLibrary::libraryChanged, this, changed);
+        connect(&s_.subsonic->library(), &SubsonicLibrary::browseChanged, this, changed);
         connect(s_.subsonic, &SubsonicStore::activeIdsChanged, this, changed);
     }
     connect(&s_.youtube, &YouTubeLibraryAccess::changed, this, changed);
@@ -308,7 +308,7 @@ P::NowPlayingReading LibraryPageModel::nowPlayingReading() const
 bool LibraryPageModel::browsingSubsonic() const
 {
     return source() == PlaybackSource::subsonic && s_.subsonic &&
-           s_.subsonic->browseLevel().kind != SubsonicStore::BrowseLevel::Kind::none;
+           s_.subsonic->library().browseLevel().kind != SubsonicLibrary::BrowseLevel::Kind::none;
 }
 
 P::Content LibraryPageModel::content() const
@@ -407,10 +407,10 @@ void LibraryPageModel::refreshHeader()
         in.openPlaylistTitle = open->title;
     }
     if (in.source == PlaybackSource::subsonic && s_.subsonic) {
-        const auto& level = s_.subsonic->browseLevel();
-        in.browsingSubsonic = level.kind != SubsonicStore::BrowseLevel::Kind::none;
-        in.browseTitle = L::browseTitle(in.source, level.kind == SubsonicStore::BrowseLevel::Kind::artists,
-                                        level.kind == SubsonicStore::BrowseLevel::Kind::albums, level.artistName);
+        const auto& level = s_.subsonic->library().browseLevel();
+        in.browsingSubsonic = level.kind != SubsonicLibrary::BrowseLevel::Kind::none;
+        in.browseTitle = L::browseTitle(in.source, level.kind == SubsonicLibrary::BrowseLevel::Kind::artists,
+                                        level.kind == SubsonicLibrary::BrowseLevel::Kind::albums, level.artistName);
     }
     if (upNextOpen_) {
         const QueueSnapshot snapshot = s_.queue.snapshot();
@@ -569,19 +569,19 @@ void LibraryPageModel::setDropTargetID(const QString& id)
 
 bool LibraryPageModel::browseLoading() const
 {
-    return s_.subsonic && s_.subsonic->browseLoading();
+    return s_.subsonic && s_.subsonic->library().browseLoading();
 }
 
 QString LibraryPageModel::browseEmptyText() const
 {
-    if (!s_.subsonic || s_.subsonic->browseLoading()) {
+    if (!s_.subsonic || s_.subsonic->library().browseLoading()) {
         return {};
     }
-    const auto& level = s_.subsonic->browseLevel();
-    if (level.kind == SubsonicStore::BrowseLevel::Kind::artists && s_.subsonic->browseArtists().isEmpty()) {
+    const auto& level = s_.subsonic->library().browseLevel();
+    if (level.kind == SubsonicLibrary::BrowseLevel::Kind::artists && s_.subsonic->library().browseArtists().isEmpty()) {
         return L::browseEmptyText(false);
     }
-    if (level.kind == SubsonicStore::BrowseLevel::Kind::albums && s_.subsonic->browseAlbums().isEmpty()) {
+    if (level.kind == SubsonicLibrary::BrowseLevel::Kind::albums && s_.subsonic->library().browseAlbums().isEmpty()) {
         return L::browseEmptyText(true);
     }
     return {};
@@ -591,16 +591,16 @@ void LibraryPageModel::refreshBrowse()
 {
     QList<KeyedListModel::Row> out;
     if (s_.subsonic) {
-        const auto& level = s_.subsonic->browseLevel();
-        if (level.kind == SubsonicStore::BrowseLevel::Kind::artists) {
-            for (const SubsonicArtistSummary& a : s_.subsonic->browseArtists()) {
+        const auto& level = s_.subsonic->library().browseLevel();
+        if (level.kind == SubsonicLibrary::BrowseLevel::Kind::artists) {
+            for (const SubsonicArtistSummary& a : s_.subsonic->library().browseArtists()) {
                 KeyedListModel::Row row = R::emptyRow(QStringLiteral("artist-") + a.id, QStringLiteral("artist"));
                 row[R::rTitle] = L::artistTitle(a.name);
                 row[R::rTileSymbol] = QStringLiteral("music.mic");
                 out.append(row);
             }
-        } else if (level.kind == SubsonicStore::BrowseLevel::Kind::albums) {
-            for (const SubsonicAlbumSummary& a : s_.subsonic->browseAlbums()) {
+        } else if (level.kind == SubsonicLibrary::BrowseLevel::Kind::albums) {
+            for (const SubsonicAlbumSummary& a : s_.subsonic->library().browseAlbums()) {
                 KeyedListModel::Row row = R::emptyRow(QStringLiteral("album-") + a.id, QStringLiteral("album"));
                 row[R::rTitle] = L::albumTitle(a.name, a.title);
                 row[R::rTileSymbol] = QStringLiteral("square.stack");

@@ -101,7 +101,7 @@ bool LibraryPageModel::dropOnUpNext(const QString& targetKey, const QString& pay
 void LibraryPageModel::openArtists()
 {
     if (SubsonicStore* subsonic = s_.subsonic) {
-        browseTask_.replace([subsonic](std::stop_token) { return subsonic->openArtists(); });
+        browseTask_.replace([subsonic](std::stop_token) { return subsonic->library().openArtists(); });
     }
 }
 
@@ -113,19 +113,19 @@ void LibraryPageModel::browseRowClicked(const QString& key)
     }
     if (key.startsWith(QLatin1String("artist-"))) {
         const QString id = key.mid(7);
-        for (const SubsonicArtistSummary& a : subsonic->browseArtists()) {
+        for (const SubsonicArtistSummary& a : subsonic->library().browseArtists()) {
             if (a.id == id) {
                 const QString name = LibraryListPolicy::artistTitle(a.name);
-                browseTask_.replace([subsonic, id, name](std::stop_token) { return subsonic->openArtist(id, name); });
+                browseTask_.replace([subsonic, id, name](std::stop_token) { return subsonic->library().openArtist(id, name); });
                 return;
             }
         }
     } else if (key.startsWith(QLatin1String("album-"))) {
         const QString id = key.mid(6);
-        for (const SubsonicAlbumSummary& a : subsonic->browseAlbums()) {
+        for (const SubsonicAlbumSummary& a : subsonic->library().browseAlbums()) {
             if (a.id == id) {
                 const QString title = LibraryListPolicy::albumOpenTitle(a.name, a.title);
-                browseTask_.replace([subsonic, id, title](std::stop_token) { return subsonic->openAlbum(id, title); });
+                browseTask_.replace([subsonic, id, title](std::stop_token) { return subsonic->library().openAlbum(id, title); });
                 return;
             }
         }

@@ -166,7 +166,7 @@ void LibraryPageModel::back()
         clearSelection();
         break;
     case P::BackAction::browseBack:
-        s_.subsonic->browseBack();
+        s_.subsonic->library().browseBack();
         break;
     case P::BackAction::none:
         break;

@@ -18,22 +18,22 @@ QList<Playlist> SubsonicLibrarySource::playlists() const
 
 Playlist SubsonicLibrarySource::favourites() const
 {
-    return store_.favoritesPlaylist();
+    return store_.library().favoritesPlaylist();
 }
 
 std::optional<Playlist> SubsonicLibrarySource::selectedPlaylist() const
 {
-    return store_.selectedPlaylist();
+    return store_.library().selectedPlaylist();
 }
 
 void SubsonicLibrarySource::select(const Playlist& playlist)
 {
-    store_.select(playlist);
+    store_.library().select(playlist);
 }
 
 void SubsonicLibrarySource::clearSelection()
 {
-    store_.setSelectedPlaylist(std::nullopt);
+    store_.library().setSelectedPlaylist(std::nullopt);
 }
 
 void SubsonicLibrarySource::readActive(LibraryPagePolicy::NowPlayingReading& reading) const
@@ -52,7 +52,7 @@ void SubsonicLibrarySource::playTrack(const Track& track, const Playlist& playli
 QCoro::Task<> SubsonicLibrarySource::playPlaylist(Playlist playlist, std::stop_token stop)
 {
     logQueueStart(playlist);
-    co_await store_.playPlaylistEnsuringLoaded(playlist, stop);
+    co_await store_.library().playPlaylistEnsuringLoaded(playlist, stop);
 }
 
 void SubsonicLibrarySource::playQueue(const Playlist& list, int start)
@@ -67,7 +67,7 @@ void SubsonicLibrarySource::exitPlaylist()
 
 QCoro::Task<> SubsonicLibrarySource::searchNetwork(QString query, SearchAnswer answer, std::stop_token stop)
 {
-    const QList<Track> hits = co_await store_.searchLibrary(query, LibraryPagePolicy::serverSearchLimit);
+    const QList<Track> hits = co_await store_.library().searchLibrary(query, LibraryPagePolicy::serverSearchLimit);
     if (stop.stop_requested()) {
         co_return;
     }

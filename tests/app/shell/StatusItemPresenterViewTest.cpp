@@ -27,7 +27,7 @@ protected:
         subsonic.snapshot.duration = 200;
         subsonic.snapshot.position = 10;
         subsonic.playing = state == u"playing"_qs;
-        emit delegate->notifications().subsonicStateChanged(nullptr, {}, subsonic.snapshot);
+        subsonic.push();
         NowPlayingService* np = delegate->nowPlaying();
         for (int i = 0; i < 10 && np->displayState().state != state; ++i) {
             clock.advance(std::chrono::milliseconds(100));
