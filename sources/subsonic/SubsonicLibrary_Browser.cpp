@@ -211,7 +211,7 @@ void SubsonicLibrary::setStarred(const Track& track, bool starred)
         self->locallyStarred_.remove(id);
         self->locallyUnstarred_.remove(id);
         self->connection_.log(QStringLiteral("subsonic: favourite update failed starred=")
-                  + (starred ? QStringLiteral("true") : QStringLiteral("false")));
+                              + (starred ? QStringLiteral("true") : QStringLiteral("false")));
         self->hooks_.favouritesChanged(QStringLiteral("favourite-failed"));
     }(this, lifetime_.get_token(), id, starred);
 }

@@ -49,8 +49,8 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
         const Result<QString> moved =
             StoredDocument::keepAside(path, QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC));
         connection_->log(moved ? QStringLiteral("subsonic: unusable cached cover art kept aside as %1")
-                        .arg(QFileInfo(*moved).fileName())
-                  : QStringLiteral("subsonic: cover art failed ") + moved.error().message);
+                                     .arg(QFileInfo(*moved).fileName())
+                               : QStringLiteral("subsonic: cover art failed ") + moved.error().message);
         if (!moved) {
             co_return std::nullopt;
         }
