@@ -63,7 +63,15 @@ QString chordLineName(ChordLine line)
 
 const QStringList& offeredSources()
 {
-    static const QStringList sources{text("youtube"), text("music"), text("spotify")};
+    static const QStringList sources = [] {
+        QStringList offered;
+        for (const PlaybackSource source : allPlaybackSources()) {
+            if (profileOf(source).offeredAtFirstRun) {
+                offered.append(toString(source));
+            }
+        }
+        return offered;
+    }();
     return sources;
 }
 
