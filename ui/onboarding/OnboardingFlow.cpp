@@ -12,7 +12,6 @@
 #include "ui/onboarding/ChromeOfferMotion.h"
 #include "ui/onboarding/OnboardingCoverProvider.h"
 #include "ui/onboarding/OnboardingSurfacePolicy.h"
-#include "ui/onboarding/SafariGuide.h"
 #include "ui/onboarding/SourceCardPolicy.h"
 #include "ui/setup/SetupModel.h"
 
@@ -24,8 +23,31 @@ using namespace OnboardingPlayPolicy;
 
 OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
     : QObject(parent), services_(std::move(services)), host_(std::move(host)),
-      playbackAlive_(&services_.playback), guide_(new SafariGuide(services_.clock, this))
+      playbackAlive_(&services_.playback),
+      steps_(new OnboardingYouTubeSteps(
+          {
+              .settings = services_.settings,
+              .model = services_.model,
+              .clock = services_.clock,
+              .safari = services_.safari,
+              .youtubeHome = services_.youtubeHome,
+              .showsBrowserChoice = [this] { return showsBrowserChoice(); },
+              .announce = [this](const QString& text) { announce(text); },
+          },
+          this)),
+      attempt_(new OnboardingPlayAttempt(
+          {
+              .model = services_.model,
+              .spotifyApp = services_.spotifyApp,
+              .playback = services_.playback,
+              .clock = services_.clock,
+              .playPagePick = [this] { return playPagePick(); },
+          },
+          this))
 {
+    // The steppers read what the card reads, so they change with it.
+    connect(this, &OnboardingFlow::changed, steps_, &OnboardingYouTubeSteps::changed);
+    connect(attempt_, &OnboardingPlayAttempt::changed, this, &OnboardingFlow::changed);
     connect(&services_.model, &SetupModel::changed, this, &OnboardingFlow::onModelChanged);
     connect(&services_.playback, &OnboardingPlayback::trackChanged, this, &OnboardingFlow::onTrackChanged);
     connect(&services_.playback, &OnboardingPlayback::artworkChanged, this, &OnboardingFlow::changed);
@@ -62,12 +84,9 @@ void OnboardingFlow::appeared()
     onScreen_ = true;
     services_.playback.cardAppeared();
     openWhereSetupWas();
-    lastMusicGranted_ = services_.model.musicAutomationGranted();
-    lastSpotifyConsent_ = spotifyConsent();
+    attempt_->cardAppeared();
     lastLivePlaying_ = livePlaying();
-    lastChromeSeen_ = services_.model.chromeExtensionSeen() || services_.model.chromeTabConnected();
-    lastChromeStep_ = chrome().currentStep;
-    lastChromeShown_ = false;
+    steps_->cardAppeared();
     onModelChanged();
     emit changed();
 }
@@ -78,8 +97,8 @@ void OnboardingFlow::disappeared()
         return;
     }
     onScreen_ = false;
-    attemptTimer_.cancel();
-    recheckTimer_.cancel();
+    attempt_->cardDisappeared();
+    steps_->cardDisappeared();
     if (playbackAlive_) {
         services_.playback.cardDisappeared();
     }
@@ -92,6 +111,11 @@ std::optional<PlaybackSource> OnboardingFlow::firstPick() const
         return std::nullopt;
     }
     return picks.first();
+}
+
+std::optional<PlaybackSource> OnboardingFlow::playPagePick() const
+{
+    return page_ == Page::play ? firstPick() : std::nullopt;
 }
 
 bool OnboardingFlow::livePlaying() const
@@ -120,7 +144,7 @@ void OnboardingFlow::pageDidChange()
     log(QStringLiteral("setup: card page %1").arg(OnboardingFlowPolicy::pageName(page_)));
     announcePage();
     rememberWhereSetupIs();
-    lastChromeShown_ = false;
+    steps_->pageChanged();
     onModelChanged();
     emit changed();
 }
@@ -163,9 +187,8 @@ void OnboardingFlow::pickSource(const QString& raw)
 
 void OnboardingFlow::picksDidChange()
 {
-    resetAttempt();
+    attempt_->reset();
     rememberWhereSetupIs();
-    lastSpotifyConsent_ = spotifyConsent();
     lastLivePlaying_ = livePlaying();
     emit changed();
 }

@@ -6,11 +6,10 @@
 
 #include "core/PlaybackSource.h"
 #include "core/async/Clock.h"
-#include "core/async/TaskSlot.h"
 #include "ui/onboarding/OnboardingFlowPolicy.h"
+#include "ui/onboarding/OnboardingPlayAttempt.h"
 #include "ui/onboarding/OnboardingPlayPolicy.h"
-#include "ui/onboarding/SafariGuide.h"
-#include "ui/onboarding/YouTubeStepsPolicy.h"
+#include "ui/onboarding/OnboardingYouTubeSteps.h"
 #include "ui/setup/SafariRoads.h"
 
 #include <QList>
@@ -21,7 +20,6 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <list>
 #include <optional>
 
 namespace larkspin {
@@ -36,11 +34,11 @@ class SetupModel;
 class SpotifyAppControl;
 class UserDefaults;
 
-// The first-run card's state: its page, the attempt to play a song, the
-// shortcut practice, the Chromium stepper's recheck offer, and everything the
-// three pages derive from the settings, the setup model, the hot keys, the
-// Spotify app and the playback follower. The QML draws it; its decisions are
-// the policies'. One per card; main thread.
+// The first-run card's state: its page, the shortcut practice, the stage and
+// everything the three pages derive from the settings, the setup model, the
+// hot keys, the Spotify app and the playback follower. It composes the play
+// page's attempt to play a song and its YouTube steppers. The QML draws it;
+// its decisions are the policies'. One per card; main thread.
 class OnboardingFlow final : public QObject {
     Q_OBJECT
     // Card and pages.
@@ -63,25 +61,8 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool statusIsWarning READ statusIsWarning NOTIFY changed)
     Q_PROPERTY(QVariantList playSteps READ playSteps NOTIFY changed)
-    Q_PROPERTY(QString browser READ browser NOTIFY changed)
-    Q_PROPERTY(QString chromeBrowserName READ chromeBrowserName NOTIFY changed)
-    Q_PROPERTY(QString chromeHeader READ chromeHeader NOTIFY changed)
-    Q_PROPERTY(bool chromeReady READ chromeReady NOTIFY changed)
-    Q_PROPERTY(bool chromeConnectorLit READ chromeConnectorLit NOTIFY changed)
-    Q_PROPERTY(QVariantList chromeRows READ chromeRows NOTIFY changed)
-    Q_PROPERTY(bool recheckOffered READ recheckOffered NOTIFY changed)
-    Q_PROPERTY(QString safariHeader READ safariHeader NOTIFY changed)
-    Q_PROPERTY(bool safariAllDone READ safariAllDone NOTIFY changed)
-    Q_PROPERTY(QVariantList safariRows READ safariRows NOTIFY changed)
-    Q_PROPERTY(QVariantList safariConnectorsLit READ safariConnectorsLit NOTIFY changed)
-    Q_PROPERTY(bool guideShown READ guideShown NOTIFY changed)
-    // Where Safari is not on this system: why its rows do nothing, and
-    // whether the Chromium browser is there to switch to.
-    Q_PROPERTY(QString safariUnavailableLine READ safariUnavailableLine NOTIFY changed)
-    Q_PROPERTY(bool safariOffersChromium READ safariOffersChromium NOTIFY changed)
-    // The Safari setup guide's player and the live link its status pill reads.
-    Q_PROPERTY(QObject* guide READ guide CONSTANT)
-    Q_PROPERTY(bool safariYouTubeConnected READ safariYouTubeConnected NOTIFY changed)
+    // The YouTube steppers the play page shows.
+    Q_PROPERTY(OnboardingYouTubeSteps* youtubeSteps READ youtubeSteps CONSTANT)
     // Lives page.
     Q_PROPERTY(QString chordLine READ chordLineName NOTIFY changed)
     Q_PROPERTY(QString chordGlyphs READ chordGlyphs NOTIFY changed)
@@ -102,9 +83,6 @@ public:
     using Page = OnboardingFlowPolicy::Page;
     using Attempt = OnboardingPlayPolicy::Attempt;
     using Capsule = OnboardingPlayPolicy::Capsule;
-
-    static constexpr Clock::Duration attemptWindow{5000};
-    static constexpr Clock::Duration recheckOfferDelay{10000};
 
     struct Services {
         SettingsStore& settings;
@@ -149,9 +127,6 @@ public:
     Q_INVOKABLE void later();
     Q_INVOKABLE void useChromeInstead();
     Q_INVOKABLE void pickSource(const QString& raw);
-    Q_INVOKABLE void chooseBrowser(const QString& browser);
-    // A button of a YouTube stepper, by its action name.
-    Q_INVOKABLE void stepAction(const QString& action);
     Q_INVOKABLE void reportCopyHeight(double height);
     // Where the stage draws its players at this size (OnboardingSurfacePolicy).
     Q_INVOKABLE QVariantMap stageLayout(double width, double height) const;
@@ -163,7 +138,6 @@ public:
     QString pageName() const { return OnboardingFlowPolicy::pageName(page_); }
     int pageIndex() const { return int(page_); }
     bool forward() const { return forward_; }
-    Attempt attempt() const { return attempt_; }
     Capsule capsule() const;
     QString title() const;
     QString subtitle() const;
@@ -179,22 +153,8 @@ public:
     QString statusText() const;
     bool statusIsWarning() const;
     QVariantList playSteps() const;
-    QString browser() const;
-    QString chromeBrowserName() const;
-    QString chromeHeader() const { return chrome().header; }
-    bool chromeReady() const { return chrome().ready; }
-    bool chromeConnectorLit() const { return chrome().connectorLit; }
-    QVariantList chromeRows() const;
-    bool recheckOffered() const { return recheckOffered_; }
-    QString safariHeader() const;
-    bool safariAllDone() const;
-    QVariantList safariRows() const;
-    QVariantList safariConnectorsLit() const;
-    bool guideShown() const;
-    QString safariUnavailableLine() const { return safari().unavailableLine; }
-    bool safariOffersChromium() const { return safari().offersChromium; }
-    SafariGuide* guide() const { return guide_; }
-    bool safariYouTubeConnected() const;
+    OnboardingYouTubeSteps* youtubeSteps() const { return steps_; }
+    const OnboardingPlayAttempt& playAttempt() const { return *attempt_; }
     OnboardingPlayPolicy::ChordLine chordLine() const;
     QString chordLineName() const { return OnboardingPlayPolicy::chordLineName(chordLine()); }
     QString chordGlyphs() const;
@@ -210,8 +170,6 @@ public:
     QString liveArtist() const;
     QString liveArtwork() const;
     int chordPresses() const { return chordPresses_; }
-    bool spotifyProbeRequested() const { return spotifyProbeRequested_; }
-    OnboardingPlayPolicy::Consent spotifyConsent() const;
 
 signals:
     void changed();
@@ -221,10 +179,8 @@ private:
     bool livePlaying() const;
     bool showsBrowserChoice() const;
     OnboardingPlayPolicy::YouTubeFacts youtubeFacts() const;
+    std::optional<PlaybackSource> playPagePick() const;
     std::optional<OnboardingPlayPolicy::AppSourcePage> appSourcePage() const;
-    OnboardingPlayPolicy::Consent musicConsent() const;
-    YouTubeStepsPolicy::ChromeStepper chrome() const;
-    YouTubeStepsPolicy::SafariStepper safari() const;
     bool spotifyMissing() const;
 
     void goTo(Page page, bool forward);
@@ -237,20 +193,12 @@ private:
     void announcePage();
 
     void perform(Capsule capsule);
-    void beginAttempt();
-    void resetAttempt();
-    void allowAndPlayMusic();
-    void openSpotifyAndPlay();
-    void probeSpotify(QList<Clock::Duration> delays);
     void openAddress(const QString& address);
-    void openYouTubeInSafari();
-    void openSafariExtensions();
 
     void onModelChanged();
     void onTrackChanged();
     void onSpotifyChanged();
     void onHotKey(const QString& action);
-    void restartRecheckOffer();
     void log(const QString& message) const;
 
     Services services_;
@@ -261,26 +209,11 @@ private:
     int chordPresses_ = 0;
     std::optional<bool> realPlayerShowing_;
     double copyHeight_ = 80;
-    Attempt attempt_ = Attempt::none;
-    Clock::TimerHandle attemptTimer_;
-    bool awaitingMusicConsent_ = false;
-    bool spotifyProbeRequested_ = false;
-    // The Spotify probes started by presses; each dies with the card.
-    std::list<Clock::TimerHandle> probes_;
-    // The change handlers compare against what they saw last.
-    bool lastMusicGranted_ = false;
-    OnboardingPlayPolicy::Consent lastSpotifyConsent_ = OnboardingPlayPolicy::Consent::notAsked;
     bool lastLivePlaying_ = false;
-    std::optional<int> lastChromeStep_;
-    bool lastChromeSeen_ = false;
-    bool lastChromeShown_ = false;
-    bool recheckOffered_ = false;
-    Clock::TimerHandle recheckTimer_;
     // A card torn down after the application's objects leaves them alone.
     QPointer<QObject> playbackAlive_;
-    // The YouTube recheck the steppers' buttons start.
-    TaskSlot recheck_;
-    SafariGuide* guide_ = nullptr;
+    OnboardingYouTubeSteps* steps_ = nullptr;
+    OnboardingPlayAttempt* attempt_ = nullptr;
 };
 
 } // namespace larkspin

@@ -10,6 +10,8 @@ Item {
     id: root
 
     required property var flow
+    // The YouTube steppers' state (OnboardingYouTubeSteps).
+    readonly property var steps: flow.youtubeSteps
     readonly property var palette: SetupTokens.palette
     implicitHeight: swap.implicitHeight
 
@@ -84,7 +86,7 @@ Item {
                 objectName: "browserPicker"
                 Accessible.name: "Where do you play YouTube?"
                 options: [{ id: "safari", title: "Safari" }, { id: "chrome", title: "Chrome" }]
-                onPicked: id => root.flow.chooseBrowser(id)
+                onPicked: id => root.steps.chooseBrowser(id)
             }
             // A click writes the control's selection itself; the flow's
             // browser still wins whenever it changes (the Safari rows' way
@@ -92,13 +94,13 @@ Item {
             Binding {
                 target: picker
                 property: "selection"
-                value: root.flow.browser
+                value: root.steps.browser
             }
             OnboardingSwap {
                 objectName: "browserStepsSwap"
                 width: parent.width
                 flow: root.flow
-                key: root.flow.browser
+                key: root.steps.browser
                 views: ({ "safari": safariSteps, "chrome": chromeSteps })
                 motions: ({ "safari": "steps", "chrome": "steps" })
             }
@@ -109,12 +111,12 @@ Item {
         id: chromeSteps
         OnboardingChromeStepper {
             objectName: "chromeStepper"
-            rows: root.flow.chromeRows
-            header: root.flow.chromeHeader
-            ready: root.flow.chromeReady
-            offersRecheck: root.flow.recheckOffered
-            connectorLit: root.flow.chromeConnectorLit
-            onAction: name => root.flow.stepAction(name)
+            rows: root.steps.chromeRows
+            header: root.steps.chromeHeader
+            ready: root.steps.chromeReady
+            offersRecheck: root.steps.recheckOffered
+            connectorLit: root.steps.chromeConnectorLit
+            onAction: name => root.steps.stepAction(name)
         }
     }
 
@@ -126,7 +128,7 @@ Item {
             // way over to the Chromium browser; the rows below have no buttons.
             Column {
                 objectName: "safariUnavailable"
-                visible: root.flow.safariUnavailableLine.length > 0
+                visible: root.steps.safariUnavailableLine.length > 0
                 width: parent.width
                 spacing: 6
                 Text {
@@ -134,7 +136,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: root.flow.safariUnavailableLine
+                    text: root.steps.safariUnavailableLine
                     color: root.palette.textSecondary
                     font.family: Typography.ui
                     font.pixelSize: SetupTokens.secondarySize
@@ -142,34 +144,34 @@ Item {
                 SetupTextButton {
                     objectName: "safariUseChromium"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: root.flow.safariOffersChromium
+                    visible: root.steps.safariOffersChromium
                     text: root.flow.useChromeLabel
-                    onClicked: root.flow.chooseBrowser("chrome")
+                    onClicked: root.steps.chooseBrowser("chrome")
                 }
             }
             OnboardingStepList {
                 objectName: "safariStepper"
                 width: parent.width
-                rows: root.flow.safariRows
-                header: root.flow.safariHeader
-                ready: root.flow.safariAllDone
-                showsHeader: root.flow.safariUnavailableLine.length === 0
-                offersRecheck: root.flow.safariUnavailableLine.length === 0
-                connectorsLit: root.flow.safariConnectorsLit
-                onAction: name => root.flow.stepAction(name)
+                rows: root.steps.safariRows
+                header: root.steps.safariHeader
+                ready: root.steps.safariAllDone
+                showsHeader: root.steps.safariUnavailableLine.length === 0
+                offersRecheck: root.steps.safariUnavailableLine.length === 0
+                connectorsLit: root.steps.safariConnectorsLit
+                onAction: name => root.steps.stepAction(name)
             }
             // The guide fades in and out with the stepper's facts.
             Loader {
                 id: guideLoader
                 width: parent.width
-                active: root.flow.guideShown || opacity > 0
+                active: root.steps.guideShown || opacity > 0
                 visible: active
-                opacity: root.flow.guideShown ? 1 : 0
-                height: root.flow.guideShown && item ? item.implicitHeight : 0
+                opacity: root.steps.guideShown ? 1 : 0
+                height: root.steps.guideShown && item ? item.implicitHeight : 0
                 Behavior on opacity { NumberAnimation { duration: Motion.reduceMotion ? 140 : 300; easing: Motion.easeInOut } }
                 sourceComponent: SafariGuideView {
-                    guide: root.flow.guide
-                    youtubeConnected: root.flow.safariYouTubeConnected
+                    guide: root.steps.guide
+                    youtubeConnected: root.steps.safariYouTubeConnected
                 }
             }
         }

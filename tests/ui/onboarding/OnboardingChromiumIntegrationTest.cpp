@@ -94,20 +94,20 @@ TEST(OnboardingChromiumRoad, TheStepperFollowsTheExtensionThenThePlayingTab)
     card.pickSource(QStringLiteral("youtube"));
     card.primary();
     ASSERT_EQ(card.pageName(), QStringLiteral("play"));
-    card.chooseBrowser(QStringLiteral("chrome"));
-    ASSERT_EQ(card.browser(), QStringLiteral("chrome"));
+    card.youtubeSteps()->chooseBrowser(QStringLiteral("chrome"));
+    ASSERT_EQ(card.youtubeSteps()->browser(), QStringLiteral("chrome"));
 
-    ASSERT_TRUE(waitUntil([&] { return card.chromeHeader() == QStringLiteral("1 of 2 done"); }, 15000))
-        << "the stepper never saw the extension: " << card.chromeHeader().toStdString();
-    EXPECT_FALSE(card.chromeReady());
+    ASSERT_TRUE(waitUntil([&] { return card.youtubeSteps()->chromeHeader() == QStringLiteral("1 of 2 done"); }, 15000))
+        << "the stepper never saw the extension: " << card.youtubeSteps()->chromeHeader().toStdString();
+    EXPECT_FALSE(card.youtubeSteps()->chromeReady());
     EXPECT_NE(card.title(), QStringLiteral("That’s it"));
 
     // The user presses play in the YouTube tab: the page reports a playing video.
     world.controller->send(YouTubeCommand::of(YouTubeCommand::Kind::play));
-    ASSERT_TRUE(waitUntil([&] { return card.chromeReady() && card.title() == QStringLiteral("That’s it"); }, 15000))
-        << card.chromeHeader().toStdString() << " / " << card.title().toStdString() << '\n'
+    ASSERT_TRUE(waitUntil([&] { return card.youtubeSteps()->chromeReady() && card.title() == QStringLiteral("That’s it"); }, 15000))
+        << card.youtubeSteps()->chromeHeader().toStdString() << " / " << card.title().toStdString() << '\n'
         << world.describe().toStdString();
-    EXPECT_EQ(card.chromeHeader(), QStringLiteral("YouTube is ready"));
+    EXPECT_EQ(card.youtubeSteps()->chromeHeader(), QStringLiteral("YouTube is ready"));
     card.disappeared();
 }
 

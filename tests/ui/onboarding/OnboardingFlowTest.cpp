@@ -146,14 +146,14 @@ TEST_F(OnboardingFlowFixture, MusicPlaysOnceAllowedAndSettlesAfterFiveSeconds)
     card.primary();
     ASSERT_EQ(card.primaryTitle(), QStringLiteral("Allow and play"));
     card.primary();
-    EXPECT_EQ(card.attempt(), OnboardingFlow::Attempt::pending);
+    EXPECT_EQ(card.playAttempt().attempt(), OnboardingPlayPolicy::Attempt::pending);
     EXPECT_EQ(card.primaryTitle(), QStringLiteral("Continue"));
     EXPECT_TRUE(card.stageWaiting());
     EXPECT_EQ(settings->playbackSource(), PlaybackSource::music);
     advance(4999ms);
-    EXPECT_EQ(card.attempt(), OnboardingFlow::Attempt::pending);
+    EXPECT_EQ(card.playAttempt().attempt(), OnboardingPlayPolicy::Attempt::pending);
     advance(1ms);
-    EXPECT_EQ(card.attempt(), OnboardingFlow::Attempt::settled);
+    EXPECT_EQ(card.playAttempt().attempt(), OnboardingPlayPolicy::Attempt::settled);
     EXPECT_EQ(card.subtitle(), QStringLiteral("Pick a song in Music. It shows up here."));
 
     // A song starts: the title turns, the card comes forward once.
@@ -169,7 +169,7 @@ TEST_F(OnboardingFlowFixture, MusicPlaysOnceAllowedAndSettlesAfterFiveSeconds)
     // Picking another source resets the attempt.
     card.back();
     card.pickSource(QStringLiteral("youtube"));
-    EXPECT_EQ(card.attempt(), OnboardingFlow::Attempt::none);
+    EXPECT_EQ(card.playAttempt().attempt(), OnboardingPlayPolicy::Attempt::none);
 }
 
 TEST_F(OnboardingFlowFixture, SpotifyIsProbedAtOnceAndTwoSecondsLaterWhenRunning)
@@ -214,7 +214,7 @@ TEST_F(OnboardingFlowFixture, AStartingSpotifyIsProbedOnItsScheduleUntilTheConse
     spotify.running = true;
     advance(2500ms);
     EXPECT_EQ(spotify.fullReads, 1);
-    EXPECT_EQ(card.spotifyConsent(), OnboardingPlayPolicy::Consent::allowed);
+    EXPECT_EQ(card.playAttempt().spotifyConsent(), OnboardingPlayPolicy::Consent::allowed);
     advance(20000ms);
     EXPECT_EQ(spotify.fullReads, 1);
 }
@@ -320,33 +320,33 @@ TEST_F(OnboardingFlowFixture, TheChromiumStepperOffersRecheckAfterTenQuietSecond
     settle();
     EXPECT_FALSE(card.offersUseChromeInstead());
     ASSERT_EQ(card.playControls(), QStringLiteral("browserChoice"));
-    ASSERT_EQ(card.browser(), QStringLiteral("chrome"));
+    ASSERT_EQ(card.youtubeSteps()->browser(), QStringLiteral("chrome"));
     EXPECT_EQ(card.primaryTitle(), QStringLiteral("Continue"));
-    EXPECT_EQ(card.chromeHeader(), QStringLiteral("0 of 2 done"));
+    EXPECT_EQ(card.youtubeSteps()->chromeHeader(), QStringLiteral("0 of 2 done"));
     announcer.said.clear();
     advance(9999ms);
-    EXPECT_FALSE(card.recheckOffered());
+    EXPECT_FALSE(card.youtubeSteps()->recheckOffered());
     advance(1ms);
-    EXPECT_TRUE(card.recheckOffered());
+    EXPECT_TRUE(card.youtubeSteps()->recheckOffered());
 
     bridge.current.hasChromeConnection = true;
     refreshModel();
-    EXPECT_EQ(card.chromeHeader(), QStringLiteral("1 of 2 done"));
-    EXPECT_FALSE(card.recheckOffered());
+    EXPECT_EQ(card.youtubeSteps()->chromeHeader(), QStringLiteral("1 of 2 done"));
+    EXPECT_FALSE(card.youtubeSteps()->recheckOffered());
     EXPECT_EQ(announcer.said, QStringList{"Larkspin Companion connected"});
     advance(10000ms);
-    EXPECT_TRUE(card.recheckOffered());
+    EXPECT_TRUE(card.youtubeSteps()->recheckOffered());
 
     bridge.current.chromeTabReporting = true;
     refreshModel();
-    EXPECT_EQ(card.chromeHeader(), QStringLiteral("YouTube is ready"));
+    EXPECT_EQ(card.youtubeSteps()->chromeHeader(), QStringLiteral("YouTube is ready"));
     EXPECT_EQ(announcer.said.last(), QStringLiteral("YouTube is ready"));
     advance(20000ms);
-    EXPECT_FALSE(card.recheckOffered());
+    EXPECT_FALSE(card.youtubeSteps()->recheckOffered());
 
     // Choosing Safari shows its steps; with VoiceOver off nothing is said.
-    card.chooseBrowser(QStringLiteral("safari"));
-    EXPECT_EQ(card.browser(), QStringLiteral("safari"));
+    card.youtubeSteps()->chooseBrowser(QStringLiteral("safari"));
+    EXPECT_EQ(card.youtubeSteps()->browser(), QStringLiteral("safari"));
 }
 
 } // namespace

@@ -59,7 +59,7 @@ protected:
         card.primary();
         card.useChromeInstead();
         settle();
-        ASSERT_EQ(card.browser(), QStringLiteral("chrome"));
+        ASSERT_EQ(card.youtubeSteps()->browser(), QStringLiteral("chrome"));
         QQmlComponent component(&engine);
         component.setData(playPageScene, QUrl(QStringLiteral("qrc:/play-page-scene.qml")));
         scene.reset(component.createWithInitialProperties(
