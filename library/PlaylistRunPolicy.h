@@ -15,6 +15,10 @@ namespace larkspin::PlaylistRunPolicy {
 
 enum class RepeatMode { off, all, one };
 
+// The Up Next overlay's list: the private copy of the running list that
+// takes the user's queue edits.
+inline constexpr const char* overlayID = "mix-queue";
+
 // The trimmed video ID when there is one, else the trimmed id.
 QString queueTrackIdentifier(const Track& track);
 

@@ -7,9 +7,10 @@
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"
-#include "core/async/TaskSlot.h"
-#include "library/PlaylistRunPolicy.h"
-#include "sources/youtube/YouTubeError.h"
+#include "library/PlaylistAccountSession.h"
+#include "library/PlaylistLists.h"
+#include "library/PlaylistRun.h"
+#include "library/UpNextOverlay.h"
 
 #include <QHash>
 #include <QList>
@@ -19,8 +20,8 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <stop_token>
 
 namespace larkspin {
 
@@ -28,13 +29,10 @@ class LibraryStore;
 class PlaylistOrderStore;
 class YouTubeAccount;
 
-// The YouTube side of the playlist page: the account's lists in display
-// order with the user's track order laid over them, the list the page shows,
-// and the playlist run. The browser tab knows nothing of a list, so the run
-// follows the tab through syncWithPlayback and hands back the track the tab
-// must open next. Up Next edits go to a private copy of the running list
-// ("mix-queue", the overlay), never to the list itself. Every "now" comes
-// from the injected clock. Main thread.
+// The YouTube side of the playlist page, as the page, the queue seam and
+// the settings see it: the lists (PlaylistLists), the playlist run and its
+// tab-following (PlaylistRun), the Up Next overlay (UpNextOverlay) and the
+// account (PlaylistAccountSession), composed over one clock. Main thread.
 class PlaylistStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<QString> activePlaylistId READ activePlaylistId NOTIFY runChanged)
@@ -47,27 +45,10 @@ class PlaylistStore : public QObject {
     Q_PROPERTY(std::optional<QString> signedInEmail READ signedInEmail NOTIFY accountChanged)
     Q_PROPERTY(std::optional<QString> authError READ authError NOTIFY authErrorChanged)
 public:
-    static constexpr const char* overlayID = "mix-queue";
-    // The run's windows, in the clock's milliseconds so that a boundary is exact.
-    static constexpr qint64 pendingEnforcedGraceWindow = 2200;
-    static constexpr qint64 pendingManualSelectionGraceWindow = 5000;
-    static constexpr qint64 playlistIdleAdvanceDelay = 900;
-
     using Log = std::function<void(const QString& message, const QString& category)>;
     // A uniformly drawn index in [0, bound).
     using Random = std::function<qsizetype(qsizetype bound)>;
-
-    // The time limits of the account's calls.
-    static constexpr Clock::Duration signInLimit{330'000};
-    static constexpr Clock::Duration playlistsLimit{35'000};
-    static constexpr Clock::Duration likedLimit{20'000};
-    static constexpr Clock::Duration chartLimit{20'000};
-    static constexpr Clock::Duration resolveLimit{30'000};
-
-    // Asks the user (message, detail, the button that goes ahead); answer
-    // runs once, true only for that button.
-    using Confirm = std::function<void(const QString& message, const QString& detail, const QString& action,
-                                       std::function<void(bool)> answer)>;
+    using Confirm = PlaylistAccountSession::Confirm;
 
     struct Dependencies {
         LibraryStore* library = nullptr; // the cached lists; none at start when absent
@@ -84,75 +65,78 @@ public:
     ~PlaylistStore() override;
 
     // ---- the account
-    bool isLoading() const { return isLoading_; }
-    bool isSignedIn() const { return isSignedIn_; }
-    const std::optional<QString>& signedInEmail() const { return signedInEmail_; }
-    const std::optional<QString>& authError() const { return authError_; }
-    // Starts the browser sign-in (a running one is abandoned); a success
-    // refreshes the lists.
-    void signIn();
-    void cancelSignIn();
-    // The account's playlists, the liked videos and the chart at once; the
-    // lists and the cache stay as they were when the playlists fail.
-    QCoro::Task<> refreshFromYouTube();
-    // Forgets the tokens, the cached lists and the run at once. A refresh or
-    // resolve already under way publishes and caches nothing afterwards.
-    void signOut();
-    void confirmSignOut(std::function<void(bool)> answer);
-    // The list to play, its items loaded when it has none; none when nothing can play.
-    QCoro::Task<std::optional<Playlist>> resolvePlayablePlaylist(Playlist playlist);
+    bool isLoading() const { return account_->isLoading(); }
+    bool isSignedIn() const { return account_->isSignedIn(); }
+    const std::optional<QString>& signedInEmail() const { return account_->signedInEmail(); }
+    const std::optional<QString>& authError() const { return account_->authError(); }
+    void signIn() { account_->signIn(); }
+    void cancelSignIn() { account_->cancelSignIn(); }
+    QCoro::Task<> refreshFromYouTube() { return account_->refreshFromYouTube(); }
+    void signOut() { account_->signOut(); }
+    void confirmSignOut(std::function<void(bool)> answer) { account_->confirmSignOut(std::move(answer)); }
+    QCoro::Task<std::optional<Playlist>> resolvePlayablePlaylist(Playlist playlist)
+    {
+        return account_->resolvePlayablePlaylist(std::move(playlist));
+    }
 
     // ---- the lists
-    const QList<Playlist>& playlists() const { return playlists_; }
-    const std::optional<Playlist>& selectedPlaylist() const { return selectedPlaylist_; }
-    const QHash<QString, Playlist>& customPlaylists() const { return customPlaylists_; }
-    void select(const Playlist& playlist);
+    const QList<Playlist>& playlists() const { return lists_->playlists(); }
+    const std::optional<Playlist>& selectedPlaylist() const { return lists_->selected(); }
+    const QHash<QString, Playlist>& customPlaylists() const { return lists_->custom(); }
+    void select(const Playlist& playlist) { lists_->select(playlist); }
     // The library page closes the open list.
-    void clearSelection() { setSelected(std::nullopt); }
-    void registerCustomPlaylistIfNeeded(const Playlist& playlist);
+    void clearSelection() { lists_->setSelected(std::nullopt); }
+    void registerCustomPlaylistIfNeeded(const Playlist& playlist) { lists_->registerCustomIfNeeded(playlist); }
     // Records the order under "yt:<id>" and lays it over the lists that
     // carry that id; the overlay is never given one.
     void applyUserReorder(const QString& playlistID, const QStringList& orderedTrackIDs);
-    QList<Playlist> withLocalOrder(const QList<Playlist>& playlists) const;
+    QList<Playlist> withLocalOrder(const QList<Playlist>& playlists) const { return lists_->withLocalOrder(playlists); }
 
     // ---- the run
-    std::optional<QString> activePlaylistId() const { return run_.activePlaylistId; }
-    std::optional<QString> activeTrackId() const { return run_.activeTrackId; }
-    std::optional<qsizetype> activeTrackIndex() const { return run_.activeTrackIndex; }
-    bool isShuffleEnabled() const { return shuffle_; }
-    void setShuffleEnabled(bool on);
-    bool isQueueOverlayActive() const { return run_.activePlaylistId == QLatin1String(overlayID); }
-    std::optional<Playlist> activePlaylist() const;
+    std::optional<QString> activePlaylistId() const { return run_->activePlaylistId(); }
+    std::optional<QString> activeTrackId() const { return run_->activeTrackId(); }
+    std::optional<qsizetype> activeTrackIndex() const { return run_->activeTrackIndex(); }
+    bool isShuffleEnabled() const { return run_->isShuffleEnabled(); }
+    void setShuffleEnabled(bool on) { run_->setShuffleEnabled(on); }
+    bool isQueueOverlayActive() const { return run_->isOverlayActive(); }
+    std::optional<Playlist> activePlaylist() const { return run_->activePlaylist(); }
 
-    void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<qsizetype> startIndex);
-    void deactivatePlaylistPlayback(const QString& reason);
+    void activatePlaylist(const Playlist& playlist, const Track& track, std::optional<qsizetype> startIndex)
+    {
+        run_->activate(playlist, track, startIndex);
+    }
+    void deactivatePlaylistPlayback(const QString& reason) { run_->deactivate(reason); }
 
-    // Moves the run by one (+1, -1; any target under shuffle) and answers
-    // the new current track; none at either end, nothing wraps.
-    std::optional<Track> advance(const Playlist& playlist, int direction);
-    std::optional<Track> peekNextTrack() const;
-    // Repeat all: the first item, or a random other one under shuffle.
-    std::optional<Track> restartTrackForRepeat(const Playlist& playlist);
-    // Repeat one: the current item, else the first.
-    std::optional<Track> currentTrack(const Playlist& playlist) const;
-
-    std::optional<qsizetype> currentTrackIndex(const Playlist& playlist) const;
-    std::optional<qsizetype> anchoredTrackIndex(const Playlist& playlist, const QString& identifier) const;
-
-    // One update of the run from a displayed player state: the track the tab
-    // must open now, or none.
+    std::optional<Track> advance(const Playlist& playlist, int direction) { return run_->advance(playlist, direction); }
+    std::optional<Track> peekNextTrack() const { return run_->peekNextTrack(); }
+    std::optional<Track> restartTrackForRepeat(const Playlist& playlist) { return run_->restartTrackForRepeat(playlist); }
+    std::optional<Track> currentTrack(const Playlist& playlist) const { return run_->currentTrack(playlist); }
+    std::optional<qsizetype> currentTrackIndex(const Playlist& playlist) const
+    {
+        return run_->currentTrackIndex(playlist);
+    }
+    std::optional<qsizetype> anchoredTrackIndex(const Playlist& playlist, const QString& identifier) const
+    {
+        return run_->anchoredTrackIndex(playlist, identifier);
+    }
     std::optional<Track> syncWithPlayback(const PlayerState& state, PlaybackSource source,
-                                          const QString& repeatModeRaw);
+                                          const QString& repeatModeRaw)
+    {
+        return run_->syncWithPlayback(state, source, repeatModeRaw);
+    }
 
     // ---- the Up Next overlay
-    std::optional<QString> queueSourcePlaylistId() const { return queueSourcePlaylistId_; }
-    std::optional<Playlist> materialiseQueueOverlay();
-    void storeQueueOverlay(const Playlist& overlay, std::optional<qsizetype> currentIndex);
-    void clearQueueOverlay();
+    std::optional<QString> queueSourcePlaylistId() const { return overlay_->sourcePlaylistId(); }
+    std::optional<Playlist> materialiseQueueOverlay() { return overlay_->materialise(); }
+    void storeQueueOverlay(const Playlist& overlay, std::optional<qsizetype> currentIndex)
+    {
+        overlay_->store(overlay, currentIndex);
+    }
+    void clearQueueOverlay() { overlay_->clear(); }
     // `to` is the item's final position.
-    bool moveQueueItem(qsizetype from, qsizetype to);
-    bool removeQueueItem(qsizetype index);
-    void startQueueOverlay(const Track& current, const Track& next);
+    bool moveQueueItem(qsizetype from, qsizetype to) { return overlay_->moveItem(from, to); }
+    bool removeQueueItem(qsizetype index) { return overlay_->removeItem(index); }
+    void startQueueOverlay(const Track& current, const Track& next) { overlay_->start(current, next); }
 
 signals:
     void playlistsChanged();
@@ -165,59 +149,12 @@ signals:
     void authErrorChanged();
 
 private:
-    // The run's bookkeeping. Only activePlaylistId and activeTrackId are
-    // shown; the rest is the state machine's memory.
-    struct Run {
-        std::optional<QString> activePlaylistId;
-        std::optional<QString> activeTrackId;
-        std::optional<qsizetype> activeTrackIndex;
-        std::optional<QString> pendingEnforcedTrackId;
-        qint64 pendingEnforcedAt = 0; // ms since 1970
-        qint64 pendingManualSelectionUntil = 0;
-        std::optional<qint64> playlistIdleSince;
-        double lastOnPlaylistPosition = 0;
-        bool activeTrackReachedEnd = false;
-    };
-
-    double nowSeconds() const;
-    void log(const QString& message) const;
-    qsizetype randomBelow(qsizetype bound) const;
-    // Sets the shown pair and announces it when either changed.
-    void setCurrent(std::optional<QString> playlistID, std::optional<QString> trackID);
-    void setTrack(std::optional<qsizetype> index, const Track& track);
-    void setQueueSource(std::optional<QString> id);
-    void setSelected(std::optional<Playlist> playlist);
-    void setPlaylists(QList<Playlist> playlists);
-    void request(const Track& track);
-    void clearRequest();
-    void markPendingManualSelection(const Track& track);
-
-    void setLoading(bool on);
-    void setAccount(bool signedIn, std::optional<QString> email);
-    void setAuthError(std::optional<QString> text);
-    void logPlaylists(const QString& message) const;
-    QCoro::Task<> startUp(std::stop_token alive);
-    QCoro::Task<> runSignIn(std::stop_token token);
-    QCoro::Task<> refresh(std::stop_token token);
-    QCoro::Task<QList<Playlist>> fetchLibraryLists(QList<Playlist> previous, std::stop_token token);
-
-    Clock& clock_;
-    Dependencies deps_;
-    bool isLoading_ = false;
-    bool isSignedIn_ = false;
-    std::optional<QString> signedInEmail_;
-    std::optional<QString> authError_;
-    // Moved by every sign-out: work begun under an older epoch keeps its
-    // results to itself.
-    quint64 accountEpoch_ = 0;
-    TaskSlot signInTask_;
-    std::stop_source lifetime_;
-    QList<Playlist> playlists_;
-    std::optional<Playlist> selectedPlaylist_;
-    QHash<QString, Playlist> customPlaylists_;
-    std::optional<QString> queueSourcePlaylistId_;
-    bool shuffle_ = false;
-    Run run_;
+    Log log_;
+    // Declared in the order they lean on each other; the account goes first.
+    std::unique_ptr<PlaylistLists> lists_;
+    std::unique_ptr<PlaylistRun> run_;
+    std::unique_ptr<UpNextOverlay> overlay_;
+    std::unique_ptr<PlaylistAccountSession> account_;
 };
 
 } // namespace larkspin

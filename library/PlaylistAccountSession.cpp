@@ -1,13 +1,11 @@
-// The YouTube account side of the playlist store: sign-in and sign-out, the
-// refresh of the lists under their time limits, and a list's items on demand.
-#include "library/PlaylistStore.h"
+#include "library/PlaylistAccountSession.h"
 
 #include "core/async/WithTimeout.h"
 #include "library/LibraryStore.h"
-#include "library/PlaylistOrderStore.h"
+#include "library/PlaylistLists.h"
+#include "library/PlaylistRunPolicy.h"
 #include "library/YouTubeAccount.h"
 #include "library/YouTubeAccountPolicy.h"
-#include "logging/LogService.h"
 
 namespace larkspin {
 
@@ -23,7 +21,21 @@ QString describe(const YouTubeError& error)
 
 } // namespace
 
-void PlaylistStore::setLoading(bool on)
+PlaylistAccountSession::PlaylistAccountSession(Dependencies deps, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(deps))
+{
+    if (deps_.account) {
+        startUp(lifetime_.get_token());
+    }
+}
+
+PlaylistAccountSession::~PlaylistAccountSession()
+{
+    lifetime_.request_stop();
+}
+
+void PlaylistAccountSession::setLoading(bool on)
 {
     if (on != isLoading_) {
         isLoading_ = on;
@@ -31,7 +43,7 @@ void PlaylistStore::setLoading(bool on)
     }
 }
 
-void PlaylistStore::setAccount(bool signedIn, std::optional<QString> email)
+void PlaylistAccountSession::setAccount(bool signedIn, std::optional<QString> email)
 {
     if (signedIn != isSignedIn_ || email != signedInEmail_) {
         isSignedIn_ = signedIn;
@@ -40,7 +52,7 @@ void PlaylistStore::setAccount(bool signedIn, std::optional<QString> email)
     }
 }
 
-void PlaylistStore::setAuthError(std::optional<QString> text)
+void PlaylistAccountSession::setAuthError(std::optional<QString> text)
 {
     if (text != authError_) {
         authError_ = std::move(text);
@@ -48,16 +60,7 @@ void PlaylistStore::setAuthError(std::optional<QString> text)
     }
 }
 
-void PlaylistStore::logPlaylists(const QString& message) const
-{
-    if (deps_.log) {
-        deps_.log(message, QStringLiteral("playlists"));
-    } else {
-        LogService::shared().log(message, QStringLiteral("playlists"));
-    }
-}
-
-QCoro::Task<> PlaylistStore::startUp(std::stop_token alive)
+QCoro::Task<> PlaylistAccountSession::startUp(std::stop_token alive)
 {
     YouTubeAccount* account = deps_.account;
     const bool stored = co_await account->hasRefreshToken();
@@ -78,7 +81,7 @@ QCoro::Task<> PlaylistStore::startUp(std::stop_token alive)
 
 // ---- sign-in
 
-void PlaylistStore::signIn()
+void PlaylistAccountSession::signIn()
 {
     setAuthError(std::nullopt);
     if (!deps_.account) {
@@ -88,18 +91,18 @@ void PlaylistStore::signIn()
     signInTask_.replace([this](std::stop_token token) { return runSignIn(token); });
 }
 
-void PlaylistStore::cancelSignIn()
+void PlaylistAccountSession::cancelSignIn()
 {
     signInTask_.cancel();
     setLoading(false);
 }
 
-QCoro::Task<> PlaylistStore::runSignIn(std::stop_token token)
+QCoro::Task<> PlaylistAccountSession::runSignIn(std::stop_token token)
 {
     YouTubeAccount* account = deps_.account;
     const std::stop_token alive = lifetime_.get_token();
     const YouTubeResult<void> result = co_await withTimeout<void, YouTubeError>(
-        clock_, signInLimit, token, timedOut, stopped,
+        deps_.clock, signInLimit, token, timedOut, stopped,
         [account](std::stop_token stop) { return account->signIn(stop); });
     if (alive.stop_requested() || token.stop_requested()) {
         // Cancelled: cancelSignIn or the next sign-in has set the flags.
@@ -120,21 +123,21 @@ QCoro::Task<> PlaylistStore::runSignIn(std::stop_token token)
 
 // ---- refresh
 
-QCoro::Task<> PlaylistStore::refreshFromYouTube()
+QCoro::Task<> PlaylistAccountSession::refreshFromYouTube()
 {
     return refresh(lifetime_.get_token());
 }
 
-QCoro::Task<QList<Playlist>> PlaylistStore::fetchLibraryLists(QList<Playlist> previous, std::stop_token token)
+QCoro::Task<QList<Playlist>> PlaylistAccountSession::fetchLibraryLists(QList<Playlist> previous, std::stop_token token)
 {
     YouTubeAccount* account = deps_.account;
     const QString region = deps_.localeRegion ? deps_.localeRegion().toUpper() : QString();
     // Both start now; they are waited for in a fixed order.
     QCoro::Task<YouTubeResult<QList<Track>>> liked = withTimeout<QList<Track>, YouTubeError>(
-        clock_, likedLimit, token, timedOut, stopped,
+        deps_.clock, likedLimit, token, timedOut, stopped,
         [account](std::stop_token stop) { return account->fetchLikedVideos(stop); });
     QCoro::Task<YouTubeResult<YouTubeAccount::Chart>> chart = withTimeout<YouTubeAccount::Chart, YouTubeError>(
-        clock_, chartLimit, token, timedOut, stopped,
+        deps_.clock, chartLimit, token, timedOut, stopped,
         [account, region](std::stop_token stop) { return account->fetchChart(region, stop); });
     const double fetchedAt = nowSeconds();
     QList<Playlist> lists;
@@ -170,7 +173,7 @@ QCoro::Task<QList<Playlist>> PlaylistStore::fetchLibraryLists(QList<Playlist> pr
     co_return lists;
 }
 
-QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
+QCoro::Task<> PlaylistAccountSession::refresh(std::stop_token token)
 {
     YouTubeAccount* account = deps_.account;
     setLoading(true);
@@ -182,9 +185,9 @@ QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
     const std::stop_token alive = lifetime_.get_token();
     const quint64 epoch = accountEpoch_;
     QCoro::Task<YouTubeResult<QList<Playlist>>> own = withTimeout<QList<Playlist>, YouTubeError>(
-        clock_, playlistsLimit, token, timedOut, stopped,
+        deps_.clock, playlistsLimit, token, timedOut, stopped,
         [account](std::stop_token stop) { return account->fetchPlaylistsWithItems(stop); });
-    QCoro::Task<QList<Playlist>> library = fetchLibraryLists(playlists_, token);
+    QCoro::Task<QList<Playlist>> library = fetchLibraryLists(deps_.lists.playlists(), token);
 
     const YouTubeResult<QList<Playlist>> ownResult = co_await std::move(own);
     if (alive.stop_requested() || token.stop_requested()) {
@@ -218,9 +221,9 @@ QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
         co_return;
     }
     fresh = PlaylistRunPolicy::orderedForDisplay(std::move(fresh));
-    setPlaylists(withLocalOrder(fresh));
-    if (selectedPlaylist_) {
-        const QString id = selectedPlaylist_->id;
+    deps_.lists.setPlaylists(deps_.lists.withLocalOrder(fresh));
+    if (deps_.lists.selected()) {
+        const QString id = deps_.lists.selected()->id;
         std::optional<Playlist> again;
         for (const Playlist& p : fresh) {
             if (p.id == id) {
@@ -228,10 +231,10 @@ QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
                 break;
             }
         }
-        if (!again && customPlaylists_.contains(id)) {
-            again = customPlaylists_.value(id);
+        if (!again && deps_.lists.custom().contains(id)) {
+            again = deps_.lists.custom().value(id);
         }
-        setSelected(std::move(again));
+        deps_.lists.setSelected(std::move(again));
     }
     setLoading(false);
     if (deps_.library) {
@@ -241,7 +244,7 @@ QCoro::Task<> PlaylistStore::refresh(std::stop_token token)
 
 // ---- sign-out
 
-void PlaylistStore::signOut()
+void PlaylistAccountSession::signOut()
 {
     ++accountEpoch_;
     if (deps_.account) {
@@ -253,15 +256,15 @@ void PlaylistStore::signOut()
     if (deps_.clearArtworkMemory) {
         deps_.clearArtworkMemory();
     }
-    setPlaylists({});
-    setSelected(std::nullopt);
-    deactivatePlaylistPlayback(QStringLiteral("sign-out"));
-    customPlaylists_.clear();
+    deps_.lists.setPlaylists({});
+    deps_.lists.setSelected(std::nullopt);
+    deps_.stopRun(QStringLiteral("sign-out"));
+    deps_.lists.clearCustom();
     setAccount(false, std::nullopt);
     setAuthError(std::nullopt);
 }
 
-void PlaylistStore::confirmSignOut(std::function<void(bool)> answer)
+void PlaylistAccountSession::confirmSignOut(std::function<void(bool)> answer)
 {
     if (!deps_.confirm) {
         answer(false);
@@ -273,12 +276,12 @@ void PlaylistStore::confirmSignOut(std::function<void(bool)> answer)
 
 // ---- items on demand
 
-QCoro::Task<std::optional<Playlist>> PlaylistStore::resolvePlayablePlaylist(Playlist playlist)
+QCoro::Task<std::optional<Playlist>> PlaylistAccountSession::resolvePlayablePlaylist(Playlist playlist)
 {
-    registerCustomPlaylistIfNeeded(playlist);
+    deps_.lists.registerCustomIfNeeded(playlist);
     const QString id = playlist.id;
-    if (customPlaylists_.contains(id)) {
-        co_return customPlaylists_.value(id);
+    if (deps_.lists.custom().contains(id)) {
+        co_return deps_.lists.custom().value(id);
     }
     if (!playlist.items.isEmpty()) {
         co_return playlist;
@@ -292,7 +295,7 @@ QCoro::Task<std::optional<Playlist>> PlaylistStore::resolvePlayablePlaylist(Play
     const std::stop_token alive = lifetime_.get_token();
     const quint64 epoch = accountEpoch_;
     const YouTubeResult<QList<Track>> loaded = co_await withTimeout<QList<Track>, YouTubeError>(
-        clock_, resolveLimit, alive, timedOut, stopped,
+        deps_.clock, resolveLimit, alive, timedOut, stopped,
         [account, id](std::stop_token stop) { return account->fetchTracks(id, stop); });
     if (alive.stop_requested()) {
         co_return std::nullopt;
@@ -313,18 +316,9 @@ QCoro::Task<std::optional<Playlist>> PlaylistStore::resolvePlayablePlaylist(Play
         // The account signed out meanwhile: its list neither plays nor comes back.
         co_return std::nullopt;
     }
-    QList<Playlist> lists = playlists_;
-    for (Playlist& p : lists) {
-        if (p.id == id) {
-            p = deps_.order ? deps_.order->apply(updated, QStringLiteral("yt:") + id) : updated;
-        }
-    }
-    setPlaylists(lists);
-    if (selectedPlaylist_ && selectedPlaylist_->id == id) {
-        setSelected(updated);
-    }
+    deps_.lists.replaceLoaded(updated);
     if (deps_.library) {
-        deps_.library->savePlaylists(playlists_);
+        deps_.library->savePlaylists(deps_.lists.playlists());
     }
     co_return updated;
 }

@@ -1,6 +1,6 @@
-// The run's state machine: every displayed player state is compared with the
+// The run's state machine that follows the tab: every displayed player state is compared with the
 // run, and the track the tab has to open next comes back to the caller.
-#include "library/PlaylistStore.h"
+#include "library/PlaylistRun.h"
 
 #include "core/Normalizer.h"
 
@@ -9,21 +9,21 @@ namespace larkspin {
 using PlaylistRunPolicy::RepeatMode;
 using PlaylistRunPolicy::queueTrackIdentifier;
 
-void PlaylistStore::request(const Track& track)
+void PlaylistRun::request(const Track& track)
 {
     const QString identifier = queueTrackIdentifier(track);
     run_.pendingEnforcedTrackId = identifier.isEmpty() ? track.id : identifier;
-    run_.pendingEnforcedAt = clock_.nowMs();
+    run_.pendingEnforcedAt = deps_.clock.nowMs();
 }
 
-void PlaylistStore::clearRequest()
+void PlaylistRun::clearRequest()
 {
     run_.pendingEnforcedTrackId.reset();
     run_.pendingEnforcedAt = 0;
     run_.pendingManualSelectionUntil = 0;
 }
 
-std::optional<Track> PlaylistStore::syncWithPlayback(const PlayerState& state, PlaybackSource source,
+std::optional<Track> PlaylistRun::syncWithPlayback(const PlayerState& state, PlaybackSource source,
                                                      const QString& repeatModeRaw)
 {
     if (source != PlaybackSource::youtube) {
@@ -37,7 +37,7 @@ std::optional<Track> PlaylistStore::syncWithPlayback(const PlayerState& state, P
     const RepeatMode mode = PlaylistRunPolicy::normalizedRepeatMode(repeatModeRaw);
     const QString address = state.url.trimmed();
     const QString word = state.state.trimmed().toLower();
-    const qint64 now = clock_.nowMs();
+    const qint64 now = deps_.clock.nowMs();
 
     const auto requestAndReturn = [this](const Track& track) -> std::optional<Track> {
         request(track);
@@ -90,7 +90,7 @@ std::optional<Track> PlaylistStore::syncWithPlayback(const PlayerState& state, P
                 return requestAndReturn(*first);
             }
         }
-        deactivatePlaylistPlayback(QStringLiteral("idle-no-next"));
+        deactivate(QStringLiteral("idle-no-next"));
         return std::nullopt;
     }
 
@@ -149,9 +149,9 @@ std::optional<Track> PlaylistStore::syncWithPlayback(const PlayerState& state, P
     }
 
     if (!reachedEnd) {
-        log(QStringLiteral("queue exit source=youtube playlist=%1 reason=user-navigation video=%2")
+        deps_.log(QStringLiteral("queue exit source=youtube playlist=%1 reason=user-navigation video=%2")
                 .arg(run_.activePlaylistId.value_or(QStringLiteral("none")), *pageVideo));
-        deactivatePlaylistPlayback(QStringLiteral("user-navigation"));
+        deactivate(QStringLiteral("user-navigation"));
         return std::nullopt;
     }
     if (const auto next = advance(list, +1)) {
@@ -167,7 +167,7 @@ std::optional<Track> PlaylistStore::syncWithPlayback(const PlayerState& state, P
             return requestAndReturn(*same);
         }
     }
-    deactivatePlaylistPlayback(QStringLiteral("left-playlist-no-next"));
+    deactivate(QStringLiteral("left-playlist-no-next"));
     return std::nullopt;
 }
 
