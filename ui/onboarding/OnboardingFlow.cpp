@@ -10,8 +10,6 @@
 #include "sources/spotify/SpotifyAppControl.h"
 #include "ui/onboarding/OnboardingPlayback.h"
 #include "ui/onboarding/ChromeOfferMotion.h"
-#include "ui/onboarding/OnboardingCoverProvider.h"
-#include "ui/onboarding/OnboardingSurfacePolicy.h"
 #include "ui/onboarding/SourceCardPolicy.h"
 #include "ui/setup/SetupModel.h"
 
@@ -43,10 +41,12 @@ OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
               .clock = services_.clock,
               .playPagePick = [this] { return playPagePick(); },
           },
-          this))
+          this)),
+      stage_(new OnboardingStageState(*this, services_.settings, services_.playback, this))
 {
-    // The steppers read what the card reads, so they change with it.
+    // The steppers and the stage read what the card reads, so they change with it.
     connect(this, &OnboardingFlow::changed, steps_, &OnboardingYouTubeSteps::changed);
+    connect(this, &OnboardingFlow::changed, stage_, &OnboardingStageState::changed);
     connect(attempt_, &OnboardingPlayAttempt::changed, this, &OnboardingFlow::changed);
     connect(&services_.model, &SetupModel::changed, this, &OnboardingFlow::onModelChanged);
     connect(&services_.playback, &OnboardingPlayback::trackChanged, this, &OnboardingFlow::onTrackChanged);
@@ -386,77 +386,6 @@ bool OnboardingFlow::launchAtLogin() const
 void OnboardingFlow::setLaunchAtLogin(bool on)
 {
     services_.settings.setLaunchAtLogin(on);
-}
-
-// ---- Stage ----
-
-bool OnboardingFlow::stageAttached() const
-{
-    return services_.settings.playerPlacement() == PlayerPlacement::menuBar;
-}
-
-QString OnboardingFlow::sourceGlyph() const
-{
-    return OnboardingPlayPolicy::sourceGlyph(firstPick());
-}
-
-bool OnboardingFlow::stageWaiting() const
-{
-    return OnboardingPlayPolicy::stageWaiting(page_ == Page::play, firstPick(), capsule(), livePlaying());
-}
-
-bool OnboardingFlow::stageHidden() const
-{
-    return page_ == Page::lives && chordPresses_ >= 1 && realPlayerShowing_ == false;
-}
-
-bool OnboardingFlow::stageLive() const
-{
-    return page_ != Page::sources && services_.playback.track(firstPick()).has_value();
-}
-
-QString OnboardingFlow::liveTitle() const
-{
-    return stageLive() ? services_.playback.track(firstPick())->title : QString();
-}
-
-QString OnboardingFlow::liveArtist() const
-{
-    return stageLive() ? services_.playback.track(firstPick())->artist : QString();
-}
-
-QVariantMap OnboardingFlow::stageLayout(double width, double height) const
-{
-    const auto l = OnboardingSurfacePolicy::place(width, height, stageAttached(), stageHidden());
-    auto rect = [](const QRectF& r) {
-        return QVariantMap{{QStringLiteral("x"), r.x()}, {QStringLiteral("y"), r.y()},
-                           {QStringLiteral("width"), r.width()}, {QStringLiteral("height"), r.height()}};
-    };
-    return {
-        {QStringLiteral("floating"), rect(l.floating)},
-        {QStringLiteral("attached"), rect(l.attached)},
-        {QStringLiteral("arrow"), rect(l.arrow)},
-        {QStringLiteral("floatingScale"), l.floatingScale},
-        {QStringLiteral("attachedScale"), l.attachedScale},
-        {QStringLiteral("floatingShown"), l.floatingShown},
-        {QStringLiteral("floatingOutlineShown"), l.floatingOutlineShown},
-        {QStringLiteral("arrowShown"), l.arrowShown},
-        {QStringLiteral("attachedShown"), l.attachedShown},
-        {QStringLiteral("attachedOutlineShown"), l.attachedOutlineShown},
-        {QStringLiteral("floatingScaleEffect"), l.floatingScaleEffect},
-        {QStringLiteral("attachedScaleEffect"), l.attachedScaleEffect},
-        {QStringLiteral("playGlyph"), OnboardingSurfacePolicy::playGlyph(stageWaiting(), stageLive())},
-    };
-}
-
-QString OnboardingFlow::liveArtwork() const
-{
-    if (!stageLive() || !services_.playback.artwork()) {
-        return {};
-    }
-    return QStringLiteral("image://%1/%2")
-        .arg(QString::fromLatin1(OnboardingCoverProvider::providerName))
-        .arg(services_.playback.artworkRevision());
 }
 
 QVariantMap OnboardingFlow::transition(const QString& name, bool reduceMotion) const

@@ -9,6 +9,7 @@
 #include "ui/onboarding/OnboardingFlowPolicy.h"
 #include "ui/onboarding/OnboardingPlayAttempt.h"
 #include "ui/onboarding/OnboardingPlayPolicy.h"
+#include "ui/onboarding/OnboardingStageState.h"
 #include "ui/onboarding/OnboardingYouTubeSteps.h"
 #include "ui/setup/SafariRoads.h"
 
@@ -34,11 +35,11 @@ class SetupModel;
 class SpotifyAppControl;
 class UserDefaults;
 
-// The first-run card's state: its page, the shortcut practice, the stage and
-// everything the three pages derive from the settings, the setup model, the
-// hot keys, the Spotify app and the playback follower. It composes the play
-// page's attempt to play a song and its YouTube steppers. The QML draws it;
-// its decisions are the policies'. One per card; main thread.
+// The first-run card's state: its page, the shortcut practice and everything
+// the three pages derive from the settings, the setup model, the hot keys,
+// the Spotify app and the playback follower. It composes the play page's
+// attempt to play a song, its YouTube steppers and the stage. The QML draws
+// it; its decisions are the policies'. One per card; main thread.
 class OnboardingFlow final : public QObject {
     Q_OBJECT
     // Card and pages.
@@ -68,16 +69,8 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(QString chordGlyphs READ chordGlyphs NOTIFY changed)
     Q_PROPERTY(QString shortcutCaption READ shortcutCaption NOTIFY changed)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY changed)
-    // Stage.
-    Q_PROPERTY(bool stageAttached READ stageAttached NOTIFY changed)
-    Q_PROPERTY(QString sourceGlyph READ sourceGlyph NOTIFY changed)
-    Q_PROPERTY(bool stageWaiting READ stageWaiting NOTIFY changed)
-    Q_PROPERTY(bool stageHidden READ stageHidden NOTIFY changed)
-    Q_PROPERTY(bool stageLive READ stageLive NOTIFY changed)
-    Q_PROPERTY(QString liveTitle READ liveTitle NOTIFY changed)
-    Q_PROPERTY(QString liveArtist READ liveArtist NOTIFY changed)
-    // The live song's cover (OnboardingCoverProvider), "" without one.
-    Q_PROPERTY(QString liveArtwork READ liveArtwork NOTIFY changed)
+    // The picture at the top of the card.
+    Q_PROPERTY(OnboardingStageState* stage READ stage CONSTANT)
 
 public:
     using Page = OnboardingFlowPolicy::Page;
@@ -128,8 +121,6 @@ public:
     Q_INVOKABLE void useChromeInstead();
     Q_INVOKABLE void pickSource(const QString& raw);
     Q_INVOKABLE void reportCopyHeight(double height);
-    // Where the stage draws its players at this size (OnboardingSurfacePolicy).
-    Q_INVOKABLE QVariantMap stageLayout(double width, double height) const;
     // How a YouTube setup block arrives and leaves (ChromeOfferMotion): each
     // half as opacity, scale, offsetY and the name of its curve.
     Q_INVOKABLE QVariantMap transition(const QString& name, bool reduceMotion) const;
@@ -161,22 +152,18 @@ public:
     QString shortcutCaption() const;
     bool launchAtLogin() const;
     void setLaunchAtLogin(bool on);
-    bool stageAttached() const;
-    QString sourceGlyph() const;
-    bool stageWaiting() const;
-    bool stageHidden() const;
-    bool stageLive() const;
-    QString liveTitle() const;
-    QString liveArtist() const;
-    QString liveArtwork() const;
+    OnboardingStageState* stage() const { return stage_; }
+    std::optional<PlaybackSource> firstPick() const;
+    bool livePlaying() const;
     int chordPresses() const { return chordPresses_; }
+    // Whether the real player showed after the last press of the chord;
+    // unknown before one.
+    std::optional<bool> realPlayerShowing() const { return realPlayerShowing_; }
 
 signals:
     void changed();
 
 private:
-    std::optional<PlaybackSource> firstPick() const;
-    bool livePlaying() const;
     bool showsBrowserChoice() const;
     OnboardingPlayPolicy::YouTubeFacts youtubeFacts() const;
     std::optional<PlaybackSource> playPagePick() const;
@@ -213,6 +200,7 @@ private:
     // A card torn down after the application's objects leaves them alone.
     QPointer<QObject> playbackAlive_;
     OnboardingYouTubeSteps* steps_ = nullptr;
+    OnboardingStageState* stage_ = nullptr;
     OnboardingPlayAttempt* attempt_ = nullptr;
 };
 

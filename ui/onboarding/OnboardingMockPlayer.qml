@@ -12,7 +12,7 @@ Item {
     property bool attached: false
     property string playGlyph: "pause.fill"
     readonly property var palette: SetupTokens.palette
-    readonly property bool live: flow.stageLive
+    readonly property bool live: flow.stage.live
 
     width: attached ? 260 : 286
     height: attached ? 374 : 108
@@ -44,7 +44,7 @@ Item {
             objectName: "mockCover"
             anchors.fill: parent
             property string shown
-            readonly property string wanted: root.flow.liveArtwork
+            readonly property string wanted: root.flow.stage.liveArtwork
             onWantedChanged: if (wanted.length > 0) shown = wanted
             Component.onCompleted: shown = wanted
             source: shown.length > 0 ? shown + "/" + (art.radius / art.width) : ""
@@ -91,7 +91,7 @@ Item {
                     objectName: "mockLiveTitle"
                     width: parent.width
                     horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft
-                    text: root.flow.liveTitle
+                    text: root.flow.stage.liveTitle
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: root.palette.playerInk
@@ -102,7 +102,7 @@ Item {
                 Text {
                     width: parent.width
                     horizontalAlignment: root.attached ? Text.AlignHCenter : Text.AlignLeft
-                    text: root.flow.liveArtist
+                    text: root.flow.stage.liveArtist
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: root.palette.playerInkQuiet

@@ -4,13 +4,13 @@ import Larkspin
 // The picture at the top of the first-run card: a mock menu bar with the
 // notch and the highlighted status item, and under it the player floating
 // or hanging from the item, or a dashed outline where it would be. The
-// layout comes from the flow (OnboardingSurfacePolicy); a picture only.
+// layout comes from the flow's stage (OnboardingSurfacePolicy); a picture only.
 Item {
     id: root
 
     required property var flow
     readonly property var palette: SetupTokens.palette
-    readonly property var layout: flow.stageLayout(width, height)
+    readonly property var layout: flow.stage.layout(width, height)
     readonly property int fade: Motion.reduceMotion ? 140 : 200
     Accessible.ignored: true
 

@@ -148,7 +148,7 @@ TEST_F(OnboardingFlowFixture, MusicPlaysOnceAllowedAndSettlesAfterFiveSeconds)
     card.primary();
     EXPECT_EQ(card.playAttempt().attempt(), OnboardingPlayPolicy::Attempt::pending);
     EXPECT_EQ(card.primaryTitle(), QStringLiteral("Continue"));
-    EXPECT_TRUE(card.stageWaiting());
+    EXPECT_TRUE(card.stage()->waiting());
     EXPECT_EQ(settings->playbackSource(), PlaybackSource::music);
     advance(4999ms);
     EXPECT_EQ(card.playAttempt().attempt(), OnboardingPlayPolicy::Attempt::pending);
@@ -262,18 +262,18 @@ TEST_F(OnboardingFlowFixture, TheShortcutCountsOnlyOnTheLivesPageAndTheStageFoll
         emit notifications.hotKeyPressed(QString::fromUtf8(other));
     }
     EXPECT_EQ(card.chordPresses(), 0);
-    EXPECT_FALSE(card.stageHidden());
+    EXPECT_FALSE(card.stage()->hidden());
 
     playerShowing = false;
     emit notifications.hotKeyPressed(QStringLiteral("togglePanel"));
     EXPECT_EQ(card.chordLine(), OnboardingPlayPolicy::ChordLine::proved);
-    EXPECT_FALSE(card.stageHidden()); // read on the next turn
+    EXPECT_FALSE(card.stage()->hidden()); // read on the next turn
     settle();
-    EXPECT_TRUE(card.stageHidden());
+    EXPECT_TRUE(card.stage()->hidden());
     playerShowing = true;
     emit notifications.hotKeyPressed(QStringLiteral("togglePanel"));
     settle();
-    EXPECT_FALSE(card.stageHidden());
+    EXPECT_FALSE(card.stage()->hidden());
 
     // Going back and returning keeps the count; proved wins over switched off.
     card.back();

@@ -318,7 +318,7 @@ TEST_F(OnboardingMotionView, TheMockPlayersPlaceholderCrossFadesIntoTheSongsTitl
     EXPECT_DOUBLE_EQ(bars->opacity(), 1);
 
     publish(QStringLiteral("A Song With A Title Far Too Long For The Little Player"), QStringLiteral("playing"));
-    ASSERT_TRUE(flow->stageLive());
+    ASSERT_TRUE(flow->stage()->live());
     // The two cross: the song's text coming, the bars going, without a
     // change of size.
     EXPECT_TRUE(live->property("shown").toBool());
