@@ -85,6 +85,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .ownPlayScheme = QLatin1String("spotify:"),
         .quickSearchName = QLatin1String("Spotify"),
         .quickSearchKey = QLatin1String("spotify"),
+        .referenceKeepsPrefix = true,
     },
     {
         .source = PlaybackSource::localFiles,

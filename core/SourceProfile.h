@@ -88,6 +88,8 @@ struct SourceProfile {
     QLatin1String quickSearchKey;
     // Searching it searches the user's own library only, never a catalogue.
     bool searchesOwnLibraryOnly = false;
+    // A song's id on the library page is its whole reference, prefix and all.
+    bool referenceKeepsPrefix = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

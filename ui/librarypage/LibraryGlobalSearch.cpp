@@ -67,21 +67,18 @@ void LibraryGlobalSearch::schedule(const QString& text)
     if (q.isEmpty()) {
         results_.clear();
         loading_ = false;
-        if (src == PlaybackSource::spotify) {
-            s().spotify.search(QString());
-        }
+        page_.library(src).searchCleared();
         return;
     }
     QList<Track> recents;
     for (const RecentTrack& r : page_.recentItems()) {
         recents.append(P::recentAsTrack(r, src));
     }
-    results_ = page_.library(src).searchLocally(q, recents);
+    LibrarySource& library = page_.library(src);
+    results_ = library.searchLocally(q, recents);
+    message_ = library.searchLine();
     if (src == PlaybackSource::music) {
-        message_ = G::appleMusicSearchLine(s().music.status(), s().music.canPlayCatalogContent());
         requestAppleMusicAccessIfNeeded();
-    } else if (src == PlaybackSource::spotify && !page_.spotifyConnected()) {
-        message_ = QString::fromLatin1(G::spotifyConnectLine);
     }
     if (G::networkTierStarts(src, page_.spotifyConnected(), s().music.status(), q)) {
         loading_ = true;
@@ -178,9 +175,7 @@ void LibraryGlobalSearch::clear()
     online_.clear();
     message_.reset();
     loading_ = false;
-    if (page_.source() == PlaybackSource::spotify) {
-        s().spotify.search(QString());
-    }
+    page_.library().searchCleared();
     page_.scheduleRefresh();
 }
 
@@ -200,7 +195,7 @@ void LibraryGlobalSearch::refreshRows()
         in.spotifyInFlight = s().spotify.searchInFlight();
     }
     spotifyResultsShown_ = in.spotifyResults;
-    const bool spotifyBlocked = in.source == PlaybackSource::spotify && s().spotify.isTransportUnavailable();
+    const bool transportBlocked = page_.library().isTransportUnavailable();
     const P::NowPlayingReading np = page_.nowPlayingReading();
     const bool canQueue = s().queue.canEnqueue(in.source);
 
@@ -231,7 +226,7 @@ void LibraryGlobalSearch::refreshRows()
             row = R::trackRow(r.key, t, page_.isFlashing(r.key));
             row[R::rKind] = QStringLiteral("spotifyResult");
             row[R::rActive] = P::isTrackActive(np, t);
-            row[R::rRowEnabled] = !spotifyBlocked;
+            row[R::rRowEnabled] = !transportBlocked;
             row[R::rSaved] = s().spotify.isSaved(t.videoID);
             break;
         }
@@ -274,7 +269,7 @@ void LibraryGlobalSearch::resultClicked(const QString& key)
 {
     if (key.startsWith(QLatin1String("spotify-"))) {
         if (const auto hit = resultForKey(key)) {
-            page_.playSpotifyFavorite(hit->first, std::nullopt);
+            page_.plays().playSpotifyFavorite(hit->first, std::nullopt);
         }
         return;
     }
@@ -283,7 +278,7 @@ void LibraryGlobalSearch::resultClicked(const QString& key)
         return;
     }
     const QStringList parts = key.split(QLatin1Char('-'));
-    page_.playSearchResult(parts[1].toInt(), hit->second);
+    page_.plays().playSearchResult(parts[1].toInt(), hit->second);
 }
 
 void LibraryGlobalSearch::resultQueue(const QString& key, bool next)

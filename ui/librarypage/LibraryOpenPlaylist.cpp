@@ -37,7 +37,7 @@ struct OpenListRows {
     QSet<QString> flashing;
     bool reorder = false;
     bool favourites = false;
-    bool spotifyBlocked = false;
+    bool transportBlocked = false;
     QSet<PlaybackSource> queueable;
 };
 
@@ -105,7 +105,7 @@ void LibraryOpenPlaylist::refresh()
     made->flashing = page_.flashing();
     made->reorder = P::canReorder(open->id, searchText_, src);
     made->favourites = P::isFavouritesList(open->id);
-    made->spotifyBlocked = src == PlaybackSource::spotify && s().spotify.isTransportUnavailable();
+    made->transportBlocked = page_.library().isTransportUnavailable();
     for (const PlaybackSource each : allPlaybackSources()) {
         if (s().queue.canEnqueue(each)) {
             made->queueable.insert(each);
@@ -136,7 +136,7 @@ void LibraryOpenPlaylist::refresh()
         row[R::rCanRemove] = removable;
         row[R::rCanQueue] = canQueue;
         row[R::rTrailing] = TrackRowPolicy::trailingReservation(removable, canQueue);
-        row[R::rRowEnabled] = !made->spotifyBlocked;
+        row[R::rRowEnabled] = !made->transportBlocked;
         row[R::rDragPayload] = made->reorder ? e.track.id : QString();
         row[R::rPlaylistID] = e.track.id;
         row[R::rButtonSymbol] = playing ? QStringLiteral("pause") : QStringLiteral("play");
@@ -233,11 +233,11 @@ void LibraryOpenPlaylist::trackClicked(const QString& key)
                 matches.append(e.track);
             }
         }
-        page_.playServerMatches(matches, start);
+        page_.plays().playServerMatches(matches, start);
         return;
     }
     const Playlist playlist = *openPlaylist_;
-    page_.playTrack(entry->track, playlist, entry->index);
+    page_.plays().playTrack(entry->track, playlist, entry->index);
 }
 
 void LibraryOpenPlaylist::trackButton(const QString& key)
@@ -272,7 +272,7 @@ void LibraryOpenPlaylist::trackQueue(const QString& key, bool next)
     if (!entry || !openPlaylist_) {
         return;
     }
-    const PlaybackSource origin = page_.rowOrigin(*openPlaylist_, entry->track);
+    const PlaybackSource origin = page_.plays().rowOrigin(*openPlaylist_, entry->track);
     if (!s().queue.canEnqueue(origin)) {
         return;
     }
@@ -296,7 +296,7 @@ bool LibraryOpenPlaylist::dropOnTrack(const QString& targetKey, const QString& p
         s().favorites.moveFavorite(payload, target->track.id, page_.source());
         return true;
     }
-    return page_.reorderPlaylistTrack(payload, target->track.id, playlist);
+    return page_.plays().reorderPlaylistTrack(payload, target->track.id, playlist);
 }
 
 void LibraryOpenPlaylist::setPagingVisible(bool visible)

@@ -1,7 +1,6 @@
 #include "ui/librarypage/LibraryPageModel.h"
 
 #include "services/UpdaterController.h"
-#include "core/TitleCleaner.h"
 #include "core/async/NextTurn.h"
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"
@@ -13,17 +12,13 @@
 #include "ui/chrome/PanelState.h"
 #include "ui/librarypage/GlobalSearchPolicy.h"
 #include "ui/librarypage/LibraryListPolicy.h"
-#include "ui/librarypage/LibraryPageRows.h"
 #include "ui/librarypage/LibraryPageSources.h"
 #include "ui/librarypage/LibrarySources.h"
-#include "ui/librarypage/TrackRowPolicy.h"
-#include "ui/librarypage/UpNextPolicy.h"
 
 namespace larkspin {
 
 namespace P = LibraryPagePolicy;
 namespace L = LibraryListPolicy;
-namespace R = LibraryPageRows;
 
 LibraryPageModel::LibraryPageModel(LibraryPageServices services, QObject* parent)
     : QObject(parent)
@@ -34,9 +29,10 @@ LibraryPageModel::LibraryPageModel(LibraryPageServices services, QObject* parent
                                  [this](const QString& message, const QString& category) { log(message, category); }}))
     , search_(*this)
     , openList_(*this)
-    , libraryRows_(R::roles())
-    , upNextRows_(R::roles())
-    , browseRows_(R::roles())
+    , plays_(*this)
+    , upNext_(*this)
+    , browse_(*this)
+    , list_(*this)
 {
     connectStores();
     if (s_.panelState.mode() == PanelState::Mode::playlist && s_.panelState.isPanelVisible()) {
@@ -149,7 +145,7 @@ void LibraryPageModel::leavePage()
     // waits on the clock once the panel is off screen or in another mode.
     search_.reset();
     openList_.reset();
-    browseTask_.cancel();
+    browse_.reset();
     flashStop_.request_stop();
     flashStop_ = std::stop_source();
     flashing_.clear();
@@ -159,7 +155,7 @@ void LibraryPageModel::leavePage()
     dropTargetID_.clear();
     upNextOpen_ = false;
     pointerOverList_ = false;
-    for (KeyedListModel* m : {&libraryRows_, openList_.rows(), &upNextRows_, search_.rows(), &browseRows_}) {
+    for (KeyedListModel* m : {list_.rows(), openList_.rows(), upNext_.rows(), search_.rows(), browse_.rows()}) {
         m->setRows({});
     }
     emit searchTextChanged();
@@ -192,7 +188,7 @@ void LibraryPageModel::consumeUpNextRequest()
         return;
     }
     s_.panelState.setUpNextRequested(false);
-    clearSelection();
+    plays_.clearSelection();
     setUpNextOpen(true);
 }
 
@@ -287,11 +283,6 @@ P::StorePlaylistIDs LibraryPageModel::storePlaylistIDs() const
     return ids;
 }
 
-PlaybackSource LibraryPageModel::rowOrigin(const Playlist& playlist, const std::optional<Track>& track) const
-{
-    return P::rowOrigin(playlist.id, track, storePlaylistIDs(), source());
-}
-
 P::NowPlayingReading LibraryPageModel::nowPlayingReading() const
 {
     P::NowPlayingReading in;
@@ -368,9 +359,9 @@ void LibraryPageModel::refresh()
     // Only the shown content's rows are kept: the others are empty, so a
     // hidden list costs nothing to keep current.
     if (c == P::Content::library) {
-        refreshLibrary();
+        list_.refresh();
     } else {
-        libraryRows_.setRows({});
+        list_.rows()->setRows({});
     }
     if (c == P::Content::openPlaylist) {
         openList_.refresh();
@@ -378,9 +369,9 @@ void LibraryPageModel::refresh()
         openList_.clearRows();
     }
     if (c == P::Content::upNext) {
-        refreshUpNext();
+        upNext_.refresh();
     } else {
-        upNextRows_.setRows({});
+        upNext_.rows()->setRows({});
     }
     if (c == P::Content::globalSearch) {
         search_.refreshRows();
@@ -388,9 +379,9 @@ void LibraryPageModel::refresh()
         search_.rows()->setRows({});
     }
     if (c == P::Content::subsonicBrowse) {
-        refreshBrowse();
+        browse_.refresh();
     } else {
-        browseRows_.setRows({});
+        browse_.rows()->setRows({});
     }
     emit pageChanged();
     emit libraryChanged();
@@ -446,114 +437,6 @@ std::optional<Playlist> LibraryPageModel::libraryPlaylist(const QString& id) con
     return library().playlist(id);
 }
 
-KeyedListModel::Row LibraryPageModel::playlistRow(const L::Row& r, const Playlist& playlist) const
-{
-    KeyedListModel::Row row = R::emptyRow(r.key, QStringLiteral("playlist"));
-    const bool isMusic = source() == PlaybackSource::music;
-    const P::Tile tile = P::playlistTile(playlist, isMusic);
-    row[R::rPlaylistID] = playlist.id;
-    row[R::rTitle] = P::playlistTitle(playlist);
-    row[R::rTileSymbol] = tile.symbol;
-    row[R::rTileOpacity] = tile.symbolOpacity;
-    row[R::rArtURL] = tile.artworkURL;
-    row[R::rTrailing] = r.trailing;
-    row[R::rHasControls] = r.controls != L::PlayControls::none;
-
-    const P::NowPlayingReading np = nowPlayingReading();
-    bool playing = false;
-    bool showStop = false;
-    if (r.controls == L::PlayControls::spotifyList) {
-        playing = P::playlistContainsNowPlaying(np, playlist) && np.state == QLatin1String("playing");
-        const bool usable = !playlist.items.isEmpty() &&
-                            !(source() == PlaybackSource::spotify && s_.spotify.isTransportUnavailable());
-        row[R::rControlsEnabled] = usable;
-        row[R::rControlsOpacity] = playlist.items.isEmpty() ? 0.35 : 1.0;
-    } else if (r.controls != L::PlayControls::none) {
-        const bool explicitly = P::playlistExplicitlyActive(np, playlist.id);
-        playing = P::shouldToggleTransport(np, explicitly);
-        showStop = explicitly;
-    }
-    row[R::rActive] = showStop;
-    row[R::rShowStop] = showStop;
-    row[R::rButtonSymbol] = playing ? QStringLiteral("pause") : QStringLiteral("play");
-    row[R::rButtonHelp] = playing ? QStringLiteral("Pause playlist") : QStringLiteral("Play playlist");
-    return row;
-}
-
-void LibraryPageModel::refreshLibrary()
-{
-    const PlaybackSource src = source();
-    recentItems_ = recentItems();
-    L::Inputs in;
-    in.source = src;
-    in.musicStatus = s_.music.status();
-    in.canOpenMusicPrivacy = s_.music.canOpenPrivacySettings();
-    in.upcomingCount = s_.queue.upcomingCount();
-    in.recentsEnabled = s_.recents.isEnabled();
-    in.recentCount = int(recentItems_.size());
-    in.youtubeSignedIn = s_.youtube.isSignedIn();
-    in.authError = s_.youtube.authError();
-    in.youtubeLoading = s_.youtube.isLoading();
-    in.musicLibraryLoading = s_.music.isLibraryLoading();
-    const Playlist favourites = library().listedFavourites();
-    in.favouritesCount = int(favourites.items.size());
-    in.favouritesID = favourites.id;
-    const QList<Playlist> lists = library().playlists();
-    for (const Playlist& p : lists) {
-        in.playlistIDs.append(p.id);
-    }
-    in.spotify = s_.spotify.connection();
-    in.spotifyRateLimited = s_.spotify.isRateLimited();
-    in.spotifyLibraryError = s_.spotify.libraryErrorMessage();
-    in.spotifyAuthMessage = s_.spotify.lastAuthMessage();
-    in.spotifyLikedLoading = s_.spotify.likedLoading();
-    in.spotifyPlaylistsLoading = s_.spotify.playlistsLoading();
-    for (const auto& p : s_.spotify.playlists()) {
-        in.spotifyPlaylists.append({p.id, p.name, p.ownedByUser || p.collaborative});
-    }
-
-    const bool spotifyBlocked = src == PlaybackSource::spotify && s_.spotify.isTransportUnavailable();
-    QList<KeyedListModel::Row> out;
-    for (const L::Row& r : L::rows(in)) {
-        if (r.kind == L::RowKind::playlist) {
-            if (const auto p = libraryPlaylist(r.playlistID)) {
-                out.append(playlistRow(r, *p));
-            }
-            continue;
-        }
-        if (r.kind == L::RowKind::recent) {
-            const RecentTrack& recent = recentItems_[r.index];
-            const PlaybackSource origin = P::recentOrigin(recent);
-            Track t = P::recentAsTrack(recent, origin);
-            // The row shows the entry as it was recorded.
-            t.id = recent.id;
-            t.videoID = recent.videoID;
-            t.sourceURL.clear();
-            KeyedListModel::Row row = R::trackRow(r.key, t, flashing_.contains(r.key));
-            row[R::rKind] = QStringLiteral("recent");
-            row[R::rCount] = r.index;
-            row[R::rCanQueue] = s_.queue.canEnqueue(origin);
-            row[R::rTrailing] = TrackRowPolicy::trailingReservation(false, row[R::rCanQueue].toBool());
-            row[R::rRowEnabled] = !spotifyBlocked;
-            out.append(row);
-            continue;
-        }
-        KeyedListModel::Row row = R::emptyRow(r.key, R::kindName(r.kind));
-        row[R::rText] = r.text;
-        row[R::rStyle] = R::styleName(r.style);
-        row[R::rSpinner] = r.spinner;
-        row[R::rClearButton] = r.clearButton;
-        row[R::rCount] = r.count;
-        row[R::rPlaylistID] = r.playlistID;
-        out.append(row);
-    }
-    libraryRows_.setRows(std::move(out));
-
-    const std::optional<Track> next = in.upcomingCount > 0 ? s_.queue.peekNextTrack() : std::nullopt;
-    nextTitle_ = next ? TitleCleaner::clean(next->title) : QString();
-    nextArtURL_ = next ? (next->artworkURL.isEmpty() ? next->thumbnailURL : next->artworkURL) : QString();
-}
-
 bool LibraryPageModel::youtubeLoading() const
 {
     return s_.youtube.isLoading();
@@ -565,50 +448,6 @@ void LibraryPageModel::setDropTargetID(const QString& id)
         dropTargetID_ = id;
         emit dropTargetChanged();
     }
-}
-
-bool LibraryPageModel::browseLoading() const
-{
-    return s_.subsonic && s_.subsonic->library().browseLoading();
-}
-
-QString LibraryPageModel::browseEmptyText() const
-{
-    if (!s_.subsonic || s_.subsonic->library().browseLoading()) {
-        return {};
-    }
-    const auto& level = s_.subsonic->library().browseLevel();
-    if (level.kind == SubsonicLibrary::BrowseLevel::Kind::artists && s_.subsonic->library().browseArtists().isEmpty()) {
-        return L::browseEmptyText(false);
-    }
-    if (level.kind == SubsonicLibrary::BrowseLevel::Kind::albums && s_.subsonic->library().browseAlbums().isEmpty()) {
-        return L::browseEmptyText(true);
-    }
-    return {};
-}
-
-void LibraryPageModel::refreshBrowse()
-{
-    QList<KeyedListModel::Row> out;
-    if (s_.subsonic) {
-        const auto& level = s_.subsonic->library().browseLevel();
-        if (level.kind == SubsonicLibrary::BrowseLevel::Kind::artists) {
-            for (const SubsonicArtistSummary& a : s_.subsonic->library().browseArtists()) {
-                KeyedListModel::Row row = R::emptyRow(QStringLiteral("artist-") + a.id, QStringLiteral("artist"));
-                row[R::rTitle] = L::artistTitle(a.name);
-                row[R::rTileSymbol] = QStringLiteral("music.mic");
-                out.append(row);
-            }
-        } else if (level.kind == SubsonicLibrary::BrowseLevel::Kind::albums) {
-            for (const SubsonicAlbumSummary& a : s_.subsonic->library().browseAlbums()) {
-                KeyedListModel::Row row = R::emptyRow(QStringLiteral("album-") + a.id, QStringLiteral("album"));
-                row[R::rTitle] = L::albumTitle(a.name, a.title);
-                row[R::rTileSymbol] = QStringLiteral("square.stack");
-                out.append(row);
-            }
-        }
-    }
-    browseRows_.setRows(std::move(out));
 }
 
 } // namespace larkspin

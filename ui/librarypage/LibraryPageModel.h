@@ -5,15 +5,16 @@
 
 #include "core/PlaybackSource.h"
 #include "core/Playlist.h"
-#include "core/QueueItem.h"
-#include "core/QueueSnapshot.h"
 #include "core/async/Clock.h"
-#include "core/async/TaskSlot.h"
 #include "ui/librarypage/KeyedListModel.h"
 #include "ui/librarypage/LibraryGlobalSearch.h"
+#include "ui/librarypage/LibraryListPane.h"
 #include "ui/librarypage/LibraryOpenPlaylist.h"
+#include "ui/librarypage/LibraryPlayActions.h"
 #include "ui/librarypage/LibraryListPolicy.h"
 #include "ui/librarypage/LibraryPagePolicy.h"
+#include "ui/librarypage/LibraryUpNextPane.h"
+#include "ui/librarypage/SubsonicBrowsePane.h"
 
 #include <QSet>
 #include <QString>
@@ -66,15 +67,15 @@ struct LibraryPageServices {
 };
 
 // The library page of the player panel (its playlist mode), as QML sees it:
-// the page-local state (the Up Next pane, drop targets, the pointer), the
-// content rule, the header, the library list, Up Next and the Subsonic
-// browse levels as keyed row models, and the selection and play actions on
-// a row's own source. Each source's library is a LibrarySource; the open
-// playlist and the global search are collaborators of their own. The rules
-// are LibraryPagePolicy and its sibling policies. Waiting work (the
+// the page-local state (the Up Next pane being open, drop targets, the
+// pointer, the queue checkmarks), the content rule and the header. Its parts
+// do the rest: the library list, the open playlist, Up Next, the Subsonic
+// browse levels and the global search (each with its row model), and the
+// selection and play actions; each source's library is a LibrarySource. The
+// rules are LibraryPagePolicy and its sibling policies. Waiting work (the
 // 0.3 s server search, the 300 ms network tier, the pending play) runs in
-// TaskSlots on the injected clock, and all of it stops when the panel leaves
-// playlist mode or goes off screen. Main thread; every collaborator outlives it.
+// TaskSlots on the injected clock, and the parts' waits stop when the panel
+// leaves playlist mode or goes off screen. Main thread; every store outlives it.
 class LibraryPageModel : public QObject {
     Q_OBJECT
     // Page.
@@ -166,11 +167,11 @@ public:
     QString settingsHelp() const { return header_.settingsHelp; }
     bool updateAvailable() const;
 
-    KeyedListModel* libraryRows() { return &libraryRows_; }
+    KeyedListModel* libraryRows() { return list_.rows(); }
     KeyedListModel* trackRows() { return openList_.rows(); }
-    KeyedListModel* upNextRows() { return &upNextRows_; }
+    KeyedListModel* upNextRows() { return upNext_.rows(); }
     KeyedListModel* searchRows() { return search_.rows(); }
-    KeyedListModel* browseRows() { return &browseRows_; }
+    KeyedListModel* browseRows() { return browse_.rows(); }
 
     // Open playlist.
     std::optional<Playlist> selectedPlaylist() const;
@@ -188,12 +189,12 @@ public:
 
     // Library list.
     bool youtubeLoading() const;
-    QString nextTitle() const { return nextTitle_; }
-    QString nextArtURL() const { return nextArtURL_; }
+    QString nextTitle() const { return list_.nextTitle(); }
+    QString nextArtURL() const { return list_.nextArtURL(); }
     QList<RecentTrack> recentItems() const;
     Playlist favoritesPlaylist() const;
 
-    QString upNextEmptyText() const { return upNextEmptyText_; }
+    QString upNextEmptyText() const { return upNext_.emptyText(); }
     bool upNextOpen() const { return upNextOpen_; }
 
     // Global search.
@@ -204,25 +205,15 @@ public:
     const QList<Track>& globalOnlineResults() const { return search_.onlineResults(); }
     const std::optional<QString>& globalSearchMessage() const { return search_.message(); }
 
-    bool browseLoading() const;
-    QString browseEmptyText() const;
+    bool browseLoading() const { return browse_.loading(); }
+    QString browseEmptyText() const { return browse_.emptyText(); }
 
-    // ---- the page's selection and play operations (also for tests)
-    void selectPlaylist(const Playlist& playlist);
-    void clearSelection();
-    PlaybackSource rowOrigin(const Playlist& playlist, const std::optional<Track>& track) const;
-    void pinActiveSource(PlaybackSource source);
-    void playTrack(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex);
-    void playPlaylist(const Playlist& playlist);
-    void playSearchResult(int index, const QList<Track>& results);
-    void playSpotifyFavorite(const Track& track, const std::optional<Playlist>& playlist);
-    void playRecent(const RecentTrack& recent);
-    // Plays the open list's server matches as a Subsonic queue from `start`.
-    void playServerMatches(const QList<Track>& matches, int start);
-    bool reorderPlaylistTrack(const QString& draggedID, const QString& beforeID, const Playlist& playlist);
+    // ---- the page's parts
+    LibraryPlayActions& plays() { return plays_; }
+    LibraryGlobalSearch& search() { return search_; }
     LibraryPagePolicy::NowPlayingReading nowPlayingReading() const;
 
-    // ---- what the page's parts read and ask of it
+    // ---- what the parts read and ask of the page
     const LibraryPageServices& services() const { return s_; }
     PlaybackSource source() const;
     // The active source's library, or a source's own.
@@ -255,8 +246,8 @@ public slots:
     void playlistControl(const QString& playlistID);
     void exitPlaylist();
     void clearRecents();
-    void recentClicked(int index);
-    void recentQueue(int index, bool next);
+    void recentClicked(int index) { list_.recentClicked(index); }
+    void recentQueue(int index, bool next) { list_.recentQueue(index, next); }
     void authorizeAppleMusic();
     void signInGoogle();
     void cancelSignIn();
@@ -273,9 +264,9 @@ public slots:
     void loadMoreLiked() { openList_.loadMoreLiked(); }
 
     // Up Next rows.
-    void upNextClicked(const QString& key);
-    void upNextRemove(const QString& key);
-    bool dropOnUpNext(const QString& targetKey, const QString& payload);
+    void upNextClicked(const QString& key) { upNext_.clicked(key); }
+    void upNextRemove(const QString& key) { upNext_.remove(key); }
+    bool dropOnUpNext(const QString& targetKey, const QString& payload) { return upNext_.drop(targetKey, payload); }
 
     // Global search rows.
     void searchResultClicked(const QString& key) { search_.resultClicked(key); }
@@ -285,8 +276,8 @@ public slots:
     void clearGlobalSearch() { search_.clear(); }
 
     // Subsonic browse.
-    void openArtists();
-    void browseRowClicked(const QString& key);
+    void openArtists() { browse_.openArtists(); }
+    void browseRowClicked(const QString& key) { browse_.rowClicked(key); }
 
     // The pointer is over one of the page's list regions.
     void setPointerOverList(bool over);
@@ -315,15 +306,10 @@ private:
     void consumeUpNextRequest();
     void refresh();
     void refreshHeader();
-    void refreshLibrary();
-    void refreshUpNext();
-    void refreshBrowse();
     void setUpNextOpen(bool open);
     void openPlaylistChangedTo(const std::optional<QString>& id);
 
-    KeyedListModel::Row playlistRow(const LibraryListPolicy::Row& row, const Playlist& playlist) const;
     std::optional<Playlist> libraryPlaylist(const QString& id) const;
-    std::optional<QueueItem> queueItemForKey(const QString& key) const;
     bool browsingSubsonic() const;
 
     LibraryPageServices s_;
@@ -334,28 +320,19 @@ private:
 
     LibraryGlobalSearch search_;
     LibraryOpenPlaylist openList_;
-    KeyedListModel libraryRows_;
-    KeyedListModel upNextRows_;
-    KeyedListModel browseRows_;
+    LibraryPlayActions plays_;
+    LibraryUpNextPane upNext_;
+    SubsonicBrowsePane browse_;
+    LibraryListPane list_;
 
     // Page-local state.
     QString dropTargetID_;
     bool upNextOpen_ = false;
     bool pointerOverList_ = false;
-    // The one pending play (YouTube resolve, Subsonic load, Apple Music row): the last pick wins.
-    TaskSlot playTask_;
-    TaskSlot browseTask_;
     std::optional<QString> lastOpenPlaylistID_;
     // Rows whose queue action shows its checkmark; each ends on the clock.
     QSet<QString> flashing_;
     std::stop_source flashStop_;
-
-    // The content's derived values.
-    QString nextTitle_;
-    QString nextArtURL_;
-    QString upNextEmptyText_;
-    std::optional<QueueSnapshot> snapshot_;
-    QList<RecentTrack> recentItems_;
 };
 
 } // namespace larkspin

@@ -43,6 +43,51 @@ bool isMusicFavouritesName(const QString& id)
     return id == lit(musicAppFavoritesID) || id == lit(musicFavoritesID);
 }
 
+// The prefixes of the source's song references ("localfile:a.mp3"): its
+// favourites' prefix and the one of the name it was once stored under.
+QStringList referencePrefixes(const SourceProfile& profile)
+{
+    QStringList out;
+    if (!profile.favoritePrefix.isEmpty()) {
+        out.append(profile.favoritePrefix);
+    }
+    if (!profile.formerFavoriteName.isEmpty()) {
+        out.append(QString(profile.formerFavoriteName) + QLatin1Char(':'));
+    }
+    return out;
+}
+
+// The recent history records the entry under the source's word or a former
+// name of it, or the entry's reference is one of the source's.
+bool claimsRecent(const SourceProfile& profile, const RecentTrack& recent)
+{
+    const QString word = recent.source.value_or(QString());
+    if (word == toString(profile.source) ||
+        (!profile.formerFavoriteName.isEmpty() && word == profile.formerFavoriteName)) {
+        return true;
+    }
+    for (const QString& prefix : referencePrefixes(profile)) {
+        if (recent.videoID.startsWith(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A song reference of the source without its prefix, where its ids drop it.
+QString strippedReference(const SourceProfile& profile, const QString& reference)
+{
+    if (profile.referenceKeepsPrefix) {
+        return reference;
+    }
+    for (const QString& prefix : referencePrefixes(profile)) {
+        if (reference.startsWith(prefix)) {
+            return reference.mid(prefix.size());
+        }
+    }
+    return reference;
+}
+
 } // namespace
 
 // ---- content
@@ -165,23 +210,19 @@ PlaybackSource rowOrigin(const QString& playlistID, const std::optional<Track>& 
 std::optional<QString> nowPlayingID(const NowPlayingReading& in)
 {
     const QString& url = in.url;
-    switch (in.source) {
-    case PlaybackSource::music:
+    // The Music app and YouTube name a song by their own addresses; the
+    // others by a reference with their prefix.
+    if (in.source == PlaybackSource::music) {
         return Normalizer::extractMusicID(url);
-    case PlaybackSource::subsonic:
-        if (startsWith(url, "subsonic:")) {
-            return url.mid(9);
-        }
-        if (startsWith(url, "navidrome:")) {
-            return url.mid(10);
-        }
-        return std::nullopt;
-    case PlaybackSource::spotify:
-        return startsWith(url, "spotify:") ? std::optional(url) : std::nullopt;
-    case PlaybackSource::localFiles:
-        return startsWith(url, "localfile:") ? std::optional(url.mid(10)) : std::nullopt;
-    case PlaybackSource::youtube:
+    }
+    if (in.source == PlaybackSource::youtube) {
         return Normalizer::extractVideoID(url);
+    }
+    const SourceProfile& profile = profileOf(in.source);
+    for (const QString& prefix : referencePrefixes(profile)) {
+        if (url.startsWith(prefix)) {
+            return strippedReference(profile, url);
+        }
     }
     return std::nullopt;
 }
@@ -274,41 +315,25 @@ bool shouldToggleTransport(const NowPlayingReading& in, bool explicitlyActive)
 
 bool recentBelongsTo(const RecentTrack& recent, PlaybackSource source)
 {
-    const QString word = recent.source.value_or(QString());
-    const QString& v = recent.videoID;
-    switch (source) {
-    case PlaybackSource::music: {
-        if (word == QLatin1String("music") || startsWith(v, "music:")) {
-            return true;
-        }
+    if (claimsRecent(profileOf(source), recent)) {
+        return true;
+    }
+    if (source == PlaybackSource::music) {
+        // A Music address with a persistent ID is the Music app's song.
         const QString url = recent.url.trimmed();
         return startsWith(url, "music:") && !musicPersistentID(url.mid(6)).isEmpty();
     }
-    case PlaybackSource::subsonic:
-        return word == QLatin1String("subsonic") || word == QLatin1String("navidrome") || startsWith(v, "subsonic:") ||
-               startsWith(v, "navidrome:");
-    case PlaybackSource::spotify:
-        return word == QLatin1String("spotify") || startsWith(v, "spotify:");
-    case PlaybackSource::localFiles:
-        return word == QLatin1String("local_files") || startsWith(v, "localfile:");
-    case PlaybackSource::youtube:
-        if (word == QLatin1String("youtube")) {
-            return true;
-        }
-        // An entry another source claims (by its word, its reference or a
-        // Music address) is that source's, never also YouTube's.
-        if (word == QLatin1String("subsonic") || word == QLatin1String("navidrome") || word == QLatin1String("spotify") ||
-            word == QLatin1String("local_files") || word == QLatin1String("music")) {
+    if (source != PlaybackSource::youtube) {
+        return false;
+    }
+    // YouTube holds what no other source claims (by its word, its reference
+    // or a Music address): an entry is never also YouTube's.
+    for (const PlaybackSource other : allPlaybackSources()) {
+        if (other != PlaybackSource::youtube && claimsRecent(profileOf(other), recent)) {
             return false;
         }
-        for (const char* prefix : {"localfile:", "music:", "subsonic:", "navidrome:", "spotify:"}) {
-            if (startsWith(v, prefix)) {
-                return false;
-            }
-        }
-        return !startsWith(recent.url.trimmed(), "music:");
     }
-    return false;
+    return !startsWith(recent.url.trimmed(), "music:");
 }
 
 QList<RecentTrack> recentItems(const QList<RecentTrack>& all, PlaybackSource source)
@@ -530,23 +555,10 @@ PlaybackSource recentOrigin(const RecentTrack& recent)
 
 Track recentAsTrack(const RecentTrack& recent, PlaybackSource origin)
 {
-    QString stripped = recent.videoID;
-    switch (origin) {
-    case PlaybackSource::music:
-        stripped = dropPrefix(stripped, "music:");
-        break;
-    case PlaybackSource::subsonic:
-        stripped = startsWith(stripped, "subsonic:") ? stripped.mid(9) : dropPrefix(stripped, "navidrome:");
-        break;
-    case PlaybackSource::localFiles:
-        stripped = dropPrefix(stripped, "localfile:");
-        break;
-    case PlaybackSource::youtube:
-    case PlaybackSource::spotify:
-        break;
-    }
+    const SourceProfile& profile = profileOf(origin);
+    const QString stripped = strippedReference(profile, recent.videoID);
     Track t;
-    if (origin == PlaybackSource::spotify) {
+    if (profile.referenceKeepsPrefix) {
         t.id = recent.videoID;
     } else {
         t.id = !stripped.isEmpty() ? stripped : recent.id;

@@ -18,11 +18,13 @@
 
 namespace larkspin {
 
-// What the library page asks of the sources whose stores live outside this
-// process's own folders (the Music app and Apple Music, the Spotify library)
-// or are reached through one facade (the Up Next queue). Each is a small
-// interface: the composition root passes the real store's adapter, Linux
-// passes a stand-in where the platform has no such service, and tests fakes.
+// The stores the library page reaches through an interface because they live
+// above its layer (the YouTube playlist store, the Music app and Apple Music,
+// the Spotify library) or behind one facade (the Up Next queue): the
+// composition root passes the real store's adapter, Linux passes a stand-in
+// where the platform has no such service, and tests fakes. The page's
+// per-source LibrarySource adapters are built over them, and the page reads
+// the account rows (sign-in, authorisation, connection) from them directly.
 // Every one announces a change of anything it answers with `changed`.
 
 // The Music app's playlists and Apple Music's access.

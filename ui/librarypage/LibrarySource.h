@@ -79,6 +79,9 @@ public:
     virtual void pageEntered() {}
     virtual void pageLeft() {}
 
+    // The source can neither be used nor started now: its songs' rows are disabled.
+    virtual bool isTransportUnavailable() const { return false; }
+
     // ---- what runs: the source's own song and list
     virtual void readActive(LibraryPagePolicy::NowPlayingReading& reading) const;
 
@@ -100,6 +103,10 @@ public:
     // ---- the page's search
     // The songs of the source's lists and recents that match, at once.
     virtual QList<Track> searchLocally(const QString& query, const QList<Track>& recents);
+    // The line the search shows before any answer (an access or connection to ask for).
+    virtual std::optional<QString> searchLine() const { return std::nullopt; }
+    // The search field was emptied.
+    virtual void searchCleared() {}
     // The network tier, after the page's delay; nothing where the source has none.
     virtual QCoro::Task<> searchNetwork(QString query, SearchAnswer answer, std::stop_token stop);
 

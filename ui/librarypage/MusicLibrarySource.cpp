@@ -143,6 +143,11 @@ void MusicLibrarySource::exitPlaylist()
     music_.deactivatePlayback(QStringLiteral("manual-exit"));
 }
 
+std::optional<QString> MusicLibrarySource::searchLine() const
+{
+    return GlobalSearchPolicy::appleMusicSearchLine(music_.status(), music_.canPlayCatalogContent());
+}
+
 QCoro::Task<> MusicLibrarySource::searchNetwork(QString query, SearchAnswer answer, std::stop_token stop)
 {
     const MusicLibraryAccess::LibrarySearch lib = co_await music_.searchLibrary(query);

@@ -29,6 +29,7 @@ public:
                                    std::stop_token stop) override;
     bool reorder(const QString& playlistID, const QStringList& orderedTrackIDs) override;
     void exitPlaylist() override;
+    std::optional<QString> searchLine() const override;
     QCoro::Task<> searchNetwork(QString query, SearchAnswer answer, std::stop_token stop) override;
 
 private:

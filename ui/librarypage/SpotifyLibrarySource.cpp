@@ -101,6 +101,11 @@ void SpotifyLibrarySource::pageLeft()
     webPlaylistID_.clear();
 }
 
+bool SpotifyLibrarySource::isTransportUnavailable() const
+{
+    return spotify_.isTransportUnavailable();
+}
+
 void SpotifyLibrarySource::playTrack(const Track& track, const Playlist& playlist, std::optional<int>)
 {
     if (spotify_.isTransportUnavailable()) {
@@ -152,6 +157,19 @@ QList<Track> SpotifyLibrarySource::searchLocally(const QString& query, const QLi
         return {};
     }
     return GlobalSearchPolicy::localMatches(favourites().items + recents, query);
+}
+
+std::optional<QString> SpotifyLibrarySource::searchLine() const
+{
+    if (connected()) {
+        return std::nullopt;
+    }
+    return QString::fromLatin1(GlobalSearchPolicy::spotifyConnectLine);
+}
+
+void SpotifyLibrarySource::searchCleared()
+{
+    spotify_.search(QString());
 }
 
 QCoro::Task<> SpotifyLibrarySource::searchNetwork(QString query, SearchAnswer, std::stop_token)

@@ -20,6 +20,7 @@ public:
     void clearSelection() override;
     bool isLoading(const Playlist& open) const override;
     void pageLeft() override;
+    bool isTransportUnavailable() const override;
     void playTrack(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex) override;
     QCoro::Task<> playPlaylist(Playlist playlist, std::stop_token stop) override;
     void playQueue(const Playlist& list, int start) override;
@@ -27,6 +28,8 @@ public:
                                    std::stop_token stop) override;
     void exitPlaylist() override;
     QList<Track> searchLocally(const QString& query, const QList<Track>& recents) override;
+    std::optional<QString> searchLine() const override;
+    void searchCleared() override;
     QCoro::Task<> searchNetwork(QString query, SearchAnswer answer, std::stop_token stop) override;
 
 private:

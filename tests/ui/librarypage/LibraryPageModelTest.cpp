@@ -1,4 +1,5 @@
 #include "tests/ui/librarypage/LibraryPageFixture.h"
+#include "ui/librarypage/LibrarySource.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ TEST_F(LibraryPageModelTest, PlayActionsPinTheRowsSourceAndLogOneLine)
     build(PlaybackSource::localFiles);
     showPage();
     const Playlist favourites = favorites->playlist(PlaybackSource::youtube);
-    page->playTrack(favourites.items[0], favourites, std::nullopt);
+    page->plays().playTrack(favourites.items[0], favourites, std::nullopt);
     EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
     EXPECT_EQ(pageLog, (QStringList{
                            QStringLiteral("playlist tap pinned source local_files -> youtube"),
@@ -176,16 +177,31 @@ TEST_F(LibraryPageModelTest, PlayActionsPinTheRowsSourceAndLogOneLine)
     Track other = song(QStringLiteral("x1"));
     other.videoID = QStringLiteral("aaaaaaaaaaa");
     youtube.running = list(QStringLiteral("mix-queue"), {song(QStringLiteral("q0")), song(QStringLiteral("aaaaaaaaaaa"))});
-    page->playTrack(other, list(QStringLiteral("L"), {other}), 0);
+    page->plays().playTrack(other, list(QStringLiteral("L"), {other}), 0);
     EXPECT_EQ(pageLog, QStringList{QStringLiteral(
                            "queue track-set source=youtube playlist=mix-queue index=1 reason=same-list-tap-keeps-run")});
     EXPECT_EQ(youtube.calls, QStringList{QStringLiteral("activate mix-queue aaaaaaaaaaa 1")});
 
     // Out-of-range search picks do nothing and log nothing.
     pageLog.clear();
-    page->playSearchResult(-1, {song(QStringLiteral("a"))});
-    page->playSearchResult(1, {song(QStringLiteral("a"))});
+    page->plays().playSearchResult(-1, {song(QStringLiteral("a"))});
+    page->plays().playSearchResult(1, {song(QStringLiteral("a"))});
     EXPECT_TRUE(pageLog.isEmpty());
+}
+
+TEST_F(LibraryPageModelTest, EachSourceAnswersForItsOwnLibraryAndItsFavouritesOpen)
+{
+    // Subsonic is not built here: its stand-in still lists an empty favourites list.
+    build(PlaybackSource::youtube);
+    for (const PlaybackSource source : allPlaybackSources()) {
+        SCOPED_TRACE(toString(source).toStdString());
+        LibrarySource& library = page->library(source);
+        EXPECT_EQ(library.source(), source);
+        // The favourites row the library list makes opens as the same list.
+        const Playlist favourites = library.favourites();
+        EXPECT_EQ(favourites.id, LibraryPagePolicy::favouritesPlaylistID(source));
+        EXPECT_EQ(library.playlist(favourites.id).value_or(Playlist{}).id, favourites.id);
+    }
 }
 
 TEST_F(LibraryPageModelTest, SpotifyFavouritesStartTheQueueOrOneTrack)
@@ -193,16 +209,16 @@ TEST_F(LibraryPageModelTest, SpotifyFavouritesStartTheQueueOrOneTrack)
     build(PlaybackSource::spotify);
     Track a = song(QStringLiteral("spotify:track:a"));
     Track b = song(QStringLiteral("spotify:track:b"));
-    page->playSpotifyFavorite(a, list(QStringLiteral("favorites-spotify"), {a, b}));
-    page->playSpotifyFavorite(a, list(QStringLiteral("favorites-spotify"), {a}));
-    page->playSpotifyFavorite(b, list(QStringLiteral("x"), {a, song(QStringLiteral("c"))}));
+    page->plays().playSpotifyFavorite(a, list(QStringLiteral("favorites-spotify"), {a, b}));
+    page->plays().playSpotifyFavorite(a, list(QStringLiteral("favorites-spotify"), {a}));
+    page->plays().playSpotifyFavorite(b, list(QStringLiteral("x"), {a, song(QStringLiteral("c"))}));
     EXPECT_EQ(spotifyLibrary.calls,
               (QStringList{QStringLiteral("start 2 0 favorites-spotify"), QStringLiteral("clear single-track-tap"),
                            QStringLiteral("play spotify:track:a"), QStringLiteral("clear single-track-tap"),
                            QStringLiteral("play spotify:track:b")}));
     spotifyLibrary.calls.clear();
     spotifyLibrary.unavailable = true;
-    page->playSpotifyFavorite(a, std::nullopt);
+    page->plays().playSpotifyFavorite(a, std::nullopt);
     EXPECT_TRUE(spotifyLibrary.calls.isEmpty());
 }
 
@@ -212,9 +228,9 @@ TEST_F(LibraryPageModelTest, TheLastPickWinsOverAPendingPlaylistResolve)
     showPage();
     youtube.clock = &manual;
     youtube.resolveDelay = 500ms;
-    page->playPlaylist(list(QStringLiteral("slow"), {song(QStringLiteral("s1"))}));
+    page->plays().playPlaylist(list(QStringLiteral("slow"), {song(QStringLiteral("s1"))}));
     const Playlist quick = list(QStringLiteral("quick"), {song(QStringLiteral("q1"))});
-    page->playTrack(quick.items[0], quick, 0);
+    page->plays().playTrack(quick.items[0], quick, 0);
     advance(600ms);
     EXPECT_EQ(youtube.calls, QStringList{QStringLiteral("activate quick q1 0")});
 }
