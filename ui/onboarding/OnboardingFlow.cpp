@@ -33,6 +33,7 @@ OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
               .announce = [this](const QString& text) { announce(text); },
           },
           this)),
+      stage_(new OnboardingStageState(*this, services_.settings, services_.playback, this)),
       attempt_(new OnboardingPlayAttempt(
           {
               .model = services_.model,
@@ -41,8 +42,7 @@ OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
               .clock = services_.clock,
               .playPagePick = [this] { return playPagePick(); },
           },
-          this)),
-      stage_(new OnboardingStageState(*this, services_.settings, services_.playback, this))
+          this))
 {
     // The steppers and the stage read what the card reads, so they change with it.
     connect(this, &OnboardingFlow::changed, steps_, &OnboardingYouTubeSteps::changed);
