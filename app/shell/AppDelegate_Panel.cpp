@@ -26,6 +26,7 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
+#include "ui/panel/SourceHearts.h"
 #include "ui/search/PopoverSearchPaneController.h"
 
 #include <QQmlComponent>
@@ -103,8 +104,17 @@ void AppDelegate::buildPanel()
         playerModel_->setSeams(std::move(seams));
     }
     heartBridge_ = std::make_unique<HeartBridge>();
-    favoriteHeart_ = std::make_unique<FavoriteHeart>(FavoriteHeart::Services{
-        *nowPlaying(), *settingsStore_, favoritesStore(), localFilesStore(), subsonicStore(), *heartBridge_});
+    {
+        FavoriteHeart::Services services{*nowPlaying(), *settingsStore_, favoritesStore(), *heartBridge_, {}};
+        services.sources[PlaybackSource::youtube] = SourceHearts::youtube(favoritesStore());
+        services.sources[PlaybackSource::music] = SourceHearts::music(favoritesStore());
+        services.sources[PlaybackSource::spotify] = SourceHearts::spotify(favoritesStore());
+        services.sources[PlaybackSource::localFiles] = SourceHearts::localFiles(favoritesStore(), localFilesStore());
+        if (SubsonicStore* subsonic = subsonicStore()) {
+            services.sources[PlaybackSource::subsonic] = SourceHearts::subsonic(*subsonic);
+        }
+        favoriteHeart_ = std::make_unique<FavoriteHeart>(std::move(services));
+    }
     playerModel_->setHeart(favoriteHeart_.get());
     buildLibraryPage();
 

@@ -1,13 +1,12 @@
 #include "ui/panel/FavoriteHeart.h"
 
 #include "core/Normalizer.h"
+#include "core/SourceProfile.h"
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
-#include "sources/subsonic/SubsonicStore.h"
 
 namespace larkspin {
 
@@ -18,63 +17,60 @@ QString musicKey(const PlayerState& state)
     return state.track.toLower() + QLatin1Char('|') + state.artist.toLower();
 }
 
-std::optional<QString> favoriteVideoID(const HeartInputs& in)
+std::optional<QString> videoReference(const PlayerState& state)
 {
-    const auto prefixed = [](const char* prefix, const std::optional<Track>& track) -> std::optional<QString> {
-        if (!track || track->id.trimmed().isEmpty()) {
-            return std::nullopt;
-        }
-        return QString::fromLatin1(prefix) + track->id.trimmed();
-    };
-    switch (in.source) {
-    case PlaybackSource::youtube:
-        if (auto id = Normalizer::extractVideoID(in.state.url)) {
-            return id;
-        }
-        return std::nullopt;
-    case PlaybackSource::music:
-        if (auto id = Normalizer::extractMusicID(in.state.url)) {
-            return QStringLiteral("music:") + *id;
-        }
-        if (!in.state.track.isEmpty()) {
-            return QStringLiteral("music:") + Normalizer::stableHash(musicKey(in.state));
-        }
-        return std::nullopt;
-    case PlaybackSource::subsonic:
-        return prefixed("subsonic:", in.subsonicCurrent);
-    case PlaybackSource::spotify: {
-        const QString uri = in.state.url.trimmed();
-        if (SpotifyAppPolicy::isValidTrackURI(uri)) {
-            return uri;
-        }
-        return std::nullopt;
+    return Normalizer::extractVideoID(state.url);
+}
+
+std::optional<QString> musicReference(const PlayerState& state)
+{
+    const QString prefix = profileOf(PlaybackSource::music).favoritePrefix;
+    if (auto id = Normalizer::extractMusicID(state.url)) {
+        return prefix + *id;
     }
-    case PlaybackSource::localFiles:
-        return prefixed("localfile:", in.localCurrent);
+    if (!state.track.isEmpty()) {
+        return prefix + Normalizer::stableHash(musicKey(state));
     }
     return std::nullopt;
 }
 
-QString help(bool enabled, bool isFavorite, bool youtubePending)
+std::optional<QString> spotifyReference(const PlayerState& state)
+{
+    const QString uri = state.url.trimmed();
+    if (SpotifyAppPolicy::isValidTrackURI(uri)) {
+        return uri;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> trackReference(PlaybackSource source, const std::optional<Track>& track)
+{
+    if (!track || track->id.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return QString(profileOf(source).favoritePrefix) + track->id.trimmed();
+}
+
+QString help(bool enabled, bool isFavorite, bool pending)
 {
     if (enabled) {
         return isFavorite ? QStringLiteral("Remove from Favourites") : QStringLiteral("Add to Favourites");
     }
-    return youtubePending ? QStringLiteral("Song details are still loading. One moment")
+    return pending ? QStringLiteral("Song details are still loading. One moment")
                           : QStringLiteral("Play a song to add it to Favourites");
 }
 
 } // namespace FavoriteHeartPolicy
 
-FavoriteHeart::FavoriteHeart(Services services, QObject* parent) : QObject(parent), services_(services)
+FavoriteHeart::FavoriteHeart(Services services, QObject* parent) : QObject(parent), services_(std::move(services))
 {
     connect(&services_.nowPlaying, &NowPlayingService::displayStateChanged, this, &FavoriteHeart::refresh);
     connect(&services_.settings, &SettingsStore::playbackSourceChanged, this, &FavoriteHeart::refresh);
     connect(&services_.favorites, &FavoritesStore::itemsChanged, this, &FavoriteHeart::refresh);
-    connect(&services_.localFiles, &LocalFilesStore::activeTrackIdChanged, this, &FavoriteHeart::refresh);
-    if (services_.subsonic) {
-        connect(services_.subsonic, &SubsonicStore::activeIdsChanged, this, &FavoriteHeart::refresh);
-        connect(&services_.subsonic->library(), &SubsonicLibrary::libraryChanged, this, &FavoriteHeart::refresh);
+    for (const auto& [source, heart] : services_.sources) {
+        if (heart.follow) {
+            heart.follow(this, [this] { refresh(); });
+        }
     }
     services_.bridge.registerAction([this] { toggle(); });
     refresh();
@@ -82,61 +78,25 @@ FavoriteHeart::FavoriteHeart(Services services, QObject* parent) : QObject(paren
 
 QString FavoriteHeart::help() const
 {
-    return FavoriteHeartPolicy::help(enabled_, isFavorite_, youtubePending_);
+    return FavoriteHeartPolicy::help(enabled_, isFavorite_, pending_);
 }
 
-HeartInputs FavoriteHeart::inputs() const
+const SourceHeart* FavoriteHeart::selectedHeart() const
 {
-    HeartInputs in;
-    in.source = services_.settings.playbackSource();
-    in.state = services_.nowPlaying.displayState();
-    in.localCurrent = services_.localFiles.currentTrackForUI();
-    if (services_.subsonic) {
-        in.subsonicCurrent = services_.subsonic->currentTrackForUI();
-    }
-    return in;
-}
-
-std::optional<QString> FavoriteHeart::youtubeMatch(const HeartInputs& in)
-{
-    if (in.source != PlaybackSource::youtube) {
-        return std::nullopt;
-    }
-    return services_.favorites.youtubeFavoriteMatchID(Normalizer::extractVideoID(in.state.url), in.state.track,
-                                                      in.state.artist);
+    const auto found = services_.sources.find(services_.settings.playbackSource());
+    return found == services_.sources.end() ? nullptr : &found->second;
 }
 
 void FavoriteHeart::refresh()
 {
-    const HeartInputs in = inputs();
-    const std::optional<QString> id = FavoriteHeartPolicy::favoriteVideoID(in);
-    const std::optional<QString> match = youtubeMatch(in);
-    FavoritesStore& favorites = services_.favorites;
-    bool favorite = false;
-    switch (in.source) {
-    case PlaybackSource::youtube:
-        favorite = match.has_value() || (id && favorites.isFavorite(*id, PlaybackSource::youtube));
-        break;
-    case PlaybackSource::music:
-        // The Music app's loved flag is not readable here; the store decides.
-        favorite = id && !in.state.track.isEmpty() && favorites.isMusicFavorite(id, in.state.track, in.state.artist);
-        break;
-    case PlaybackSource::subsonic:
-        favorite = in.subsonicCurrent && services_.subsonic->library().isStarred(in.subsonicCurrent->id);
-        break;
-    case PlaybackSource::spotify:
-    case PlaybackSource::localFiles:
-        favorite = id && favorites.isFavorite(*id, in.source);
-        break;
-    }
-    const bool pending = in.source == PlaybackSource::youtube && in.state.pending;
-    const bool identified = id.has_value() || match.has_value()
-        || (in.source == PlaybackSource::youtube && !in.state.track.trimmed().isEmpty());
-    const bool enabled = !pending && identified;
-    if (favorite != isFavorite_ || enabled != enabled_ || pending != youtubePending_) {
-        isFavorite_ = favorite;
+    const SourceHeart* heart = selectedHeart();
+    const HeartReading reading =
+        heart && heart->read ? heart->read(services_.nowPlaying.displayState()) : HeartReading{};
+    const bool enabled = !reading.pending && reading.identified;
+    if (reading.isFavorite != isFavorite_ || enabled != enabled_ || reading.pending != pending_) {
+        isFavorite_ = reading.isFavorite;
         enabled_ = enabled;
-        youtubePending_ = pending;
+        pending_ = reading.pending;
         emit changed();
     }
     services_.bridge.publish(isFavorite_, enabled_);
@@ -147,30 +107,9 @@ void FavoriteHeart::toggle()
     ++tick_;
     emit tickChanged();
     services_.bridge.countToggle();
-    const HeartInputs in = inputs();
-    FavoritesStore& favorites = services_.favorites;
-    switch (in.source) {
-    case PlaybackSource::youtube:
-        if (const std::optional<QString> match = youtubeMatch(in)) {
-            favorites.removeFavorite(*match);
-        } else {
-            favorites.toggleFavorite(in.state, std::nullopt, PlaybackSource::youtube);
-        }
-        break;
-    case PlaybackSource::music:
-        favorites.setMusicFavorite(in.state, std::nullopt, !isFavorite_);
-        break;
-    case PlaybackSource::subsonic:
-        if (in.subsonicCurrent) {
-            services_.subsonic->library().setStarred(*in.subsonicCurrent, !isFavorite_);
-        }
-        break;
-    case PlaybackSource::spotify:
-        favorites.toggleFavorite(in.state, std::nullopt, PlaybackSource::spotify);
-        break;
-    case PlaybackSource::localFiles:
-        favorites.toggleFavorite(in.state, in.localCurrent, PlaybackSource::localFiles);
-        break;
+    if (const SourceHeart* heart = selectedHeart(); heart && heart->toggle) {
+        const PlayerState shown = services_.nowPlaying.displayState();
+        heart->toggle(shown, isFavorite_);
     }
     refresh();
 }

@@ -8,39 +8,58 @@
 
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace larkspin {
 
 class FavoritesStore;
 class HeartBridge;
-class LocalFilesStore;
 class NowPlayingService;
 class SettingsStore;
-class SubsonicStore;
-
-// What the heart of the playing song rests on: the source, the displayed
-// state and the current tracks of the in-app players.
-struct HeartInputs {
-    PlaybackSource source = PlaybackSource::youtube;
-    PlayerState state;
-    std::optional<Track> localCurrent;
-    std::optional<Track> subsonicCurrent;
-};
 
 namespace FavoriteHeartPolicy {
-// The reference under which the playing song is a favourite of its source.
-std::optional<QString> favoriteVideoID(const HeartInputs& in);
+// The references under which the playing song is a favourite of its source,
+// each from what that source knows of it: the page's video ID, the Music
+// app's track (or its song), the Spotify track URI, the in-app player's
+// track under the source's favourite prefix.
+std::optional<QString> videoReference(const PlayerState& state);
+std::optional<QString> musicReference(const PlayerState& state);
+std::optional<QString> spotifyReference(const PlayerState& state);
+std::optional<QString> trackReference(PlaybackSource source, const std::optional<Track>& track);
 // The lower-cased title, "|" and the lower-cased artist.
 QString musicKey(const PlayerState& state);
 // The heart's tool tip.
-QString help(bool enabled, bool isFavorite, bool youtubePending);
+QString help(bool enabled, bool isFavorite, bool pending);
 } // namespace FavoriteHeartPolicy
 
+// The playing song's heart as one source reads it.
+struct HeartReading {
+    bool isFavorite = false;
+    // The song is named well enough for the heart to be used.
+    bool identified = false;
+    // The song's details are still loading: the heart waits.
+    bool pending = false;
+};
+
+// What the heart asks of one source: its hearts are kept in the favourites
+// store or, for a server, as its stars. Every member may stay empty.
+struct SourceHeart {
+    // The heart of the song the display state shows.
+    std::function<HeartReading(const PlayerState& shown)> read;
+    // The click: the song stops being a favourite when `isFavorite` (what the
+    // heart shows), and becomes one otherwise.
+    std::function<void(const PlayerState& shown, bool isFavorite)> toggle;
+    // Calls `changed`, in `context`, whenever the source's playing song or its
+    // stars change beside the display state and the favourites list.
+    std::function<void(QObject* context, std::function<void()> changed)> follow;
+};
+
 // The player panel's heart: whether the playing song is a favourite, whether
-// the heart can be used, and the click, for every source (Subsonic hearts
-// are the server's stars, the others the favourites store). The state goes
-// to the HeartBridge too, so the notch's heart follows it. Main thread.
+// the heart can be used, and the click, asked of the selected source's
+// heart. The state goes to the HeartBridge too, so the notch's heart follows
+// it. Main thread.
 class FavoriteHeart : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
@@ -52,9 +71,9 @@ public:
         NowPlayingService& nowPlaying;
         SettingsStore& settings;
         FavoritesStore& favorites;
-        LocalFilesStore& localFiles;
-        SubsonicStore* subsonic = nullptr;
         HeartBridge& bridge;
+        // Each source's heart; a source without one shows a heart that cannot be used.
+        std::map<PlaybackSource, SourceHeart> sources;
     };
 
     explicit FavoriteHeart(Services services, QObject* parent = nullptr);
@@ -72,14 +91,13 @@ signals:
     void tickChanged();
 
 private:
-    HeartInputs inputs() const;
-    std::optional<QString> youtubeMatch(const HeartInputs& in);
+    const SourceHeart* selectedHeart() const;
     void refresh();
 
     Services services_;
     bool isFavorite_ = false;
     bool enabled_ = false;
-    bool youtubePending_ = false;
+    bool pending_ = false;
     int tick_ = 0;
 };
 
