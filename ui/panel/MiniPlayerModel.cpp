@@ -3,10 +3,9 @@
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/drivers/SpotifyDriver.h"
-#include "sources/spotify/SpotifyAppControl.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/panel/CompactLayoutPolicy.h"
+#include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/PanelTimeFormat.h"
 #include "ui/panel/PlayerViewPolicy.h"
@@ -61,49 +60,23 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     , settings_(settings)
     , panelState_(panelState)
     , lyrics_(lyrics)
-    , spotify_(spotify)
     , clock_(clock)
     , defaults_(defaults)
+    , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, spotify, seams_))
     , upNextClock_(clock.now())
 {
-    const auto refresh = [this] { refreshInputs(); };
-    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::displayStateChanged, this, refresh));
-    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::repeatModeChanged, this, refresh));
-    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::statusInputsChanged, this, refresh));
-    connections_.push_back(connect(&nowPlaying_, &NowPlayingService::transientStatusChanged, this, refresh));
-    connections_.push_back(connect(&spotify_, &SpotifyAppControl::stateChanged, this, refresh));
-    connectNotifySignals(&settings_);
-    connectNotifySignals(&panelState_);
-    connections_.push_back(
-        connect(&panelState_, &PanelState::isPanelVisibleChanged, this, [this] { followPanelVisibility(); }));
-    inputs_ = gatherInputs();
+    connect(reader_.get(), &PanelInputsReader::changed, this, &MiniPlayerModel::refreshInputs);
+    connect(reader_.get(), &PanelInputsReader::positionMoved, this, [this] { followPosition(); });
+    inputs_ = reader_->read(inputs_.loadedArtAspect);
     settleTransportState();
-    followPanelVisibility();
 }
 
-MiniPlayerModel::~MiniPlayerModel()
-{
-    for (const auto& connection : connections_) {
-        disconnect(connection);
-    }
-    for (const auto& connection : sourceConnections_) {
-        disconnect(connection);
-    }
-    disconnect(positionConnection_);
-}
+MiniPlayerModel::~MiniPlayerModel() = default;
 
 void MiniPlayerModel::setSeams(Seams seams)
 {
-    for (const auto& connection : sourceConnections_) {
-        disconnect(connection);
-    }
-    sourceConnections_.clear();
     seams_ = std::move(seams);
-    for (const auto& [source, seam] : seams_.sources) {
-        if (seam.follow) {
-            sourceConnections_.push_back(seam.follow(this, [this] { refreshInputs(); }));
-        }
-    }
+    reader_->followSources();
     refreshInputs();
 }
 
@@ -115,72 +88,9 @@ void MiniPlayerModel::setHeart(QObject* heart)
     }
 }
 
-// Every published property of the object refreshes the reading, so a setting
-// or panel flag added later needs no new wiring here.
-void MiniPlayerModel::connectNotifySignals(QObject* source)
-{
-    const QMetaObject* meta = source->metaObject();
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refreshInputs()"));
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (property.hasNotifySignal()) {
-            const auto connection = connect(source, property.notifySignal(), this, slot, Qt::UniqueConnection);
-            if (connection) {
-                connections_.push_back(connection);
-            }
-        }
-    }
-}
-
-PanelInputs MiniPlayerModel::gatherInputs() const
-{
-    PanelInputs in;
-    in.selectedSource = settings_.playbackSource();
-    in.layout = PlayerViewPolicy::drawnLayout(settings_.effectivePlayerLayout());
-    in.showShuffleRepeatControls = settings_.showShuffleRepeatControls();
-    in.showMiniSeekbar = settings_.showMiniSeekbar();
-    in.spotifyEnabled = settings_.spotifyEnabled();
-    in.spotifyBackgroundLaunchEnabled = settings_.spotifyBackgroundLaunchEnabled();
-    in.quickSearchEnabled = settings_.quickSearchEnabled();
-    in.showSpeedControl = settings_.showSpeedControl();
-
-    in.display = nowPlaying_.displayState();
-    in.coordinatorSource = nowPlaying_.playbackSource();
-    in.spotifyTransportUnavailable = in.coordinatorSource == PlaybackSource::spotify
-        && SpotifyDriver::isTransportUnavailable(spotify_, in.spotifyBackgroundLaunchEnabled);
-    in.repeatMode = nowPlaying_.repeatMode();
-    in.statusDisplay = nowPlaying_.statusDisplay();
-
-    in.spotifyRunning = spotify_.isRunning();
-
-    in.mode = panelState_.mode();
-    in.isArtExpanded = panelState_.isArtExpanded();
-    in.isPanelVisible = panelState_.isPanelVisible();
-    in.searchPaneOpen = panelState_.searchPaneOpen();
-    in.isMouseOver = panelState_.isMouseOver();
-    in.isPinned = panelState_.isPinned();
-
-    // View state, not read from anyone.
-    in.loadedArtAspect = inputs_.loadedArtAspect;
-
-    if (seams_.storeInputs) {
-        seams_.storeInputs(in);
-    }
-    if (const SourceSeam* seam = selectedSourceSeam(); seam && seam->storeInputs) {
-        seam->storeInputs(in);
-    }
-    return in;
-}
-
-const MiniPlayerModel::SourceSeam* MiniPlayerModel::selectedSourceSeam() const
-{
-    const auto found = seams_.sources.find(settings_.playbackSource());
-    return found == seams_.sources.end() ? nullptr : &found->second;
-}
-
 void MiniPlayerModel::refreshInputs()
 {
-    PanelInputs next = gatherInputs();
+    PanelInputs next = reader_->read(inputs_.loadedArtAspect);
     if (next == inputs_) {
         return;
     }
@@ -205,22 +115,6 @@ void MiniPlayerModel::followPosition()
     inputs_.display.updated = shown.updated;
     upNextClock_ = clock_.now();
     emitChangedGroups(before, groups);
-}
-
-void MiniPlayerModel::followPanelVisibility()
-{
-    const bool follow = panelState_.isPanelVisible();
-    if (follow == static_cast<bool>(positionConnection_)) {
-        return;
-    }
-    if (follow) {
-        positionConnection_ =
-            connect(&nowPlaying_, &NowPlayingService::positionChanged, this, [this] { followPosition(); });
-        followPosition();
-    } else {
-        disconnect(positionConnection_);
-        positionConnection_ = {};
-    }
 }
 
 MiniPlayerModel::Readings MiniPlayerModel::readGroups(unsigned groups) const

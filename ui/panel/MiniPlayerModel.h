@@ -15,23 +15,24 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace larkspin {
 
 class LyricsEngine;
 class NowPlayingService;
+class PanelInputsReader;
 class SettingsStore;
 class SpotifyAppControl;
 class UserDefaults;
 
-// The player panel's root view model: reads the coordinator, the settings,
-// the panel state and the source stores into one PanelInputs reading, exposes
-// what the layouts show (the rules live in the panel's Policy namespaces),
-// keeps the view state the panel needs between frames (bounce ticks, the seek
-// drag, the settled transport state, the one-time expand hint) and runs the
-// panel's actions. Main thread; every collaborator outlives it.
+// The player panel's root view model: takes the PanelInputs readings of its
+// PanelInputsReader (the coordinator, the settings, the panel state and the
+// source stores), exposes what the layouts show (the rules live in the
+// panel's Policy namespaces), keeps the view state the panel needs between
+// frames (bounce ticks, the seek drag, the settled transport state, the
+// one-time expand hint) and runs the panel's actions. Main thread; every collaborator outlives it.
 class MiniPlayerModel : public QObject {
     Q_OBJECT
     // Layout and motion.
@@ -332,29 +333,23 @@ private:
     // Emits the signal of every group in `groups` whose values differ from `before`.
     void emitChangedGroups(const Readings& before, unsigned groups);
 
-    PanelInputs gatherInputs() const;
     // A position tick: only the display's position moved.
     void followPosition();
-    // Position ticks are followed only while the panel is on screen; showing
-    // it again reads the current position with every other input.
-    void followPanelVisibility();
-    void connectNotifySignals(QObject* source);
     void settleTransportState();
     void setShowArtworkExpandHint(bool value);
     void setSeekDragProgress(std::optional<double> value);
     void step(PlayerAction action);
     void hapticFeedback();
-    // The selected source's seam; none when it has no playlist store.
-    const SourceSeam* selectedSourceSeam() const;
 
     NowPlayingService& nowPlaying_;
     SettingsStore& settings_;
     PanelState& panelState_;
     LyricsEngine& lyrics_;
-    SpotifyAppControl& spotify_;
     Clock& clock_;
     UserDefaults& defaults_;
     Seams seams_;
+    // Reads seams_, so it is made after them and gone before them.
+    std::unique_ptr<PanelInputsReader> reader_;
     QPointer<QObject> heart_;
 
     PanelInputs inputs_;
@@ -373,10 +368,6 @@ private:
     bool hoveringArtwork_ = false;
     bool showArtworkExpandHint_ = false;
     Clock::TimerHandle expandHintTimer_;
-    std::vector<QMetaObject::Connection> connections_;
-    // The sources' stores followed through their seams.
-    std::vector<QMetaObject::Connection> sourceConnections_;
-    QMetaObject::Connection positionConnection_;
 };
 
 } // namespace larkspin

@@ -7,6 +7,7 @@
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "ui/panel/CompactLayoutPolicy.h"
+#include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/TransportPolicy.h"
 
@@ -58,7 +59,7 @@ void MiniPlayerModel::step(PlayerAction action)
 
 void MiniPlayerModel::toggleShuffle()
 {
-    const SourceSeam* seam = selectedSourceSeam();
+    const SourceSeam* seam = reader_->selectedSourceSeam();
     if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
         seam->toggleShuffle();
     }
@@ -95,7 +96,7 @@ void MiniPlayerModel::handleHotKey(const QString& action)
         }
         break;
     case HotKeyAction::shuffle: {
-        const SourceSeam* seam = selectedSourceSeam();
+        const SourceSeam* seam = reader_->selectedSourceSeam();
         if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
             seam->toggleShuffle();
         }
@@ -203,7 +204,7 @@ void MiniPlayerModel::maybeShowArtworkExpandHint()
 
 void MiniPlayerModel::exitActivePlaylistContext()
 {
-    if (const SourceSeam* seam = selectedSourceSeam(); seam && seam->exitPlaylist) {
+    if (const SourceSeam* seam = reader_->selectedSourceSeam(); seam && seam->exitPlaylist) {
         seam->exitPlaylist(kManualExit);
     }
     if (panelState_.mode() == PanelState::Mode::playlist) {

@@ -1,0 +1,122 @@
+#include "ui/panel/PanelInputsReader.h"
+
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "settings/SettingsStore.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "ui/panel/PlayerViewPolicy.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+namespace larkspin {
+
+PanelInputsReader::PanelInputsReader(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
+                                     SpotifyAppControl& spotify, const MiniPlayerModel::Seams& seams, QObject* parent)
+    : QObject(parent)
+    , nowPlaying_(nowPlaying)
+    , settings_(settings)
+    , panelState_(panelState)
+    , spotify_(spotify)
+    , seams_(seams)
+{
+    connect(&nowPlaying_, &NowPlayingService::displayStateChanged, this, &PanelInputsReader::changed);
+    connect(&nowPlaying_, &NowPlayingService::repeatModeChanged, this, &PanelInputsReader::changed);
+    connect(&nowPlaying_, &NowPlayingService::statusInputsChanged, this, &PanelInputsReader::changed);
+    connect(&nowPlaying_, &NowPlayingService::transientStatusChanged, this, &PanelInputsReader::changed);
+    connect(&spotify_, &SpotifyAppControl::stateChanged, this, &PanelInputsReader::changed);
+    connectNotifySignals(&settings_);
+    connectNotifySignals(&panelState_);
+    connect(&panelState_, &PanelState::isPanelVisibleChanged, this, [this] { followPanelVisibility(); });
+    followPanelVisibility();
+}
+
+// Every published property of the object changes the reading, so a setting
+// or panel flag added later needs no new wiring here.
+void PanelInputsReader::connectNotifySignals(QObject* source)
+{
+    const QMetaMethod changedSignal = QMetaMethod::fromSignal(&PanelInputsReader::changed);
+    const QMetaObject* meta = source->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal()) {
+            connect(source, property.notifySignal(), this, changedSignal, Qt::UniqueConnection);
+        }
+    }
+}
+
+void PanelInputsReader::followSources()
+{
+    for (const auto& connection : sourceConnections_) {
+        disconnect(connection);
+    }
+    sourceConnections_.clear();
+    for (const auto& [source, seam] : seams_.sources) {
+        if (seam.follow) {
+            sourceConnections_.push_back(seam.follow(this, [this] { emit changed(); }));
+        }
+    }
+}
+
+void PanelInputsReader::followPanelVisibility()
+{
+    const bool follow = panelState_.isPanelVisible();
+    if (follow == static_cast<bool>(positionConnection_)) {
+        return;
+    }
+    if (follow) {
+        positionConnection_ = connect(&nowPlaying_, &NowPlayingService::positionChanged, this,
+                                      &PanelInputsReader::positionMoved);
+        emit positionMoved();
+    } else {
+        disconnect(positionConnection_);
+        positionConnection_ = {};
+    }
+}
+
+PanelInputs PanelInputsReader::read(double loadedArtAspect) const
+{
+    PanelInputs in;
+    in.selectedSource = settings_.playbackSource();
+    in.layout = PlayerViewPolicy::drawnLayout(settings_.effectivePlayerLayout());
+    in.showShuffleRepeatControls = settings_.showShuffleRepeatControls();
+    in.showMiniSeekbar = settings_.showMiniSeekbar();
+    in.spotifyEnabled = settings_.spotifyEnabled();
+    in.spotifyBackgroundLaunchEnabled = settings_.spotifyBackgroundLaunchEnabled();
+    in.quickSearchEnabled = settings_.quickSearchEnabled();
+    in.showSpeedControl = settings_.showSpeedControl();
+
+    in.display = nowPlaying_.displayState();
+    in.coordinatorSource = nowPlaying_.playbackSource();
+    in.spotifyTransportUnavailable = in.coordinatorSource == PlaybackSource::spotify
+        && SpotifyDriver::isTransportUnavailable(spotify_, in.spotifyBackgroundLaunchEnabled);
+    in.repeatMode = nowPlaying_.repeatMode();
+    in.statusDisplay = nowPlaying_.statusDisplay();
+
+    in.spotifyRunning = spotify_.isRunning();
+
+    in.mode = panelState_.mode();
+    in.isArtExpanded = panelState_.isArtExpanded();
+    in.isPanelVisible = panelState_.isPanelVisible();
+    in.searchPaneOpen = panelState_.searchPaneOpen();
+    in.isMouseOver = panelState_.isMouseOver();
+    in.isPinned = panelState_.isPinned();
+
+    in.loadedArtAspect = loadedArtAspect;
+
+    if (seams_.storeInputs) {
+        seams_.storeInputs(in);
+    }
+    if (const MiniPlayerModel::SourceSeam* seam = selectedSourceSeam(); seam && seam->storeInputs) {
+        seam->storeInputs(in);
+    }
+    return in;
+}
+
+const MiniPlayerModel::SourceSeam* PanelInputsReader::selectedSourceSeam() const
+{
+    const auto found = seams_.sources.find(settings_.playbackSource());
+    return found == seams_.sources.end() ? nullptr : &found->second;
+}
+
+} // namespace larkspin
