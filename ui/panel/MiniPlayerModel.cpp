@@ -11,46 +11,11 @@
 #include "ui/panel/PlayerViewPolicy.h"
 #include "ui/panel/TransportPolicy.h"
 
-#include <QMetaMethod>
-#include <QMetaProperty>
-
 #include <cmath>
 
 namespace larkspin {
 
 namespace Presentation = PanelPresentationPolicy;
-
-namespace {
-
-using GroupSignal = void (MiniPlayerModel::*)();
-
-// In the order of the group flags.
-constexpr std::array<GroupSignal, 5> kGroupSignals = {
-    &MiniPlayerModel::trackChanged,  &MiniPlayerModel::transportChanged, &MiniPlayerModel::positionChanged,
-    &MiniPlayerModel::statusChanged, &MiniPlayerModel::layoutChanged,
-};
-
-// Each group's properties: those that name its signal as their NOTIFY, so a
-// property joins a group by its declaration alone.
-const std::array<std::vector<QMetaProperty>, kGroupSignals.size()>& groupProperties()
-{
-    static const auto table = [] {
-        std::array<std::vector<QMetaProperty>, kGroupSignals.size()> groups;
-        const QMetaObject& meta = MiniPlayerModel::staticMetaObject;
-        for (std::size_t g = 0; g < kGroupSignals.size(); ++g) {
-            const int signal = QMetaMethod::fromSignal(kGroupSignals[g]).methodIndex();
-            for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-                if (meta.property(i).notifySignalIndex() == signal) {
-                    groups[g].push_back(meta.property(i));
-                }
-            }
-        }
-        return groups;
-    }();
-    return table;
-}
-
-} // namespace
 
 MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
                                  LyricsEngine& lyrics, SpotifyAppControl& spotify, Clock& clock,
@@ -64,6 +29,13 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     , defaults_(defaults)
     , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, spotify, seams_))
     , upNextClock_(clock.now())
+    , groups_(*this, {
+          QMetaMethod::fromSignal(&MiniPlayerModel::trackChanged),
+          QMetaMethod::fromSignal(&MiniPlayerModel::transportChanged),
+          QMetaMethod::fromSignal(&MiniPlayerModel::positionChanged),
+          QMetaMethod::fromSignal(&MiniPlayerModel::statusChanged),
+          QMetaMethod::fromSignal(&MiniPlayerModel::layoutChanged),
+      })
 {
     connect(reader_.get(), &PanelInputsReader::changed, this, &MiniPlayerModel::refreshInputs);
     connect(reader_.get(), &PanelInputsReader::positionMoved, this, [this] { followPosition(); });
@@ -94,11 +66,11 @@ void MiniPlayerModel::refreshInputs()
     if (next == inputs_) {
         return;
     }
-    const Readings before = readGroups(allGroups);
-    inputs_ = std::move(next);
-    upNextClock_ = clock_.now();
-    settleTransportState();
-    emitChangedGroups(before, allGroups);
+    groups_.change(allGroups, [&] {
+        inputs_ = std::move(next);
+        upNextClock_ = clock_.now();
+        settleTransportState();
+    });
 }
 
 void MiniPlayerModel::followPosition()
@@ -109,37 +81,11 @@ void MiniPlayerModel::followPosition()
     }
     // The Up Next line appears as the song nears its end, so the track's
     // group is read as well; it is emitted only when that line changes.
-    const unsigned groups = positionGroup | trackGroup;
-    const Readings before = readGroups(groups);
-    inputs_.display.position = shown.position;
-    inputs_.display.updated = shown.updated;
-    upNextClock_ = clock_.now();
-    emitChangedGroups(before, groups);
-}
-
-MiniPlayerModel::Readings MiniPlayerModel::readGroups(unsigned groups) const
-{
-    static_assert(kGroupSignals.size() == groupCount, "one signal per group flag");
-    Readings readings;
-    for (int g = 0; g < groupCount; ++g) {
-        if ((groups & (1u << g)) == 0) {
-            continue;
-        }
-        for (const QMetaProperty& property : groupProperties()[g]) {
-            readings[g].append(property.read(this));
-        }
-    }
-    return readings;
-}
-
-void MiniPlayerModel::emitChangedGroups(const Readings& before, unsigned groups)
-{
-    const Readings after = readGroups(groups);
-    for (int g = 0; g < groupCount; ++g) {
-        if ((groups & (1u << g)) != 0 && after[g] != before[g]) {
-            (this->*kGroupSignals[g])();
-        }
-    }
+    groups_.change(positionGroup | trackGroup, [&] {
+        inputs_.display.position = shown.position;
+        inputs_.display.updated = shown.updated;
+        upNextClock_ = clock_.now();
+    });
 }
 
 // The play state the transport row shows holds still while a YouTube track
@@ -228,9 +174,7 @@ void MiniPlayerModel::setLoadedArtAspect(double aspect)
     // An image without a usable size counts as square.
     const double value = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
     if (value != inputs_.loadedArtAspect) {
-        const Readings before = readGroups(allGroups);
-        inputs_.loadedArtAspect = value;
-        emitChangedGroups(before, allGroups);
+        groups_.change(allGroups, [&] { inputs_.loadedArtAspect = value; });
     }
 }
 

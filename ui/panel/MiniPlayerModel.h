@@ -7,12 +7,11 @@
 #include "core/PlayerAction.h"
 #include "core/async/Clock.h"
 #include "ui/panel/PanelInputs.h"
+#include "ui/panel/PropertyGroups.h"
 
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -317,7 +316,7 @@ signals:
     void hoveringArtworkChanged();
 
 private:
-    // The grouped signals above, as flags.
+    // The grouped signals above, as flags, in the order groups_ is given them.
     enum GroupFlag : unsigned {
         trackGroup = 1u << 0,
         transportGroup = 1u << 1,
@@ -326,12 +325,6 @@ private:
         layoutGroup = 1u << 4,
         allGroups = (1u << 5) - 1,
     };
-    static constexpr int groupCount = 5;
-    using Readings = std::array<QVariantList, groupCount>;
-    // The values of the properties of `groups`, the others left empty.
-    Readings readGroups(unsigned groups) const;
-    // Emits the signal of every group in `groups` whose values differ from `before`.
-    void emitChangedGroups(const Readings& before, unsigned groups);
 
     // A position tick: only the display's position moved.
     void followPosition();
@@ -365,6 +358,7 @@ private:
     // line is read, so that a change shows between the line before and
     // after a reading and its signal is sent.
     Clock::TimePoint upNextClock_;
+    PropertyGroups groups_;
     bool hoveringArtwork_ = false;
     bool showArtworkExpandHint_ = false;
     Clock::TimerHandle expandHintTimer_;

@@ -119,9 +119,7 @@ void MiniPlayerModel::toggleRepeat()
 
 void MiniPlayerModel::setSeekDragProgress(std::optional<double> value)
 {
-    const Readings before = readGroups(positionGroup);
-    seekDragProgress_ = value;
-    emitChangedGroups(before, positionGroup);
+    groups_.change(positionGroup, [&] { seekDragProgress_ = value; });
 }
 
 void MiniPlayerModel::scrub(double fraction, bool ended)
