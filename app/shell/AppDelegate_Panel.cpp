@@ -24,6 +24,7 @@
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/panel/SourceHearts.h"
@@ -77,7 +78,9 @@ void AppDelegate::buildPanel()
     playerModel_->setReduceMotion(reduceMotion());
     // The transport shortcuts are the player view's.
     connections_.push_back(connect(notifications_.get(), &AppNotifications::hotKeyPressed, playerModel_.get(),
-                                   &MiniPlayerModel::handleHotKey));
+                                   [this](const QString& action) {
+                                       PanelHotKeys::handle(action, *playerModel_, *nowPlaying());
+                                   }));
     {
         // What the YouTube and Music drivers know beyond the display state.
         MiniPlayerModel::Seams seams;

@@ -230,9 +230,9 @@ public:
     Q_INVOKABLE void next();
     Q_INVOKABLE void toggleShuffle();
     Q_INVOKABLE void toggleRepeat();
-    // A global shortcut, by its action's raw value: the six transport
-    // actions are run here; every other value is ignored.
-    void handleHotKey(const QString& action);
+    // The playlist's own shuffle, where the source plays one, without the
+    // button's bounce.
+    void togglePlaylistShuffle();
 
     // Seek bar.
     double seekbarProgress() const;

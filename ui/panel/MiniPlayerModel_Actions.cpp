@@ -1,7 +1,5 @@
 #include "ui/panel/MiniPlayerModel.h"
-#include "shortcuts/HotKeyAction.h"
 
-#include "core/SourceProfile.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
@@ -59,51 +57,17 @@ void MiniPlayerModel::step(PlayerAction action)
 
 void MiniPlayerModel::toggleShuffle()
 {
-    const SourceSeam* seam = reader_->selectedSourceSeam();
-    if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
-        seam->toggleShuffle();
-    }
+    togglePlaylistShuffle();
     ++shuffleTick_;
     emit shuffleTickChanged();
     hapticFeedback();
 }
 
-void MiniPlayerModel::handleHotKey(const QString& action)
+void MiniPlayerModel::togglePlaylistShuffle()
 {
-    const std::optional<HotKeyAction> parsed = hotKeyActionFromString(action);
-    if (!parsed) {
-        return;
-    }
-    const bool repeatable = profileOf(nowPlaying_.playbackSource()).ownRepeatMode;
-    switch (*parsed) {
-    case HotKeyAction::playPause:
-        performPlayPause();
-        break;
-    case HotKeyAction::next:
-        step(PlayerAction::next);
-        break;
-    case HotKeyAction::previous:
-        step(PlayerAction::prev);
-        break;
-    case HotKeyAction::repeatSong:
-        if (repeatable) {
-            nowPlaying_.setRepeatModeToggling(RepeatModeState::one);
-        }
-        break;
-    case HotKeyAction::repeatPlaylist:
-        if (repeatable) {
-            nowPlaying_.setRepeatModeToggling(RepeatModeState::all);
-        }
-        break;
-    case HotKeyAction::shuffle: {
-        const SourceSeam* seam = reader_->selectedSourceSeam();
-        if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
-            seam->toggleShuffle();
-        }
-        break;
-    }
-    default:
-        break; // the delegate and other surfaces handle the rest
+    const SourceSeam* seam = reader_->selectedSourceSeam();
+    if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
+        seam->toggleShuffle();
     }
 }
 

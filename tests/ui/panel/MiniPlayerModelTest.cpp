@@ -1,4 +1,5 @@
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
 
 #include "core/UserDefaults.h"
@@ -7,6 +8,8 @@
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,25 @@ TEST_F(MiniPlayerModelTest, RepeatAndShuffleBumpTheirTicksAndPinFlips)
     model->togglePin();
     EXPECT_FALSE(panel.isPinned());
     EXPECT_EQ(haptics, 3);
+}
+
+TEST_F(MiniPlayerModelTest, ShortcutsRunTheTransportWithoutTheButtonsBounce)
+{
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
+    const auto press = [&](const char* action) { PanelHotKeys::handle(QLatin1String(action), *model, *service); };
+    press("playPause");
+    press("next");
+    press("previous");
+    EXPECT_EQ(localFiles.calls.filter(QRegularExpression(QStringLiteral("^(resume|next|previous)$"))),
+              QStringList({QStringLiteral("resume"), QStringLiteral("next"), QStringLiteral("previous")}));
+
+    localFiles.calls.clear();
+    press("shuffle");
+    press("togglePanel");
+    press("no such shortcut");
+    EXPECT_EQ(model->shuffleTick(), 0) << "a shortcut turns shuffle without the button's bounce";
+    EXPECT_TRUE(localFiles.calls.filter(QRegularExpression(QStringLiteral("^(resume|next|previous|togglePlayPause)$")))
+                    .isEmpty());
 }
 
 } // namespace
