@@ -1,0 +1,66 @@
+#include "ui/panel/SourceHearts.h"
+
+#include "core/async/ManualClock.h"
+#include "library/FavoritesStore.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+// Each source's heart writes its favourite under the reference it reads
+// back: a heart that read one reference and wrote another would never fill.
+TEST(SourceHeartsTest, EachHeartFindsTheFavouriteItsClickWrote)
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    FavoritesStore favorites(dir.path(), clock);
+    const auto shown = [](const char* url) {
+        PlayerState state;
+        state.url = QString::fromLatin1(url);
+        state.track = QStringLiteral("Song");
+        state.artist = QStringLiteral("Band");
+        return state;
+    };
+    struct Case {
+        const char* name;
+        SourceHeart heart;
+        PlayerState shown;
+        QString storedID;
+        QString storedSource;
+    } cases[] = {
+        {"YouTube", SourceHearts::youtube(favorites), shown("https://www.youtube.com/watch?v=dQw4w9WgXcQ"),
+         "dQw4w9WgXcQ", "youtube"},
+        {"Music", SourceHearts::music(favorites), shown("music:00AABBCCDDEEFF11"), "music:00aabbccddeeff11", "music"},
+        {"Spotify", SourceHearts::spotify(favorites), shown("spotify:track:4uLU6hMCjMI75M1A2tKUQC"),
+         "spotify:track:4uLU6hMCjMI75M1A2tKUQC", "spotify"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeartReading before = c.heart.read(c.shown);
+        EXPECT_TRUE(before.identified);
+        EXPECT_FALSE(before.isFavorite);
+
+        c.heart.toggle(c.shown, before.isFavorite);
+        ASSERT_EQ(favorites.count(), 1);
+        EXPECT_EQ(favorites.items()[0].id, c.storedID);
+        EXPECT_EQ(favorites.items()[0].source, c.storedSource);
+        EXPECT_TRUE(c.heart.read(c.shown).isFavorite);
+
+        c.heart.toggle(c.shown, true);
+        EXPECT_EQ(favorites.count(), 0);
+        EXPECT_FALSE(c.heart.read(c.shown).isFavorite);
+    }
+    // A page still loading its song waits, though a title names it already.
+    PlayerState loading = shown("");
+    loading.pending = true;
+    const HeartReading waiting = SourceHearts::youtube(favorites).read(loading);
+    EXPECT_TRUE(waiting.identified);
+    EXPECT_TRUE(waiting.pending);
+    favorites.waitForWrites();
+}
+
+} // namespace
+} // namespace larkspin
