@@ -5,6 +5,7 @@
 // stores and recording playback targets, on a manual clock.
 #include "core/async/ManualClock.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchLibrarySources.h"
 #include "search/QuickSearchViewModel.h"
 #include "settings/SettingsStore.h"
 #include "tests/search/QuickSearchFakes.h"
@@ -40,13 +41,17 @@ struct QuickSearchWorld {
     YouTubeSearchAllowance allowance;
     test::RecordingTargets targets;
     StandinSongRecognizerEngine engine;
+    std::vector<std::unique_ptr<QuickSearchSource>> sources = makeLibraryQuickSearchSources(settings, library, {});
     std::unique_ptr<QuickSearchViewModel> model;
 
     explicit QuickSearchWorld(int candidateCount)
     {
         library.favorites = candidates(candidateCount);
         settings.setPlaybackSource(PlaybackSource::youtube);
-        QuickSearchViewModel::Services services{settings, clock, library, allowance,
+        QList<QuickSearchSource*> searchSources;
+        for (const auto& source : sources)
+            searchSources.append(source.get());
+        QuickSearchViewModel::Services services{settings, clock, library, searchSources, allowance,
                                                 QuickSearchPlayback(targets.targets(false), clock,
                                                                     [](const QString&, const QString&) {}),
                                                 engine, nullptr, nullptr, {}, [](const QString&, const QString&) {}};

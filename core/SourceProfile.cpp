@@ -62,7 +62,6 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .upNextName = "your server",
         .speedControl = true,
         .quickSearchName = QLatin1String("Self-hosted"),
-        .namedByItsServer = true,
         .quickSearchKey = QLatin1String("subsonic"),
         .searchesOwnLibraryOnly = true,
     },

@@ -79,11 +79,8 @@ struct SourceProfile {
     // A displayed play is the source's own (the recent history records it)
     // only when its address starts with this; empty: every displayed play is.
     QLatin1String ownPlayScheme{};
-    // The name quick search shows for the source.
+    // The name quick search shows for the source (a server may name itself).
     QLatin1String quickSearchName;
-    // Quick search shows the connected server's own name instead (see
-    // QuickSearchSources::serverName).
-    bool namedByItsServer = false;
     // The key quick search, its rows' marks and its QML know the source by.
     QLatin1String quickSearchKey;
     // Searching it searches the user's own library only, never a catalogue.

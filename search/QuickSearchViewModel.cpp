@@ -17,7 +17,7 @@ const std::array<PlaybackSource, 5>& QuickSearchViewModel::sourceOrder()
 
 QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsWhenEmpty, QObject* parent)
     : QObject(parent), services_(std::move(services)), showsRecentsWhenEmpty_(showsRecentsWhenEmpty),
-      sources_(services_.settings, services_.library, services_.actions.openSettingsGlyphs),
+      sources_(services_.library, services_.sources),
       recognitionPlayback_(services_.library, services_.allowance, services_.musicCatalog, services_.playback,
                            services_.clock, services_.log),
       recogniser_(std::make_unique<ShazamRecognitionService>(services_.recognizerEngine, services_.clock,
@@ -94,7 +94,7 @@ QString QuickSearchViewModel::sourceKey() const
 
 QString QuickSearchViewModel::sourceName() const
 {
-    return sources_.name(source_);
+    return sources_.of(source_).name();
 }
 
 QString QuickSearchViewModel::placeholder() const
@@ -213,7 +213,7 @@ void QuickSearchViewModel::onQueryChanged()
     catalogueTracks_.clear();
     catalogueRefusal_.reset();
     const QString trimmed = query_.trimmed();
-    const QuickSearchSources::Availability available = sources_.availability(source_);
+    const QuickSearchSource::Availability available = sources_.of(source_).availability();
     setMessage(available.kind == AvailabilityKind::ready ? std::nullopt : std::optional(available.line));
     if (!trimmed.isEmpty() && available.kind != AvailabilityKind::blocked) {
         localTier_ = sources_.instantResults(source_, trimmed);
@@ -227,7 +227,7 @@ void QuickSearchViewModel::onQueryChanged()
 
 std::optional<QString> QuickSearchViewModel::availabilityLine() const
 {
-    const QuickSearchSources::Availability available = sources_.availability(source_);
+    const QuickSearchSource::Availability available = sources_.of(source_).availability();
     if (available.kind == AvailabilityKind::ready)
         return std::nullopt;
     return available.line;
@@ -243,7 +243,7 @@ void QuickSearchViewModel::switchSourceNumber(int number)
 
 void QuickSearchViewModel::switchSource(PlaybackSource source)
 {
-    if (source == source_ || !sources_.isSelectable(source))
+    if (source == source_ || !sources_.of(source).isSelectable())
         return;
     const PlaybackSource old = source_;
     services_.settings.setPlaybackSource(source);

@@ -39,7 +39,7 @@ class SettingsStore;
 // Main thread. Every asynchronous result carries the query generation (or,
 // for a play, the presentation) it started in and is dropped once that has
 // moved on. What each source offers (availability, whether it can be
-// picked, the instant tier) is QuickSearchSources'. Files:
+// picked, its tiers) is its QuickSearchSource's. Files:
 // QuickSearchViewModel.cpp (state, query pipeline, switching, highlight,
 // heights), _Rows.cpp (the network tier and rows),
 // _Actions.cpp (submit, catalogue, web fallback, next steps),
@@ -101,6 +101,8 @@ public:
         SettingsStore& settings;
         Clock& clock;
         QuickSearchLibrary& library;
+        // One per source, owned by the composition root.
+        QList<QuickSearchSource*> sources;
         YouTubeSearchAllowance& allowance;
         QuickSearchPlayback playback;
         SongRecognizerEngine& recognizerEngine;
@@ -194,7 +196,7 @@ signals:
     void recognitionEnabledChanged();
 
 private:
-    using AvailabilityKind = QuickSearchSources::AvailabilityKind;
+    using AvailabilityKind = QuickSearchSource::AvailabilityKind;
 
     // ---- QuickSearchViewModel.cpp
     void onQueryChanged();
@@ -216,7 +218,7 @@ private:
     void rebuildRows(bool resetHighlight);
     void scheduleNetworkSearch(const QString& query, int generation);
     QCoro::Task<> networkSearch(QString query, int generation, std::stop_token token);
-    void takeNetworkTier(const QuickSearchSources::Found& found);
+    void takeNetworkTier(const QuickSearchSource::Found& found);
     QList<Row> recentRows() const;
     QuickSearchNextStepPolicy::Context nextStepContext() const;
     QList<Row> nextStepRows() const;

@@ -23,10 +23,11 @@ QCoro::Task<> QuickSearchViewModel::networkSearch(QString query, int generation,
     auto stale = [this, token, generation] { return token.stop_requested() || generation != generation_; };
     if (stale())
         co_return;
-    const auto found = co_await sources_.networkSearch(source_, query, stale, [this](const QuickSearchSources::Found& first) {
-        takeNetworkTier(first);
-        rebuildRows(false);
-    });
+    const auto found =
+        co_await sources_.of(source_).networkSearch(query, stale, [this](const QuickSearchSource::Found& first) {
+            takeNetworkTier(first);
+            rebuildRows(false);
+        });
     if (!found)
         co_return;
     takeNetworkTier(*found);
@@ -34,7 +35,7 @@ QCoro::Task<> QuickSearchViewModel::networkSearch(QString query, int generation,
     rebuildRows(false);
 }
 
-void QuickSearchViewModel::takeNetworkTier(const QuickSearchSources::Found& found)
+void QuickSearchViewModel::takeNetworkTier(const QuickSearchSource::Found& found)
 {
     if (found.tracks)
         networkTier_ = *found.tracks;
@@ -90,15 +91,11 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
 
 QList<QuickSearchViewModel::Row> QuickSearchViewModel::recentRows() const
 {
-    if (!showsRecentsWhenEmpty_ || mode_ != Mode::search || sources_.availability(source_).kind == AvailabilityKind::blocked)
+    if (!showsRecentsWhenEmpty_ || mode_ != Mode::search || sources_.of(source_).availability().kind == AvailabilityKind::blocked)
         return {};
     if (!query_.trimmed().isEmpty())
         return {};
-    if (source_ == PlaybackSource::youtube)
-        return QuickSearchRowsPolicy::recentRows(sources_.youtubeRecents());
-    if (source_ == PlaybackSource::spotify)
-        return QuickSearchRowsPolicy::recentRows(sources_.spotifyRecents());
-    return {};
+    return QuickSearchRowsPolicy::recentRows(sources_.of(source_).recents());
 }
 
 QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
@@ -140,7 +137,7 @@ void QuickSearchViewModel::settleNextStepMessage()
         && ((source_ == PlaybackSource::youtube && !context.youtubeSignedIn)
             || (source_ == PlaybackSource::spotify && !context.spotifyConnected));
     if (stepsSayWhatToDo) {
-        const QuickSearchSources::Availability available = sources_.availability(source_);
+        const QuickSearchSource::Availability available = sources_.of(source_).availability();
         if (available.kind == AvailabilityKind::notice && message_ == available.line)
             setMessage(std::nullopt);
     }

@@ -60,6 +60,10 @@ QuickSearchWiring::QuickSearchWiring(Services s)
         const auto chord = hotKeys->effectiveChord(HotKeyAction::openSettings);
         return chord ? std::optional(chord->glyphs()) : std::nullopt;
     };
+    w.searchSources = makeLibraryQuickSearchSources(stores.settings, *w.library, actions.openSettingsGlyphs);
+    QList<QuickSearchSource*> searchSources;
+    for (const auto& source : w.searchSources)
+        searchSources.append(source.get());
     actions.webSearchBrowser = [] { return YouTubeBrowser::chrome; };
     actions.webSearchRowTitle = [] { return QStringLiteral("Search YouTube in your browser"); };
     actions.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -72,6 +76,7 @@ QuickSearchWiring::QuickSearchWiring(Services s)
         QuickSearchViewModel::Services services{stores.settings,
                                                 s.clock,
                                                 *w.library,
+                                                searchSources,
                                                 s.allowance,
                                                 QuickSearchPlayback(targets, s.clock, logTo),
                                                 w.recognizer,

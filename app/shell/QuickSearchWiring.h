@@ -6,6 +6,7 @@
 #include "platform/standin/StandinFeedback.h"
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchLibrarySources.h"
 #include "search/QuickSearchResultTargets.h"
 #include "search/QuickSearchViewModel.h"
 #include "ui/search/PopoverSearchPaneController.h"
@@ -60,6 +61,7 @@ public:
     std::unique_ptr<CoordinatorQuickSearchNowPlaying> nowPlaying;
     // How a result of each source plays.
     std::vector<std::unique_ptr<ResultTarget>> resultTargets;
+    std::vector<std::unique_ptr<QuickSearchSource>> searchSources;
     QQmlEngine engine;
     std::unique_ptr<QuickSearchViewModel> model;
     std::unique_ptr<QuickSearchPanelController> controller;

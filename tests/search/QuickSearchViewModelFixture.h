@@ -2,6 +2,7 @@
 
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
+#include "search/QuickSearchLibrarySources.h"
 #include "search/QuickSearchViewModel.h"
 #include "search/QuickSearchYouTubePolicy.h"
 #include "settings/SettingsStore.h"
@@ -49,6 +50,7 @@ protected:
     QuickSearchViewModelTest()
         : settings(dir.filePath(QStringLiteral("settings.json")), clock, loginItem), library(clock)
     {
+        sources = makeLibraryQuickSearchSources(settings, library, [this] { return settingsGlyphs; });
     }
 
     QuickSearchViewModel& makeModel(bool showsRecents = false, SongRecognizerEngine* engine = nullptr)
@@ -67,6 +69,7 @@ protected:
         QuickSearchViewModel::Services services{settings,
                                                 clock,
                                                 library,
+                                                searchSources(),
                                                 allowance,
                                                 QuickSearchPlayback(targets.targets(false), clock, logTo()),
                                                 engine ? *engine : standinEngine,
@@ -77,6 +80,14 @@ protected:
         model = std::make_unique<QuickSearchViewModel>(std::move(services), showsRecents);
         model->setOnRequestHide([this] { events << QStringLiteral("hide"); });
         return *model;
+    }
+
+    QList<QuickSearchSource*> searchSources() const
+    {
+        QList<QuickSearchSource*> out;
+        for (const auto& source : sources)
+            out.append(source.get());
+        return out;
     }
 
     QuickSearchPlayback::Log logTo()
@@ -90,6 +101,7 @@ protected:
     ScriptedLibrary library;
     YouTubeSearchAllowance allowance;
     RecordingTargets targets;
+    std::vector<std::unique_ptr<QuickSearchSource>> sources;
     RecordingAnnouncer announcer;
     StandinSongRecognizerEngine standinEngine;
     std::optional<QString> settingsGlyphs = QStringLiteral("⌃,");

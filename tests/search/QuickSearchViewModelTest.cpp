@@ -254,7 +254,7 @@ TEST_F(QuickSearchModel, instantMatchesNeedEveryWordAndListEachVideoOnce)
     EXPECT_EQ(rowIDs(*model), (QStringList{u"local-0-vid1[Your music]"_qs, u"local-1-vid2"_qs, u"youtube-hint"_qs}));
     type(u"ck ssi"_qs); // words match inside longer words, in any order
     EXPECT_EQ(model->rows().size(), 3);
-    EXPECT_EQ(model->sources().youtubeRecents().size(), 1) << "a recent whose video id holds a colon is not YouTube's";
+    EXPECT_EQ(model->sources().of(PlaybackSource::youtube).recents().size(), 1) << "a recent whose video id holds a colon is not YouTube's";
 }
 
 TEST_F(QuickSearchModel, youtubeRowsFollowTheSignInAndTheDaysAllowance)
@@ -516,7 +516,7 @@ TEST_F(QuickSearchModel, aLatePlayOutcomeStaysInTheShowingItStartedIn)
     QuickSearchViewModel::Actions none;
     targets.catalogueClock = &clock;
     targets.catalogueDelay = std::chrono::seconds(2);
-    QuickSearchViewModel::Services services{settings, clock, library, allowance,
+    QuickSearchViewModel::Services services{settings, clock, library, searchSources(), allowance,
                                             QuickSearchPlayback(targets.targets(true), clock, logTo()),
                                             standinEngine, &targets, &announcer, none, logTo()};
     model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
