@@ -22,7 +22,8 @@ QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsW
                            services_.clock, services_.log),
       recogniser_(std::make_unique<ShazamRecognitionService>(services_.recognizerEngine, services_.clock,
                                                              services_.log)),
-      source_(services_.settings.playbackSource())
+      source_(services_.settings.playbackSource()),
+      youtube_(services_.library, services_.allowance, services_.clock, services_.actions.openSettingsGlyphs)
 {
     connect(recogniser_.get(), &ShazamRecognitionService::stateChanged, this,
             &QuickSearchViewModel::recognitionStateChanged);
@@ -35,7 +36,7 @@ QuickSearchViewModel::~QuickSearchViewModel()
     // Stopped first, so no coroutine resumes into a half-destroyed model.
     detached_.clear();
     delayedAction_.cancel();
-    catalogueTask_.cancel();
+    youtube_.cancel();
     searchTask_.cancel();
 }
 
@@ -170,9 +171,7 @@ void QuickSearchViewModel::prepareForShow()
     recognisedSong_.reset();
     localTier_ = {};
     networkTier_.clear();
-    catalogue_ = CatalogueState::idle;
-    catalogueTracks_.clear();
-    catalogueRefusal_.reset();
+    youtube_.reset();
     setQuery(QString());
     setRows({});
     setHighlightedIndex(0);
@@ -198,7 +197,7 @@ void QuickSearchViewModel::surfaceHidden()
 void QuickSearchViewModel::cancelSearches()
 {
     searchTask_.cancel();
-    catalogueTask_.cancel();
+    youtube_.cancel();
     setSearching(false);
 }
 
@@ -209,9 +208,7 @@ void QuickSearchViewModel::onQueryChanged()
     const int generation = ++generation_;
     cancelSearches();
     networkTier_.clear();
-    catalogue_ = CatalogueState::idle;
-    catalogueTracks_.clear();
-    catalogueRefusal_.reset();
+    youtube_.reset();
     const QString trimmed = query_.trimmed();
     const QuickSearchSource::Availability available = sources_.of(source_).availability();
     setMessage(available.kind == AvailabilityKind::ready ? std::nullopt : std::optional(available.line));
@@ -250,9 +247,7 @@ void QuickSearchViewModel::switchSource(PlaybackSource source)
     log(QStringLiteral("quick search source %1 -> %2").arg(toString(old), toString(source)));
     source_ = source;
     emit sourceChanged();
-    catalogue_ = CatalogueState::idle;
-    catalogueTracks_.clear();
-    catalogueRefusal_.reset();
+    youtube_.reset();
     networkTier_.clear();
     refreshAppleMusicState();
     onQueryChanged();

@@ -11,6 +11,7 @@
 #include "search/QuickSearchRows.h"
 #include "search/QuickSearchRowsModel.h"
 #include "search/QuickSearchSources.h"
+#include "search/QuickSearchYouTubeCatalogue.h"
 #include "search/RecognitionPlayback.h"
 #include "search/ShazamRecognitionService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
@@ -42,7 +43,8 @@ class SettingsStore;
 // picked, its tiers) is its QuickSearchSource's. Files:
 // QuickSearchViewModel.cpp (state, query pipeline, switching, highlight,
 // heights), _Rows.cpp (the network tier and rows),
-// _Actions.cpp (submit, catalogue, web fallback, next steps),
+// _Actions.cpp (submit, the YouTube catalogue's answers, web fallback, next
+// steps; the tier itself is QuickSearchYouTubeCatalogue's),
 // _Recognition.cpp.
 class QuickSearchViewModel : public QObject {
     Q_OBJECT
@@ -76,7 +78,7 @@ public:
     using Row = QuickSearchRow;
 
     enum class Mode { search, recognising };
-    enum class CatalogueState { idle, loading, loaded };
+    using CatalogueState = QuickSearchYouTubeCatalogue::State;
 
     // What the model asks of the desktop and the other windows.
     struct Actions {
@@ -158,7 +160,7 @@ public:
     QObject* recogniserObject() { return recogniser_.get(); }
     QuickSearchSources& sources() { return sources_; }
     bool showsRecentsWhenEmpty() const { return showsRecentsWhenEmpty_; }
-    CatalogueState catalogueState() const { return catalogue_; }
+    CatalogueState catalogueState() const { return youtube_.state(); }
 
     // The owning surface hides when asked.
     void setOnRequestHide(std::function<void()> hide) { onRequestHide_ = std::move(hide); }
@@ -177,10 +179,6 @@ public:
     // The surface hid: searches, plays in flight and recognition end.
     void surfaceHidden();
     void cancelSearches();
-
-    // ---- the tiers and rows (QuickSearchViewModel_Rows.cpp)
-    std::optional<Refusal> knownYouTubeRefusal() const;
-    std::optional<QString> signInAgainLine(Refusal refusal) const;
 
 signals:
     void queryChanged();
@@ -230,7 +228,7 @@ private:
     QCoro::Task<> playAndReport(int index, QList<Track> tracks, PlaybackSource source, bool inFlight,
                                 int presentation, std::stop_token token);
     void searchYouTubeCatalogue();
-    QCoro::Task<> catalogueSearch(QString query, int generation, std::stop_token token);
+    void takeCatalogueAnswer(QuickSearchYouTubeCatalogue::Answer answer);
     void openWebFallback(const QString& query);
     void performNextStep(QuickSearchNextStepPolicy::Step step);
     // Hides the surface, then acts 260 ms later unless the model is asked
@@ -273,13 +271,10 @@ private:
     int generation_ = 0;
     TrackPicks localTier_;
     QList<Track> networkTier_;
-    CatalogueState catalogue_ = CatalogueState::idle;
-    QList<Track> catalogueTracks_;
-    std::optional<Refusal> catalogueRefusal_;
+    QuickSearchYouTubeCatalogue youtube_;
     bool appleMusicPromptRequested_ = false;
 
     TaskSlot searchTask_;
-    TaskSlot catalogueTask_;
     TaskSlot delayedAction_;
     std::list<std::unique_ptr<TaskSlot>> detached_;
 };

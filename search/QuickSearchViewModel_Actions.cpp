@@ -124,59 +124,35 @@ QCoro::Task<> QuickSearchViewModel::playAndReport(int index, QList<Track> tracks
 void QuickSearchViewModel::searchYouTubeCatalogue()
 {
     const QString trimmed = query_.trimmed();
-    if (source_ != PlaybackSource::youtube || catalogue_ == CatalogueState::loading || trimmed.isEmpty())
+    if (source_ != PlaybackSource::youtube || youtube_.state() == QuickSearchYouTubeCatalogue::State::loading
+        || trimmed.isEmpty())
         return;
-    const std::optional<Refusal> refusal =
-        services_.library.youtubeSignedIn() ? knownYouTubeRefusal() : std::optional(Refusal::signIn);
-    if (refusal) {
-        catalogueRefusal_ = refusal;
+    if (const std::optional<Refusal> refusal = youtube_.begin()) {
         rebuildRows(false);
         highlightWebFallback();
         announceRefusal(*refusal);
         return;
     }
-    catalogue_ = CatalogueState::loading;
-    catalogueRefusal_.reset();
     setSearching(true);
     setMessage(std::nullopt);
     rebuildRows(false);
     const int generation = generation_;
-    catalogueTask_.replace(
-        [this, trimmed, generation](std::stop_token token) { return catalogueSearch(trimmed, generation, token); });
+    youtube_.ask(
+        trimmed, [this, generation] { return generation != generation_; },
+        [this](QuickSearchYouTubeCatalogue::Answer answer) { takeCatalogueAnswer(std::move(answer)); });
 }
 
-QCoro::Task<> QuickSearchViewModel::catalogueSearch(QString query, int generation, std::stop_token token)
+void QuickSearchViewModel::takeCatalogueAnswer(QuickSearchYouTubeCatalogue::Answer answer)
 {
-    const auto found = co_await services_.library.searchYouTube(query, token);
-    if (token.stop_requested() || generation != generation_)
-        co_return;
-    if (found) {
-        catalogue_ = CatalogueState::loaded;
-        catalogueTracks_ = *found;
-        if (found->isEmpty())
-            setMessage(QStringLiteral("No YouTube results for “") + query + QStringLiteral("”"));
-    } else {
-        catalogue_ = CatalogueState::idle;
-        catalogueTracks_.clear();
-        catalogueRefusal_ = QuickSearchYouTubePolicy::searchRefusal(found.error());
-        setMessage(catalogueRefusal_ ? signInAgainLine(*catalogueRefusal_) : std::nullopt);
-    }
+    if (answer.setsLine)
+        setMessage(answer.line);
     rebuildRows(false);
-    if (catalogueRefusal_) {
+    if (const auto refusal = youtube_.lastRefusal()) {
         highlightWebFallback();
-        announceRefusal(*catalogueRefusal_);
+        announceRefusal(*refusal);
     }
     setSearching(false);
     updateHeight();
-}
-
-std::optional<QString> QuickSearchViewModel::signInAgainLine(Refusal refusal) const
-{
-    if (refusal != Refusal::signIn || !services_.library.youtubeSignedIn())
-        return std::nullopt;
-    const auto glyphs = services_.actions.openSettingsGlyphs ? services_.actions.openSettingsGlyphs() : std::nullopt;
-    return QStringLiteral("Sign in to YouTube again to search. Settings: ")
-        + glyphs.value_or(QStringLiteral("menu bar icon"));
 }
 
 void QuickSearchViewModel::highlightWebFallback()

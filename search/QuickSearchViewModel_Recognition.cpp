@@ -105,7 +105,7 @@ void QuickSearchViewModel::submitRecognised()
             replaceYouTubeTarget(Refusal::signIn);
             return;
         }
-        if (const auto refusal = knownYouTubeRefusal()) {
+        if (const auto refusal = youtube_.knownRefusal()) {
             replaceYouTubeTarget(*refusal);
             return;
         }
@@ -176,7 +176,7 @@ void QuickSearchViewModel::replaceYouTubeTarget(Refusal refusal)
             rows[i] = Row::webFallback(refusal);
             setRows(std::move(rows));
             setHighlightedIndex(int(i));
-            setMessage(signInAgainLine(refusal));
+            setMessage(youtube_.signInAgainLine(refusal));
             updateHeight();
             announceRefusal(refusal);
             return;

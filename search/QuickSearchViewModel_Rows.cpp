@@ -45,11 +45,6 @@ void QuickSearchViewModel::takeNetworkTier(const QuickSearchSource::Found& found
 
 // ---- rows
 
-std::optional<QuickSearchViewModel::Refusal> QuickSearchViewModel::knownYouTubeRefusal() const
-{
-    return QuickSearchYouTubePolicy::knownRefusal(services_.allowance.state(), services_.clock.now());
-}
-
 void QuickSearchViewModel::rebuildRows(bool resetHighlight)
 {
     QuickSearchRows rows;
@@ -59,20 +54,12 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
         if (source_ == PlaybackSource::spotify)
             rows.append(nextStepRows());
     } else {
-        const QString hint = QuickSearchYouTubePolicy::hintText(services_.allowance.state(), services_.clock.now());
+        const QString hint = youtube_.hintText();
         if (hint != youtubeHintText_) {
             youtubeHintText_ = hint;
             emit youtubeHintTextChanged();
         }
-        rows = QuickSearchRows(u"local-"_qs, QStringLiteral("Your music"), localTier_);
-        if (catalogue_ == CatalogueState::idle && !trimmed.isEmpty()) {
-            const std::optional<Refusal> refusal = services_.library.youtubeSignedIn()
-                ? (catalogueRefusal_ ? catalogueRefusal_ : knownYouTubeRefusal())
-                : std::optional(Refusal::signIn);
-            rows.append(QuickSearchRowsPolicy::catalogueOfferRows(refusal, refusal ? nextStepRows() : QList<Row>()));
-        } else if (catalogue_ == CatalogueState::loaded) {
-            rows.append(QuickSearchRowsPolicy::catalogueRows(localTier_, catalogueTracks_));
-        }
+        rows = youtube_.rows(localTier_, trimmed, [this] { return nextStepRows(); });
     }
     bool recents = false;
     if (rows.isEmpty()) {
@@ -108,12 +95,8 @@ QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
     context.spotifyConnected = services_.library.spotifyLibraryConnected();
     context.appleMusicConnected = sources_.appleMusicConnected();
     context.youtubeSignedIn = services_.library.youtubeSignedIn();
-    if (source_ == PlaybackSource::youtube) {
-        if (!context.youtubeSignedIn)
-            context.youtubeRefusal = Refusal::signIn;
-        else
-            context.youtubeRefusal = catalogueRefusal_ ? catalogueRefusal_ : knownYouTubeRefusal();
-    }
+    if (source_ == PlaybackSource::youtube)
+        context.youtubeRefusal = youtube_.standingRefusal();
     return context;
 }
 
@@ -141,7 +124,7 @@ void QuickSearchViewModel::settleNextStepMessage()
         if (available.kind == AvailabilityKind::notice && message_ == available.line)
             setMessage(std::nullopt);
     }
-    if (source_ == PlaybackSource::youtube && !query_.trimmed().isEmpty() && catalogue_ == CatalogueState::idle
+    if (source_ == PlaybackSource::youtube && !query_.trimmed().isEmpty() && youtube_.state() == QuickSearchYouTubeCatalogue::State::idle
         && !message_ && context.youtubeRefusal) {
         if (const auto line = QuickSearchNextStepPolicy::limitReasonLine(*context.youtubeRefusal))
             setMessage(*line);
