@@ -1,5 +1,7 @@
 #include "search/QuickSearchRowsPolicy.h"
 
+#include "search/QuickSearchSourceMarkPolicy.h"
+
 #include <QSet>
 
 namespace larkspin::QuickSearchRowsPolicy {
@@ -70,6 +72,26 @@ QList<Row> recentRows(const QList<Track>& recents)
         rows.append(Row::ofTrack(QStringLiteral("recent-%1-").arg(i) + resultKey(recents[i]), recents[i],
                                  i == 0 ? std::optional(QStringLiteral("Recently played")) : std::nullopt));
     return rows;
+}
+
+bool showsMarkDisclaimer(PlaybackSource source, const QuickSearchRows& rows, qsizetype shown)
+{
+    using namespace QuickSearchSourceMarkPolicy;
+    QList<Mark> marks{mark(sourceFor(source))};
+    const qsizetype count = std::min<qsizetype>(rows.size(), shown);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QuickSearchRow& row = rows[i];
+        if (row.kind == QuickSearchRow::Kind::target) {
+            if (const auto target = sourceFromString(RecognitionPolicy::toString(row.target)))
+                marks.append(mark(*target));
+        } else if (row.kind == QuickSearchRow::Kind::nextStep) {
+            if (row.step == QuickSearchNextStepPolicy::Step::searchSpotifyApp)
+                marks.append(Mark::spotifyOfficial());
+            else if (row.step == QuickSearchNextStepPolicy::Step::searchAppleMusicInstead)
+                marks.append(Mark::musicAppIcon());
+        }
+    }
+    return showsDisclaimer(marks);
 }
 
 } // namespace larkspin::QuickSearchRowsPolicy

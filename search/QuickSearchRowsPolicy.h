@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaybackSource.h"
 #include "search/QuickSearchRow.h"
 #include "search/QuickSearchRows.h"
 #include "sources/youtube/YouTubeSearchFallbackPolicy.h"
@@ -31,5 +32,9 @@ QList<QuickSearchRow> catalogueRows(const TrackPicks& local, const QList<Track>&
 
 // The most recent songs under "Recently played", at most six.
 QList<QuickSearchRow> recentRows(const QList<Track>& recents);
+
+// Whether the marks of the source and of the first `shown` rows need the
+// trademark line under the list.
+bool showsMarkDisclaimer(PlaybackSource source, const QuickSearchRows& rows, qsizetype shown);
 
 } // namespace larkspin::QuickSearchRowsPolicy

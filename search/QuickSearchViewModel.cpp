@@ -2,6 +2,7 @@
 
 #include "core/SourceProfile.h"
 #include "logging/LogService.h"
+#include "search/QuickSearchRowsPolicy.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
 #include "settings/SettingsStore.h"
 
@@ -18,15 +19,16 @@ const std::array<PlaybackSource, 5>& QuickSearchViewModel::sourceOrder()
 QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsWhenEmpty, QObject* parent)
     : QObject(parent), services_(std::move(services)), showsRecentsWhenEmpty_(showsRecentsWhenEmpty),
       sources_(services_.library, services_.sources),
-      recognitionPlayback_(services_.library, services_.allowance, services_.musicCatalog, services_.playback,
-                           services_.clock, services_.log),
-      recogniser_(std::make_unique<ShazamRecognitionService>(services_.recognizerEngine, services_.clock,
-                                                             services_.log)),
       source_(services_.settings.playbackSource()),
-      youtube_(services_.library, services_.allowance, services_.clock, services_.actions.openSettingsGlyphs)
+      youtube_(services_.library, services_.allowance, services_.clock, services_.actions.openSettingsGlyphs),
+      recognition_({services_.settings, services_.clock, services_.library, sources_, youtube_,
+                    RecognitionPlayback(services_.library, services_.allowance, services_.musicCatalog,
+                                        services_.playback, services_.clock, services_.log),
+                    services_.recognizerEngine, kHideThenAct, services_.log,
+                    [this](const QString& message) { log(message); }},
+                   *this)
 {
-    connect(recogniser_.get(), &ShazamRecognitionService::stateChanged, this,
-            &QuickSearchViewModel::recognitionStateChanged);
+    connect(&recognition_, &QuickSearchRecognition::changed, this, &QuickSearchViewModel::modeChanged);
     connect(&services_.settings, &SettingsStore::songRecognitionEnabledChanged, this,
             &QuickSearchViewModel::recognitionEnabledChanged);
 }
@@ -75,12 +77,6 @@ void QuickSearchViewModel::setSearching(bool searching)
     emit isSearchingChanged();
 }
 
-void QuickSearchViewModel::setMode(Mode mode)
-{
-    mode_ = mode;
-    emit modeChanged();
-}
-
 void QuickSearchViewModel::setRows(QuickSearchRows rows)
 {
     rows_ = std::move(rows);
@@ -102,21 +98,6 @@ QString QuickSearchViewModel::placeholder() const
 {
     return profileOf(source_).searchesOwnLibraryOnly ? QStringLiteral("Search your library…")
                                                      : QStringLiteral("Search music…");
-}
-
-QString QuickSearchViewModel::recognisedTitle() const
-{
-    if (!recognisedSong_)
-        return {};
-    return recognisedSong_->title.isEmpty() ? QStringLiteral("Untitled") : recognisedSong_->title;
-}
-
-QString QuickSearchViewModel::recognisedArtist() const { return recognisedSong_ ? recognisedSong_->artist : QString(); }
-
-QString QuickSearchViewModel::recognisedArtworkURL() const
-{
-    return recognisedSong_ && recognisedSong_->artworkURL ? recognisedSong_->artworkURL->toString(QUrl::FullyEncoded)
-                                                          : QString();
 }
 
 bool QuickSearchViewModel::recognitionEnabled() const { return services_.settings.songRecognitionEnabled(); }
@@ -166,9 +147,7 @@ void QuickSearchViewModel::prepareForShow()
         emit sourceChanged();
     }
     cancelSearches();
-    recogniser_->cancel();
-    setMode(Mode::search);
-    recognisedSong_.reset();
+    recognition_.end();
     localTier_ = {};
     networkTier_.clear();
     youtube_.reset();
@@ -189,9 +168,7 @@ void QuickSearchViewModel::surfaceHidden()
 {
     playInFlight_ = false;
     cancelSearches();
-    recogniser_->cancel();
-    setMode(Mode::search);
-    recognisedSong_.reset();
+    recognition_.end();
 }
 
 void QuickSearchViewModel::cancelSearches()
@@ -304,12 +281,7 @@ void QuickSearchViewModel::moveHighlight(int delta)
 
 bool QuickSearchViewModel::handleEscape()
 {
-    if (mode_ == Mode::recognising && recogniser_->isBusy()) {
-        recogniser_->cancel();
-        leaveRecognition(std::nullopt);
-        return true;
-    }
-    return false;
+    return recognition_.escape();
 }
 
 void QuickSearchViewModel::activateRow(int index)
@@ -324,7 +296,7 @@ void QuickSearchViewModel::activateRow(int index)
 
 double QuickSearchViewModel::topHeight() const
 {
-    return mode_ == Mode::recognising && recognisedSong_ ? 72 : 56;
+    return recognition_.active() && recognition_.song() ? 72 : 56;
 }
 
 double QuickSearchViewModel::listHeight() const
@@ -335,22 +307,7 @@ double QuickSearchViewModel::listHeight() const
 
 bool QuickSearchViewModel::showsMarkDisclaimer() const
 {
-    using namespace QuickSearchSourceMarkPolicy;
-    QList<Mark> marks{mark(sourceFor(source_))};
-    const qsizetype count = std::min<qsizetype>(rows_.size(), kRowsInHeight);
-    for (qsizetype i = 0; i < count; ++i) {
-        const Row& row = rows_[i];
-        if (row.kind == Row::Kind::target) {
-            if (const auto source = sourceFromString(RecognitionPolicy::toString(row.target)))
-                marks.append(mark(*source));
-        } else if (row.kind == Row::Kind::nextStep) {
-            if (row.step == QuickSearchNextStepPolicy::Step::searchSpotifyApp)
-                marks.append(Mark::spotifyOfficial());
-            else if (row.step == QuickSearchNextStepPolicy::Step::searchAppleMusicInstead)
-                marks.append(Mark::musicAppIcon());
-        }
-    }
-    return showsDisclaimer(marks);
+    return QuickSearchRowsPolicy::showsMarkDisclaimer(source_, rows_, kRowsInHeight);
 }
 
 void QuickSearchViewModel::updateHeight()
@@ -371,6 +328,46 @@ void QuickSearchViewModel::updateHeight()
         return;
     desiredHeight_ = height;
     emit desiredHeightChanged(desiredHeight_);
+}
+
+// ---- recognition
+
+void QuickSearchViewModel::startRecognition()
+{
+    recognition_.start();
+}
+
+void QuickSearchViewModel::showRecognition(QList<Row> rows, int highlighted, std::optional<QString> line)
+{
+    setRows(std::move(rows));
+    setHighlightedIndex(highlighted);
+    setMessage(std::move(line));
+    updateHeight();
+}
+
+void QuickSearchViewModel::showLine(std::optional<QString> line)
+{
+    setMessage(std::move(line));
+    updateHeight();
+}
+
+void QuickSearchViewModel::searchAgain(std::optional<QString> line)
+{
+    setRows({});
+    setHighlightedIndex(0);
+    setQuery(QString());
+    setMessage(line ? line : availabilityLine());
+    updateHeight();
+}
+
+void QuickSearchViewModel::playFrom(PlaybackSource source)
+{
+    if (services_.settings.playbackSource() != source)
+        services_.settings.setPlaybackSource(source);
+    if (source_ != source) {
+        source_ = source;
+        emit sourceChanged();
+    }
 }
 
 } // namespace larkspin

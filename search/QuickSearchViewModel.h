@@ -7,13 +7,12 @@
 #include "search/QuickSearchCandidates.h"
 #include "search/QuickSearchLibrary.h"
 #include "search/QuickSearchPlayback.h"
+#include "search/QuickSearchRecognition.h"
 #include "search/QuickSearchRow.h"
 #include "search/QuickSearchRows.h"
 #include "search/QuickSearchRowsModel.h"
 #include "search/QuickSearchSources.h"
 #include "search/QuickSearchYouTubeCatalogue.h"
-#include "search/RecognitionPlayback.h"
-#include "search/ShazamRecognitionService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
 
 #include <QObject>
@@ -45,8 +44,8 @@ class SettingsStore;
 // heights), _Rows.cpp (the network tier and rows),
 // _Actions.cpp (submit, the YouTube catalogue's answers, web fallback, next
 // steps; the tier itself is QuickSearchYouTubeCatalogue's),
-// _Recognition.cpp.
-class QuickSearchViewModel : public QObject {
+// recognition itself is QuickSearchRecognition's.
+class QuickSearchViewModel : public QObject, private QuickSearchRecognition::Surface {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QObject* rows READ rowsModel CONSTANT)
@@ -126,38 +125,38 @@ public:
     // ---- state the surfaces read
     const QString& query() const { return query_; }
     void setQuery(const QString& query);
-    const QuickSearchRows& rows() const { return rows_; }
+    const QuickSearchRows& rows() const override { return rows_; }
     int rowCount() const { return int(rows_.size()); }
     QObject* rowsModel() { return &rowsModel_; }
-    int highlightedIndex() const { return highlightedIndex_; }
+    int highlightedIndex() const override { return highlightedIndex_; }
     void setHighlightedIndex(int index);
     bool isSearching() const { return isSearching_; }
     bool playInFlight() const { return playInFlight_; }
     const std::optional<QString>& message() const { return message_; }
     QString messageText() const { return message_.value_or(QString()); }
-    bool hasMessage() const { return message_.has_value(); }
-    PlaybackSource source() const { return source_; }
+    bool hasMessage() const override { return message_.has_value(); }
+    PlaybackSource source() const override { return source_; }
     QString sourceKey() const;
     QString sourceName() const;
     QString placeholder() const;
     double desiredHeight() const { return desiredHeight_; }
     double topHeight() const;
     double listHeight() const;
-    int presentation() const { return presentation_; }
-    Mode mode() const { return mode_; }
-    bool recognising() const { return mode_ == Mode::recognising; }
-    const std::optional<RecognisedSong>& recognisedSong() const { return recognisedSong_; }
-    bool hasRecognisedSong() const { return recognisedSong_.has_value(); }
-    QString recognisedTitle() const;
-    QString recognisedArtist() const;
-    QString recognisedArtworkURL() const;
+    int presentation() const override { return presentation_; }
+    Mode mode() const { return recognition_.active() ? Mode::recognising : Mode::search; }
+    bool recognising() const { return recognition_.active(); }
+    const std::optional<RecognisedSong>& recognisedSong() const { return recognition_.song(); }
+    bool hasRecognisedSong() const { return recognition_.song().has_value(); }
+    QString recognisedTitle() const { return recognition_.title(); }
+    QString recognisedArtist() const { return recognition_.artist(); }
+    QString recognisedArtworkURL() const { return recognition_.artworkURL(); }
     const QString& youtubeHintText() const { return youtubeHintText_; }
     bool showsMarkDisclaimer() const;
     QString webSearchRowTitle() const;
     YouTubeBrowser webSearchBrowser() const;
     bool recognitionEnabled() const;
-    ShazamRecognitionService& recogniser() { return *recogniser_; }
-    QObject* recogniserObject() { return recogniser_.get(); }
+    ShazamRecognitionService& recogniser() { return recognition_.recogniser(); }
+    QObject* recogniserObject() { return &recognition_.recogniser(); }
     QuickSearchSources& sources() { return sources_; }
     bool showsRecentsWhenEmpty() const { return showsRecentsWhenEmpty_; }
     CatalogueState catalogueState() const { return youtube_.state(); }
@@ -178,7 +177,7 @@ public:
     Q_INVOKABLE void startRecognition();
     // The surface hid: searches, plays in flight and recognition end.
     void surfaceHidden();
-    void cancelSearches();
+    void cancelSearches() override;
 
 signals:
     void queryChanged();
@@ -202,13 +201,17 @@ private:
     void refreshAppleMusicState();
     void updateHeight();
     void setMessage(std::optional<QString> message);
-    void setSearching(bool searching);
-    void setMode(Mode mode);
+    void setSearching(bool searching) override;
     void setRows(QuickSearchRows rows);
     void log(const QString& message, const QString& category = QStringLiteral("hotkey")) const;
-    void requestHide();
+    void requestHide() override;
     // A fire-and-forget coroutine, stopped when the model goes.
-    void detach(std::function<QCoro::Task<>(std::stop_token)> start);
+    void detach(std::function<QCoro::Task<>(std::stop_token)> start) override;
+    // What recognition shows through the model.
+    void showRecognition(QList<Row> rows, int highlighted, std::optional<QString> line) override;
+    void showLine(std::optional<QString> line) override;
+    void searchAgain(std::optional<QString> line) override;
+    void playFrom(PlaybackSource source) override;
     QCoro::Task<> appleMusicPrompt(std::stop_token token);
     QCoro::Task<> appleMusicSubscription(std::stop_token token);
 
@@ -229,29 +232,18 @@ private:
                                 int presentation, std::stop_token token);
     void searchYouTubeCatalogue();
     void takeCatalogueAnswer(QuickSearchYouTubeCatalogue::Answer answer);
-    void openWebFallback(const QString& query);
+    void openWebFallback(const QString& query) override;
     void performNextStep(QuickSearchNextStepPolicy::Step step);
     // Hides the surface, then acts 260 ms later unless the model is asked
     // to act again or goes.
     void hideThenAct(std::function<void()> act);
     QCoro::Task<> actAfterPause(std::function<void()> act, std::stop_token token);
     void highlightWebFallback();
-    void announceRefusal(Refusal refusal);
-
-    // ---- QuickSearchViewModel_Recognition.cpp
-    void recognitionStateChanged(const ShazamRecognitionService::State& state);
-    void leaveRecognition(std::optional<QString> message);
-    void submitRecognised();
-    void replaceYouTubeTarget(Refusal refusal);
-    QCoro::Task<> recognisedOnSpotify(RecognisedSong song, std::stop_token token);
-    QCoro::Task<> recognisedOn(RecognisedSong song, RecognitionPolicy::Target target, int presentation,
-                               std::stop_token token);
+    void announceRefusal(Refusal refusal) override;
 
     Services services_;
     const bool showsRecentsWhenEmpty_;
     QuickSearchSources sources_;
-    RecognitionPlayback recognitionPlayback_;
-    std::unique_ptr<ShazamRecognitionService> recogniser_;
     QuickSearchRowsModel rowsModel_;
 
     QString query_;
@@ -263,8 +255,6 @@ private:
     PlaybackSource source_;
     double desiredHeight_ = 56;
     int presentation_ = 0;
-    Mode mode_ = Mode::search;
-    std::optional<RecognisedSong> recognisedSong_;
     QString youtubeHintText_ = QStringLiteral("Press Return to search YouTube");
     std::function<void()> onRequestHide_;
 
@@ -272,6 +262,7 @@ private:
     TrackPicks localTier_;
     QList<Track> networkTier_;
     QuickSearchYouTubeCatalogue youtube_;
+    QuickSearchRecognition recognition_;
     bool appleMusicPromptRequested_ = false;
 
     TaskSlot searchTask_;

@@ -19,8 +19,8 @@ void QuickSearchViewModel::submit()
 {
     if (playInFlight_)
         return;
-    if (mode_ == Mode::recognising) {
-        submitRecognised();
+    if (recognition_.active()) {
+        recognition_.submit();
         return;
     }
     if (highlightedIndex_ < 0 || highlightedIndex_ >= rows_.size()) {

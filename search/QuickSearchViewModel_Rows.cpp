@@ -78,7 +78,7 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
 
 QList<QuickSearchViewModel::Row> QuickSearchViewModel::recentRows() const
 {
-    if (!showsRecentsWhenEmpty_ || mode_ != Mode::search || sources_.of(source_).availability().kind == AvailabilityKind::blocked)
+    if (!showsRecentsWhenEmpty_ || mode() != Mode::search || sources_.of(source_).availability().kind == AvailabilityKind::blocked)
         return {};
     if (!query_.trimmed().isEmpty())
         return {};
@@ -102,7 +102,7 @@ QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
 
 QList<QuickSearchViewModel::Row> QuickSearchViewModel::nextStepRows() const
 {
-    if (mode_ != Mode::search)
+    if (mode() != Mode::search)
         return {};
     QList<Row> rows;
     for (const auto step : QuickSearchNextStepPolicy::steps(nextStepContext()))
@@ -112,7 +112,7 @@ QList<QuickSearchViewModel::Row> QuickSearchViewModel::nextStepRows() const
 
 void QuickSearchViewModel::settleNextStepMessage()
 {
-    if (mode_ != Mode::search)
+    if (mode() != Mode::search)
         return;
     const auto context = nextStepContext();
     const auto steps = QuickSearchNextStepPolicy::steps(context);

@@ -1,0 +1,46 @@
+#include "search/QuickSearchLibrarySources.h"
+#include "search/QuickSearchSources.h"
+#include "settings/SettingsStore.h"
+#include "tests/search/QuickSearchFakes.h"
+#include "tests/settings/FakeLoginItem.h"
+#include "tests/support/ManualClockFixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace larkspin::test {
+
+namespace {
+
+class QuickSearchLibrarySources : public ManualClockTest {
+protected:
+    QuickSearchLibrarySources() : settings(dir.filePath(QStringLiteral("settings.json")), clock, loginItem), library(clock) {}
+
+    QTemporaryDir dir;
+    FakeLoginItem loginItem;
+    SettingsStore settings;
+    ScriptedLibrary library;
+};
+
+} // namespace
+
+// Quick search finds a source's seam by the source it answers for: a source
+// made twice, or left out, would search as another or not at all.
+TEST_F(QuickSearchLibrarySources, everySourceHasExactlyOneSeamThatAnswersForIt)
+{
+    const auto made = makeLibraryQuickSearchSources(settings, library, {});
+    QList<QuickSearchSource*> seams;
+    for (const auto& source : made)
+        seams.append(source.get());
+    ASSERT_EQ(seams.size(), qsizetype(allPlaybackSources().size()));
+    const QuickSearchSources sources(library, seams);
+    for (const PlaybackSource source : allPlaybackSources()) {
+        const auto count = std::count_if(seams.begin(), seams.end(),
+                                         [source](const QuickSearchSource* seam) { return seam->source() == source; });
+        EXPECT_EQ(count, 1) << toString(source).toStdString();
+        EXPECT_EQ(sources.of(source).source(), source) << toString(source).toStdString();
+    }
+}
+
+} // namespace larkspin::test
