@@ -154,8 +154,6 @@ void QuickSearchViewModel::prepareForShow()
     setQuery(QString());
     setRows({});
     setHighlightedIndex(0);
-    appleMusicPromptRequested_ = false;
-    refreshAppleMusicState();
     setMessage(availabilityLine());
     if (showsRecentsWhenEmpty_)
         rebuildRows(true);
@@ -226,47 +224,7 @@ void QuickSearchViewModel::switchSource(PlaybackSource source)
     emit sourceChanged();
     youtube_.reset();
     networkTier_.clear();
-    refreshAppleMusicState();
     onQueryChanged();
-}
-
-void QuickSearchViewModel::refreshAppleMusicState()
-{
-    if (source_ != PlaybackSource::music)
-        return;
-    switch (services_.library.appleMusicStatus()) {
-    case MusicAccessStatus::notDetermined:
-        if (!appleMusicPromptRequested_ && services_.actions.requestAppleMusicAuthorization) {
-            appleMusicPromptRequested_ = true;
-            detach([this](std::stop_token token) { return appleMusicPrompt(token); });
-        }
-        return;
-    case MusicAccessStatus::authorized:
-        if (!services_.library.canPlayCatalogContent() && services_.actions.refreshAppleMusicSubscription)
-            detach([this](std::stop_token token) { return appleMusicSubscription(token); });
-        return;
-    case MusicAccessStatus::denied:
-    case MusicAccessStatus::restricted:
-    case MusicAccessStatus::unavailable:
-        return;
-    }
-}
-
-QCoro::Task<> QuickSearchViewModel::appleMusicPrompt(std::stop_token token)
-{
-    co_await services_.actions.requestAppleMusicAuthorization();
-    if (token.stop_requested() || source_ != PlaybackSource::music)
-        co_return;
-    onQueryChanged();
-}
-
-QCoro::Task<> QuickSearchViewModel::appleMusicSubscription(std::stop_token token)
-{
-    co_await services_.actions.refreshAppleMusicSubscription();
-    if (token.stop_requested() || source_ != PlaybackSource::music)
-        co_return;
-    setMessage(availabilityLine());
-    updateHeight();
 }
 
 // ---- highlight and keys

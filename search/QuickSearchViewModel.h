@@ -93,9 +93,6 @@ public:
         std::function<bool()> applicationActive;
         // The front application's name; "-" when none is known.
         std::function<QString()> frontApplication;
-        // Asks for Apple Music access / reads the subscription again.
-        std::function<QCoro::Task<>()> requestAppleMusicAuthorization;
-        std::function<QCoro::Task<>()> refreshAppleMusicSubscription;
     };
 
     struct Services {
@@ -198,7 +195,6 @@ private:
     // ---- QuickSearchViewModel.cpp
     void onQueryChanged();
     std::optional<QString> availabilityLine() const;
-    void refreshAppleMusicState();
     void updateHeight();
     void setMessage(std::optional<QString> message);
     void setSearching(bool searching) override;
@@ -212,8 +208,6 @@ private:
     void showLine(std::optional<QString> line) override;
     void searchAgain(std::optional<QString> line) override;
     void playFrom(PlaybackSource source) override;
-    QCoro::Task<> appleMusicPrompt(std::stop_token token);
-    QCoro::Task<> appleMusicSubscription(std::stop_token token);
 
     // ---- QuickSearchViewModel_Rows.cpp
     void rebuildRows(bool resetHighlight);
@@ -263,7 +257,6 @@ private:
     QList<Track> networkTier_;
     QuickSearchYouTubeCatalogue youtube_;
     QuickSearchRecognition recognition_;
-    bool appleMusicPromptRequested_ = false;
 
     TaskSlot searchTask_;
     TaskSlot delayedAction_;
