@@ -41,10 +41,10 @@ class SettingsStore;
 // moved on. What each source offers (availability, whether it can be
 // picked, its tiers) is its QuickSearchSource's. Files:
 // QuickSearchViewModel.cpp (state, query pipeline, switching, highlight,
-// heights), _Rows.cpp (the network tier and rows),
+// heights, what recognition shows), _Rows.cpp (the network tier and rows),
 // _Actions.cpp (submit, the YouTube catalogue's answers, web fallback, next
-// steps; the tier itself is QuickSearchYouTubeCatalogue's),
-// recognition itself is QuickSearchRecognition's.
+// steps). The YouTube catalogue tier is QuickSearchYouTubeCatalogue's, song
+// recognition QuickSearchRecognition's.
 class QuickSearchViewModel : public QObject, private QuickSearchRecognition::Surface {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
