@@ -3,15 +3,20 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
-#include "bridge/ChromeExtensionSupport.h"
-#include "bridge/YouTubeBrowserAnswer.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/HotKeyDispatcher.h"
 #include "app/shell/LyricsFeed.h"
+#include "app/shell/ScrobbleWiring.h"
+#include "scrobbling/ScrobbleStore.h"
 #include "app/shell/SettingsWindowWiring.h"
+#include "app/shell/SpotifyWiring.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
+#include "app/shell/SubsonicWiring.h"
+#include "app/shell/YouTubeBridgeWiring.h"
+#include "sources/subsonic/SubsonicStore.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
@@ -24,7 +29,6 @@
 #include "lyrics/LRCLIBRequestGate.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/SpotifyFlagStore.h"
 #include "nowplaying/SystemNowPlayingScrobbler.h"
 #include "nowplaying/drivers/LocalFilesDriver.h"
 #include "nowplaying/drivers/MusicDriver.h"
@@ -32,20 +36,13 @@
 #include "nowplaying/drivers/SubsonicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/DesktopOpener.h"
-#include "scrobbling/LastFMService.h"
-#include "scrobbling/ListenBrainzService.h"
-#include "scrobbling/ScrobbleDispatcher.h"
-#include "scrobbling/ScrobblePreferences.h"
-#include "scrobbling/ScrobbleStore.h"
 #include "platform/linux/MprisNowPlaying.h"
-#include "platform/linux/ProcessBrowserLauncher.h"
 #include "platform/linux/SysfsPowerStatus.h"
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "platform/linux/DisplayServerScreens.h"
-#include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
@@ -68,42 +65,25 @@
 #include "sources/youtube/GoogleOAuthService.h"
 #include "sources/youtube/YouTubeAPIService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
-#include "sources/youtube/YouTubeBridgeLink.h"
 #include "ui/setup/YouTubeSignIn.h"
 #include "library/YouTubeServiceAccount.h"
-#include "sources/youtube/YouTubeController.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "playback/GstLocalAudioPlayer.h"
 #include "platform/linux/DesktopOpener.h"
-#include "sources/spotify/SpotifyAppController.h"
-#include "sources/spotify/SpotifyAuthService.h"
-#include "sources/spotify/SpotifyLibraryStore.h"
 #include "sources/spotify/SpotifyQueueStore.h"
-#include "sources/spotify/SpotifyWebAPIPolicy.h"
-#include "sources/spotify/linux/SpotifyMprisApp.h"
 #include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicLyricsProvider.h"
-#include "sources/subsonic/SubsonicSession.h"
-#include "sources/subsonic/SubsonicStore.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
-#include "sources/subsonic/SubsonicTrustStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/menubar/StatusBarController.h"
 #include "ui/menubar/StatusItemPresenter.h"
 
-#include <QRandomGenerator>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QNetworkAccessManager>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcessEnvironment>
 #include <QQmlEngine>
-#include <QSettings>
 
 namespace larkspin {
 
@@ -196,6 +176,10 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     network_ = std::make_unique<QNetworkAccessManager>();
     artwork_ = std::make_unique<ArtworkService>(*network_, *clock_);
     notifications_ = std::make_unique<AppNotifications>();
+    // The Spotify sign-in and library are made on first use, its player with
+    // the coordinator.
+    spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return opener(); },
+                                               logWhileAlive());
 
     // 1. The status item controller; inert until launching has finished.
     const QPointer<AppDelegate> self(this);
@@ -214,13 +198,14 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     };
     statusBar_ = std::make_unique<StatusBarController>(*statusItem_, *clock_, AppConfig::displayName(), statusHooks);
 
-    if (env_.browserLauncher) {
-        browserLauncher_ = env_.browserLauncher;
-    } else {
-        ownedBrowserLauncher_ = std::make_unique<ProcessBrowserLauncher>();
-        browserLauncher_ = ownedBrowserLauncher_.get();
-    }
-    defaults_ = std::make_unique<QSettings>();
+    youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
+        .clock = *clock_,
+        .notifications = *notifications_,
+        .preference = [self] {
+            return self ? self->settingsStore_->youtubeBrowserPreference() : YouTubeBrowserPreference::automatic;
+        },
+        .browserLauncher = env_.browserLauncher,
+    });
 
     // 0. The secret store, before anything reads a secret.
     if (env_.startServices) {
@@ -231,37 +216,29 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     // Subsonic sign-in is stored; the secret store is not read on this
     // thread, so until its cache is filled the chosen source stays, and the
     // store's answer settles it when it comes.
-    subsonicCredentials_ = std::make_unique<SubsonicCredentialsStore>();
-    subsonicHeaders_ = std::make_unique<SubsonicHeadersStore>();
-    subsonicPins_ = std::make_unique<SubsonicTrustStore>();
-    subsonicTrust_ = std::make_unique<SubsonicTrustCoordinator>(*subsonicPins_);
-    subsonicSession_ = std::make_unique<SubsonicSession>(*subsonicTrust_, *subsonicCredentials_, *subsonicHeaders_);
+    subsonic_ = std::make_unique<SubsonicWiring>(*clock_, *artwork_,
+                                                 SubsonicWiring::Options{
+                                                     .ownPlayback = env_.subsonicPlayback == nullptr,
+                                                     .sleepWake = env_.sleepWake,
+                                                     .startServices = env_.startServices,
+                                                 });
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
-    settingsHooks.subsonicCredentialsStored = [credentials = subsonicCredentials_.get()]() -> std::optional<bool> {
-        switch (credentials->presence()) {
-        case SubsonicCredentialsStore::Presence::stored:
-            return true;
-        case SubsonicCredentialsStore::Presence::absent:
-            return false;
-        case SubsonicCredentialsStore::Presence::unknown:
-            break;
-        }
-        return std::nullopt;
-    };
+    settingsHooks.subsonicCredentialsStored = subsonic_->credentialsStoredCheck();
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
     // The status item's title follows the settings and the coordinator.
     statusPresenter_ = std::make_unique<StatusItemPresenter>(
         *statusBar_, *settingsStore_, [self]() -> NowPlayingService* { return self ? self->nowPlaying_.get() : nullptr; });
     if (settingsStore_->subsonicAwaitsSecretStore()) {
-        subsonicLaunchAnswer_.replace([this](std::stop_token stop) { return answerSubsonicLaunchCheck(stop); });
+        subsonicLaunchAnswer_.replace(
+            [this](std::stop_token stop) { return subsonic_->answerLaunchCheck(*settingsStore_, stop); });
     }
 
     // 8. The lyrics engine: the user's Subsonic server first (it answers
     // only for its own songs), then LRCLIB.
     LRCLIBProvider::Options lrclib;
     lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
-    auto subsonicClient = std::make_shared<SubsonicClient>(*subsonicSession_, *clock_);
+    auto subsonicClient = std::make_shared<SubsonicClient>(subsonic_->session(), *clock_);
     lrclibGate_ = std::make_unique<LRCLIBRequestGate>(*clock_);
     lyricsProvider_ = std::make_unique<CompositeLyricsProvider>(QList<std::shared_ptr<LyricsProviding>>{
         std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
@@ -285,7 +262,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         .log = logHere,
         .ensureWindow = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
         .willShow = whileAlive([](AppDelegate& d) {
-            d.requestBridgeState();
+            d.youtubeBridge_->requestState();
             if (d.panelState_->mode() == PanelState::Mode::lyrics) {
                 d.lyricsFeed_->panelShowsLyrics();
             }
@@ -327,8 +304,7 @@ AppDelegate::~AppDelegate()
     }
     // The YouTube driver asks for the controller after every wait; from here
     // on it finds none, also when the bridge's end resumes its waits.
-    youtubeController_.reset();
-    bridgeLink_.reset();
+    youtubeBridge_->dropController();
     // Its grabs go back while the registrar it holds them with still exists.
     hotKeyDispatcher_.reset();
     hotKeys_.reset();
@@ -337,32 +313,14 @@ AppDelegate::~AppDelegate()
     }
 }
 
-QCoro::Task<> AppDelegate::answerSubsonicLaunchCheck(std::stop_token stop)
-{
-    const Result<void> restored = co_await subsonicCredentials_->restore();
-    if (stop.stop_requested() || !restored) {
-        co_return; // gone, or still no answer: the chosen source stays
-    }
-    settingsStore_->subsonicCredentialsAnswered(subsonicCredentials_->isConfigured());
-}
-
 SubsonicStore* AppDelegate::subsonicStore()
 {
-    if (!subsonicStore_ && !env_.subsonicPlayback) {
-        SubsonicStore::PlaybackDependencies deps;
-        deps.player = std::make_unique<GstLocalAudioPlayer>();
-        deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(*artwork_);
-        subsonicStore_ = std::make_unique<SubsonicStore>(*clock_, *subsonicSession_, std::move(deps));
-        SleepWake* sleepWake = env_.sleepWake;
-        if (!sleepWake && env_.startServices) {
-            ownedSleepWake_ = std::make_unique<LogindSleepWake>();
-            sleepWake = ownedSleepWake_.get();
-        }
-        if (sleepWake) {
-            connect(sleepWake, &SleepWake::didWake, &subsonicStore_->connection(), &SubsonicConnection::systemDidWake);
-        }
-    }
-    return subsonicStore_.get();
+    return subsonic_->store();
+}
+
+SubsonicTrustCoordinator& AppDelegate::subsonicTrust() const
+{
+    return subsonic_->trust();
 }
 
 LocalFilesStore& AppDelegate::localFilesStore()
@@ -382,48 +340,15 @@ NowPlayingService* AppDelegate::nowPlaying()
     }
     InAppPlayback* subsonic = env_.subsonicPlayback ? env_.subsonicPlayback : subsonicStore();
     LocalFilesStore& localFiles = localFilesStore();
-    SpotifyAppControl* spotify = env_.spotifyApp;
-    if (!spotify) {
-        spotifyPlatform_ = std::make_unique<SpotifyMprisApp>(
-            QDBusConnection::sessionBus(), SpotifyMprisApp::Options{SpotifyMprisApp::systemEnvironment()});
-        const QPointer<AppDelegate> self(this);
-        auto controller = std::make_unique<SpotifyAppController>(*spotifyPlatform_, *clock_, [self](const QString& m) {
-            if (self) {
-                self->log(m, QStringLiteral("spotify-bridge"));
-            }
-        });
-        controller->startMonitor();
-        ownedSpotifyApp_ = std::move(controller);
-        spotify = ownedSpotifyApp_.get();
-    }
-    spotifyApp_ = spotify;
-    spotifyFlags_ = std::make_unique<SettingsSpotifyFlagStore>();
+    spotify_->makeApp(env_.spotifyApp);
     // The battery wording of the YouTube status lines.
     powerStatus_ = std::make_unique<SysfsPowerStatus>();
     std::vector<std::unique_ptr<SourceDriver>> drivers;
     const QPointer<AppDelegate> self(this);
     YouTubeDriver::Hooks youtubeHooks;
-    youtubeHooks.tabState = [self]() -> std::optional<YouTubeTabState> {
-        return self ? self->bridgeTabState() : std::nullopt;
-    };
     youtubeHooks.powerStatus = powerStatus_.get();
-    // The bridge starts after the coordinator: the driver asks for it at each action.
-    youtubeHooks.controller = [self]() -> YouTubeController* {
-        return self ? self->youtubeController_.get() : nullptr;
-    };
-    youtubeHooks.browsers.currentBrowser = [self] { return self ? self->youtubeBrowserNow() : YouTubeBrowser::safari; };
-    youtubeHooks.browsers.openInBrowser = [self](const QString& url, YouTubeBrowser browser) {
-        if (self) {
-            self->openInBrowser(url, browser);
-        }
-    };
-    // A play that waits for the Chromium extension installs the host again
-    // (the installer exists once the bridge runs).
-    youtubeHooks.browsers.registerChromeHost = [self] {
-        if (self && self->chromeSupport_) {
-            self->chromeSupport_->registerIfNeeded();
-        }
-    };
+    YouTubeBridgeWiring::hookDriver(youtubeHooks,
+                                    [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; });
     // The bridge announces a closed Chromium tab on the app's hub.
     youtubeHooks.notifications = notifications_.get();
     ArtworkService* artwork = artwork_.get();
@@ -441,13 +366,8 @@ NowPlayingService* AppDelegate::nowPlaying()
     auto music = std::make_unique<MusicDriver>();
     musicDriver_ = music.get();
     drivers.push_back(std::move(music));
-    auto spotifyDriver = std::make_unique<SpotifyDriver>(*spotify, *settingsStore_, *spotifyFlags_);
-    spotifyQueue_ = std::make_unique<SpotifyQueueStore>([self](const QString& message) {
-        if (self) {
-            self->log(message, QStringLiteral("queue"));
-        }
-    });
-    spotifyDriver->driveQueue(*spotifyQueue_);
+    auto spotifyDriver = std::make_unique<SpotifyDriver>(*spotify_->app(), *settingsStore_, spotify_->flags());
+    spotifyDriver->driveQueue(spotify_->queue());
     spotifyDriver_ = spotifyDriver.get();
     drivers.push_back(std::move(spotifyDriver));
     drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic));
@@ -465,8 +385,8 @@ NowPlayingService* AppDelegate::nowPlaying()
     nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
     systemScrobbler_ = std::make_unique<SystemNowPlayingScrobbler>(SystemNowPlayingScrobbler::Collaborators{
         .clock = *clock_,
-        .sessions = *scrobbleStore_,
-        .preferences = *scrobblePreferences_,
+        .sessions = scrobbling_->store(),
+        .preferences = scrobbling_->preferences(),
         .adapterAvailable = MediaRemoteFallback::isAvailable(),
         .snapshot = [](double timeout) { return MediaRemoteFallback::nowPlayingSnapshot(timeout); },
         .log = [this](const QString& message, const QString& category) { log(message, category); },
@@ -477,30 +397,11 @@ NowPlayingService* AppDelegate::nowPlaying()
 
 ScrobbleStore& AppDelegate::scrobbleStore()
 {
-    if (scrobbleStore_) {
-        return *scrobbleStore_;
+    if (!scrobbling_) {
+        scrobbling_ = std::make_unique<ScrobbleWiring>(
+            *network_, *clock_, *this, [this](const QString& message, const QString& category) { log(message, category); });
     }
-    scrobbleDefaults_ = std::make_unique<UserDefaults>();
-    scrobblePreferences_ = std::make_unique<ScrobblePreferences>(*scrobbleDefaults_);
-    const auto logHere = [this](const QString& message, const QString& category) { log(message, category); };
-    scrobbleOpener_ = std::make_unique<DesktopOpener>();
-    lastfm_ = std::make_unique<LastFMService>(LastFMService::Config::fromBuild(AppConfig::supportDir()), *network_,
-                                              *clock_, *scrobbleDefaults_, *scrobbleOpener_, logHere);
-    listenbrainz_ = std::make_unique<ListenBrainzService>(ListenBrainzService::Config::fromBuild(AppConfig::supportDir()),
-                                                          *network_, *clock_, *scrobbleDefaults_, logHere);
-    lastfm_->start();
-    listenbrainz_->start();
-    scrobbleDispatcher_ = std::make_unique<ScrobbleDispatcher>(
-        *scrobblePreferences_, std::vector<ScrobbleService*>{lastfm_.get(), listenbrainz_.get()});
-    // The play log logs from its own thread: the lines hop to this one.
-    scrobbleStore_ = std::make_unique<ScrobbleStore>(AppConfig::supportDir(), *clock_,
-                                                     [this](const QString& message, const QString& category) {
-                                                         onNextTurn(this, [this, message, category] {
-                                                             log(message, category);
-                                                         });
-                                                     });
-    scrobbleStore_->setSink(scrobbleDispatcher_.get());
-    return *scrobbleStore_;
+    return scrobbling_->store();
 }
 
 SystemNowPlaying* AppDelegate::systemNowPlaying()
@@ -678,40 +579,17 @@ void AppDelegate::handleHandOver(const QStringList& arguments)
 
 SpotifyAuthService& AppDelegate::spotifyAuth()
 {
-    if (!spotifyAuth_) {
-        if (!opener_) {
-            opener_ = std::make_unique<DesktopOpener>();
-        }
-        const QPointer<AppDelegate> self(this);
-        spotifyAuth_ = std::make_unique<SpotifyAuthService>(SpotifyAuthService::Config{
-            SpotifyAuthPolicy::accountsOrigin(), AppConfig::keychainService(), *network_, *clock_, *opener_,
-            [self](const QString& message) {
-                if (self) {
-                    self->log(message, QStringLiteral("spotify-auth"));
-                }
-            }});
-    }
-    return *spotifyAuth_;
+    return spotify_->auth();
 }
 
 SpotifyLibraryStore& AppDelegate::spotifyLibrary()
 {
-    if (!spotifyLibrary_) {
-        SpotifyAuthService& auth = spotifyAuth();
-        const QPointer<AppDelegate> self(this);
-        const auto logAs = [self](QString category) {
-            return [self, category](const QString& message) {
-                if (self) {
-                    self->log(message, category);
-                }
-            };
-        };
-        spotifyLibrary_ = std::make_unique<SpotifyLibraryStore>(SpotifyLibraryStore::Services{
-            auth, *network_, *clock_, SpotifyWebAPIPolicy::apiBase(), AppConfig::keychainService(),
-            [] { return QRandomGenerator::global()->generateDouble(); }, logAs(QStringLiteral("spotify-library")),
-            logAs(QStringLiteral("spotify-api"))});
-    }
-    return *spotifyLibrary_;
+    return spotify_->library();
+}
+
+SpotifyQueueStore* AppDelegate::spotifyQueue() const
+{
+    return spotify_->builtQueue();
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls)
@@ -740,10 +618,8 @@ void AppDelegate::applicationWillTerminate()
     }
     // The last play the play log closed reaches the services' queues, and
     // their files, before the process ends.
-    if (scrobbleDispatcher_) {
-        scrobbleDispatcher_->runPendingJobs();
-        lastfm_->waitForQueueWrites(scrobbleQueueWriteTimeoutMs);
-        listenbrainz_->waitForQueueWrites(scrobbleQueueWriteTimeoutMs);
+    if (scrobbling_) {
+        scrobbling_->flush(scrobbleQueueWriteTimeoutMs);
     }
 }
 
@@ -762,6 +638,20 @@ bool AppDelegate::reduceMotion() const
         return env_.reduceMotion();
     }
     return desktopAnimations_ && desktopAnimations_->reduceMotion();
+}
+
+AppDelegate::LogFunction AppDelegate::logWhileAlive()
+{
+    return whileAlive<const QString&, const QString&>(
+        [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); });
+}
+
+Opener& AppDelegate::opener()
+{
+    if (!opener_) {
+        opener_ = std::make_unique<DesktopOpener>();
+    }
+    return *opener_;
 }
 
 void AppDelegate::log(const QString& message, const QString& category) const

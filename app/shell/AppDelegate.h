@@ -3,8 +3,6 @@
 #include "app/shell/PanelWindowController.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
-#include "bridge/YouTubeBrowser.h"
-#include "bridge/wire/YouTubeTabState.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupTypes.h"
@@ -20,7 +18,6 @@
 #include <vector>
 
 class QQmlEngine;
-class QSettings;
 
 class QNetworkAccessManager;
 
@@ -37,11 +34,8 @@ class PlaylistStore;
 class QueueStore;
 class ArtworkServiceLookup;
 class Opener;
-class LastFMService;
-class ListenBrainzService;
-class ScrobbleDispatcher;
-class ScrobblePreferences;
 class ScrobbleStore;
+class ScrobbleWiring;
 class SystemNowPlayingScrobbler;
 struct SettingsPageServices;
 class MusicLibraryAccess;
@@ -50,15 +44,12 @@ class YouTubeLibraryAccess;
 class UpNextAccess;
 class LibraryPageModel;
 class RowArtworkLookup;
-class BrowserLauncher;
-class ChromeExtensionSupport;
 class CompositeLyricsProvider;
 class LRCLIBRequestGate;
 class GlobalHotKeyManager;
 class HotKeyRegistrar;
 class HotKeyDispatcher;
 class LoginItem;
-class SleepWake;
 class FolderChooser;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
@@ -77,7 +68,6 @@ class Screens;
 class SettingsStore;
 class SpotifyAppControl;
 class SpotifyDriver;
-class SpotifyAppPlatform;
 class SpotifyAuthService;
 class GoogleOAuthService;
 class KeychainTokenStore;
@@ -86,28 +76,24 @@ class YouTubeAPIService;
 class YouTubeSearchAllowance;
 class YouTubeServiceAccount;
 class YouTubeSignIn;
+class YouTubeBridgeWiring;
+class BrowserLauncher;
 class YouTubeSourceQueue;
-class SpotifyFlagStore;
 class SpotifyLibraryStore;
 class SpotifyQueue;
 class SourceQueue;
 class SpotifyQueueStore;
+class SpotifyWiring;
 class StatusBarController;
 class StatusItem;
 class StatusItemPresenter;
 class InAppPlayback;
-class SubsonicCredentialsStore;
-class SubsonicHeadersStore;
-class SubsonicSession;
 class SubsonicStore;
+class SleepWake;
 class SubsonicTrustCoordinator;
-class SubsonicTrustStore;
+class SubsonicWiring;
 class SystemNowPlaying;
 class UserDefaults;
-class YouTubeSafariExtensionBridge;
-class YouTubeBridgeLink;
-class YouTubeBrowserAnswer;
-class YouTubeController;
 
 // The composition root: creates and owns every long-lived object, wires them
 // to each other and runs the start-up sequence. What decides lives in the
@@ -188,7 +174,7 @@ public:
     // The Spotify library (made on first use: its launch check asks the Web
     // API) and the Spotify queue (made with the coordinator).
     SpotifyLibraryStore& spotifyLibrary();
-    SpotifyQueueStore* spotifyQueue() const { return spotifyQueue_.get(); }
+    SpotifyQueueStore* spotifyQueue() const;
     // The arguments that are URLs with a scheme.
     static QList<QUrl> urlsIn(const QStringList& arguments);
     bool applicationShouldHandleReopen();
@@ -218,7 +204,7 @@ public:
     PopoverSearchPaneController& searchPane();
     Clock& clock() const { return *clock_; }
     // The Subsonic server's certificate decisions (pending prompt, pins).
-    SubsonicTrustCoordinator& subsonicTrust() const { return *subsonicTrust_; }
+    SubsonicTrustCoordinator& subsonicTrust() const;
 
     // Lazy, in creation order. The Subsonic store is none when the
     // environment brings its own Subsonic player.
@@ -268,18 +254,8 @@ private:
     // The system's secret store, installed before the first store that reads
     // a secret (the settings' launch check asks for Subsonic credentials).
     void installSecretStore();
-    // The launch check kept a chosen Subsonic source because the secret
-    // store is never asked on the main thread: its answer, from the
-    // keychain's queue, settles the source.
-    QCoro::Task<> answerSubsonicLaunchCheck(std::stop_token stop);
-    // The browser bridge lives in a file of its own.
     void startServices();
     SystemNowPlaying* systemNowPlaying();
-    void requestBridgeState();
-    std::optional<YouTubeTabState> bridgeTabState() const;
-    // Opens a YouTube address in the browser YouTube plays in, the companion
-    // extension's own when it is known.
-    void openInBrowser(const QString& url, YouTubeBrowser browser);
     bool reduceMotion() const;
     // The YouTube page's account row over the playlist store.
     YouTubeSignIn& youtubeSignIn();
@@ -288,6 +264,10 @@ private:
     YouTubeAPIService& youtubeCatalogue();
     QSet<SetupSection> unfilledSettingsPages() const;
     void log(const QString& message, const QString& category) const;
+    // Logs while the delegate exists.
+    LogFunction logWhileAlive();
+    // Opens pages in the desktop's browser; made by whichever asks first.
+    Opener& opener();
     // A callback that does nothing once the delegate is gone.
     template <typename... Args, typename F>
     std::function<void(Args...)> whileAlive(F f)
@@ -307,7 +287,6 @@ private:
     std::unique_ptr<LoginItem> ownedLoginItem_;
     std::unique_ptr<Screens> ownedScreens_;
     Screens* screens_ = nullptr;
-    std::unique_ptr<SleepWake> ownedSleepWake_;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
     // The one network manager of the run (one connection pool and cookie
     // jar); before every service that sends through it, so that it outlives
@@ -320,14 +299,8 @@ private:
 
     // Construction order.
     std::unique_ptr<StatusBarController> statusBar_;
-    // The Subsonic server's sign-in, headers, pins, certificate decisions and
-    // network session: one of each for the run, shared by the settings'
-    // launch check, the store, the lyrics provider and the stream relay.
-    std::unique_ptr<SubsonicCredentialsStore> subsonicCredentials_;
-    std::unique_ptr<SubsonicHeadersStore> subsonicHeaders_;
-    std::unique_ptr<SubsonicTrustStore> subsonicPins_;
-    std::unique_ptr<SubsonicTrustCoordinator> subsonicTrust_;
-    std::unique_ptr<SubsonicSession> subsonicSession_;
+    // The Subsonic server's sign-in, session and (lazy) store.
+    std::unique_ptr<SubsonicWiring> subsonic_;
     std::unique_ptr<SettingsStore> settingsStore_;
     std::unique_ptr<StatusItemPresenter> statusPresenter_;
     // Paces the LRCLIB provider's requests; outlives it.
@@ -341,30 +314,16 @@ private:
     std::unique_ptr<HotKeyDispatcher> hotKeyDispatcher_;
 
     // Lazy.
-    std::unique_ptr<SubsonicStore> subsonicStore_;
     std::unique_ptr<LocalFilesStore> localFilesStore_;
-    std::unique_ptr<SpotifyAuthService> spotifyAuth_;
-    // After the sign-in, which it asks for tokens, so it goes first.
-    std::unique_ptr<SpotifyLibraryStore> spotifyLibrary_;
-    std::unique_ptr<SpotifyQueueStore> spotifyQueue_;
-    std::unique_ptr<SpotifyAppPlatform> spotifyPlatform_;
-    std::unique_ptr<SpotifyAppControl> ownedSpotifyApp_;
+    std::unique_ptr<SpotifyWiring> spotify_;
     std::unique_ptr<PowerStatus> powerStatus_;
-    SpotifyAppControl* spotifyApp_ = nullptr;
-    std::unique_ptr<SpotifyFlagStore> spotifyFlags_;
     // The drivers the coordinator owns that the panel and the lyrics read.
     YouTubeDriver* youtubeDriver_ = nullptr;
     MusicDriver* musicDriver_ = nullptr;
     SpotifyDriver* spotifyDriver_ = nullptr;
     // The play log and its hand-over to the scrobbling services; the
     // coordinator feeds the play log until its own end.
-    std::unique_ptr<UserDefaults> scrobbleDefaults_;
-    std::unique_ptr<ScrobblePreferences> scrobblePreferences_;
-    std::unique_ptr<Opener> scrobbleOpener_;
-    std::unique_ptr<LastFMService> lastfm_;
-    std::unique_ptr<ListenBrainzService> listenbrainz_;
-    std::unique_ptr<ScrobbleDispatcher> scrobbleDispatcher_;
-    std::unique_ptr<ScrobbleStore> scrobbleStore_;
+    std::unique_ptr<ScrobbleWiring> scrobbling_;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
     std::unique_ptr<NowPlayingService> nowPlaying_;
@@ -372,19 +331,9 @@ private:
     std::unique_ptr<SystemNowPlayingScrobbler> systemScrobbler_;
 
     // Services.
-    std::unique_ptr<BrowserLauncher> ownedBrowserLauncher_;
-    BrowserLauncher* browserLauncher_ = nullptr;
-    // The application's own defaults, where the bridge remembers the browser
-    // the companion extension runs in.
-    std::unique_ptr<QSettings> defaults_;
-    std::shared_ptr<YouTubeSafariExtensionBridge> bridge_;
-    // The bridge as the YouTube driver uses it, and the controller over it.
-    std::unique_ptr<YouTubeBridgeLink> bridgeLink_;
-    std::unique_ptr<YouTubeController> youtubeController_;
-    // The browser that plays YouTube, as the system last said.
-    std::unique_ptr<YouTubeBrowserAnswer> youtubeBrowserAnswer_;
-    YouTubeBrowser youtubeBrowserNow();
-    std::shared_ptr<ChromeExtensionSupport> chromeSupport_;
+    // The browser bridge, the browsers YouTube opens in and the defaults
+    // where the bridge remembers the companion extension's browser.
+    std::unique_ptr<YouTubeBridgeWiring> youtubeBridge_;
 
     // The panel's content.
     std::unique_ptr<UserDefaults> userDefaults_;

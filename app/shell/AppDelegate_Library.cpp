@@ -2,6 +2,7 @@
 // feeds the run every displayed state.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/SpotifyWiring.h"
 #include "services/KeychainTokenStore.h"
 #include "services/OAuthConfig.h"
 #include "artwork/ArtworkService.h"
@@ -19,7 +20,6 @@
 #include "library/YouTubeSourceQueue.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
-#include "platform/linux/DesktopOpener.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -63,12 +63,10 @@ YouTubeSearchAllowance& AppDelegate::youtubeAllowance()
 YouTubeAPIService& AppDelegate::youtubeCatalogue()
 {
     if (!youtubeCatalogue_) {
-        if (!opener_) {
-            opener_ = std::make_unique<DesktopOpener>();
-        }
+        Opener& pages = opener();
         googleTokens_ = std::make_unique<KeychainTokenStore>();
         googleOAuth_ = std::make_unique<GoogleOAuthService>(
-            GoogleOAuthService::Services{*googleTokens_, *network_, *clock_, *opener_, OAuthConfig()});
+            GoogleOAuthService::Services{*googleTokens_, *network_, *clock_, pages, OAuthConfig()});
         youtubeCatalogue_ = std::make_unique<YouTubeAPIService>(
             YouTubeAPIService::Services{*googleOAuth_, youtubeAllowance(), *network_, *clock_, OAuthConfig()});
     }
@@ -95,8 +93,8 @@ QueueStore& AppDelegate::queueStore()
             queues.append(subsonicQueue_.get());
         }
         nowPlaying(); // the Spotify queue comes with the coordinator's driver
-        if (spotifyQueue_) {
-            spotifyStoreQueue_ = std::make_unique<SpotifyStoreQueue>(*spotifyQueue_);
+        if (SpotifyQueueStore* spotifyQueue = spotify_->builtQueue()) {
+            spotifyStoreQueue_ = std::make_unique<SpotifyStoreQueue>(*spotifyQueue);
             spotifySourceQueue_ = std::make_unique<SpotifySourceQueue>(*spotifyStoreQueue_);
             queues.append(spotifySourceQueue_.get());
         }

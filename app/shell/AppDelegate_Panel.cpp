@@ -2,6 +2,7 @@
 // built the first time the panel opens.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/SpotifyWiring.h"
 #include "core/AppNotifications.h"
 #include "library/QueueStore.h"
 #include "settings/SettingsStore.h"
@@ -74,7 +75,7 @@ void AppDelegate::buildPanel()
         userDefaults_ = std::make_unique<UserDefaults>();
     }
     playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, *lyricsEngine_,
-                                                     *spotifyApp_, *clock_, *userDefaults_);
+                                                     *spotify_->app(), *clock_, *userDefaults_);
     playerModel_->setReduceMotion(reduceMotion());
     // The transport shortcuts are the player view's.
     connections_.push_back(connect(notifications_.get(), &AppNotifications::hotKeyPressed, playerModel_.get(),
@@ -157,12 +158,12 @@ void AppDelegate::buildLibraryPage()
     const QPointer<AppDelegate> self(this);
     librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
         .library = spotifyLibrary(),
-        .queue = *spotifyQueue_,
+        .queue = spotify_->queue(),
         .clock = *clock_,
         .transportUnavailable =
             [self] {
                 return self && self->settingsStore_->playbackSource() == PlaybackSource::spotify &&
-                       SpotifyDriver::isTransportUnavailable(*self->spotifyApp_,
+                       SpotifyDriver::isTransportUnavailable(*self->spotify_->app(),
                                                              self->settingsStore_->spotifyBackgroundLaunchEnabled());
             },
         .playTrack =
@@ -174,7 +175,7 @@ void AppDelegate::buildLibraryPage()
         .openPlaylist =
             [self](const QString& uri) {
                 // The app's own controller opens lists; a stand-in given to the delegate has none.
-                if (auto* controller = self ? dynamic_cast<SpotifyAppController*>(self->spotifyApp_) : nullptr) {
+                if (auto* controller = self ? dynamic_cast<SpotifyAppController*>(self->spotify_->app()) : nullptr) {
                     controller->openPlaylist(uri);
                 }
             },

@@ -3,7 +3,9 @@
 // first time the shortcut or the menu item asks for it.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/SpotifyWiring.h"
 #include "app/shell/QuickSearchWiring.h"
+#include "app/shell/SubsonicWiring.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/youtube/YouTubeAPIService.h"
 #include "ui/search/PopoverSearchPaneController.h"
@@ -25,8 +27,8 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     NowPlayingService& coordinator = *nowPlaying();
     quickSearch_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
-        .stores = {favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), subsonicCredentials_.get(),
-                   nullptr, spotifyApp_, *settingsStore_, musicLibraryAccess(), &playlistStore(),
+        .stores = {favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), &subsonic_->credentials(),
+                   nullptr, spotify_->app(), *settingsStore_, musicLibraryAccess(), &playlistStore(),
                    [this]() -> YouTubeAPIService& { return youtubeCatalogue(); }, &spotifyLibrary()},
         .clock = *clock_,
         .allowance = youtubeAllowance(),

@@ -1,14 +1,17 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/SpotifyWiring.h"
 #include "services/OAuthConfig.h"
+#include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
+#include "app/shell/SubsonicWiring.h"
+#include "app/shell/YouTubeBridgeWiring.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
 #include "core/UserDefaults.h"
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"
-#include "platform/linux/DesktopOpener.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/PlaylistStoreSignIn.h"
 #include "ui/setup/SetupSectionPolicy.h"
@@ -65,24 +68,21 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     if (!userDefaults_) {
         userDefaults_ = std::make_unique<UserDefaults>();
     }
-    if (!opener_) {
-        opener_ = std::make_unique<DesktopOpener>();
-    }
     settingsWindows_ = std::make_unique<SettingsWindowWiring>(SettingsWindowWiring::Services{
         .settings = *settingsStore_,
         .clock = *clock_,
         .engine = *settingsEngine_,
         .userDefaults = *userDefaults_,
-        .defaults = *defaults_,
-        .browserLauncher = *browserLauncher_,
-        .opener = *opener_,
+        .defaults = youtubeBridge_->defaults(),
+        .browserLauncher = youtubeBridge_->browserLauncher(),
+        .opener = opener(),
         .hotKeys = *hotKeys_,
         .notifications = *notifications_,
         .artwork = *artwork_,
         .panel = *panel_,
-        .subsonicTrust = *subsonicTrust_,
-        .subsonicCredentials = *subsonicCredentials_,
-        .bridge = bridge_.get(),
+        .subsonicTrust = subsonic_->trust(),
+        .subsonicCredentials = subsonic_->credentials(),
+        .bridge = youtubeBridge_->bridge(),
         .folderChooser = env_.folderChooser,
         .nowPlaying = [this]() -> NowPlayingService& { return *nowPlaying(); },
         .favorites = [this]() -> FavoritesStore& { return favoritesStore(); },
@@ -91,13 +91,13 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .subsonic = [this] { return subsonicStore(); },
         .spotifyAuth = [this]() -> SpotifyAuthService& { return spotifyAuth(); },
         .spotifyLibrary = [this]() -> SpotifyLibraryStore& { return spotifyLibrary(); },
-        .spotifyApp = [this] { return spotifyApp_; },
-        .lastfm = [this]() -> LastFMService& { return *lastfm_; },
-        .listenbrainz = [this]() -> ListenBrainzService& { return *listenbrainz_; },
-        .scrobblePreferences = [this]() -> ScrobblePreferences& { return *scrobblePreferences_; },
+        .spotifyApp = [this] { return spotify_->app(); },
+        .lastfm = [this]() -> LastFMService& { return scrobbling_->lastfm(); },
+        .listenbrainz = [this]() -> ListenBrainzService& { return scrobbling_->listenbrainz(); },
+        .scrobblePreferences = [this]() -> ScrobblePreferences& { return scrobbling_->preferences(); },
         .youtubeSignIn = [this]() -> YouTubeSignIn& { return youtubeSignIn(); },
         .openInChrome = whileAlive<const QString&>(
-            [](AppDelegate& d, const QString& url) { d.openInBrowser(url, YouTubeBrowser::chrome); }),
+            [](AppDelegate& d, const QString& url) { d.youtubeBridge_->openInBrowser(url, YouTubeBrowser::chrome); }),
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
         .log = whileAlive<const QString&, const QString&>(
             [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); }),

@@ -1,0 +1,73 @@
+#include "app/shell/SubsonicWiring.h"
+
+#include "app/shell/ArtworkAdapters.h"
+#include "playback/GstLocalAudioPlayer.h"
+#include "platform/linux/LogindSleepWake.h"
+#include "settings/SettingsStore.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicHeadersStore.h"
+#include "sources/subsonic/SubsonicSession.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "sources/subsonic/SubsonicTrustCoordinator.h"
+#include "sources/subsonic/SubsonicTrustStore.h"
+
+namespace larkspin {
+
+SubsonicWiring::SubsonicWiring(Clock& clock, ArtworkService& artwork, Options options)
+    : clock_(clock)
+    , artwork_(artwork)
+    , options_(options)
+{
+    credentials_ = std::make_unique<SubsonicCredentialsStore>();
+    headers_ = std::make_unique<SubsonicHeadersStore>();
+    pins_ = std::make_unique<SubsonicTrustStore>();
+    trust_ = std::make_unique<SubsonicTrustCoordinator>(*pins_);
+    session_ = std::make_unique<SubsonicSession>(*trust_, *credentials_, *headers_);
+}
+
+SubsonicWiring::~SubsonicWiring() = default;
+
+SubsonicStore* SubsonicWiring::store()
+{
+    if (!store_ && options_.ownPlayback) {
+        SubsonicStore::PlaybackDependencies deps;
+        deps.player = std::make_unique<GstLocalAudioPlayer>();
+        deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(artwork_);
+        store_ = std::make_unique<SubsonicStore>(clock_, *session_, std::move(deps));
+        SleepWake* sleepWake = options_.sleepWake;
+        if (!sleepWake && options_.startServices) {
+            ownedSleepWake_ = std::make_unique<LogindSleepWake>();
+            sleepWake = ownedSleepWake_.get();
+        }
+        if (sleepWake) {
+            QObject::connect(sleepWake, &SleepWake::didWake, &store_->connection(), &SubsonicConnection::systemDidWake);
+        }
+    }
+    return store_.get();
+}
+
+std::function<std::optional<bool>()> SubsonicWiring::credentialsStoredCheck() const
+{
+    return [credentials = credentials_.get()]() -> std::optional<bool> {
+        switch (credentials->presence()) {
+        case SubsonicCredentialsStore::Presence::stored:
+            return true;
+        case SubsonicCredentialsStore::Presence::absent:
+            return false;
+        case SubsonicCredentialsStore::Presence::unknown:
+            break;
+        }
+        return std::nullopt;
+    };
+}
+
+QCoro::Task<> SubsonicWiring::answerLaunchCheck(SettingsStore& settings, std::stop_token stop)
+{
+    const Result<void> restored = co_await credentials_->restore();
+    if (stop.stop_requested() || !restored) {
+        co_return; // gone, or still no answer: the chosen source stays
+    }
+    settings.subsonicCredentialsAnswered(credentials_->isConfigured());
+}
+
+} // namespace larkspin

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace larkspin {
+
+class ArtworkService;
+class Clock;
+class SettingsStore;
+class SleepWake;
+class SubsonicCredentialsStore;
+class SubsonicHeadersStore;
+class SubsonicSession;
+class SubsonicStore;
+class SubsonicTrustCoordinator;
+class SubsonicTrustStore;
+
+// The Subsonic server's sign-in, headers, pins, certificate decisions and
+// network session: one of each for the run, shared by the settings' launch
+// check, the store, the lyrics provider and the stream relay. The store, with
+// its player and its wake from sleep, is made on first use. Main thread.
+class SubsonicWiring {
+public:
+    struct Options {
+        // The environment brings its own Subsonic player: no store is made.
+        bool ownPlayback = true;
+        // Sleep and wake announcements; logind on the system bus when null
+        // and `startServices`, else none.
+        SleepWake* sleepWake = nullptr;
+        bool startServices = true;
+    };
+
+    SubsonicWiring(Clock& clock, ArtworkService& artwork, Options options);
+    ~SubsonicWiring();
+
+    SubsonicCredentialsStore& credentials() const { return *credentials_; }
+    SubsonicTrustCoordinator& trust() const { return *trust_; }
+    SubsonicSession& session() const { return *session_; }
+    // Made on first use; none when the environment brings its own player.
+    SubsonicStore* store();
+
+    // Whether a sign-in is stored, as far as the secret store's cache knows
+    // (none before its first answer); the settings' launch check asks it.
+    std::function<std::optional<bool>()> credentialsStoredCheck() const;
+    // The launch check kept a chosen Subsonic source because the secret store
+    // is never asked on the main thread: its answer, from the keychain's
+    // queue, settles the source.
+    QCoro::Task<> answerLaunchCheck(SettingsStore& settings, std::stop_token stop);
+
+private:
+    Clock& clock_;
+    ArtworkService& artwork_;
+    Options options_;
+    std::unique_ptr<SubsonicCredentialsStore> credentials_;
+    std::unique_ptr<SubsonicHeadersStore> headers_;
+    std::unique_ptr<SubsonicTrustStore> pins_;
+    std::unique_ptr<SubsonicTrustCoordinator> trust_;
+    std::unique_ptr<SubsonicSession> session_;
+    std::unique_ptr<SleepWake> ownedSleepWake_;
+    std::unique_ptr<SubsonicStore> store_;
+};
+
+} // namespace larkspin
