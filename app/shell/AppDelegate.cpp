@@ -15,6 +15,7 @@
 #include "app/shell/SpotifyWiring.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "app/shell/UrlSchemeRouter.h"
@@ -51,22 +52,14 @@
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
 #include "core/SourceQueue.h"
-#include "library/LibraryStore.h"
 #include "library/SpotifyQueue.h"
 #include "library/YouTubeSourceQueue.h"
-#include "library/PlaylistOrderStore.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "library/RecentHistoryPolicy.h"
 #include "library/RecentHistoryStore.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "platform/Opener.h"
-#include "services/KeychainTokenStore.h"
-#include "sources/youtube/GoogleOAuthService.h"
-#include "sources/youtube/YouTubeAPIService.h"
-#include "sources/youtube/YouTubeSearchAllowance.h"
-#include "ui/setup/YouTubeSignIn.h"
-#include "library/YouTubeServiceAccount.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -176,8 +169,19 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     network_ = std::make_unique<QNetworkAccessManager>();
     artwork_ = std::make_unique<ArtworkService>(*network_, *clock_);
     notifications_ = std::make_unique<AppNotifications>();
-    // The Spotify sign-in and library are made on first use, its player with
-    // the coordinator.
+    // The YouTube account and lists, and the Spotify sign-in and library, are
+    // made on first use; Spotify's player with the coordinator.
+    youtube_ = std::make_unique<YouTubeAccountWiring>(YouTubeAccountWiring::Services{
+        .network = *network_,
+        .clock = *clock_,
+        .artwork = *artwork_,
+        .opener = [this]() -> Opener& { return opener(); },
+        .confirm =
+            [this](const QString& message, const QString& detail, const QString& action,
+                   std::function<void(bool)> answer) {
+                panelConfirmer_.confirm(Confirmation{message, detail, action}, std::move(answer));
+            },
+    });
     spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return opener(); },
                                                logWhileAlive());
 

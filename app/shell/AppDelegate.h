@@ -28,8 +28,6 @@ class FavoritesStore;
 class FavoriteHeart;
 class HeartBridge;
 class RecentHistoryStore;
-class LibraryStore;
-class PlaylistOrderStore;
 class PlaylistStore;
 class QueueStore;
 class ArtworkServiceLookup;
@@ -69,13 +67,7 @@ class SettingsStore;
 class SpotifyAppControl;
 class SpotifyDriver;
 class SpotifyAuthService;
-class GoogleOAuthService;
-class KeychainTokenStore;
-class YouTubeAccount;
-class YouTubeAPIService;
-class YouTubeSearchAllowance;
-class YouTubeServiceAccount;
-class YouTubeSignIn;
+class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
 class BrowserLauncher;
 class YouTubeSourceQueue;
@@ -217,8 +209,6 @@ public:
     RecentHistoryStore& recentHistory();
     // The YouTube lists and their run, and Up Next over every source.
     PlaylistStore& playlistStore();
-    // The Google account and its YouTube lists, the playlist store's.
-    YouTubeAccount& youtubeAccount();
     QueueStore& queueStore();
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
@@ -257,11 +247,6 @@ private:
     void startServices();
     SystemNowPlaying* systemNowPlaying();
     bool reduceMotion() const;
-    // The YouTube page's account row over the playlist store.
-    YouTubeSignIn& youtubeSignIn();
-    YouTubeSearchAllowance& youtubeAllowance();
-    // The catalogue over the Google sign-in and its tokens, made on first use.
-    YouTubeAPIService& youtubeCatalogue();
     QSet<SetupSection> unfilledSettingsPages() const;
     void log(const QString& message, const QString& category) const;
     // Logs while the delegate exists.
@@ -361,21 +346,12 @@ private:
     // The settings window, after everything it reads.
     std::unique_ptr<QQmlEngine> settingsEngine_;
     std::unique_ptr<Opener> opener_;
-    // The Google account and its catalogue, over the opener above.
-    std::unique_ptr<KeychainTokenStore> googleTokens_;
-    std::unique_ptr<GoogleOAuthService> googleOAuth_;
-    // The day's one search allowance, and the catalogue that spends it.
-    std::unique_ptr<YouTubeSearchAllowance> youtubeAllowance_;
-    std::unique_ptr<YouTubeAPIService> youtubeCatalogue_;
-    std::unique_ptr<YouTubeServiceAccount> youtubeAccount_;
+    // The Google account, its catalogue and the YouTube lists, over the
+    // opener above.
+    std::unique_ptr<YouTubeAccountWiring> youtube_;
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
     std::unique_ptr<RecentHistoryStore> recents_;
-    std::unique_ptr<LibraryStore> playlistCache_;
-    std::unique_ptr<PlaylistOrderStore> playlistOrder_;
-    std::unique_ptr<PlaylistStore> playlistStore_;
-    // The YouTube page's account row over the store.
-    std::unique_ptr<YouTubeSignIn> youtubeSignIn_;
     std::unique_ptr<SourceQueue> localFilesQueue_;
     std::unique_ptr<SourceQueue> subsonicQueue_;
     std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;

@@ -1,21 +1,15 @@
-// The YouTube playlist store and Up Next: the composition root owns them and
-// feeds the run every displayed state.
+// Up Next over every source, and the YouTube playlist run fed every
+// displayed state.
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/SpotifyWiring.h"
-#include "services/KeychainTokenStore.h"
-#include "services/OAuthConfig.h"
-#include "artwork/ArtworkService.h"
-#include "core/AppConfig.h"
+#include "app/shell/YouTubeAccountWiring.h"
 #include "core/Normalizer.h"
 #include "library/InAppSourceQueue.h"
-#include "library/LibraryStore.h"
-#include "library/PlaylistOrderStore.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "library/SpotifySourceQueue.h"
 #include "library/SpotifyStoreQueue.h"
-#include "library/YouTubeServiceAccount.h"
 #include "library/YouTubeAddress.h"
 #include "library/YouTubeSourceQueue.h"
 #include "nowplaying/NowPlayingService.h"
@@ -23,63 +17,13 @@
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
-#include "sources/youtube/GoogleOAuthService.h"
-#include "sources/youtube/YouTubeAPIService.h"
-#include "sources/youtube/YouTubeSearchAllowance.h"
 
-#include <QLocale>
-#include <QNetworkAccessManager>
 
 namespace larkspin {
 
 PlaylistStore& AppDelegate::playlistStore()
 {
-    if (!playlistStore_) {
-        playlistCache_ = std::make_unique<LibraryStore>(AppConfig::cacheDir());
-        playlistOrder_ = std::make_unique<PlaylistOrderStore>(AppConfig::supportDir(), *clock_);
-        PlaylistStore::Dependencies deps;
-        deps.library = playlistCache_.get();
-        deps.order = playlistOrder_.get();
-        deps.clearArtworkMemory = [this] { artwork_->clearCache(); };
-        deps.localeRegion = [] { return QLocale::territoryToCode(QLocale::system().territory()); };
-        deps.account = &youtubeAccount();
-        deps.confirm = [this](const QString& message, const QString& detail, const QString& action,
-                              std::function<void(bool)> answer) {
-            panelConfirmer_.confirm(Confirmation{message, detail, action}, std::move(answer));
-        };
-        playlistStore_ = std::make_unique<PlaylistStore>(*clock_, std::move(deps));
-    }
-    return *playlistStore_;
-}
-
-YouTubeSearchAllowance& AppDelegate::youtubeAllowance()
-{
-    if (!youtubeAllowance_) {
-        youtubeAllowance_ = std::make_unique<YouTubeSearchAllowance>();
-    }
-    return *youtubeAllowance_;
-}
-
-YouTubeAPIService& AppDelegate::youtubeCatalogue()
-{
-    if (!youtubeCatalogue_) {
-        Opener& pages = opener();
-        googleTokens_ = std::make_unique<KeychainTokenStore>();
-        googleOAuth_ = std::make_unique<GoogleOAuthService>(
-            GoogleOAuthService::Services{*googleTokens_, *network_, *clock_, pages, OAuthConfig()});
-        youtubeCatalogue_ = std::make_unique<YouTubeAPIService>(
-            YouTubeAPIService::Services{*googleOAuth_, youtubeAllowance(), *network_, *clock_, OAuthConfig()});
-    }
-    return *youtubeCatalogue_;
-}
-
-YouTubeAccount& AppDelegate::youtubeAccount()
-{
-    if (!youtubeAccount_) {
-        YouTubeAPIService& catalogue = youtubeCatalogue();
-        youtubeAccount_ = std::make_unique<YouTubeServiceAccount>(catalogue, *googleOAuth_, *googleTokens_);
-    }
-    return *youtubeAccount_;
+    return youtube_->playlistStore();
 }
 
 QueueStore& AppDelegate::queueStore()

@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/SpotifyWiring.h"
+#include "app/shell/YouTubeAccountWiring.h"
 #include "core/AppNotifications.h"
 #include "library/QueueStore.h"
 #include "settings/SettingsStore.h"
@@ -181,7 +182,7 @@ void AppDelegate::buildLibraryPage()
             },
     });
     libraryYouTube_ = std::make_unique<PlaylistStoreLists>(playlistStore(), [this]() -> YouTubeAPIService& {
-        return youtubeCatalogue();
+        return youtube_->catalogue();
     });
     libraryQueue_ = std::make_unique<QueueStoreUpNext>(queueStore());
     libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageServices{

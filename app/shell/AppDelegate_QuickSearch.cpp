@@ -4,6 +4,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/SpotifyWiring.h"
+#include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/SubsonicWiring.h"
 #include "nowplaying/NowPlayingService.h"
@@ -29,9 +30,9 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .nowPlaying = coordinator,
         .stores = {favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), &subsonic_->credentials(),
                    nullptr, spotify_->app(), *settingsStore_, musicLibraryAccess(), &playlistStore(),
-                   [this]() -> YouTubeAPIService& { return youtubeCatalogue(); }, &spotifyLibrary()},
+                   [this]() -> YouTubeAPIService& { return youtube_->catalogue(); }, &spotifyLibrary()},
         .clock = *clock_,
-        .allowance = youtubeAllowance(),
+        .allowance = youtube_->allowance(),
         .artwork = *artwork_,
         .hotKeys = *hotKeys_,
         .openSettings = whileAlive<SetupStartSection>(

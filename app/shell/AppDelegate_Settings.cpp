@@ -1,10 +1,10 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/SpotifyWiring.h"
-#include "services/OAuthConfig.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
@@ -13,7 +13,6 @@
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
-#include "ui/setup/PlaylistStoreSignIn.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 
@@ -95,7 +94,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .lastfm = [this]() -> LastFMService& { return scrobbling_->lastfm(); },
         .listenbrainz = [this]() -> ListenBrainzService& { return scrobbling_->listenbrainz(); },
         .scrobblePreferences = [this]() -> ScrobblePreferences& { return scrobbling_->preferences(); },
-        .youtubeSignIn = [this]() -> YouTubeSignIn& { return youtubeSignIn(); },
+        .youtubeSignIn = [this]() -> YouTubeSignIn& { return youtube_->signIn(); },
         .openInChrome = whileAlive<const QString&>(
             [](AppDelegate& d, const QString& url) { d.youtubeBridge_->openInBrowser(url, YouTubeBrowser::chrome); }),
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
@@ -104,14 +103,6 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .unfilled = unfilledSettingsPages(),
     });
     return settingsWindows_->coordinator();
-}
-
-YouTubeSignIn& AppDelegate::youtubeSignIn()
-{
-    if (!youtubeSignIn_) {
-        youtubeSignIn_ = std::make_unique<PlaylistStoreSignIn>(playlistStore(), !OAuthConfig().clientID().isEmpty());
-    }
-    return *youtubeSignIn_;
 }
 
 QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
