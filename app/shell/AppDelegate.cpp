@@ -9,6 +9,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/HotKeyDispatcher.h"
 #include "app/shell/LyricsFeed.h"
+#include "app/shell/QueueWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "scrobbling/ScrobbleStore.h"
 #include "app/shell/SettingsWindowWiring.h"

@@ -30,6 +30,7 @@ class HeartBridge;
 class RecentHistoryStore;
 class PlaylistStore;
 class QueueStore;
+class QueueWiring;
 class ArtworkServiceLookup;
 class Opener;
 class ScrobbleStore;
@@ -70,10 +71,7 @@ class SpotifyAuthService;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
 class BrowserLauncher;
-class YouTubeSourceQueue;
 class SpotifyLibraryStore;
-class SpotifyQueue;
-class SourceQueue;
 class SpotifyQueueStore;
 class SpotifyWiring;
 class StatusBarController;
@@ -352,12 +350,8 @@ private:
     std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
     std::unique_ptr<FavoritesStore> favorites_;
     std::unique_ptr<RecentHistoryStore> recents_;
-    std::unique_ptr<SourceQueue> localFilesQueue_;
-    std::unique_ptr<SourceQueue> subsonicQueue_;
-    std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;
-    std::unique_ptr<SourceQueue> spotifySourceQueue_;
-    std::unique_ptr<YouTubeSourceQueue> youtubeQueue_;
-    std::unique_ptr<QueueStore> queueStore_;
+    // Up Next over every source.
+    std::unique_ptr<QueueWiring> queue_;
     // The heart the panel shows and the notch follows; the heart goes first.
     std::unique_ptr<HeartBridge> heartBridge_;
     std::unique_ptr<FavoriteHeart> favoriteHeart_;

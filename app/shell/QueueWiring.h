@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace larkspin {
+
+class LocalFilesStore;
+class NowPlayingService;
+class PlaylistStore;
+class QueueStore;
+class SettingsStore;
+class SourceQueue;
+class SpotifyQueue;
+class SpotifyQueueStore;
+class SubsonicStore;
+class YouTubeSourceQueue;
+
+// Up Next over every source: each source's queue seam and the queue store
+// over them, and the YouTube playlist run fed every displayed state. Main
+// thread.
+class QueueWiring : public QObject {
+    Q_OBJECT
+public:
+    struct Sources {
+        SettingsStore& settings;
+        LocalFilesStore& localFiles;
+        SubsonicStore* subsonic = nullptr;         // none when the environment brings its own player
+        SpotifyQueueStore* spotifyQueue = nullptr; // none before the coordinator's driver
+        PlaylistStore& playlists;
+    };
+
+    explicit QueueWiring(Sources sources);
+    ~QueueWiring() override;
+
+    QueueStore& store() const { return *store_; }
+    // The YouTube queue plays and reads through the coordinator, and the tab,
+    // which knows nothing of a list, hands every displayed state to the run.
+    void follow(NowPlayingService& nowPlaying);
+
+private:
+    SettingsStore& settings_;
+    PlaylistStore& playlists_;
+    std::unique_ptr<SourceQueue> localFilesQueue_;
+    std::unique_ptr<SourceQueue> subsonicQueue_;
+    std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;
+    std::unique_ptr<SourceQueue> spotifySourceQueue_;
+    std::unique_ptr<YouTubeSourceQueue> youtubeQueue_;
+    std::unique_ptr<QueueStore> store_;
+};
+
+} // namespace larkspin
