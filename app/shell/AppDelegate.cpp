@@ -7,6 +7,7 @@
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "app/shell/CoordinatorWiring.h"
 #include "app/shell/HotKeyDispatcher.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/QueueWiring.h"
@@ -31,15 +32,8 @@
 #include "lyrics/LRCLIBRequestGate.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/SystemNowPlayingScrobbler.h"
-#include "nowplaying/drivers/LocalFilesDriver.h"
-#include "nowplaying/drivers/MusicDriver.h"
-#include "nowplaying/drivers/SpotifyDriver.h"
-#include "nowplaying/drivers/SubsonicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/DesktopOpener.h"
-#include "platform/linux/MprisNowPlaying.h"
-#include "platform/linux/SysfsPowerStatus.h"
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
@@ -52,9 +46,6 @@
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
-#include "core/SourceQueue.h"
-#include "library/SpotifyQueue.h"
-#include "library/YouTubeSourceQueue.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "library/RecentHistoryPolicy.h"
@@ -233,7 +224,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
     // The status item's title follows the settings and the coordinator.
     statusPresenter_ = std::make_unique<StatusItemPresenter>(
-        *statusBar_, *settingsStore_, [self]() -> NowPlayingService* { return self ? self->nowPlaying_.get() : nullptr; });
+        *statusBar_, *settingsStore_, [self] { return self ? self->builtNowPlaying() : nullptr; });
     if (settingsStore_->subsonicAwaitsSecretStore()) {
         subsonicLaunchAnswer_.replace(
             [this](std::stop_token stop) { return subsonic_->answerLaunchCheck(*settingsStore_, stop); });
@@ -250,8 +241,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         std::make_shared<LRCLIBProvider>(*network_, *lrclibGate_, *clock_, lrclib)});
     lyricsEngine_ = std::make_unique<LyricsEngine>(*lyricsProvider_, *clock_);
     lyricsFeed_ = std::make_unique<LyricsFeed>(
-        *lyricsEngine_, *settingsStore_, [self]() -> NowPlayingService* { return self ? self->nowPlaying_.get() : nullptr; },
-        [self] { return self && self->youtubeDriver_ && self->youtubeDriver_->isAdPlaying(); });
+        *lyricsEngine_, *settingsStore_, [self] { return self ? self->builtNowPlaying() : nullptr; },
+        [self] { return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying(); });
 
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
@@ -340,64 +331,41 @@ LocalFilesStore& AppDelegate::localFilesStore()
 
 NowPlayingService* AppDelegate::nowPlaying()
 {
-    if (nowPlaying_) {
-        return nowPlaying_.get();
+    if (coordinator_) {
+        return &coordinator_->nowPlaying();
     }
     InAppPlayback* subsonic = env_.subsonicPlayback ? env_.subsonicPlayback : subsonicStore();
     LocalFilesStore& localFiles = localFilesStore();
     spotify_->makeApp(env_.spotifyApp);
-    // The battery wording of the YouTube status lines.
-    powerStatus_ = std::make_unique<SysfsPowerStatus>();
-    std::vector<std::unique_ptr<SourceDriver>> drivers;
     const QPointer<AppDelegate> self(this);
-    YouTubeDriver::Hooks youtubeHooks;
-    youtubeHooks.powerStatus = powerStatus_.get();
-    YouTubeBridgeWiring::hookDriver(youtubeHooks,
-                                    [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; });
-    // The bridge announces a closed Chromium tab on the app's hub.
-    youtubeHooks.notifications = notifications_.get();
-    ArtworkService* artwork = artwork_.get();
-    youtubeHooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
-                                                   const QString& key) {
-        return artwork->cachedResult(title, channel, key);
-    };
-    youtubeHooks.artwork.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
-                                                    bool bypassCache) {
-        return artwork->resolve(std::move(title), std::move(channel), std::move(key), false, bypassCache, true);
-    };
-    auto youtube = std::make_unique<YouTubeDriver>(*settingsStore_, std::move(youtubeHooks));
-    youtubeDriver_ = youtube.get();
-    drivers.push_back(std::move(youtube));
-    auto music = std::make_unique<MusicDriver>();
-    musicDriver_ = music.get();
-    drivers.push_back(std::move(music));
-    auto spotifyDriver = std::make_unique<SpotifyDriver>(*spotify_->app(), *settingsStore_, spotify_->flags());
-    spotifyDriver->driveQueue(spotify_->queue());
-    spotifyDriver_ = spotifyDriver.get();
-    drivers.push_back(std::move(spotifyDriver));
-    drivers.push_back(std::make_unique<SubsonicDriver>(*subsonic));
-    drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles));
-    NowPlayingService::Collaborators c{
+    coordinator_ = std::make_unique<CoordinatorWiring>(CoordinatorWiring::Services{
         .settings = *settingsStore_,
         .clock = *clock_,
-        .drivers = std::move(drivers),
-        .supportDir = AppConfig::supportDir(),
-        .scrobbleSessions = &scrobbleStore(),
-        .systemNowPlaying = systemNowPlaying(),
-        .imageLoader = ArtworkAdapters::imageLoader(*artwork_),
-        .log = {},
-    };
-    nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
-    systemScrobbler_ = std::make_unique<SystemNowPlayingScrobbler>(SystemNowPlayingScrobbler::Collaborators{
-        .clock = *clock_,
-        .sessions = scrobbling_->store(),
-        .preferences = scrobbling_->preferences(),
-        .adapterAvailable = MediaRemoteFallback::isAvailable(),
-        .snapshot = [](double timeout) { return MediaRemoteFallback::nowPlayingSnapshot(timeout); },
-        .log = [this](const QString& message, const QString& category) { log(message, category); },
+        .notifications = *notifications_,
+        .artwork = *artwork_,
+        .subsonic = *subsonic,
+        .localFiles = localFiles,
+        .spotify = *spotify_,
+        .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
+        .scrobbling = [this]() -> ScrobbleWiring& {
+            scrobbleStore();
+            return *scrobbling_;
+        },
+        .systemNowPlaying = env_.systemNowPlaying,
+        .startServices = env_.startServices,
+        .log = logWhileAlive(),
     });
-    systemScrobbler_->start(*nowPlaying_);
-    return nowPlaying_.get();
+    return &coordinator_->nowPlaying();
+}
+
+NowPlayingService* AppDelegate::builtNowPlaying() const
+{
+    return coordinator_ ? &coordinator_->nowPlaying() : nullptr;
+}
+
+YouTubeDriver* AppDelegate::youtubeDriver() const
+{
+    return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
 }
 
 ScrobbleStore& AppDelegate::scrobbleStore()
@@ -407,22 +375,6 @@ ScrobbleStore& AppDelegate::scrobbleStore()
             *network_, *clock_, *this, [this](const QString& message, const QString& category) { log(message, category); });
     }
     return scrobbling_->store();
-}
-
-SystemNowPlaying* AppDelegate::systemNowPlaying()
-{
-    if (env_.systemNowPlaying) {
-        return env_.systemNowPlaying;
-    }
-    if (env_.startServices && !ownedSystemNowPlaying_) {
-        const QPointer<AppDelegate> self(this);
-        ownedSystemNowPlaying_ = std::make_unique<MprisNowPlaying>(*clock_, [self](const QString& message) {
-            if (self) {
-                self->log(message, QStringLiteral("nowplaying"));
-            }
-        });
-    }
-    return ownedSystemNowPlaying_.get();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -537,7 +489,7 @@ void AppDelegate::installLaunchSubscriptions()
         queued(np, &NowPlayingService::displayStateChanged, [this, np] {
             const PlayerState& state = np->displayState();
             if (RecentHistoryPolicy::isSourcePlay(state, np->playbackSource(),
-                                                  youtubeDriver_ && youtubeDriver_->isAdPlaying())) {
+                                                  youtubeDriver() && youtubeDriver()->isAdPlaying())) {
                 recentHistory().ingest(state);
             }
         });
@@ -618,8 +570,8 @@ void AppDelegate::applicationWillTerminate()
 {
     // Every store saves its own state when it changes; the desktop-lyrics
     // crash guard arrives with the desktop lyrics.
-    if (nowPlaying_) {
-        nowPlaying_->prepareForTermination();
+    if (coordinator_) {
+        coordinator_->nowPlaying().prepareForTermination();
     }
     // The last play the play log closed reaches the services' queues, and
     // their files, before the process ends.

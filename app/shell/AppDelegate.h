@@ -35,7 +35,6 @@ class ArtworkServiceLookup;
 class Opener;
 class ScrobbleStore;
 class ScrobbleWiring;
-class SystemNowPlayingScrobbler;
 struct SettingsPageServices;
 class MusicLibraryAccess;
 class SpotifyLibraryAccess;
@@ -44,6 +43,7 @@ class UpNextAccess;
 class LibraryPageModel;
 class RowArtworkLookup;
 class CompositeLyricsProvider;
+class CoordinatorWiring;
 class LRCLIBRequestGate;
 class GlobalHotKeyManager;
 class HotKeyRegistrar;
@@ -58,15 +58,12 @@ class LyricsFeed;
 class MiniPlayerModel;
 class LocalFilesStore;
 class NowPlayingService;
-class MusicDriver;
 class YouTubeDriver;
 class AppNotifications;
-class PowerStatus;
 class PanelWindowController;
 class Screens;
 class SettingsStore;
 class SpotifyAppControl;
-class SpotifyDriver;
 class SpotifyAuthService;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
@@ -210,7 +207,7 @@ public:
     QueueStore& queueStore();
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
-    NowPlayingService* builtNowPlaying() const { return nowPlaying_.get(); }
+    NowPlayingService* builtNowPlaying() const;
 
     // The settings window, built on first use; the status item's menu and
     // the open-settings shortcut open it.
@@ -243,7 +240,9 @@ private:
     // a secret (the settings' launch check asks for Subsonic credentials).
     void installSecretStore();
     void startServices();
-    SystemNowPlaying* systemNowPlaying();
+    // The coordinator's YouTube driver, which the panel, the lyrics and Up
+    // Next read; none before the coordinator.
+    YouTubeDriver* youtubeDriver() const;
     bool reduceMotion() const;
     QSet<SetupSection> unfilledSettingsPages() const;
     void log(const QString& message, const QString& category) const;
@@ -299,19 +298,11 @@ private:
     // Lazy.
     std::unique_ptr<LocalFilesStore> localFilesStore_;
     std::unique_ptr<SpotifyWiring> spotify_;
-    std::unique_ptr<PowerStatus> powerStatus_;
-    // The drivers the coordinator owns that the panel and the lyrics read.
-    YouTubeDriver* youtubeDriver_ = nullptr;
-    MusicDriver* musicDriver_ = nullptr;
-    SpotifyDriver* spotifyDriver_ = nullptr;
     // The play log and its hand-over to the scrobbling services; the
     // coordinator feeds the play log until its own end.
     std::unique_ptr<ScrobbleWiring> scrobbling_;
-    // The coordinator publishes to it until its own end.
-    std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
-    std::unique_ptr<NowPlayingService> nowPlaying_;
-    // Other players' plays, while the coordinator has none of its own.
-    std::unique_ptr<SystemNowPlayingScrobbler> systemScrobbler_;
+    // The coordinator, its drivers and the desktop's now-playing player.
+    std::unique_ptr<CoordinatorWiring> coordinator_;
 
     // Services.
     // The browser bridge, the browsers YouTube opens in and the defaults

@@ -42,9 +42,9 @@ void AppDelegate::installQueueSubscriptions()
     queueStore(); // makes the YouTube queue that follows the coordinator
     queue_->follow(*np);
     // The coordinator offers previous and next to the queue before the tab.
-    if (youtubeDriver_) {
+    if (YouTubeDriver* driver = youtubeDriver()) {
         const QPointer<AppDelegate> self(this);
-        youtubeDriver_->setQueueTransportHandler([self](PlayerAction action) {
+        driver->setQueueTransportHandler([self](PlayerAction action) {
             return self && self->queue_ && self->queue_->store().handleTransport(action);
         });
     }

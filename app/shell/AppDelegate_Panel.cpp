@@ -2,6 +2,7 @@
 // built the first time the panel opens.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/CoordinatorWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "core/AppNotifications.h"
@@ -86,8 +87,8 @@ void AppDelegate::buildPanel()
     {
         // What the YouTube and Music drivers know beyond the display state.
         MiniPlayerModel::Seams seams;
-        const YouTubeDriver* youtube = youtubeDriver_;
-        const MusicDriver* music = musicDriver_;
+        const YouTubeDriver* youtube = youtubeDriver();
+        const MusicDriver* music = coordinator_->musicDriver();
         seams.storeInputs = [youtube, music](PanelInputs& in) {
             in.hasSearchModel = true;
             if (youtube) {
@@ -169,8 +170,8 @@ void AppDelegate::buildLibraryPage()
             },
         .playTrack =
             [self](const Track& track) {
-                if (self && self->spotifyDriver_) {
-                    self->spotifyDriver_->playTrack(track);
+                if (SpotifyDriver* driver = self && self->coordinator_ ? self->coordinator_->spotifyDriver() : nullptr) {
+                    driver->playTrack(track);
                 }
             },
         .openPlaylist =

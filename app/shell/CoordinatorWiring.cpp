@@ -1,0 +1,90 @@
+#include "app/shell/CoordinatorWiring.h"
+
+#include "app/shell/ArtworkAdapters.h"
+#include "app/shell/ScrobbleWiring.h"
+#include "app/shell/SpotifyWiring.h"
+#include "app/shell/YouTubeBridgeWiring.h"
+#include "artwork/ArtworkService.h"
+#include "core/AppConfig.h"
+#include "core/AppNotifications.h"
+#include "nowplaying/MediaRemoteFallback.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/SystemNowPlayingScrobbler.h"
+#include "nowplaying/drivers/LocalFilesDriver.h"
+#include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "nowplaying/drivers/SubsonicDriver.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
+#include "platform/linux/MprisNowPlaying.h"
+#include "platform/linux/SysfsPowerStatus.h"
+#include "scrobbling/ScrobbleStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "sources/spotify/SpotifyQueueStore.h"
+
+namespace larkspin {
+
+CoordinatorWiring::CoordinatorWiring(Services services)
+{
+    Services& s = services;
+    // The battery wording of the YouTube status lines.
+    powerStatus_ = std::make_unique<SysfsPowerStatus>();
+    std::vector<std::unique_ptr<SourceDriver>> drivers;
+    YouTubeDriver::Hooks youtubeHooks;
+    youtubeHooks.powerStatus = powerStatus_.get();
+    YouTubeBridgeWiring::hookDriver(youtubeHooks, s.youtubeBridge);
+    // The bridge announces a closed Chromium tab on the app's hub.
+    youtubeHooks.notifications = &s.notifications;
+    ArtworkService* artwork = &s.artwork;
+    youtubeHooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
+                                                   const QString& key) {
+        return artwork->cachedResult(title, channel, key);
+    };
+    youtubeHooks.artwork.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
+                                                    bool bypassCache) {
+        return artwork->resolve(std::move(title), std::move(channel), std::move(key), false, bypassCache, true);
+    };
+    auto youtube = std::make_unique<YouTubeDriver>(s.settings, std::move(youtubeHooks));
+    youtubeDriver_ = youtube.get();
+    drivers.push_back(std::move(youtube));
+    auto music = std::make_unique<MusicDriver>();
+    musicDriver_ = music.get();
+    drivers.push_back(std::move(music));
+    auto spotifyDriver = std::make_unique<SpotifyDriver>(*s.spotify.app(), s.settings, s.spotify.flags());
+    spotifyDriver->driveQueue(s.spotify.queue());
+    spotifyDriver_ = spotifyDriver.get();
+    drivers.push_back(std::move(spotifyDriver));
+    drivers.push_back(std::make_unique<SubsonicDriver>(s.subsonic));
+    drivers.push_back(std::make_unique<LocalFilesDriver>(s.localFiles));
+    ScrobbleStore& scrobbleSessions = s.scrobbling().store();
+    SystemNowPlaying* systemNowPlaying = s.systemNowPlaying;
+    if (!systemNowPlaying && s.startServices) {
+        ownedSystemNowPlaying_ = std::make_unique<MprisNowPlaying>(
+            s.clock, [log = s.log](const QString& message) { log(message, QStringLiteral("nowplaying")); });
+        systemNowPlaying = ownedSystemNowPlaying_.get();
+    }
+    NowPlayingService::Collaborators c{
+        .settings = s.settings,
+        .clock = s.clock,
+        .drivers = std::move(drivers),
+        .supportDir = AppConfig::supportDir(),
+        .scrobbleSessions = &scrobbleSessions,
+        .systemNowPlaying = systemNowPlaying,
+        .imageLoader = ArtworkAdapters::imageLoader(s.artwork),
+        .log = {},
+    };
+    nowPlaying_ = std::make_unique<NowPlayingService>(std::move(c));
+    systemScrobbler_ = std::make_unique<SystemNowPlayingScrobbler>(SystemNowPlayingScrobbler::Collaborators{
+        .clock = s.clock,
+        .sessions = s.scrobbling().store(),
+        .preferences = s.scrobbling().preferences(),
+        .adapterAvailable = MediaRemoteFallback::isAvailable(),
+        .snapshot = [](double timeout) { return MediaRemoteFallback::nowPlayingSnapshot(timeout); },
+        .log = s.log,
+    });
+    systemScrobbler_->start(*nowPlaying_);
+}
+
+CoordinatorWiring::~CoordinatorWiring() = default;
+
+} // namespace larkspin
