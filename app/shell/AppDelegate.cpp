@@ -10,6 +10,7 @@
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/HotKeyDispatcher.h"
 #include "app/shell/LyricsFeed.h"
+#include "app/shell/LyricsWiring.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "scrobbling/ScrobbleStore.h"
@@ -27,9 +28,6 @@
 #include "core/async/SystemClock.h"
 #include "artwork/ArtworkService.h"
 #include "settings/SettingsStore.h"
-#include "lyrics/CompositeLyricsProvider.h"
-#include "lyrics/LRCLIBProvider.h"
-#include "lyrics/LRCLIBRequestGate.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -57,8 +55,6 @@
 #include "sources/localfiles/LocalFilesStore.h"
 #include "platform/linux/DesktopOpener.h"
 #include "sources/spotify/SpotifyQueueStore.h"
-#include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicLyricsProvider.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/menubar/StatusBarController.h"
 #include "ui/menubar/StatusItemPresenter.h"
@@ -232,17 +228,14 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 
     // 8. The lyrics engine: the user's Subsonic server first (it answers
     // only for its own songs), then LRCLIB.
-    LRCLIBProvider::Options lrclib;
-    lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
-    auto subsonicClient = std::make_shared<SubsonicClient>(subsonic_->session(), *clock_);
-    lrclibGate_ = std::make_unique<LRCLIBRequestGate>(*clock_);
-    lyricsProvider_ = std::make_unique<CompositeLyricsProvider>(QList<std::shared_ptr<LyricsProviding>>{
-        std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
-        std::make_shared<LRCLIBProvider>(*network_, *lrclibGate_, *clock_, lrclib)});
-    lyricsEngine_ = std::make_unique<LyricsEngine>(*lyricsProvider_, *clock_);
-    lyricsFeed_ = std::make_unique<LyricsFeed>(
-        *lyricsEngine_, *settingsStore_, [self] { return self ? self->builtNowPlaying() : nullptr; },
-        [self] { return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying(); });
+    lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
+        .network = *network_,
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .subsonic = subsonic_->session(),
+        .nowPlaying = [self] { return self ? self->builtNowPlaying() : nullptr; },
+        .adPlaying = [self] { return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying(); },
+    });
 
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
@@ -260,10 +253,10 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         .willShow = whileAlive([](AppDelegate& d) {
             d.youtubeBridge_->requestState();
             if (d.panelState_->mode() == PanelState::Mode::lyrics) {
-                d.lyricsFeed_->panelShowsLyrics();
+                d.lyrics_->feed().panelShowsLyrics();
             }
         }),
-        .willHide = whileAlive([](AppDelegate& d) { d.lyricsFeed_->panelHides(); }),
+        .willHide = whileAlive([](AppDelegate& d) { d.lyrics_->feed().panelHides(); }),
     });
 
     // The hot-key manager answers for chords from the start; it registers
@@ -312,6 +305,11 @@ AppDelegate::~AppDelegate()
 SubsonicStore* AppDelegate::subsonicStore()
 {
     return subsonic_->store();
+}
+
+LyricsEngine& AppDelegate::lyricsEngine() const
+{
+    return lyrics_->engine();
 }
 
 SubsonicTrustCoordinator& AppDelegate::subsonicTrust() const
@@ -483,7 +481,7 @@ void AppDelegate::installLaunchSubscriptions()
         connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
     };
     // A5, A8: the lyrics feed follows the display state and its settings.
-    lyricsFeed_->installSubscriptions();
+    lyrics_->feed().installSubscriptions();
     // The recent history records every displayed play while its switch is on.
     if (NowPlayingService* np = nowPlaying()) {
         queued(np, &NowPlayingService::displayStateChanged, [this, np] {

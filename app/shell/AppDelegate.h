@@ -42,9 +42,7 @@ class YouTubeLibraryAccess;
 class UpNextAccess;
 class LibraryPageModel;
 class RowArtworkLookup;
-class CompositeLyricsProvider;
 class CoordinatorWiring;
-class LRCLIBRequestGate;
 class GlobalHotKeyManager;
 class HotKeyRegistrar;
 class HotKeyDispatcher;
@@ -54,7 +52,7 @@ class SetupWindowCoordinator;
 class SettingsWindowWiring;
 class DesktopAnimations;
 class LyricsEngine;
-class LyricsFeed;
+class LyricsWiring;
 class MiniPlayerModel;
 class LocalFilesStore;
 class NowPlayingService;
@@ -174,7 +172,7 @@ public:
     SettingsStore& settingsStore() const { return *settingsStore_; }
     StatusBarController& statusBar() const { return *statusBar_; }
     PanelState& panelState() const { return *panelState_; }
-    LyricsEngine& lyricsEngine() const { return *lyricsEngine_; }
+    LyricsEngine& lyricsEngine() const;
     ArtworkService& artworkService() const { return *artwork_; }
     AppNotifications& notifications() const { return *notifications_; }
     // The player panel's window and its showing, hiding and placement.
@@ -285,11 +283,8 @@ private:
     std::unique_ptr<SubsonicWiring> subsonic_;
     std::unique_ptr<SettingsStore> settingsStore_;
     std::unique_ptr<StatusItemPresenter> statusPresenter_;
-    // Paces the LRCLIB provider's requests; outlives it.
-    std::unique_ptr<LRCLIBRequestGate> lrclibGate_;
-    std::unique_ptr<CompositeLyricsProvider> lyricsProvider_;
-    std::unique_ptr<LyricsEngine> lyricsEngine_;
-    std::unique_ptr<LyricsFeed> lyricsFeed_;
+    // The lyrics engine, its providers and its feed.
+    std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     std::unique_ptr<GlobalHotKeyManager> hotKeys_;

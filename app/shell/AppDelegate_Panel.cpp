@@ -76,7 +76,7 @@ void AppDelegate::buildPanel()
     if (!userDefaults_) {
         userDefaults_ = std::make_unique<UserDefaults>();
     }
-    playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, *lyricsEngine_,
+    playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, lyricsEngine(),
                                                      *spotify_->app(), *clock_, *userDefaults_);
     playerModel_->setReduceMotion(reduceMotion());
     // The transport shortcuts are the player view's.
