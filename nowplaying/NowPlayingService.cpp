@@ -1,17 +1,10 @@
 #include "nowplaying/NowPlayingService.h"
 
-#include "core/async/NextTurn.h"
 #include "logging/LogService.h"
-#include "core/StoredDocument.h"
-#include "nowplaying/PlayerStateFile.h"
-#include "scrobbling/ScrobbleSessions.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QPointer>
 
 namespace larkspin {
 
@@ -43,15 +36,15 @@ public:
     void statusInputsChanged() override { emit owner_.statusInputsChanged(); }
     void loadStateFile(const QString& fileName, StateFileDecoder decode) override
     {
-        owner_.loadStateFile(fileName, std::move(decode));
+        owner_.stateFiles_->load(fileName, std::move(decode));
     }
     std::optional<PlayerState> readStateFileNow(const QString& fileName) override
     {
-        return owner_.readStateFileNow(fileName);
+        return owner_.stateFiles_->readNow(fileName);
     }
     void writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key) override
     {
-        owner_.writeStateFile(fileName, bytes, key.isEmpty() ? bytes : key);
+        owner_.stateFiles_->write(fileName, bytes, key.isEmpty() ? bytes : key);
     }
     Clock& clock() override { return owner_.clock_; }
     void after(Clock::Duration delay, std::function<void()> fn) override { owner_.hopAfter(delay, std::move(fn)); }
@@ -71,21 +64,22 @@ NowPlayingService::NowPlayingService(Collaborators c, QObject* parent)
     : QObject(parent)
     , settings_(c.settings)
     , clock_(c.clock)
-    , supportDir_(std::move(c.supportDir))
-    , scrobbleSessions_(c.scrobbleSessions)
-    , systemNowPlaying_(c.systemNowPlaying)
-    , imageLoader_(std::move(c.imageLoader))
     , log_(std::move(c.log))
-    , ioQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.state")))
+    , stateFiles_(std::make_unique<StateFileStore>(
+          std::move(c.supportDir), c.clock,
+          [this](const QString& message, const QString& category) { log(message, category); }))
     , drivers_(std::move(c.drivers))
     , displayState_(PlayerState::placeholder())
+    , playLog_(c.scrobbleSessions, c.clock, [this](bool active) { emit ownScrobbleSessionActiveChanged(active); })
+    , systemNowPlaying_(std::make_unique<SystemNowPlayingPublisher>(
+          c.systemNowPlaying, c.imageLoader ? std::move(c.imageLoader) : localImageLoader(), displayState_))
 {
     for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
         hosts_.push_back(std::make_unique<Host>(*this, driver->source()));
         driver->attach(*hosts_.back());
     }
     playbackSource_ = settings_.playbackSource();
-    installWiring();
+    installWiring(c.systemNowPlaying);
     pollTask_.replace([this](std::stop_token token) { return monitoringLoop(token); });
 }
 
@@ -102,12 +96,22 @@ NowPlayingService::~NowPlayingService()
     detached_.clear();
     transientStatusTask_.cancel();
     // Writes already handed to the state queue finish before it goes.
-    ioQueue_.reset();
+    stateFiles_.reset();
     // The drivers go before their hosts.
     drivers_.clear();
 }
 
-void NowPlayingService::installWiring()
+NowPlayingService::ArtworkImageLoader NowPlayingService::localImageLoader()
+{
+    // Without an injected loader only local images can be read.
+    return [this](const QString& artPath, const QString& remote, std::function<void(std::optional<QImage>)> done) {
+        hopAfter(Clock::Duration(0), [artPath, remote, done = std::move(done)] {
+            done(SystemNowPlayingPublisher::loadLocalImage(artPath, remote));
+        });
+    };
+}
+
+void NowPlayingService::installWiring(SystemNowPlaying* systemNowPlaying)
 {
     for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
         driver->loadStateFiles();
@@ -121,17 +125,17 @@ void NowPlayingService::installWiring()
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connections_.push_back(connect(app, &QCoreApplication::aboutToQuit, this, [this] { prepareForTermination(); }));
     }
-    if (systemNowPlaying_) {
+    if (systemNowPlaying != nullptr) {
         // The desktop's media keys and controls end in send() like every
         // other control, and its seeks in seek(), which knows the sources
         // that can seek.
-        connections_.push_back(connect(systemNowPlaying_, &SystemNowPlaying::commandReceived, this,
+        connections_.push_back(connect(systemNowPlaying, &SystemNowPlaying::commandReceived, this,
                                        [this](SystemNowPlaying::Command command) {
                                            if (auto action = actionForSystemCommand(command, displayState_)) {
                                                send(*action);
                                            }
                                        }));
-        connections_.push_back(connect(systemNowPlaying_, &SystemNowPlaying::seekRequested, this,
+        connections_.push_back(connect(systemNowPlaying, &SystemNowPlaying::seekRequested, this,
                                        [this](double seconds) { seek(seconds); }));
     }
     connections_.push_back(connect(this, &NowPlayingService::transientStatusChanged, this,
@@ -226,7 +230,7 @@ void NowPlayingService::setDisplayState(const PlayerState& state)
     displayState_ = state;
     emit displayStateChanged(displayState_);
     handlePositionTicker(displayState_);
-    handleScrobblePipeline(displayState_);
+    playLog_.follow(displayState_, selectedDriver());
 }
 
 void NowPlayingService::setRepeatMode(RepeatModeState mode)
@@ -267,121 +271,10 @@ void NowPlayingService::prepareForTermination()
     for (const std::unique_ptr<SourceDriver>& driver : drivers_) {
         driver->saveStateFiles();
     }
-    if (scrobbleSessions_ == nullptr) {
-        return;
-    }
     // Whatever session is open (another player's too) ends here; the play
     // log must have written it before the process ends, so this waits,
     // bounded, instead of racing the exit.
-    scrobbleSessions_->endSession(clock_.nowMs(), QStringLiteral("app-terminate"));
-    scrobbleSessions_->waitForRequests(terminationSessionTimeoutMs);
-}
-
-// ---- state files ----
-
-Result<QByteArray> NowPlayingService::readStateDocument(const QString& path, const QDateTime& at,
-                                                      const std::function<bool(const QByteArray&)>& decode)
-{
-    return StoredDocument::load<QByteArray>(path, stateFileMaxBytes, at,
-                                            [&decode](const QByteArray& bytes) -> std::optional<QByteArray> {
-                                                return decode(bytes) ? std::optional<QByteArray>(bytes) : std::nullopt;
-                                            });
-}
-
-void NowPlayingService::logUnusableStateFile(const Error& error)
-{
-    if (error.code != QLatin1String("not_found")) {
-        log(QStringLiteral("state file unusable, defaults in use: ") + error.message, QStringLiteral("state"));
-    }
-}
-
-void NowPlayingService::loadStateFile(const QString& fileName, DriverHost::StateFileDecoder decode)
-{
-    QPointer<NowPlayingService> self(this);
-    const QString path = QDir(supportDir_).filePath(fileName);
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC);
-    ioQueue_->async([self, path, fileName, at, decode = std::move(decode)] {
-        std::function<void()> apply;
-        const Result<QByteArray> bytes = readStateDocument(path, at, [&](const QByteArray& read) {
-            apply = decode(read);
-            return static_cast<bool>(apply);
-        });
-        if (!bytes) {
-            onNextTurn(QCoreApplication::instance(), [self, error = bytes.error()] {
-                if (self) {
-                    self->logUnusableStateFile(error);
-                }
-            });
-            return;
-        }
-        onNextTurn(QCoreApplication::instance(), [self, fileName, bytes = *bytes, apply = std::move(apply)] {
-            // A state saved since launch is newer than the file read at launch.
-            if (!self || self->lastWrittenStateFiles_.count(fileName) != 0) {
-                return;
-            }
-            apply();
-            self->lastWrittenStateFiles_.try_emplace(fileName, bytes);
-        });
-    });
-}
-
-std::optional<PlayerState> NowPlayingService::readStateFileNow(const QString& fileName)
-{
-    std::optional<PlayerState> state;
-    const Result<QByteArray> bytes = readStateDocument(
-        QDir(supportDir_).filePath(fileName), QDateTime::fromMSecsSinceEpoch(clock_.nowMs(), Qt::UTC),
-        [&state](const QByteArray& read) {
-            state = PlayerStateFile::decode(read);
-            return state.has_value();
-        });
-    if (!bytes) {
-        logUnusableStateFile(bytes.error());
-        return std::nullopt;
-    }
-    lastWrittenStateFiles_.try_emplace(fileName, *bytes);
-    return state;
-}
-
-void NowPlayingService::writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key)
-{
-    auto found = lastWrittenStateFiles_.find(fileName);
-    if (found != lastWrittenStateFiles_.end() && found->second == key) {
-        return;
-    }
-    lastWrittenStateFiles_[fileName] = key;
-    QPointer<NowPlayingService> self(this);
-    const QString dir = supportDir_;
-    ioQueue_->async([self, dir, fileName, bytes, key] {
-        bool written = QDir().mkpath(dir);
-        // QSaveFile writes through a symbolic link (over a device, as root):
-        // only a regular file, or nothing, may stand where a state file goes.
-        const QFileInfo existing(QDir(dir).filePath(fileName));
-        if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
-            written = false;
-        }
-        if (written) {
-            QSaveFile file(QDir(dir).filePath(fileName));
-            written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        }
-        if (written) {
-            return;
-        }
-        // Forget the failed write so that the next save tries again.
-        onNextTurn(QCoreApplication::instance(), [self, fileName, key] {
-            if (!self) {
-                return;
-            }
-            auto entry = self->lastWrittenStateFiles_.find(fileName);
-            if (entry != self->lastWrittenStateFiles_.end() && entry->second == key) {
-                self->lastWrittenStateFiles_.erase(entry);
-            }
-        });
-    });
-}
-
-void NowPlayingService::waitForStateFiles()
-{
-    ioQueue_->waitForIdle();
+    playLog_.endAnySessionAndWait(terminationSessionTimeoutMs);
 }
 
 } // namespace larkspin

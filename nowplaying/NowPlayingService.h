@@ -4,27 +4,23 @@
 #include "core/PlayerAction.h"
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
-#include "core/async/Result.h"
-#include "core/async/SerialQueue.h"
 #include "core/async/TaskSlot.h"
 #include "lyrics/LyricsTrackContext.h"
 #include "nowplaying/DriverHost.h"
+#include "nowplaying/PlayLogHandOff.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/SourceDriver.h"
+#include "nowplaying/StateFileStore.h"
 #include "nowplaying/StatusDisplay.h"
+#include "nowplaying/SystemNowPlayingPublisher.h"
 #include "platform/SystemNowPlaying.h"
-#include "scrobbling/ScrobbleTrackDescriptor.h"
 
 #include <QCoroTask>
-#include <QDateTime>
-#include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -46,11 +42,8 @@ class SettingsStore;
 class NowPlayingService : public QObject {
     Q_OBJECT
 public:
-    // Loads an image for the system now-playing information from a local
-    // path or a web address; `done` runs on the main thread, with none when
-    // nothing could be loaded.
-    using ArtworkImageLoader = std::function<void(const QString& artPath, const QString& remoteURL,
-                                                  std::function<void(std::optional<QImage>)> done)>;
+    // Loads an image for the system now-playing information.
+    using ArtworkImageLoader = SystemNowPlayingPublisher::ImageLoader;
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
     struct Collaborators {
@@ -70,8 +63,7 @@ public:
     };
 
     static constexpr const char* artworkClearMarker = DriverHost::artworkClearMarker;
-    // One track's texts and addresses: anything near this is not a state file.
-    static constexpr qint64 stateFileMaxBytes = 1024 * 1024;
+    static constexpr qint64 stateFileMaxBytes = StateFileStore::maxBytes;
     // How long termination waits for the play log to close the open session.
     static constexpr int terminationSessionTimeoutMs = 1500;
     // How long a transient status stays up after its latest assignment.
@@ -85,7 +77,7 @@ public:
     RepeatModeState repeatMode() const { return repeatMode_; }
     void setRepeatMode(RepeatModeState mode);
     const std::optional<StatusDisplay>& transientStatus() const { return transientStatus_; }
-    bool ownScrobbleSessionActive() const { return ownScrobbleSessionActive_; }
+    bool ownScrobbleSessionActive() const { return playLog_.ownSessionActive(); }
     PlaybackSource playbackSource() const { return playbackSource_; }
 
     // Hooks the application delegate and the desktop-lyrics controller set.
@@ -129,7 +121,7 @@ public:
     // Blocks until every state-file read and write handed to the state queue
     // so far has finished (their results reach the coordinator through the
     // event loop).
-    void waitForStateFiles();
+    void waitForStateFiles() { stateFiles_->waitForIdle(); }
 
 signals:
     // The display state changed in anything but the ticker's advance: a
@@ -160,18 +152,9 @@ private:
     void hopAfter(Clock::Duration delay, std::function<void()> fn);
     // A fire-and-forget coroutine, stopped only when the coordinator goes.
     void detach(std::function<QCoro::Task<void>(std::stop_token)> start);
-    void installWiring();
-    // State files go through StoredDocument under stateFileMaxBytes: one that
-    // cannot be read or that `decode` refuses is kept aside, named for `at`,
-    // and the source starts without it. Answers the bytes read.
-    static Result<QByteArray> readStateDocument(const QString& path, const QDateTime& at,
-                                                const std::function<bool(const QByteArray&)>& decode);
-    void logUnusableStateFile(const Error& error);
-    void loadStateFile(const QString& fileName, DriverHost::StateFileDecoder decode);
-    std::optional<PlayerState> readStateFileNow(const QString& fileName);
-    // Writes a state file on the state queue, only when `key` (what the
-    // content stands for) differs from the key of the last write there.
-    void writeStateFile(const QString& fileName, const QByteArray& bytes, const QByteArray& key);
+    void installWiring(SystemNowPlaying* systemNowPlaying);
+    // Loads local images only, one turn later.
+    ArtworkImageLoader localImageLoader();
     void showTransientStatus(const StatusDisplay& status);
     QCoro::Task<void> clearTransientStatusAfterDelay(std::stop_token token);
 
@@ -191,17 +174,7 @@ private:
     void handlePositionTicker(const PlayerState& state);
     QCoro::Task<void> positionTicker(std::stop_token token);
     void advanceDisplayPositionFromTicker();
-    void updateNowPlayingInfo(const PlayerState& state);
-    void loadArtworkForNowPlaying(const PlayerState& state, const QString& key);
     void stopPositionTicker();
-    // The play log's hand-off: one step per published state.
-    void handleScrobblePipeline(const PlayerState& state);
-    std::optional<ScrobbleTrackDescriptor> scrobbleDescriptor(const PlayerState& state) const;
-    // A progress sample when the transport changed or the last one is 0.9 s old.
-    void pushScrobbleProgress(const PlayerState& state);
-    // Ends the coordinator's own session, never waiting for the play log.
-    void endOwnScrobbleSession(const QString& reason);
-    void setOwnScrobbleSessionActive(bool active);
 
     // ---- switching (NowPlayingService_Switching.cpp) ----
     void onPlaybackSourceDelivered(PlaybackSource source);
@@ -212,13 +185,8 @@ private:
     // Collaborators (fixed).
     SettingsStore& settings_;
     Clock& clock_;
-    QString supportDir_;
-    ScrobbleSessions* scrobbleSessions_;
-    QPointer<SystemNowPlaying> systemNowPlaying_;
-    ArtworkImageLoader imageLoader_;
     LogFunction log_;
-    // Every state-file read and write, in order.
-    std::unique_ptr<SerialQueue> ioQueue_;
+    std::unique_ptr<StateFileStore> stateFiles_;
 
     // The drivers, each with its host.
     std::vector<std::unique_ptr<SourceDriver>> drivers_;
@@ -231,14 +199,10 @@ private:
     RepeatModeState repeatMode_ = RepeatModeState::off;
     std::optional<StatusDisplay> transientStatus_;
     TaskSlot transientStatusTask_;
-    bool ownScrobbleSessionActive_ = false;
 
-    // The play log's open session of the coordinator.
-    std::optional<QString> activeScrobbleIdentity_;
-    std::optional<LocalPlaybackSource> activeScrobbleSource_;
-    QString activeScrobbleTrackKey_;
-    double lastScrobbleProgressPushAt_ = 0;
-    QString lastScrobbleTransportState_ = QStringLiteral("idle");
+    // Where each published state goes besides the display.
+    PlayLogHandOff playLog_;
+    std::unique_ptr<SystemNowPlayingPublisher> systemNowPlaying_;
 
     // Source and monitoring.
     PlaybackSource playbackSource_ = PlaybackSource::youtube;
@@ -253,16 +217,6 @@ private:
     TaskSlot positionTickerTask_;
     double positionTickerLastSampleAt_ = 0;
     double lastRepeatLoopRecoveryAt_ = 0;
-
-    // System now-playing information.
-    std::optional<QImage> publishedArtwork_;
-    std::optional<QString> publishedArtworkKey_;
-    std::optional<QString> artworkLoadKey_;
-    QString publishedArtworkReference_;
-
-    // The key of what was last written to (or read from) each state file, by
-    // file name.
-    std::map<QString, QByteArray> lastWrittenStateFiles_;
 
     // Pending hops and fire-and-forget tasks; pruned as they finish.
     std::vector<Clock::TimerHandle> hops_;

@@ -104,7 +104,7 @@ void NowPlayingService::showSeekPosition(double target)
     state.updated = clock_.nowMs();
     setDisplayState(state);
     positionTickerLastSampleAt_ = nowSeconds();
-    updateNowPlayingInfo(state);
+    systemNowPlaying_->update(state);
 }
 
 void NowPlayingService::toggleRepeatMode()

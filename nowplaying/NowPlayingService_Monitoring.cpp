@@ -1,5 +1,7 @@
 #include "nowplaying/NowPlayingService.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace larkspin {
@@ -70,7 +72,7 @@ void NowPlayingService::publishPendingDisplayState()
     const PlayerState state = withInstantArtworkClear(*pendingDisplayState_);
     pendingDisplayState_.reset();
     setDisplayState(state);
-    updateNowPlayingInfo(state);
+    systemNowPlaying_->update(state);
 }
 
 void NowPlayingService::logPoll(const QString& message)

@@ -44,9 +44,7 @@ void NowPlayingService::handleSourceSwitch(PlaybackSource from, PlaybackSource t
     stopPositionTicker();
 
     // The play log's open session is a song of the source being left.
-    if (activeScrobbleIdentity_) {
-        endOwnScrobbleSession(QStringLiteral("source-switch"));
-    }
+    playLog_.endForSourceSwitch();
 
     if (SourceDriver* left = driverFor(from)) {
         left->leave(to);
