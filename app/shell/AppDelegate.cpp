@@ -147,8 +147,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         // The answer comes after the views exist: they follow it.
         connect(desktopAnimations_.get(), &DesktopAnimations::reduceMotionChanged, this, [this] {
             Motion::shared().setReduceMotion(reduceMotion());
-            if (playerModel_) {
-                playerModel_->setReduceMotion(reduceMotion());
+            if (MiniPlayerModel* model = panelContent_.playerModel()) {
+                model->setReduceMotion(reduceMotion());
             }
         });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/PanelWiring.h"
 #include "app/shell/PanelWindowController.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
@@ -36,12 +37,7 @@ class Opener;
 class ScrobbleStore;
 class ScrobbleWiring;
 struct SettingsPageServices;
-class MusicLibraryAccess;
-class SpotifyLibraryAccess;
-class YouTubeLibraryAccess;
-class UpNextAccess;
 class LibraryPageModel;
-class RowArtworkLookup;
 class CoordinatorWiring;
 class GlobalHotKeyManager;
 class HotKeyRegistrar;
@@ -179,9 +175,9 @@ public:
     PanelWindowController& panel() const { return *panel_; }
     GlobalHotKeyManager& hotKeys() const { return *hotKeys_; }
     // The player view's model; none before the panel is built.
-    MiniPlayerModel* playerModel() const { return playerModel_.get(); }
+    MiniPlayerModel* playerModel() const { return panelContent_.playerModel(); }
     // The library page's model; none before the panel is built.
-    LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
+    LibraryPageModel* libraryPage() const { return panelContent_.libraryPage(); }
     // The quick-search panel, built on first use with its model, recogniser
     // and stores' adapters (AppDelegate_QuickSearch.cpp).
     QuickSearchPanelController& quickSearch();
@@ -223,10 +219,6 @@ private:
     bool ensurePanel();
     static void registerViewTypes();
     void buildPanel();
-    void buildLibraryPage();
-    // The Music app and Apple Music as the library page and quick search
-    // both reach them; made by whichever asks first.
-    MusicLibraryAccess& musicLibraryAccess();
     void installEditMenu();
     void installStatusItem();
     // Everything of launching after the status item, on the turn after it.
@@ -306,15 +298,8 @@ private:
 
     // The panel's content.
     std::unique_ptr<UserDefaults> userDefaults_;
-    std::unique_ptr<MiniPlayerModel> playerModel_;
-    // The library page and what it reaches of the sources this build has no
-    // store for yet.
-    std::unique_ptr<RowArtworkLookup> libraryArtwork_;
-    std::unique_ptr<MusicLibraryAccess> libraryMusic_;
-    std::unique_ptr<SpotifyLibraryAccess> librarySpotify_;
-    std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
-    std::unique_ptr<UpNextAccess> libraryQueue_;
-    std::unique_ptr<LibraryPageModel> libraryPage_;
+    // The player view's model and the library page with their adapters.
+    PanelWiring panelContent_;
     // The panel's own questions (the YouTube disconnect), drawn over the
     // library page; hiding the panel or Escape answers "Cancel".
     DialogConfirmer panelConfirmer_;

@@ -5,30 +5,21 @@
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
-#include "core/AppNotifications.h"
 #include "library/QueueStore.h"
 #include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "core/UserDefaults.h"
 #include "library/HeartBridge.h"
-#include "app/shell/LibraryPageAdapters.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageTypes.h"
-#include "ui/librarypage/RowArtworkLookup.h"
-#include "ui/librarypage/StandInSources.h"
 #include "ui/panel/FavoriteHeart.h"
-#include "nowplaying/drivers/MusicDriver.h"
-#include "nowplaying/drivers/SpotifyDriver.h"
-#include "sources/spotify/SpotifyAppController.h"
-#include "nowplaying/drivers/YouTubeDriver.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
-#include "ui/panel/PanelHotKeys.h"
-#include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/panel/SourceHearts.h"
 #include "ui/search/PopoverSearchPaneController.h"
@@ -76,39 +67,22 @@ void AppDelegate::buildPanel()
     if (!userDefaults_) {
         userDefaults_ = std::make_unique<UserDefaults>();
     }
-    playerModel_ = std::make_unique<MiniPlayerModel>(*nowPlaying(), *settingsStore_, *panelState_, lyricsEngine(),
-                                                     *spotify_->app(), *clock_, *userDefaults_);
-    playerModel_->setReduceMotion(reduceMotion());
-    // The transport shortcuts are the player view's.
-    connections_.push_back(connect(notifications_.get(), &AppNotifications::hotKeyPressed, playerModel_.get(),
-                                   [this](const QString& action) {
-                                       PanelHotKeys::handle(action, *playerModel_, *nowPlaying());
-                                   }));
-    {
-        // What the YouTube and Music drivers know beyond the display state.
-        MiniPlayerModel::Seams seams;
-        const YouTubeDriver* youtube = youtubeDriver();
-        const MusicDriver* music = coordinator_->musicDriver();
-        seams.storeInputs = [youtube, music](PanelInputs& in) {
-            in.hasSearchModel = true;
-            if (youtube) {
-                in.youtubeStatus = youtube->status();
-                in.youtubeTrackTransitionLoading = youtube->isTrackTransitionLoading();
-                in.youtubeTrackTransitionSoftTimedOut = youtube->trackTransitionSoftTimedOut();
-                in.youtubeAdPlaying = youtube->isAdPlaying();
-            }
-            if (music) {
-                in.musicSyncingAction = music->isSyncingAction();
-                in.musicStatusMessage = music->statusMessage();
-            }
-        };
-        seams.queueTransport = [this](PlayerAction action) { return queueStore().handleTransport(action); };
-        seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(localFilesStore());
-        if (SubsonicStore* subsonic = subsonicStore()) {
-            seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*subsonic);
-        }
-        playerModel_->setSeams(std::move(seams));
-    }
+    panelContent_.buildPlayer(PanelWiring::PlayerServices{
+        .nowPlaying = *nowPlaying(),
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .lyrics = lyricsEngine(),
+        .spotifyApp = *spotify_->app(),
+        .clock = *clock_,
+        .userDefaults = *userDefaults_,
+        .notifications = *notifications_,
+        .youtube = youtubeDriver(),
+        .music = coordinator_->musicDriver(),
+        .queue = [this]() -> QueueStore& { return queueStore(); },
+        .localFiles = localFilesStore(),
+        .subsonic = subsonicStore(),
+        .reduceMotion = reduceMotion(),
+    });
     heartBridge_ = std::make_unique<HeartBridge>();
     {
         FavoriteHeart::Services services{*nowPlaying(), *settingsStore_, favoritesStore(), *heartBridge_, {}};
@@ -121,8 +95,27 @@ void AppDelegate::buildPanel()
         }
         favoriteHeart_ = std::make_unique<FavoriteHeart>(std::move(services));
     }
-    playerModel_->setHeart(favoriteHeart_.get());
-    buildLibraryPage();
+    panelContent_.playerModel()->setHeart(favoriteHeart_.get());
+    panelContent_.buildLibraryPage(PanelWiring::LibraryServices{
+        .artwork = *artwork_,
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .spotifyLibrary = spotifyLibrary(),
+        .spotifyQueue = spotify_->queue(),
+        .spotify = *spotify_,
+        .coordinator = *coordinator_,
+        .playlists = playlistStore(),
+        .catalogue = [this]() -> YouTubeAPIService& { return youtube_->catalogue(); },
+        .queue = queueStore(),
+        .nowPlaying = *nowPlaying(),
+        .favorites = favoritesStore(),
+        .recents = recentHistory(),
+        .localFiles = localFilesStore(),
+        .subsonic = subsonicStore(),
+        .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
+        .openSettings = [this] { openSettings(SetupStartSection::settings); },
+    });
 
     qmlEngine_ = std::make_unique<QQmlEngine>();
     qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -132,8 +125,8 @@ void AppDelegate::buildPanel()
     QQmlComponent component(qmlEngine_.get(), panelFrameUrl);
     QObject* root = component.createWithInitialProperties(
         {{QStringLiteral("panelState"), QVariant::fromValue<QObject*>(panelState_.get())},
-         {QStringLiteral("model"), QVariant::fromValue<QObject*>(playerModel_.get())},
-         {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(libraryPage_.get())},
+         {QStringLiteral("model"), QVariant::fromValue<QObject*>(panelContent_.playerModel())},
+         {QStringLiteral("libraryPage"), QVariant::fromValue<QObject*>(panelContent_.libraryPage())},
          {QStringLiteral("searchPane"), QVariant::fromValue<QObject*>(&searchPane())},
          {QStringLiteral("confirmer"), QVariant::fromValue<QObject*>(&panelConfirmer_)}});
     QQuickItem* content = qobject_cast<QQuickItem*>(root);
@@ -145,65 +138,6 @@ void AppDelegate::buildPanel()
         delete root;
     }
     panel_->attach(panel, content);
-}
-
-MusicLibraryAccess& AppDelegate::musicLibraryAccess()
-{
-    if (!libraryMusic_)
-        libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
-    return *libraryMusic_;
-}
-
-void AppDelegate::buildLibraryPage()
-{
-    libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(*artwork_);
-    const QPointer<AppDelegate> self(this);
-    librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
-        .library = spotifyLibrary(),
-        .queue = spotify_->queue(),
-        .clock = *clock_,
-        .transportUnavailable =
-            [self] {
-                return self && self->settingsStore_->playbackSource() == PlaybackSource::spotify &&
-                       SpotifyDriver::isTransportUnavailable(*self->spotify_->app(),
-                                                             self->settingsStore_->spotifyBackgroundLaunchEnabled());
-            },
-        .playTrack =
-            [self](const Track& track) {
-                if (SpotifyDriver* driver = self && self->coordinator_ ? self->coordinator_->spotifyDriver() : nullptr) {
-                    driver->playTrack(track);
-                }
-            },
-        .openPlaylist =
-            [self](const QString& uri) {
-                // The app's own controller opens lists; a stand-in given to the delegate has none.
-                if (auto* controller = self ? dynamic_cast<SpotifyAppController*>(self->spotify_->app()) : nullptr) {
-                    controller->openPlaylist(uri);
-                }
-            },
-    });
-    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(playlistStore(), [this]() -> YouTubeAPIService& {
-        return youtube_->catalogue();
-    });
-    libraryQueue_ = std::make_unique<QueueStoreUpNext>(queueStore());
-    libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageServices{
-        .settings = *settingsStore_,
-        .panelState = *panelState_,
-        .nowPlaying = *nowPlaying(),
-        .favorites = favoritesStore(),
-        .recents = recentHistory(),
-        .localFiles = localFilesStore(),
-        .subsonic = subsonicStore(),
-        .youtube = *libraryYouTube_,
-        .music = musicLibraryAccess(),
-        .spotify = *librarySpotify_,
-        .queue = *libraryQueue_,
-        .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
-        .clock = *clock_,
-        .artworkLookup = libraryArtwork_.get(),
-        .openSettings = [this] { openSettings(SetupStartSection::settings); },
-        .log = {},
-    });
 }
 
 } // namespace larkspin

@@ -29,7 +29,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     quickSearch_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
         .stores = {favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), &subsonic_->credentials(),
-                   nullptr, spotify_->app(), *settingsStore_, musicLibraryAccess(), &playlistStore(),
+                   nullptr, spotify_->app(), *settingsStore_, panelContent_.musicLibraryAccess(), &playlistStore(),
                    [this]() -> YouTubeAPIService& { return youtube_->catalogue(); }, &spotifyLibrary()},
         .clock = *clock_,
         .allowance = youtube_->allowance(),

@@ -1,0 +1,117 @@
+#include "app/shell/PanelWiring.h"
+
+#include "app/shell/CoordinatorWiring.h"
+#include "app/shell/LibraryPageAdapters.h"
+#include "app/shell/SpotifyWiring.h"
+#include "core/AppNotifications.h"
+#include "library/QueueStore.h"
+#include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
+#include "settings/SettingsStore.h"
+#include "sources/spotify/SpotifyAppController.h"
+#include "ui/librarypage/LibraryPageModel.h"
+#include "ui/librarypage/RowArtworkLookup.h"
+#include "ui/librarypage/StandInSources.h"
+#include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelHotKeys.h"
+#include "ui/panel/PanelStoreSeams.h"
+
+namespace larkspin {
+
+PanelWiring::PanelWiring() = default;
+PanelWiring::~PanelWiring() = default;
+
+void PanelWiring::buildPlayer(PlayerServices s)
+{
+    playerModel_ = std::make_unique<MiniPlayerModel>(s.nowPlaying, s.settings, s.panelState, s.lyrics, s.spotifyApp,
+                                                     s.clock, s.userDefaults);
+    playerModel_->setReduceMotion(s.reduceMotion);
+    // The transport shortcuts are the player view's.
+    QObject::connect(&s.notifications, &AppNotifications::hotKeyPressed, playerModel_.get(),
+                     [model = playerModel_.get(), np = &s.nowPlaying](const QString& action) {
+                         PanelHotKeys::handle(action, *model, *np);
+                     });
+    // What the YouTube and Music drivers know beyond the display state.
+    MiniPlayerModel::Seams seams;
+    seams.storeInputs = [youtube = s.youtube, music = s.music](PanelInputs& in) {
+        in.hasSearchModel = true;
+        if (youtube) {
+            in.youtubeStatus = youtube->status();
+            in.youtubeTrackTransitionLoading = youtube->isTrackTransitionLoading();
+            in.youtubeTrackTransitionSoftTimedOut = youtube->trackTransitionSoftTimedOut();
+            in.youtubeAdPlaying = youtube->isAdPlaying();
+        }
+        if (music) {
+            in.musicSyncingAction = music->isSyncingAction();
+            in.musicStatusMessage = music->statusMessage();
+        }
+    };
+    seams.queueTransport = [queue = std::move(s.queue)](PlayerAction action) { return queue().handleTransport(action); };
+    seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
+    if (s.subsonic) {
+        seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
+    }
+    playerModel_->setSeams(std::move(seams));
+}
+
+MusicLibraryAccess& PanelWiring::musicLibraryAccess()
+{
+    if (!libraryMusic_)
+        libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
+    return *libraryMusic_;
+}
+
+void PanelWiring::buildLibraryPage(LibraryServices s)
+{
+    libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(s.artwork);
+    SettingsStore& settings = s.settings;
+    SpotifyWiring& spotify = s.spotify;
+    CoordinatorWiring& coordinator = s.coordinator;
+    librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
+        .library = s.spotifyLibrary,
+        .queue = s.spotifyQueue,
+        .clock = s.clock,
+        .transportUnavailable =
+            [&settings, &spotify] {
+                return settings.playbackSource() == PlaybackSource::spotify &&
+                       SpotifyDriver::isTransportUnavailable(*spotify.app(),
+                                                             settings.spotifyBackgroundLaunchEnabled());
+            },
+        .playTrack =
+            [&coordinator](const Track& track) {
+                if (SpotifyDriver* driver = coordinator.spotifyDriver()) {
+                    driver->playTrack(track);
+                }
+            },
+        .openPlaylist =
+            [&spotify](const QString& uri) {
+                // The app's own controller opens lists; a stand-in given to the delegate has none.
+                if (auto* controller = dynamic_cast<SpotifyAppController*>(spotify.app())) {
+                    controller->openPlaylist(uri);
+                }
+            },
+    });
+    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(s.playlists, std::move(s.catalogue));
+    libraryQueue_ = std::make_unique<QueueStoreUpNext>(s.queue);
+    libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageServices{
+        .settings = s.settings,
+        .panelState = s.panelState,
+        .nowPlaying = s.nowPlaying,
+        .favorites = s.favorites,
+        .recents = s.recents,
+        .localFiles = s.localFiles,
+        .subsonic = s.subsonic,
+        .youtube = *libraryYouTube_,
+        .music = musicLibraryAccess(),
+        .spotify = *librarySpotify_,
+        .queue = *libraryQueue_,
+        .updater = s.updater,
+        .clock = s.clock,
+        .artworkLookup = libraryArtwork_.get(),
+        .openSettings = std::move(s.openSettings),
+        .log = {},
+    });
+}
+
+} // namespace larkspin
