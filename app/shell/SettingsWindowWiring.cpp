@@ -6,6 +6,11 @@
 #include "services/UpdaterController.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "app/shell/PanelWindowController.h"
+#include "app/shell/ScrobbleWiring.h"
+#include "app/shell/SpotifyWiring.h"
+#include "app/shell/SubsonicWiring.h"
+#include "app/shell/YouTubeAccountWiring.h"
+#include "app/shell/YouTubeBridgeWiring.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
@@ -61,10 +66,10 @@ namespace larkspin {
 SettingsWindowWiring::SettingsWindowWiring(Services services)
     : s_(std::move(services))
 {
-    setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.bridge, s_.defaults, s_.clock);
+    setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.youtubeBridge.bridge(), s_.youtubeBridge.defaults(), s_.clock);
     musicPermissions_ = std::make_unique<StandinMusicPermissions>();
     settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
-    fileRevealer_ = std::make_unique<FileManagerRevealer>(QDBusConnection::sessionBus(), s_.browserLauncher);
+    fileRevealer_ = std::make_unique<FileManagerRevealer>(QDBusConnection::sessionBus(), s_.youtubeBridge.browserLauncher());
 
     SetupModel::Services model{s_.settings,
                                s_.clock,
@@ -77,7 +82,9 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                QCoreApplication::applicationFilePath(),
                                [panel = &s_.panel] { panel->showPanel(); },
                                {},
-                               s_.openInChrome,
+                               [bridge = &s_.youtubeBridge](const QString& url) {
+                                   bridge->openInBrowser(url, YouTubeBrowser::chrome);
+                               },
                                s_.log};
     setupModel_ = std::make_unique<SetupModel>(std::move(model));
 
@@ -94,7 +101,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     pageServices_ = std::make_unique<SettingsPageServices>(SettingsPageServices{
         *updater_, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
-    pageServices_->youtubeSignIn = &s_.youtubeSignIn();
+    pageServices_->youtubeSignIn = &s_.youtube.signIn();
     // Safari is not on this desktop: no roads, and the page says so.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
     UpdaterController* updater = updater_.get();
@@ -140,7 +147,7 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
     s_.nowPlaying(); // the stores the pages drive, with their drivers
     LocalFilesStore& localFiles = s_.localFiles();
     auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
-    FloatingPlayerPage::Services player{s_.settings, *setupModel_, localFiles, *folderChoice, s_.spotifyApp(),
+    FloatingPlayerPage::Services player{s_.settings, *setupModel_, localFiles, *folderChoice, s_.spotify.app(),
                                         &s_.recents(), view.setupGate()};
     QVariantMap pages{
         {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
@@ -148,7 +155,7 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
          QVariant::fromValue<QObject*>(new LocalFilesPage(s_.settings, localFiles, *folderChoice, &view))},
     };
     // The account part of the Spotify page.
-    SpotifyAccountPane::Services spotify{s_.spotifyLibrary(), s_.spotifyAuth(), s_.clock, s_.opener,
+    SpotifyAccountPane::Services spotify{s_.spotify.library(), s_.spotify.auth(), s_.clock, s_.opener,
                                          [](const QString& text) {
                                              QClipboard* clipboard = QGuiApplication::clipboard();
                                              clipboard->clear();
@@ -158,16 +165,16 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
     pages.insert(QStringLiteral("Spotify account"),
                  QVariant::fromValue<QObject*>(new SpotifyAccountPane(std::move(spotify), &view)));
     // None when the environment brings its own Subsonic player.
-    if (SubsonicStore* subsonic = s_.subsonic()) {
-        ServerPage::Services server{s_.settings, *subsonic, s_.subsonicTrust,
-                                    [credentials = &s_.subsonicCredentials] { return credentials->isConfigured(); }};
+    if (SubsonicStore* subsonic = s_.subsonic.store()) {
+        ServerPage::Services server{s_.settings, *subsonic, s_.subsonic.trust(),
+                                    [credentials = &s_.subsonic.credentials()] { return credentials->isConfigured(); }};
         pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
     }
     pages.insert(QStringLiteral("Spotify"),
-                 QVariant::fromValue<QObject*>(new SpotifySettingsPage(s_.settings, s_.spotifyApp(), &view)));
+                 QVariant::fromValue<QObject*>(new SpotifySettingsPage(s_.settings, s_.spotify.app(), &view)));
     // The scrobbling services come with the play log, which the coordinator made.
     auto* scrobbling = new ScrobblingPages(
-        ScrobblingPages::Services{s_.lastfm(), s_.listenbrainz(), s_.scrobblePreferences(), s_.opener,
+        ScrobblingPages::Services{s_.scrobbling().lastfm(), s_.scrobbling().listenbrainz(), s_.scrobbling().preferences(), s_.opener,
                                   MediaRemoteFallback::isAvailable()},
         &view);
     pages.insert(QStringLiteral("Last.fm"), QVariant::fromValue<QObject*>(scrobbling));
@@ -211,7 +218,7 @@ OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
 QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
 {
     s_.nowPlaying(); // the coordinator and the Spotify app controller
-    SpotifyAppControl* spotify = s_.spotifyApp();
+    SpotifyAppControl* spotify = s_.spotify.app();
     const QPointer<SetupView> owner(&view);
     OnboardingFlow::Host host;
     host.picks = [owner] { return owner ? owner->onboardingSourcePicks() : QList<PlaybackSource>{}; };

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QQmlEngine;
-class QSettings;
 class QObject;
 class QString;
 class QUrl;
@@ -18,7 +17,6 @@ class AccessibilityAnnouncer;
 class AppNotifications;
 class ArtworkService;
 class BridgeSetupFacts;
-class BrowserLauncher;
 class CacheClearer;
 class Clock;
 class FavoritesStore;
@@ -26,8 +24,6 @@ class FileManagerRevealer;
 class FolderChooser;
 class GlobalHotKeyManager;
 class HapticFeedback;
-class LastFMService;
-class ListenBrainzService;
 class LocalFilesStore;
 class MusicPermissions;
 class NowPlayingService;
@@ -35,22 +31,19 @@ class OnboardingPlayback;
 class Opener;
 class PanelWindowController;
 class RecentHistoryStore;
-class ScrobblePreferences;
 class SettingsStore;
 class SetupModel;
 class SetupView;
 class SetupWindowCoordinator;
-class SpotifyAppControl;
-class SpotifyAuthService;
-class SpotifyLibraryStore;
-class SubsonicCredentialsStore;
-class SubsonicStore;
-class SubsonicTrustCoordinator;
+class ScrobbleWiring;
+class SubsonicWiring;
+class SpotifyWiring;
 class SystemSettingsOpener;
 class UpdaterController;
 class UserDefaults;
 class YouTubeSafariExtensionBridge;
-class YouTubeSignIn;
+class YouTubeAccountWiring;
+class YouTubeBridgeWiring;
 enum class SetupSection;
 struct SettingsPageServices;
 
@@ -68,34 +61,31 @@ public:
         Clock& clock;
         QQmlEngine& engine;
         UserDefaults& userDefaults;
-        QSettings& defaults;
-        BrowserLauncher& browserLauncher;
         Opener& opener;
         GlobalHotKeyManager& hotKeys;
         AppNotifications& notifications;
         ArtworkService& artwork;
         PanelWindowController& panel;
-        SubsonicTrustCoordinator& subsonicTrust;
-        SubsonicCredentialsStore& subsonicCredentials;
-        // The browser bridge when it runs; attachBridge() hands a later one on.
-        YouTubeSafariExtensionBridge* bridge = nullptr;
+        // The Subsonic server's sign-in, certificate decisions and store (none
+        // when the environment brings its own Subsonic player).
+        SubsonicWiring& subsonic;
+        // The browser bridge when it runs (attachBridge() hands a later one
+        // on), the browsers YouTube opens in and the defaults where the bridge
+        // remembers the extension's browser.
+        YouTubeBridgeWiring& youtubeBridge;
+        // The Spotify sign-in and library, made on first use, and the app,
+        // made with the coordinator.
+        SpotifyWiring& spotify;
+        // The Google account's sign-in.
+        YouTubeAccountWiring& youtube;
         // Asks the user for a folder; Qt's folder dialog when null.
         FolderChooser* folderChooser = nullptr;
         std::function<NowPlayingService&()> nowPlaying;
         std::function<FavoritesStore&()> favorites;
         std::function<RecentHistoryStore&()> recents;
         std::function<LocalFilesStore&()> localFiles;
-        // None when the environment brings its own Subsonic player.
-        std::function<SubsonicStore*()> subsonic;
-        std::function<SpotifyAuthService&()> spotifyAuth;
-        std::function<SpotifyLibraryStore&()> spotifyLibrary;
-        // The Spotify app and the scrobbling services: made with the coordinator.
-        std::function<SpotifyAppControl*()> spotifyApp;
-        std::function<LastFMService&()> lastfm;
-        std::function<ListenBrainzService&()> listenbrainz;
-        std::function<ScrobblePreferences&()> scrobblePreferences;
-        std::function<YouTubeSignIn&()> youtubeSignIn;
-        std::function<void(const QString& url)> openInChrome;
+        // The scrobbling services: made with the coordinator.
+        std::function<ScrobbleWiring&()> scrobbling;
         std::function<void()> quit;
         LogFunction log;
         // Pages this system never offers beyond the usual ones.
