@@ -22,6 +22,7 @@
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "app/shell/UrlSchemeRouter.h"
+#include "app/shell/UserLibraryWiring.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
@@ -218,6 +219,13 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     SettingsStore::Hooks settingsHooks;
     settingsHooks.subsonicCredentialsStored = subsonic_->credentialsStoredCheck();
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
+    userLibrary_ = std::make_unique<UserLibraryWiring>(UserLibraryWiring::Services{
+        .clock = *clock_,
+        .artwork = *artwork_,
+        .notifications = *notifications_,
+        .settings = *settingsStore_,
+        .userDefaults = [this]() -> UserDefaults& { return userDefaults(); },
+    });
     // The status item's title follows the settings and the coordinator.
     statusPresenter_ = std::make_unique<StatusItemPresenter>(
         *statusBar_, *settingsStore_, [self] { return self ? self->builtNowPlaying() : nullptr; });

@@ -32,7 +32,6 @@ class RecentHistoryStore;
 class PlaylistStore;
 class QueueStore;
 class QueueWiring;
-class ArtworkServiceLookup;
 class Opener;
 class ScrobbleStore;
 class ScrobbleWiring;
@@ -75,6 +74,7 @@ class SubsonicTrustCoordinator;
 class SubsonicWiring;
 class SystemNowPlaying;
 class UserDefaults;
+class UserLibraryWiring;
 
 // The composition root: creates and owns every long-lived object, wires them
 // to each other and runs the start-up sequence. What decides lives in the
@@ -240,6 +240,9 @@ private:
     LogFunction logWhileAlive();
     // Opens pages in the desktop's browser; made by whichever asks first.
     Opener& opener();
+    // The defaults the panel, the settings windows and the recent history
+    // share; made by whichever asks first.
+    UserDefaults& userDefaults();
     // A callback that does nothing once the delegate is gone.
     template <typename... Args, typename F>
     std::function<void(Args...)> whileAlive(F f)
@@ -318,9 +321,8 @@ private:
     // The Google account, its catalogue and the YouTube lists, over the
     // opener above.
     std::unique_ptr<YouTubeAccountWiring> youtube_;
-    std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
-    std::unique_ptr<FavoritesStore> favorites_;
-    std::unique_ptr<RecentHistoryStore> recents_;
+    // The favourites and the recent history.
+    std::unique_ptr<UserLibraryWiring> userLibrary_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
     // The heart the panel shows and the notch follows; the heart goes first.

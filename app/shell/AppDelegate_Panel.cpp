@@ -63,10 +63,6 @@ void AppDelegate::buildPanel()
     registerViewTypes();
     Motion::shared().setReduceMotion(reduceMotion());
 
-    // The settings window may have made them first and still holds them.
-    if (!userDefaults_) {
-        userDefaults_ = std::make_unique<UserDefaults>();
-    }
     panelContent_.buildPlayer(PanelWiring::PlayerServices{
         .nowPlaying = *nowPlaying(),
         .settings = *settingsStore_,
@@ -74,7 +70,7 @@ void AppDelegate::buildPanel()
         .lyrics = lyricsEngine(),
         .spotifyApp = *spotify_->app(),
         .clock = *clock_,
-        .userDefaults = *userDefaults_,
+        .userDefaults = userDefaults(),
         .notifications = *notifications_,
         .youtube = youtubeDriver(),
         .music = coordinator_->musicDriver(),

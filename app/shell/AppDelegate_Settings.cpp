@@ -4,12 +4,10 @@
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
-#include "artwork/ArtworkService.h"
-#include "core/AppConfig.h"
 #include "core/UserDefaults.h"
-#include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
@@ -22,31 +20,21 @@ namespace larkspin {
 
 FavoritesStore& AppDelegate::favoritesStore()
 {
-    if (!favorites_) {
-        favoriteArtwork_ = std::make_unique<ArtworkServiceLookup>(artworkService());
-        FavoritesStore::Dependencies deps;
-        deps.supportDir = AppConfig::supportDir();
-        deps.cacheDir = AppConfig::cacheDir();
-        deps.notifications = notifications_.get();
-        deps.artwork = favoriteArtwork_.get();
-        deps.metadataLookupEnabled = [settings = settingsStore_.get()] {
-            return settings->artworkSource() == ArtworkSource::apple;
-        };
-        favorites_ = std::make_unique<FavoritesStore>(*clock_, std::move(deps));
-    }
-    return *favorites_;
+    return userLibrary_->favorites();
 }
 
 RecentHistoryStore& AppDelegate::recentHistory()
 {
-    if (!recents_) {
-        if (!userDefaults_) {
-            userDefaults_ = std::make_unique<UserDefaults>();
-        }
-        recents_ = std::make_unique<RecentHistoryStore>(
-            *clock_, RecentHistoryStore::Dependencies{AppConfig::supportDir(), userDefaults_.get(), {}});
+    return userLibrary_->recents();
+}
+
+UserDefaults& AppDelegate::userDefaults()
+{
+    // The panel, the settings windows and the recent history share them.
+    if (!userDefaults_) {
+        userDefaults_ = std::make_unique<UserDefaults>();
     }
-    return *recents_;
+    return *userDefaults_;
 }
 
 void AppDelegate::openSettings(SetupStartSection section)
@@ -64,14 +52,11 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         settingsEngine_ = std::make_unique<QQmlEngine>();
         settingsEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
-    if (!userDefaults_) {
-        userDefaults_ = std::make_unique<UserDefaults>();
-    }
     settingsWindows_ = std::make_unique<SettingsWindowWiring>(SettingsWindowWiring::Services{
         .settings = *settingsStore_,
         .clock = *clock_,
         .engine = *settingsEngine_,
-        .userDefaults = *userDefaults_,
+        .userDefaults = userDefaults(),
         .opener = opener(),
         .hotKeys = *hotKeys_,
         .notifications = *notifications_,

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace larkspin {
+
+class AppNotifications;
+class ArtworkService;
+class ArtworkServiceLookup;
+class Clock;
+class FavoritesStore;
+class RecentHistoryStore;
+class SettingsStore;
+class UserDefaults;
+
+// The user's own lists: the favourites with the artwork lookup they look
+// covers up through, and the recent history; each made on first use. Main
+// thread.
+class UserLibraryWiring {
+public:
+    struct Services {
+        Clock& clock;
+        ArtworkService& artwork;
+        AppNotifications& notifications;
+        SettingsStore& settings;
+        // Shared with the panel and the settings windows; made by whichever asks first.
+        std::function<UserDefaults&()> userDefaults;
+    };
+
+    explicit UserLibraryWiring(Services services);
+    ~UserLibraryWiring();
+
+    FavoritesStore& favorites();
+    RecentHistoryStore& recents();
+
+private:
+    Services s_;
+    std::unique_ptr<ArtworkServiceLookup> favoriteArtwork_;
+    std::unique_ptr<FavoritesStore> favorites_;
+    std::unique_ptr<RecentHistoryStore> recents_;
+};
+
+} // namespace larkspin
