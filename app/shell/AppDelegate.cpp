@@ -37,6 +37,7 @@
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "app/shell/QuickSearchWiring.h"
+#include "app/shell/QuitShortcut.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "ui/librarypage/LibraryPageModel.h"
@@ -63,42 +64,10 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QProcessEnvironment>
 #include <QQmlEngine>
 
 namespace larkspin {
-
-namespace {
-
-// Ctrl+Q in any window of the application quits, as the main menu's Quit.
-class QuitShortcut final : public QObject {
-public:
-    QuitShortcut(std::function<void()> quit, QObject* parent)
-        : QObject(parent)
-        , quit_(std::move(quit))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched)) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->matches(QKeySequence::Quit)
-                || (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) {
-                quit_();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> quit_;
-};
-
-} // namespace
 
 void AppDelegate::applyApplicationIdentity()
 {
