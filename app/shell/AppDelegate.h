@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/FavoriteHeartWiring.h"
 #include "app/shell/PanelWiring.h"
 #include "app/shell/PanelWindowController.h"
 #include "core/async/Clock.h"
@@ -26,8 +27,6 @@ namespace larkspin {
 
 class ArtworkService;
 class FavoritesStore;
-class FavoriteHeart;
-class HeartBridge;
 class RecentHistoryStore;
 class PlaylistStore;
 class QueueStore;
@@ -325,9 +324,8 @@ private:
     std::unique_ptr<UserLibraryWiring> userLibrary_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
-    // The heart the panel shows and the notch follows; the heart goes first.
-    std::unique_ptr<HeartBridge> heartBridge_;
-    std::unique_ptr<FavoriteHeart> favoriteHeart_;
+    // The heart the panel shows and the notch follows.
+    FavoriteHeartWiring hearts_;
     std::unique_ptr<QuickSearchWiring> quickSearch_;
     // The settings windows, their pages and the first-run card.
     std::unique_ptr<SettingsWindowWiring> settingsWindows_;

@@ -9,19 +9,17 @@
 #include "settings/SettingsStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "core/UserDefaults.h"
-#include "library/HeartBridge.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "ui/librarypage/LibraryPageModel.h"
-#include "ui/librarypage/LibraryPageTypes.h"
 #include "ui/panel/FavoriteHeart.h"
+#include "ui/librarypage/LibraryPageTypes.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelTypes.h"
-#include "ui/panel/SourceHearts.h"
 #include "ui/search/PopoverSearchPaneController.h"
 
 #include <QQmlComponent>
@@ -79,19 +77,14 @@ void AppDelegate::buildPanel()
         .subsonic = subsonicStore(),
         .reduceMotion = reduceMotion(),
     });
-    heartBridge_ = std::make_unique<HeartBridge>();
-    {
-        FavoriteHeart::Services services{*nowPlaying(), *settingsStore_, favoritesStore(), *heartBridge_, {}};
-        services.sources[PlaybackSource::youtube] = SourceHearts::youtube(favoritesStore());
-        services.sources[PlaybackSource::music] = SourceHearts::music(favoritesStore());
-        services.sources[PlaybackSource::spotify] = SourceHearts::spotify(favoritesStore());
-        services.sources[PlaybackSource::localFiles] = SourceHearts::localFiles(favoritesStore(), localFilesStore());
-        if (SubsonicStore* subsonic = subsonicStore()) {
-            services.sources[PlaybackSource::subsonic] = SourceHearts::subsonic(*subsonic);
-        }
-        favoriteHeart_ = std::make_unique<FavoriteHeart>(std::move(services));
-    }
-    panelContent_.playerModel()->setHeart(favoriteHeart_.get());
+    hearts_.build(FavoriteHeartWiring::Services{
+        .nowPlaying = *nowPlaying(),
+        .settings = *settingsStore_,
+        .favorites = favoritesStore(),
+        .localFiles = localFilesStore(),
+        .subsonic = subsonicStore(),
+    });
+    panelContent_.playerModel()->setHeart(hearts_.heart());
     panelContent_.buildLibraryPage(PanelWiring::LibraryServices{
         .artwork = *artwork_,
         .clock = *clock_,
