@@ -1,4 +1,5 @@
 #include "nowplaying/LyricsContextPolicy.h"
+#include "tests/nowplaying/PlayingDisplay.h"
 
 #include "bridge/wire/YouTubeTabState.h"
 #include "core/PlayerState.h"
@@ -28,16 +29,7 @@ std::optional<LyricsTrackContext> contextFor(const PlayerState& display,
     return LyricsContextPolicy::youtubeContext(display, tab, kNow, YouTubeURLPolicy::kMusicHost);
 }
 
-PlayerState display(const QString& track, const QString& artist, const QString& url, double duration)
-{
-    PlayerState state;
-    state.track = track;
-    state.artist = artist;
-    state.url = url;
-    state.duration = duration;
-    state.state = u"playing"_qs;
-    return state;
-}
+using test::playingDisplay;
 
 YouTubeTabState tab(const QString& url, qint64 ageMs)
 {
@@ -52,19 +44,19 @@ YouTubeTabState tab(const QString& url, qint64 ageMs)
 
 TEST(LyricsContext, NothingToLookUp)
 {
-    EXPECT_FALSE(contextFor(display({}, {}, {}, 0)));
+    EXPECT_FALSE(contextFor(playingDisplay({}, {}, {}, 0)));
     // The tab has a title, but a report 15 s old is not fresh enough to match.
-    EXPECT_FALSE(contextFor(display({}, {}, {}, 0), tab(kWatch, 15000)));
+    EXPECT_FALSE(contextFor(playingDisplay({}, {}, {}, 0), tab(kWatch, 15000)));
     // A report from the future is not fresh either.
-    EXPECT_FALSE(contextFor(display({}, {}, {}, 0), tab(kWatch, -1)));
+    EXPECT_FALSE(contextFor(playingDisplay({}, {}, {}, 0), tab(kWatch, -1)));
     // Nor is one whose address is not YouTube's.
-    EXPECT_FALSE(contextFor(display({}, {}, {}, 0),
+    EXPECT_FALSE(contextFor(playingDisplay({}, {}, {}, 0),
                             tab(u"https://youtube.com.evil.example/watch?v=dQw4w9WgXcQ"_qs, 100)));
 }
 
 TEST(LyricsContext, YouTubeDisplayWinsOverATabOnAnotherVideo)
 {
-    const auto context = contextFor(display(u"Display Song"_qs, u"Display Artist"_qs, kWatch, 0),
+    const auto context = contextFor(playingDisplay(u"Display Song"_qs, u"Display Artist"_qs, kWatch, 0),
                                     tab(kOtherWatch, 100));
     ASSERT_TRUE(context);
     EXPECT_EQ(context->source, LyricsSource::youtube);
@@ -79,7 +71,7 @@ TEST(LyricsContext, YouTubeDisplayWinsOverATabOnAnotherVideo)
 
 TEST(LyricsContext, YouTubeEmptyDisplayTakesAFreshTab)
 {
-    const auto context = contextFor(display({}, {}, {}, 0), tab(kWatch, 10000));
+    const auto context = contextFor(playingDisplay({}, {}, {}, 0), tab(kWatch, 10000));
     ASSERT_TRUE(context);
     EXPECT_EQ(context->url, kWatch);
     EXPECT_EQ(str(context->videoID), "dQw4w9WgXcQ");
@@ -93,7 +85,7 @@ TEST(LyricsContext, YouTubeEmptyDisplayTakesAFreshTab)
 TEST(LyricsContext, YouTubeMatchingTabFillsWhatTheDisplayLacks)
 {
     // The display knows the video; the tab on the same video gives its title and length.
-    auto context = contextFor(display(u"Song"_qs, {}, kWatch, 0), tab(kWatch, 60000));
+    auto context = contextFor(playingDisplay(u"Song"_qs, {}, kWatch, 0), tab(kWatch, 60000));
     ASSERT_TRUE(context);
     EXPECT_EQ(context->title, u"Song"_qs);
     EXPECT_EQ(context->rawTitle, u"Artist - Tab Song (Official Video) - YouTube"_qs);
@@ -105,20 +97,20 @@ TEST(LyricsContext, YouTubeMatchingTabFillsWhatTheDisplayLacks)
     const QString home = u"https://www.youtube.com/"_qs;
     YouTubeTabState sameAddress = tab(home, 60000);
     sameAddress.videoID = u" abcdefghijk "_qs;
-    context = contextFor(display(u"Song"_qs, {}, home, 0), sameAddress);
+    context = contextFor(playingDisplay(u"Song"_qs, {}, home, 0), sameAddress);
     ASSERT_TRUE(context);
     EXPECT_EQ(context->url, home);
     EXPECT_EQ(str(context->videoID), "abcdefghijk");
 
     YouTubeTabState emptyID = tab(kWatch, 100);
     emptyID.videoID = QString();
-    context = contextFor(display(u"Song"_qs, {}, kWatch, 0), emptyID);
+    context = contextFor(playingDisplay(u"Song"_qs, {}, kWatch, 0), emptyID);
     ASSERT_TRUE(context);
     EXPECT_EQ(context->url, kWatch);
     EXPECT_EQ(str(context->videoID), "dQw4w9WgXcQ");
     EXPECT_EQ(context->rawTitle, u"Artist - Tab Song (Official Video) - YouTube"_qs); // same address still matches
 
-    context = contextFor(display(u"Song"_qs, {}, home, 0), tab(kWatch, 100));
+    context = contextFor(playingDisplay(u"Song"_qs, {}, home, 0), tab(kWatch, 100));
     ASSERT_TRUE(context);
     EXPECT_EQ(context->url, home);
     EXPECT_EQ(context->videoID, std::nullopt);
@@ -140,7 +132,7 @@ TEST(LyricsContext, YouTubeMusicHostSelectsItsSource)
     };
     for (const Case& c : cases) {
         const auto context =
-            contextFor(display(u"Song"_qs, {}, QString::fromUtf8(c.url), 200));
+            contextFor(playingDisplay(u"Song"_qs, {}, QString::fromUtf8(c.url), 200));
         ASSERT_TRUE(context) << c.url;
         EXPECT_EQ(context->source, c.source) << c.url;
     }

@@ -1,4 +1,5 @@
 #include "core/Normalizer.h"
+#include "tests/nowplaying/PlayingDisplay.h"
 #include "nowplaying/PollIntervalPolicy.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 
@@ -12,17 +13,6 @@ namespace {
 std::string text(const std::optional<QString>& s)
 {
     return s ? s->toStdString() : std::string("<none>");
-}
-
-PlayerState display(const QString& track, const QString& artist, const QString& url, double duration)
-{
-    PlayerState state;
-    state.track = track;
-    state.artist = artist;
-    state.url = url;
-    state.duration = duration;
-    state.state = u"playing"_qs;
-    return state;
 }
 
 // What every source's driver answers the coordinator, the play log and the
@@ -154,7 +144,7 @@ TEST_F(SourceDriverAnswers, EachSourceLogsUnderItsOwnColumn)
 
 TEST_F(SourceDriverAnswers, LyricsOfTheOtherSourcesTakeTheDisplay)
 {
-    PlayerState music = display(u" Song "_qs, u" Artist "_qs, u"music:abcdef0123456789"_qs, 0);
+    PlayerState music = playingDisplay(u" Song "_qs, u" Artist "_qs, u"music:abcdef0123456789"_qs, 0);
     music.album = u"   "_qs;
     music.state = u"paused"_qs;
     const auto context = contextFor(PlaybackSource::music, music);
@@ -169,7 +159,7 @@ TEST_F(SourceDriverAnswers, LyricsOfTheOtherSourcesTakeTheDisplay)
     EXPECT_EQ(context->album, std::nullopt);
     EXPECT_FALSE(context->isPlaying);
 
-    PlayerState local = display(u"Song"_qs, {}, {}, 181);
+    PlayerState local = playingDisplay(u"Song"_qs, {}, {}, 181);
     local.album = u"Album"_qs;
     const auto localContext = contextFor(PlaybackSource::localFiles, local, u"track-7"_qs);
     ASSERT_TRUE(localContext);
@@ -192,8 +182,8 @@ TEST_F(SourceDriverAnswers, LyricsOfTheOtherSourcesTakeTheDisplay)
 
 TEST_F(SourceDriverAnswers, LyricsHaveNothingToLookUpWithoutARealTitle)
 {
-    EXPECT_FALSE(contextFor(PlaybackSource::spotify, display(u" Playing on Spotify "_qs, {}, {}, 0)));
-    EXPECT_FALSE(contextFor(PlaybackSource::music, display(u"  "_qs, u"Artist"_qs, {}, 200)));
+    EXPECT_FALSE(contextFor(PlaybackSource::spotify, playingDisplay(u" Playing on Spotify "_qs, {}, {}, 0)));
+    EXPECT_FALSE(contextFor(PlaybackSource::music, playingDisplay(u"  "_qs, u"Artist"_qs, {}, 200)));
 }
 
 } // namespace
