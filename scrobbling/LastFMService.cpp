@@ -111,7 +111,7 @@ QCoro::Task<void> LastFMService::restore(std::stop_token token)
         co_return;
     }
     if (!items.first || !items.second) {
-        setStatus(QStringLiteral("Larkspin could not read the Last.fm sign-in from the keychain."));
+        setStatus(QStringLiteral("Larkspin could not read the Last.fm sign-in from the keyring."));
     } else if (!isConnected() && !pendingToken_) {
         sessionKey_ = *items.first;
         username_ = *items.second;
@@ -244,9 +244,9 @@ QCoro::Task<void> LastFMService::storeCredentials(std::optional<QString> key, st
     if (token.stop_requested() || stored) {
         co_return;
     }
-    setStatus(key ? QStringLiteral("Signed in for now, but the keychain refused to keep it: Last.fm will ask again "
+    setStatus(key ? QStringLiteral("Signed in for now, but the keyring refused to keep it: Last.fm will ask again "
                                    "next time.")
-                  : QStringLiteral("Signed out for now, but the keychain refused to forget the sign-in: it will "
+                  : QStringLiteral("Signed out for now, but the keyring refused to forget the sign-in: it will "
                                    "be back next time."));
 }
 

@@ -90,7 +90,7 @@ QCoro::Task<void> ListenBrainzService::restore(std::stop_token token)
         co_return;
     }
     if (!items.first || !items.second) {
-        setStatus(QStringLiteral("Larkspin could not read the ListenBrainz token from the keychain."));
+        setStatus(QStringLiteral("Larkspin could not read the ListenBrainz token from the keyring."));
     } else if (!isConnected() && !isConnecting_) {
         token_ = *items.first ? std::optional<QString>((*items.first)->trimmed()) : std::nullopt;
         username_ = *items.second;
@@ -170,9 +170,9 @@ QCoro::Task<void> ListenBrainzService::storeCredentials(std::optional<QString> t
     if (stop.stop_requested() || stored) {
         co_return;
     }
-    setStatus(token ? QStringLiteral("Connected for now, but the keychain refused to keep the token: ListenBrainz "
+    setStatus(token ? QStringLiteral("Connected for now, but the keyring refused to keep the token: ListenBrainz "
                                      "will ask again next time.")
-                    : QStringLiteral("Disconnected for now, but the keychain refused to forget the token: it will be "
+                    : QStringLiteral("Disconnected for now, but the keyring refused to forget the token: it will be "
                                      "back next time."));
 }
 

@@ -254,7 +254,7 @@ QCoro::Task<bool> SubsonicConnection::restoreStoredItems()
     const std::stop_token lifetime = lifetime_.get_token();
     const auto unreadable = [this](const Error& error) {
         setConnectionState(ConnectionState::error(
-            QStringLiteral("The Keychain could not be read. Larkspin tries again when it is next active.")));
+            QStringLiteral("The keyring could not be read. Larkspin tries again when it is next active.")));
         log(QStringLiteral("subsonic: keychain not readable code=") + error.code);
     };
     const Result<void> credentials = co_await session_.credentials().restore();
@@ -360,7 +360,7 @@ void SubsonicConnection::forget()
     setUsername(QString());
     setStorageWarning(QString());
     const QString failure = QStringLiteral(
-        "The server was forgotten for this session, but the Keychain could not remove its sign-in.");
+        "The server was forgotten for this session, but the keyring could not remove its sign-in.");
     warnIfWriteFails(std::move(credentialsCleared), failure);
     warnIfWriteFails(std::move(headersCleared), failure);
 }
@@ -388,7 +388,7 @@ std::optional<QString> SubsonicConnection::addCustomHeader(const QString& name, 
     log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
     setStorageWarning(QString());
     warnIfWriteFails(std::move(saved),
-                     QStringLiteral("The header is used for this session, but the Keychain could not save it."));
+                     QStringLiteral("The header is used for this session, but the keyring could not save it."));
     return std::nullopt;
 }
 
@@ -401,7 +401,7 @@ void SubsonicConnection::removeCustomHeader(const QString& name)
     log(QStringLiteral("subsonic: custom headers updated count=%1").arg(customHeaderNames_.size()));
     setStorageWarning(QString());
     warnIfWriteFails(std::move(saved), QStringLiteral("The header list is changed for this session, but the "
-                                                      "Keychain could not save it."));
+                                                      "keyring could not save it."));
 }
 
 std::optional<QString> SubsonicConnection::pinnedCertificateHost() const
@@ -429,7 +429,7 @@ void SubsonicConnection::forgetPinnedCertificate()
     QCoro::Task<Result<void>> saved = session_.trust().pins().persist(pins);
     setStorageWarning(QString());
     warnIfWriteFails(std::move(saved), QStringLiteral("The certificate is forgotten for this session, but the "
-                                                      "Keychain could not remove it."));
+                                                      "keyring could not remove it."));
     session_.trust().publish(std::nullopt);
     refreshCertificatePrompt();
 }

@@ -121,7 +121,7 @@ QCoro::Task<> SubsonicConnection::testConnection(SignInMode mode, std::optional<
         setStorageWarning(QString());
         warnIfWriteFails(session_.credentials().save(credentials->serverURL, credentials->username,
                                                         credentials->token, credentials->salt, credentials->apiKey),
-                         QStringLiteral("Connected, but the Keychain could not save the sign-in: it is kept for "
+                         QStringLiteral("Connected, but the keyring could not save the sign-in: it is kept for "
                                         "this session only."));
         setServerURL(candidate.toString(QUrl::FullyEncoded));
         setUsername(username_.trimmed());

@@ -356,7 +356,7 @@ TEST_F(LastFMServiceTest, AKeychainThatRefusesTheSignInSaysSo)
     service->beginAuthorisation();
     ASSERT_TRUE(settle([&] { return !opener.opened.isEmpty(); }));
     service->completeAuthorisation();
-    ASSERT_TRUE(settle([&] { return service->statusMessage().contains(QStringLiteral("keychain refused")); }));
+    ASSERT_TRUE(settle([&] { return service->statusMessage().contains(QStringLiteral("keyring refused")); }));
     EXPECT_TRUE(service->isConnected());
 }
 

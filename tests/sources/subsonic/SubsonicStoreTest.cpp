@@ -210,7 +210,7 @@ TEST_F(SubsonicStoreTest, CustomHeaderMessagesAndDisconnect)
     EXPECT_EQ(s.connection().addCustomHeader("x-h1", "w"), std::nullopt) << "the header is taken for this session";
     // The write ends on the Keychain's own thread.
     EXPECT_TRUE(test::waitUntil([&] {
-        return s.connection().storageWarning() == "The header is used for this session, but the Keychain could not save it.";
+        return s.connection().storageWarning() == "The header is used for this session, but the keyring could not save it.";
     })) << s.connection().storageWarning().toStdString();
     keychain->failWrites(std::nullopt);
 
