@@ -8,11 +8,13 @@
 #include "tests/support/RealTimeWait.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -75,20 +77,27 @@ public:
                         int checkEveryMs = 20)
     {
         bool ended = false;
-        const bool ready = waitUntil(
-            [&] {
-                // Without an application no event loop reads the program's
-                // output or sees it end: it is polled here instead.
-                if (!QCoreApplication::instance() && isRunning()) {
-                    process_->waitForReadyRead(0);
-                }
-                if (up()) {
-                    return true;
-                }
-                ended = !isRunning();
-                return ended;
-            },
-            budgetMs, checkEveryMs);
+        bool ready = false;
+        if (QCoreApplication::instance()) {
+            ready = waitUntil(
+                [&] {
+                    if (up()) {
+                        return true;
+                    }
+                    ended = !isRunning();
+                    return ended;
+                },
+                budgetMs, checkEveryMs);
+        } else {
+            // Without an application no event loop reads the program's
+            // output or sees it end: block on its output instead, bounded.
+            const QDeadlineTimer deadline(budgetMs);
+            while (!(ready = up()) && isRunning() && !deadline.hasExpired()) {
+                process_->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            }
+            ended = !ready && !isRunning();
+            ready = ready || ended;
+        }
         if (ready && !ended) {
             return {};
         }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -27,20 +26,17 @@ inline constexpr int kPeerBudgetMs = 90'000;
 // a wait that must time out names its own short bound.
 inline bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 20000, int checkEveryMs = 5)
 {
+    // Needs the application's event loop: before it exists, block on the
+    // peer itself (ChildProcess::waitUntilUp does).
+    Q_ASSERT(QCoreApplication::instance());
     const QDeadlineTimer deadline(timeoutMs);
     while (!ready()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        if (QCoreApplication::instance()) {
-            QEventLoop loop;
-            QTimer::singleShot(checkEveryMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        } else {
-            // Before the application exists there are no events to serve
-            // (a display test's main starts its X server first).
-            QThread::msleep(static_cast<unsigned long>(checkEveryMs));
-        }
+        QEventLoop loop;
+        QTimer::singleShot(checkEveryMs, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
