@@ -3,8 +3,6 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
-#include "platform/linux/TrayStatusItem.h"
-#include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/CoordinatorWiring.h"
@@ -26,7 +24,6 @@
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
-#include "core/async/SystemClock.h"
 #include "artwork/ArtworkService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
@@ -38,7 +35,6 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/QuitShortcut.h"
-#include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
@@ -51,7 +47,6 @@
 #include "library/RecentHistoryStore.h"
 #include "platform/Opener.h"
 #include "ui/setup/SetupWindowCoordinator.h"
-#include "platform/linux/XdgAutostartLoginItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "platform/linux/DesktopOpener.h"
 #include "sources/spotify/SpotifyQueueStore.h"
@@ -84,32 +79,13 @@ AppDelegate::AppDelegate()
 AppDelegate::AppDelegate(Environment environment, QObject* parent)
     : QObject(parent)
     , env_(std::move(environment))
+    , platform_({.clock = env_.clock,
+                 .statusItem = env_.statusItem,
+                 .screens = env_.screens,
+                 .loginItem = env_.loginItem,
+                 .hotKeyRegistrar = env_.hotKeyRegistrar})
+    , clock_(&platform_.clock())
 {
-    if (env_.clock) {
-        clock_ = env_.clock;
-    } else {
-        ownedClock_ = std::make_unique<SystemClock>();
-        clock_ = ownedClock_.get();
-    }
-    if (env_.statusItem) {
-        statusItem_ = env_.statusItem;
-    } else {
-        ownedStatusItem_ = std::make_unique<TrayStatusItem>(AppConfig::displayName());
-        statusItem_ = ownedStatusItem_.get();
-    }
-    if (env_.screens) {
-        screens_ = env_.screens;
-    } else {
-        ownedScreens_ = std::make_unique<DisplayServerScreens>();
-        screens_ = ownedScreens_.get();
-    }
-    LoginItem* loginItem = env_.loginItem;
-    if (!loginItem) {
-        ownedLoginItem_ = std::make_unique<XdgAutostartLoginItem>(
-            AppConfig::bundleIdentifier(), AppConfig::displayName(), QCoreApplication::applicationFilePath());
-        loginItem = ownedLoginItem_.get();
-    }
-
     if (!env_.reduceMotion && env_.startServices) {
         desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
         // The answer comes after the views exist: they follow it.
@@ -156,7 +132,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
             self->quit();
         }
     };
-    statusBar_ = std::make_unique<StatusBarController>(*statusItem_, *clock_, AppConfig::displayName(), statusHooks);
+    statusBar_ = std::make_unique<StatusBarController>(platform_.statusItem(), *clock_, AppConfig::displayName(), statusHooks);
 
     youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
         .clock = *clock_,
@@ -185,7 +161,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
     settingsHooks.subsonicCredentialsStored = subsonic_->credentialsStoredCheck();
-    settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, *loginItem, std::move(settingsHooks));
+    settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, platform_.loginItem(), std::move(settingsHooks));
     userLibrary_ = std::make_unique<UserLibraryWiring>(UserLibraryWiring::Services{
         .clock = *clock_,
         .artwork = *artwork_,
@@ -219,8 +195,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         .clock = *clock_,
         .settings = *settingsStore_,
         .panelState = *panelState_,
-        .statusItem = *statusItem_,
-        .screens = *screens_,
+        .statusItem = platform_.statusItem(),
+        .screens = platform_.screens(),
         .confirmer = panelConfirmer_,
         .reduceMotion = [self] { return self && self->reduceMotion(); },
         .log = logHere,
@@ -236,13 +212,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 
     // The hot-key manager answers for chords from the start; it registers
     // nothing until launching has finished.
-    HotKeyRegistrar* registrar = env_.hotKeyRegistrar;
-    if (!registrar) {
-        ownedHotKeyRegistrar_ = makeDesktopHotKeyRegistrar();
-        registrar = ownedHotKeyRegistrar_.get();
-    }
     hotKeys_ = std::make_unique<GlobalHotKeyManager>(
-        *registrar,
+        platform_.hotKeyRegistrar(),
         [self](const QString& message) {
             if (self) {
                 self->log(message, QStringLiteral("hotkey"));
@@ -389,7 +360,7 @@ void AppDelegate::finishLaunching()
     // software OpenGL stack, and many sessions never open it.
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
-    if (!statusItem_->hasButton()) {
+    if (!platform_.statusItem().hasButton()) {
         log(QStringLiteral("no system tray on this desktop; the player panel shows instead and a second launch "
                            "toggles it"),
             QStringLiteral("app"));
@@ -411,7 +382,7 @@ void AppDelegate::finishLaunching()
     }
     // Without a tray host nothing of the app would be on screen: the panel
     // shows floating, and a later launch toggles it.
-    if (!statusItem_->hasButton()) {
+    if (!platform_.statusItem().hasButton()) {
         panel_->showPanel();
     }
 }
@@ -531,7 +502,7 @@ bool AppDelegate::applicationShouldHandleReopen()
 {
     // Without a tray a launch is the only way to reach the panel, so it
     // hides it too.
-    if (statusItem_->hasButton()) {
+    if (platform_.statusItem().hasButton()) {
         panel_->showPanel();
     } else {
         panel_->togglePanel();

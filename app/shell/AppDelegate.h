@@ -2,6 +2,7 @@
 
 #include "app/shell/FavoriteHeartWiring.h"
 #include "app/shell/PanelWiring.h"
+#include "app/shell/ShellPlatform.h"
 #include "app/shell/PanelWindowController.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
@@ -38,9 +39,7 @@ struct SettingsPageServices;
 class LibraryPageModel;
 class CoordinatorWiring;
 class GlobalHotKeyManager;
-class HotKeyRegistrar;
 class HotKeyDispatcher;
-class LoginItem;
 class FolderChooser;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
@@ -53,7 +52,6 @@ class NowPlayingService;
 class YouTubeDriver;
 class AppNotifications;
 class PanelWindowController;
-class Screens;
 class SettingsStore;
 class SpotifyAppControl;
 class SpotifyAuthService;
@@ -64,7 +62,6 @@ class SpotifyLibraryStore;
 class SpotifyQueueStore;
 class SpotifyWiring;
 class StatusBarController;
-class StatusItem;
 class StatusItemPresenter;
 class InAppPlayback;
 class SubsonicStore;
@@ -254,13 +251,10 @@ private:
     }
 
     Environment env_;
-    std::unique_ptr<Clock> ownedClock_;
-    Clock* clock_ = nullptr;
-    std::unique_ptr<StatusItem> ownedStatusItem_;
-    StatusItem* statusItem_ = nullptr;
-    std::unique_ptr<LoginItem> ownedLoginItem_;
-    std::unique_ptr<Screens> ownedScreens_;
-    Screens* screens_ = nullptr;
+    // The clock, the status item, the screens, the login item and the
+    // hot-key registrar, the environment's or the desktop's.
+    ShellPlatform platform_;
+    Clock* const clock_;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
     // The one network manager of the run (one connection pool and cookie
     // jar); before every service that sends through it, so that it outlives
@@ -280,7 +274,6 @@ private:
     // The lyrics engine, its providers and its feed.
     std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;
-    std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     std::unique_ptr<GlobalHotKeyManager> hotKeys_;
     std::unique_ptr<HotKeyDispatcher> hotKeyDispatcher_;
 

@@ -1,0 +1,54 @@
+#include "app/shell/ShellPlatform.h"
+
+#include "core/AppConfig.h"
+#include "core/async/SystemClock.h"
+#include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/XcbHotKeyRegistrar.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+#include <QCoreApplication>
+
+namespace larkspin {
+
+ShellPlatform::ShellPlatform(Supplied supplied)
+    : hotKeyRegistrar_(supplied.hotKeyRegistrar)
+{
+    if (supplied.clock) {
+        clock_ = supplied.clock;
+    } else {
+        ownedClock_ = std::make_unique<SystemClock>();
+        clock_ = ownedClock_.get();
+    }
+    if (supplied.statusItem) {
+        statusItem_ = supplied.statusItem;
+    } else {
+        ownedStatusItem_ = std::make_unique<TrayStatusItem>(AppConfig::displayName());
+        statusItem_ = ownedStatusItem_.get();
+    }
+    if (supplied.screens) {
+        screens_ = supplied.screens;
+    } else {
+        ownedScreens_ = std::make_unique<DisplayServerScreens>();
+        screens_ = ownedScreens_.get();
+    }
+    loginItem_ = supplied.loginItem;
+    if (!loginItem_) {
+        ownedLoginItem_ = std::make_unique<XdgAutostartLoginItem>(
+            AppConfig::bundleIdentifier(), AppConfig::displayName(), QCoreApplication::applicationFilePath());
+        loginItem_ = ownedLoginItem_.get();
+    }
+}
+
+ShellPlatform::~ShellPlatform() = default;
+
+HotKeyRegistrar& ShellPlatform::hotKeyRegistrar()
+{
+    if (!hotKeyRegistrar_) {
+        ownedHotKeyRegistrar_ = makeDesktopHotKeyRegistrar();
+        hotKeyRegistrar_ = ownedHotKeyRegistrar_.get();
+    }
+    return *hotKeyRegistrar_;
+}
+
+} // namespace larkspin

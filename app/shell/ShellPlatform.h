@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+namespace larkspin {
+
+class Clock;
+class HotKeyRegistrar;
+class LoginItem;
+class Screens;
+class StatusItem;
+
+// The desktop pieces the shell stands on: the clock, the status item, the
+// screens, the login item and the hot-key registrar. Each is the one the
+// caller brings, else the desktop's own, made here and owned to the end.
+class ShellPlatform {
+public:
+    struct Supplied {
+        Clock* clock = nullptr;                     // the system clock when null
+        StatusItem* statusItem = nullptr;           // the system tray when null
+        Screens* screens = nullptr;                 // the display server's when null
+        LoginItem* loginItem = nullptr;             // the XDG autostart entry when null
+        HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
+    };
+
+    explicit ShellPlatform(Supplied supplied);
+    ~ShellPlatform();
+
+    Clock& clock() const { return *clock_; }
+    StatusItem& statusItem() const { return *statusItem_; }
+    Screens& screens() const { return *screens_; }
+    LoginItem& loginItem() const { return *loginItem_; }
+    // Made on first use: the desktop's registrar connects to the display
+    // server only when the hot-key manager is made.
+    HotKeyRegistrar& hotKeyRegistrar();
+
+private:
+    std::unique_ptr<Clock> ownedClock_;
+    Clock* clock_ = nullptr;
+    std::unique_ptr<StatusItem> ownedStatusItem_;
+    StatusItem* statusItem_ = nullptr;
+    std::unique_ptr<LoginItem> ownedLoginItem_;
+    LoginItem* loginItem_ = nullptr;
+    std::unique_ptr<Screens> ownedScreens_;
+    Screens* screens_ = nullptr;
+    // Last: it goes first, after the hot-key manager that holds grabs with it.
+    std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
+    HotKeyRegistrar* hotKeyRegistrar_ = nullptr;
+};
+
+} // namespace larkspin
