@@ -6,7 +6,6 @@
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "library/QueueStore.h"
-#include "nowplaying/drivers/YouTubeDriver.h"
 #include "sources/subsonic/SubsonicStore.h"
 
 namespace larkspin {
@@ -40,14 +39,7 @@ void AppDelegate::installQueueSubscriptions()
         return;
     }
     queueStore(); // makes the YouTube queue that follows the coordinator
-    queue_->follow(*np);
-    // The coordinator offers previous and next to the queue before the tab.
-    if (YouTubeDriver* driver = youtubeDriver()) {
-        const QPointer<AppDelegate> self(this);
-        driver->setQueueTransportHandler([self](PlayerAction action) {
-            return self && self->queue_ && self->queue_->store().handleTransport(action);
-        });
-    }
+    queue_->follow(*np, youtubeDriver());
 }
 
 } // namespace larkspin

@@ -9,9 +9,12 @@
 #include "library/YouTubeAddress.h"
 #include "library/YouTubeSourceQueue.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
+
+#include <QPointer>
 
 namespace larkspin {
 
@@ -43,7 +46,7 @@ QueueWiring::QueueWiring(Sources sources)
 
 QueueWiring::~QueueWiring() = default;
 
-void QueueWiring::follow(NowPlayingService& nowPlaying)
+void QueueWiring::follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDriver)
 {
     NowPlayingService* np = &nowPlaying;
     SettingsStore* settings = &settings_;
@@ -74,6 +77,11 @@ void QueueWiring::follow(NowPlayingService& nowPlaying)
             np->play(video.isEmpty() ? next->sourceURL.trimmed() : YouTubeAddress::watchURL(video));
         },
         Qt::QueuedConnection);
+    if (youtubeDriver) {
+        const QPointer<QueueWiring> self(this);
+        youtubeDriver->setQueueTransportHandler(
+            [self](PlayerAction action) { return self && self->store_->handleTransport(action); });
+    }
 }
 
 } // namespace larkspin

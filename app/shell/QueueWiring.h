@@ -15,6 +15,7 @@ class SourceQueue;
 class SpotifyQueue;
 class SpotifyQueueStore;
 class SubsonicStore;
+class YouTubeDriver;
 class YouTubeSourceQueue;
 
 // Up Next over every source: each source's queue seam and the queue store
@@ -37,7 +38,9 @@ public:
     QueueStore& store() const { return *store_; }
     // The YouTube queue plays and reads through the coordinator, and the tab,
     // which knows nothing of a list, hands every displayed state to the run.
-    void follow(NowPlayingService& nowPlaying);
+    // The coordinator's YouTube driver, when there is one, offers previous
+    // and next to the queue before the tab.
+    void follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDriver);
 
 private:
     SettingsStore& settings_;
