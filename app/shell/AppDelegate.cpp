@@ -35,7 +35,7 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/QuitShortcut.h"
-#include "platform/linux/PortalDesktopAnimations.h"
+#include "platform/DesktopAnimations.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/LibraryPageSources.h"
@@ -83,13 +83,13 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
                  .statusItem = env_.statusItem,
                  .screens = env_.screens,
                  .loginItem = env_.loginItem,
-                 .hotKeyRegistrar = env_.hotKeyRegistrar})
+                 .hotKeyRegistrar = env_.hotKeyRegistrar,
+                 .desktopAnimations = !env_.reduceMotion && env_.startServices})
     , clock_(&platform_.clock())
 {
-    if (!env_.reduceMotion && env_.startServices) {
-        desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
+    if (DesktopAnimations* animations = platform_.desktopAnimations()) {
         // The answer comes after the views exist: they follow it.
-        connect(desktopAnimations_.get(), &DesktopAnimations::reduceMotionChanged, this, [this] {
+        connect(animations, &DesktopAnimations::reduceMotionChanged, this, [this] {
             Motion::shared().setReduceMotion(reduceMotion());
             if (MiniPlayerModel* model = panelContent_.playerModel()) {
                 model->setReduceMotion(reduceMotion());
@@ -538,7 +538,7 @@ bool AppDelegate::reduceMotion() const
     if (env_.reduceMotion) {
         return env_.reduceMotion();
     }
-    return desktopAnimations_ && desktopAnimations_->reduceMotion();
+    return platform_.desktopAnimations() && platform_.desktopAnimations()->reduceMotion();
 }
 
 AppDelegate::LogFunction AppDelegate::logWhileAlive()

@@ -43,7 +43,6 @@ class HotKeyDispatcher;
 class FolderChooser;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
-class DesktopAnimations;
 class LyricsEngine;
 class LyricsWiring;
 class MiniPlayerModel;
@@ -252,10 +251,10 @@ private:
 
     Environment env_;
     // The clock, the status item, the screens, the login item and the
-    // hot-key registrar, the environment's or the desktop's.
+    // hot-key registrar, the environment's or the desktop's, and the
+    // desktop's animation setting.
     ShellPlatform platform_;
     Clock* const clock_;
-    std::unique_ptr<DesktopAnimations> desktopAnimations_;
     // The one network manager of the run (one connection pool and cookie
     // jar); before every service that sends through it, so that it outlives
     // them. Subsonic keeps its own: its trust decisions hang on the manager.

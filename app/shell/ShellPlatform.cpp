@@ -3,6 +3,7 @@
 #include "core/AppConfig.h"
 #include "core/async/SystemClock.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -37,6 +38,9 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         ownedLoginItem_ = std::make_unique<XdgAutostartLoginItem>(
             AppConfig::bundleIdentifier(), AppConfig::displayName(), QCoreApplication::applicationFilePath());
         loginItem_ = ownedLoginItem_.get();
+    }
+    if (supplied.desktopAnimations) {
+        desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
     }
 }
 

@@ -5,6 +5,7 @@
 namespace larkspin {
 
 class Clock;
+class DesktopAnimations;
 class HotKeyRegistrar;
 class LoginItem;
 class Screens;
@@ -21,6 +22,7 @@ public:
         Screens* screens = nullptr;                 // the display server's when null
         LoginItem* loginItem = nullptr;             // the XDG autostart entry when null
         HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
+        bool desktopAnimations = false;             // whether to read the desktop's animation setting
     };
 
     explicit ShellPlatform(Supplied supplied);
@@ -30,6 +32,9 @@ public:
     StatusItem& statusItem() const { return *statusItem_; }
     Screens& screens() const { return *screens_; }
     LoginItem& loginItem() const { return *loginItem_; }
+    // The desktop's animation setting, read through the portal; none unless
+    // asked for.
+    DesktopAnimations* desktopAnimations() const { return desktopAnimations_.get(); }
     // Made on first use: the desktop's registrar connects to the display
     // server only when the hot-key manager is made.
     HotKeyRegistrar& hotKeyRegistrar();
@@ -43,6 +48,7 @@ private:
     LoginItem* loginItem_ = nullptr;
     std::unique_ptr<Screens> ownedScreens_;
     Screens* screens_ = nullptr;
+    std::unique_ptr<DesktopAnimations> desktopAnimations_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     HotKeyRegistrar* hotKeyRegistrar_ = nullptr;
