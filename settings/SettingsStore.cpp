@@ -205,7 +205,7 @@ void SettingsStore::applyLoadedPayload(const SettingsPayload& s)
     setNotchPeeksOnTrackChange(s.notchPeeksOnTrackChange);
     setNotchHidesInFullScreen(s.notchHidesInFullScreen);
 
-    const StoredShortcutsPolicy::Sanitised cleaned = sanitisedShortcuts(s.shortcutOverrides, s.disabledShortcuts);
+    const StoredShortcutsPolicy::Sanitised cleaned = ShortcutSettings::sanitisedShortcuts(s.shortcutOverrides, s.disabledShortcuts);
     setShortcutOverrides(cleaned.overrides);
     setDisabledShortcuts(cleaned.disabled);
     for (const QString& note : cleaned.notes) {
@@ -395,6 +395,11 @@ void SettingsStore::setDisabledShortcuts(const QStringList& value)
     assign(&SettingsPayload::disabledShortcuts, value, &SettingsStore::disabledShortcutsChanged);
     notifyDerived(effectivePlayerLayout(), before);
     save();
+}
+
+bool SettingsStore::hasCustomShortcuts() const
+{
+    return !values_.shortcutOverrides.isEmpty() || !values_.disabledShortcuts.isEmpty();
 }
 
 void SettingsStore::notifyDerived(PlayerLayout layoutBefore, bool customBefore)

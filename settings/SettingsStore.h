@@ -7,8 +7,7 @@
 #include "core/async/Clock.h"
 #include "settings/LoginItemService.h"
 #include "settings/SettingsPayload.h"
-#include "shortcuts/HotKeyAction.h"
-#include "shortcuts/StoredShortcutsPolicy.h"
+#include "settings/ShortcutSettings.h"
 
 #include <atomic>
 #include <functional>
@@ -209,19 +208,10 @@ public:
                                                bool selfHostedEnabled, bool spotifyEnabled,
                                                bool localFilesConfigured, bool subsonicCredentialsStored);
 
-    // Stored shortcuts. A chord is "effective" unless the action is switched off.
-    std::optional<HotKeyChord> effectiveShortcut(HotKeyAction action) const;
-    // Answers the enabled action that already fires `chord` and changes nothing
-    // then; otherwise stores the chord and switches the action on.
-    std::optional<HotKeyAction> setShortcut(const HotKeyChord& chord, HotKeyAction action);
-    // Switching on answers the enabled action that took the chord meanwhile and
-    // leaves the action off then.
-    std::optional<HotKeyAction> setShortcutEnabled(bool enabled, HotKeyAction action);
-    void resetShortcuts();
+    // Whether any shortcut differs from the built-in bindings.
     bool hasCustomShortcuts() const;
-    // The launch-time clean-up of stored shortcuts against the built-in bindings.
-    static StoredShortcutsPolicy::Sanitised sanitisedShortcuts(const ShortcutOverrides& overrides,
-                                                               const QStringList& disabled);
+    ShortcutSettings& shortcuts() { return shortcuts_; }
+    const ShortcutSettings& shortcuts() const { return shortcuts_; }
 
     // Every value as the next write would store it.
     const SettingsPayload& snapshot() const { return values_; }
@@ -294,13 +284,13 @@ private:
     void save();
     void flush();
     void log(const QString& message, const QString& category) const;
-    std::optional<HotKeyAction> clashingAction(const HotKeyChord& chord, HotKeyAction action) const;
 
     QString filePath_;
     Clock& clock_;
     LoginItem& loginItem_;
     Hooks hooks_;
     SettingsPayload values_;
+    ShortcutSettings shortcuts_{*this};
     bool isApplyingLoadedPayload_ = false;
     bool subsonicAwaitsSecretStore_ = false;
     bool dirty_ = false;

@@ -13,16 +13,16 @@ TEST_F(SettingsShortcuts, RecordingAnotherActionsChordAnswersThatAction)
 {
     SettingsStore& store = open();
     const HotKeyChord nextDefault = defaultHotKeyChord(HotKeyAction::next);
-    EXPECT_EQ(store.setShortcut(nextDefault, HotKeyAction::shuffle), HotKeyAction::next);
+    EXPECT_EQ(store.shortcuts().setShortcut(nextDefault, HotKeyAction::shuffle), HotKeyAction::next);
     EXPECT_TRUE(store.shortcutOverrides().isEmpty());
 
-    store.setShortcutEnabled(false, HotKeyAction::next);
-    EXPECT_EQ(store.setShortcut(nextDefault, HotKeyAction::shuffle), std::nullopt);
-    EXPECT_EQ(store.effectiveShortcut(HotKeyAction::shuffle), nextDefault);
-    EXPECT_EQ(store.effectiveShortcut(HotKeyAction::next), std::nullopt);
+    store.shortcuts().setShortcutEnabled(false, HotKeyAction::next);
+    EXPECT_EQ(store.shortcuts().setShortcut(nextDefault, HotKeyAction::shuffle), std::nullopt);
+    EXPECT_EQ(store.shortcuts().effectiveShortcut(HotKeyAction::shuffle), nextDefault);
+    EXPECT_EQ(store.shortcuts().effectiveShortcut(HotKeyAction::next), std::nullopt);
 
     // next's own chord is taken now, so it cannot come back on.
-    EXPECT_EQ(store.setShortcutEnabled(true, HotKeyAction::next), HotKeyAction::shuffle);
+    EXPECT_EQ(store.shortcuts().setShortcutEnabled(true, HotKeyAction::next), HotKeyAction::shuffle);
     EXPECT_EQ(store.disabledShortcuts(), QStringList{"next"});
 }
 
@@ -30,9 +30,9 @@ TEST_F(SettingsShortcuts, RecordingTheDefaultRemovesTheOverride)
 {
     SettingsStore& store = open();
     EXPECT_FALSE(store.hasCustomShortcuts());
-    store.setShortcut(kSpare, HotKeyAction::shuffle);
+    store.shortcuts().setShortcut(kSpare, HotKeyAction::shuffle);
     EXPECT_TRUE(store.hasCustomShortcuts());
-    store.setShortcut(defaultHotKeyChord(HotKeyAction::shuffle), HotKeyAction::shuffle);
+    store.shortcuts().setShortcut(defaultHotKeyChord(HotKeyAction::shuffle), HotKeyAction::shuffle);
     EXPECT_TRUE(store.shortcutOverrides().isEmpty());
     EXPECT_FALSE(store.hasCustomShortcuts());
 }
@@ -40,34 +40,34 @@ TEST_F(SettingsShortcuts, RecordingTheDefaultRemovesTheOverride)
 TEST_F(SettingsShortcuts, RecordingForASwitchedOffActionSwitchesItOn)
 {
     SettingsStore& store = open();
-    store.setShortcutEnabled(false, HotKeyAction::quickSearch);
-    store.setShortcut(kSpare, HotKeyAction::quickSearch);
+    store.shortcuts().setShortcutEnabled(false, HotKeyAction::quickSearch);
+    store.shortcuts().setShortcut(kSpare, HotKeyAction::quickSearch);
     EXPECT_TRUE(store.disabledShortcuts().isEmpty());
-    EXPECT_EQ(store.effectiveShortcut(HotKeyAction::quickSearch), kSpare);
+    EXPECT_EQ(store.shortcuts().effectiveShortcut(HotKeyAction::quickSearch), kSpare);
 
     // Switching off keeps the override for later.
-    store.setShortcutEnabled(false, HotKeyAction::quickSearch);
-    EXPECT_EQ(store.effectiveShortcut(HotKeyAction::quickSearch), std::nullopt);
-    store.setShortcutEnabled(true, HotKeyAction::quickSearch);
-    EXPECT_EQ(store.effectiveShortcut(HotKeyAction::quickSearch), kSpare);
+    store.shortcuts().setShortcutEnabled(false, HotKeyAction::quickSearch);
+    EXPECT_EQ(store.shortcuts().effectiveShortcut(HotKeyAction::quickSearch), std::nullopt);
+    store.shortcuts().setShortcutEnabled(true, HotKeyAction::quickSearch);
+    EXPECT_EQ(store.shortcuts().effectiveShortcut(HotKeyAction::quickSearch), kSpare);
 }
 
 TEST_F(SettingsShortcuts, OperationsThatChangeNothingWriteNothing)
 {
     SettingsStore& store = open();
-    store.resetShortcuts();
-    store.setShortcutEnabled(true, HotKeyAction::playPause);
+    store.shortcuts().resetShortcuts();
+    store.shortcuts().setShortcutEnabled(true, HotKeyAction::playPause);
     settle();
     EXPECT_EQ(store.writeCount(), 0u);
 
-    store.setShortcutEnabled(false, HotKeyAction::playPause);
+    store.shortcuts().setShortcutEnabled(false, HotKeyAction::playPause);
     settle();
     EXPECT_EQ(store.writeCount(), 1u);
-    store.setShortcutEnabled(false, HotKeyAction::playPause);
+    store.shortcuts().setShortcutEnabled(false, HotKeyAction::playPause);
     settle();
     EXPECT_EQ(store.writeCount(), 1u);
 
-    store.resetShortcuts();
+    store.shortcuts().resetShortcuts();
     settle();
     EXPECT_EQ(store.writeCount(), 2u);
     EXPECT_TRUE(fileSettings().disabledShortcuts.isEmpty());
@@ -84,7 +84,7 @@ TEST_F(SettingsShortcuts, StoredClashesAreSettledAtLaunchAndLogged)
     SettingsStore& store = open();
     int holders = 0;
     for (HotKeyAction action : allHotKeyActions()) {
-        holders += store.effectiveShortcut(action) == nextDefault ? 1 : 0;
+        holders += store.shortcuts().effectiveShortcut(action) == nextDefault ? 1 : 0;
     }
     EXPECT_EQ(holders, 1);
     EXPECT_FALSE(store.shortcutOverrides().contains(QStringLiteral("noSuchAction")));

@@ -102,7 +102,7 @@ void ShortcutsPages::restoreDefaults()
     for (HotKeyAction action : allHotKeyActions()) {
         recording_->clearNote(action);
     }
-    settings_.resetShortcuts();
+    settings_.shortcuts().resetShortcuts();
 }
 
 void ShortcutsPages::pageLeft()

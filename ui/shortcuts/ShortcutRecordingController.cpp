@@ -145,7 +145,7 @@ void ShortcutRecordingController::handle(const ShortcutRecorder::Key& key)
         if (keyCode == backspaceKey || keyCode == forwardDeleteKey) {
             stop();
             clearNote(action);
-            settings_->setShortcutEnabled(false, action);
+            settings_->shortcuts().setShortcutEnabled(false, action);
             return;
         }
         if (keyCode == escapeKey) {
@@ -164,7 +164,7 @@ void ShortcutRecordingController::handle(const ShortcutRecorder::Key& key)
                                                                         : QStringLiteral("Reserved by the system"));
         return;
     }
-    if (const std::optional<HotKeyAction> other = settings_->setShortcut(chord, action)) {
+    if (const std::optional<HotKeyAction> other = settings_->shortcuts().setShortcut(chord, action)) {
         setNote(action, alreadyUsedBy(*other));
         return;
     }
@@ -189,7 +189,7 @@ QList<HotKeyAction> ShortcutRecordingController::restoreDefaults(const QList<Hot
         all.append(action);
     }
     const auto plan = ShortcutRecordingPolicy::restorePlan<HotKeyAction, HotKeyChord>(
-        shown, all, [&settings](HotKeyAction a) { return settings.effectiveShortcut(a); },
+        shown, all, [&settings](HotKeyAction a) { return settings.shortcuts().effectiveShortcut(a); },
         [](HotKeyAction a) { return GlobalHotKeyManager::defaultChord(a); });
     QList<HotKeyAction> notRestored;
     for (const HotKeyAction action : shown) {
@@ -200,10 +200,10 @@ QList<HotKeyAction> ShortcutRecordingController::restoreDefaults(const QList<Hot
     }
     // Off first, so that the moving actions are out of each other's way.
     for (const HotKeyAction action : plan.moving) {
-        settings.setShortcutEnabled(false, action);
+        settings.shortcuts().setShortcutEnabled(false, action);
     }
     for (const HotKeyAction action : plan.moving) {
-        if (const std::optional<HotKeyAction> other = settings.setShortcut(GlobalHotKeyManager::defaultChord(action), action)) {
+        if (const std::optional<HotKeyAction> other = settings.shortcuts().setShortcut(GlobalHotKeyManager::defaultChord(action), action)) {
             setNote(action, alreadyUsedBy(*other));
             notRestored.append(action);
         } else {

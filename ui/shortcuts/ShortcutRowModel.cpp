@@ -242,7 +242,7 @@ void ShortcutRowModel::startRecording()
 
 void ShortcutRowModel::setEnabled(bool on)
 {
-    if (const std::optional<HotKeyAction> other = c_.settings.setShortcutEnabled(on, action_)) {
+    if (const std::optional<HotKeyAction> other = c_.settings.shortcuts().setShortcutEnabled(on, action_)) {
         c_.controller.setNote(action_, QStringLiteral("Already used by ") + title(*other));
     } else {
         c_.controller.clearNote(action_);

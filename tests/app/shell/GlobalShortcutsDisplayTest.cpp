@@ -131,7 +131,7 @@ TEST_F(GlobalShortcuts, AChordAnotherClientHoldsIsUnavailableUntilItLetsGo)
     constexpr int xK = 37 + 8;
     ASSERT_TRUE(other.grab(xK, xCtrlAlt | XCB_MOD_MASK_SHIFT));
     logLines.clear();
-    ASSERT_EQ(delegate->settingsStore().setShortcut(HotKeyChord{macK, ctrlOptShift}, HotKeyAction::togglePanel),
+    ASSERT_EQ(delegate->settingsStore().shortcuts().setShortcut(HotKeyChord{macK, ctrlOptShift}, HotKeyAction::togglePanel),
               std::nullopt);
     EXPECT_EQ(hotKeys.unavailable(), QSet<HotKeyAction>{HotKeyAction::togglePanel});
     EXPECT_EQ(logLines.filter(u"global hotkey unavailable"_qs),

@@ -190,7 +190,7 @@ TEST_F(HotKeyLaunch, RegistersTheStoredChordsAndFollowsEveryChange)
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs));
     EXPECT_TRUE(logLines.filter(u"global hotkeys held=13/13: playPause, "_qs).value(0).endsWith(u" refused: none"_qs))
         << qPrintable(logLines.join('\n'));
-    delegate->settingsStore().setShortcutEnabled(false, HotKeyAction::shuffle);
+    delegate->settingsStore().shortcuts().setShortcutEnabled(false, HotKeyAction::shuffle);
     EXPECT_EQ(registrar.held.size(), 12);
     EXPECT_FALSE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle));
 }

@@ -181,7 +181,7 @@ TEST_F(SettingsPagesTest, RestoreEndsARecordingClearsNotesAndBringsBackTheDefaul
     ASSERT_EQ(pages.rows().size(), 13);
     EXPECT_FALSE(pages.restoreEnabled());
 
-    settings->setShortcutEnabled(false, HotKeyAction::shuffle);
+    settings->shortcuts().setShortcutEnabled(false, HotKeyAction::shuffle);
     EXPECT_TRUE(pages.restoreEnabled());
     pages.recording().start(HotKeyAction::playPause, *settings);
     pages.recording().setNote(HotKeyAction::next, QStringLiteral("Taken"));
@@ -205,7 +205,7 @@ TEST_F(SettingsPagesTest, LeavingThePageEndsARecordingAndSubtitlesFollowTheSwitc
 
     EXPECT_FALSE(pages.quickSearchSubtitle().contains(QStringLiteral("switched off")));
     const bool searchOn = settings->quickSearchEnabled();
-    settings->setShortcutEnabled(false, HotKeyAction::quickSearch);
+    settings->shortcuts().setShortcutEnabled(false, HotKeyAction::quickSearch);
     EXPECT_TRUE(pages.quickSearchSubtitle().startsWith(QStringLiteral("The Quick Search shortcut is switched off")));
     EXPECT_FALSE(pages.recognitionSubtitle().contains(QStringLiteral("switched off")));
     // The pill's own switch keeps its value.

@@ -109,7 +109,7 @@ TEST_F(SettingsPagesView, ShortcutsPageListsThirteenRowsAndRestoreWaitsForAChang
     open(QStringLiteral("Keyboard shortcuts"));
     EXPECT_EQ(items(QStringLiteral("shortcutRow")).size(), 13);
     EXPECT_FALSE(item(QStringLiteral("restoreButton"))->property("enabled").toBool());
-    settings->setShortcutEnabled(false, HotKeyAction::shuffle);
+    settings->shortcuts().setShortcutEnabled(false, HotKeyAction::shuffle);
     QCoreApplication::processEvents();
     ASSERT_TRUE(item(QStringLiteral("restoreButton"))->property("enabled").toBool());
     click(QStringLiteral("restoreButton"));

@@ -164,9 +164,9 @@ TEST_F(Recording, EndingTheControllerMidRecordingGivesTheHotKeysBack)
 TEST_F(Recording, RestoringDefaultsSwapsShownActionsBackAndReportsBlockedOnes)
 {
     // openSettings and togglePanel hold each other's defaults.
-    settings().setShortcutEnabled(false, HotKeyAction::togglePanel);
-    ASSERT_FALSE(settings().setShortcut(defaultHotKeyChord(HotKeyAction::togglePanel), HotKeyAction::openSettings));
-    ASSERT_FALSE(settings().setShortcut(defaultHotKeyChord(HotKeyAction::openSettings), HotKeyAction::togglePanel));
+    settings().shortcuts().setShortcutEnabled(false, HotKeyAction::togglePanel);
+    ASSERT_FALSE(settings().shortcuts().setShortcut(defaultHotKeyChord(HotKeyAction::togglePanel), HotKeyAction::openSettings));
+    ASSERT_FALSE(settings().shortcuts().setShortcut(defaultHotKeyChord(HotKeyAction::openSettings), HotKeyAction::togglePanel));
     controller->setNote(HotKeyAction::openSettings, u"stale"_qs);
     EXPECT_TRUE(controller->restoreDefaults({HotKeyAction::openSettings, HotKeyAction::togglePanel}, settings()).isEmpty());
     EXPECT_TRUE(settings().shortcutOverrides().isEmpty());
@@ -175,12 +175,12 @@ TEST_F(Recording, RestoringDefaultsSwapsShownActionsBackAndReportsBlockedOnes)
     EXPECT_EQ(registrar.held.size(), 13);
 
     // A hidden, enabled action holds the shown action's default.
-    ASSERT_FALSE(settings().setShortcut(HotKeyChord{1, ctrl | HotKeyChord::commandModifier}, HotKeyAction::shuffle));
-    ASSERT_FALSE(settings().setShortcut(defaultHotKeyChord(HotKeyAction::shuffle), HotKeyAction::next));
+    ASSERT_FALSE(settings().shortcuts().setShortcut(HotKeyChord{1, ctrl | HotKeyChord::commandModifier}, HotKeyAction::shuffle));
+    ASSERT_FALSE(settings().shortcuts().setShortcut(defaultHotKeyChord(HotKeyAction::shuffle), HotKeyAction::next));
     EXPECT_EQ(controller->restoreDefaults({HotKeyAction::shuffle}, settings()),
               QList<HotKeyAction>{HotKeyAction::shuffle});
     EXPECT_EQ(note(HotKeyAction::shuffle), u"Already used by Next song"_qs);
-    EXPECT_EQ(settings().effectiveShortcut(HotKeyAction::shuffle), (HotKeyChord{1, ctrl | HotKeyChord::commandModifier}));
+    EXPECT_EQ(settings().shortcuts().effectiveShortcut(HotKeyAction::shuffle), (HotKeyChord{1, ctrl | HotKeyChord::commandModifier}));
 
     // The settings file lands with the final state only.
     this->settle();

@@ -110,13 +110,13 @@ TEST_F(Rows, TurningOnAShortcutWhoseChordWasTakenMeanwhileLeavesItOffWithANote)
 {
     auto shuffle = row(HotKeyAction::shuffle, ShortcutRowModel::Style::settings);
     shuffle->setEnabled(false);
-    ASSERT_FALSE(settings().setShortcut(defaultHotKeyChord(HotKeyAction::shuffle), HotKeyAction::next));
+    ASSERT_FALSE(settings().shortcuts().setShortcut(defaultHotKeyChord(HotKeyAction::shuffle), HotKeyAction::next));
 
     shuffle->setEnabled(true);
     EXPECT_FALSE(shuffle->isOn());
     EXPECT_EQ(shuffle->statusText(), u"Already used by Next song"_qs);
 
-    ASSERT_FALSE(settings().setShortcut(HotKeyChord{124, ctrl | cmd}, HotKeyAction::next));
+    ASSERT_FALSE(settings().shortcuts().setShortcut(HotKeyChord{124, ctrl | cmd}, HotKeyAction::next));
     shuffle->setEnabled(true);
     EXPECT_TRUE(shuffle->isOn());
     EXPECT_EQ(shuffle->statusText(), QString());
@@ -128,7 +128,7 @@ TEST_F(Rows, TheOnboardingResetShowsOnlyAwayFromTheDefaultAndNotWhileRecording)
     EXPECT_FALSE(r->resetVisible());
     EXPECT_EQ(r->accessibilityHint(), u"Click to change"_qs);
 
-    ASSERT_FALSE(settings().setShortcut(HotKeyChord{124, ctrl | cmd}, HotKeyAction::next));
+    ASSERT_FALSE(settings().shortcuts().setShortcut(HotKeyChord{124, ctrl | cmd}, HotKeyAction::next));
     EXPECT_TRUE(r->resetVisible());
     r->startRecording();
     EXPECT_FALSE(r->resetVisible());
@@ -141,7 +141,7 @@ TEST_F(Rows, TheOnboardingResetShowsOnlyAwayFromTheDefaultAndNotWhileRecording)
     r->reset();
     EXPECT_TRUE(r->isOn());
     EXPECT_FALSE(r->resetVisible());
-    EXPECT_EQ(settings().effectiveShortcut(HotKeyAction::next), defaultHotKeyChord(HotKeyAction::next));
+    EXPECT_EQ(settings().shortcuts().effectiveShortcut(HotKeyAction::next), defaultHotKeyChord(HotKeyAction::next));
 }
 
 TEST_F(Rows, SavedShowsForOnePointTwoSecondsWithATapAndAnAnnouncement)

@@ -145,7 +145,7 @@ TEST_F(ShortcutRowView, TheOnboardingResetKeepsItsPlaceAndRestoresTheDefault)
     const auto capsEnd = [this] { return find("shortcutCaps")->x() + find("shortcutCaps")->width(); };
     const double capsX = capsEnd();
 
-    ASSERT_FALSE(settings().setShortcut(HotKeyChord{124, HotKeyChord::controlModifier | HotKeyChord::commandModifier},
+    ASSERT_FALSE(settings().shortcuts().setShortcut(HotKeyChord{124, HotKeyChord::controlModifier | HotKeyChord::commandModifier},
                                         HotKeyAction::next));
     QCoreApplication::processEvents();
     ASSERT_TRUE(QQuickTest::qWaitForPolish(&view));
@@ -153,7 +153,7 @@ TEST_F(ShortcutRowView, TheOnboardingResetKeepsItsPlaceAndRestoresTheDefault)
     EXPECT_DOUBLE_EQ(capsEnd(), capsX) << "the caps do not move when the reset button shows";
 
     click(reset);
-    EXPECT_EQ(settings().effectiveShortcut(HotKeyAction::next), defaultHotKeyChord(HotKeyAction::next));
+    EXPECT_EQ(settings().shortcuts().effectiveShortcut(HotKeyAction::next), defaultHotKeyChord(HotKeyAction::next));
     EXPECT_DOUBLE_EQ(reset->opacity(), 0.0);
 
     click(find("shortcutCaps"));

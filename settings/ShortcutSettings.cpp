@@ -1,4 +1,5 @@
-// The stored-shortcut operations of the settings store.
+#include "settings/ShortcutSettings.h"
+
 #include "settings/SettingsStore.h"
 
 #include "shortcuts/HotKeyBinding.h"
@@ -14,61 +15,56 @@ HotKeyChord storedOrDefault(const ShortcutOverrides& overrides, HotKeyAction act
 
 } // namespace
 
-bool SettingsStore::hasCustomShortcuts() const
+std::optional<HotKeyChord> ShortcutSettings::effectiveShortcut(HotKeyAction action) const
 {
-    return !values_.shortcutOverrides.isEmpty() || !values_.disabledShortcuts.isEmpty();
-}
-
-std::optional<HotKeyChord> SettingsStore::effectiveShortcut(HotKeyAction action) const
-{
-    if (values_.disabledShortcuts.contains(toString(action))) {
+    if (store_.disabledShortcuts().contains(toString(action))) {
         return std::nullopt;
     }
-    return storedOrDefault(values_.shortcutOverrides, action);
+    return storedOrDefault(store_.shortcutOverrides(), action);
 }
 
-std::optional<HotKeyAction> SettingsStore::clashingAction(const HotKeyChord& chord, HotKeyAction action) const
+std::optional<HotKeyAction> ShortcutSettings::clashingAction(const HotKeyChord& chord, HotKeyAction action) const
 {
     for (HotKeyAction other : allHotKeyActions()) {
-        if (other == action || values_.disabledShortcuts.contains(toString(other))) {
+        if (other == action || store_.disabledShortcuts().contains(toString(other))) {
             continue;
         }
-        if (storedOrDefault(values_.shortcutOverrides, other) == chord) {
+        if (storedOrDefault(store_.shortcutOverrides(), other) == chord) {
             return other;
         }
     }
     return std::nullopt;
 }
 
-std::optional<HotKeyAction> SettingsStore::setShortcut(const HotKeyChord& chord, HotKeyAction action)
+std::optional<HotKeyAction> ShortcutSettings::setShortcut(const HotKeyChord& chord, HotKeyAction action)
 {
     if (const std::optional<HotKeyAction> clash = clashingAction(chord, action)) {
         return clash;
     }
-    ShortcutOverrides overrides = values_.shortcutOverrides;
+    ShortcutOverrides overrides = store_.shortcutOverrides();
     // Only chords that differ from the default are kept.
     if (chord == defaultHotKeyChord(action)) {
         overrides.remove(toString(action));
     } else {
         overrides.insert(toString(action), chord);
     }
-    if (overrides != values_.shortcutOverrides) {
-        setShortcutOverrides(overrides);
+    if (overrides != store_.shortcutOverrides()) {
+        store_.setShortcutOverrides(overrides);
     }
     setShortcutEnabled(true, action);
     return std::nullopt;
 }
 
-std::optional<HotKeyAction> SettingsStore::setShortcutEnabled(bool enabled, HotKeyAction action)
+std::optional<HotKeyAction> ShortcutSettings::setShortcutEnabled(bool enabled, HotKeyAction action)
 {
     const QString id = toString(action);
-    QStringList disabled = values_.disabledShortcuts;
+    QStringList disabled = store_.disabledShortcuts();
     if (enabled) {
         if (!disabled.contains(id)) {
             return std::nullopt;
         }
         if (const std::optional<HotKeyAction> clash =
-                clashingAction(storedOrDefault(values_.shortcutOverrides, action), action)) {
+                clashingAction(storedOrDefault(store_.shortcutOverrides(), action), action)) {
             return clash;
         }
         disabled.removeAll(id);
@@ -78,21 +74,21 @@ std::optional<HotKeyAction> SettingsStore::setShortcutEnabled(bool enabled, HotK
         }
         disabled.append(id); // the override stays for when it is switched on again
     }
-    setDisabledShortcuts(disabled);
+    store_.setDisabledShortcuts(disabled);
     return std::nullopt;
 }
 
-void SettingsStore::resetShortcuts()
+void ShortcutSettings::resetShortcuts()
 {
-    if (!values_.shortcutOverrides.isEmpty()) {
-        setShortcutOverrides({});
+    if (!store_.shortcutOverrides().isEmpty()) {
+        store_.setShortcutOverrides({});
     }
-    if (!values_.disabledShortcuts.isEmpty()) {
-        setDisabledShortcuts({});
+    if (!store_.disabledShortcuts().isEmpty()) {
+        store_.setDisabledShortcuts({});
     }
 }
 
-StoredShortcutsPolicy::Sanitised SettingsStore::sanitisedShortcuts(const ShortcutOverrides& overrides,
+StoredShortcutsPolicy::Sanitised ShortcutSettings::sanitisedShortcuts(const ShortcutOverrides& overrides,
                                                                    const QStringList& disabled)
 {
     QList<StoredShortcutsPolicy::Action> rows;
