@@ -18,7 +18,9 @@
 #endif
 
 #ifndef LARKSPIN_SANITIZER_ALLOCATOR
-// Counts every heap allocation of the process while `counting` is set. Both
+// Counts the heap allocations of the thread that set `counting` (the
+// engine's ticks run on it; another thread's, such as the log writer's,
+// are not the tick's cost) while it is set. Both
 // operator new and Qt's containers end in malloc, so interposing the C
 // allocator sees them all; the real work stays with the C library.
 extern "C" {
@@ -29,11 +31,12 @@ void __libc_free(void* pointer);
 }
 
 namespace {
-std::atomic<bool> counting{false};
+// Initial-exec thread storage of the executable: reading it allocates nothing.
+thread_local bool counting = false;
 std::atomic<long> allocations{0};
 void noteAllocation()
 {
-    if (counting.load(std::memory_order_relaxed)) {
+    if (counting) {
         allocations.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -59,7 +62,7 @@ void free(void* pointer) { __libc_free(pointer); }
 }
 #else
 namespace {
-std::atomic<bool> counting{false};
+thread_local bool counting = false;
 std::atomic<long> allocations{0};
 } // namespace
 #endif
