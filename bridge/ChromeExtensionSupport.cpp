@@ -5,6 +5,7 @@
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/wire/ChromiumBrowsers.h"
 #include "core/AppConfig.h"
+#include "core/InstallLayout.h"
 #include "core/async/SerialQueue.h"
 #include "platform/SystemLog.h"
 
@@ -68,14 +69,16 @@ ChromeExtensionSupport::Environment ChromeExtensionSupport::systemEnvironment()
     Environment e;
     e.supportDir = AppConfig::supportDir();
     e.configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const InstallLayout layout = InstallLayouts::ofThisProgram();
     const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {appDir + QLatin1Char('/') + QLatin1String(kHostFileName),
+    for (const QString& candidate : {InstallLayouts::helperPath(layout, QLatin1String(kHostFileName)),
                                      appDir + QStringLiteral("/../chrome-host/") + QLatin1String(kHostFileName)}) {
         if (QFileInfo(candidate).isExecutable()) {
             e.hostBinary = QFileInfo(candidate).canonicalFilePath();
             break;
         }
     }
+    e.hostInPlace = layout.installed;
     e.developmentBuild = AppConfig::isDevelopmentBuild();
     e.allowedOrigins = ChromeExtensionIdentity::allowedOrigins();
     e.installedChromium = YouTubeBrowserRouter::installedChromium();
@@ -104,6 +107,11 @@ ChromeExtensionSupport::Outcome ChromeExtensionSupport::registerNow(const Enviro
     };
     if (!e.hostBinary || !QFileInfo(*e.hostBinary).isFile()) {
         return stop(QStringLiteral("Could not locate larkspin-chrome-host in app bundle"));
+    }
+    if (e.hostInPlace) {
+        outcome.manifestsWritten = writeManifestsForAllBrowsers(e, *e.hostBinary);
+        logRegistered(outcome);
+        return outcome;
     }
     if (!QDir().mkpath(e.supportDir)) {
         return stop(QStringLiteral("Failed to create Larkspin support dir: %1").arg(e.supportDir));
@@ -135,10 +143,15 @@ ChromeExtensionSupport::Outcome ChromeExtensionSupport::registerNow(const Enviro
         outcome.copied = true;
     }
     outcome.manifestsWritten = writeManifestsForAllBrowsers(e, destination);
+    logRegistered(outcome);
+    return outcome;
+}
+
+void ChromeExtensionSupport::logRegistered(const Outcome& outcome) const
+{
     if (outcome.manifestsWritten >= 1) {
         log(QStringLiteral("Chrome native messaging host registered for %1 browser(s)").arg(outcome.manifestsWritten));
     }
-    return outcome;
 }
 
 int ChromeExtensionSupport::writeManifestsForAllBrowsers(const Environment& e, const QString& hostPath) const

@@ -13,15 +13,18 @@ namespace larkspin {
 class SerialQueue;
 class SystemLog;
 
-// Installs the native-messaging host: copies larkspin-chrome-host into the
-// application-support folder and writes one manifest per Chromium-family
+// Installs the native-messaging host: writes one manifest per Chromium-family
 // browser whose profile folder exists, in its NativeMessagingHosts folder.
+// The manifests name an installed program's own larkspin-chrome-host; a
+// build tree's is copied into the application-support folder first and the
+// manifests name the copy.
 class ChromeExtensionSupport {
 public:
     struct Environment {
         QString supportDir;         // the installed copy lands here
         QString configHome;         // the browsers' profile folders live under it
         std::optional<QString> hostBinary; // the host shipped with the app
+        bool hostInPlace = false;   // the manifests name hostBinary itself, uncopied
         bool developmentBuild = false;
         QStringList allowedOrigins;
         QStringList installedChromium; // bundle identifiers
@@ -34,7 +37,8 @@ public:
     };
 
     // The environment of this app: AppConfig's support folder, the XDG config
-    // home, the host next to the app's executable or in the build tree.
+    // home, the host where the install layout keeps the helpers; an
+    // installed host stays in place.
     static Environment systemEnvironment();
     // "com.larkspin.chrome", or ".dev" appended in any development build.
     static QString nativeHostName(bool developmentBuild);
@@ -56,6 +60,7 @@ public:
 
 private:
     int writeManifestsForAllBrowsers(const Environment& environment, const QString& hostPath) const;
+    void logRegistered(const Outcome& outcome) const;
     void log(const QString& line) const;
 
     SystemLog* m_systemLog;

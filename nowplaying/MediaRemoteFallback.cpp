@@ -1,12 +1,12 @@
 #include "nowplaying/MediaRemoteFallback.h"
 
+#include "core/InstallLayout.h"
 #include "core/TitleCleaner.h"
 #include "core/json/ObjectReader.h"
 #include "core/async/Clock.h"
 #include "core/async/SystemClock.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +28,7 @@ std::optional<QString> locateAdapter()
     if (!QCoreApplication::instance()) {
         return std::nullopt;
     }
-    const QFileInfo file(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(adapterFileName)));
+    const QFileInfo file(InstallLayouts::helperPath(InstallLayouts::ofThisProgram(), QString::fromLatin1(adapterFileName)));
     if (!file.isFile() || !file.isExecutable()) {
         return std::nullopt;
     }

@@ -13,7 +13,7 @@ class Clock;
 }
 
 // What other applications play, read through the now-playing adapter program
-// "larkspin-nowplaying-adapter" that ships beside the application executable,
+// "larkspin-nowplaying-adapter" that ships with the application (core/InstallLayout),
 // and play or pause sent to a browser's media through the same program. Each
 // call starts the adapter once with a command line and reads what it prints:
 //   adapter get --now --no-artwork   -> one JSON object for the current entry, or "null"

@@ -108,6 +108,31 @@ TEST_F(ChromeHostInstall, CopiesTheHostOnceAndWritesOneManifestPerStartedBrowser
     EXPECT_EQ(readFile(manifest(QStringLiteral("google-chrome"))), readFile(manifest(QStringLiteral("chromium"))));
 }
 
+// An installed program's host is the package's file: the manifests name it
+// where it is, also over the copy an earlier run from a build tree left.
+TEST_F(ChromeHostInstall, InstalledHostStaysInPlaceAndTheManifestsNameIt)
+{
+    ASSERT_FALSE(support.registerNow(env).error.has_value());
+    ASSERT_EQ(QJsonDocument::fromJson(readFile(manifest(QStringLiteral("chromium")))).object().value("path").toString(),
+              installed());
+
+    auto packaged = env;
+    packaged.hostBinary = path(QStringLiteral("prefix/libexec/larkspin/larkspin-chrome-host"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(*packaged.hostBinary).path()));
+    ASSERT_TRUE(writeFile(*packaged.hostBinary, "#!/bin/sh\nexit 2\n"));
+    packaged.hostInPlace = true;
+    const auto outcome = support.registerNow(packaged);
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_FALSE(outcome.copied);
+    EXPECT_EQ(outcome.manifestsWritten, 2);
+    for (const QString& profile : {QStringLiteral("chromium"), QStringLiteral("BraveSoftware/Brave-Browser")}) {
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(manifest(profile))).object().value("path").toString(),
+                  *packaged.hostBinary)
+            << profile.toStdString();
+    }
+    EXPECT_NE(readFile(installed()), readFile(*packaged.hostBinary)) << "the installed host was copied";
+}
+
 TEST_F(ChromeHostInstall, MissingHostWritesNothingAndDevelopmentBuildsUseTheirOwnName)
 {
     auto missing = env;
