@@ -1,10 +1,12 @@
 #include "app/shell/ShellPlatform.h"
 
 #include "core/AppConfig.h"
+#include "core/InstallLayout.h"
 #include "core/async/SystemClock.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/XdgApplicationEntry.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
@@ -35,8 +37,18 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     }
     loginItem_ = supplied.loginItem;
     if (!loginItem_) {
-        ownedLoginItem_ = std::make_unique<XdgAutostartLoginItem>(
-            AppConfig::bundleIdentifier(), AppConfig::displayName(), QCoreApplication::applicationFilePath());
+        const QString program = QCoreApplication::applicationFilePath();
+        auto autostart = std::make_unique<XdgAutostartLoginItem>(AppConfig::bundleIdentifier(),
+                                                                 AppConfig::displayName(), program);
+        // An installed copy starts at login and opens links in place of the
+        // build tree that set them up, which may be gone; a build tree's run
+        // leaves both to whoever wrote them. A failure leaves an entry as it
+        // was, which is no worse than before.
+        if (const InstallLayout layout = InstallLayouts::ofThisProgram(); layout.installed) {
+            autostart->claimForThisProgram();
+            XdgApplicationEntry(InstallLayouts::entryFileName()).yieldToInstalled(layout.entryPath, program);
+        }
+        ownedLoginItem_ = std::move(autostart);
         loginItem_ = ownedLoginItem_.get();
     }
     if (supplied.desktopAnimations) {

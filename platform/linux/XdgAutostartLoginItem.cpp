@@ -1,6 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include "core/StoredDocument.h"
+#include "platform/linux/DesktopEntryPolicy.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,27 +131,22 @@ bool XdgAutostartLoginItem::isEnabled() const
     }
     // An entry the user switched off in the session settings stays in place
     // with one of these keys.
-    bool inMainGroup = false;
-    for (const QByteArray& raw : entry->split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup) {
-            continue;
-        }
-        const int eq = line.indexOf('=');
-        if (eq < 0) {
-            continue;
-        }
-        const QByteArray key = line.left(eq).trimmed();
-        const QByteArray value = line.mid(eq + 1).trimmed();
-        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) {
-            return false;
-        }
+    const QHash<QByteArray, QByteArray> keys = DesktopEntryPolicy::mainGroup(*entry);
+    return keys.value("Hidden") != "true" && keys.value("X-GNOME-Autostart-enabled") != "false";
+}
+
+Result<void> XdgAutostartLoginItem::claimForThisProgram()
+{
+    if (!isEnabled()) {
+        return {};
     }
-    return true;
+    const Result<QByteArray> entry = StoredDocument::read(entryPath(), 64 * 1024);
+    const std::optional<QString> program =
+        entry ? DesktopEntryPolicy::execProgram(DesktopEntryPolicy::mainGroup(*entry).value("Exec")) : std::nullopt;
+    if (program == programPath_) {
+        return {};
+    }
+    return enable();
 }
 
 Result<void> XdgAutostartLoginItem::enable()

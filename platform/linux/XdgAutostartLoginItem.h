@@ -26,6 +26,11 @@ public:
 
     QString entryPath() const;
 
+    // An enabled entry that starts another program (a build tree's, one
+    // since removed) is rewritten to start this one; a disabled or absent
+    // entry stays as it is.
+    Result<void> claimForThisProgram();
+
     bool isEnabled() const override;
     Result<void> enable() override;
     Result<void> disable() override;

@@ -101,6 +101,43 @@ TEST_F(XdgAutostart, ExecStartsExactlyTheProgramWhateverItsPathHolds)
     }
 }
 
+// An installed program takes over the entry a build tree's wrote, and
+// leaves alone one that already starts it, whatever its path holds, or
+// one the user switched off.
+TEST_F(XdgAutostart, ClaimRewritesOnlyAnEnabledEntryOfAnotherProgram)
+{
+    const auto append = [](const QString& file, const QByteArray& line) {
+        QFile f(file);
+        return f.open(QIODevice::Append) && f.write(line) == line.size();
+    };
+    for (const QString& program : {QStringLiteral("/usr/bin/larkspin"), QStringLiteral("/opt/My Apps/larkspin"),
+                                   QStringLiteral("/opt/\"q\"/$HOME/`id`/back\\slash/100%u/larkspin"),
+                                   QStringLiteral("/opt/mot\u00f6rhead/\u266b")}) {
+        SCOPED_TRACE(program.toStdString());
+        XdgAutostartLoginItem ours(QStringLiteral("app"), QStringLiteral("App"), program);
+        XdgAutostartLoginItem buildTree(QStringLiteral("app"), QStringLiteral("App"),
+                                        QStringLiteral("/home/me/src/build/default/bin/larkspin"));
+
+        ASSERT_TRUE(buildTree.enable());
+        ASSERT_TRUE(ours.claimForThisProgram());
+        EXPECT_EQ(programFromExec(readEntry(ours).section(QStringLiteral("\nExec="), 1).section(QLatin1Char('\n'), 0, 0)),
+                  program);
+
+        ASSERT_TRUE(append(ours.entryPath(), "X-Mark=kept\n"));
+        ASSERT_TRUE(ours.claimForThisProgram());
+        EXPECT_TRUE(readEntry(ours).contains(QLatin1String("X-Mark=kept"))) << "an entry of this program was rewritten";
+
+        ASSERT_TRUE(buildTree.enable());
+        ASSERT_TRUE(append(ours.entryPath(), "Hidden=true\n"));
+        ASSERT_TRUE(ours.claimForThisProgram());
+        EXPECT_TRUE(readEntry(ours).contains(QLatin1String("/build/default/bin/"))) << "a switched-off entry was rewritten";
+
+        ASSERT_TRUE(ours.disable());
+        ASSERT_TRUE(ours.claimForThisProgram());
+        EXPECT_FALSE(QFileInfo::exists(ours.entryPath()));
+    }
+}
+
 TEST_F(XdgAutostart, RefusesPathsNoEntryCanCarry)
 {
     for (const QString& program : {QStringLiteral("bin/larkspin"), QStringLiteral("/opt/a\nExec=/bin/evil"),
