@@ -62,7 +62,7 @@ protected:
         }
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        if (const QString failed = child->start(QStringLiteral(LARKSPIN_EXECUTABLE), arguments); !failed.isEmpty()) {
+        if (const QString failed = child->start(program_, arguments); !failed.isEmpty()) {
             ADD_FAILURE() << failed.toStdString();
         }
         return p;
@@ -120,6 +120,9 @@ protected:
     }
 
     std::vector<std::unique_ptr<ChildProcess>> processes_;
+    // The program every launch starts: the build tree's unless a test
+    // installed one.
+    QString program_ = QStringLiteral(LARKSPIN_EXECUTABLE);
 
 private:
     ChildProcess& childOf(QProcess* app)
