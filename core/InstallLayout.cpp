@@ -66,9 +66,14 @@ InstallFolders configuredFolders()
                           QStringLiteral(LARKSPIN_INSTALL_LIBEXECDIR)};
 }
 
+QString entryId()
+{
+    return QStringLiteral("larkspin");
+}
+
 QString entryFileName()
 {
-    return QStringLiteral("larkspin.desktop");
+    return entryId() + QStringLiteral(".desktop");
 }
 
 InstallLayout ofThisProgram()

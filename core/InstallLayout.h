@@ -38,8 +38,9 @@ namespace InstallLayouts {
 
 // The folders this build was configured to install into.
 InstallFolders configuredFolders();
-// The application entry's file name, shared by the build tree's and the
-// installed entry: "larkspin.desktop".
+// The application entry's name, shared by the build tree's and the
+// installed entry ("larkspin"), and its file name ("larkspin.desktop").
+QString entryId();
 QString entryFileName();
 // The layout of the running program (needs the application object).
 InstallLayout ofThisProgram();

@@ -24,6 +24,7 @@
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
+#include "core/InstallLayout.h"
 #include "artwork/ArtworkService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
@@ -69,6 +70,8 @@ void AppDelegate::applyApplicationIdentity()
     QCoreApplication::setApplicationName(AppConfig::appName());
     QCoreApplication::setApplicationVersion(AppConfig::version());
     QGuiApplication::setApplicationDisplayName(AppConfig::displayName());
+    // Docks and window lists find the entry's name and icon by this name.
+    QGuiApplication::setDesktopFileName(InstallLayouts::entryId());
 }
 
 AppDelegate::AppDelegate()
