@@ -40,7 +40,7 @@ install(FILES ${lark_data_dir}/larkspin.svg DESTINATION ${CMAKE_INSTALL_DATADIR}
 set(CPACK_PACKAGE_NAME larkspin)
 set(CPACK_PACKAGE_VENDOR Quillmarsh)
 set(CPACK_PACKAGE_CONTACT "${LARKSPIN_SUPPORT_EMAIL}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Music player and remote control in the panel")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Music player and remote control in the tray")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${LARKSPIN_WEBSITE_URL}")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # The install script sees the package's prefix (/usr) rather than a
