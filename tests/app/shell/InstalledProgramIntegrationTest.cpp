@@ -76,7 +76,7 @@ TEST_F(InstalledProgram, StartsTakesASecondLaunchAndNamesItsInstalledFiles)
     EXPECT_TRUE(readFile(autostart).contains("\nExec=\"" + installedProgram + "\"\n")) << readFile(autostart).constData();
     const QByteArray installedEntry = readFile(prefix + QStringLiteral("/share/applications/larkspin.desktop"));
     EXPECT_TRUE(installedEntry.contains("\nExec=\"" + installedProgram + "\" %u\n")) << installedEntry.constData();
-    EXPECT_EQ(readFile(userEntry), installedEntry);
+    EXPECT_EQ(readFile(userEntry).toStdString(), installedEntry.toStdString());
 
     const QString manifest = path(QStringLiteral("config/chromium/NativeMessagingHosts/"))
                              + ChromeExtensionSupport::nativeHostName(AppConfig::isDevelopmentBuild())
