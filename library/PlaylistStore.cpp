@@ -13,6 +13,7 @@ PlaylistStore::PlaylistStore(Clock& clock, Dependencies deps, QObject* parent)
                     : Log([](const QString& message, const QString& category) {
                           LogService::shared().log(message, category);
                       }))
+    , signInAvailable_(deps.signInAvailable)
     , lists_(std::make_unique<PlaylistLists>(deps.order))
 {
     const auto queueLog = [this](const QString& message) { log_(message, QStringLiteral("queue")); };

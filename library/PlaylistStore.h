@@ -59,12 +59,15 @@ public:
         std::function<void()> clearArtworkMemory; // the artwork service's lookups, at sign-out
         std::function<QString()> localeRegion;    // the chart's region; none when empty
         Confirm confirm;                          // the disconnect question; declined when empty
+        // The build carries a Google client ID; without one no sign-in is offered.
+        bool signInAvailable = true;
     };
 
     PlaylistStore(Clock& clock, Dependencies deps, QObject* parent = nullptr);
     ~PlaylistStore() override;
 
     // ---- the account
+    bool canSignIn() const { return signInAvailable_; }
     bool isLoading() const { return account_->isLoading(); }
     bool isSignedIn() const { return account_->isSignedIn(); }
     const std::optional<QString>& signedInEmail() const { return account_->signedInEmail(); }
@@ -150,6 +153,7 @@ signals:
 
 private:
     Log log_;
+    bool signInAvailable_;
     // Declared in the order they lean on each other; the account goes first.
     std::unique_ptr<PlaylistLists> lists_;
     std::unique_ptr<PlaylistRun> run_;

@@ -37,6 +37,12 @@ QString authDeniedMessage(const std::optional<QString>& reason, const std::optio
     return authMessage(QStringLiteral("Authorization failed"), reason, description);
 }
 
+QString noSignInKeyLine()
+{
+    return QStringLiteral("This build has no Google sign-in key, so it cannot load your YouTube playlists or search "
+                          "YouTube.");
+}
+
 std::optional<QString> signInErrorMessage(const YouTubeError& error)
 {
     switch (error.kind) {
@@ -51,8 +57,7 @@ std::optional<QString> signInErrorMessage(const YouTubeError& error)
     case Kind::refreshUnavailable:
         return QStringLiteral("Couldn\u2019t reach the sign-in service. Check your connection and try again.");
     case Kind::configurationMissing:
-        // The client ID is a build setting here, not an entry of an app bundle.
-        return QStringLiteral("Missing LARKSPIN_GOOGLE_OAUTH_CLIENT_ID in the build settings.");
+        return noSignInKeyLine();
     case Kind::timeout:
         return QStringLiteral("Sign-in timed out. Try again.");
     case Kind::betaAccessOnly:

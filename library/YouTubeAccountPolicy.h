@@ -17,6 +17,9 @@ namespace larkspin::YouTubeAccountPolicy {
 QString authMessage(const QString& prefix, const std::optional<QString>& reason,
                     const std::optional<QString>& description);
 QString authDeniedMessage(const std::optional<QString>& reason, const std::optional<QString>& description);
+// Why no sign-in is offered in a build without a Google client ID, in the
+// user's words (the setting's name means nothing to them).
+QString noSignInKeyLine();
 // The text of a failed sign-in; none for a cancelled one, which shows nothing.
 std::optional<QString> signInErrorMessage(const YouTubeError& error);
 QString fetchErrorMessage(const YouTubeError& error);

@@ -26,6 +26,8 @@ public:
 
     // YouTube account and lists.
     virtual bool youtubeSignedIn() const = 0;
+    // A sign-in can start at all (the build carries a Google client ID).
+    virtual bool youtubeCanSignIn() const = 0;
     virtual QList<Playlist> youtubePlaylists() const = 0;
     // The YouTube catalogue (up to ten videos); a failure is the account's error.
     virtual QCoro::Task<YouTubeResult<QList<Track>>> searchYouTube(QString query, std::stop_token token) = 0;

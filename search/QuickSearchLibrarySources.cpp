@@ -1,6 +1,7 @@
 #include "search/QuickSearchLibrarySources.h"
 
 #include "core/SourceProfile.h"
+#include "library/YouTubeAccountPolicy.h"
 #include "settings/SettingsStore.h"
 
 namespace larkspin {
@@ -43,6 +44,8 @@ QuickSearchSource::Availability YouTubeQuickSearchSource::availability() const
 {
     if (library_.youtubeSignedIn())
         return {};
+    if (!library_.youtubeCanSignIn())
+        return {AvailabilityKind::notice, YouTubeAccountPolicy::noSignInKeyLine()};
     const auto glyphs = openSettingsGlyphs_ ? openSettingsGlyphs_() : std::nullopt;
     return {AvailabilityKind::notice,
             QStringLiteral("Sign in to YouTube to search. Settings: ") + glyphs.value_or(QStringLiteral("menu bar icon"))};

@@ -45,7 +45,7 @@ QList<Step> steps(const Context& context)
     switch (context.source) {
     case SourceKind::youtube:
         if (!context.youtubeSignedIn)
-            return {Step::signInYouTube};
+            return context.youtubeCanSignIn ? QList<Step>{Step::signInYouTube} : QList<Step>{};
         if (context.appleMusicConnected
             && (context.youtubeRefusal == Refusal::personalLimit || context.youtubeRefusal == Refusal::sharedLimit))
             return {Step::searchAppleMusicInstead};

@@ -25,6 +25,8 @@ struct Context {
     bool spotifyConnected = false;
     bool appleMusicConnected = false;
     bool youtubeSignedIn = false;
+    // The build carries a Google client ID; without one no sign-in step is offered.
+    bool youtubeCanSignIn = true;
     std::optional<YouTubeSearchFallbackPolicy::Refusal> youtubeRefusal;
 };
 

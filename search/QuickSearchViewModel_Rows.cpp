@@ -95,6 +95,7 @@ QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
     context.spotifyConnected = services_.library.spotifyLibraryConnected();
     context.appleMusicConnected = sources_.appleMusicConnected();
     context.youtubeSignedIn = services_.library.youtubeSignedIn();
+    context.youtubeCanSignIn = services_.library.youtubeCanSignIn();
     if (source_ == PlaybackSource::youtube)
         context.youtubeRefusal = youtube_.standingRefusal();
     return context;

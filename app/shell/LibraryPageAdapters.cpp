@@ -215,6 +215,7 @@ void PlaylistStoreLists::setCustomPlaylist(const Playlist& playlist)
     store_.registerCustomPlaylistIfNeeded(playlist);
 }
 
+bool PlaylistStoreLists::canSignIn() const { return store_.canSignIn(); }
 bool PlaylistStoreLists::isSignedIn() const { return store_.isSignedIn(); }
 bool PlaylistStoreLists::isLoading() const { return store_.isLoading(); }
 std::optional<QString> PlaylistStoreLists::authError() const { return store_.authError(); }

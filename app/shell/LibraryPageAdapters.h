@@ -94,6 +94,7 @@ public:
     void setSelectedPlaylist(const std::optional<Playlist>& playlist) override;
     void registerCustomPlaylistIfNeeded(const Playlist& playlist) override;
     void setCustomPlaylist(const Playlist& playlist) override;
+    bool canSignIn() const override;
     bool isSignedIn() const override;
     bool isLoading() const override;
     std::optional<QString> authError() const override;

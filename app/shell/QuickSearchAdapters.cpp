@@ -36,6 +36,11 @@ bool StoreQuickSearchLibrary::youtubeSignedIn() const
     return stores_.youtubeAccount && stores_.youtubeAccount->isSignedIn();
 }
 
+bool StoreQuickSearchLibrary::youtubeCanSignIn() const
+{
+    return stores_.youtubeAccount && stores_.youtubeAccount->canSignIn();
+}
+
 QList<Playlist> StoreQuickSearchLibrary::youtubePlaylists() const
 {
     return stores_.youtubeAccount ? stores_.youtubeAccount->playlists() : QList<Playlist>{};

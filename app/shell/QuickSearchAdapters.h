@@ -47,6 +47,7 @@ public:
     explicit StoreQuickSearchLibrary(Stores stores) : stores_(stores) {}
 
     bool youtubeSignedIn() const override;
+    bool youtubeCanSignIn() const override;
     QList<Playlist> youtubePlaylists() const override;
     QCoro::Task<YouTubeResult<QList<Track>>> searchYouTube(QString query, std::stop_token token) override;
     QList<Track> youtubeFavorites() const override;

@@ -37,6 +37,7 @@ PlaylistStore& YouTubeAccountWiring::playlistStore()
         deps.localeRegion = [] { return QLocale::territoryToCode(QLocale::system().territory()); };
         deps.account = &account();
         deps.confirm = services_.confirm;
+        deps.signInAvailable = !OAuthConfig().clientID().isEmpty();
         playlistStore_ = std::make_unique<PlaylistStore>(services_.clock, std::move(deps));
     }
     return *playlistStore_;
@@ -75,7 +76,7 @@ YouTubeAccount& YouTubeAccountWiring::account()
 YouTubeSignIn& YouTubeAccountWiring::signIn()
 {
     if (!signIn_) {
-        signIn_ = std::make_unique<PlaylistStoreSignIn>(playlistStore(), !OAuthConfig().clientID().isEmpty());
+        signIn_ = std::make_unique<PlaylistStoreSignIn>(playlistStore());
     }
     return *signIn_;
 }

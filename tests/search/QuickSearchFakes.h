@@ -105,6 +105,7 @@ public:
     explicit ScriptedLibrary(Clock& clock) : clock_(&clock) {}
 
     bool youtubeSignedIn() const override { return signedIn; }
+    bool youtubeCanSignIn() const override { return canSignIn; }
     QList<Playlist> youtubePlaylists() const override { return youtubeLists; }
     QCoro::Task<YouTubeResult<QList<Track>>> searchYouTube(QString query, std::stop_token token) override
     {
@@ -170,6 +171,7 @@ public:
     }
 
     bool signedIn = true;
+    bool canSignIn = true;
     QList<Playlist> youtubeLists;
     Clock::Duration youtubeDelay{100};
     YouTubeResult<QList<Track>> youtubeAnswer = QList<Track>{};

@@ -55,6 +55,8 @@ TEST(QuickSearchNextStepPolicy, stepsFollowTheSourceAndWhatIsConnected)
         return c;
     };
     Context youtubeOut = context(SourceKind::youtube, u"song"_qs);
+    Context youtubeNoKey = youtubeOut;
+    youtubeNoKey.youtubeCanSignIn = false;
     Context youtubeBusy = youtubeOut;
     youtubeBusy.youtubeSignedIn = true;
     youtubeBusy.appleMusicConnected = true;
@@ -78,6 +80,7 @@ TEST(QuickSearchNextStepPolicy, stepsFollowTheSourceAndWhatIsConnected)
     const Case cases[] = {
         {"blank query", context(SourceKind::youtube, u" \n\t"_qs), {}},
         {"youtube signed out", youtubeOut, {Step::signInYouTube}},
+        {"youtube in a build without the Google key", youtubeNoKey, {}},
         {"youtube busy", youtubeBusy, {}},
         {"youtube shared limit", youtubeShared, {Step::searchAppleMusicInstead}},
         {"youtube limit without Apple Music", youtubePersonalNoMusic, {}},

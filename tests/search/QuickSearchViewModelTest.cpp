@@ -303,6 +303,20 @@ TEST_F(QuickSearchModel, youtubeRowsFollowTheSignInAndTheDaysAllowance)
     EXPECT_EQ(model->message(), u"Sign in to YouTube to search. Settings: menu bar icon"_qs);
 }
 
+TEST_F(QuickSearchModel, aBuildWithoutTheGoogleKeySaysSoAndOffersNoSignIn)
+{
+    library.favorites = {searchTrack(u"y1"_qs, u"song"_qs, {}, u"vid1"_qs)};
+    library.signedIn = false;
+    library.canSignIn = false;
+    const QString noKey =
+        u"This build has no Google sign-in key, so it cannot load your YouTube playlists or search YouTube."_qs;
+    showOn(PlaybackSource::youtube);
+    EXPECT_EQ(model->message(), noKey);
+    type(u"song"_qs);
+    EXPECT_EQ(rowIDs(*model), (QStringList{u"local-0-vid1[Your music]"_qs, u"youtube-web-fallback"_qs}));
+    EXPECT_EQ(model->message(), noKey);
+}
+
 TEST_F(QuickSearchModel, theCatalogueStepListsNewVideosAndTurnsFailuresIntoTheWebFallback)
 {
     library.favorites = {searchTrack(u"y1"_qs, u"song one"_qs, {}, u"vid1"_qs)};

@@ -71,6 +71,7 @@ void LibraryListPane::refresh()
     in.recentsEnabled = s().recents.isEnabled();
     in.recentCount = int(shownRecents_.size());
     in.youtubeSignedIn = s().youtube.isSignedIn();
+    in.youtubeSignInAvailable = s().youtube.canSignIn();
     in.authError = s().youtube.authError();
     in.youtubeLoading = s().youtube.isLoading();
     in.musicLibraryLoading = s().music.isLibraryLoading();

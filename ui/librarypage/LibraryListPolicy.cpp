@@ -1,5 +1,6 @@
 #include "ui/librarypage/LibraryListPolicy.h"
 
+#include "library/YouTubeAccountPolicy.h"
 #include "ui/librarypage/LibraryPagePolicy.h"
 
 namespace larkspin::LibraryListPolicy {
@@ -133,6 +134,10 @@ void playlistSections(Builder& b, const Inputs& in)
         return;
     }
     b.text(QStringLiteral("sign-in-title"), QStringLiteral("Playlist Sign-in"), TextStyle::heading);
+    if (!in.youtubeSignInAvailable) {
+        b.text(QStringLiteral("no-sign-in-key"), YouTubeAccountPolicy::noSignInKeyLine(), TextStyle::status);
+        return;
+    }
     if (hasAuthError) {
         b.text(QStringLiteral("auth-error"), *in.authError, TextStyle::heading);
     }

@@ -75,6 +75,8 @@ struct Inputs {
     bool recentsEnabled = false;
     int recentCount = 0; // of the active source
     bool youtubeSignedIn = false;
+    // The build carries a Google client ID; without one the sign-in is not offered.
+    bool youtubeSignInAvailable = true;
     std::optional<QString> authError;
     bool youtubeLoading = false;
     bool musicLibraryLoading = false;

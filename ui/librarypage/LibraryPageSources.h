@@ -137,6 +137,8 @@ public:
     virtual void setSelectedPlaylist(const std::optional<Playlist>& playlist) = 0;
     virtual void registerCustomPlaylistIfNeeded(const Playlist& playlist) = 0;
     virtual void setCustomPlaylist(const Playlist& playlist) = 0;
+    // A sign-in can start at all (the build carries a Google client ID).
+    virtual bool canSignIn() const = 0;
     virtual bool isSignedIn() const = 0;
     virtual bool isLoading() const = 0;
     virtual std::optional<QString> authError() const = 0;

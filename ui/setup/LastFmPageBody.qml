@@ -20,12 +20,12 @@ Column {
         footer: root.card.footer
 
         SetupStepRow {
-            objectName: "lastfmComingSoonRow"
+            objectName: "lastfmNotConfiguredRow"
             visible: root.card.state === "notConfigured"
             icon: "waveform.path"
             title: "Scrobble to Last.fm"
             subtitle: root.card.connectSubtitle
-            value: "Coming soon"
+            value: "Unavailable"
         }
         SetupStepRow {
             objectName: "lastfmConnectRow"

@@ -4,13 +4,18 @@
 
 namespace larkspin {
 
-PlaylistStoreSignIn::PlaylistStoreSignIn(PlaylistStore& store, bool canSignIn, QObject* parent)
-    : YouTubeSignIn(parent), store_(store), canSignIn_(canSignIn)
+PlaylistStoreSignIn::PlaylistStoreSignIn(PlaylistStore& store, QObject* parent)
+    : YouTubeSignIn(parent), store_(store)
 {
     for (auto signal : {&PlaylistStore::accountChanged, &PlaylistStore::loadingChanged,
                         &PlaylistStore::authErrorChanged}) {
         connect(&store_, signal, this, &YouTubeSignIn::changed);
     }
+}
+
+bool PlaylistStoreSignIn::canSignIn() const
+{
+    return store_.canSignIn();
 }
 
 bool PlaylistStoreSignIn::isSignedIn() const

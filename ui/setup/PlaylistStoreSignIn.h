@@ -12,10 +12,9 @@ class PlaylistStore;
 class PlaylistStoreSignIn final : public YouTubeSignIn {
     Q_OBJECT
 public:
-    // `canSignIn`: the build carries a Google client ID.
-    PlaylistStoreSignIn(PlaylistStore& store, bool canSignIn, QObject* parent = nullptr);
+    explicit PlaylistStoreSignIn(PlaylistStore& store, QObject* parent = nullptr);
 
-    bool canSignIn() const override { return canSignIn_; }
+    bool canSignIn() const override;
     bool isSignedIn() const override;
     bool isLoading() const override;
     std::optional<QString> signedInEmail() const override;
@@ -27,7 +26,6 @@ public:
 
 private:
     PlaylistStore& store_;
-    bool canSignIn_;
 };
 
 } // namespace larkspin

@@ -1,5 +1,7 @@
 #include "ui/setup/ScrobblingPagePolicy.h"
 
+#include "scrobbling/LastFMPolicy.h"
+
 namespace larkspin::ScrobblingPagePolicy {
 
 namespace {
@@ -26,8 +28,10 @@ CardView lastFmCard(const ServiceReading& in)
     if (!in.configured) {
         CardView card;
         card.state = CardState::notConfigured;
-        card.connectSubtitle =
-            QStringLiteral("Coming in an update. Every song you play, from any source, on your Last.fm profile.");
+        // The service's own words for a build without the key; a self-built
+        // copy gets no key by any update, so nothing is promised.
+        card.connectSubtitle = LastFMPolicy::describe(LastFMPolicy::Failure::notConfigured())
+            + QStringLiteral(" Scrobbling to Last.fm is not available.");
         return card;
     }
     if (!in.connected) {

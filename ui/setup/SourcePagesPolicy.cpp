@@ -1,5 +1,6 @@
 #include "ui/setup/SourcePagesPolicy.h"
 
+#include "library/YouTubeAccountPolicy.h"
 #include "ui/setup/SetupSectionPolicy.h"
 
 namespace larkspin::SourcePagesPolicy {
@@ -60,12 +61,6 @@ QString accountSubtitle(bool signedIn, const std::optional<QString>& email, cons
         "anything.");
 }
 
-QString noSignInSubtitle()
-{
-    return QStringLiteral("This build has no Google sign-in: it was made without LARKSPIN_GOOGLE_OAUTH_CLIENT_ID, so "
-                          "your playlists cannot load.");
-}
-
 YouTubeView youtubePage(const YouTubeInputs& in)
 {
     using Offer = ChromeUIPolicy::ChromeOffer;
@@ -120,7 +115,8 @@ YouTubeView youtubePage(const YouTubeInputs& in)
     v.accountIcon = in.signedIn ? QStringLiteral("person.crop.circle.fill.badge.checkmark")
                                 : QStringLiteral("person.crop.circle");
     const bool noSignIn = !in.signInAvailable && !in.signedIn && !in.signingIn;
-    v.accountSubtitle = noSignIn ? noSignInSubtitle() : accountSubtitle(in.signedIn, in.signedInEmail, in.authError);
+    v.accountSubtitle = noSignIn ? YouTubeAccountPolicy::noSignInKeyLine()
+                                 : accountSubtitle(in.signedIn, in.signedInEmail, in.authError);
     if (in.signedIn) {
         v.accountPill = {QStringLiteral("Signed in"), true, false};
     } else if (noSignIn) {

@@ -79,8 +79,6 @@ QString youtubeConnectionHint(const YouTubeInputs& in);
 // install when the name is empty.
 QString noSafariLine(const QString& chromiumName);
 QString accountSubtitle(bool signedIn, const std::optional<QString>& email, const std::optional<QString>& authError);
-// Why the account row offers no sign-in.
-QString noSignInSubtitle();
 
 // Apple Music page: the sentence the Music Control popover shows after
 // "Grant Control", chosen from the automation status known before the

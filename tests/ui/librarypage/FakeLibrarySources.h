@@ -17,6 +17,7 @@ public:
     QList<Playlist> lists;
     std::optional<Playlist> selected;
     QHash<QString, Playlist> custom;
+    bool signInAvailable = true;
     bool signedIn = false;
     bool loading = false;
     std::optional<QString> error;
@@ -39,6 +40,7 @@ public:
     }
     void registerCustomPlaylistIfNeeded(const Playlist& p) override { custom.insert(p.id, p); }
     void setCustomPlaylist(const Playlist& p) override { custom.insert(p.id, p); }
+    bool canSignIn() const override { return signInAvailable; }
     bool isSignedIn() const override { return signedIn; }
     bool isLoading() const override { return loading; }
     std::optional<QString> authError() const override { return error; }

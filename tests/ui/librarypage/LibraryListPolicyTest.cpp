@@ -107,6 +107,22 @@ TEST(LibraryListPolicy, PlaylistSectionsPerSourceAndTheGoogleSignIn)
     EXPECT_EQ(fav->trailing, 8);
 }
 
+TEST(LibraryListPolicy, ABuildWithoutTheGoogleKeyOffersNoSignIn)
+{
+    L::Inputs in;
+    in.source = PlaybackSource::youtube;
+    in.youtubeSignInAvailable = false;
+    in.authError = QStringLiteral("Sign-in failed.");
+    EXPECT_EQ(shape(L::rows(in)),
+              words({"header:Favourites", "text:No favourites yet", "divider", "text:Playlist Sign-in",
+                     "text:This build has no Google sign-in key, so it cannot load your YouTube playlists or "
+                     "search YouTube."}));
+    // A sign-in kept from a build that had the key still shows its lists.
+    in.youtubeSignedIn = true;
+    in.playlistIDs = {QStringLiteral("p1")};
+    EXPECT_EQ(shape(L::rows(in)).mid(3), words({"header:Your Playlists", "text:Sign-in failed.", "playlist:p1"}));
+}
+
 TEST(LibraryListPolicy, SpotifySectionsByConnectionState)
 {
     L::Inputs in;

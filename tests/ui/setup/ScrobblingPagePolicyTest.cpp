@@ -26,7 +26,7 @@ TEST(ScrobblingPagePolicy, TheLastFmCardFollowsTheServiceState)
     const CardView soon = lastFmCard(off);
     EXPECT_EQ(soon.state, CardState::notConfigured);
     EXPECT_EQ(soon.connectSubtitle,
-              QStringLiteral("Coming in an update. Every song you play, from any source, on your Last.fm profile."));
+              QStringLiteral("This build has no Last.fm API key. Scrobbling to Last.fm is not available."));
     EXPECT_TRUE(soon.footer.isEmpty());
 
     ServiceReading waiting;

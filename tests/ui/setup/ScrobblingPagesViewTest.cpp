@@ -87,7 +87,7 @@ TEST_F(ScrobblingPagesView, ATypedTokenConnectsAndBothPagesGainTheSharedCard)
     EXPECT_FALSE(item(QStringLiteral("scrobblePreferencesCard")));
 }
 
-TEST_F(ScrobblingPagesView, LastFmOffersDoneWhileTheSignInWaitsAndComingSoonWithoutAKey)
+TEST_F(ScrobblingPagesView, LastFmOffersDoneWhileTheSignInWaitsAndNoButtonWithoutAKey)
 {
     sites.lastfmSite.script[QStringLiteral("auth.getToken")] = {FakeLastFM::json(R"({"token":"T1"})")};
     sites.lastfmSite.script[QStringLiteral("auth.getSession")] = {
@@ -108,9 +108,9 @@ TEST_F(ScrobblingPagesView, LastFmOffersDoneWhileTheSignInWaitsAndComingSoonWith
 
     launch(false);
     open(QStringLiteral("Last.fm"));
-    QQuickItem* soon = item(QStringLiteral("lastfmComingSoonRow"));
+    QQuickItem* soon = item(QStringLiteral("lastfmNotConfiguredRow"));
     ASSERT_TRUE(soon);
-    EXPECT_EQ(soon->property("value").toString(), QStringLiteral("Coming soon"));
+    EXPECT_EQ(soon->property("value").toString(), QStringLiteral("Unavailable"));
     EXPECT_TRUE(test::visibleItems(soon, QStringLiteral("settingsButtonText")).isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "library/YouTubeAccountPolicy.h"
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
 #include "tests/ui/setup/PageFakes.h"
 #include "tests/ui/setup/SetupFixture.h"
@@ -166,9 +167,10 @@ TEST(SourcePagesPolicy, WithoutAGoogleClientTheAccountRowSaysWhyInsteadOfOfferin
         const YouTubeView v = youtubePage(in);
         EXPECT_EQ(v.accountButton, c.button) << c.available << c.signedIn << c.signingIn;
         EXPECT_EQ(v.accountPill.text, c.pill) << c.available << c.signedIn << c.signingIn;
-        EXPECT_EQ(v.accountSubtitle == noSignInSubtitle(), c.saysWhy) << c.available << c.signedIn << c.signingIn;
+        EXPECT_EQ(v.accountSubtitle == YouTubeAccountPolicy::noSignInKeyLine(), c.saysWhy)
+            << c.available << c.signedIn << c.signingIn;
     }
-    EXPECT_TRUE(noSignInSubtitle().startsWith(QStringLiteral("This build has no Google sign-in")));
+    EXPECT_TRUE(YouTubeAccountPolicy::noSignInKeyLine().startsWith(QStringLiteral("This build has no Google sign-in")));
 }
 
 TEST(SourcePagesPolicy, TheAccountRow)

@@ -95,7 +95,7 @@ protected:
         deps.log = [](const QString&, const QString&) {};
         deps.localeRegion = [] { return QStringLiteral("de"); };
         store = std::make_unique<PlaylistStore>(google.clock, std::move(deps));
-        signIn = std::make_unique<PlaylistStoreSignIn>(*store, true);
+        signIn = std::make_unique<PlaylistStoreSignIn>(*store);
     }
     void quit()
     {
