@@ -180,10 +180,15 @@ QString spotifyStatusLine(const SpotifyReading& in)
     if (in.running) {
         return QStringLiteral("Connected. Spotify is running");
     }
-    if (in.installed) {
+    if (!in.installed) {
+        return QStringLiteral("Have Spotify? It joins automatically.");
+    }
+    if (*in.installed) {
         return QStringLiteral("Spotify is installed. Open it and it appears as a source.");
     }
-    return QStringLiteral("Have Spotify? It joins automatically.");
+    // The switch stays live: the app is looked for all along, and an install
+    // made later joins with the source already on.
+    return QStringLiteral("Spotify app not installed. Install it and it joins automatically.");
 }
 
 } // namespace larkspin::SourcePagesPolicy

@@ -93,7 +93,8 @@ struct SpotifyReading {
     bool enabled = false;
     bool automationDenied = false;
     bool running = false;
-    bool installed = false;
+    // None while the app is not watched in this run.
+    std::optional<bool> installed;
 };
 QString spotifyStatusLine(const SpotifyReading& reading);
 

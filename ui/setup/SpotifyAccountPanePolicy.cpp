@@ -74,8 +74,8 @@ QString copyValue(const QString& label)
         return QStringLiteral("Larkspin");
     }
     if (label == QLatin1String("Description")) {
-        return QStringLiteral("Larkspin is a menu bar music player for my Mac. This app lets it show my playlists and "
-                              "Liked Songs.");
+        return QStringLiteral("Larkspin is a menu bar music player for my computer. This app lets it show my "
+                              "playlists and Liked Songs.");
     }
     if (label == QLatin1String("Redirect URI")) {
         return QString::fromLatin1(redirectURI);

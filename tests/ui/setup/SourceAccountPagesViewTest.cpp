@@ -187,7 +187,12 @@ TEST_F(SourceAccountPagesView, SpotifyRowsFollowTheSwitch)
     click(QStringLiteral("spotifySwitch"));
     EXPECT_TRUE(settings->spotifyEnabled());
     ASSERT_TRUE(item(QStringLiteral("spotifySilentLaunchRow")));
-    EXPECT_EQ(subtitleOf(QStringLiteral("spotifySourceRow")), QStringLiteral("Have Spotify? It joins automatically."));
+    EXPECT_EQ(subtitleOf(QStringLiteral("spotifySourceRow")),
+              QStringLiteral("Spotify app not installed. Install it and it joins automatically."));
+    spotify.installed = true;
+    emit spotify.stateChanged();
+    EXPECT_EQ(subtitleOf(QStringLiteral("spotifySourceRow")),
+              QStringLiteral("Spotify is installed. Open it and it appears as a source."));
     const bool silent = settings->spotifyBackgroundLaunchEnabled();
     click(QStringLiteral("spotifySilentLaunchSwitch"));
     EXPECT_EQ(settings->spotifyBackgroundLaunchEnabled(), !silent);

@@ -245,7 +245,10 @@ TEST(SourcePagesPolicy, TheSpotifyLineTakesTheFirstMatch)
         {{true, true, true, true}, "Needs permission: System Settings › Privacy › Automation."},
         {{true, false, true, true}, "Connected. Spotify is running"},
         {{true, false, false, true}, "Spotify is installed. Open it and it appears as a source."},
-        {{true, false, false, false}, "Have Spotify? It joins automatically."},
+        {{true, false, false, false}, "Spotify app not installed. Install it and it joins automatically."},
+        {{false, false, false, false}, "Off. Spotify never joins the source cycle."},
+        // Not watched in this run: nothing is known of the app.
+        {{true, false, false, std::nullopt}, "Have Spotify? It joins automatically."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(spotifyStatusLine(c.in), QString::fromUtf8(c.expected));
@@ -436,7 +439,7 @@ TEST(SpotifySettingsPage, TheLineFollowsTheAppAndTheSwitchesStore)
                               Q_ARG(bool, true));
     EXPECT_TRUE(settings.spotifyEnabled());
     EXPECT_TRUE(page.enabled());
-    EXPECT_EQ(page.statusLine(), QStringLiteral("Have Spotify? It joins automatically."));
+    EXPECT_EQ(page.statusLine(), QStringLiteral("Spotify app not installed. Install it and it joins automatically."));
     app.running = true;
     emit app.stateChanged();
     EXPECT_EQ(page.statusLine(), QStringLiteral("Connected. Spotify is running"));

@@ -47,6 +47,10 @@ TEST(SpotifyAccountPanePolicyTest, TheGuidesSteps)
     EXPECT_EQ(copyMenuTitle(QStringLiteral("Name")), QStringLiteral("Copied Name"));
     EXPECT_EQ(copyValue(QStringLiteral("Redirect URI")), QStringLiteral("larkspin://spotify-callback"));
     EXPECT_EQ(copyValue(QStringLiteral("Other")), QString());
+    // Pasted into the developer dashboard as the user's own words.
+    EXPECT_EQ(copyValue(QStringLiteral("Description")),
+              QStringLiteral("Larkspin is a menu bar music player for my computer. This app lets it show my playlists "
+                             "and Liked Songs."));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(SpotifyPageWithTheClient, TheLineFollowsInstallAndTheRunningClient)
                 },
                 10000);
         };
-        EXPECT_TRUE(shows(QStringLiteral("Have Spotify? It joins automatically.")));
+        EXPECT_TRUE(shows(QStringLiteral("Spotify app not installed. Install it and it joins automatically.")));
 
         ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("share/applications"))));
         QFile entry(home.filePath(QStringLiteral("share/applications/spotify.desktop")));
