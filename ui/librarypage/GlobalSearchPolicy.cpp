@@ -131,7 +131,7 @@ QList<ResultRow> paneRows(const PaneInputs& in)
     const auto label = [&out](const QString& key, const QString& text) {
         out.append(ResultRow{ResultRowKind::label, key, text, ResultList::library, -1});
     };
-    if (in.source == PlaybackSource::youtube) {
+    if (in.source == PlaybackSource::youtube && in.youtubeCatalogueOffered) {
         out.append(ResultRow{ResultRowKind::youtubeButton, QStringLiteral("youtube-button"),
                              youtubeButtonTitle(in.onlineLoading, in.query), ResultList::online, -1});
     }

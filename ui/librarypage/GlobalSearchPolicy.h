@@ -61,6 +61,9 @@ struct PaneInputs {
     bool loading = false;
     std::optional<QString> message;
     bool onlineLoading = false;
+    // The build can sign in to Google, without which YouTube's catalogue
+    // answers nothing: no button offers it then.
+    bool youtubeCatalogueOffered = true;
     bool spotifyConnected = false;
     QList<Track> spotifyResults;
     bool spotifyInFlight = false;

@@ -137,7 +137,7 @@ void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded()
 void LibraryGlobalSearch::searchYouTubeOnline()
 {
     const QString q = text_.trimmed();
-    if (page_.source() != PlaybackSource::youtube || q.isEmpty() || onlineLoading_) {
+    if (page_.source() != PlaybackSource::youtube || q.isEmpty() || onlineLoading_ || !s().youtube.canSignIn()) {
         return;
     }
     onlineLoading_ = true;
@@ -189,6 +189,7 @@ void LibraryGlobalSearch::refreshRows()
     in.loading = loading_;
     in.message = message_;
     in.onlineLoading = onlineLoading_;
+    in.youtubeCatalogueOffered = s().youtube.canSignIn();
     in.spotifyConnected = page_.spotifyConnected();
     if (in.source == PlaybackSource::spotify && in.spotifyConnected) {
         in.spotifyResults = s().spotify.searchResults();

@@ -121,6 +121,16 @@ TEST(LibraryListPolicy, ABuildWithoutTheGoogleKeyOffersNoSignIn)
     in.youtubeSignedIn = true;
     in.playlistIDs = {QStringLiteral("p1")};
     EXPECT_EQ(shape(L::rows(in)).mid(3), words({"header:Your Playlists", "text:Sign-in failed.", "playlist:p1"}));
+
+    // Nor does the search pane offer YouTube's catalogue, which needs the sign-in.
+    G::PaneInputs pane;
+    pane.source = PlaybackSource::youtube;
+    pane.query = QStringLiteral("q");
+    pane.youtubeCatalogueOffered = false;
+    const QList<G::ResultRow> rows = G::paneRows(pane);
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(),
+                             [](const G::ResultRow& r) { return r.kind == G::ResultRowKind::youtubeButton; }));
+    EXPECT_EQ(rows.size(), 1);
 }
 
 TEST(LibraryListPolicy, SpotifySectionsByConnectionState)
