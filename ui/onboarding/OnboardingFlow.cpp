@@ -260,7 +260,9 @@ QString OnboardingFlow::subtitle() const
     switch (page_) {
     case Page::sources: return QStringLiteral("Pick one to start. Add the others any time.");
     case Page::play:
-        return playSubtitle(firstPick(), showsBrowserChoice(), appSourcePage(), livePlaying()).value_or(QString());
+        return playSubtitle(firstPick(), showsBrowserChoice(), appSourcePage(), livePlaying(),
+                            services_.safari.onSystem())
+            .value_or(QString());
     case Page::lives: return livesSubtitle(livesChord(chordLine(), chordGlyphs().isEmpty()
                                                                       ? std::nullopt
                                                                       : std::optional<QString>(chordGlyphs())));

@@ -81,16 +81,18 @@ Item {
         id: browserChoice
         Column {
             spacing: 12
+            // Without Safari there is nothing to choose: the Chromium steps
+            // show alone.
             SettingsSegmentedControl {
                 id: picker
                 objectName: "browserPicker"
+                visible: root.steps.offersSafari
                 Accessible.name: "Where do you play YouTube?"
                 options: [{ id: "safari", title: "Safari" }, { id: "chrome", title: "Chrome" }]
                 onPicked: id => root.steps.chooseBrowser(id)
             }
             // A click writes the control's selection itself; the flow's
-            // browser still wins whenever it changes (the Safari rows' way
-            // over to Chromium).
+            // browser still wins whenever it changes.
             Binding {
                 target: picker
                 property: "selection"
@@ -124,39 +126,13 @@ Item {
         id: safariSteps
         Column {
             spacing: 12
-            // Where Safari is not on this system: why, in one line, and the
-            // way over to the Chromium browser; the rows below have no buttons.
-            Column {
-                objectName: "safariUnavailable"
-                visible: root.steps.safariUnavailableLine.length > 0
-                width: parent.width
-                spacing: 6
-                Text {
-                    objectName: "safariUnavailableLine"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: root.steps.safariUnavailableLine
-                    color: root.palette.textSecondary
-                    font.family: Typography.ui
-                    font.pixelSize: SetupTokens.secondarySize
-                }
-                SetupTextButton {
-                    objectName: "safariUseChromium"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    visible: root.steps.safariOffersChromium
-                    text: root.flow.useChromeLabel
-                    onClicked: root.steps.chooseBrowser("chrome")
-                }
-            }
             OnboardingStepList {
                 objectName: "safariStepper"
                 width: parent.width
                 rows: root.steps.safariRows
                 header: root.steps.safariHeader
                 ready: root.steps.safariAllDone
-                showsHeader: root.steps.safariUnavailableLine.length === 0
-                offersRecheck: root.steps.safariUnavailableLine.length === 0
+                offersRecheck: true
                 connectorsLit: root.steps.safariConnectorsLit
                 onAction: name => root.steps.stepAction(name)
             }

@@ -249,13 +249,17 @@ PlayControls playControls(std::optional<PlaybackSource> firstPick, bool showsBro
 }
 
 std::optional<QString> playSubtitle(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice,
-                                    const std::optional<AppSourcePage>& appPage, bool playing)
+                                    const std::optional<AppSourcePage>& appPage, bool playing,
+                                    bool safariOnSystem)
 {
     if (playing) {
         return std::nullopt;
     }
     switch (playControls(firstPick, showsBrowserChoice)) {
-    case PlayControls::browserChoice: return text("Where do you play YouTube?");
+    case PlayControls::browserChoice:
+        return safariOnSystem ? ChromeUIPolicy::setupQuestion()
+                              : text("Larkspin plays YouTube through its Chromium extension, Larkspin Companion. "
+                                     "Two steps.");
     case PlayControls::safariChecklist:
         return text("Larkspin plays YouTube through a Safari extension. Three steps.");
     case PlayControls::statusLabel:

@@ -118,8 +118,10 @@ QString livesSubtitle(const std::optional<QString>& chord);
 std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& glyphs);
 
 // The play page's subtitle while the song does not play; none while it plays.
+// Without Safari the Chromium steps show alone and no browser is asked for.
 std::optional<QString> playSubtitle(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice,
-                                    const std::optional<AppSourcePage>& appPage, bool playing);
+                                    const std::optional<AppSourcePage>& appPage, bool playing,
+                                    bool safariOnSystem);
 // Which controls the play page shows under its copy.
 enum class PlayControls { browserChoice, safariChecklist, statusLabel, nothing };
 PlayControls playControls(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice);

@@ -42,8 +42,9 @@ QVariantList OnboardingYouTubeSteps::rowList(const QList<YouTubeStepsPolicy::Row
 
 QString OnboardingYouTubeSteps::browser() const
 {
-    const bool chrome = services_.settings.youtubeBrowserPreference() != YouTubeBrowserPreference::safari &&
-                        services_.model.chromiumInstalled();
+    const bool chrome = !offersSafari() ||
+                        (services_.settings.youtubeBrowserPreference() != YouTubeBrowserPreference::safari &&
+                         services_.model.chromiumInstalled());
     return chrome ? QStringLiteral("chrome") : QStringLiteral("safari");
 }
 
@@ -54,11 +55,10 @@ QString OnboardingYouTubeSteps::chromeBrowserName() const
 
 YouTubeStepsPolicy::ChromeStepper OnboardingYouTubeSteps::chrome() const
 {
-    // The extension's store page is not offered on this desktop's stand-in
-    // of the store; the stepper then shows no "Get it" button.
     return YouTubeStepsPolicy::chromeStepper(chromeBrowserName(), services_.model.chromeExtensionSeen(),
                                              services_.model.chromeTabConnected(),
-                                             QString::fromUtf8(YouTubeStepsPolicy::addExtensionDetail), false);
+                                             QString::fromUtf8(YouTubeStepsPolicy::addExtensionDetail),
+                                             services_.model.hasChromeExtensionListing());
 }
 
 QVariantList OnboardingYouTubeSteps::chromeRows() const
@@ -68,9 +68,7 @@ QVariantList OnboardingYouTubeSteps::chromeRows() const
 
 YouTubeStepsPolicy::SafariStepper OnboardingYouTubeSteps::safari() const
 {
-    const QString chromium = services_.model.chromiumInstalled() ? chromeBrowserName() : QString();
-    return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState(), services_.safari.onSystem(),
-                                             chromium);
+    return YouTubeStepsPolicy::safariStepper(services_.model.youtubeOnboardingState());
 }
 
 QVariantList OnboardingYouTubeSteps::safariRows() const
@@ -122,6 +120,8 @@ void OnboardingYouTubeSteps::stepAction(const QString& action)
         } else {
             openYouTubeInSafari();
         }
+    } else if (action == QLatin1String("getExtension")) {
+        services_.model.openChromeExtensionListing();
     } else if (action == QLatin1String("recheck")) {
         recheck_.replace([this](std::stop_token stop) { return services_.model.recheckYouTubeSetup(stop); });
     } else if (action == QLatin1String("openSafariExtensions")) {

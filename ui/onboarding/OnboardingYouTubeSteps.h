@@ -39,10 +39,9 @@ class OnboardingYouTubeSteps final : public QObject {
     Q_PROPERTY(QVariantList safariRows READ safariRows NOTIFY changed)
     Q_PROPERTY(QVariantList safariConnectorsLit READ safariConnectorsLit NOTIFY changed)
     Q_PROPERTY(bool guideShown READ guideShown NOTIFY changed)
-    // Where Safari is not on this system: why its rows do nothing, and
-    // whether the Chromium browser is there to switch to.
-    Q_PROPERTY(QString safariUnavailableLine READ safariUnavailableLine NOTIFY changed)
-    Q_PROPERTY(bool safariOffersChromium READ safariOffersChromium NOTIFY changed)
+    // Where Safari is not on this system the Chromium steps show alone,
+    // without the choice of browser.
+    Q_PROPERTY(bool offersSafari READ offersSafari CONSTANT)
     // The Safari setup guide's player and the live link its status pill reads.
     Q_PROPERTY(QObject* guide READ guide CONSTANT)
     Q_PROPERTY(bool safariYouTubeConnected READ safariYouTubeConnected NOTIFY changed)
@@ -82,8 +81,7 @@ public:
     QVariantList safariRows() const;
     QVariantList safariConnectorsLit() const;
     bool guideShown() const { return safari().guideShown; }
-    QString safariUnavailableLine() const { return safari().unavailableLine; }
-    bool safariOffersChromium() const { return safari().offersChromium; }
+    bool offersSafari() const { return services_.safari.onSystem(); }
     SafariGuide* guide() const { return guide_; }
     bool safariYouTubeConnected() const;
 

@@ -1,7 +1,5 @@
 #include "ui/onboarding/YouTubeStepsPolicy.h"
 
-#include "ui/setup/SourcePagesPolicy.h"
-
 namespace larkspin::YouTubeStepsPolicy {
 
 namespace {
@@ -116,31 +114,8 @@ QStringList chromeAnnouncements(const ChromeStepper& before, const ChromeStepper
     return out;
 }
 
-namespace {
-
-SafariStepper safariUnavailable(const QString& chromiumName)
+SafariStepper safariStepper(const YouTubeOnboardingState& s)
 {
-    SafariStepper out;
-    out.unavailableLine = SourcePagesPolicy::noSafariLine(chromiumName);
-    out.offersChromium = !chromiumName.isEmpty();
-    out.connectorsLit = {false, false};
-    for (int i = 0; i < 3; ++i) {
-        Row r;
-        r.number = i + 1;
-        r.title = text(safariTitles[i]);
-        r.accessibilityValue = text("Unavailable");
-        out.rows.append(r);
-    }
-    return out;
-}
-
-} // namespace
-
-SafariStepper safariStepper(const YouTubeOnboardingState& s, bool safariOnSystem, const QString& chromiumName)
-{
-    if (!safariOnSystem) {
-        return safariUnavailable(chromiumName);
-    }
     SafariStepper out;
     const bool complete[3] = {s.isAppInstalled, s.extensionEnabled, s.youtubeConnected};
     if (!s.isAppInstalled) {

@@ -62,15 +62,8 @@ struct SafariStepper {
     QString header; // "2 of 3 done" or "YouTube is ready"
     QList<bool> connectorsLit; // after steps 1 and 2
     QList<Row> rows;
-    // Where Safari is not on this system: why nothing happens here, in one
-    // line, and whether the user can switch to the Chromium browser named in
-    // it. The rows then carry no buttons and no step is current.
-    QString unavailableLine;
-    bool offersChromium = false;
 };
-// `chromiumName`: the installed Chromium-family browser's name, empty
-// without one.
-SafariStepper safariStepper(const YouTubeOnboardingState& state, bool safariOnSystem, const QString& chromiumName);
+SafariStepper safariStepper(const YouTubeOnboardingState& state);
 
 inline constexpr const char* addExtensionDetail = "From the Chrome Web Store. It works only with this app.";
 

@@ -1,5 +1,6 @@
 #include "ui/setup/SetupModel.h"
 
+#include "bridge/ChromeExtensionIdentity.h"
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "platform/FileRevealer.h"
 #include "platform/SystemSettingsOpener.h"
@@ -280,6 +281,26 @@ void SetupModel::openYouTubeInChrome()
     }
     if (services_.openInChrome) {
         services_.openInChrome(QStringLiteral("https://www.youtube.com/"));
+    }
+}
+
+bool SetupModel::hasChromeExtensionListing() const
+{
+    return ChromeExtensionIdentity::storeListingURL().has_value();
+}
+
+void SetupModel::openChromeExtensionListing()
+{
+    const std::optional<QUrl> listing = ChromeExtensionIdentity::storeListingURL();
+    if (!listing) {
+        return;
+    }
+    if (services_.log) {
+        services_.log(QStringLiteral("user tapped Get it: opening the extension's store listing"),
+                      QStringLiteral("youtube"));
+    }
+    if (services_.openInChrome) {
+        services_.openInChrome(listing->toString());
     }
 }
 

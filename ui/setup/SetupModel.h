@@ -144,6 +144,10 @@ public:
     Q_INVOKABLE void openAutomationPermissions();
     Q_INVOKABLE void revealLarkspinInFinder();
     Q_INVOKABLE void openYouTubeInChrome();
+    // The companion extension's store listing, in the Chromium browser; none
+    // when the build's extension identifier gives no listing.
+    bool hasChromeExtensionListing() const;
+    Q_INVOKABLE void openChromeExtensionListing();
     Q_INVOKABLE void launchPanel();
 
     // The memos of the bridge's rate limits (seconds since 1970; 0: never);

@@ -27,7 +27,7 @@ constexpr Row rows[] = {
     {SetupSection::desktop, "Desktop", SetupGroup::interfaces, "display", "appearance",
      "Lyrics on your wallpaper, under your icons"},
     {SetupSection::youtube, "YouTube", SetupGroup::sources, "play.rectangle.fill", "video",
-     "Safari extension, connection and your YouTube account"},
+     "The browser extension, connection and your YouTube account"},
     {SetupSection::appleMusic, "Apple Music", SetupGroup::sources, "music.note", "source",
      "The two permissions Apple Music playback needs"},
     {SetupSection::spotify, "Spotify", SetupGroup::sources, "waveform.circle", "source",
@@ -129,7 +129,7 @@ QString tintName(SetupSection section)
 QString headerSubtitle(SetupSection section, bool setupCompleted)
 {
     if (section == SetupSection::onboarding) {
-        return setupCompleted ? QStringLiteral("Recheck Safari, extension permissions, and first-run setup any time.")
+        return setupCompleted ? QStringLiteral("Recheck the browser extension, permissions and first-run setup any time.")
                               : QStringLiteral("Larkspin lives in your menu bar. Here is how to reach it");
     }
     return QString::fromUtf8(row(section).subtitle);

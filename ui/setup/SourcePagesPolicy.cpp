@@ -5,17 +5,25 @@
 
 namespace larkspin::SourcePagesPolicy {
 
-bool youtubeReady(const YouTubeInputs& in)
+namespace {
+
+// Without Safari every road is the Chromium one, whatever was stored.
+bool playsInChromium(const YouTubeInputs& in)
 {
-    return in.safariExtensionEnabled || (in.choiceIsChrome && in.chromeExtensionSeen);
+    return in.choiceIsChrome || !in.safariOnSystem;
 }
 
-QString noSafariLine(const QString& chromiumName)
+// Without Safari and without a Chromium browser nothing can play YouTube.
+bool noBrowser(const YouTubeInputs& in)
 {
-    if (!chromiumName.isEmpty()) {
-        return QStringLiteral("Safari is not on this system. Play YouTube in %1 instead.").arg(chromiumName);
-    }
-    return QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.");
+    return !in.safariOnSystem && in.offer == ChromeUIPolicy::ChromeOffer::none;
+}
+
+} // namespace
+
+bool youtubeReady(const YouTubeInputs& in)
+{
+    return in.safariExtensionEnabled || (playsInChromium(in) && in.chromeExtensionSeen);
 }
 
 namespace {
@@ -36,11 +44,11 @@ QString youtubeConnectionHint(const YouTubeInputs& in)
     if (const auto trouble = linkTrouble(in)) {
         return *trouble;
     }
-    if (in.choiceIsChrome) {
-        return ChromeUIPolicy::connectionHint(in.chromeBrowserName, in.chromeExtensionSeen, in.chromeTabConnected);
+    if (noBrowser(in)) {
+        return QStringLiteral("Install a Chromium browser, such as Chromium or Chrome, to play YouTube.");
     }
-    if (!in.safariOnSystem) {
-        return noSafariLine(in.offer != ChromeUIPolicy::ChromeOffer::none ? in.chromeBrowserName : QString());
+    if (playsInChromium(in)) {
+        return ChromeUIPolicy::connectionHint(in.chromeBrowserName, in.chromeExtensionSeen, in.chromeTabConnected);
     }
     return SetupSectionPolicy::safariConnectionHint(in.youtubeConnected, in.safariExtensionEnabled,
                                                     in.hasYouTubeTabOpen);
@@ -61,53 +69,82 @@ QString accountSubtitle(bool signedIn, const std::optional<QString>& email, cons
         "anything.");
 }
 
+namespace {
+
+// The extension row: Safari's where Safari is, else the Chromium one's.
+void extensionRow(const YouTubeInputs& in, YouTubeView& v)
+{
+    if (in.safariOnSystem) {
+        v.extensionTitle = QStringLiteral("Safari Extension");
+        v.extensionSubtitle = in.safariExtensionEnabled ? QStringLiteral("Enabled in Safari.")
+                                                        : QStringLiteral("Enable it in Safari Settings → Extensions.");
+        if (in.choiceIsChrome && !in.safariExtensionEnabled) {
+            v.extensionPill = {QStringLiteral("Not needed"), false, true};
+        } else if (in.safariExtensionEnabled) {
+            v.extensionPill = {QStringLiteral("Enabled"), true, false};
+        } else {
+            v.extensionPill = {QStringLiteral("Required"), false, false};
+        }
+    } else {
+        v.extensionTitle = QStringLiteral("Larkspin Companion");
+        if (in.chromeExtensionSeen) {
+            v.extensionSubtitle = QStringLiteral("The Chromium extension that lets Larkspin control YouTube. Added to ")
+                                  + in.chromeBrowserName + QStringLiteral(".");
+            v.extensionPill = {QStringLiteral("Added"), true, false};
+        } else if (noBrowser(in)) {
+            v.extensionSubtitle = QStringLiteral(
+                "The Chromium extension that lets Larkspin control YouTube. It needs a Chromium browser.");
+            v.extensionPill = {QStringLiteral("Unavailable"), false, true};
+        } else {
+            v.extensionSubtitle = QStringLiteral("The Chromium extension that lets Larkspin control YouTube. Add it to ")
+                                  + in.chromeBrowserName + QStringLiteral(" from the Chrome Web Store.");
+            v.extensionPill = {QStringLiteral("Required"), false, false};
+            v.showsGetExtension = in.hasExtensionListing;
+        }
+    }
+}
+
+} // namespace
+
 YouTubeView youtubePage(const YouTubeInputs& in)
 {
     using Offer = ChromeUIPolicy::ChromeOffer;
     const bool ready = youtubeReady(in);
     YouTubeView v;
     v.fullCard = in.setupCompleted || (ready && in.isAppInstalled);
-    v.showsBrowserChoice = v.fullCard && in.offer == Offer::choice;
-    v.showsChromeLink = v.fullCard && in.offer == Offer::offer;
-    v.selectedBrowser = in.choiceIsChrome ? QStringLiteral("chrome") : QStringLiteral("safari");
-    const QString noSafari = QStringLiteral("Safari is not on this system.");
-    v.showsSafariActions = in.safariOnSystem;
-    if (!in.safariOnSystem) {
-        v.extensionSubtitle = noSafari;
-    } else {
-        v.extensionSubtitle = in.safariExtensionEnabled ? QStringLiteral("Enabled in Safari.")
-                                                        : QStringLiteral("Enable it in Safari Settings → Extensions.");
-    }
-    if (in.choiceIsChrome && !in.safariExtensionEnabled) {
-        v.extensionPill = {QStringLiteral("Not needed"), false, true};
-    } else if (in.safariExtensionEnabled) {
-        v.extensionPill = {QStringLiteral("Enabled"), true, false};
-    } else if (!in.safariOnSystem) {
-        v.extensionPill = {QStringLiteral("Unavailable"), false, true};
-    } else {
-        v.extensionPill = {QStringLiteral("Required"), false, false};
-    }
-    const bool connected = in.choiceIsChrome ? in.chromeTabConnected : in.youtubeConnected;
-    // Safari chosen where there is none: nothing to wait for, nothing to open.
-    const bool noRoad = !in.choiceIsChrome && !in.safariOnSystem;
+    const bool chrome = playsInChromium(in);
+    const bool safari = in.safariOnSystem;
+    v.showsBrowserChoice = v.fullCard && safari && in.offer == Offer::choice;
+    v.showsChromeLink = v.fullCard && safari && in.offer == Offer::offer;
+    v.selectedBrowser = chrome ? QStringLiteral("chrome") : QStringLiteral("safari");
+    v.showsSafariActions = safari;
+    extensionRow(in, v);
+    const bool connected = chrome ? in.chromeTabConnected : in.youtubeConnected;
     v.connectionHint = youtubeConnectionHint(in);
     if (connected) {
         v.connectionPill = {QStringLiteral("Connected"), true, false};
-    } else if (noRoad) {
+    } else if (noBrowser(in)) {
         v.connectionPill = {QStringLiteral("Unavailable"), false, true};
     } else {
         v.connectionPill = {QStringLiteral("Waiting"), false, false};
     }
-    if (!noRoad) {
+    if (!noBrowser(in)) {
         v.openYouTubeTitle = connected ? QStringLiteral("Open YouTube") : QStringLiteral("Open YouTube & Connect");
     }
-    v.backgroundSubtitle = QStringLiteral("Lets a song start while the YouTube tab is behind another window.");
-    if (in.choiceIsChrome || !in.safariOnSystem) {
-        v.backgroundSubtitle += QStringLiteral(" Safari only.");
+    v.showsBackgroundPlayback = safari;
+    if (safari) {
+        v.backgroundSubtitle = QStringLiteral("Lets a song start while the YouTube tab is behind another window.");
+        if (in.choiceIsChrome) {
+            v.backgroundSubtitle += QStringLiteral(" Safari only.");
+        }
+        v.setupSubtitle = QStringLiteral("First-run onboarding only appears before setup completes. "
+                                         "Use Safari Extensions here if YouTube needs attention again.");
+        v.setupFooter = QStringLiteral(
+            "Tip: pin your YouTube tab in Safari (right-click the tab, then Pin Tab). Pinned tabs aren't suspended, "
+            "so Larkspin keeps detecting the song and controls stay instant in the background.");
+    } else {
+        v.setupSubtitle = v.extensionSubtitle;
     }
-    v.setupSubtitle = in.safariOnSystem ? QStringLiteral("First-run onboarding only appears before setup completes. "
-                                                         "Use Safari Extensions here if YouTube needs attention again.")
-                                        : noSafari;
     if (const auto trouble = linkTrouble(in)) {
         v.setupSubtitle = *trouble;
     }

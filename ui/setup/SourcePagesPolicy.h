@@ -28,9 +28,12 @@ struct YouTubeInputs {
     // The Chromium browser's display name (the extension's, else the launch target's).
     QString chromeBrowserName;
     ChromeUIPolicy::ChromeOffer offer = ChromeUIPolicy::ChromeOffer::none;
-    // Safari is on this system; where it is not, its rows read unavailable
-    // and offer no button.
+    // Safari is on this system; where it is not, YouTube plays in a
+    // Chromium browser alone: no choice, and the extension row is the
+    // Chromium extension's.
     bool safariOnSystem = true;
+    // The build names a store listing for the Chromium extension.
+    bool hasExtensionListing = false;
     // The build carries a Google client ID; without one no sign-in can start.
     bool signInAvailable = true;
     bool signedIn = false;
@@ -53,16 +56,24 @@ struct YouTubeView {
     bool showsChromeLink = false;
     // "safari" or "chrome".
     QString selectedBrowser;
+    // "Safari Extension", or the Chromium extension's name without Safari.
+    QString extensionTitle;
     QString extensionSubtitle;
     Pill extensionPill;
     // "Open Safari Extensions" (both cards) and the auto-play "Show me how".
     bool showsSafariActions = false;
+    // "Get it": the Chromium extension's store listing (both cards).
+    bool showsGetExtension = false;
     QString connectionHint;
     Pill connectionPill;
     // Empty: the connection row has no button (Safari chosen but absent).
     QString openYouTubeTitle;
+    // Background playback is Safari's: the row shows only with Safari.
+    bool showsBackgroundPlayback = false;
     QString backgroundSubtitle;
     QString setupSubtitle;
+    // The setup card's tip (Safari's pinned tab); empty without Safari.
+    QString setupFooter;
     Pill setupPill;
     QString accountIcon;
     QString accountSubtitle;
@@ -74,10 +85,6 @@ struct YouTubeView {
 YouTubeView youtubePage(const YouTubeInputs& in);
 bool youtubeReady(const YouTubeInputs& in);
 QString youtubeConnectionHint(const YouTubeInputs& in);
-// Why nothing plays through Safari where it is not on this system, and where
-// YouTube plays instead: the named Chromium-family browser, or one to
-// install when the name is empty.
-QString noSafariLine(const QString& chromiumName);
 QString accountSubtitle(bool signedIn, const std::optional<QString>& email, const std::optional<QString>& authError);
 
 // Apple Music page: the sentence the Music Control popover shows after

@@ -57,6 +57,7 @@ SourcePagesPolicy::YouTubeInputs YouTubePage::inputs() const
     in.chromeBrowserName = YouTubeBrowserPolicy::displayName(m.snapshot().useChromeTarget);
     in.offer = m.youtubeChromeOffer();
     in.safariOnSystem = safariOnSystem();
+    in.hasExtensionListing = m.hasChromeExtensionListing();
     if (account_) {
         in.signInAvailable = account_->canSignIn();
         in.signedIn = account_->isSignedIn();
@@ -80,14 +81,18 @@ QVariantMap YouTubePage::viewMap() const
         {QStringLiteral("showsBrowserChoice"), v.showsBrowserChoice},
         {QStringLiteral("showsChromeLink"), v.showsChromeLink},
         {QStringLiteral("selectedBrowser"), v.selectedBrowser},
+        {QStringLiteral("extensionTitle"), v.extensionTitle},
         {QStringLiteral("extensionSubtitle"), v.extensionSubtitle},
         {QStringLiteral("extensionPill"), pill(v.extensionPill)},
         {QStringLiteral("showsSafariActions"), v.showsSafariActions},
+        {QStringLiteral("showsGetExtension"), v.showsGetExtension},
         {QStringLiteral("connectionHint"), v.connectionHint},
         {QStringLiteral("connectionPill"), pill(v.connectionPill)},
         {QStringLiteral("openYouTubeTitle"), v.openYouTubeTitle},
+        {QStringLiteral("showsBackgroundPlayback"), v.showsBackgroundPlayback},
         {QStringLiteral("backgroundSubtitle"), v.backgroundSubtitle},
         {QStringLiteral("setupSubtitle"), v.setupSubtitle},
+        {QStringLiteral("setupFooter"), v.setupFooter},
         {QStringLiteral("setupPill"), pill(v.setupPill)},
         {QStringLiteral("accountIcon"), v.accountIcon},
         {QStringLiteral("accountSubtitle"), v.accountSubtitle},
@@ -121,11 +126,16 @@ void YouTubePage::openSafariExtensions()
 
 void YouTubePage::openYouTube()
 {
-    if (inputs().choiceIsChrome) {
+    if (view().selectedBrowser == QLatin1String("chrome")) {
         services_.model.openYouTubeInChrome();
         return;
     }
     openYouTubeInSafari();
+}
+
+void YouTubePage::getExtension()
+{
+    services_.model.openChromeExtensionListing();
 }
 
 void YouTubePage::openYouTubeInSafari()

@@ -52,9 +52,11 @@ public:
 
     Q_INVOKABLE void openSafariExtensions();
     // "Open YouTube" / "Open YouTube & Connect": the Chromium browser when it
-    // carries YouTube, else Safari.
+    // carries YouTube (always, without Safari), else Safari.
     Q_INVOKABLE void openYouTube();
     Q_INVOKABLE void openYouTubeInSafari();
+    // "Get it": the Chromium extension's store listing.
+    Q_INVOKABLE void getExtension();
     Q_INVOKABLE void chooseBrowser(const QString& browser);
     Q_INVOKABLE void setShowsAutoPlayHelp(bool shown);
     // The account row's one button: sign out after asking, cancel, or sign in.

@@ -1,8 +1,9 @@
 import QtQuick
 import Larkspin
 
-// The YouTube page over a YouTubePage: the full card (browser choice, Safari
-// extension, connection, background playback, account) and the Chrome link,
+// The YouTube page over a YouTubePage: the full card (browser choice, the
+// Safari or Chromium extension, connection, background playback, account)
+// and the Chrome link,
 // or, before setup is done and while YouTube is not ready, the setup card.
 Column {
     id: root
@@ -64,8 +65,8 @@ Column {
         }
         SetupStepRow {
             objectName: "safariExtensionRow"
-            icon: "safari"
-            title: "Safari Extension"
+            icon: root.v.showsSafariActions ? "safari" : "puzzlepiece.extension"
+            title: root.v.extensionTitle
             subtitle: root.v.extensionSubtitle
             Pill {
                 objectName: "extensionPill"
@@ -76,6 +77,12 @@ Column {
                 visible: root.v.showsSafariActions
                 text: "Open Safari Extensions"
                 onClicked: root.page.openSafariExtensions()
+            }
+            SettingsButton {
+                objectName: "getExtensionButton"
+                visible: root.v.showsGetExtension
+                text: "Get it"
+                onClicked: root.page.getExtension()
             }
         }
         SetupStepRow {
@@ -96,6 +103,7 @@ Column {
         }
         SetupStepRow {
             objectName: "backgroundPlaybackRow"
+            visible: root.v.showsBackgroundPlayback
             icon: "bolt.horizontal.circle"
             title: "Background Playback"
             subtitle: root.v.backgroundSubtitle
@@ -183,12 +191,12 @@ Column {
         visible: !root.v.fullCard
         width: root.width
         title: "YouTube Setup"
-        footer: "Tip: pin your YouTube tab in Safari (right-click the tab, then Pin Tab). Pinned tabs aren't suspended, so Larkspin keeps detecting the song and controls stay instant in the background."
+        footer: root.v.setupFooter
 
         SetupStepRow {
             objectName: "setupExtensionRow"
-            icon: "safari"
-            title: "Safari extension"
+            icon: root.v.showsSafariActions ? "safari" : "puzzlepiece.extension"
+            title: root.v.showsSafariActions ? "Safari extension" : root.v.extensionTitle
             subtitle: root.v.setupSubtitle
             Pill {
                 objectName: "setupPill"
@@ -199,6 +207,12 @@ Column {
                 visible: root.v.showsSafariActions
                 text: "Open Safari Extensions"
                 onClicked: root.page.openSafariExtensions()
+            }
+            SettingsButton {
+                objectName: "setupGetExtensionButton"
+                visible: root.v.showsGetExtension
+                text: "Get it"
+                onClicked: root.page.getExtension()
             }
         }
         AccountRow {

@@ -1,6 +1,7 @@
 // The first-run card in the real settings window, offscreen, over the real
 // flow, setup model, hot-key manager and playback follower: the pages are
 // clicked through as a user would, forward and back.
+#include "bridge/ChromeExtensionIdentity.h"
 #include "tests/ui/onboarding/OnboardingFlowFixture.h"
 #include "tests/ui/setup/VisibleItems.h"
 #include "ui/chrome/ChromeTypes.h"
@@ -168,11 +169,11 @@ TEST_F(OnboardingCard, TheTallYouTubeStepsScrollAboveTheButtonsAndNeverUnderThem
     EXPECT_TRUE(sceneRect(one(QStringLiteral("controls-1"))).intersects(sceneRect(rows[2])));
 }
 
-// On a desktop without Safari the YouTube road is Chromium's: the browser
-// lookup finishing later never swaps the choice for Safari's checklist, and
-// the Safari segment says why it cannot work instead of offering Safari's
-// settings.
-TEST_F(OnboardingCard, WithoutSafariTheYouTubeRoadStaysOnChromium)
+// On a desktop without Safari the YouTube road is Chromium's alone: no
+// browser picker, no Safari step or word, whatever the browser lookup says
+// later. "Get it" opens the extension's listing in the Chromium browser and
+// the first step turns done when the extension connects.
+TEST_F(OnboardingCard, WithoutSafariTheYouTubePageIsTheChromiumStepperAlone)
 {
     safariOnSystem = false;
     bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
@@ -181,9 +182,19 @@ TEST_F(OnboardingCard, WithoutSafariTheYouTubeRoadStaysOnChromium)
     coordinator->show(SetupStartSection::automatic);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
     settle();
+    const auto safariShown = [&] {
+        QStringList safari;
+        for (const QString& shown : visibleTexts(coordinator->window()->contentItem()))
+            if (shown.contains(QStringLiteral("Safari")))
+                safari << shown;
+        return safari;
+    };
+    EXPECT_EQ(safariShown(), QStringList{});
     press(QStringLiteral("sourceTile-youtube"));
     press(QStringLiteral("onboardingPrimary"));
     ASSERT_TRUE(one(QStringLiteral("chromeStepper")));
+    EXPECT_FALSE(one(QStringLiteral("browserPicker")));
+    EXPECT_EQ(safariShown(), QStringList{});
 
     // The lookup now says Chromium is not the default browser: with Safari
     // on the system that would only offer the switch beside Safari's steps.
@@ -191,40 +202,28 @@ TEST_F(OnboardingCard, WithoutSafariTheYouTubeRoadStaysOnChromium)
     refreshModel();
     advance(20s);
     ASSERT_EQ(model->youtubeChromeOffer(), ChromeUIPolicy::ChromeOffer::offer);
-    EXPECT_TRUE(one(QStringLiteral("browserPicker")));
+    EXPECT_FALSE(one(QStringLiteral("browserPicker")));
     EXPECT_TRUE(one(QStringLiteral("chromeStepper")));
+    EXPECT_FALSE(one(QStringLiteral("safariStepper")));
     EXPECT_FALSE(one(QStringLiteral("playSteps")));
     EXPECT_FALSE(one(QStringLiteral("onboardingUseChrome")));
+    EXPECT_EQ(safariShown(), QStringList{});
 
-    // The Safari segment: its rows without buttons, the reason, the way back.
-    QQuickItem* picker = one(QStringLiteral("browserPicker"));
-    ASSERT_TRUE(picker);
-    QTest::mouseClick(coordinator->window(), Qt::LeftButton, {},
-                      picker->mapToScene({picker->width() / 4, picker->height() / 2}).toPoint());
-    settle();
-    advance(1s);
-    // The steps cross-fade on the animation driver's own time: until the
-    // Chromium steps are gone their "Check again" is still on screen.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return one(QStringLiteral("safariStepper")) && !one(QStringLiteral("chromeStepper")); }, 5000));
-    EXPECT_EQ(text(QStringLiteral("safariUnavailableLine")),
-              QStringLiteral("Safari is not on this system. Play YouTube in Chromium instead."));
-    const QList<QQuickItem*> rows = visibleItems(one(QStringLiteral("safariStepper")), QStringLiteral("stepRow"));
-    EXPECT_EQ(rows.size(), 3);
-    for (const char* button : {"stepAction-openSafariExtensions", "stepAction-openYouTube", "stepAction-recheck",
-                               "stepperRecheck", "onboardingLater"}) {
-        EXPECT_TRUE(visibleItems(coordinator->window()->contentItem(), QString::fromLatin1(button)).isEmpty())
-            << button;
-    }
+    press(QStringLiteral("stepAction-getExtension"));
+    ASSERT_EQ(chromeOpened.size(), 1);
+    EXPECT_EQ(QUrl(chromeOpened[0]), *ChromeExtensionIdentity::storeListingURL());
     EXPECT_EQ(safariSettingsOpened, 0);
+    EXPECT_TRUE(openedInSafari.isEmpty());
 
-    press(QStringLiteral("safariUseChromium"));
+    bridge.current.hasChromeConnection = true;
+    emit bridge.chromeLinkChanged();
     advance(1s);
-    EXPECT_EQ(settings->youtubeBrowserPreference(), YouTubeBrowserPreference::chrome);
-    // The steps swap with their own transition.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return one(QStringLiteral("chromeStepper")) && !one(QStringLiteral("safariStepper")); }, 5000));
-    EXPECT_EQ(picker->property("selection").toString(), QStringLiteral("chrome"));
+        [&] { return text(QStringLiteral("stepperProgress")) == QStringLiteral("1 of 2 done"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return one(QStringLiteral("stepAction-openYouTube")) != nullptr; }, 5000));
+    // "Get it" fades out on the animation driver's own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !one(QStringLiteral("stepAction-getExtension")); }, 5000));
+    EXPECT_EQ(safariShown(), QStringList{});
 }
 
 TEST_F(OnboardingCard, TheCardIsRoundedWithALightRimAndCastsItsShadowIntoTheWindowsCorners)

@@ -226,13 +226,15 @@ TEST_F(OnboardingMotionView, TheChromiumRowsFadeTheirDoneLinesAndButtonsAsTheSte
     const auto connector = [&] { return tintOf(bar->property("color").value<QColor>()); };
     const QString detail = QString::fromUtf8(YouTubeStepsPolicy::addExtensionDetail);
 
-    // Nothing seen: the details, no done line, no button (no store page on
-    // this desktop), the first row the one to do.
+    // Nothing seen: the details, no done line, "Get it" on the first row
+    // alone, the first row the one to do.
     for (int row = 0; row < 2; ++row) {
         EXPECT_TRUE(part(row, "stepDetail")->isVisible());
         EXPECT_FALSE(part(row, "stepDone")->isVisible());
-        EXPECT_FALSE(part(row, "stepButton")->isVisible());
     }
+    EXPECT_TRUE(part(0, "stepButton")->isVisible());
+    EXPECT_EQ(text(0, "stepAction-getExtension"), QStringLiteral("Get it"));
+    EXPECT_FALSE(part(1, "stepButton")->isVisible());
     EXPECT_EQ(text(0, "stepDetailText"), detail);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tints("indicatorFill") == QList{Tint::blue, Tint::neutral}; }, 5000));
     EXPECT_EQ(tints("stepBackground"), (QList{Tint::neutral, Tint::clear}));
@@ -247,12 +249,15 @@ TEST_F(OnboardingMotionView, TheChromiumRowsFadeTheirDoneLinesAndButtonsAsTheSte
     EXPECT_EQ(text(0, "stepDetailText"), detail);
     EXPECT_TRUE(part(0, "stepDone")->property("shown").toBool());
     EXPECT_EQ(text(0, "stepDoneText"), QStringLiteral("Connected"));
+    EXPECT_FALSE(part(0, "stepButton")->property("shown").toBool());
     EXPECT_TRUE(part(1, "stepButton")->property("shown").toBool());
-    for (const auto& [row, name] : {std::pair{0, "stepDetail"}, {0, "stepDone"}, {1, "stepButton"}}) {
+    for (const auto& [row, name] :
+         {std::pair{0, "stepDetail"}, {0, "stepDone"}, {0, "stepButton"}, {1, "stepButton"}}) {
         EXPECT_EQ(fadeLength(part(row, name)), Motion::shared().revealDuration()) << row << name;
     }
     finish();
     EXPECT_FALSE(part(0, "stepDetail")->isVisible());
+    EXPECT_FALSE(part(0, "stepButton")->isVisible());
     EXPECT_TRUE(part(0, "stepDone")->isVisible());
     EXPECT_TRUE(part(1, "stepDetail")->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return tints("indicatorFill") == QList{Tint::green, Tint::blue}; }, 5000));

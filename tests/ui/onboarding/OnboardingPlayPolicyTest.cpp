@@ -207,15 +207,18 @@ TEST(OnboardingPlayPolicy, ChordLineAndLivesSubtitle)
 TEST(OnboardingPlayPolicy, PlayPageCopyControlsAndStage)
 {
     const AppSourcePage music = musicPage(Consent::allowed, Attempt::settled, false);
-    EXPECT_EQ(playSubtitle(PlaybackSource::youtube, true, std::nullopt, false),
+    EXPECT_EQ(playSubtitle(PlaybackSource::youtube, true, std::nullopt, false, true),
               QStringLiteral("Where do you play YouTube?"));
-    EXPECT_EQ(playSubtitle(PlaybackSource::youtube, false, std::nullopt, false),
+    EXPECT_EQ(playSubtitle(PlaybackSource::youtube, false, std::nullopt, false, true),
               QStringLiteral("Larkspin plays YouTube through a Safari extension. Three steps."));
-    EXPECT_EQ(playSubtitle(PlaybackSource::music, false, music, false), music.subtitle);
+    // Without Safari no browser is asked for: the Chromium extension is named.
+    EXPECT_EQ(playSubtitle(PlaybackSource::youtube, true, std::nullopt, false, false),
+              QStringLiteral("Larkspin plays YouTube through its Chromium extension, Larkspin Companion. Two steps."));
+    EXPECT_EQ(playSubtitle(PlaybackSource::music, false, music, false, true), music.subtitle);
     const QString later = QStringLiteral("Finish this one under Settings, Sources, whenever you are ready.");
-    EXPECT_EQ(playSubtitle(PlaybackSource::subsonic, false, std::nullopt, false), later);
-    EXPECT_EQ(playSubtitle(std::nullopt, false, std::nullopt, false), later);
-    EXPECT_EQ(playSubtitle(PlaybackSource::music, false, music, true), std::nullopt);
+    EXPECT_EQ(playSubtitle(PlaybackSource::subsonic, false, std::nullopt, false, true), later);
+    EXPECT_EQ(playSubtitle(std::nullopt, false, std::nullopt, false, true), later);
+    EXPECT_EQ(playSubtitle(PlaybackSource::music, false, music, true, true), std::nullopt);
 
     EXPECT_EQ(playControls(PlaybackSource::youtube, true), PlayControls::browserChoice);
     EXPECT_EQ(playControls(PlaybackSource::youtube, false), PlayControls::safariChecklist);

@@ -108,62 +108,33 @@ TEST(YouTubeStepsPolicy, SafariStepperStepsActionsAndGuide)
         }
         return names;
     };
-    const SafariStepper away = safariStepper(state(false, true, false, false, false), true, QString());
+    const SafariStepper away = safariStepper(state(false, true, false, false, false));
     EXPECT_EQ(marks(away.rows), QStringLiteral("ac-"));
     EXPECT_EQ(actionNames(away.rows[0]), (QStringList{"openApplications", "revealLarkspin"}));
     EXPECT_FALSE(away.guideShown);
 
-    const SafariStepper disabled = safariStepper(state(true, false, false, false, false), true, QString());
+    const SafariStepper disabled = safariStepper(state(true, false, false, false, false));
     EXPECT_EQ(marks(disabled.rows), QStringLiteral("ca-"));
     EXPECT_EQ(disabled.connectorsLit, (QList<bool>{true, false}));
     EXPECT_TRUE(disabled.guideShown);
     EXPECT_EQ(disabled.header, QStringLiteral("1 of 3 done"));
 
-    EXPECT_EQ(actionNames(safariStepper(state(true, true, true, false, true), true, QString()).rows[2]),
+    EXPECT_EQ(actionNames(safariStepper(state(true, true, true, false, true)).rows[2]),
               (QStringList{"openSafariExtensions", "recheck"}));
-    EXPECT_EQ(actionNames(safariStepper(state(true, true, true, false, false), true, QString()).rows[2]),
+    EXPECT_EQ(actionNames(safariStepper(state(true, true, true, false, false)).rows[2]),
               (QStringList{"openYouTube", "recheck"}));
-    EXPECT_EQ(actionNames(safariStepper(state(true, true, false, false, false), true, QString()).rows[2]), QStringList{"openYouTube"});
+    EXPECT_EQ(actionNames(safariStepper(state(true, true, false, false, false)).rows[2]), QStringList{"openYouTube"});
 
-    const SafariStepper done = safariStepper(state(true, true, true, true, false), true, QString());
+    const SafariStepper done = safariStepper(state(true, true, true, true, false));
     EXPECT_TRUE(done.allDone);
     EXPECT_EQ(done.header, QStringLiteral("YouTube is ready"));
     EXPECT_FALSE(done.guideShown);
     EXPECT_EQ(marks(done.rows), QStringLiteral("ccc"));
 
     // Connected but not from Applications: the first step is current again.
-    const SafariStepper moved = safariStepper(state(false, true, true, true, false), true, QString());
+    const SafariStepper moved = safariStepper(state(false, true, true, true, false));
     EXPECT_EQ(marks(moved.rows), QStringLiteral("acc"));
     EXPECT_FALSE(moved.guideShown);
-    EXPECT_TRUE(moved.unavailableLine.isEmpty());
-
-    // Without Safari no fact makes a step current or offers a button: the
-    // one line says why and names the Chromium browser, if there is one.
-    const struct {
-        YouTubeOnboardingState facts;
-        QString chromium;
-        const char* line;
-    } missing[] = {
-        {state(true, false, false, false, false), QStringLiteral("Chromium"),
-         "Safari is not on this system. Play YouTube in Chromium instead."},
-        {state(true, true, true, true, true), QStringLiteral("Chromium"),
-         "Safari is not on this system. Play YouTube in Chromium instead."},
-        {state(false, false, true, false, true), QString(),
-         "Safari is not on this system. Install a Chromium browser to play YouTube."},
-    };
-    for (const auto& c : missing) {
-        const SafariStepper none = safariStepper(c.facts, false, c.chromium);
-        EXPECT_EQ(none.unavailableLine, QString::fromUtf8(c.line));
-        EXPECT_EQ(none.offersChromium, !c.chromium.isEmpty());
-        EXPECT_EQ(marks(none.rows), QStringLiteral("---"));
-        EXPECT_FALSE(none.currentStep);
-        EXPECT_FALSE(none.allDone);
-        EXPECT_FALSE(none.guideShown);
-        for (const Row& r : none.rows) {
-            EXPECT_TRUE(r.actions.isEmpty()) << r.title.toStdString();
-            EXPECT_EQ(r.accessibilityValue, QStringLiteral("Unavailable"));
-        }
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/ui/setup/SettingsWindowView.h"
+#include "bridge/ChromeExtensionIdentity.h"
 #include "ui/setup/SpotifySettingsPage.h"
 
 namespace larkspin {
@@ -137,30 +138,60 @@ protected:
     }
 };
 
-TEST_F(SourceAccountPagesWithoutSafari, YouTubeShowsSafariUnavailableAndOnlyButtonsThatWork)
+// Without Safari the page is the Chromium extension's: no browser choice, no
+// Safari row, button or word, and "Get it" opens the extension's listing in
+// the Chromium browser.
+TEST_F(SourceAccountPagesWithoutSafari, YouTubeIsTheChromiumExtensionsPageWithOnlyButtonsThatWork)
 {
+    const auto safariShown = [&] {
+        QStringList safari;
+        for (const QString& text : test::visibleTexts(window->contentItem()))
+            if (text.contains(QStringLiteral("Safari")))
+                safari << text;
+        return safari;
+    };
     open(QStringLiteral("YouTube"));
     ASSERT_TRUE(item(QStringLiteral("youtubeCard")));
     EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Unavailable"));
-    EXPECT_EQ(subtitleOf(QStringLiteral("safariExtensionRow")), QStringLiteral("Safari is not on this system."));
+    EXPECT_EQ(item(QStringLiteral("safariExtensionRow"))->property("title").toString(),
+              QStringLiteral("Larkspin Companion"));
     EXPECT_EQ(pillOf(QStringLiteral("connectionPill")), QStringLiteral("Unavailable"));
     EXPECT_EQ(pillOf(QStringLiteral("accountPill")), QStringLiteral("Unavailable"));
-    for (const char* button : {"openSafariExtensionsButton", "openYouTubeButton", "showMeHowButton", "accountButton"}) {
+    for (const char* button : {"openSafariExtensionsButton", "getExtensionButton", "openYouTubeButton",
+                               "showMeHowButton", "accountButton"}) {
         EXPECT_FALSE(item(QLatin1String(button))) << button;
     }
+    EXPECT_FALSE(item(QStringLiteral("backgroundPlaybackRow")));
     EXPECT_TRUE(subtitleOf(QStringLiteral("accountRow")).startsWith(QStringLiteral("This build has no Google sign-in")));
+    EXPECT_EQ(safariShown(), QStringList{});
 
-    // Chrome picked: its road works, so its button is back.
+    // A Chromium browser that is not the default, Safari still stored: its
+    // road is the only one, without the choice or the switch link.
+    settings->setYoutubeBrowserPreference(YouTubeBrowserPreference::safari);
     bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
-    bridge.installed.systemDefault = QStringLiteral("org.chromium.Chromium");
     model->refreshStatus();
-    settings->setYoutubeBrowserPreference(YouTubeBrowserPreference::chrome);
     QCoreApplication::processEvents();
+    EXPECT_FALSE(item(QStringLiteral("browserChoiceRow")));
+    EXPECT_FALSE(item(QStringLiteral("useChromeLink")));
+    EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Required"));
+    EXPECT_EQ(subtitleOf(QStringLiteral("connectionRow")), QStringLiteral("Add Larkspin Companion to Chromium"));
+    click(QStringLiteral("getExtensionButton"));
+    ASSERT_EQ(chromeOpened.size(), 1);
+    EXPECT_EQ(QUrl(chromeOpened[0]), *ChromeExtensionIdentity::storeListingURL());
     EXPECT_EQ(text(QStringLiteral("openYouTubeButton")), QStringLiteral("Open YouTube & Connect"));
-    EXPECT_FALSE(item(QStringLiteral("showMeHowButton")));
     click(QStringLiteral("openYouTubeButton"));
-    EXPECT_EQ(chromeOpened.size(), 1);
+    EXPECT_EQ(chromeOpened.size(), 2);
     EXPECT_TRUE(safariOpened.isEmpty());
+    EXPECT_EQ(safariExtensionOpens, 0);
+    EXPECT_EQ(safariShown(), QStringList{});
+
+    // The extension connects: the row says so and "Get it" goes.
+    bridge.current.hasChromeConnection = true;
+    emit bridge.chromeLinkChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Added"));
+    EXPECT_FALSE(item(QStringLiteral("getExtensionButton")));
+    EXPECT_EQ(safariShown(), QStringList{});
 }
 
 TEST_F(SourceAccountPagesView, AppleMusicButtonsAskAndThePopoverExplains)

@@ -89,57 +89,95 @@ TEST(SourcePagesPolicy, TheYouTubeCardsAndTheirPills)
     }
 }
 
-TEST(SourcePagesPolicy, WithoutSafariItsRowsReadUnavailableAndOfferNoButton)
+// Without Safari the page is the Chromium extension's whatever was stored:
+// no browser choice, no Safari row or button, and the extension named.
+TEST(SourcePagesPolicy, WithoutSafariThePageIsTheChromiumExtensions)
 {
-    const QString noSafari = QStringLiteral("Safari is not on this system.");
     struct Case {
         const char* name;
         bool choiceIsChrome;
         ChromeOfferKind offer;
+        bool seen;
         bool connected;
+        bool setupCompleted;
+        bool fullCard;
         Pill extension;
         Pill connection;
+        bool getIt;
         QString openTitle;
         QString hint;
     };
     const Pill unavailable{QStringLiteral("Unavailable"), false, true};
+    const Pill required{QStringLiteral("Required"), false, false};
+    const Pill waiting{QStringLiteral("Waiting"), false, false};
+    const QString install = QStringLiteral("Install a Chromium browser, such as Chromium or Chrome, to play YouTube.");
     const Case cases[] = {
-        {"Safari picked, no Chromium browser", false, ChromeOfferKind::none, false, unavailable, unavailable, QString(),
-         QStringLiteral("Safari is not on this system. Install a Chromium browser to play YouTube.")},
-        {"Safari picked, a Chromium browser offered", false, ChromeOfferKind::offer, false, unavailable, unavailable,
-         QString(), QStringLiteral("Safari is not on this system. Play YouTube in Brave instead.")},
-        {"Safari picked from the choice", false, ChromeOfferKind::choice, false, unavailable, unavailable, QString(),
-         QStringLiteral("Safari is not on this system. Play YouTube in Brave instead.")},
-        {"Chrome picked, waiting", true, ChromeOfferKind::choice, false, {QStringLiteral("Not needed"), false, true},
-         {QStringLiteral("Waiting"), false, false}, QStringLiteral("Open YouTube & Connect"),
+        {"no Chromium browser", false, ChromeOfferKind::none, false, false, true, true, unavailable, unavailable, false,
+         QString(), install},
+        {"Safari stored, a Chromium browser offered", false, ChromeOfferKind::offer, false, false, true, true, required,
+         waiting, true, QStringLiteral("Open YouTube & Connect"),
          ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), false, false)},
-        {"Chrome picked, connected", true, ChromeOfferKind::choice, true, {QStringLiteral("Not needed"), false, true},
-         {QStringLiteral("Connected"), true, false}, QStringLiteral("Open YouTube"),
-         ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), true, true)},
+        {"Safari stored, from the choice", false, ChromeOfferKind::choice, false, false, true, true, required, waiting,
+         true, QStringLiteral("Open YouTube & Connect"),
+         ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), false, false)},
+        {"extension seen before setup ends", false, ChromeOfferKind::offer, true, false, false, true,
+         {QStringLiteral("Added"), true, false}, waiting, false, QStringLiteral("Open YouTube & Connect"),
+         ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), true, false)},
+        {"Chrome picked, connected", true, ChromeOfferKind::choice, true, true, true, true,
+         {QStringLiteral("Added"), true, false}, {QStringLiteral("Connected"), true, false}, false,
+         QStringLiteral("Open YouTube"), ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), true, true)},
+        {"setup open, nothing seen", false, ChromeOfferKind::offer, false, false, false, false, required, waiting, true,
+         QStringLiteral("Open YouTube & Connect"), ChromeUIPolicy::connectionHint(QStringLiteral("Brave"), false, false)},
     };
     for (const Case& c : cases) {
         YouTubeInputs in = completedYouTubeSetup();
+        in.setupCompleted = c.setupCompleted;
         in.safariOnSystem = false;
+        in.hasExtensionListing = true;
         in.choiceIsChrome = c.choiceIsChrome;
         in.offer = c.offer;
-        in.chromeExtensionSeen = c.connected;
+        in.chromeExtensionSeen = c.seen;
         in.chromeTabConnected = c.connected;
         const YouTubeView v = youtubePage(in);
+        EXPECT_EQ(v.fullCard, c.fullCard) << c.name;
+        EXPECT_FALSE(v.showsBrowserChoice) << c.name;
+        EXPECT_FALSE(v.showsChromeLink) << c.name;
         EXPECT_FALSE(v.showsSafariActions) << c.name;
-        EXPECT_EQ(v.extensionSubtitle, noSafari) << c.name;
+        EXPECT_FALSE(v.showsBackgroundPlayback) << c.name;
+        EXPECT_EQ(v.selectedBrowser, QStringLiteral("chrome")) << c.name;
+        EXPECT_EQ(v.extensionTitle, QStringLiteral("Larkspin Companion")) << c.name;
+        EXPECT_TRUE(v.extensionSubtitle.startsWith(QStringLiteral("The Chromium extension"))) << c.name;
         EXPECT_EQ(v.extensionPill, c.extension) << c.name;
         EXPECT_EQ(v.connectionPill, c.connection) << c.name;
+        EXPECT_EQ(v.showsGetExtension, c.getIt) << c.name;
         EXPECT_EQ(v.openYouTubeTitle, c.openTitle) << c.name;
         EXPECT_EQ(v.connectionHint, c.hint) << c.name;
-        EXPECT_TRUE(v.backgroundSubtitle.endsWith(QStringLiteral(" Safari only."))) << c.name;
-        EXPECT_EQ(v.setupSubtitle, noSafari) << c.name;
+        EXPECT_EQ(v.setupSubtitle, v.extensionSubtitle) << c.name;
+        EXPECT_TRUE(v.setupFooter.isEmpty()) << c.name;
+        for (const QString& text : {v.extensionSubtitle, v.connectionHint, v.setupSubtitle, v.openYouTubeTitle}) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Safari"))) << c.name << ": " << text.toStdString();
+        }
     }
-    // With Safari the same inputs keep every Safari button.
     YouTubeInputs in = completedYouTubeSetup();
+    in.safariOnSystem = false;
+    in.offer = ChromeOfferKind::offer;
+    EXPECT_EQ(youtubePage(in).extensionSubtitle,
+              QStringLiteral("The Chromium extension that lets Larkspin control YouTube. Add it to Brave from the "
+                             "Chrome Web Store."));
+    EXPECT_FALSE(youtubePage(in).showsGetExtension) << "a build without a store listing";
+
+    // With Safari the same inputs keep every Safari row and button.
+    in = completedYouTubeSetup();
+    in.hasExtensionListing = true;
     const YouTubeView v = youtubePage(in);
     EXPECT_TRUE(v.showsSafariActions);
+    EXPECT_TRUE(v.showsBackgroundPlayback);
+    EXPECT_FALSE(v.showsGetExtension);
+    EXPECT_EQ(v.extensionTitle, QStringLiteral("Safari Extension"));
+    EXPECT_EQ(v.selectedBrowser, QStringLiteral("safari"));
     EXPECT_EQ(v.openYouTubeTitle, QStringLiteral("Open YouTube & Connect"));
     EXPECT_TRUE(v.setupSubtitle.startsWith(QStringLiteral("First-run onboarding")));
+    EXPECT_TRUE(v.setupFooter.startsWith(QStringLiteral("Tip: pin your YouTube tab in Safari")));
 }
 
 TEST(SourcePagesPolicy, WithoutAGoogleClientTheAccountRowSaysWhyInsteadOfOfferingSignIn)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +19,25 @@ inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
             return;
         if (item->objectName() == name)
             found.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (root)
+        walk(root);
+    return found;
+}
+
+// The text of every shown item under `root` that carries one (Text items,
+// buttons, pills), depth first; a faded-out item shows none.
+inline QStringList visibleTexts(QQuickItem* root)
+{
+    QStringList found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0.0)
+            return;
+        const QVariant text = item->property("text");
+        if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+            found.append(text.toString());
         for (QQuickItem* child : item->childItems())
             walk(child);
     };

@@ -60,8 +60,9 @@ TEST(YouTubePageWithChromium, TheConnectionRowsFollowTheExtension)
     model.startAutoRefresh();
 
     EXPECT_EQ(page.view().connectionPill.text, QStringLiteral("Waiting"));
-    EXPECT_EQ(page.view().extensionPill.text, QStringLiteral("Not needed"));
-    EXPECT_TRUE(page.view().backgroundSubtitle.endsWith(QStringLiteral(" Safari only.")));
+    // No Safari roads: the extension row is the Chromium extension's.
+    EXPECT_EQ(page.view().extensionPill.text, QStringLiteral("Required"));
+    EXPECT_FALSE(page.view().showsBackgroundPlayback);
 
     if (const QString failed = road.launch(); !failed.isEmpty()) {
         GTEST_SKIP() << failed.toStdString();
@@ -74,6 +75,7 @@ TEST(YouTubePageWithChromium, TheConnectionRowsFollowTheExtension)
     }
     ASSERT_TRUE(notConnected.isEmpty()) << notConnected.toStdString();
     EXPECT_TRUE(model.chromeExtensionSeen());
+    EXPECT_EQ(page.view().extensionPill.text, QStringLiteral("Added"));
     EXPECT_EQ(page.view().openYouTubeTitle, QStringLiteral("Open YouTube"));
     EXPECT_EQ(page.view().connectionHint,
               ChromeUIPolicy::connectionHint(YouTubeBrowserPolicy::displayName(QStringLiteral("org.chromium.Chromium")),
