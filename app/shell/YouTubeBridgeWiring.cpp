@@ -37,6 +37,8 @@ void YouTubeBridgeWiring::hookDriver(YouTubeDriver::Hooks& hooks, std::function<
         YouTubeBridgeWiring* w = wiring();
         return w ? w->controller() : nullptr;
     };
+    // Safari is not on this desktop: the Chromium browser is YouTube's only road.
+    hooks.safariOnSystem = false;
     hooks.browsers.currentBrowser = [wiring] {
         YouTubeBridgeWiring* w = wiring();
         return w ? w->browserNow() : YouTubeBrowser::safari;

@@ -238,9 +238,11 @@ QCoro::Task<YouTubeBrowserLaunch::ChromeReadiness> YouTubeBrowserLaunch::ensureC
             }
             display_.finishTrackTransition(false, QStringLiteral("chrome-unavailable"));
             display_.clearTransientLoading(true);
-            c_.host().showTransientStatus(StatusDisplay{QStringLiteral("Chrome isn't installed"),
-                                                        QStringLiteral("Choose Safari in Settings, YouTube"),
-                                                        std::nullopt, false});
+            c_.host().showTransientStatus(
+                StatusDisplay{QStringLiteral("Chrome isn't installed"),
+                              c_.safariOnSystem() ? QStringLiteral("Choose Safari in Settings, YouTube")
+                                                  : QStringLiteral("Install a Chromium browser to play YouTube"),
+                              std::nullopt, false});
             co_return ChromeReadiness::blocked;
         }
         if (preference != YouTubeBrowserPreference::chrome) {
@@ -394,13 +396,13 @@ void YouTubeBrowserLaunch::openInBrowser(const QString& url, YouTubeBrowser brow
 
 std::optional<StatusDisplay> YouTubeBrowserLaunch::chromeStatus() const
 {
-    YouTubeBridgeLink* bridge = c_.link();
-    if (!bridge || !bridge->safariRecoveryStandsDown()) {
+    if (!c_.chromiumStandsIn()) {
         return YouTubeStatePolicy::chromeYouTubeStatus(c_.status(), false, false, QString());
     }
+    YouTubeBridgeLink* bridge = c_.link();
     const ChromeFacts facts = chromeFacts(false);
-    return YouTubeStatePolicy::chromeYouTubeStatus(c_.status(), true, bridge->hasChromeConnection() || facts.seen,
-                                                   facts.browserName);
+    return YouTubeStatePolicy::chromeYouTubeStatus(
+        c_.status(), true, (bridge && bridge->hasChromeConnection()) || facts.seen, facts.browserName);
 }
 
 } // namespace larkspin

@@ -91,9 +91,8 @@ void YouTubeCommandConfirmer::applyAck(const Ack& ack)
     }
     if (ack->error && !ack->error->isEmpty()) {
         c_.log(QStringLiteral("youtube command ack failed id=%1 error=%2").arg(ack->commandId, *ack->error));
-        YouTubeBridgeLink* bridge = c_.link();
-        display_.showControlMessage(Policy::messageForCommandError(
-            *ack->error, bridge && bridge->safariRecoveryStandsDown(), QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN)));
+        display_.showControlMessage(Policy::messageForCommandError(*ack->error, c_.chromiumStandsIn(),
+                                                                   QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN)));
     }
 }
 
@@ -310,8 +309,7 @@ bool YouTubeCommandConfirmer::remoteGateOpen() const
 {
     const bool available =
         hooks_.remoteCommandAvailable ? hooks_.remoteCommandAvailable() : MediaRemoteFallback::isAvailable();
-    YouTubeBridgeLink* bridge = c_.link();
-    return available && bridge && !bridge->safariRecoveryStandsDown();
+    return available && c_.link() && !c_.chromiumStandsIn();
 }
 
 std::optional<QString> YouTubeCommandConfirmer::remoteExpectedTitle(const std::optional<QString>& expectedVideoID) const

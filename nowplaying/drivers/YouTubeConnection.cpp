@@ -11,9 +11,11 @@ namespace larkspin {
 
 namespace Policy = YouTubeActionPolicy;
 
-YouTubeConnection::YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller)
+YouTubeConnection::YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller,
+                                     bool safariOnSystem)
     : host_(std::move(host))
     , controller_(std::move(controller))
+    , safariOnSystem_(safariOnSystem)
 {
 }
 
@@ -31,6 +33,15 @@ YouTubeBridgeLink* YouTubeConnection::link() const
 {
     YouTubeController* c = controller();
     return c ? &c->bridge() : nullptr;
+}
+
+bool YouTubeConnection::chromiumStandsIn() const
+{
+    if (!safariOnSystem_) {
+        return true;
+    }
+    YouTubeBridgeLink* bridge = link();
+    return bridge && bridge->safariRecoveryStandsDown();
 }
 
 std::optional<YouTubeTabState> YouTubeConnection::lastTabState() const

@@ -20,13 +20,19 @@ class YouTubeController;
 // status the parts conclude from the tab's answers.
 class YouTubeConnection {
 public:
-    YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller);
+    YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller,
+                      bool safariOnSystem);
 
     DriverHost& host() const { return host_(); }
     Clock& clock() const;
     // None until the bridge runs.
     YouTubeController* controller() const;
     YouTubeBridgeLink* link() const;
+    bool safariOnSystem() const { return safariOnSystem_; }
+    // Chromium is the YouTube browser: chosen or in use, or the only one
+    // where Safari is not on this system. Safari's recovery stands down and
+    // the lines the user sees name the Chromium browser.
+    bool chromiumStandsIn() const;
     std::optional<YouTubeTabState> lastTabState() const;
     void log(const QString& line) const;
 
@@ -42,6 +48,7 @@ public:
 private:
     std::function<DriverHost&()> host_;
     std::function<YouTubeController*()> controller_;
+    bool safariOnSystem_ = true;
     YouTubeModeStatus status_ = YouTubeModeStatus::notConnected;
 };
 

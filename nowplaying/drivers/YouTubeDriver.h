@@ -53,6 +53,9 @@ public:
         AppNotifications* notifications = nullptr;
         YouTubeBrowserLaunch::Hooks browsers;
         YouTubeCommandConfirmer::Hooks remoteCommand;
+        // Safari is on this system; without it the Chromium browser is the
+        // only road, whichever browser the settings name.
+        bool safariOnSystem = true;
         YouTubeMusicHandOff::Hooks music;
         YouTubeCatalogueArtwork::Hooks artwork;
     };

@@ -292,13 +292,14 @@ void YouTubeTransitionDisplay::showNotConnected(bool asleep)
 {
     if (asleep) {
         c_.host().showTransientStatus(StatusDisplay{QStringLiteral("YouTube tab is asleep"),
-                                                    QStringLiteral("Click the tab in Safari once"), std::nullopt,
-                                                    false});
+                                                    c_.safariOnSystem()
+                                                        ? QStringLiteral("Click the tab in Safari once")
+                                                        : QStringLiteral("Click the tab in your browser once"),
+                                                    std::nullopt, false});
         return;
     }
     // With Chromium as the browser its own lines say what is missing.
-    YouTubeBridgeLink* bridge = c_.link();
-    if (bridge && bridge->safariRecoveryStandsDown()) {
+    if (c_.chromiumStandsIn()) {
         return;
     }
     c_.host().showTransientStatus(StatusDisplay{QStringLiteral("YouTube isn't connected"),

@@ -85,6 +85,9 @@ protected:
     FakeYouTubeBridge youtubeTab{clock};
     YouTubeController youtubeController{youtubeTab};
     bool youtubeBridgeStarted = true;
+    // Set before start(): whether the YouTube driver is told Safari is on
+    // this system.
+    bool youtubeSafariOnSystem = true;
     // The system's remote command for Safari: whether the adapter is there,
     // whether a send reaches a matching entry (and then plays or pauses the
     // tab), and every command sent.
@@ -142,6 +145,7 @@ protected:
         std::vector<std::unique_ptr<SourceDriver>> drivers;
         YouTubeDriver::Hooks youtubeHooks;
         youtubeHooks.powerStatus = &power;
+        youtubeHooks.safariOnSystem = youtubeSafariOnSystem;
         youtubeHooks.browsers.currentBrowser = [this] { return youtubeBrowser; };
         youtubeHooks.browsers.openInBrowser = [this](const QString& url, YouTubeBrowser browser) {
             opened.emplace_back(url, browser);

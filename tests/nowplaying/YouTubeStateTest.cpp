@@ -334,6 +334,59 @@ TEST_F(YouTubeState, AClosedChromiumTabKeepsTheSongIdleAndSaysTheTabIsMissing)
     EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Add Larkspin Companion to Chromium"));
 }
 
+// Where Safari is not on the system the lines name the Chromium browser and
+// its extension, even while the bridge would still follow Safari (a stored
+// choice of Safari, no Chromium extension seen yet).
+TEST_F(YouTubeState, WithoutSafariTheStatusLinesAndCommandErrorsNameTheChromiumBrowser)
+{
+    struct Case {
+        const char* label;
+        bool safari;
+        bool seen;
+        StatusDisplay before;
+        QString asleep;
+    };
+    const auto lines = [](const char* primary, const char* secondary) {
+        return StatusDisplay{QString::fromUtf8(primary), QString::fromUtf8(secondary), std::nullopt, false};
+    };
+    const Case cases[] = {
+        {"Safari on the system", true, true, lines("Can't reach your YouTube tab", "Check Safari extension settings"),
+         QStringLiteral("YouTube tab is asleep. Click the tab in Safari once.")},
+        {"no Safari, the extension seen", false, true,
+         lines("Can't reach your YouTube tab", "Check Larkspin Companion in Chromium"),
+         QStringLiteral("The YouTube tab in Chromium isn't answering. Click it once.")},
+        {"no Safari, nothing seen", false, false, lines("Add Larkspin Companion to Chromium", "Then play the song again"),
+         QStringLiteral("The YouTube tab in Chromium isn't answering. Click it once.")},
+    };
+    youtubeTab.setSafariStandsDown(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        service.reset();
+        youtubeSafariOnSystem = c.safari;
+        chromeFacts.seen = c.seen;
+        // Before the bridge runs the status is notConnected.
+        youtubeBridgeStarted = false;
+        start(PlaybackSource::youtube);
+        advance(100ms);
+        ASSERT_EQ(youtubeDriver->status(), YouTubeModeStatus::notConnected);
+        EXPECT_EQ(service->statusDisplay(), std::optional(c.before));
+
+        service.reset();
+        youtubeBridgeStarted = true;
+        youtubeTab.setScript([](const auto&) {
+            FakeYouTubeBridge::Reaction r;
+            r.ok = false;
+            r.error = QStringLiteral("tab-unresponsive");
+            return r;
+        });
+        startOn('a', true);
+        service->send(PlayerAction::toggle);
+        run(1s);
+        ASSERT_TRUE(service->statusDisplay());
+        EXPECT_EQ(service->statusDisplay()->primary, c.asleep);
+    }
+}
+
 TEST_F(YouTubeState, TheStatusLinesAskTheSystemForItsBrowsersAtMostEvery30Seconds)
 {
     // Asking starts xdg-settings, which blocks the main thread for up to 2 s:
