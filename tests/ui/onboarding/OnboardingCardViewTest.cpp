@@ -183,11 +183,7 @@ TEST_F(OnboardingCard, WithoutSafariTheYouTubePageIsTheChromiumStepperAlone)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
     settle();
     const auto safariShown = [&] {
-        QStringList safari;
-        for (const QString& shown : visibleTexts(coordinator->window()->contentItem()))
-            if (shown.contains(QStringLiteral("Safari")))
-                safari << shown;
-        return safari;
+        return visibleTextsWith(coordinator->window()->contentItem(), QStringLiteral("Safari"));
     };
     EXPECT_EQ(safariShown(), QStringList{});
     press(QStringLiteral("sourceTile-youtube"));

@@ -143,13 +143,7 @@ protected:
 // the Chromium browser.
 TEST_F(SourceAccountPagesWithoutSafari, YouTubeIsTheChromiumExtensionsPageWithOnlyButtonsThatWork)
 {
-    const auto safariShown = [&] {
-        QStringList safari;
-        for (const QString& text : test::visibleTexts(window->contentItem()))
-            if (text.contains(QStringLiteral("Safari")))
-                safari << text;
-        return safari;
-    };
+    const auto safariShown = [&] { return test::visibleTextsWith(window->contentItem(), QStringLiteral("Safari")); };
     open(QStringLiteral("YouTube"));
     ASSERT_TRUE(item(QStringLiteral("youtubeCard")));
     EXPECT_EQ(pillOf(QStringLiteral("extensionPill")), QStringLiteral("Unavailable"));

@@ -46,6 +46,16 @@ inline QStringList visibleTexts(QQuickItem* root)
     return found;
 }
 
+// The shown texts under `root` that contain `word`.
+inline QStringList visibleTextsWith(QQuickItem* root, const QString& word)
+{
+    QStringList found;
+    for (const QString& text : visibleTexts(root))
+        if (text.contains(word))
+            found.append(text);
+    return found;
+}
+
 // The first item under `root` (itself included) named `name` in the visual
 // tree, shown or not, depth first; null when there is none.
 inline QQuickItem* firstItemNamed(QQuickItem* root, const QString& name)
