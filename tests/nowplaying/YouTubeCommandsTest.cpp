@@ -550,6 +550,34 @@ TEST_F(YouTubeCommands, ChromiumReadinessForAnAddress)
     youtubeTab.setChromeConnected(true);
 }
 
+// Chromium chosen but not installed: with Safari the line sends the user to
+// Safari, without it to a Chromium browser to install.
+TEST_F(YouTubeCommands, AMissingChromiumNamesTheOtherRoadOnlyWhereSafariIs)
+{
+    for (const bool safari : {true, false}) {
+        SCOPED_TRACE(safari ? "Safari on the system" : "no Safari");
+        service.reset();
+        settings.reset();
+        makeSettings(PlaybackSource::youtube);
+        settings->setYoutubeBrowserPreference(YouTubeBrowserPreference::chrome);
+        youtubeSafariOnSystem = safari;
+        youtubeBrowser = YouTubeBrowser::chrome;
+        chromeFacts.launchTarget = std::nullopt;
+        chromeFacts.running = false;
+        youtubeTab.setChromeConnected(false);
+        youtubeTab.closeTab();
+        start(PlaybackSource::youtube);
+        service->play(video('e'));
+        run(1s);
+        ASSERT_TRUE(service->transientStatus());
+        EXPECT_EQ(service->transientStatus()->primary, QStringLiteral("Chrome isn't installed"));
+        EXPECT_EQ(service->transientStatus()->secondary,
+                  safari ? QStringLiteral("Choose Safari in Settings, YouTube")
+                         : QStringLiteral("Install a Chromium browser to play YouTube"));
+    }
+    youtubeTab.setChromeConnected(true);
+}
+
 TEST_F(YouTubeCommands, AStopEndsTheLastEventWaitAtOnce)
 {
     startOn('a', false);
