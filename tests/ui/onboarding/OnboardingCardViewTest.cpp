@@ -208,6 +208,7 @@ TEST_F(OnboardingCard, WithoutSafariTheYouTubePageIsTheChromiumStepperAlone)
     press(QStringLiteral("stepAction-getExtension"));
     ASSERT_EQ(chromeOpened.size(), 1);
     EXPECT_EQ(QUrl(chromeOpened[0]), *ChromeExtensionIdentity::storeListingURL());
+    EXPECT_TRUE(logLines.contains(QStringLiteral("youtube: user tapped Get it: opening the extension's store listing")));
     EXPECT_EQ(safariSettingsOpened, 0);
     EXPECT_TRUE(openedInSafari.isEmpty());
 
