@@ -31,8 +31,8 @@ std::optional<StatusDisplay> musicLines(const std::optional<QString>& statusMess
 std::optional<StatusDisplay> spotifyLines(bool startingUp, bool startupFailed,
                                           const std::optional<StatusDisplay>& reported, bool backgroundLaunchEnabled);
 
-// The line under "Spotify isn't installed"; `chordName` is the spoken name
-// of the open-settings shortcut, none when that shortcut is off.
+// The line under "Spotify isn't installed"; `chordName` is the open-settings
+// shortcut as KeyNamePolicy::sentence gives it, none when that shortcut is off.
 QString settingsShortcutLine(const std::optional<QString>& chordName);
 
 // The last tab the YouTube bridge heard from.

@@ -35,8 +35,8 @@ QList<QList<Track>> playlistItems(const QList<Playlist>& playlists)
 // ---- YouTube
 
 YouTubeQuickSearchSource::YouTubeQuickSearchSource(QuickSearchLibrary& library,
-                                                   std::function<std::optional<QString>()> openSettingsGlyphs)
-    : library_(library), openSettingsGlyphs_(std::move(openSettingsGlyphs))
+                                                   std::function<std::optional<QString>()> openSettingsChord)
+    : library_(library), openSettingsChord_(std::move(openSettingsChord))
 {
 }
 
@@ -46,9 +46,9 @@ QuickSearchSource::Availability YouTubeQuickSearchSource::availability() const
         return {};
     if (!library_.youtubeCanSignIn())
         return {AvailabilityKind::notice, YouTubeAccountPolicy::noSignInKeyLine()};
-    const auto glyphs = openSettingsGlyphs_ ? openSettingsGlyphs_() : std::nullopt;
+    const auto chord = openSettingsChord_ ? openSettingsChord_() : std::nullopt;
     return {AvailabilityKind::notice,
-            QStringLiteral("Sign in to YouTube to search. Settings: ") + glyphs.value_or(QStringLiteral("menu bar icon"))};
+            QStringLiteral("Sign in to YouTube to search. Settings: ") + chord.value_or(QStringLiteral("menu bar icon"))};
 }
 
 TrackPicks YouTubeQuickSearchSource::instantResults(const QString&, const Narrow& narrow)
@@ -242,10 +242,10 @@ TrackPicks LocalFilesQuickSearchSource::instantResults(const QString& trimmedQue
 
 std::vector<std::unique_ptr<QuickSearchSource>>
 makeLibraryQuickSearchSources(const SettingsStore& settings, QuickSearchLibrary& library,
-                              std::function<std::optional<QString>()> openSettingsGlyphs)
+                              std::function<std::optional<QString>()> openSettingsChord)
 {
     std::vector<std::unique_ptr<QuickSearchSource>> sources;
-    sources.push_back(std::make_unique<YouTubeQuickSearchSource>(library, std::move(openSettingsGlyphs)));
+    sources.push_back(std::make_unique<YouTubeQuickSearchSource>(library, std::move(openSettingsChord)));
     sources.push_back(std::make_unique<MusicQuickSearchSource>(library));
     sources.push_back(std::make_unique<SubsonicQuickSearchSource>(settings, library));
     sources.push_back(std::make_unique<LocalFilesQuickSearchSource>(settings, library));

@@ -19,8 +19,8 @@ class SettingsStore;
 // (QuickSearchViewModel's YouTube catalogue tier).
 class YouTubeQuickSearchSource final : public QuickSearchSource {
 public:
-    // `openSettingsGlyphs` gives the open-settings shortcut; none when it is off.
-    YouTubeQuickSearchSource(QuickSearchLibrary& library, std::function<std::optional<QString>()> openSettingsGlyphs);
+    // `openSettingsChord` gives the open-settings shortcut; none when it is off.
+    YouTubeQuickSearchSource(QuickSearchLibrary& library, std::function<std::optional<QString>()> openSettingsChord);
     PlaybackSource source() const override { return PlaybackSource::youtube; }
     bool isSelectable() const override { return true; }
     Availability availability() const override;
@@ -29,7 +29,7 @@ public:
 
 private:
     QuickSearchLibrary& library_;
-    std::function<std::optional<QString>()> openSettingsGlyphs_;
+    std::function<std::optional<QString>()> openSettingsChord_;
 };
 
 // The Music app's playlists at once, then its library and the Apple Music
@@ -103,6 +103,6 @@ private:
 // One of each of the above, over the same stores.
 std::vector<std::unique_ptr<QuickSearchSource>>
 makeLibraryQuickSearchSources(const SettingsStore& settings, QuickSearchLibrary& library,
-                              std::function<std::optional<QString>()> openSettingsGlyphs);
+                              std::function<std::optional<QString>()> openSettingsChord);
 
 } // namespace larkspin

@@ -3,14 +3,15 @@
 #include "core/TitleCleaner.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
 #include "search/QuickSearchYouTubePolicy.h"
-#include "shortcuts/HotKeyChord.h"
+#include "shortcuts/KeyNamePolicy.h"
 
 namespace larkspin {
 
 namespace {
 
-// The Mac key code of the "2" key: Apple Music is the second source.
-constexpr int kDigitTwoKeyCode = 19;
+// Apple Music is the second source: Ctrl+2 picks it, whatever the layout
+// prints on that key.
+constexpr int kAppleMusicPosition = 2;
 
 QString markName(QuickSearchSourceMarkPolicy::Source source) { return QuickSearchSourceMarkPolicy::toString(source); }
 
@@ -18,10 +19,7 @@ QString markName(QuickSearchSourceMarkPolicy::Source source) { return QuickSearc
 
 QString QuickSearchRowsModel::appleMusicKeyHint()
 {
-    HotKeyChord chord;
-    chord.keyCode = kDigitTwoKeyCode;
-    chord.modifiers = HotKeyChord::controlModifier;
-    return chord.glyphs();
+    return KeyNamePolicy::sentence(HotKeyChord::controlModifier, QString::number(kAppleMusicPosition));
 }
 
 QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow& row, const QString& query)

@@ -25,7 +25,7 @@ public:
         CoverRole,      // track: artwork, else thumbnail address
         MarkRole,       // target and next-step tiles: the mark's source, else ""
         SymbolRole,     // the tile's symbol name when it draws a symbol
-        AccessoryRole,  // "arrow.up.right", a key hint ("⌘2") or ""
+        AccessoryRole,  // "arrow.up.right", a key hint ("Ctrl+2") or ""
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -37,8 +37,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The key hint of "Search Apple Music instead": the Ctrl glyph and the
-    // position of Apple Music among the source shortcuts.
+    // The key hint of "Search Apple Music instead": Ctrl and the position of
+    // Apple Music among the source shortcuts, "Ctrl+2".
     static QString appleMusicKeyHint();
 
 private:

@@ -20,7 +20,7 @@ QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsW
     : QObject(parent), services_(std::move(services)), showsRecentsWhenEmpty_(showsRecentsWhenEmpty),
       sources_(services_.library, services_.sources),
       source_(services_.settings.playbackSource()),
-      youtube_(services_.library, services_.allowance, services_.clock, services_.actions.openSettingsGlyphs),
+      youtube_(services_.library, services_.allowance, services_.clock, services_.actions.openSettingsChord),
       recognition_({services_.settings, services_.clock, services_.library, sources_, youtube_,
                     RecognitionPlayback(services_.library, services_.allowance, services_.musicCatalog,
                                         services_.playback, services_.clock, services_.log),

@@ -86,7 +86,7 @@ public:
         // The settings window at the source page of Spotify or YouTube.
         std::function<void(PlaybackSource page)> openSourceSettings;
         // The open-settings shortcut's glyphs; none when it is switched off.
-        std::function<std::optional<QString>()> openSettingsGlyphs;
+        std::function<std::optional<QString>()> openSettingsChord;
         std::function<YouTubeBrowser()> webSearchBrowser;
         // "Search YouTube in <browser>".
         std::function<QString()> webSearchRowTitle;
@@ -110,7 +110,7 @@ public:
         Log log;
     };
 
-    // Command-1 to Command-5 pick the sources in this order.
+    // Ctrl+1 to Ctrl+5 pick the sources in this order.
     static const std::array<PlaybackSource, 5>& sourceOrder();
     static constexpr Clock::Duration kNetworkDelay = std::chrono::milliseconds(300);
     static constexpr Clock::Duration kHideThenAct = std::chrono::milliseconds(260);
@@ -165,7 +165,7 @@ public:
     void prepareForShow();
     Q_INVOKABLE void moveHighlight(int delta);
     void switchSource(PlaybackSource source);
-    // Command-<number>, 1 to 5.
+    // Ctrl+<number>, 1 to 5.
     Q_INVOKABLE void switchSourceNumber(int number);
     Q_INVOKABLE bool handleEscape();
     Q_INVOKABLE void submit();

@@ -7,8 +7,8 @@ namespace larkspin {
 
 QuickSearchYouTubeCatalogue::QuickSearchYouTubeCatalogue(QuickSearchLibrary& library, YouTubeSearchAllowance& allowance,
                                                          Clock& clock,
-                                                         std::function<std::optional<QString>()> openSettingsGlyphs)
-    : library_(library), allowance_(allowance), clock_(clock), openSettingsGlyphs_(std::move(openSettingsGlyphs))
+                                                         std::function<std::optional<QString>()> openSettingsChord)
+    : library_(library), allowance_(allowance), clock_(clock), openSettingsChord_(std::move(openSettingsChord))
 {
 }
 
@@ -35,9 +35,9 @@ std::optional<QString> QuickSearchYouTubeCatalogue::signInAgainLine(Refusal refu
 {
     if (refusal != Refusal::signIn || !library_.youtubeSignedIn())
         return std::nullopt;
-    const auto glyphs = openSettingsGlyphs_ ? openSettingsGlyphs_() : std::nullopt;
+    const auto chord = openSettingsChord_ ? openSettingsChord_() : std::nullopt;
     return QStringLiteral("Sign in to YouTube again to search. Settings: ")
-        + glyphs.value_or(QStringLiteral("menu bar icon"));
+        + chord.value_or(QStringLiteral("menu bar icon"));
 }
 
 QString QuickSearchYouTubeCatalogue::hintText() const

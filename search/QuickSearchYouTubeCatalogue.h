@@ -32,7 +32,7 @@ public:
     };
 
     QuickSearchYouTubeCatalogue(QuickSearchLibrary& library, YouTubeSearchAllowance& allowance, Clock& clock,
-                                std::function<std::optional<QString>()> openSettingsGlyphs);
+                                std::function<std::optional<QString>()> openSettingsChord);
 
     State state() const { return state_; }
     // The last search's refusal, until the tier is reset or asked again.
@@ -69,7 +69,7 @@ private:
     QuickSearchLibrary& library_;
     YouTubeSearchAllowance& allowance_;
     Clock& clock_;
-    std::function<std::optional<QString>()> openSettingsGlyphs_;
+    std::function<std::optional<QString>()> openSettingsChord_;
     State state_ = State::idle;
     QList<Track> tracks_;
     std::optional<Refusal> refusal_;

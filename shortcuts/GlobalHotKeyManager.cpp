@@ -3,6 +3,7 @@
 #include "core/async/NextTurn.h"
 #include "platform/HotKeyRegistrar.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "shortcuts/KeyNamePolicy.h"
 
 #include <QGuiApplication>
 
@@ -185,7 +186,7 @@ void GlobalHotKeyManager::registerMissingBindings()
             clashes.insert(action, *holder);
             if (clashes_.value(action, action) != *holder) {
                 log(QStringLiteral("global hotkey clash: %1 and %2 share %3")
-                        .arg(raw, toString(*holder), chord.glyphs(keyLabels_)));
+                        .arg(raw, toString(*holder), KeyNamePolicy::sentence(chord, keyLabels_)));
             }
             continue;
         }

@@ -2,9 +2,9 @@
 
 #include "core/json/JsonRead.h"
 #include "core/Text.h"
+#include "shortcuts/KeyNamePolicy.h"
 
 #include <QHashFunctions>
-#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -17,18 +17,18 @@ namespace {
 constexpr int cmd = HotKeyChord::commandModifier;
 constexpr int shiftCmd = HotKeyChord::shiftModifier | HotKeyChord::commandModifier;
 
-// Matched exactly: a superset such as ⌥⌘Q is not reserved.
+// Matched exactly: a superset such as Alt+Super+Q is not reserved.
 constexpr std::array<HotKeyChord, 10> reservedChords{{
-    {12, cmd},       // ⌘Q
-    {13, cmd},       // ⌘W
-    {4, cmd},        // ⌘H
-    {48, cmd},       // ⌘Tab
-    {49, cmd},       // ⌘Space
-    {20, shiftCmd},  // ⇧⌘3
-    {21, shiftCmd},  // ⇧⌘4
-    {23, shiftCmd},  // ⇧⌘5
-    {49, HotKeyChord::controlModifier}, // ⌃Space
-    {50, cmd},       // ⌘` (left of 1 on ANSI keyboards)
+    {12, cmd},       // Super+Q
+    {13, cmd},       // Super+W
+    {4, cmd},        // Super+H
+    {48, cmd},       // Super+Tab
+    {49, cmd},       // Super+Space
+    {20, shiftCmd},  // Shift+Super+3
+    {21, shiftCmd},  // Shift+Super+4
+    {23, shiftCmd},  // Shift+Super+5
+    {49, HotKeyChord::controlModifier}, // Ctrl+Space
+    {50, cmd},       // Super+` (left of 1 on ANSI keyboards)
 }};
 
 // F1 ... F20 in order.
@@ -38,68 +38,6 @@ constexpr std::array<int, 20> functionKeys{
 // Command, right command, shift, right shift, option, right option, control,
 // right control, caps lock, fn.
 constexpr std::array<int, 10> modifierKeys{55, 54, 56, 60, 58, 61, 59, 62, 57, 63};
-
-struct NamedKey {
-    int keyCode;
-    const char* label;
-};
-
-constexpr std::array<NamedKey, 15> namedKeys{{
-    {49, "Space"},
-    {123, "←"},
-    {124, "→"},
-    {126, "↑"},
-    {125, "↓"},
-    {36, "↩"},
-    {76, "⌅"},
-    {48, "⇥"},
-    {51, "⌫"},
-    {117, "⌦"},
-    {53, "⎋"},
-    {115, "↖"},
-    {119, "↘"},
-    {116, "⇞"},
-    {121, "⇟"},
-}};
-
-constexpr std::array<int, 10> keypadDigits{82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
-
-constexpr std::array<NamedKey, 7> keypadKeys{{
-    {65, "Keypad ."},
-    {67, "Keypad *"},
-    {69, "Keypad +"},
-    {78, "Keypad -"},
-    {75, "Keypad /"},
-    {81, "Keypad ="},
-    {71, "Keypad Clear"},
-}};
-
-constexpr std::array<NamedKey, 14> spokenKeys{{
-    {123, "Left"},
-    {124, "Right"},
-    {126, "Up"},
-    {125, "Down"},
-    {36, "Return"},
-    {76, "Enter"},
-    {48, "Tab"},
-    {51, "Delete"},
-    {117, "Forward Delete"},
-    {53, "Escape"},
-    {115, "Home"},
-    {119, "End"},
-    {116, "Page Up"},
-    {121, "Page Down"},
-}};
-
-template <std::size_t N>
-std::optional<QString> lookup(const std::array<NamedKey, N>& table, int keyCode)
-{
-    for (const auto& row : table) {
-        if (row.keyCode == keyCode)
-            return QString::fromUtf8(row.label);
-    }
-    return std::nullopt;
-}
 
 template <std::size_t N>
 bool contains(const std::array<int, N>& codes, int keyCode)
@@ -159,38 +97,9 @@ bool HotKeyChord::isRegistrable() const
         && !validate().has_value();
 }
 
-QString HotKeyChord::glyphs(const KeyLabelTranslator& translate) const
-{
-    QString text;
-    if (modifiers & controlModifier)
-        text += QStringLiteral("⌃");
-    if (modifiers & optionModifier)
-        text += QStringLiteral("⌥");
-    if (modifiers & shiftModifier)
-        text += QStringLiteral("⇧");
-    if (modifiers & commandModifier)
-        text += QStringLiteral("⌘");
-    return text + keyLabel(keyCode, translatedKeyLabel(keyCode, translate));
-}
-
-QString HotKeyChord::longName(const KeyLabelTranslator& translate) const
-{
-    QStringList words;
-    if (modifiers & controlModifier)
-        words << QStringLiteral("Control");
-    if (modifiers & optionModifier)
-        words << QStringLiteral("Option");
-    if (modifiers & shiftModifier)
-        words << QStringLiteral("Shift");
-    if (modifiers & commandModifier)
-        words << QStringLiteral("Command");
-    words << spokenName(keyCode, keyLabel(keyCode, translatedKeyLabel(keyCode, translate)));
-    return words.join(QLatin1Char('-'));
-}
-
 std::optional<QString> HotKeyChord::menuKeyEquivalent(const KeyLabelTranslator& translate) const
 {
-    if (namedKeyLabel(keyCode))
+    if (KeyNamePolicy::namedKeyLabel(keyCode))
         return std::nullopt;
     const auto label = translatedKeyLabel(keyCode, translate);
     if (!label || Text::graphemeCount(*label) != 1)
@@ -217,15 +126,6 @@ Result<HotKeyChord> HotKeyChord::fromJson(const QJsonValue& value)
     return HotKeyChord{*code, *flags};
 }
 
-QString HotKeyChord::keyLabel(int keyCode, const std::optional<QString>& translated)
-{
-    if (auto named = namedKeyLabel(keyCode))
-        return *named;
-    if (translated)
-        return *translated;
-    return QStringLiteral("Key ") + QString::number(keyCode);
-}
-
 std::optional<QString> HotKeyChord::translatedKeyLabel(int keyCode, const KeyLabelTranslator& translate)
 {
     if (!translate)
@@ -234,17 +134,6 @@ std::optional<QString> HotKeyChord::translatedKeyLabel(int keyCode, const KeyLab
     if (!raw || raw->isEmpty() || hasInvisibleScalar(*raw))
         return std::nullopt;
     return raw->toUpper();
-}
-
-QString HotKeyChord::spokenName(int keyCode, const QString& label)
-{
-    if (auto spoken = spokenKeyName(keyCode))
-        return *spoken;
-    if (label == QLatin1String(","))
-        return QStringLiteral("comma");
-    if (label == QLatin1String("."))
-        return QStringLiteral("period");
-    return label;
 }
 
 int HotKeyChord::carbonModifiers(Qt::KeyboardModifiers flags)
@@ -282,26 +171,6 @@ std::span<const int> HotKeyChord::functionKeyCodes()
 std::span<const int> HotKeyChord::modifierKeyCodes()
 {
     return modifierKeys;
-}
-
-std::optional<QString> HotKeyChord::namedKeyLabel(int keyCode)
-{
-    if (auto label = lookup(namedKeys, keyCode))
-        return label;
-    for (std::size_t i = 0; i < functionKeys.size(); ++i) {
-        if (functionKeys[i] == keyCode)
-            return QStringLiteral("F") + QString::number(i + 1);
-    }
-    for (std::size_t i = 0; i < keypadDigits.size(); ++i) {
-        if (keypadDigits[i] == keyCode)
-            return QStringLiteral("Keypad ") + QString::number(i);
-    }
-    return lookup(keypadKeys, keyCode);
-}
-
-std::optional<QString> HotKeyChord::spokenKeyName(int keyCode)
-{
-    return lookup(spokenKeys, keyCode);
 }
 
 bool HotKeyChord::isFunctionKey(int keyCode)

@@ -16,7 +16,8 @@ namespace larkspin {
 
 // Answers what the keyboard layout in force prints on a key (macOS virtual key
 // code), unshifted and without dead keys, or nothing when no layout data is
-// available. The raw text is cleaned by HotKeyChord before it is shown. The
+// available. The raw text is cleaned by HotKeyChord before KeyNamePolicy
+// shows it. The
 // platform layer supplies one; an empty function means "no layout data".
 using KeyLabelTranslator = std::function<std::optional<QString>(int keyCode)>;
 
@@ -51,13 +52,6 @@ struct HotKeyChord {
     // and validate() finds no problem.
     bool isRegistrable() const;
 
-    // As drawn on key caps: ⌃⌥⇧⌘ (in that order, for the bits set) then the
-    // key label, e.g. "⌃⌥Space", "⌃⌥⇧R".
-    QString glyphs(const KeyLabelTranslator& translate = {}) const;
-
-    // As spoken: "Control-Option-comma", "Control-Option-Left".
-    QString longName(const KeyLabelTranslator& translate = {}) const;
-
     // The key for a menu item's key equivalent (lower case, one character), or
     // nothing for named keys and keys without a one-character label.
     std::optional<QString> menuKeyEquivalent(const KeyLabelTranslator& translate = {}) const;
@@ -67,17 +61,10 @@ struct HotKeyChord {
     QJsonObject toJson() const;
     static Result<HotKeyChord> fromJson(const QJsonValue& value);
 
-    // The named label if the key has one (it wins over any translation), else
-    // the translated label, else "Key " + the decimal code.
-    static QString keyLabel(int keyCode, const std::optional<QString>& translated);
-
     // What the layout prints on the key, cleaned for display: nothing when the
     // translator has no answer, answers no text, or any character is a control
     // character or white space; otherwise upper-cased.
     static std::optional<QString> translatedKeyLabel(int keyCode, const KeyLabelTranslator& translate);
-
-    // The spoken-name table entry, "comma" for ",", "period" for ".", else the label.
-    static QString spokenName(int keyCode, const QString& label);
 
     // Carbon bits of the held modifiers: control, option (Alt), shift and
     // command (Meta on Linux keyboards) only; every other flag is ignored.
@@ -87,8 +74,6 @@ struct HotKeyChord {
     static std::span<const HotKeyChord> reserved();       // 10 chords
     static std::span<const int> functionKeyCodes();       // F1 ... F20
     static std::span<const int> modifierKeyCodes();       // 10 modifier keys
-    static std::optional<QString> namedKeyLabel(int keyCode);
-    static std::optional<QString> spokenKeyName(int keyCode);
     static bool isFunctionKey(int keyCode);
     static bool isModifierKey(int keyCode);
 };

@@ -1,5 +1,7 @@
 #include "shortcuts/StoredShortcutsPolicy.h"
 
+#include "shortcuts/KeyNamePolicy.h"
+
 #include <QHash>
 
 namespace larkspin::StoredShortcutsPolicy {
@@ -92,13 +94,13 @@ struct Cleaning {
     void dropOverride(const Action& loser, const HotKeyChord& chord, const QString& tail)
     {
         result.overrides.remove(loser.id);
-        result.notes << loser.id + QStringLiteral(": ") + chord.glyphs(translate) + tail;
+        result.notes << loser.id + QStringLiteral(": ") + KeyNamePolicy::sentence(chord, translate) + tail;
     }
 
     void switchOff(const Action& loser, const HotKeyChord& chord, const Action& keeper)
     {
         result.disabled << loser.id;
-        result.notes << loser.id + QStringLiteral(": switched off, ") + chord.glyphs(translate)
+        result.notes << loser.id + QStringLiteral(": switched off, ") + KeyNamePolicy::sentence(chord, translate)
                 + QStringLiteral(" is the chord recorded for ") + keeper.id;
     }
 };

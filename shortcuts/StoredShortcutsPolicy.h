@@ -28,7 +28,7 @@ struct Sanitised {
     QStringList notes;    // one line per dropped or changed entry, in order
 };
 
-// `actions` in action order. `translate` only shapes the chord glyphs in the notes.
+// `actions` in action order. `translate` only shapes the chords named in the notes.
 Sanitised sanitised(const ShortcutOverrides& overrides, const QStringList& disabled,
                     const QList<Action>& actions, const KeyLabelTranslator& translate = {});
 

@@ -5,6 +5,7 @@
 #include "app/shell/ArtworkAdapters.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/HotKeyDispatcher.h"
 #include "app/shell/LyricsFeed.h"
@@ -130,6 +131,14 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         }
     };
     statusHooks.log = logHere;
+    statusHooks.shortcutFor = [self](const QString& name) -> std::optional<QString> {
+        const std::optional<HotKeyAction> action = hotKeyActionFromString(name);
+        if (!self || !self->hotKeys_ || !action) {
+            return std::nullopt;
+        }
+        const std::optional<HotKeyChord> chord = self->hotKeys_->effectiveChord(*action);
+        return chord ? KeyNamePolicy::menuShortcut(*chord, self->hotKeys_->keyLabels()) : std::nullopt;
+    };
     statusHooks.quit = [self] {
         if (self) {
             self->quit();
@@ -233,6 +242,13 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
             .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
         },
         logHere);
+    // The menu names the chords in force: after every change the manager applies.
+    connections_.push_back(connect(hotKeys_.get(), &GlobalHotKeyManager::revisionChanged, this,
+                                   [self] {
+                                       if (self) {
+                                           self->statusBar_->refreshShortcutEquivalents();
+                                       }
+                                   }));
 }
 
 AppDelegate::~AppDelegate()
@@ -301,6 +317,7 @@ NowPlayingService* AppDelegate::nowPlaying()
         .systemNowPlaying = env_.systemNowPlaying,
         .startServices = env_.startServices,
         .log = logWhileAlive(),
+        .keyLabels = hotKeys_->keyLabels(),
     });
     return &coordinator_->nowPlaying();
 }

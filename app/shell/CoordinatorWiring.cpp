@@ -50,7 +50,7 @@ CoordinatorWiring::CoordinatorWiring(Services services)
     auto music = std::make_unique<MusicDriver>();
     musicDriver_ = music.get();
     drivers.push_back(std::move(music));
-    auto spotifyDriver = std::make_unique<SpotifyDriver>(*s.spotify.app(), s.settings, s.spotify.flags());
+    auto spotifyDriver = std::make_unique<SpotifyDriver>(*s.spotify.app(), s.settings, s.spotify.flags(), s.keyLabels);
     spotifyDriver->driveQueue(s.spotify.queue());
     spotifyDriver_ = spotifyDriver.get();
     drivers.push_back(std::move(spotifyDriver));

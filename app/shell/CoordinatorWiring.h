@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shortcuts/HotKeyChord.h"
+
 #include <QString>
 
 #include <functional>
@@ -48,6 +50,8 @@ public:
         SystemNowPlaying* systemNowPlaying = nullptr;
         bool startServices = true;
         LogFunction log;
+        // Names the keys of the layout in force where a status line names a shortcut.
+        KeyLabelTranslator keyLabels;
     };
 
     // Spotify's player is made first, then the drivers, the play log, the

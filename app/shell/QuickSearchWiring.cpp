@@ -6,6 +6,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "sources/spotify/SpotifySearchOpener.h"
 #include "sources/youtube/YouTubeSearchFallbackPolicy.h"
 #include "ui/artwork/ArtworkViewTypes.h"
@@ -56,11 +57,11 @@ QuickSearchWiring::QuickSearchWiring(Services s)
     actions.openSourceSettings = [open = s.openSettings](PlaybackSource page) {
         open(page == PlaybackSource::spotify ? SetupStartSection::spotifyPage : SetupStartSection::youtubePage);
     };
-    actions.openSettingsGlyphs = [hotKeys = &s.hotKeys]() -> std::optional<QString> {
+    actions.openSettingsChord = [hotKeys = &s.hotKeys]() -> std::optional<QString> {
         const auto chord = hotKeys->effectiveChord(HotKeyAction::openSettings);
-        return chord ? std::optional(chord->glyphs()) : std::nullopt;
+        return chord ? std::optional(KeyNamePolicy::sentence(*chord, hotKeys->keyLabels())) : std::nullopt;
     };
-    w.searchSources = makeLibraryQuickSearchSources(stores.settings, *w.library, actions.openSettingsGlyphs);
+    w.searchSources = makeLibraryQuickSearchSources(stores.settings, *w.library, actions.openSettingsChord);
     QList<QuickSearchSource*> searchSources;
     for (const auto& source : w.searchSources)
         searchSources.append(source.get());

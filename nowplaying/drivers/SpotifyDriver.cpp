@@ -8,6 +8,7 @@
 #include "settings/SettingsStore.h"
 #include "shortcuts/HotKeyAction.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
 #include "sources/spotify/SpotifyQueueStore.h"
@@ -82,10 +83,12 @@ bool blank(const QString& text)
 
 } // namespace
 
-SpotifyDriver::SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, SpotifyFlagStore& flags)
+SpotifyDriver::SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, SpotifyFlagStore& flags,
+                             KeyLabelTranslator keyLabels)
     : app_(app)
     , settings_(settings)
     , flags_(flags)
+    , keyLabels_(std::move(keyLabels))
 {
     app_.setBackgroundLaunchEnabled(settings_.spotifyBackgroundLaunchEnabled());
     const auto statusChanged = [this] { host().statusInputsChanged(); };
@@ -483,7 +486,7 @@ std::optional<QString> SpotifyDriver::openSettingsChordName() const
     const HotKeyChord chord = custom != settings_.shortcutOverrides().constEnd()
         ? custom.value()
         : defaultHotKeyChord(HotKeyAction::openSettings);
-    return chord.longName();
+    return KeyNamePolicy::sentence(chord, keyLabels_);
 }
 
 bool SpotifyDriver::performStatusAction(StatusDisplay::OpenAction action)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nowplaying/SourceDriver.h"
+#include "shortcuts/HotKeyChord.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -28,7 +29,10 @@ public:
     // The title shown while the app plays but names no track.
     static constexpr char standInTitle[] = "Playing on Spotify";
 
-    SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, SpotifyFlagStore& flags);
+    // `keyLabels` names the keys of the layout in force in the status lines
+    // that name a shortcut.
+    SpotifyDriver(SpotifyAppControl& app, SettingsStore& settings, SpotifyFlagStore& flags,
+                  KeyLabelTranslator keyLabels = {});
     ~SpotifyDriver() override;
 
     PlaybackSource source() const override { return PlaybackSource::spotify; }
@@ -98,6 +102,7 @@ private:
     SpotifyAppControl& app_;
     SettingsStore& settings_;
     SpotifyFlagStore& flags_;
+    KeyLabelTranslator keyLabels_;
     std::vector<QMetaObject::Connection> connections_;
     // Stopped first thing in the destructor: a controller read may end
     // after the driver.

@@ -2,6 +2,7 @@
 
 #include "shortcuts/HotKeyAction.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "shortcuts/KeyNamePolicy.h"
 
 namespace larkspin::test {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(NowPlayingStatus, OpenSpotifyWhenTheAppIsMissingNamesTheSettingsShortcut)
     spotify.installed = false;
 
     service->performStatusAction(Action::openSpotify);
-    const QString chord = defaultHotKeyChord(HotKeyAction::openSettings).longName();
+    const QString chord = KeyNamePolicy::sentence(defaultHotKeyChord(HotKeyAction::openSettings));
     EXPECT_EQ(service->transientStatus(),
               (StatusDisplay{QStringLiteral("Spotify isn't installed"),
                              QStringLiteral("Pick another source in Settings (") + chord + QLatin1Char(')'),

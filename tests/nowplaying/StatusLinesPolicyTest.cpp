@@ -96,8 +96,8 @@ TEST(StatusLinesPolicy, SpotifyRows)
 
 TEST(StatusLinesPolicy, SettingsShortcutLine)
 {
-    EXPECT_EQ(settingsShortcutLine(QStringLiteral("Control-Option-comma")),
-              QStringLiteral("Pick another source in Settings (Control-Option-comma)"));
+    EXPECT_EQ(settingsShortcutLine(QStringLiteral("Ctrl+Alt+,")),
+              QStringLiteral("Pick another source in Settings (Ctrl+Alt+,)"));
     EXPECT_EQ(settingsShortcutLine(std::nullopt),
               QStringLiteral("Pick another source in Settings, from the menu bar icon"));
 }

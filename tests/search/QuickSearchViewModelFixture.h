@@ -50,7 +50,7 @@ protected:
     QuickSearchViewModelTest()
         : settings(dir.filePath(QStringLiteral("settings.json")), clock, loginItem), library(clock)
     {
-        sources = makeLibraryQuickSearchSources(settings, library, [this] { return settingsGlyphs; });
+        sources = makeLibraryQuickSearchSources(settings, library, [this] { return settingsChord; });
     }
 
     QuickSearchViewModel& makeModel(bool showsRecents = false, SongRecognizerEngine* engine = nullptr)
@@ -61,7 +61,7 @@ protected:
         };
         actions.openSpotifySearch = [this](const QString& query) { events << QStringLiteral("spotify search ") + query; };
         actions.openSourceSettings = [this](PlaybackSource page) { events << QStringLiteral("settings ") + toString(page); };
-        actions.openSettingsGlyphs = [this] { return settingsGlyphs; };
+        actions.openSettingsChord = [this] { return settingsChord; };
         actions.webSearchBrowser = [] { return YouTubeBrowser::chrome; };
         actions.webSearchRowTitle = [] { return QStringLiteral("Search YouTube in Chromium"); };
         actions.applicationActive = [] { return false; };
@@ -104,7 +104,7 @@ protected:
     std::vector<std::unique_ptr<QuickSearchSource>> sources;
     RecordingAnnouncer announcer;
     StandinSongRecognizerEngine standinEngine;
-    std::optional<QString> settingsGlyphs = QStringLiteral("⌃,");
+    std::optional<QString> settingsChord = QStringLiteral("Ctrl+,");
     QStringList events;
     QStringList logs;
     std::unique_ptr<QuickSearchViewModel> model;

@@ -289,7 +289,7 @@ TEST_F(QuickSearchModel, youtubeRowsFollowTheSignInAndTheDaysAllowance)
         });
         showOn(PlaybackSource::youtube);
         if (!c.signedIn)
-            EXPECT_EQ(model->message(), u"Sign in to YouTube to search. Settings: ⌃,"_qs);
+            EXPECT_EQ(model->message(), u"Sign in to YouTube to search. Settings: Ctrl+,"_qs);
         type(u"song"_qs);
         EXPECT_EQ(rowIDs(*model), c.rows);
         EXPECT_EQ(model->message(), c.message);
@@ -297,7 +297,7 @@ TEST_F(QuickSearchModel, youtubeRowsFollowTheSignInAndTheDaysAllowance)
     }
     EXPECT_EQ(QuickSearchYouTubePolicy::hintText(allowance.state(), clock.now()),
               u"Press Return to search YouTube · 3 left today"_qs);
-    settingsGlyphs.reset();
+    settingsChord.reset();
     library.signedIn = false;
     showOn(PlaybackSource::youtube);
     EXPECT_EQ(model->message(), u"Sign in to YouTube to search. Settings: menu bar icon"_qs);
@@ -344,7 +344,7 @@ TEST_F(QuickSearchModel, theCatalogueStepListsNewVideosAndTurnsFailuresIntoTheWe
         {"quota", YouTubeError::make(YouTubeError::Kind::quotaLimited, u"Today's YouTube searches are used up."_qs),
          Refusal::personalLimit, QuickSearchNextStepPolicy::limitReasonLine(Refusal::personalLimit)},
         {"sign-in no longer works", YouTubeError::make(YouTubeError::Kind::notAuthorized), Refusal::signIn,
-         u"Sign in to YouTube again to search. Settings: ⌃,"_qs},
+         u"Sign in to YouTube again to search. Settings: Ctrl+,"_qs},
         {"offline", YouTubeError::urlLoading(UrlErrorCode::notConnectedToInternet, u"offline"_qs),
          Refusal::unreachable, std::nullopt},
     };

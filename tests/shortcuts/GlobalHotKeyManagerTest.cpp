@@ -64,14 +64,14 @@ TEST_F(ManagerTest, NothingIsRegisteredOrLoggedBeforeTheHandlerArrives)
 
 TEST_F(ManagerTest, TheEarlierActionKeepsAContestedChordAndTheClashIsLoggedOnce)
 {
-    // shuffle recorded onto repeatSong's default ⌃⌥R.
+    // shuffle recorded onto repeatSong's default Ctrl+Alt+R.
     start(recorded(HotKeyAction::shuffle, {15, ctrl | opt}));
     EXPECT_TRUE(manager.isRegistered(HotKeyAction::repeatSong));
     EXPECT_FALSE(manager.isRegistered(HotKeyAction::shuffle));
     EXPECT_EQ(manager.clashes().value(HotKeyAction::shuffle), HotKeyAction::repeatSong);
     EXPECT_FALSE(manager.unavailable().contains(HotKeyAction::shuffle));
     EXPECT_EQ(lines.filter("clash").size(), 1);
-    EXPECT_TRUE(lines.contains("global hotkey clash: shuffle and repeatSong share ⌃⌥Key 15")) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains("global hotkey clash: shuffle and repeatSong share Ctrl+Alt+Key 15")) << qPrintable(lines.join('\n'));
 
     manager.applicationBecameActive();
     EXPECT_EQ(lines.filter("clash").size(), 1);
@@ -80,7 +80,7 @@ TEST_F(ManagerTest, TheEarlierActionKeepsAContestedChordAndTheClashIsLoggedOnce)
 
 TEST_F(ManagerTest, AChordAnotherProgramHoldsIsUnavailableUntilItLetsGo)
 {
-    registrar.refuse.insert({46, ctrl | opt}, 10); // togglePanel's ⌃⌥M
+    registrar.refuse.insert({46, ctrl | opt}, 10); // togglePanel's Ctrl+Alt+M
     start();
     EXPECT_TRUE(manager.unavailable().contains(HotKeyAction::togglePanel));
     EXPECT_EQ(manager.unavailable().size(), 1);

@@ -2,7 +2,9 @@
 #include "shortcuts/HotKeyBinding.h"
 #include "shortcuts/HotKeyChord.h"
 #include "shortcuts/ShortcutOverrides.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "tests/shortcuts/ChordModifiers.h"
+#include "tests/shortcuts/UsLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +18,6 @@ using namespace larkspin;
 using namespace larkspin::test;
 
 namespace {
-
-// What a US layout prints on the keys these tests use (unshifted, lower case).
-std::optional<QString> usLayout(int keyCode)
-{
-    static const std::map<int, QString> keys{
-        {0, "a"},  {1, "s"},  {2, "d"},  {3, "f"},  {12, "q"}, {15, "r"}, {20, "3"}, {21, "4"},
-        {37, "l"}, {43, ","}, {45, "n"}, {46, "m"}, {47, "."}, {49, " "}, {83, "1"}, {39, "\x1c"},
-    };
-    const auto it = keys.find(keyCode);
-    if (it == keys.end())
-        return std::nullopt;
-    return it->second;
-}
 
 QJsonValue parse(const char* json)
 {
@@ -86,13 +75,13 @@ TEST(HotKeyActionTest, TextsAndIdsThatNameNoActionGiveNothing)
 TEST(HotKeyActionTest, DefaultChordsAreUsableDistinctAndDrawnAsOnAUsKeyboard)
 {
     const std::map<HotKeyAction, QString> expected{
-        {HotKeyAction::playPause, "⌃⌥Space"},     {HotKeyAction::next, "⌃⌥→"},
-        {HotKeyAction::previous, "⌃⌥←"},          {HotKeyAction::repeatSong, "⌃⌥R"},
-        {HotKeyAction::repeatPlaylist, "⌃⌥⇧R"},   {HotKeyAction::shuffle, "⌃⌥S"},
-        {HotKeyAction::togglePanel, "⌃⌥M"},       {HotKeyAction::toggleNowPlayingDisplay, "⌃⌥N"},
-        {HotKeyAction::toggleLayout, "⌃⌥L"},      {HotKeyAction::quickSearch, "⌃⌥F"},
-        {HotKeyAction::recogniseSong, "⌃⌥⇧F"},    {HotKeyAction::openSettings, "⌃⌥,"},
-        {HotKeyAction::toggleDesktopLyrics, "⌃⌥D"},
+        {HotKeyAction::playPause, "Ctrl+Alt+Space"},       {HotKeyAction::next, "Ctrl+Alt+Right"},
+        {HotKeyAction::previous, "Ctrl+Alt+Left"},         {HotKeyAction::repeatSong, "Ctrl+Alt+R"},
+        {HotKeyAction::repeatPlaylist, "Ctrl+Alt+Shift+R"}, {HotKeyAction::shuffle, "Ctrl+Alt+S"},
+        {HotKeyAction::togglePanel, "Ctrl+Alt+M"},         {HotKeyAction::toggleNowPlayingDisplay, "Ctrl+Alt+N"},
+        {HotKeyAction::toggleLayout, "Ctrl+Alt+L"},        {HotKeyAction::quickSearch, "Ctrl+Alt+F"},
+        {HotKeyAction::recogniseSong, "Ctrl+Alt+Shift+F"}, {HotKeyAction::openSettings, "Ctrl+Alt+,"},
+        {HotKeyAction::toggleDesktopLyrics, "Ctrl+Alt+D"},
     };
     QSet<HotKeyChord> seen;
     for (const HotKeyAction action : allHotKeyActions()) {
@@ -102,7 +91,7 @@ TEST(HotKeyActionTest, DefaultChordsAreUsableDistinctAndDrawnAsOnAUsKeyboard)
         EXPECT_TRUE(chord.isRegistrable());
         EXPECT_FALSE(seen.contains(chord));
         seen.insert(chord);
-        EXPECT_EQ(chord.glyphs(usLayout), expected.at(action));
+        EXPECT_EQ(KeyNamePolicy::sentence(chord, usLayout), expected.at(action));
     }
     EXPECT_EQ(defaultHotKeyChord(HotKeyAction::playPause), (HotKeyChord{49, 0x1800}));
     EXPECT_EQ(defaultHotKeyChord(HotKeyAction::recogniseSong), (HotKeyChord{3, 0x1A00}));
@@ -118,19 +107,19 @@ TEST(HotKeyChordTest, ValidateAndRegistrability)
         bool registrable;
     };
     const Case cases[] = {
-        {"⌘Q", {12, cmd}, P::reservedBySystem, false},
-        {"⇧⌘4", {21, shift | cmd}, P::reservedBySystem, false},
-        {"⌃Space", {49, ctrl}, P::reservedBySystem, false},
-        {"⌘`", {50, cmd}, P::reservedBySystem, false},
-        {"⌥⌘Q, a superset of a reserved chord", {12, opt | cmd}, std::nullopt, true},
-        {"⌃⇧Space", {49, ctrl | shift}, std::nullopt, true},
-        {"⌘3", {20, cmd}, std::nullopt, true},
+        {"Super+Q", {12, cmd}, P::reservedBySystem, false},
+        {"Shift+Super+4", {21, shift | cmd}, P::reservedBySystem, false},
+        {"Ctrl+Space", {49, ctrl}, P::reservedBySystem, false},
+        {"Super+`", {50, cmd}, P::reservedBySystem, false},
+        {"Alt+Super+Q, a superset of a reserved chord", {12, opt | cmd}, std::nullopt, true},
+        {"Ctrl+Shift+Space", {49, ctrl | shift}, std::nullopt, true},
+        {"Super+3", {20, cmd}, std::nullopt, true},
         {"F5 alone", {96, 0}, std::nullopt, true},
         {"F20 alone", {90, 0}, std::nullopt, true},
-        {"F5 with ⌘", {96, cmd}, std::nullopt, true},
-        {"A with ⇧ alone", {0, shift}, P::needsModifier, false},
+        {"F5 with Super", {96, cmd}, std::nullopt, true},
+        {"A with Shift alone", {0, shift}, P::needsModifier, false},
         {"A alone", {0, 0}, P::needsModifier, false},
-        {"A with ⌃", {0, ctrl}, std::nullopt, true},
+        {"A with Ctrl", {0, ctrl}, std::nullopt, true},
         {"key code 200", {200, ctrl | opt}, std::nullopt, false},
         {"key code 127", {127, ctrl | opt}, std::nullopt, true},
         {"negative key code", {-1, ctrl | opt}, std::nullopt, false},
@@ -144,39 +133,34 @@ TEST(HotKeyChordTest, ValidateAndRegistrability)
     }
 }
 
-TEST(HotKeyChordTest, GlyphsSpokenNamesAndMenuEquivalents)
+TEST(HotKeyChordTest, MenuEquivalentsAreOneLowerCaseCharacterOfUnnamedKeys)
 {
     struct Case {
         HotKeyChord chord;
         bool withLayout;
-        const char* glyphs;
-        const char* longName;
         std::optional<QString> menuKey;
     };
     const Case cases[] = {
-        {{49, ctrl | opt}, true, "⌃⌥Space", "Control-Option-Space", std::nullopt},
-        {{15, ctrl | opt | shift}, true, "⌃⌥⇧R", "Control-Option-Shift-R", QString("r")},
-        {{43, ctrl | opt}, true, "⌃⌥,", "Control-Option-comma", QString(",")},
-        {{47, cmd}, true, "⌘.", "Command-period", QString(".")},
-        {{123, ctrl | opt}, true, "⌃⌥←", "Control-Option-Left", std::nullopt},
-        {{117, shift}, true, "⇧⌦", "Shift-Forward Delete", std::nullopt},
-        // Modifier glyphs always in the order ⌃⌥⇧⌘, whatever the bits' values.
-        {{0, cmd | shift | opt | ctrl}, true, "⌃⌥⇧⌘A", "Control-Option-Shift-Command-A", QString("a")},
-        {{122, 0}, true, "F1", "F1", std::nullopt},
-        {{90, cmd}, true, "⌘F20", "Command-F20", std::nullopt},
+        {{49, ctrl | opt}, true, std::nullopt},
+        {{15, ctrl | opt | shift}, true, QString("r")},
+        {{43, ctrl | opt}, true, QString(",")},
+        {{47, cmd}, true, QString(".")},
+        {{123, ctrl | opt}, true, std::nullopt},
+        {{117, shift}, true, std::nullopt},
+        {{0, cmd | shift | opt | ctrl}, true, QString("a")},
+        {{122, 0}, true, std::nullopt},
+        {{90, cmd}, true, std::nullopt},
         // Keypad keys keep their fixed labels even where the layout translates them.
-        {{83, ctrl}, true, "⌃Keypad 1", "Control-Keypad 1", std::nullopt},
-        {{71, ctrl}, true, "⌃Keypad Clear", "Control-Keypad Clear", std::nullopt},
+        {{83, ctrl}, true, std::nullopt},
+        {{71, ctrl}, true, std::nullopt},
         // No usable translation: a control character, or no layout data at all.
-        {{39, ctrl}, true, "⌃Key 39", "Control-Key 39", std::nullopt},
-        {{15, ctrl | opt}, false, "⌃⌥Key 15", "Control-Option-Key 15", std::nullopt},
+        {{39, ctrl}, true, std::nullopt},
+        {{15, ctrl | opt}, false, std::nullopt},
     };
     const KeyLabelTranslator layout = usLayout;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.glyphs);
+        SCOPED_TRACE(KeyNamePolicy::sentence(c.chord, layout).toStdString());
         const KeyLabelTranslator& translate = c.withLayout ? layout : KeyLabelTranslator{};
-        EXPECT_EQ(c.chord.glyphs(translate), QString::fromUtf8(c.glyphs));
-        EXPECT_EQ(c.chord.longName(translate), QString::fromUtf8(c.longName));
         EXPECT_EQ(c.chord.menuKeyEquivalent(translate), c.menuKey);
     }
 }
@@ -205,8 +189,8 @@ TEST(HotKeyChordTest, TranslatedLabelsMustBeVisible)
         const KeyLabelTranslator translate = [raw](int) { return raw; };
         EXPECT_EQ(HotKeyChord::translatedKeyLabel(41, translate), c.label);
         const QString shown = c.label.value_or(QStringLiteral("Key 41"));
-        EXPECT_EQ((HotKeyChord{41, ctrl}).glyphs(translate), QStringLiteral("⌃") + shown);
-        EXPECT_EQ((HotKeyChord{41, ctrl}).longName(translate), QStringLiteral("Control-") + shown);
+        EXPECT_EQ(KeyNamePolicy::sentence(HotKeyChord{41, ctrl}, translate), QStringLiteral("Ctrl+") + shown);
+        EXPECT_EQ(KeyNamePolicy::spoken(HotKeyChord{41, ctrl}, translate), QStringLiteral("Control-") + shown);
     }
     // A label of more than one character has no menu equivalent.
     const KeyLabelTranslator twoChars = [](int) { return QString("ab"); };
@@ -218,12 +202,6 @@ TEST(HotKeyChordTest, FixedTables)
     EXPECT_EQ(HotKeyChord::reserved().size(), 10u);
     EXPECT_EQ(HotKeyChord::functionKeyCodes().size(), 20u);
     EXPECT_EQ(HotKeyChord::modifierKeyCodes().size(), 10u);
-    int named = 0;
-    for (int code = 0; code < 128; ++code)
-        named += HotKeyChord::namedKeyLabel(code).has_value();
-    EXPECT_EQ(named, 52);
-    EXPECT_EQ(HotKeyChord::namedKeyLabel(80), QString("F19"));
-    EXPECT_EQ(HotKeyChord::namedKeyLabel(92), QString("Keypad 9"));
     EXPECT_TRUE(HotKeyChord::isModifierKey(63));
     EXPECT_FALSE(HotKeyChord::isModifierKey(0));
 }

@@ -94,25 +94,25 @@ TEST(StoredShortcutsPolicyTest, SettlesChordsThatTwoEnabledActionsShare)
          {},
          {{"openSettings", co(2)}},
          {"toggleDesktopLyrics"},
-         {"toggleDesktopLyrics: switched off, ⌃⌥D is the chord recorded for openSettings"}},
+         {"toggleDesktopLyrics: switched off, Ctrl+Alt+D is the chord recorded for openSettings"}},
         {"an older default beats a recording of it by a later action",
          {{"openSettings", co(46)}},
          {},
          {},
          {},
-         {"openSettings: ⌃⌥M already fires togglePanel"}},
+         {"openSettings: Ctrl+Alt+M already fires togglePanel"}},
         {"an older default beats a recording of it by an earlier action",
          {{"repeatSong", co(1)}},
          {},
          {},
          {},
-         {"repeatSong: ⌃⌥S is the default for shuffle"}},
+         {"repeatSong: Ctrl+Alt+S is the default for shuffle"}},
         {"between two recordings the earlier action keeps the chord",
          {{"next", co(7)}, {"previous", co(7)}},
          {},
          {{"next", co(7)}},
          {},
-         {"previous: ⌃⌥X already fires next"}},
+         {"previous: Ctrl+Alt+X already fires next"}},
         {"a switched-off action takes no part and keeps its custom chord",
          {{"shuffle", co(15)}, {"openSettings", co(46)}},
          {"shuffle", "togglePanel"},
@@ -124,7 +124,7 @@ TEST(StoredShortcutsPolicyTest, SettlesChordsThatTwoEnabledActionsShare)
          {},
          {},
          {},
-         {"repeatSong: ⌃⌥S is the default for shuffle", "togglePanel: ⌃⌥R already fires repeatSong"}},
+         {"repeatSong: Ctrl+Alt+S is the default for shuffle", "togglePanel: Ctrl+Alt+R already fires repeatSong"}},
     };
     for (const SanitiseCase& c : cases)
         expectSanitised(c, builtInRows());
@@ -143,7 +143,7 @@ TEST(StoredShortcutsPolicyTest, LateDefaultEarlierInTheListIsSwitchedOffAndUnava
          {},
          {{"recorder", co(0)}},
          {"late"},
-         {"late: switched off, ⌃⌥A is the chord recorded for recorder"}},
+         {"late: switched off, Ctrl+Alt+A is the chord recorded for recorder"}},
         {"an unavailable row's default blocks nothing", {{"recorder", co(8)}}, {}, {{"recorder", co(8)}}, {}, {}},
     };
     for (const SanitiseCase& c : cases)
@@ -160,7 +160,7 @@ TEST(StoredShortcutsPolicyTest, AChainLongerThanTwoPassesCanLeaveAClash)
     };
     const auto result = StoredShortcutsPolicy::sanitised(
         {{"one", co(8)}, {"two", co(0)}, {"four", co(11)}}, {}, rows, usLetters);
-    EXPECT_EQ(result.notes, (QStringList{"one: ⌃⌥C is the default for three", "two: ⌃⌥A already fires one"}));
+    EXPECT_EQ(result.notes, (QStringList{"one: Ctrl+Alt+C is the default for three", "two: Ctrl+Alt+A already fires one"}));
     // "two" is back on its default B, which "four" recorded: the hot-key
     // registration reports that one as a clash.
     EXPECT_EQ(result.overrides, (ShortcutOverrides{{"four", co(11)}}));

@@ -1,15 +1,13 @@
 import QtQuick
 import Larkspin
 
-// A chord drawn as key caps. Give `keys` directly, or `chord` (a chord's
-// glyph text such as "⌃⌥Space"), which is split by SettingsDesign.keyCaps:
-// one cap per leading modifier glyph and one for the key. The caps are one
-// accessible element labelled with the caps joined by spaces.
+// A chord drawn as key caps, one cap per entry of `keys` (KeyNamePolicy's
+// caps, such as ["Ctrl", "Alt", "Space"]). The caps are one accessible
+// element labelled with the caps joined by spaces.
 Row {
     id: root
 
-    property string chord
-    property var keys: SettingsDesign.keyCaps(chord)
+    property var keys: []
 
     spacing: 4
     Accessible.role: Accessible.StaticText

@@ -32,11 +32,6 @@ void SettingsDesign::setTextMeasurer(SettingsDesignPolicy::TextMeasurer measurer
     measurer_ = measurer ? std::move(measurer) : SettingsDesignPolicy::TextMeasurer(measureSegmentTitle);
 }
 
-QStringList SettingsDesign::keyCaps(const QString& glyphs) const
-{
-    return SettingsDesignPolicy::keyCaps(glyphs);
-}
-
 double SettingsDesign::slotHeight(double idealHeight) const
 {
     return SettingsDesignPolicy::controlSlotHeight(idealHeight);

@@ -9,7 +9,6 @@
 namespace larkspin {
 
 // SettingsDesignPolicy for QML, plus the segment font's measurer:
-//   keys: SettingsDesign.keyCaps(chord)
 //   implicitHeight: SettingsDesign.slotHeight(control.implicitHeight)
 class SettingsDesign : public QObject {
     Q_OBJECT
@@ -22,7 +21,6 @@ public:
     // give fixed widths; an empty measurer restores the font's).
     void setTextMeasurer(SettingsDesignPolicy::TextMeasurer measurer);
 
-    Q_INVOKABLE QStringList keyCaps(const QString& glyphs) const;
     Q_INVOKABLE double slotHeight(double idealHeight) const;
     Q_INVOKABLE double segmentWidth(const QStringList& titles) const;
     Q_INVOKABLE double resolvedWidth(int optionCount, double segmentWidth) const;

@@ -5,35 +5,6 @@
 
 namespace larkspin::SettingsDesignPolicy {
 
-namespace {
-
-bool isModifierGlyph(char32_t c)
-{
-    return c == U'⌃' || c == U'⌥' || c == U'⇧' || c == U'⌘';
-}
-
-} // namespace
-
-QStringList keyCaps(const QString& glyphs)
-{
-    QStringList caps;
-    QString key;
-    const QList<uint> codepoints = glyphs.toUcs4();
-    for (const uint code : codepoints) {
-        const char32_t c = code;
-        const QString text = QString::fromUcs4(&c, 1);
-        if (key.isEmpty() && isModifierGlyph(c)) {
-            caps.append(text);
-        } else {
-            key.append(text);
-        }
-    }
-    if (!key.isEmpty()) {
-        caps.append(key);
-    }
-    return caps;
-}
-
 double controlSlotHeight(double idealHeight)
 {
     if (!std::isfinite(idealHeight) || idealHeight <= 0) {

@@ -6,16 +6,10 @@
 
 #include <functional>
 
-// The rules behind the settings window's shared components (key caps, the
-// trailing control slot, the segmented control, the status pill). The QML
-// draws; these decide sizes, splits and colours so they can be tested
-// without a window.
+// The rules behind the settings window's shared components (the trailing
+// control slot, the segmented control, the status pill). The QML draws;
+// these decide sizes and colours so they can be tested without a window.
 namespace larkspin::SettingsDesignPolicy {
-
-// A chord's display text ("⌃⌥Space") as caps: each modifier glyph (⌃ ⌥ ⇧ ⌘)
-// before the key is a cap of its own; everything from the first other
-// character on is one key cap, modifier glyphs included.
-QStringList keyCaps(const QString& glyphs);
 
 // The height the control slot reports for a control of the given ideal
 // height, so that a tall switch or button does not make its row taller: the

@@ -7,6 +7,7 @@
 #include "platform/HapticFeedback.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "ui/onboarding/OnboardingPlayback.h"
 #include "ui/onboarding/ChromeOfferMotion.h"
@@ -263,9 +264,9 @@ QString OnboardingFlow::subtitle() const
         return playSubtitle(firstPick(), showsBrowserChoice(), appSourcePage(), livePlaying(),
                             services_.safari.onSystem())
             .value_or(QString());
-    case Page::lives: return livesSubtitle(livesChord(chordLine(), chordGlyphs().isEmpty()
+    case Page::lives: return livesSubtitle(livesChord(chordLine(), chordText().isEmpty()
                                                                       ? std::nullopt
-                                                                      : std::optional<QString>(chordGlyphs())));
+                                                                      : std::optional<QString>(chordText())));
     }
     return {};
 }
@@ -368,10 +369,16 @@ ChordLine OnboardingFlow::chordLine() const
                                            services_.hotKeys.unavailable().contains(action));
 }
 
-QString OnboardingFlow::chordGlyphs() const
+QStringList OnboardingFlow::chordCaps() const
 {
     const auto chord = services_.hotKeys.effectiveChord(HotKeyAction::togglePanel);
-    return chord ? chord->glyphs(services_.hotKeys.keyLabels()) : QString();
+    return chord ? KeyNamePolicy::keyCaps(*chord, services_.hotKeys.keyLabels()) : QStringList();
+}
+
+QString OnboardingFlow::chordText() const
+{
+    const auto chord = services_.hotKeys.effectiveChord(HotKeyAction::togglePanel);
+    return chord ? KeyNamePolicy::sentence(*chord, services_.hotKeys.keyLabels()) : QString();
 }
 
 QString OnboardingFlow::shortcutCaption() const

@@ -66,7 +66,7 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(OnboardingYouTubeSteps* youtubeSteps READ youtubeSteps CONSTANT)
     // Lives page.
     Q_PROPERTY(QString chordLine READ chordLineName NOTIFY changed)
-    Q_PROPERTY(QString chordGlyphs READ chordGlyphs NOTIFY changed)
+    Q_PROPERTY(QStringList chordCaps READ chordCaps NOTIFY changed)
     Q_PROPERTY(QString shortcutCaption READ shortcutCaption NOTIFY changed)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY changed)
     // The picture at the top of the card.
@@ -148,7 +148,10 @@ public:
     const OnboardingPlayAttempt& playAttempt() const { return *attempt_; }
     OnboardingPlayPolicy::ChordLine chordLine() const;
     QString chordLineName() const { return OnboardingPlayPolicy::chordLineName(chordLine()); }
-    QString chordGlyphs() const;
+    // The show-or-hide chord as key caps, and as the subtitle names it
+    // ("Ctrl+Alt+M"); empty while it is switched off.
+    QStringList chordCaps() const;
+    QString chordText() const;
     QString shortcutCaption() const;
     bool launchAtLogin() const;
     void setLaunchAtLogin(bool on);

@@ -54,10 +54,11 @@ Item {
                         font.weight: Typography.weight("semibold")
                     }
                     KeyCaps {
+                        objectName: "livesKeyCaps"
                         visible: root.flow.chordLine === "ready" || root.flow.chordLine === "unavailable"
                         anchors.verticalCenter: parent.verticalCenter
                         opacity: root.flow.chordLine === "unavailable" ? 0.55 : 1
-                        chord: root.flow.chordGlyphs
+                        keys: root.flow.chordCaps
                     }
                     Text {
                         visible: root.flow.chordLine === "unavailable"

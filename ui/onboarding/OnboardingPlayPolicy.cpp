@@ -228,12 +228,12 @@ QString livesSubtitle(const std::optional<QString>& chord)
     return lead + text(", or press ") + *chord + text(" from any app.");
 }
 
-std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& glyphs)
+std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& chord)
 {
     if (line == ChordLine::unavailable) {
         return std::nullopt;
     }
-    return glyphs;
+    return chord;
 }
 
 PlayControls playControls(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice)

@@ -112,10 +112,11 @@ bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> first
 
 // The show-or-hide shortcut's line on the lives page.
 ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable);
-// None or empty: the sentence without the keys.
+// `chord` as KeyNamePolicy::sentence gives it; none or empty: the sentence
+// without the keys.
 QString livesSubtitle(const std::optional<QString>& chord);
 // The chord handed to livesSubtitle: none while the line is unavailable.
-std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& glyphs);
+std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& chord);
 
 // The play page's subtitle while the song does not play; none while it plays.
 // Without Safari the Chromium steps show alone and no browser is asked for.

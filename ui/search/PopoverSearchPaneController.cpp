@@ -4,6 +4,7 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/search/PopoverSearchPolicy.h"
 #include "ui/search/QuickSearchPanelController.h"
@@ -69,13 +70,15 @@ void PopoverSearchPaneController::configure(QuickSearchViewModel* model, PanelSt
 QString PopoverSearchPaneController::glassHelp() const
 {
     const auto chord = hotKeys_ ? hotKeys_->effectiveChord(HotKeyAction::quickSearch) : std::nullopt;
-    return PopoverSearchPolicy::help(chord ? std::optional(chord->glyphs()) : std::nullopt);
+    return PopoverSearchPolicy::help(chord ? std::optional(KeyNamePolicy::sentence(*chord, hotKeys_->keyLabels()))
+                                           : std::nullopt);
 }
 
 QString PopoverSearchPaneController::glassAccessibleName() const
 {
     const auto chord = hotKeys_ ? hotKeys_->effectiveChord(HotKeyAction::quickSearch) : std::nullopt;
-    return PopoverSearchPolicy::accessibilityLabel(chord ? std::optional(chord->longName()) : std::nullopt);
+    return PopoverSearchPolicy::accessibilityLabel(
+        chord ? std::optional(KeyNamePolicy::spoken(*chord, hotKeys_->keyLabels())) : std::nullopt);
 }
 
 QQuickWindow* PopoverSearchPaneController::window() const { return window_ ? window_() : nullptr; }

@@ -2,18 +2,18 @@
 
 namespace larkspin::PopoverSearchPolicy {
 
-QString help(const std::optional<QString>& chordGlyphs)
+QString help(const std::optional<QString>& chord)
 {
-    if (!chordGlyphs || chordGlyphs->isEmpty())
+    if (!chord || chord->isEmpty())
         return QStringLiteral("Search music");
-    return QStringLiteral("Search music (") + *chordGlyphs + u')';
+    return QStringLiteral("Search music (") + *chord + u')';
 }
 
-QString accessibilityLabel(const std::optional<QString>& chordLongName)
+QString accessibilityLabel(const std::optional<QString>& spokenChord)
 {
-    if (!chordLongName || chordLongName->isEmpty())
+    if (!spokenChord || spokenChord->isEmpty())
         return QStringLiteral("Search music");
-    return QStringLiteral("Search music, ") + *chordLongName;
+    return QStringLiteral("Search music, ") + *spokenChord;
 }
 
 } // namespace larkspin::PopoverSearchPolicy

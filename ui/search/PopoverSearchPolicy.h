@@ -8,9 +8,9 @@
 // quick-search shortcut (none when it is switched off). Pure.
 namespace larkspin::PopoverSearchPolicy {
 
-// "Search music", with the chord's glyphs in parentheses when there are any.
-QString help(const std::optional<QString>& chordGlyphs);
-// "Search music", followed by ", " and the chord's long name when there is one.
-QString accessibilityLabel(const std::optional<QString>& chordLongName);
+// "Search music", with the chord ("Ctrl+Alt+F") in parentheses when there is one.
+QString help(const std::optional<QString>& chord);
+// "Search music", followed by ", " and the chord's spoken name when there is one.
+QString accessibilityLabel(const std::optional<QString>& spokenChord);
 
 } // namespace larkspin::PopoverSearchPolicy

@@ -53,9 +53,9 @@ const Row& row(SetupSection section)
     return rows[static_cast<int>(section)];
 }
 
-QString chordText(const std::optional<QString>& glyphs)
+QString chordText(const std::optional<QString>& chord)
 {
-    return glyphs && !glyphs->isEmpty() ? *glyphs : QStringLiteral("Off");
+    return chord && !chord->isEmpty() ? *chord : QStringLiteral("Off");
 }
 
 } // namespace
@@ -235,23 +235,23 @@ QString localFilesCardSubtitle(bool enabled, bool scanning, bool configured, qsi
     return QString::number(trackCount) + QStringLiteral(" songs");
 }
 
-QString quickSearchSubtitle(bool switchedOff, const std::optional<QString>& chordGlyphs)
+QString quickSearchSubtitle(bool switchedOff, const std::optional<QString>& chord)
 {
     if (switchedOff) {
         return QStringLiteral(
             "The Quick Search shortcut is switched off in the list above; the pill still opens from the menu bar.");
     }
-    return chordText(chordGlyphs)
-        + QStringLiteral(" opens a search pill over any app. It searches the source you are in and Return plays.");
+    return chordText(chord)
+        + QStringLiteral(" opens a search pill over any app. It searches the source you are in and Enter plays.");
 }
 
-QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chordGlyphs)
+QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chord)
 {
     if (switchedOff) {
         return QStringLiteral(
             "The Recognise song shortcut is switched off in the list above; it still starts from the menu bar.");
     }
-    return chordText(chordGlyphs)
+    return chordText(chord)
         + QStringLiteral(" listens for a few seconds and offers the song on every source you use.");
 }
 

@@ -89,9 +89,10 @@ QString appVersionString(const QVariant& shortVersion, const QVariant& buildVers
 std::optional<PlaybackSource> sourceFromPicks(bool setupCompleted, const QList<PlaybackSource>& picks);
 
 QString localFilesCardSubtitle(bool enabled, bool scanning, bool configured, qsizetype trackCount);
-// chordGlyphs: the effective chord's glyphs, none when the action has no chord.
-QString quickSearchSubtitle(bool switchedOff, const std::optional<QString>& chordGlyphs);
-QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chordGlyphs);
+// chord: the effective chord as KeyNamePolicy::sentence gives it, none when
+// the action has no chord.
+QString quickSearchSubtitle(bool switchedOff, const std::optional<QString>& chord);
+QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chord);
 
 // The YouTube connection hint when Safari carries YouTube.
 QString safariConnectionHint(bool youtubeConnected, bool safariExtensionEnabled, bool hasYouTubeTabOpen);

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "ui/setup/SettingsPagePolicy.h"
 #include "ui/setup/SettingsPageServices.h"
 #include "ui/setup/SetupModel.h"
@@ -76,10 +77,10 @@ bool ShortcutsPages::restoreEnabled() const
 
 namespace {
 
-std::optional<QString> glyphsOf(const GlobalHotKeyManager& hotKeys, HotKeyAction action)
+std::optional<QString> chordOf(const GlobalHotKeyManager& hotKeys, HotKeyAction action)
 {
     const std::optional<HotKeyChord> chord = hotKeys.effectiveChord(action);
-    return chord ? std::optional<QString>(chord->glyphs(hotKeys.keyLabels())) : std::nullopt;
+    return chord ? std::optional<QString>(KeyNamePolicy::sentence(*chord, hotKeys.keyLabels())) : std::nullopt;
 }
 
 } // namespace
@@ -87,13 +88,13 @@ std::optional<QString> glyphsOf(const GlobalHotKeyManager& hotKeys, HotKeyAction
 QString ShortcutsPages::quickSearchSubtitle() const
 {
     return SetupSectionPolicy::quickSearchSubtitle(services_.hotKeys.isSwitchedOff(HotKeyAction::quickSearch),
-                                                   glyphsOf(services_.hotKeys, HotKeyAction::quickSearch));
+                                                   chordOf(services_.hotKeys, HotKeyAction::quickSearch));
 }
 
 QString ShortcutsPages::recognitionSubtitle() const
 {
     return SetupSectionPolicy::recognitionSubtitle(services_.hotKeys.isSwitchedOff(HotKeyAction::recogniseSong),
-                                                   glyphsOf(services_.hotKeys, HotKeyAction::recogniseSong));
+                                                   chordOf(services_.hotKeys, HotKeyAction::recogniseSong));
 }
 
 void ShortcutsPages::restoreDefaults()

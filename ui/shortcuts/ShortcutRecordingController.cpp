@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "shortcuts/HotKeyChord.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "shortcuts/ShortcutRecordingPolicy.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,14 @@ constexpr int escapeKey = 53;
 QString alreadyUsedBy(HotKeyAction other)
 {
     return QStringLiteral("Already used by ") + title(other);
+}
+
+// Names the modifiers validate() accepts as making a chord usable.
+QString needsModifierNote()
+{
+    const QStringList names = KeyNamePolicy::modifierNames(HotKeyChord::controlModifier | HotKeyChord::optionModifier
+                                                           | HotKeyChord::commandModifier);
+    return QStringLiteral("Needs %1, %2 or %3").arg(names.value(0), names.value(1), names.value(2));
 }
 
 } // namespace
@@ -100,20 +109,7 @@ void ShortcutRecordingController::handleFlags(int modifiers)
     if (!recordingAction_) {
         return;
     }
-    QStringList glyphs;
-    if (modifiers & HotKeyChord::controlModifier) {
-        glyphs << QStringLiteral("⌃");
-    }
-    if (modifiers & HotKeyChord::optionModifier) {
-        glyphs << QStringLiteral("⌥");
-    }
-    if (modifiers & HotKeyChord::shiftModifier) {
-        glyphs << QStringLiteral("⇧");
-    }
-    if (modifiers & HotKeyChord::commandModifier) {
-        glyphs << QStringLiteral("⌘");
-    }
-    setHeld(glyphs);
+    setHeld(KeyNamePolicy::modifierNames(modifiers));
 }
 
 void ShortcutRecordingController::handle(const ShortcutRecorder::Key& key)
@@ -160,7 +156,7 @@ void ShortcutRecordingController::handle(const ShortcutRecorder::Key& key)
     countPress.counted = true;
     const HotKeyChord chord{keyCode, key.modifiers};
     if (const std::optional<HotKeyChord::Problem> problem = chord.validate()) {
-        setNote(action, *problem == HotKeyChord::Problem::needsModifier ? QStringLiteral("Needs ⌃, ⌥ or ⌘")
+        setNote(action, *problem == HotKeyChord::Problem::needsModifier ? needsModifierNote()
                                                                         : QStringLiteral("Reserved by the system"));
         return;
     }

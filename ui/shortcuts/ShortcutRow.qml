@@ -107,7 +107,7 @@ Item {
                             KeyCaps {
                                 objectName: "shortcutKeyCaps"
                                 keys: root.row.capsText.length > 0 ? [root.row.capsText]
-                                                                    : SettingsDesign.keyCaps(root.row.chordGlyphs)
+                                                                    : root.row.chordCaps
                                 opacity: root.row.recording ? root.pulseOpacity : root.row.capsOpacity
                             }
                         }
@@ -239,7 +239,7 @@ Item {
                         }
                     }
                     Text {
-                        visible: !root.row.recording && root.row.chordGlyphs.length === 0
+                        visible: !root.row.recording && root.row.chordCaps.length === 0
                         text: "Off"
                         color: SetupTokens.palette.textTertiary
                         font.pixelSize: SetupTokens.secondarySize
@@ -247,8 +247,8 @@ Item {
                         textFormat: Text.PlainText
                     }
                     KeyCaps {
-                        visible: !root.row.recording && root.row.chordGlyphs.length > 0
-                        chord: root.row.chordGlyphs
+                        visible: !root.row.recording && root.row.chordCaps.length > 0
+                        keys: root.row.chordCaps
                         opacity: root.row.capsOpacity
                     }
                 }

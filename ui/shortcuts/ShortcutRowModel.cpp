@@ -4,6 +4,7 @@
 #include "platform/HapticFeedback.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "ui/shortcuts/ShortcutRecordingController.h"
 
 #include <QPointer>
@@ -94,10 +95,10 @@ std::optional<HotKeyChord> ShortcutRowModel::chord() const
     return c_.controller.hotKeys().effectiveChord(action_);
 }
 
-QString ShortcutRowModel::chordGlyphs() const
+QStringList ShortcutRowModel::chordCaps() const
 {
     const std::optional<HotKeyChord> current = chord();
-    return current ? current->glyphs(c_.controller.hotKeys().keyLabels()) : QString();
+    return current ? KeyNamePolicy::keyCaps(*current, c_.controller.hotKeys().keyLabels()) : QStringList();
 }
 
 QString ShortcutRowModel::note() const
@@ -207,7 +208,7 @@ QString ShortcutRowModel::accessibilityValue() const
         return off;
     }
     const std::optional<HotKeyChord> current = chord();
-    return current ? current->longName(c_.controller.hotKeys().keyLabels()) : off;
+    return current ? KeyNamePolicy::spoken(*current, c_.controller.hotKeys().keyLabels()) : off;
 }
 
 QString ShortcutRowModel::accessibilityHint() const

@@ -36,7 +36,7 @@ class ShortcutRowModel : public QObject {
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(bool unavailable READ unavailable NOTIFY changed)
     Q_PROPERTY(bool on READ isOn NOTIFY changed)
-    Q_PROPERTY(QString chordGlyphs READ chordGlyphs NOTIFY changed)
+    Q_PROPERTY(QStringList chordCaps READ chordCaps NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString statusTooltip READ statusTooltip NOTIFY changed)
     Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
@@ -83,8 +83,8 @@ public:
     bool unavailable() const;
     // The shortcut is not switched off.
     bool isOn() const;
-    // The chord as drawn on key caps; empty while switched off.
-    QString chordGlyphs() const;
+    // The chord as key caps ({"Ctrl", "Alt", "M"}); empty while switched off.
+    QStringList chordCaps() const;
     // Settings style: the orange line beside the caps, and its tooltip.
     QString statusText() const;
     QString statusTooltip() const;

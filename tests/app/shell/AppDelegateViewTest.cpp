@@ -17,6 +17,7 @@
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/platform/FakeStatusItem.h"
+#include "tests/shortcuts/UsLayout.h"
 #include "tests/support/TempAppFolders.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/StatusBarController.h"
@@ -104,6 +105,34 @@ class AppDelegateWithoutTray : public AppDelegateView {
 protected:
     AppDelegateWithoutTray() { item.tray = false; }
 };
+
+// A keyboard whose layout names its keys, as a desktop's does.
+class AppDelegateWithLayout : public AppDelegateView {
+protected:
+    void prepare(AppDelegate::Environment& env) override { env.keyLabels = test::usLayout; }
+
+    QString shortcutOf(const QString& title) const
+    {
+        const auto found = std::find_if(item.entries.begin(), item.entries.end(),
+                                        [&](const auto& e) { return e.title == title; });
+        return found != item.entries.end() ? found->shortcut : u"<no entry>"_qs;
+    }
+};
+
+TEST_F(AppDelegateWithLayout, TheTrayMenuNamesTheChordsInForceAndFollowsTheirChanges)
+{
+    EXPECT_EQ(shortcutOf(u"Quick Search"_qs), u"Ctrl+Alt+F"_qs);
+    EXPECT_EQ(shortcutOf(u"Recognise song"_qs), u"Ctrl+Alt+Shift+F"_qs);
+    EXPECT_EQ(shortcutOf(u"Settings\u2026"_qs), u"Ctrl+Alt+,"_qs);
+
+    delegate->settingsStore().shortcuts().setShortcutEnabled(false, HotKeyAction::quickSearch);
+    ASSERT_FALSE(delegate->settingsStore().shortcuts().setShortcut(HotKeyChord{1, HotKeyChord::controlModifier
+                                                                                      | HotKeyChord::shiftModifier},
+                                                                   HotKeyAction::openSettings));
+    settle();
+    EXPECT_EQ(shortcutOf(u"Quick Search"_qs), QString()) << "switched off";
+    EXPECT_EQ(shortcutOf(u"Settings\u2026"_qs), u"Ctrl+Shift+S"_qs);
+}
 
 // A desktop without a tray host: the app must not stay invisible.
 TEST_F(AppDelegateWithoutTray, ShowsThePanelAtLaunchAndEachReopenTogglesIt)

@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/RealTimeWait.h"
 #include "ui/onboarding/OnboardingFlow.h"
@@ -101,12 +102,12 @@ TEST_F(GlobalShortcuts, TheDefaultsAreGrabbedAndCtrlAltMTogglesThePanelAlsoWithN
     EXPECT_TRUE(hotKeys.isSupported());
     EXPECT_TRUE(hotKeys.allRegistered());
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs)) << qPrintable(logLines.join('\n'));
-    // Held for real: another client cannot take ⌃⌥M, with or without NumLock.
+    // Held for real: another client cannot take Ctrl+Alt+M, with or without NumLock.
     OtherXClient other;
     EXPECT_FALSE(other.grab(xM, xCtrlAlt));
     EXPECT_FALSE(other.grab(xM, xCtrlAlt | xNumLock));
     // The key labels come from the server's keymap.
-    EXPECT_EQ(hotKeys.effectiveChord(HotKeyAction::togglePanel)->glyphs(hotKeys.keyLabels()), u"⌃⌥M"_qs);
+    EXPECT_EQ(KeyNamePolicy::sentence(*hotKeys.effectiveChord(HotKeyAction::togglePanel), hotKeys.keyLabels()), u"Ctrl+Alt+M"_qs);
 
     ASSERT_FALSE(delegate->panel().isPanelShowing());
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
@@ -126,7 +127,7 @@ TEST_F(GlobalShortcuts, AChordAnotherClientHoldsIsUnavailableUntilItLetsGo)
 {
     GlobalHotKeyManager& hotKeys = delegate->hotKeys();
     OtherXClient other;
-    // ⌃⌥⇧K is free: the other client takes it, then the user records it.
+    // Ctrl+Alt+Shift+K is free: the other client takes it, then the user records it.
     constexpr int macK = 0x28;
     constexpr int xK = 37 + 8;
     ASSERT_TRUE(other.grab(xK, xCtrlAlt | XCB_MOD_MASK_SHIFT));
@@ -201,7 +202,7 @@ TEST_F(GlobalShortcuts, OnTheFirstRunCardsLastPageARealKeyPressProvesTheShortcut
     }
     ASSERT_EQ(card->pageName(), u"lives"_qs) << qPrintable(card->primaryTitle());
     ASSERT_EQ(card->chordLineName(), u"ready"_qs) << qPrintable(card->subtitle());
-    EXPECT_TRUE(card->subtitle().contains(u"⌃⌥M"_qs)) << qPrintable(card->subtitle());
+    EXPECT_TRUE(card->subtitle().contains(u"Ctrl+Alt+M"_qs)) << qPrintable(card->subtitle());
 
     ASSERT_TRUE(xdotool({u"key"_qs, u"ctrl+alt+m"_qs}));
     ASSERT_TRUE(test::waitUntil([&] { return card->chordLineName() == u"proved"_qs; }, test::kPeerBudgetMs))

@@ -104,12 +104,12 @@ TEST_F(SettingsComponents, TwoShortTitlesGiveTheMinimumControl)
 
 TEST_F(SettingsComponents, KeyCapsAreOneElementNamedByItsCaps)
 {
-    QQuickItem* caps = show(R"(KeyCaps { chord: "⌃⌥Space" })");
+    QQuickItem* caps = show(R"(KeyCaps { keys: ["Ctrl", "Alt", "Space"] })");
     ASSERT_TRUE(caps);
     EXPECT_EQ(all("keyCap").size(), 3);
-    EXPECT_EQ(caps->property("keys").toStringList(), (QStringList{"⌃", "⌥", "Space"}));
+    EXPECT_EQ(caps->property("keys").toStringList(), (QStringList{"Ctrl", "Alt", "Space"}));
 
-    caps->setProperty("chord", QString());
+    caps->setProperty("keys", QStringList());
     QCoreApplication::processEvents();
     EXPECT_TRUE(all("keyCap").isEmpty());
 }

@@ -11,27 +11,6 @@ namespace {
 
 using namespace SettingsDesignPolicy;
 
-TEST(SettingsDesignPolicy, ChordTextSplitsIntoLeadingModifierCapsAndOneKeyCap)
-{
-    const struct {
-        const char* glyphs;
-        QStringList caps;
-    } cases[] = {
-        {"⌃⌥Space", {"⌃", "⌥", "Space"}},
-        {"⌥⇧⌘,", {"⌥", "⇧", "⌘", ","}},
-        {"F5", {"F5"}},
-        {"⌘", {"⌘"}},
-        // A modifier glyph after the key has begun belongs to the key.
-        {"⌃A⌘", {"⌃", "A⌘"}},
-        {"", {}},
-        // Characters outside the basic plane stay whole.
-        {"⌘🎵", {"⌘", "🎵"}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(keyCaps(QString::fromUtf8(c.glyphs)), c.caps) << c.glyphs;
-    }
-}
-
 TEST(SettingsDesignPolicy, ControlSlotCountsTallControlsShorter)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -110,6 +110,28 @@ TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHas
     EXPECT_EQ(panelLaunches, 1);
 }
 
+TEST_F(OnboardingCard, TheLivesPageNamesTheShowOrHideChordWithLinuxKeys)
+{
+    coordinator->show(SetupStartSection::automatic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+    settle();
+    auto* flow = coordinator->view()->findChild<OnboardingFlow*>();
+    ASSERT_TRUE(flow);
+    flow->pickSource(QStringLiteral("youtube"));
+    flow->primary();
+    flow->later();
+    settle();
+    ASSERT_EQ(flow->chordLineName(), QStringLiteral("ready"));
+
+    QQuickItem* caps = one(QStringLiteral("livesKeyCaps"));
+    ASSERT_TRUE(caps);
+    EXPECT_EQ(caps->property("keys").toStringList(), (QStringList{"Ctrl", "Alt", "M"}));
+    EXPECT_EQ(visibleItems(caps, QStringLiteral("keyCap")).size(), 3);
+    EXPECT_TRUE(text(QStringLiteral("onboardingSubtitle")).contains(QStringLiteral("press Ctrl+Alt+M from any app")))
+        << text(QStringLiteral("onboardingSubtitle")).toStdString();
+    EXPECT_EQ(textWithModifierSymbol(visibleTexts(coordinator->window()->contentItem())), QString());
+}
+
 // The scene rectangle of an item.
 QRectF sceneRect(QQuickItem* item)
 {

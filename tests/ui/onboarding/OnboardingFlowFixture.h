@@ -6,6 +6,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
+#include "tests/shortcuts/UsLayout.h"
 #include "tests/ui/setup/SetupFixture.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPlayback.h"
@@ -33,7 +34,7 @@ protected:
     {
         SetupFixture::SetUp();
         makeModel();
-        hotKeys = std::make_unique<GlobalHotKeyManager>(registrar, [](const QString&) {});
+        hotKeys = std::make_unique<GlobalHotKeyManager>(registrar, [](const QString&) {}, usLayout);
         hotKeys->registerHandler([](HotKeyAction) {});
         service = std::make_unique<NowPlayingService>(NowPlayingService::Collaborators{
             .settings = *settings,

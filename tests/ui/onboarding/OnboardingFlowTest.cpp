@@ -289,7 +289,7 @@ TEST_F(OnboardingFlowFixture, TheLivesLineFollowsTheHotKeyManager)
     card.primary();
     card.later();
     ASSERT_EQ(card.page(), Page::lives);
-    EXPECT_TRUE(card.subtitle().contains(card.chordGlyphs())) << card.subtitle().toStdString();
+    EXPECT_TRUE(card.subtitle().contains(card.chordText())) << card.subtitle().toStdString();
     EXPECT_EQ(card.shortcutCaption(), QStringLiteral("More shortcuts in Settings"));
 
     hotKeys->apply({}, {QStringLiteral("togglePanel")});

@@ -198,10 +198,10 @@ TEST(OnboardingPlayPolicy, ChordLineAndLivesSubtitle)
     const QString plain = QStringLiteral("No window, no taskbar button. Click the note in the tray.");
     EXPECT_EQ(livesSubtitle(std::nullopt), plain);
     EXPECT_EQ(livesSubtitle(QString()), plain);
-    EXPECT_EQ(livesSubtitle(QStringLiteral("⌃⌥M")),
-              QStringLiteral("No window, no taskbar button. Click the note in the tray, or press ⌃⌥M from any app."));
-    EXPECT_EQ(livesChord(ChordLine::unavailable, QStringLiteral("⌃⌥M")), std::nullopt);
-    EXPECT_EQ(livesChord(ChordLine::proved, QStringLiteral("⌃⌥M")), QStringLiteral("⌃⌥M"));
+    EXPECT_EQ(livesSubtitle(QStringLiteral("Ctrl+Alt+M")),
+              QStringLiteral("No window, no taskbar button. Click the note in the tray, or press Ctrl+Alt+M from any app."));
+    EXPECT_EQ(livesChord(ChordLine::unavailable, QStringLiteral("Ctrl+Alt+M")), std::nullopt);
+    EXPECT_EQ(livesChord(ChordLine::proved, QStringLiteral("Ctrl+Alt+M")), QStringLiteral("Ctrl+Alt+M"));
 }
 
 TEST(OnboardingPlayPolicy, PlayPageCopyControlsAndStage)

@@ -170,7 +170,7 @@ TEST(PopoverSearchPolicy, theButtonNamesTheShortcutWhenThereIsOne)
     const Case cases[] = {
         {std::nullopt, "Search music", "Search music"},
         {u""_qs, "Search music", "Search music"},
-        {u"⌃⌥Space"_qs, "Search music (⌃⌥Space)", "Search music, ⌃⌥Space"},
+        {u"Ctrl+Alt+Space"_qs, "Search music (Ctrl+Alt+Space)", "Search music, Ctrl+Alt+Space"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PopoverSearchPolicy::help(c.value), QString::fromUtf8(c.help));

@@ -3,6 +3,7 @@
 #include "platform/standin/StandinFeedback.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
+#include "tests/shortcuts/UsLayout.h"
 #include "tests/ui/setup/PageFakes.h"
 #include "tests/ui/setup/SetupFixture.h"
 #include "ui/setup/SettingsPageServices.h"
@@ -43,7 +44,7 @@ protected:
     }
 
     FakeHotKeyRegistrar registrar;
-    GlobalHotKeyManager hotKeys{registrar, {}};
+    GlobalHotKeyManager hotKeys{registrar, {}, usLayout};
     StandinAccessibilityAnnouncer announcer;
     StandinHapticFeedback haptics;
     FakeConfirmer confirmer;

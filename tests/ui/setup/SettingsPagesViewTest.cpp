@@ -125,6 +125,23 @@ TEST_F(SettingsPagesView, ShortcutsPageListsThirteenRowsAndRestoreWaitsForAChang
     EXPECT_FALSE(pages->recording().recordingAction());
 }
 
+TEST_F(SettingsPagesView, ShortcutsPageDrawsChordsWithLinuxKeyNames)
+{
+    open(QStringLiteral("Keyboard shortcuts"));
+    const QList<QQuickItem*> rows = items(QStringLiteral("shortcutKeyCaps"));
+    ASSERT_EQ(rows.size(), 13);
+    // The first row is show or hide; its caps, then every cap drawn on the page.
+    EXPECT_EQ(rows.first()->property("keys").toStringList(), (QStringList{"Ctrl", "Alt", "M"}));
+    QStringList caps;
+    for (QQuickItem* cap : items(QStringLiteral("keyCap")))
+        caps << cap->property("modelData").toString();
+    EXPECT_EQ(caps.count(QStringLiteral("Ctrl")), 13);
+    EXPECT_EQ(caps.count(QStringLiteral("Alt")), 13);
+    EXPECT_EQ(caps.count(QStringLiteral("Shift")), 2) << "repeat playlist and recognise song";
+    EXPECT_TRUE(caps.contains(QStringLiteral("Right"))) << qPrintable(caps.join(u' '));
+    EXPECT_EQ(test::textWithModifierSymbol(test::visibleTexts(window->contentItem())), QString());
+}
+
 TEST_F(SettingsPagesView, HelpButtonsOpenTheirAddressesAndTheGuide)
 {
     open(QStringLiteral("Help"));

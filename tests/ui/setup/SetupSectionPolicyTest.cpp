@@ -153,9 +153,9 @@ TEST(SetupSectionPolicy, SharedStatusLines)
     EXPECT_EQ(localFilesCardSubtitle(true, false, true, 1), QStringLiteral("1 song"));
     EXPECT_EQ(localFilesCardSubtitle(true, false, true, 0), QStringLiteral("0 songs"));
 
-    EXPECT_TRUE(quickSearchSubtitle(false, QStringLiteral("⌃⌥Space")).startsWith(QStringLiteral("⌃⌥Space opens")));
+    EXPECT_TRUE(quickSearchSubtitle(false, QStringLiteral("Ctrl+Alt+Space")).startsWith(QStringLiteral("Ctrl+Alt+Space opens")));
     EXPECT_TRUE(quickSearchSubtitle(false, std::nullopt).startsWith(QStringLiteral("Off opens")));
-    EXPECT_TRUE(quickSearchSubtitle(true, QStringLiteral("⌘K")).contains(QStringLiteral("switched off")));
+    EXPECT_TRUE(quickSearchSubtitle(true, QStringLiteral("Super+K")).contains(QStringLiteral("switched off")));
     EXPECT_TRUE(recognitionSubtitle(false, std::nullopt).startsWith(QStringLiteral("Off listens")));
 
     EXPECT_EQ(safariConnectionHint(true, false, false), QStringLiteral("Larkspin is controlling your YouTube tab."));

@@ -71,4 +71,35 @@ inline QQuickItem* firstItemNamed(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+// The texts of the visible Text items under `root`, depth first: what a
+// reader of the window sees written.
+inline QStringList visibleTexts(QQuickItem* root)
+{
+    QStringList texts;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->inherits("QQuickText"))
+            texts.append(item->property("text").toString());
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (root)
+        walk(root);
+    return texts;
+}
+
+// The first of `texts` holding one of the modifier symbols of another
+// system's keyboards (⌃ ⌥ ⇧ ⌘), or an empty string when none does.
+inline QString textWithModifierSymbol(const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        for (const QChar symbol : {QChar(0x2303), QChar(0x2325), QChar(0x21E7), QChar(0x2318)}) {
+            if (text.contains(symbol))
+                return text;
+        }
+    }
+    return {};
+}
+
 } // namespace larkspin::test

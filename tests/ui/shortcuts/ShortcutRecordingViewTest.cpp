@@ -26,8 +26,8 @@ TEST_F(Recording, RefusedChordsLeaveANoteAndKeepRecording)
         const char* note;
     };
     const Case cases[] = {
-        {"shift alone", Qt::Key_A, Qt::ShiftModifier, "Needs ⌃, ⌥ or ⌘"},
-        {"no modifier", Qt::Key_M, {}, "Needs ⌃, ⌥ or ⌘"},
+        {"shift alone", Qt::Key_A, Qt::ShiftModifier, "Needs Ctrl, Alt or Super"},
+        {"no modifier", Qt::Key_M, {}, "Needs Ctrl, Alt or Super"},
         {"the system's own chord", Qt::Key_Space, Qt::MetaModifier, "Reserved by the system"},
         {"another action's chord", Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier, "Already used by Play / Pause"},
         {"a key no chord can hold", Qt::Key_VolumeUp, Qt::ControlModifier, "This key cannot be used"},
@@ -80,11 +80,11 @@ TEST_F(Recording, HeldModifiersShowWithoutEndingTheRecording)
 {
     record(HotKeyAction::shuffle);
     press(Qt::Key_Control, {});
-    EXPECT_EQ(controller->held(), QStringList{u"⌃"_qs});
+    EXPECT_EQ(controller->held(), QStringList{u"Ctrl"_qs});
     press(Qt::Key_Alt, Qt::ControlModifier);
-    EXPECT_EQ(controller->held(), (QStringList{u"⌃"_qs, u"⌥"_qs}));
+    EXPECT_EQ(controller->held(), (QStringList{u"Ctrl"_qs, u"Alt"_qs}));
     release(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(controller->held(), QStringList{u"⌃"_qs});
+    EXPECT_EQ(controller->held(), QStringList{u"Ctrl"_qs});
     release(Qt::Key_Control, Qt::ControlModifier);
     EXPECT_TRUE(controller->held().isEmpty());
     EXPECT_EQ(controller->pressCount(), 0);

@@ -47,8 +47,8 @@ TEST_F(Rows, TheStatusLineShowsTheFirstOfNoteClashAndUnavailable)
 {
     auto next = row(HotKeyAction::next, ShortcutRowModel::Style::settings);
     EXPECT_EQ(next->statusText(), QString());
-    EXPECT_EQ(next->chordGlyphs(), u"⌃⌥→"_qs);
-    EXPECT_EQ(next->accessibilityValue(), u"Control-Option-Right"_qs);
+    EXPECT_EQ(next->chordCaps(), (QStringList{u"Ctrl"_qs, u"Alt"_qs, u"Right"_qs}));
+    EXPECT_EQ(next->accessibilityValue(), u"Control-Alt-Right"_qs);
     EXPECT_EQ(next->accessibilityLabel(), u"Next song shortcut"_qs);
 
     // Another program holds next's chord.
@@ -60,8 +60,8 @@ TEST_F(Rows, TheStatusLineShowsTheFirstOfNoteClashAndUnavailable)
     EXPECT_DOUBLE_EQ(next->capsOpacity(), 0.4);
 
     // A note wins over unavailable; the caps stay dimmed.
-    controller->setNote(HotKeyAction::next, u"Needs ⌃, ⌥ or ⌘"_qs);
-    EXPECT_EQ(next->statusText(), u"Needs ⌃, ⌥ or ⌘"_qs);
+    controller->setNote(HotKeyAction::next, u"Needs Ctrl, Alt or Super"_qs);
+    EXPECT_EQ(next->statusText(), u"Needs Ctrl, Alt or Super"_qs);
     EXPECT_DOUBLE_EQ(next->capsOpacity(), 0.4);
     controller->clearNote(HotKeyAction::next);
 
@@ -95,7 +95,7 @@ TEST_F(Rows, TheCapsFollowRecordingAndTheSwitch)
     EXPECT_EQ(r->tooltip(), u"Esc cancels, ⌫ turns it off"_qs);
     EXPECT_DOUBLE_EQ(r->capsOpacity(), 0.45) << "pulse on";
     press(Qt::Key_Control);
-    EXPECT_EQ(r->held(), QStringList{u"⌃"_qs});
+    EXPECT_EQ(r->held(), QStringList{u"Ctrl"_qs});
     press(Qt::Key_Escape);
 
     r->setEnabled(false);
@@ -184,8 +184,8 @@ TEST_F(Rows, ARefusedPressShakesTheOnboardingCapsUnlessSteadyAndSpeaksTheNote)
     press(Qt::Key_A, Qt::ShiftModifier);
     EXPECT_EQ(r->nudges(), 1);
     EXPECT_EQ(settingsRow->nudges(), 0);
-    EXPECT_EQ(announcer.spoken, QStringList{u"Needs ⌃, ⌥ or ⌘"_qs});
-    EXPECT_EQ(r->warningText(), u"Needs ⌃, ⌥ or ⌘"_qs) << "a note shows while recording";
+    EXPECT_EQ(announcer.spoken, QStringList{u"Needs Ctrl, Alt or Super"_qs});
+    EXPECT_EQ(r->warningText(), u"Needs Ctrl, Alt or Super"_qs) << "a note shows while recording";
 
     r->setSteady(true);
     press(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
@@ -199,6 +199,6 @@ TEST_F(Rows, ProvedConfirmsWhenNothingElseShows)
     r->setProved(true);
     EXPECT_EQ(r->confirmationText(), u"That is the one."_qs);
     EXPECT_EQ(announcer.spoken, QStringList{u"That is the one."_qs});
-    controller->setNote(HotKeyAction::togglePanel, u"Needs ⌃, ⌥ or ⌘"_qs);
+    controller->setNote(HotKeyAction::togglePanel, u"Needs Ctrl, Alt or Super"_qs);
     EXPECT_EQ(r->confirmationText(), QString());
 }

@@ -105,7 +105,7 @@ TEST_F(ShortcutRowView, TheSettingsRowShowsTheChordRecordsOnAClickAndSwitchesOff
 {
     ASSERT_TRUE(show(HotKeyAction::togglePanel, ShortcutRowModel::Style::settings));
     // The fixture's manager has no keymap: the M key shows its code.
-    EXPECT_EQ(caps(), (QStringList{u"⌃"_qs, u"⌥"_qs, u"Key 46"_qs}));
+    EXPECT_EQ(caps(), (QStringList{u"Ctrl"_qs, u"Alt"_qs, u"Key 46"_qs}));
     EXPECT_EQ(find("shortcutStatus"), nullptr);
 
     click(find("shortcutCaps"));
@@ -161,5 +161,5 @@ TEST_F(ShortcutRowView, TheOnboardingResetKeepsItsPlaceAndRestoresTheDefault)
     key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, false, &view);
     QQuickItem* warning = find("shortcutWarning");
     ASSERT_TRUE(warning);
-    EXPECT_EQ(warning->property("text").toString(), u"Needs ⌃, ⌥ or ⌘"_qs);
+    EXPECT_EQ(warning->property("text").toString(), u"Needs Ctrl, Alt or Super"_qs);
 }
