@@ -13,10 +13,6 @@ namespace larkspin {
 
 namespace {
 
-constexpr int backspaceKey = 51;
-constexpr int forwardDeleteKey = 117;
-constexpr int escapeKey = 53;
-
 QString alreadyUsedBy(HotKeyAction other)
 {
     return QStringLiteral("Already used by ") + title(other);

@@ -28,6 +28,12 @@ class ShortcutRecordingController : public QObject {
     Q_PROPERTY(QStringList held READ held NOTIFY heldChanged)
     Q_PROPERTY(int pressCount READ pressCount NOTIFY pressCountChanged)
 public:
+    // While recording, Backspace (or Delete) switches the shortcut off and
+    // Escape cancels; neither becomes a chord.
+    static constexpr int backspaceKey = 51;
+    static constexpr int forwardDeleteKey = 117;
+    static constexpr int escapeKey = 53;
+
     ShortcutRecordingController(GlobalHotKeyManager& hotKeys, Clock& clock, QObject* parent = nullptr);
     ~ShortcutRecordingController() override;
 

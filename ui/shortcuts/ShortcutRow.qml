@@ -285,7 +285,7 @@ Item {
                 visible: root.row.recording
                 leftPadding: 30
                 bottomPadding: 8
-                text: "Esc cancels, ⌫ turns it off"
+                text: root.row.tooltip
                 color: SetupTokens.palette.textTertiary
                 font.pixelSize: SetupTokens.captionSize
                 textFormat: Text.PlainText

@@ -195,7 +195,10 @@ double ShortcutRowModel::capsOpacity() const
 
 QString ShortcutRowModel::tooltip() const
 {
-    return recording() ? QStringLiteral("Esc cancels, ⌫ turns it off")
+    using Recording = ShortcutRecordingController;
+    return recording() ? QStringLiteral("%1 cancels, %2 turns it off")
+                             .arg(KeyNamePolicy::keyLabel(Recording::escapeKey),
+                                  KeyNamePolicy::keyLabel(Recording::backspaceKey))
                        : QStringLiteral("Click, then press the keys you want");
 }
 

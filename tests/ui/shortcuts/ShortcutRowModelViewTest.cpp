@@ -92,7 +92,7 @@ TEST_F(Rows, TheCapsFollowRecordingAndTheSwitch)
     EXPECT_TRUE(r->recording());
     EXPECT_EQ(r->capsText(), u"Press keys"_qs);
     EXPECT_EQ(r->accessibilityValue(), u"Press keys"_qs);
-    EXPECT_EQ(r->tooltip(), u"Esc cancels, ⌫ turns it off"_qs);
+    EXPECT_EQ(r->tooltip(), u"Esc cancels, Backspace turns it off"_qs);
     EXPECT_DOUBLE_EQ(r->capsOpacity(), 0.45) << "pulse on";
     press(Qt::Key_Control);
     EXPECT_EQ(r->held(), QStringList{u"Ctrl"_qs});
