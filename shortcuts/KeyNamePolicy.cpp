@@ -78,15 +78,6 @@ QString spokenKey(const QString& label)
 
 } // namespace
 
-std::optional<QString> modifierName(int modifierBit)
-{
-    for (const Modifier& m : modifiers) {
-        if (m.bit == modifierBit)
-            return QString::fromLatin1(m.shown);
-    }
-    return std::nullopt;
-}
-
 QStringList modifierNames(int bits)
 {
     QStringList names;

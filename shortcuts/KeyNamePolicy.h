@@ -13,10 +13,6 @@
 // always in that order, whatever the stored bits' values.
 namespace larkspin::KeyNamePolicy {
 
-// The word for one modifier bit of HotKeyChord ("Ctrl" for controlModifier),
-// or nothing for any other value.
-std::optional<QString> modifierName(int modifierBit);
-
 // The words of the modifier bits set, in the order Ctrl, Alt, Shift, Super.
 QStringList modifierNames(int modifiers);
 

@@ -30,9 +30,6 @@ TEST(KeyNamePolicy, ModifiersReadCtrlAltShiftSuperInThatOrder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyNamePolicy::modifierNames(c.bits), c.names);
     }
-    EXPECT_EQ(KeyNamePolicy::modifierName(opt), QString("Alt"));
-    EXPECT_EQ(KeyNamePolicy::modifierName(ctrl | opt), std::nullopt) << "one bit at a time";
-    EXPECT_EQ(KeyNamePolicy::modifierName(0x400), std::nullopt);
 }
 
 TEST(KeyNamePolicy, ChordsReadAsCapsSentencesSpokenNamesAndMenuShortcuts)
@@ -96,7 +93,7 @@ TEST(KeyNamePolicy, ChordsReadAsCapsSentencesSpokenNamesAndMenuShortcuts)
     EXPECT_EQ(KeyNamePolicy::sentence(0, QStringLiteral("F5")), QStringLiteral("F5"));
 }
 
-TEST(KeyNamePolicy, NoChordIsNamedWithAMacSymbol)
+TEST(KeyNamePolicy, NoChordIsNamedWithAnotherKeyboardsSymbols)
 {
     // The modifier and key symbols of another system's keyboards.
     const QString foreign = QStringLiteral("⌃⌥⇧⌘↩⌅⇥⌫⌦⎋↖↘⇞⇟");
