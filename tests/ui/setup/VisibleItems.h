@@ -71,24 +71,6 @@ inline QQuickItem* firstItemNamed(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
-// The texts of the visible Text items under `root`, depth first: what a
-// reader of the window sees written.
-inline QStringList visibleTexts(QQuickItem* root)
-{
-    QStringList texts;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible() || item->opacity() <= 0)
-            return;
-        if (item->inherits("QQuickText"))
-            texts.append(item->property("text").toString());
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    if (root)
-        walk(root);
-    return texts;
-}
-
 // The first of `texts` holding one of the modifier symbols of another
 // system's keyboards (⌃ ⌥ ⇧ ⌘), or an empty string when none does.
 inline QString textWithModifierSymbol(const QStringList& texts)
