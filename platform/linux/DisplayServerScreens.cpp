@@ -12,23 +12,20 @@ namespace {
 
 bool x11Compositing()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtX11Connection();
     if (!connection) {
         return true;
     }
     // Qt's screens on one X display are the default screen's outputs.
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x11DefaultScreenNumber());
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom) {
+    const xcb_atom_t atom =
+        x11Atom(connection, "_NET_WM_CM_S" + QByteArray::number(x11DefaultScreenNumber()), false);
+    if (atom == XCB_NONE) {
         return true;
     }
     xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr);
     const bool owned = owner && owner->owner != XCB_NONE;
     std::free(owner);
-    std::free(atom);
     return owned;
 }
 
@@ -42,6 +39,22 @@ int x11DefaultScreenNumber()
     bool ok = false;
     const int screen = dot < 0 ? 0 : display.mid(dot + 1).toInt(&ok);
     return ok ? screen : 0;
+}
+
+xcb_connection_t* qtX11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::uint32_t x11Atom(xcb_connection_t* connection, const QByteArray& name, bool onlyIfExists)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, onlyIfExists ? 1 : 0, uint16_t(name.size()), name.constData()),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    std::free(reply);
+    return atom;
 }
 
 bool DisplayServerScreens::compositing() const

@@ -2,6 +2,12 @@
 
 #include "platform/Screens.h"
 
+#include <QByteArray>
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
 namespace larkspin {
 
 // The display server Qt runs on: on X11 a compositor is running exactly while
@@ -16,5 +22,12 @@ public:
 // The screen part of DISPLAY (":1.2" is screen 2): the X screen Qt's
 // connection opened. 0 when DISPLAY names none.
 int x11DefaultScreenNumber();
+
+// Qt's own X11 connection; none off X11.
+xcb_connection_t* qtX11Connection();
+
+// The atom of `name`; 0 (none) when it cannot be had, or when `onlyIfExists`
+// and no client has named it yet.
+std::uint32_t x11Atom(xcb_connection_t* connection, const QByteArray& name, bool onlyIfExists);
 
 } // namespace larkspin
