@@ -86,6 +86,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     , platform_({.clock = env_.clock,
                  .statusItem = env_.statusItem,
                  .screens = env_.screens,
+                 .windowBlur = env_.windowBlur,
                  .loginItem = env_.loginItem,
                  .hotKeyRegistrar = env_.hotKeyRegistrar,
                  .desktopAnimations = !env_.reduceMotion && env_.startServices})

@@ -91,6 +91,7 @@ public:
         Clock* clock = nullptr;               // the system clock when null
         StatusItem* statusItem = nullptr;     // the system tray when null
         Screens* screens = nullptr;           // the display server's when null
+        WindowBlur* windowBlur = nullptr;     // the display server's when null
         QString settingsPath;                 // the settings file in the support folder when empty
         LoginItem* loginItem = nullptr;       // the XDG autostart entry when null
         // The Subsonic player the coordinator drives; the delegate's own

@@ -40,6 +40,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .reduceMotion = [self] { return self && self->reduceMotion(); },
         .log = whileAlive<const QString&, const QString&>(
             [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); }),
+        .windowBlur = platform_.windowBlur(),
     });
     return *quickSearch_->controller;
 }

@@ -75,6 +75,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
         .log = logWhileAlive(),
         .unfilled = unfilledSettingsPages(),
+        .windowBlur = platform_.windowBlur(),
     });
     return settingsWindows_->coordinator();
 }

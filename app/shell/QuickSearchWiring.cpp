@@ -98,7 +98,7 @@ QuickSearchWiring::QuickSearchWiring(Services s)
     w.controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
         w.engine, logTo, [settings] { return settings->quickSearchEnabled(); },
         [settings] { return settings->songRecognitionEnabled(); },
-        s.reduceMotion, {}});
+        s.reduceMotion, {}, &s.windowBlur});
     w.controller->configure(w.model.get());
 }
 

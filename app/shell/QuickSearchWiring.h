@@ -24,6 +24,7 @@ class ArtworkService;
 class Clock;
 class GlobalHotKeyManager;
 class NowPlayingService;
+class WindowBlur;
 class YouTubeSearchAllowance;
 enum class SetupStartSection;
 
@@ -45,6 +46,8 @@ public:
         std::function<void(SetupStartSection section)> openSettings;
         std::function<bool()> reduceMotion;
         LogFunction log;
+        // Blur behind the panel, which keeps its glass see-through.
+        WindowBlur& windowBlur;
     };
 
     explicit QuickSearchWiring(Services services);

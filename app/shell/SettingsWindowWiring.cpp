@@ -120,7 +120,8 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                              [this](SetupView& view) { return makeSettingsPages(view); },
                                              pageServices_.get(),
                                              s_.unfilled,
-                                             [this](SetupView& view) { return makeOnboardingFlow(view); }};
+                                             [this](SetupView& view) { return makeOnboardingFlow(view); },
+                                             &s_.windowBlur};
     coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
     installOnboardingCover(s_.engine, onboardingPlayback());
     // The panel hides while a settings window is open and comes back after.

@@ -41,6 +41,7 @@ class SpotifyWiring;
 class SystemSettingsOpener;
 class UpdaterController;
 class UserDefaults;
+class WindowBlur;
 class YouTubeSafariExtensionBridge;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
@@ -90,6 +91,8 @@ public:
         LogFunction log;
         // Pages this system never offers beyond the usual ones.
         QSet<SetupSection> unfilled;
+        // Blur behind the first-run card, which keeps its glass see-through.
+        WindowBlur& windowBlur;
     };
 
     explicit SettingsWindowWiring(Services services);

@@ -6,6 +6,7 @@
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/X11WindowBlur.h"
 #include "platform/linux/XdgApplicationEntry.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -34,6 +35,11 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     } else {
         ownedScreens_ = std::make_unique<DisplayServerScreens>();
         screens_ = ownedScreens_.get();
+    }
+    windowBlur_ = supplied.windowBlur;
+    if (!windowBlur_) {
+        ownedWindowBlur_ = makeDesktopWindowBlur(*screens_);
+        windowBlur_ = ownedWindowBlur_.get();
     }
     loginItem_ = supplied.loginItem;
     if (!loginItem_) {

@@ -10,9 +10,10 @@ class HotKeyRegistrar;
 class LoginItem;
 class Screens;
 class StatusItem;
+class WindowBlur;
 
 // The desktop pieces the shell stands on: the clock, the status item, the
-// screens, the login item and the hot-key registrar. Each is the one the
+// screens, the blur behind windows, the login item and the hot-key registrar. Each is the one the
 // caller brings, else the desktop's own, made here and owned to the end.
 class ShellPlatform {
 public:
@@ -20,6 +21,7 @@ public:
         Clock* clock = nullptr;                     // the system clock when null
         StatusItem* statusItem = nullptr;           // the system tray when null
         Screens* screens = nullptr;                 // the display server's when null
+        WindowBlur* windowBlur = nullptr;           // the display server's (X11's, else none) when null
         LoginItem* loginItem = nullptr;             // the XDG autostart entry when null
         HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
         bool desktopAnimations = false;             // whether to read the desktop's animation setting
@@ -31,6 +33,7 @@ public:
     Clock& clock() const { return *clock_; }
     StatusItem& statusItem() const { return *statusItem_; }
     Screens& screens() const { return *screens_; }
+    WindowBlur& windowBlur() const { return *windowBlur_; }
     LoginItem& loginItem() const { return *loginItem_; }
     // The desktop's animation setting, read through the portal; none unless
     // asked for.
@@ -48,6 +51,8 @@ private:
     LoginItem* loginItem_ = nullptr;
     std::unique_ptr<Screens> ownedScreens_;
     Screens* screens_ = nullptr;
+    std::unique_ptr<WindowBlur> ownedWindowBlur_;
+    WindowBlur* windowBlur_ = nullptr;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;

@@ -7,6 +7,9 @@ import Larkspin
 // it is the whole card surface: the material clipped to the rounded card,
 // its shadow outside the shape and its rim, a 1-point line inside the edge
 // in a gradient from `rimFrom` (top leading) to `rimTo` (bottom trailing).
+// The material is see-through only while `translucent` (the window system
+// blurs what lies behind the window); else it is opaque in the same tint,
+// so nothing behind the window shows under the card's text.
 //
 // Painted once per size into one image: drawn as live gradient effects it
 // cost three full-window shader passes on every frame of anything that moves
@@ -17,6 +20,7 @@ Canvas {
     id: root
 
     property real radius: 0
+    property bool translucent: false
     property color rimFrom: "transparent"
     property color rimTo: "transparent"
     property color shadowColor: "transparent"
@@ -26,6 +30,7 @@ Canvas {
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
     onRadiusChanged: requestPaint()
+    onTranslucentChanged: requestPaint()
 
     onPaint: {
         const ctx = getContext("2d")
@@ -72,9 +77,8 @@ Canvas {
             ctx.clip()
         }
 
-        // The material: a dark translucent fill with a faint sheen from the
-        // top (VisualEffectView's look, which has no blur on this desktop).
-        fill(Qt.rgba(0.11, 0.11, 0.12, 0.86))
+        // The material: a dark fill with a faint sheen from the top.
+        fill(Qt.rgba(0.11, 0.11, 0.12, translucent ? 0.86 : 1))
         fill(linear(0, h, [[0, Qt.rgba(1, 1, 1, 0.05)], [1, Qt.rgba(1, 1, 1, 0)]]))
         // The diagonal sheen.
         fill(linear(w, h, [[0, Qt.rgba(1, 1, 1, 0.14)], [0.5, Qt.rgba(1, 1, 1, 0.03)], [1, Qt.rgba(0, 0, 0, 0.08)]]))

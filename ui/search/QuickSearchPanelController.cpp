@@ -3,6 +3,7 @@
 #include "core/PlaybackSource.h"
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
+#include "platform/WindowBlur.h"
 #include "search/QuickSearchViewModel.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/ScreenGeometry.h"
@@ -196,6 +197,11 @@ void QuickSearchPanelController::show(bool ignoringSwitch)
         resizeAnimation_->stop();
     frameInFlight_.reset();
     panel_->setFrame(targetFrame(model_->desiredHeight()));
+    // The glass stays see-through only where the window system blurs what
+    // lies behind it, as it does at this show: a compositor may have come or
+    // gone since the last one.
+    if (content_)
+        content_->setProperty("translucent", services_.blur && services_.blur->blurBehindIfAvailable(*panel_));
     shown_ = true;
     wasActive_ = false;
     panel_->show();

@@ -21,13 +21,15 @@ class QVariantAnimation;
 namespace larkspin {
 
 class FloatingPanel;
+class WindowBlur;
 
 // The floating quick-search panel: a frameless, always-on-top tool window,
 // 560 wide with 18-point corners, built on the first show, placed in the
 // upper part of the screen under the pointer, following the model's height
 // with a short animation, and closed by Escape, by a click elsewhere (the
 // window losing activation) or when the model asks. On Linux the window
-// manager gives the keyboard back to the application that had it.
+// manager gives the keyboard back to the application that had it. Its glass
+// is translucent only over a blur behind it, else opaque in the same tint.
 class QuickSearchPanelController : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ public:
         std::function<bool()> reduceMotion;
         // The pointer in Qt's screen coordinates (QCursor::pos() when empty).
         std::function<QPointF()> pointer;
+        // Blur behind the panel; none: the glass draws opaque.
+        WindowBlur* blur = nullptr;
     };
 
     static constexpr int kResizeMs = 220;

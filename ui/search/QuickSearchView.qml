@@ -10,6 +10,10 @@ Item {
 
     property var model
     property bool appeared: false
+    // Whether the window system blurs what lies behind the panel: only then
+    // is the glass see-through; else it is opaque in the same tint, so what
+    // lies behind never shows under the typed text.
+    property bool translucent: false
 
     anchors.fill: parent
     objectName: "quickSearchView"
@@ -50,8 +54,8 @@ Item {
         objectName: "quickSearchCard"
         anchors.fill: parent
         radius: 18
-        // The glass material's stand-in: a translucent dark fill.
-        color: Qt.rgba(0.11, 0.11, 0.12, 0.94)
+        // The glass material: a dark fill, see-through over a blur.
+        color: Qt.rgba(0.11, 0.11, 0.12, root.translucent ? 0.94 : 1)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.1)
         clip: true

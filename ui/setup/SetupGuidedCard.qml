@@ -12,6 +12,8 @@ Item {
 
     required property var view
     property var flow: null
+    // Whether the window system blurs what lies behind the card's window.
+    property bool translucent: false
 
     WindowDragHandle {
         anchors.fill: parent
@@ -26,6 +28,7 @@ Item {
             objectName: "guidedCardSurface"
             anchors.fill: parent
             radius: 24
+            translucent: root.translucent
             rimFrom: Qt.rgba(1, 1, 1, 0.26)
             rimTo: Qt.rgba(1, 1, 1, 0.08)
             shadowColor: Qt.rgba(0, 0, 0, 0.24)

@@ -15,6 +15,8 @@ Item {
     property QtObject confirmer: null
     // The first-run guide's state, for the guided card.
     property QtObject onboarding: null
+    // Whether the window system blurs what lies behind the guided card.
+    property bool translucent: false
 
     SettingsPageBodies {
         id: bodies
@@ -84,6 +86,7 @@ Item {
         SetupGuidedCard {
             view: root.view
             flow: root.onboarding
+            translucent: root.translucent
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/setup/SetupWindowCoordinator.h"
 
 #include "core/UserDefaults.h"
+#include "platform/WindowBlur.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/AppleMusicPage.h"
 #include "ui/setup/Confirmer.h"
@@ -158,7 +159,7 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
     auto* window = new QQuickWindow;
     window->setTitle(services_.title);
     if (guided) {
-        // The card draws its own rounded, translucent shape.
+        // The card draws its own rounded shape.
         QSurfaceFormat format = window->format();
         format.setAlphaBufferSize(8);
         window->setFormat(format);
@@ -186,6 +187,9 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
                                      pagesWhileSetupOpen};
     auto* view = new SetupView(std::move(viewServices), replay, window);
     QVariantMap initial{{QStringLiteral("view"), QVariant::fromValue(view)}, {QStringLiteral("guided"), guided}};
+    if (guided) {
+        initial.insert(QStringLiteral("translucent"), services_.blur && services_.blur->blurBehindIfAvailable(*window));
+    }
     if (!replay && services_.pageModels) {
         initial.insert(QStringLiteral("pageModels"), services_.pageModels(*view));
     }

@@ -28,11 +28,13 @@ struct SettingsPageServices;
 class SetupModel;
 class SetupView;
 class UserDefaults;
+class WindowBlur;
 
 // Owns the settings window: builds it on the first show, in the first-run
-// style (a 620 × 680 frameless, translucent card dragged by its background)
-// while setup is open, else the 760-wide settings window whose height the
-// user sets between 560 and 960 and which is remembered; afterwards it only
+// style (a 620 × 680 frameless card dragged by its background, see-through
+// only over a blur behind it) while setup is open, else the 760-wide
+// settings window whose height the user sets between 560 and 960 and which
+// is remembered; afterwards it only
 // fronts it. A show while the first-run card is up opens the settings window
 // above the card, which stays on its page; when the card ends, that window
 // becomes the settings window. Closing hides: a settings window is kept for
@@ -72,6 +74,9 @@ public:
         // The first-run guide's state for a window that shows the guided
         // card, owned by `owner` (the window's view); none: the card is empty.
         std::function<QObject*(SetupView& owner)> onboardingFlow;
+        // Blur behind the guided card's window, which keeps the card's glass
+        // see-through; none: the card draws opaque.
+        WindowBlur* blur = nullptr;
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);
