@@ -1,9 +1,9 @@
 import QtQuick
 import Larkspin
 
-// A dark frosted background. Linux has no blur of what lies behind a window,
-// so this is a dark translucent fill with a faint sheen, always in the dark
-// look. material, blendingMode and effectState keep the raw values callers
+// A dark frosted veil over the window's own content (the panel's loading
+// veil). Nothing blurs a window's own content here, so this is a dark
+// translucent fill with a faint sheen, always in the dark look. material, blendingMode and effectState keep the raw values callers
 // pass for the platform's effect view; the fill does not vary with them.
 Item {
     id: root

@@ -31,7 +31,9 @@ Popup {
 
     background: Rectangle {
         radius: 10
-        color: Qt.rgba(0.16, 0.16, 0.17, 0.98)
+        // Opaque: nothing blurs the page beneath a popover, whose text
+        // would show through under the help.
+        color: Qt.rgba(0.16, 0.16, 0.17, 1)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.12)
     }
