@@ -2,17 +2,9 @@
 // flow, setup model, hot-key manager and playback follower: the pages are
 // clicked through as a user would, forward and back.
 #include "bridge/ChromeExtensionIdentity.h"
-#include "tests/ui/onboarding/OnboardingFlowFixture.h"
-#include "tests/ui/setup/VisibleItems.h"
-#include "ui/chrome/ChromeTypes.h"
-#include "ui/setup/SetupView.h"
-#include "ui/setup/SetupWindowCoordinator.h"
+#include "tests/ui/onboarding/OnboardingCardFixture.h"
 
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QImage>
-#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
@@ -21,61 +13,6 @@ Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin::test {
 namespace {
-
-class OnboardingCard : public OnboardingFlowFixture {
-protected:
-    void SetUp() override
-    {
-        OnboardingFlowFixture::SetUp();
-        registerChromeTypes();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, playback.get(),
-                                                  [] { return false; }, QStringLiteral("1.4"),
-                                                  QStringLiteral("212"), [] {}, QStringLiteral("Larkspin"),
-                                                  {}, nullptr, {},
-                                                  [this](SetupView& view) { return makeCardFlow(view); }};
-        coordinator = std::make_unique<SetupWindowCoordinator>(std::move(services));
-    }
-
-    void TearDown() override
-    {
-        coordinator.reset();
-        OnboardingFlowFixture::TearDown();
-    }
-
-    QObject* makeCardFlow(SetupView& view)
-    {
-        OnboardingFlow::Host host;
-        host.picks = [&view] { return view.onboardingSourcePicks(); };
-        host.setPicks = [&view](QList<PlaybackSource> next) { view.setOnboardingSourcePicks(std::move(next)); };
-        host.onFinish = [&view](OnboardingReadyAction a) { view.finishGuidedFlow(a); };
-        return new OnboardingFlow(flowServices(), std::move(host), &view);
-    }
-
-    QQuickItem* one(const QString& name)
-    {
-        const auto found = visibleItems(coordinator->window()->contentItem(), name);
-        return found.size() == 1 ? found.first() : nullptr;
-    }
-
-    QString text(const QString& name)
-    {
-        QQuickItem* item = one(name);
-        return item ? item->property("text").toString() : QStringLiteral("<none>");
-    }
-
-    void press(const QString& name)
-    {
-        QQuickItem* item = one(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-        QTest::mouseClick(coordinator->window(), Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
-
-    QQmlEngine engine;
-    std::unique_ptr<SetupWindowCoordinator> coordinator;
-};
 
 TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHasAWayBack)
 {

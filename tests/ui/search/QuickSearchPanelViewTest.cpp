@@ -26,53 +26,7 @@ namespace {
 using test::rowIDs;
 using test::searchTrack;
 
-// The real panel and view, offscreen, over the model on scripted stores.
-class QuickSearchPanelView : public test::QuickSearchSurfaceTest {
-protected:
-    void SetUp() override
-    {
-        prepareSurface();
-        makeModel();
-        controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
-            engine, logTo(), [this] { return enabled; }, [] { return true; }, [] { return false; },
-            [this] { return pointer; }});
-        controller->configure(model.get());
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        model.reset();
-    }
-
-    QQuickItem* item(const char* name) const
-    {
-        return controller->content() ? controller->content()->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
-    }
-    // Jumps a running animation to its end.
-    void finish(const char* name)
-    {
-        if (auto* animation = controller->findChild<QVariantAnimation*>(QLatin1String(name))) {
-            if (animation->state() == QAbstractAnimation::Running)
-                animation->setCurrentTime(animation->duration());
-        }
-        QCoreApplication::processEvents();
-    }
-    void typeText(const QString& text)
-    {
-        for (QChar c : text)
-            QTest::keyClick(controller->panel(), c.toLatin1());
-        QCoreApplication::processEvents();
-    }
-    void key(int key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::keyClick(controller->panel(), Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
-
-    bool enabled = true;
-    QPointF pointer{10, 10};
-    std::unique_ptr<QuickSearchPanelController> controller;
-};
+using test::QuickSearchPanelView;
 
 TEST_F(QuickSearchPanelView, showsWherePlacementSaysAndFollowsTheModelsHeight)
 {

@@ -40,7 +40,7 @@ protected:
                                                  [this] { return updater.available; }, QStringLiteral("1.4"),
                                                  QStringLiteral("87"), {}, QStringLiteral("Larkspin"),
                                                  [this](SetupView& view) { return pageModels(view); }, &services,
-                                                 {}, {}};
+                                                 unfilled, {}};
         coordinator = std::make_unique<SetupWindowCoordinator>(std::move(windows));
         coordinator->show(SetupStartSection::settings);
         window = coordinator->window();
@@ -85,6 +85,14 @@ protected:
         QQuickItem* found = item(name);
         return found ? found->property("text").toString() : QStringLiteral("<none>");
     }
+    // The shown segment of a segmented control titled `title`.
+    QQuickItem* segmentTitled(const QString& title) const
+    {
+        for (QQuickItem* segment : items(QStringLiteral("segment")))
+            if (segment->property("modelData").toMap().value(QStringLiteral("title")) == title)
+                return segment;
+        return nullptr;
+    }
     QString subtitleOf(const QString& rowName) const
     {
         QQuickItem* row = item(rowName);
@@ -103,6 +111,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The pages this system leaves out of the sidebar.
+    QSet<SetupSection> unfilled;
     QQmlEngine engine;
     std::unique_ptr<SetupWindowCoordinator> coordinator;
     QQuickWindow* window = nullptr;

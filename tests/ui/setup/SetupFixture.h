@@ -28,7 +28,7 @@ protected:
 
     SetupModel& makeModel()
     {
-        SetupModel::Services services{*settings, clock, bridge, music, opener, revealer, [this] { return installed; },
+        SetupModel::Services services{*settings, clock, bridge, *musicPermissions, *settingsOpener, revealer, [this] { return installed; },
                                       QStringLiteral("/opt/larkspin/larkspin"), [this] { ++panelLaunches; },
                                       [this] { ++automationRequests; }, [this](const QString& url) { chromeOpened << url; },
                                       [this](const QString& message, const QString& category) {
@@ -45,6 +45,10 @@ protected:
     FakeMusicPermissions music;
     FakeOpener opener;
     FakeRevealer revealer;
+    // What the model is made over; a test of what Linux shows points them at
+    // the stand-ins the desktop's composition root wires.
+    MusicPermissions* musicPermissions = &music;
+    SystemSettingsOpener* settingsOpener = &opener;
     bool installed = true;
     int panelLaunches = 0;
     int automationRequests = 0;

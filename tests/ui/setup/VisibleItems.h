@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/VisibleTexts.h"
+
 #include <QList>
 #include <QQuickItem>
 #include <QString>
@@ -24,35 +26,6 @@ inline QList<QQuickItem*> visibleItems(QQuickItem* root, const QString& name)
     };
     if (root)
         walk(root);
-    return found;
-}
-
-// The text of every shown item under `root` that carries one (Text items,
-// buttons, pills), depth first; a faded-out item shows none.
-inline QStringList visibleTexts(QQuickItem* root)
-{
-    QStringList found;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible() || item->opacity() <= 0.0)
-            return;
-        const QVariant text = item->property("text");
-        if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-            found.append(text.toString());
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    if (root)
-        walk(root);
-    return found;
-}
-
-// The shown texts under `root` that contain `word`.
-inline QStringList visibleTextsWith(QQuickItem* root, const QString& word)
-{
-    QStringList found;
-    for (const QString& text : visibleTexts(root))
-        if (text.contains(word))
-            found.append(text);
     return found;
 }
 

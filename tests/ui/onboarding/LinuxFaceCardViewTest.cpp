@@ -1,0 +1,82 @@
+// Every page of the first-run card, offscreen, over what the desktop's
+// composition root wires: the stand-in for the Music app's permissions, no
+// Safari, Chromium installed and the default browser, the Spotify app
+// installed. No text a user can read names another desktop's words or places.
+#include "platform/standin/StandinMusicPermissions.h"
+#include "platform/standin/StandinSystemSettingsOpener.h"
+#include "tests/support/VisibleTexts.h"
+#include "tests/ui/onboarding/OnboardingCardFixture.h"
+#include "ui/chrome/Motion.h"
+
+namespace larkspin::test {
+namespace {
+
+class LinuxFaceCard : public OnboardingCard, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        musicPermissions = &standinMusic;
+        settingsOpener = &standinOpener;
+        safariOnSystem = false;
+        Motion::shared().setReduceMotion(false);
+        OnboardingCard::SetUp();
+        bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
+        bridge.installed.systemDefault = QStringLiteral("org.chromium.Chromium");
+        refreshModel();
+        coordinator->show(SetupStartSection::automatic);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+        settle();
+    }
+
+    // Picks a source's tile and goes on to its play page; false when this
+    // system does not offer the source.
+    bool playPageOf(const QString& tile)
+    {
+        QQuickItem* item = one(QStringLiteral("sourceTile-") + tile);
+        if (!item || !item->isEnabled())
+            return false;
+        press(QStringLiteral("sourceTile-") + tile);
+        press(QStringLiteral("onboardingPrimary"));
+        return true;
+    }
+
+    StandinMusicPermissions standinMusic;
+    StandinSystemSettingsOpener standinOpener;
+};
+
+TEST_P(LinuxFaceCard, NoVisibleTextNamesAnotherDesktop)
+{
+    const std::string page = GetParam();
+    if (page == "YouTube" || page == "AppleMusic" || page == "Spotify") {
+        const QString tile = page == "YouTube" ? QStringLiteral("youtube")
+                             : page == "Spotify" ? QStringLiteral("spotify")
+                                                 : QStringLiteral("music");
+        if (!playPageOf(tile))
+            GTEST_SKIP() << page << " is not offered on this system";
+        ASSERT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("Play a song"));
+        advance(std::chrono::seconds(1));
+    } else if (page == "Lives") {
+        // Through the first play page that lets the user go on without playing.
+        for (const char* tile : {"youtube", "spotify", "music"}) {
+            if (!playPageOf(QString::fromLatin1(tile)))
+                continue;
+            if (one(QStringLiteral("onboardingLater"))) {
+                press(QStringLiteral("onboardingLater"));
+                break;
+            }
+            press(QStringLiteral("onboardingBack"));
+        }
+        ASSERT_TRUE(one(QStringLiteral("chordLine"))) << text(QStringLiteral("onboardingTitle")).toStdString();
+    }
+    const QStringList offenders =
+        visibleMacWordOffenders(*coordinator->window(), coordinator->window()->contentItem());
+    EXPECT_TRUE(offenders.isEmpty()) << "The card's " << page << " page shows:\n"
+                                     << offenders.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCardPage, LinuxFaceCard,
+                         ::testing::Values("SourceChoice", "YouTube", "AppleMusic", "Spotify", "Lives"),
+                         ParamTestName{});
+
+} // namespace
+} // namespace larkspin::test
