@@ -85,7 +85,7 @@ BENCHMARK(BM_SwitchGeneralAndKeyboardShortcuts)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchNotchAndMenuBar(benchmark::State& state)
 {
-    pingPong(state, QStringLiteral("Notch"), QStringLiteral("Menu bar"));
+    pingPong(state, QStringLiteral("Notch"), QStringLiteral("Tray"));
 }
 BENCHMARK(BM_SwitchNotchAndMenuBar)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     // The window is built and every page shown once before anything is timed.
-    for (const char* page : {"General", "Notch", "Menu bar", "Gestures", "Keyboard shortcuts", "Help", "YouTube",
+    for (const char* page : {"General", "Notch", "Tray", "Gestures", "Keyboard shortcuts", "Help", "YouTube",
                              "Spotify"}) {
         larkspin::switchTo(QString::fromLatin1(page));
     }

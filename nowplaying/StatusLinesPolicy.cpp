@@ -100,7 +100,7 @@ QString settingsShortcutLine(const std::optional<QString>& chordName)
     if (chordName) {
         return QStringLiteral("Pick another source in Settings (") + *chordName + QLatin1Char(')');
     }
-    return QStringLiteral("Pick another source in Settings, from the menu bar icon");
+    return QStringLiteral("Pick another source in Settings, from the tray icon");
 }
 
 bool forceLarkspinTitle(PlaybackSource source, YouTubeModeStatus status, const std::optional<TabSighting>& lastTab,

@@ -48,7 +48,7 @@ QuickSearchSource::Availability YouTubeQuickSearchSource::availability() const
         return {AvailabilityKind::notice, YouTubeAccountPolicy::noSignInKeyLine()};
     const auto chord = openSettingsChord_ ? openSettingsChord_() : std::nullopt;
     return {AvailabilityKind::notice,
-            QStringLiteral("Sign in to YouTube to search. Settings: ") + chord.value_or(QStringLiteral("menu bar icon"))};
+            QStringLiteral("Sign in to YouTube to search. Settings: ") + chord.value_or(QStringLiteral("tray icon"))};
 }
 
 TrackPicks YouTubeQuickSearchSource::instantResults(const QString&, const Narrow& narrow)

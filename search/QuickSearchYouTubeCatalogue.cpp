@@ -37,7 +37,7 @@ std::optional<QString> QuickSearchYouTubeCatalogue::signInAgainLine(Refusal refu
         return std::nullopt;
     const auto chord = openSettingsChord_ ? openSettingsChord_() : std::nullopt;
     return QStringLiteral("Sign in to YouTube again to search. Settings: ")
-        + chord.value_or(QStringLiteral("menu bar icon"));
+        + chord.value_or(QStringLiteral("tray icon"));
 }
 
 QString QuickSearchYouTubeCatalogue::hintText() const

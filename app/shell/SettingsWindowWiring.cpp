@@ -104,6 +104,8 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     pageServices_->youtubeSignIn = &s_.youtube.signIn();
     // Safari is not on this desktop: no roads, so the pages show Chromium's alone.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
+    // The status item is the tray's icon (TrayStatusItem).
+    pageServices_->statusItemIsTrayIcon = true;
     UpdaterController* updater = updater_.get();
 
     SetupWindowCoordinator::Services windows{s_.settings,

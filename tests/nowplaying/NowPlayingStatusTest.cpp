@@ -118,7 +118,7 @@ TEST_F(NowPlayingStatus, OpenSpotifyWhenTheAppIsMissingNamesTheSettingsShortcut)
     settings->setDisabledShortcuts({toString(HotKeyAction::openSettings)});
     service->performStatusAction(Action::openSpotify);
     EXPECT_EQ(service->transientStatus()->secondary,
-              QStringLiteral("Pick another source in Settings, from the menu bar icon"));
+              QStringLiteral("Pick another source in Settings, from the tray icon"));
     EXPECT_EQ(spotify.opens, 0);
 }
 

@@ -99,7 +99,7 @@ TEST(StatusLinesPolicy, SettingsShortcutLine)
     EXPECT_EQ(settingsShortcutLine(QStringLiteral("Ctrl+Alt+,")),
               QStringLiteral("Pick another source in Settings (Ctrl+Alt+,)"));
     EXPECT_EQ(settingsShortcutLine(std::nullopt),
-              QStringLiteral("Pick another source in Settings, from the menu bar icon"));
+              QStringLiteral("Pick another source in Settings, from the tray icon"));
 }
 
 TEST(StatusLinesPolicy, ForcedTitleFollowsTheLastYouTubeTab)

@@ -300,7 +300,7 @@ TEST_F(QuickSearchModel, youtubeRowsFollowTheSignInAndTheDaysAllowance)
     settingsChord.reset();
     library.signedIn = false;
     showOn(PlaybackSource::youtube);
-    EXPECT_EQ(model->message(), u"Sign in to YouTube to search. Settings: menu bar icon"_qs);
+    EXPECT_EQ(model->message(), u"Sign in to YouTube to search. Settings: tray icon"_qs);
 }
 
 TEST_F(QuickSearchModel, aBuildWithoutTheGoogleKeySaysSoAndOffersNoSignIn)

@@ -34,7 +34,7 @@ QString title(Page page, bool livePlaying)
     switch (page) {
     case Page::sources: return QStringLiteral("What do you listen with?");
     case Page::play: return livePlaying ? QString::fromUtf8("That\u2019s it") : QStringLiteral("Play a song");
-    case Page::lives: return QStringLiteral("It lives in your menu bar");
+    case Page::lives: return QStringLiteral("It lives in your tray");
     }
     return {};
 }

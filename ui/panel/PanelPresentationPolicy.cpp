@@ -251,7 +251,7 @@ QString actionTitle(StatusDisplay::OpenAction action)
     case StatusDisplay::OpenAction::openYouTube:
         return QStringLiteral("Open YouTube");
     case StatusDisplay::OpenAction::showYouTubeTab:
-        return QStringLiteral("Open in Safari");
+        return QStringLiteral("Show the YouTube tab");
     }
     return {};
 }

@@ -37,7 +37,7 @@ Column {
             title: "Player opens"
             SettingsSegmentedControl {
                 objectName: "placementControl"
-                options: [{ id: "floating", title: "Floating" }, { id: "menuBar", title: "Menu bar" }]
+                options: [{ id: "floating", title: "Floating" }, { id: "menuBar", title: "Tray" }]
                 selection: root.page.placement
                 onPicked: id => {
                     root.page.setPlacement(id)
@@ -55,7 +55,7 @@ Column {
             icon: "rectangle.3.group"
             accent: SettingsTint.playback
             title: "Layout"
-            subtitle: "Compact keeps everything side by side; Artwork puts a big cover on top. Panel only: the notch keeps its own layout, and under the menu bar the player uses its popover layout."
+            subtitle: "Compact keeps everything side by side; Artwork puts a big cover on top. Floating only: under the tray icon the player uses its popover layout."
             SettingsSegmentedControl {
                 objectName: "layoutControl"
                 options: [{ id: "compact", title: "Compact" }, { id: "artwork", title: "Artwork" }]
@@ -78,7 +78,7 @@ Column {
             key: "showMiniSeekbar"
             icon: "line.3.horizontal.decrease.circle"
             title: "Seek bar"
-            subtitle: "Under the title in the Compact layout; over the cover, while the pointer is on the player, in the Artwork layout; under the cover, with its times, in the popover under the menu bar."
+            subtitle: "Under the title in the Compact layout; over the cover, while the pointer is on the player, in the Artwork layout; under the cover, with its times, in the popover under the tray icon."
         }
         SwitchRow {
             key: "showSpeedControl"

@@ -1,9 +1,10 @@
 import QtQuick
 import Larkspin
 
-// The Menu bar page over the SurfacePages model: where the song shows (the
+// The Tray page over the SurfacePages model: where the song shows (the
 // mirror of the Notch page's switch) and, while the song is in the menu
-// bar, its button, scrolling and artist style.
+// bar, its button, scrolling and artist style. A tray icon draws none of
+// them and no notch takes the song: only the artist style of its tip shows.
 Column {
     id: root
 
@@ -16,6 +17,7 @@ Column {
 
     SetupCard {
         objectName: "menuBarWhereCard"
+        visible: !root.page.trayIcon
         width: root.width
         title: "Where the song shows"
         footer: root.page.menuBarFooter
@@ -34,7 +36,7 @@ Column {
 
     SetupCard {
         objectName: "inTheMenuBarCard"
-        visible: root.page.songInMenuBar
+        visible: root.page.songInMenuBar && !root.page.trayIcon
         width: root.width
         title: "In the menu bar"
         SetupStepRow {
@@ -53,9 +55,9 @@ Column {
 
     SetupCard {
         objectName: "artistCard"
-        visible: root.page.songInMenuBar
+        visible: root.page.songInMenuBar || root.page.trayIcon
         width: root.width
-        title: "Artist in the menu bar"
+        title: root.page.trayIcon ? "Artist in the tray icon\u2019s tip" : "Artist in the menu bar"
         footer: root.page.artistFooter
         SetupStepRow {
             icon: "music.mic"

@@ -13,7 +13,7 @@ QString placementFooter(PlayerPlacement placement)
 {
     switch (placement) {
     case PlayerPlacement::menuBar:
-        return QStringLiteral("Opens under the menu bar icon as a popover: the cover on top, the song, the seek bar "
+        return QStringLiteral("Opens under the tray icon as a popover: the cover on top, the song, the seek bar "
                               "and the controls beneath. It stays until you click elsewhere, press Esc or switch to "
                               "another app, and it cannot be dragged.");
     case PlayerPlacement::floating:
@@ -38,7 +38,7 @@ std::optional<QString> playerLayoutFooter(PlayerPlacement placement, PlayerLayou
         }
         return QStringLiteral("Compact");
     }();
-    return name + QStringLiteral(" when floating. Under the menu bar the player has its own popover layout.");
+    return name + QStringLiteral(" when floating. Under the tray icon the player has its own popover layout.");
 }
 
 bool showsExpandArtwork(PlayerLayout layout, PlayerPlacement placement)

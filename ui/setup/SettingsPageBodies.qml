@@ -20,7 +20,7 @@ QtObject {
         if (models.general) {
             out["General"] = general
             out["Notch"] = notch
-            out["Menu bar"] = menuBar
+            out["Tray"] = menuBar
             out["Gestures"] = gestures
             out["Keyboard shortcuts"] = keyboardShortcuts
             out["Help"] = help

@@ -47,6 +47,10 @@ struct SettingsPageServices {
     // Safari's two roads, for the YouTube page and the first-run card.
     SafariRoads safari = {};
     QUrl youtubeHome = {};
+    // The status item is an icon in the desktop's tray: it draws no title
+    // and no play button beside it (its tip carries the song), and no screen
+    // has a notch to move the song under. Its page offers only the tip.
+    bool statusItemIsTrayIcon = false;
 };
 
 // The General, Notch, Menu bar and Gestures pages show their cards once

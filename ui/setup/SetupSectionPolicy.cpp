@@ -22,8 +22,8 @@ constexpr Row rows[] = {
      "The player window: layout, default source and history"},
     {SetupSection::notch, "Notch", SetupGroup::interfaces, "macbook", "appearance",
      "The player in the notch: where the song shows, album art and lyrics"},
-    {SetupSection::menuBar, "Menu bar", SetupGroup::interfaces, "menubar.rectangle", "appearance",
-     "The title and transport control in the menu bar strip"},
+    {SetupSection::menuBar, "Tray", SetupGroup::interfaces, "menubar.rectangle", "appearance",
+     "The note in the tray and the song in its tip"},
     {SetupSection::desktop, "Desktop", SetupGroup::interfaces, "display", "appearance",
      "Lyrics on your wallpaper, under your icons"},
     {SetupSection::youtube, "YouTube", SetupGroup::sources, "play.rectangle.fill", "video",
@@ -130,7 +130,7 @@ QString headerSubtitle(SetupSection section, bool setupCompleted)
 {
     if (section == SetupSection::onboarding) {
         return setupCompleted ? QStringLiteral("Recheck the browser extension, permissions and first-run setup any time.")
-                              : QStringLiteral("Larkspin lives in your menu bar. Here is how to reach it");
+                              : QStringLiteral("Larkspin lives in your tray. Here is how to reach it");
     }
     return QString::fromUtf8(row(section).subtitle);
 }
@@ -152,7 +152,8 @@ QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QS
 
 QSet<SetupSection> unfilledOnThisSystem()
 {
-    return {SetupSection::desktop, SetupSection::gestures};
+    // Nor does any screen here have a notch to show the song under.
+    return {SetupSection::desktop, SetupSection::gestures, SetupSection::notch};
 }
 
 QList<SetupSection> sidebarRows(SetupGroup g, const QList<SetupSection>& available)
@@ -239,7 +240,7 @@ QString quickSearchSubtitle(bool switchedOff, const std::optional<QString>& chor
 {
     if (switchedOff) {
         return QStringLiteral(
-            "The Quick Search shortcut is switched off in the list above; the pill still opens from the menu bar.");
+            "The Quick Search shortcut is switched off in the list above; the pill still opens from the tray menu.");
     }
     return chordText(chord)
         + QStringLiteral(" opens a search pill over any app. It searches the source you are in and Enter plays.");
@@ -249,7 +250,7 @@ QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chor
 {
     if (switchedOff) {
         return QStringLiteral(
-            "The Recognise song shortcut is switched off in the list above; it still starts from the menu bar.");
+            "The Recognise song shortcut is switched off in the list above; it still starts from the tray menu.");
     }
     return chordText(chord)
         + QStringLiteral(" listens for a few seconds and offers the song on every source you use.");

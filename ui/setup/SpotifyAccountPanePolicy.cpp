@@ -74,7 +74,7 @@ QString copyValue(const QString& label)
         return QStringLiteral("Larkspin");
     }
     if (label == QLatin1String("Description")) {
-        return QStringLiteral("Larkspin is a menu bar music player for my computer. This app lets it show my "
+        return QStringLiteral("Larkspin is a music player in my computer's tray. This app lets it show my "
                               "playlists and Liked Songs.");
     }
     if (label == QLatin1String("Redirect URI")) {

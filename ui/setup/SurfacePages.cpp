@@ -20,8 +20,9 @@ NotchPreview previewOf(const SettingsStore& settings)
 
 } // namespace
 
-SurfacePages::SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent, SetupGate gate)
-    : QObject(parent), settings_(settings), model_(model), gate_(gate)
+SurfacePages::SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent, SetupGate gate,
+                           bool trayIcon)
+    : QObject(parent), settings_(settings), model_(model), gate_(gate), trayIcon_(trayIcon)
 {
     connect(&settings_, &SettingsStore::nowPlayingDisplayChanged, this, &SurfacePages::changed);
     connect(&settings_, &SettingsStore::showNotchArtworkChanged, this, &SurfacePages::changed);

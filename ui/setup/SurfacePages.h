@@ -30,12 +30,14 @@ class SurfacePages : public QObject {
     Q_PROPERTY(double previewNotchWidth READ previewNotchWidth NOTIFY changed)
     Q_PROPERTY(double previewNotchHeight READ previewNotchHeight NOTIFY changed)
     Q_PROPERTY(QString previewAccessibleText READ previewAccessibleText NOTIFY changed)
+    Q_PROPERTY(bool trayIcon READ trayIcon CONSTANT)
 public:
     // The simulated menu bar of the preview.
     static constexpr double previewMenuBarHeight = 22;
 
+    // `trayIcon`: the status item is a tray icon (SettingsPageServices).
     SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent = nullptr,
-                 SetupGate gate = SetupGate::untilSetupDone);
+                 SetupGate gate = SetupGate::untilSetupDone, bool trayIcon = false);
 
     QObject* settingsObject() const;
     bool showsContent() const;
@@ -55,6 +57,7 @@ public:
     double previewNotchWidth() const;
     double previewNotchHeight() const;
     QString previewAccessibleText() const;
+    bool trayIcon() const { return trayIcon_; }
 
 signals:
     void changed();
@@ -63,6 +66,7 @@ private:
     SettingsStore& settings_;
     SetupModel& model_;
     SetupGate gate_;
+    bool trayIcon_ = false;
 };
 
 } // namespace larkspin

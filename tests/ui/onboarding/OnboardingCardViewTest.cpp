@@ -35,7 +35,7 @@ TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHas
     EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("What do you listen with?"));
     press(QStringLiteral("onboardingPrimary"));
     press(QStringLiteral("onboardingLater"));
-    EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("It lives in your menu bar"));
+    EXPECT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("It lives in your tray"));
     EXPECT_EQ(text(QStringLiteral("chordLineText")), QStringLiteral("Try it now:"));
     emit notifications.hotKeyPressed(QStringLiteral("togglePanel"));
     settle();

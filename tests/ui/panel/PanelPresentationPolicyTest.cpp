@@ -264,9 +264,9 @@ TEST(PanelPresentationPolicy, StatusStackLinesAndButton)
 
     EXPECT_EQ(P::actionTitle(StatusDisplay::OpenAction::openSpotify), QStringLiteral("Open Spotify"));
     EXPECT_EQ(P::actionTitle(StatusDisplay::OpenAction::openYouTube), QStringLiteral("Open YouTube"));
-    EXPECT_EQ(P::actionTitle(StatusDisplay::OpenAction::showYouTubeTab), QStringLiteral("Open in Safari"));
+    EXPECT_EQ(P::actionTitle(StatusDisplay::OpenAction::showYouTubeTab), QStringLiteral("Show the YouTube tab"));
     EXPECT_EQ(P::actionHelp(StatusDisplay::OpenAction::showYouTubeTab),
-              QStringLiteral("Open in Safari. Larkspin only ever opens things when you ask"));
+              QStringLiteral("Show the YouTube tab. Larkspin only ever opens things when you ask"));
 }
 
 TEST(PanelPresentationPolicy, AppleMusicLinkAndPill)

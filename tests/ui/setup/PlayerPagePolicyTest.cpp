@@ -38,10 +38,10 @@ TEST(PlayerPagePolicy, FootersAndTheExpandRowFollowPlacementAndLayout)
     using namespace PlayerPagePolicy;
     EXPECT_FALSE(playerLayoutFooter(PlayerPlacement::floating, PlayerLayout::artwork));
     EXPECT_EQ(playerLayoutFooter(PlayerPlacement::menuBar, PlayerLayout::artwork),
-              QStringLiteral("Artwork when floating. Under the menu bar the player has its own popover layout."));
+              QStringLiteral("Artwork when floating. Under the tray icon the player has its own popover layout."));
     EXPECT_TRUE(playerLayoutFooter(PlayerPlacement::menuBar, PlayerLayout::compact)->startsWith(u"Compact when"));
     EXPECT_TRUE(playerLayoutFooter(PlayerPlacement::menuBar, PlayerLayout::popover)->startsWith(u"Popover when"));
-    EXPECT_TRUE(placementFooter(PlayerPlacement::menuBar).startsWith(u"Opens under the menu bar icon as a popover"));
+    EXPECT_TRUE(placementFooter(PlayerPlacement::menuBar).startsWith(u"Opens under the tray icon as a popover"));
     EXPECT_EQ(placementFooter(PlayerPlacement::floating),
               QStringLiteral("Opens where you last left it, and stays until it hides or you hide it."));
 

@@ -85,7 +85,7 @@ TEST_F(SettingsPagesView, TheNotchSwitchMovesTheSongAndTheMenuBarPageFollows)
     EXPECT_EQ(settings->nowPlayingDisplay(), NowPlayingDisplay::notch);
     EXPECT_TRUE(item(QStringLiteral("inTheNotchCard")));
 
-    open(QStringLiteral("Menu bar"));
+    open(QStringLiteral("Tray"));
     EXPECT_FALSE(item(QStringLiteral("songInMenuBarSwitch"))->property("on").toBool());
     EXPECT_FALSE(item(QStringLiteral("inTheMenuBarCard")));
     EXPECT_FALSE(item(QStringLiteral("artistCard")));
@@ -94,14 +94,36 @@ TEST_F(SettingsPagesView, TheNotchSwitchMovesTheSongAndTheMenuBarPageFollows)
     ASSERT_TRUE(item(QStringLiteral("artistCard")));
 
     // The artist control's "First" segment.
-    QQuickItem* first = nullptr;
-    for (QQuickItem* segment : items(QStringLiteral("segment")))
-        if (segment->property("modelData").toMap().value(QStringLiteral("title")) == QStringLiteral("First"))
-            first = segment;
-    click(first);
+    click(segmentTitled(QStringLiteral("First")));
     EXPECT_EQ(settings->menuBarTextStyle(), MenuBarTextStyle::artistTitle);
     EXPECT_TRUE(text(QStringLiteral("setupCardFooter")).startsWith(QStringLiteral("Shows as: ")))
         << text(QStringLiteral("setupCardFooter")).toStdString();
+}
+
+// A tray icon draws no title or play button beside it and no notch takes
+// the song: its page offers the artist style of the icon's tip alone,
+// wherever the song was set to show.
+class TrayIconPagesView : public test::SettingsWindowView {
+protected:
+    void SetUp() override
+    {
+        SettingsWindowView::SetUp();
+        services.statusItemIsTrayIcon = true;
+        settings->setNowPlayingDisplay(NowPlayingDisplay::notch);
+        showWindow();
+    }
+};
+
+TEST_F(TrayIconPagesView, TheTrayPageOffersOnlyTheTipsArtistStyle)
+{
+    open(QStringLiteral("Tray"));
+    for (const char* gone : {"menuBarWhereCard", "songInMenuBarSwitch", "inTheMenuBarCard", "transportSwitch"})
+        EXPECT_FALSE(item(QString::fromLatin1(gone))) << gone;
+    ASSERT_TRUE(item(QStringLiteral("artistCard")));
+    EXPECT_EQ(item(QStringLiteral("artistCard"))->property("title").toString(),
+              QString::fromUtf8("Artist in the tray icon\u2019s tip"));
+    click(segmentTitled(QStringLiteral("Last")));
+    EXPECT_EQ(settings->menuBarTextStyle(), MenuBarTextStyle::titleArtist);
 }
 
 TEST_F(SettingsPagesView, ShortcutsPageListsThirteenRowsAndRestoreWaitsForAChange)

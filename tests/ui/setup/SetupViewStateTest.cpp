@@ -101,7 +101,7 @@ TEST_F(SetupViewTest, BeforeSetupOnlyTheCardShowsAndRequestsAreCleared)
     v.appeared();
     EXPECT_TRUE(v.usesGuidedFlow());
     EXPECT_EQ(v.navigationTitle(), QStringLiteral("Larkspin Onboarding"));
-    EXPECT_EQ(v.heroSubtitle(), QStringLiteral("Larkspin lives in your menu bar. Here is how to reach it"));
+    EXPECT_EQ(v.heroSubtitle(), QStringLiteral("Larkspin lives in your tray. Here is how to reach it"));
     model->setStartSectionPreference(SetupStartSection::spotifyPage);
     EXPECT_EQ(v.displayedSection(), SetupSection::onboarding);
     EXPECT_EQ(model->startSectionPreference(), SetupStartSection::automatic);

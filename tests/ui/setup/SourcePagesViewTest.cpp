@@ -154,7 +154,7 @@ TEST_F(SourcePages, FloatingPlayerPlacementLayoutAndTheLocalFilesCard)
     EXPECT_TRUE(choiceCard(QStringLiteral("YouTube")));
     EXPECT_FALSE(choiceCard(QStringLiteral("Local Files"))) << "switched off";
 
-    // "Menu bar" in the placement control: the layout footer names the
+    // "Tray" in the placement control: the layout footer names the
     // stored layout and the expand row goes.
     QQuickItem* placement = find(QStringLiteral("placementControl"));
     ASSERT_TRUE(placement);

@@ -49,7 +49,7 @@ TEST(SpotifyAccountPanePolicyTest, TheGuidesSteps)
     EXPECT_EQ(copyValue(QStringLiteral("Other")), QString());
     // Pasted into the developer dashboard as the user's own words.
     EXPECT_EQ(copyValue(QStringLiteral("Description")),
-              QStringLiteral("Larkspin is a menu bar music player for my computer. This app lets it show my playlists "
+              QStringLiteral("Larkspin is a music player in my computer's tray. This app lets it show my playlists "
                              "and Liked Songs."));
 }
 
