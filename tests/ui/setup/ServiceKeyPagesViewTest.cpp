@@ -39,22 +39,6 @@ protected:
                  QVariant::fromValue<QObject*>(new SpotifySettingsPage(*settings, &spotify, &view))}};
     }
 
-    // Every text a visible text item of the window shows.
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (!item->isVisible())
-                return;
-            if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-                texts << item->property("text").toString();
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(window->contentItem());
-        return texts;
-    }
-
     test::FakeYouTubeSignIn account;
     test::FakeSpotifyAppControl spotify;
     test::ScrobbleSites sites;
@@ -81,7 +65,7 @@ TEST_F(ServiceKeyPagesView, EachPageSaysWhatIsMissingInWordsAndOffersNoDeadButto
         SCOPED_TRACE(c.page);
         open(QString::fromLatin1(c.page));
         window->grabWindow();
-        const QStringList texts = shownTexts();
+        const QStringList texts = test::visibleTexts(window->contentItem());
         for (const QString& text : texts)
             EXPECT_FALSE(buildWords.match(text).hasMatch()) << text.toStdString();
         QQuickItem* row = item(QString::fromLatin1(c.row));
