@@ -41,7 +41,7 @@ struct QuickSearchWorld {
     YouTubeSearchAllowance allowance;
     test::RecordingTargets targets;
     StandinSongRecognizerEngine engine;
-    std::vector<std::unique_ptr<QuickSearchSource>> sources = makeLibraryQuickSearchSources(settings, library, {});
+    std::vector<std::unique_ptr<QuickSearchSource>> sources = makeLibraryQuickSearchSources(settings, library, {}, true);
     std::unique_ptr<QuickSearchViewModel> model;
 
     explicit QuickSearchWorld(int candidateCount)

@@ -72,10 +72,15 @@ QList<Track> YouTubeQuickSearchSource::recents() const
 
 // ---- Music
 
-MusicQuickSearchSource::MusicQuickSearchSource(QuickSearchLibrary& library) : library_(library) {}
+MusicQuickSearchSource::MusicQuickSearchSource(QuickSearchLibrary& library, bool appInstalled)
+    : library_(library), appInstalled_(appInstalled)
+{
+}
 
 QuickSearchSource::Availability MusicQuickSearchSource::availability() const
 {
+    if (!appInstalled_)
+        return {AvailabilityKind::blocked, QStringLiteral("Apple Music is not available on this system.")};
     switch (library_.appleMusicStatus()) {
     case MusicAccessStatus::notDetermined:
         return {AvailabilityKind::blocked,
@@ -242,11 +247,11 @@ TrackPicks LocalFilesQuickSearchSource::instantResults(const QString& trimmedQue
 
 std::vector<std::unique_ptr<QuickSearchSource>>
 makeLibraryQuickSearchSources(const SettingsStore& settings, QuickSearchLibrary& library,
-                              std::function<std::optional<QString>()> openSettingsChord)
+                              std::function<std::optional<QString>()> openSettingsChord, bool musicAppInstalled)
 {
     std::vector<std::unique_ptr<QuickSearchSource>> sources;
     sources.push_back(std::make_unique<YouTubeQuickSearchSource>(library, std::move(openSettingsChord)));
-    sources.push_back(std::make_unique<MusicQuickSearchSource>(library));
+    sources.push_back(std::make_unique<MusicQuickSearchSource>(library, musicAppInstalled));
     sources.push_back(std::make_unique<SubsonicQuickSearchSource>(settings, library));
     sources.push_back(std::make_unique<LocalFilesQuickSearchSource>(settings, library));
     sources.push_back(std::make_unique<SpotifyQuickSearchSource>(settings, library));

@@ -33,12 +33,12 @@ private:
 };
 
 // The Music app's playlists at once, then its library and the Apple Music
-// catalogue.
+// catalogue. Where the Music app is not installed it cannot be picked.
 class MusicQuickSearchSource final : public QuickSearchSource {
 public:
-    explicit MusicQuickSearchSource(QuickSearchLibrary& library);
+    MusicQuickSearchSource(QuickSearchLibrary& library, bool appInstalled);
     PlaybackSource source() const override { return PlaybackSource::music; }
-    bool isSelectable() const override { return true; }
+    bool isSelectable() const override { return appInstalled_; }
     Availability availability() const override;
     TrackPicks instantResults(const QString& trimmedQuery, const Narrow& narrow) override;
     bool hasNetworkTier() const override { return true; }
@@ -47,6 +47,7 @@ public:
 
 private:
     QuickSearchLibrary& library_;
+    bool appInstalled_ = false;
 };
 
 // The server's playlists at once, then the server's search.
@@ -103,6 +104,6 @@ private:
 // One of each of the above, over the same stores.
 std::vector<std::unique_ptr<QuickSearchSource>>
 makeLibraryQuickSearchSources(const SettingsStore& settings, QuickSearchLibrary& library,
-                              std::function<std::optional<QString>()> openSettingsChord);
+                              std::function<std::optional<QString>()> openSettingsChord, bool musicAppInstalled);
 
 } // namespace larkspin

@@ -51,6 +51,11 @@ QString ShazamRecognitionService::notAvailableLine()
     return QStringLiteral("Song recognition is not available right now.");
 }
 
+QString ShazamRecognitionService::notOnThisSystemLine()
+{
+    return QStringLiteral("Song recognition is not available on this system.");
+}
+
 QString ShazamRecognitionService::failureLine(const SongRecognizerEngine::MatcherError& error)
 {
     static constexpr int kMatcherNetworkCode = 202;
@@ -109,7 +114,7 @@ void ShazamRecognitionService::start()
         break;
     }
     stopCapture();
-    setState(State::unavailable(notAvailableLine()));
+    setState(State::unavailable(notOnThisSystemLine()));
 }
 
 void ShazamRecognitionService::beginCapture(int generation)

@@ -58,7 +58,10 @@ public:
     // Ends the attempt (allowed in every state) and drops its late results.
     void cancel();
 
+    // A failure of this attempt: another may work.
     static QString notAvailableLine();
+    // The system has no song matcher at all.
+    static QString notOnThisSystemLine();
     // The reason shown for a matcher error.
     static QString failureLine(const SongRecognizerEngine::MatcherError& error);
 

@@ -432,7 +432,10 @@ void AppDelegate::installStatusItem()
     callbacks.onToggle = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); });
     callbacks.onOpenSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); });
     callbacks.onQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); });
-    callbacks.onRecogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); });
+    // Without a song matcher the menu has no entry that could only fail.
+    if (platform_.songRecognitionAvailable()) {
+        callbacks.onRecogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); });
+    }
     statusPresenter_->install(std::move(callbacks), whileAlive([](AppDelegate& d) {
         PanelWindowController* panel = d.panel_.get();
         if (panel->window() && panel->window()->isVisible()) {

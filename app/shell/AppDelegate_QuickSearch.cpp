@@ -41,6 +41,8 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .log = whileAlive<const QString&, const QString&>(
             [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); }),
         .windowBlur = platform_.windowBlur(),
+        .recognizer = platform_.songRecognizer(),
+        .musicAppInstalled = platform_.musicAppInstalled(),
     });
     return *quickSearch_->controller;
 }

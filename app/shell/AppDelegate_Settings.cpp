@@ -76,6 +76,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .log = logWhileAlive(),
         .unfilled = unfilledSettingsPages(),
         .windowBlur = platform_.windowBlur(),
+        .musicAppInstalled = platform_.musicAppInstalled(),
     });
     return settingsWindows_->coordinator();
 }

@@ -61,7 +61,8 @@ QuickSearchWiring::QuickSearchWiring(Services s)
         const auto chord = hotKeys->effectiveChord(HotKeyAction::openSettings);
         return chord ? std::optional(KeyNamePolicy::sentence(*chord, hotKeys->keyLabels())) : std::nullopt;
     };
-    w.searchSources = makeLibraryQuickSearchSources(stores.settings, *w.library, actions.openSettingsChord);
+    w.searchSources = makeLibraryQuickSearchSources(stores.settings, *w.library, actions.openSettingsChord,
+                                                    s.musicAppInstalled);
     QList<QuickSearchSource*> searchSources;
     for (const auto& source : w.searchSources)
         searchSources.append(source.get());
@@ -80,7 +81,7 @@ QuickSearchWiring::QuickSearchWiring(Services s)
                                                 searchSources,
                                                 s.allowance,
                                                 QuickSearchPlayback(targets, s.clock, logTo),
-                                                w.recognizer,
+                                                s.recognizer,
                                                 nullptr,
                                                 w.announcer.get(),
                                                 actions,

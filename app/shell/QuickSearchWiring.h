@@ -5,7 +5,6 @@
 #include "platform/linux/XdgSchemeHandlers.h"
 #include "platform/standin/StandinFeedback.h"
 #include "platform/standin/StandinMusicPermissions.h"
-#include "platform/standin/StandinSongRecognizerEngine.h"
 #include "search/QuickSearchLibrarySources.h"
 #include "search/QuickSearchResultTargets.h"
 #include "search/QuickSearchViewModel.h"
@@ -24,6 +23,7 @@ class ArtworkService;
 class Clock;
 class GlobalHotKeyManager;
 class NowPlayingService;
+class SongRecognizerEngine;
 class WindowBlur;
 class YouTubeSearchAllowance;
 enum class SetupStartSection;
@@ -48,13 +48,15 @@ public:
         LogFunction log;
         // Blur behind the panel, which keeps its glass see-through.
         WindowBlur& windowBlur;
+        // The system's song matcher, and whether the Music app is installed.
+        SongRecognizerEngine& recognizer;
+        bool musicAppInstalled = false;
     };
 
     explicit QuickSearchWiring(Services services);
     ~QuickSearchWiring();
 
     StandinMusicPermissions music;
-    StandinSongRecognizerEngine recognizer;
     std::unique_ptr<StandinAccessibilityAnnouncer> announcer;
     DesktopOpener opener;
     std::unique_ptr<XdgSchemeHandlers> schemeHandlers;

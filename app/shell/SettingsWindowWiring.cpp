@@ -85,7 +85,8 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                [bridge = &s_.youtubeBridge](const QString& url) {
                                    bridge->openInBrowser(url, YouTubeBrowser::chrome);
                                },
-                               s_.log};
+                               s_.log,
+                               s_.musicAppInstalled};
     setupModel_ = std::make_unique<SetupModel>(std::move(model));
 
     updater_ = std::make_unique<FeedUpdaterController>(s_.opener, FeedUpdaterController::buildFeedAddress());

@@ -93,6 +93,9 @@ public:
         QSet<SetupSection> unfilled;
         // Blur behind the first-run card, which keeps its glass see-through.
         WindowBlur& windowBlur;
+        // The Music app is on this system; the card and the pages offer
+        // Apple Music only then.
+        bool musicAppInstalled = false;
     };
 
     explicit SettingsWindowWiring(Services services);

@@ -10,6 +10,7 @@
 #include "platform/linux/XdgApplicationEntry.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/standin/StandinSongRecognizerEngine.h"
 
 #include <QCoreApplication>
 
@@ -60,6 +61,12 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     if (supplied.desktopAnimations) {
         desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
     }
+    songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
+}
+
+bool ShellPlatform::songRecognitionAvailable() const
+{
+    return songRecognizer_->authorizationStatus() != SongRecognizerEngine::Authorization::unsupported;
 }
 
 ShellPlatform::~ShellPlatform() = default;

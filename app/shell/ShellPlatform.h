@@ -9,12 +9,14 @@ class DesktopAnimations;
 class HotKeyRegistrar;
 class LoginItem;
 class Screens;
+class SongRecognizerEngine;
 class StatusItem;
 class WindowBlur;
 
 // The desktop pieces the shell stands on: the clock, the status item, the
 // screens, the blur behind windows, the login item and the hot-key registrar. Each is the one the
 // caller brings, else the desktop's own, made here and owned to the end.
+// Beside them, what this system lacks: the Music app and a song matcher.
 class ShellPlatform {
 public:
     struct Supplied {
@@ -41,6 +43,11 @@ public:
     // Made on first use: the desktop's registrar connects to the display
     // server only when the hot-key manager is made.
     HotKeyRegistrar& hotKeyRegistrar();
+    // No Music app runs on Linux: every surface takes its not-installed road.
+    bool musicAppInstalled() const { return false; }
+    // The stand-in that answers "unsupported": recognition is not available here.
+    SongRecognizerEngine& songRecognizer() const { return *songRecognizer_; }
+    bool songRecognitionAvailable() const;
 
 private:
     std::unique_ptr<Clock> ownedClock_;
@@ -54,6 +61,7 @@ private:
     std::unique_ptr<WindowBlur> ownedWindowBlur_;
     WindowBlur* windowBlur_ = nullptr;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
+    std::unique_ptr<SongRecognizerEngine> songRecognizer_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     HotKeyRegistrar* hotKeyRegistrar_ = nullptr;

@@ -8,6 +8,7 @@ namespace larkspin {
 // opened and every call says so.
 class StandinSystemSettingsOpener final : public SystemSettingsOpener {
 public:
+    bool canOpenSystemSettings() const override { return false; }
     bool open(const QUrl&) override { return false; }
     bool launchApplication(const QString&) override { return false; }
 };

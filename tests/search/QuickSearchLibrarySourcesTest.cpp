@@ -29,7 +29,7 @@ protected:
 // made twice, or left out, would search as another or not at all.
 TEST_F(QuickSearchLibrarySources, everySourceHasExactlyOneSeamThatAnswersForIt)
 {
-    const auto made = makeLibraryQuickSearchSources(settings, library, {});
+    const auto made = makeLibraryQuickSearchSources(settings, library, {}, true);
     QList<QuickSearchSource*> seams;
     for (const auto& source : made)
         seams.append(source.get());

@@ -50,7 +50,7 @@ protected:
     QuickSearchViewModelTest()
         : settings(dir.filePath(QStringLiteral("settings.json")), clock, loginItem), library(clock)
     {
-        sources = makeLibraryQuickSearchSources(settings, library, [this] { return settingsChord; });
+        sources = makeLibraryQuickSearchSources(settings, library, [this] { return settingsChord; }, true);
     }
 
     QuickSearchViewModel& makeModel(bool showsRecents = false, SongRecognizerEngine* engine = nullptr)

@@ -472,6 +472,24 @@ TEST_F(QuickSearchModel, switchingSourceNeedsTheSourceToBeUsable)
     EXPECT_FALSE(model->showsMarkDisclaimer());
 }
 
+// Where the Music app is not installed its key picks nothing, and a Music
+// choice stored earlier searches nothing and says why.
+TEST_F(QuickSearchModel, withoutTheMusicAppItsSourceIsNotOffered)
+{
+    sources = makeLibraryQuickSearchSources(settings, library, {}, false);
+    library.musicStatus = MusicAccessStatus::authorized;
+    library.musicLists = {Playlist{u"m"_qs, u"M"_qs, {}, 0, {searchTrack(u"m1"_qs, u"song"_qs)}}};
+    showOn(PlaybackSource::youtube);
+    model->switchSourceNumber(2);
+    EXPECT_EQ(model->source(), PlaybackSource::youtube);
+    EXPECT_EQ(settings.playbackSource(), PlaybackSource::youtube);
+
+    showOn(PlaybackSource::music);
+    type(u"song"_qs);
+    EXPECT_EQ(model->message(), u"Apple Music is not available on this system."_qs);
+    EXPECT_FALSE(rowIDs(*model).contains(u"m1"_qs));
+}
+
 TEST_F(QuickSearchModel, returnPlaysTheHighlightedTrackOnItsSourceAndHides)
 {
     settings.setLocalFilesEnabled(true);
@@ -597,7 +615,7 @@ TEST_F(QuickSearchModel, recognitionOnThisSystemSaysItIsNotAvailable)
     showOn(PlaybackSource::youtube);
     model->startRecognition();
     EXPECT_FALSE(model->recognising());
-    EXPECT_EQ(model->message(), u"Song recognition is not available right now."_qs);
+    EXPECT_EQ(model->message(), u"Song recognition is not available on this system."_qs);
     EXPECT_TRUE(logs.contains(u"hotkey: quick search recognise started source=youtube"_qs));
 
     settings.setSongRecognitionEnabled(false);

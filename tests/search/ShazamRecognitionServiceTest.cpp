@@ -180,7 +180,7 @@ TEST_F(ShazamRecognitionServiceTest, theStandInAnswersNotAvailableAndCapturesNot
 {
     engine.authorization = Engine::Authorization::unsupported;
     recogniser.start();
-    EXPECT_EQ(recogniser.state(), State::unavailable(u"Song recognition is not available right now."_qs));
+    EXPECT_EQ(recogniser.state(), State::unavailable(u"Song recognition is not available on this system."_qs));
     EXPECT_EQ(engine.tapsInstalled, 0);
     EXPECT_EQ(logs, QStringList{u"recognise start"_qs});
 }

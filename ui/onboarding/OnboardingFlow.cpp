@@ -177,7 +177,7 @@ void OnboardingFlow::pickSource(const QString& raw)
     if (!source || !host_.setPicks) {
         return;
     }
-    const auto picks = SourceCardPolicy::click(*source, !spotifyMissing());
+    const auto picks = SourceCardPolicy::click(*source, {services_.model.musicAppInstalled(), !spotifyMissing()});
     if (!picks) {
         return;
     }
@@ -330,7 +330,8 @@ QVariantList OnboardingFlow::tiles() const
     // Chromium alone where Safari is not on the system.
     const bool browserChoice = OnboardingPlayPolicy::showsBrowserChoice(
         PlaybackSource::youtube, services_.model.youtubeChromeOffer(), services_.safari.onSystem());
-    for (const auto& t : SourceCardPolicy::tiles(picks, !spotifyMissing(), browserChoice)) {
+    const SourceCardPolicy::AppsInstalled installed{services_.model.musicAppInstalled(), !spotifyMissing()};
+    for (const auto& t : SourceCardPolicy::tiles(picks, installed, browserChoice)) {
         out.append(QVariantMap{
             {QStringLiteral("source"), toString(t.source)},
             {QStringLiteral("title"), t.title},

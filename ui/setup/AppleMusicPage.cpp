@@ -22,6 +22,21 @@ bool AppleMusicPage::showsContent() const
     return pagesShowContent(settings_, model_, gate_);
 }
 
+bool AppleMusicPage::musicAvailable() const
+{
+    return model_.musicAppInstalled();
+}
+
+QString AppleMusicPage::unavailableLine() const
+{
+    return musicNotInstalledLine();
+}
+
+bool AppleMusicPage::offersSystemSettings() const
+{
+    return model_.canOpenSystemSettings();
+}
+
 QString AppleMusicPage::accessStatus() const
 {
     return model_.musicAccessStatusText();
@@ -29,7 +44,7 @@ QString AppleMusicPage::accessStatus() const
 
 QString AppleMusicPage::accessButton() const
 {
-    return accessButtonTitle(model_.musicAccessGranted());
+    return accessButtonTitle(model_.musicAccessGranted(), offersSystemSettings());
 }
 
 QString AppleMusicPage::automationStatus() const
@@ -39,7 +54,7 @@ QString AppleMusicPage::automationStatus() const
 
 QString AppleMusicPage::automationButton() const
 {
-    return automationButtonTitle(model_.musicAutomationGranted());
+    return automationButtonTitle(model_.musicAutomationGranted(), offersSystemSettings());
 }
 
 void AppleMusicPage::handleMusicAccessAction()

@@ -14,10 +14,14 @@ class SetupModel;
 // with the button that asks for its permission or, once granted, opens its
 // settings pane, and the help popovers for when asking cannot finish by
 // itself. The popover flags and their one message outlive page switches
-// within the window (one page model per window).
+// within the window (one page model per window). Without the Music app the
+// page only says so; without settings panes nothing offers to open one.
 class AppleMusicPage : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showsContent READ showsContent NOTIFY changed)
+    Q_PROPERTY(bool musicAvailable READ musicAvailable CONSTANT)
+    Q_PROPERTY(QString unavailableLine READ unavailableLine CONSTANT)
+    Q_PROPERTY(bool offersSystemSettings READ offersSystemSettings CONSTANT)
     Q_PROPERTY(QString accessStatus READ accessStatus NOTIFY changed)
     Q_PROPERTY(QString accessButton READ accessButton NOTIFY changed)
     Q_PROPERTY(QString automationStatus READ automationStatus NOTIFY changed)
@@ -30,7 +34,11 @@ public:
                  SetupGate gate = SetupGate::untilSetupDone);
 
     bool showsContent() const;
+    bool musicAvailable() const;
+    QString unavailableLine() const;
+    bool offersSystemSettings() const;
     QString accessStatus() const;
+    // Empty: the row has no button (granted, with no pane to manage it in).
     QString accessButton() const;
     QString automationStatus() const;
     QString automationButton() const;

@@ -2,7 +2,9 @@ import QtQuick
 import Larkspin
 
 // The Apple Music page: the two permission rows over an AppleMusicPage, each
-// button carrying its help popover; nothing before the page is ready.
+// button carrying its help popover; nothing before the page is ready. Without
+// the Music app one row says so and offers nothing; without settings panes
+// the popovers offer no button to open one.
 Column {
     id: root
 
@@ -18,13 +20,22 @@ Column {
         title: "Apple Music"
 
         SetupStepRow {
+            objectName: "musicUnavailableRow"
+            visible: !root.page.musicAvailable
+            icon: "music.note"
+            title: "Not available on this system"
+            subtitle: root.page.unavailableLine
+        }
+        SetupStepRow {
             objectName: "musicAccessRow"
+            visible: root.page.musicAvailable
             icon: "music.note"
             title: "Music Access"
             subtitle: root.page.accessStatus
             SettingsButton {
                 id: accessButton
                 objectName: "musicAccessButton"
+                visible: text.length > 0
                 text: root.page.accessButton
                 onClicked: root.page.handleMusicAccessAction()
                 SettingsHelpPopover {
@@ -32,7 +43,7 @@ Column {
                     shown: root.page.showsAccessHelp
                     heading: "Music Access"
                     message: root.page.helpMessage
-                    actionTitle: "Open System Settings"
+                    actionTitle: root.page.offersSystemSettings ? "Open System Settings" : ""
                     onAction: root.page.openMusicPrivacySettings()
                     onDismissed: root.page.dismissHelp()
                 }
@@ -40,11 +51,13 @@ Column {
         }
         SetupStepRow {
             objectName: "musicAutomationRow"
+            visible: root.page.musicAvailable
             icon: "lock.shield"
             title: "Music App Control"
             subtitle: root.page.automationStatus
             SettingsButton {
                 objectName: "musicAutomationButton"
+                visible: text.length > 0
                 text: root.page.automationButton
                 onClicked: root.page.handleMusicAutomationAction()
                 SettingsHelpPopover {
@@ -52,7 +65,7 @@ Column {
                     shown: root.page.showsAutomationHelp
                     heading: "Music Control"
                     message: root.page.helpMessage
-                    actionTitle: "Open Automation Settings"
+                    actionTitle: root.page.offersSystemSettings ? "Open Automation Settings" : ""
                     onAction: root.page.openAutomationPermissions()
                     onDismissed: root.page.dismissHelp()
                 }

@@ -118,6 +118,7 @@ QList<PlaybackSource> FloatingPlayerPage::availablePlaybackSources() const
     in.spotifyEnabled = s.spotifyEnabled();
     in.spotifyRunning = services_.spotifyApp && services_.spotifyApp->isRunning();
     in.current = s.playbackSource();
+    in.musicInstalled = services_.model.musicAppInstalled();
     return PlayerPagePolicy::availablePlaybackSources(in);
 }
 

@@ -67,8 +67,12 @@ QList<PlaybackSource> availablePlaybackSources(const SourceInputs& in)
                 continue;
             }
             break;
-        case PlaybackSource::youtube:
         case PlaybackSource::music:
+            if (!in.musicInstalled) {
+                continue;
+            }
+            break;
+        case PlaybackSource::youtube:
             break;
         }
         out.append(source);

@@ -29,6 +29,9 @@ struct SourceInputs {
     bool spotifyEnabled = false;
     bool spotifyRunning = false;
     PlaybackSource current = PlaybackSource::youtube;
+    // Without the Music app, Apple Music is never offered, not even as the
+    // current choice.
+    bool musicInstalled = true;
 };
 // The sources offered as the default source, in declaration order.
 QList<PlaybackSource> availablePlaybackSources(const SourceInputs& in);

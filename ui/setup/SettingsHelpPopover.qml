@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Larkspin
 
 // A settings row's help bubble under the button that carries it: a title,
-// a sentence (or steps, as extra content) and a button that acts on it.
+// a sentence (or steps, as extra content) and a button that acts on it
+// (none when its title is empty).
 // Shown while `shown`; closing it by a click outside or Escape emits
 // dismissed(), so the page model's flag stays the one truth.
 Popup {
@@ -67,6 +68,7 @@ Popup {
             font.weight: Typography.weight("medium")
         }
         Item {
+            visible: root.actionTitle.length > 0
             width: parent.width
             height: actionButton.implicitHeight
             SettingsButton {

@@ -242,6 +242,11 @@ QString SetupModel::requestMusicAccess()
     return SetupModelPolicy::musicAccessAnswer(before, after).value_or(QString());
 }
 
+bool SetupModel::canOpenSystemSettings() const
+{
+    return services_.opener.canOpenSystemSettings();
+}
+
 void SetupModel::openMusicPrivacySettings()
 {
     for (const char* address : {"x-apple.systempreferences:com.apple.preference.security?Privacy_Media",

@@ -49,6 +49,8 @@ class SetupModel : public QObject {
     Q_PROPERTY(QString youtubeChromeOffer READ youtubeChromeOfferName NOTIFY changed)
     Q_PROPERTY(QString useChromeLabel READ useChromeLabel NOTIFY changed)
     Q_PROPERTY(bool autoRefreshing READ isAutoRefreshing NOTIFY autoRefreshingChanged)
+    Q_PROPERTY(bool musicAppInstalled READ musicAppInstalled CONSTANT)
+    Q_PROPERTY(bool canOpenSystemSettings READ canOpenSystemSettings CONSTANT)
 
 public:
     // The published facts, compared as a whole.
@@ -94,6 +96,9 @@ public:
         // Opens a web address in the Chromium browser.
         std::function<void(const QString& url)> openInChrome;
         std::function<void(const QString& message, const QString& category)> log;
+        // The Music app is on this system; without it every page takes its
+        // not-installed road and the Music permissions are never asked.
+        bool musicAppInstalled = false;
     };
 
     static constexpr Clock::Duration refreshInterval{1200};
@@ -125,6 +130,9 @@ public:
     QString youtubeChromeOfferName() const;
     QString useChromeLabel() const;
     std::optional<MusicAutomationStatus> lastAutomationStatus() const { return lastAutomationStatus_; }
+    bool musicAppInstalled() const { return services_.musicAppInstalled; }
+    // The system has settings panes to open (privacy, automation).
+    bool canOpenSystemSettings() const;
 
     SetupStartSection startSectionPreference() const { return startSection_; }
     void setStartSectionPreference(SetupStartSection section);

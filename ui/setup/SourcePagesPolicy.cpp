@@ -196,14 +196,26 @@ std::optional<QString> automationHelp(const std::optional<MusicAutomationStatus>
                           "Automation -> Music and allow Larkspin to control Music.");
 }
 
-QString accessButtonTitle(bool granted)
+QString accessButtonTitle(bool granted, bool canOpenSystemSettings)
 {
-    return granted ? QStringLiteral("Manage Access") : QStringLiteral("Grant Access");
+    if (!granted) {
+        return QStringLiteral("Grant Access");
+    }
+    return canOpenSystemSettings ? QStringLiteral("Manage Access") : QString();
 }
 
-QString automationButtonTitle(bool granted)
+QString automationButtonTitle(bool granted, bool canOpenSystemSettings)
 {
-    return granted ? QStringLiteral("Manage Control") : QStringLiteral("Grant Control");
+    if (!granted) {
+        return QStringLiteral("Grant Control");
+    }
+    return canOpenSystemSettings ? QStringLiteral("Manage Control") : QString();
+}
+
+QString musicNotInstalledLine()
+{
+    return QStringLiteral("Apple Music is not available on this system: it needs the Music app, which is not "
+                          "installed.");
 }
 
 QString spotifyStatusLine(const SpotifyReading& in)

@@ -92,8 +92,12 @@ QString accountSubtitle(bool signedIn, const std::optional<QString>& email, cons
 // prompt answers (none: never probed); none when control is granted and no
 // popover is due.
 std::optional<QString> automationHelp(const std::optional<MusicAutomationStatus>& lastStatus);
-QString accessButtonTitle(bool granted);
-QString automationButtonTitle(bool granted);
+// Granted, the buttons open the permission's settings pane: empty (no
+// button) where the system has no such pane.
+QString accessButtonTitle(bool granted, bool canOpenSystemSettings);
+QString automationButtonTitle(bool granted, bool canOpenSystemSettings);
+// The Apple Music page where the Music app is not on this system.
+QString musicNotInstalledLine();
 
 // Spotify page: the source row's status line, first match wins.
 struct SpotifyReading {

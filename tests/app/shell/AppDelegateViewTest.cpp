@@ -122,7 +122,8 @@ protected:
 TEST_F(AppDelegateWithLayout, TheTrayMenuNamesTheChordsInForceAndFollowsTheirChanges)
 {
     EXPECT_EQ(shortcutOf(u"Quick Search"_qs), u"Ctrl+Alt+F"_qs);
-    EXPECT_EQ(shortcutOf(u"Recognise song"_qs), u"Ctrl+Alt+Shift+F"_qs);
+    // No song matcher here: the menu has no Recognise song entry to name.
+    EXPECT_EQ(shortcutOf(u"Recognise song"_qs), u"<no entry>"_qs);
     EXPECT_EQ(shortcutOf(u"Settings\u2026"_qs), u"Ctrl+Alt+,"_qs);
 
     delegate->settingsStore().shortcuts().setShortcutEnabled(false, HotKeyAction::quickSearch);
@@ -179,9 +180,10 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
-    // Only what works is offered: the windows behind the other entries are not built.
-    EXPECT_EQ(item.entryTitles(), (QStringList{u"Quick Search"_qs, u"Recognise song"_qs, u"Settings\u2026"_qs, u"-"_qs,
-                                               u"Quit Larkspin"_qs}));
+    // Only what works is offered: the windows behind the other entries are
+    // not built, and without a song matcher there is nothing to recognise with.
+    EXPECT_EQ(item.entryTitles(),
+              (QStringList{u"Quick Search"_qs, u"Settings\u2026"_qs, u"-"_qs, u"Quit Larkspin"_qs}));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     // Panel rules that run before it exists change nothing and build nothing.
     delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
@@ -250,9 +252,14 @@ TEST_F(AppDelegateView, QuickSearchEntriesOpenThePanelAndRecognitionSaysItIsNotA
     entry(u"Quick Search"_qs);
     EXPECT_FALSE(quickSearch.isShown());
 
-    entry(u"Recognise song"_qs);
+    // Without a song matcher the menu leaves the entry out; the shortcut
+    // still reaches quick search, which says why nothing listens.
+    EXPECT_TRUE(std::none_of(item.entries.begin(), item.entries.end(),
+                             [](const auto& e) { return e.title == u"Recognise song"_qs; }));
+    quickSearch.recognise();
+    settle();
     ASSERT_TRUE(quickSearch.isShown());
-    EXPECT_EQ(quickSearch.model()->message(), u"Song recognition is not available right now."_qs);
+    EXPECT_EQ(quickSearch.model()->message(), u"Song recognition is not available on this system."_qs);
     EXPECT_FALSE(quickSearch.model()->recognising());
 
     // The player panel still builds after the quick-search panel has

@@ -177,8 +177,8 @@ protected:
         });
     }
 
-    // The status item's menu, then its Settings item, the third row under
-    // Quick Search and Recognise song.
+    // The status item's menu, then its Settings item, the second row under
+    // Quick Search (no song matcher here, so no Recognise song).
     void openSettingsFromTheMenu()
     {
         const std::optional<Window> icon = statusItem();
@@ -199,11 +199,11 @@ protected:
         // Under load the menu window exists before it takes clicks: its
         // rows are waited for.
         settle(menu->frame);
-        // Four rows and a separator: the row height follows the display's
+        // Three rows and a separator: the row height follows the display's
         // fonts. The menu closes on the click: the window that opens is
         // waited for.
-        const int row = (menu->frame.height() - 12) / 4;
-        click(menu->frame.topLeft() + QPoint(60, 2 + row * 5 / 2));
+        const int row = (menu->frame.height() - 12) / 3;
+        click(menu->frame.topLeft() + QPoint(60, 2 + row * 3 / 2));
     }
 
     QJsonObject storedSettings() const
@@ -222,9 +222,9 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const QString down = waitForStartup(app);
     ASSERT_TRUE(down.isEmpty()) << down.toStdString();
 
-    // First launch: the first-run card opens by itself. The Apple Music
-    // tile, Continue; its page ends at its own text here, so "Later" (under
-    // the primary button, at the bottom of the card); "Done" opens the player.
+    // First launch: the first-run card opens by itself. The YouTube tile
+    // (the Music app's is dimmed: it is not installed here), Continue; its
+    // page offers the browsers and Continue again; "Done" opens the player.
     const std::optional<Window> card = waitForWindow(QSize(620, 680));
     ASSERT_TRUE(card) << logText().toStdString();
     // The source tiles' marks breathe for as long as the first page shows:
@@ -232,12 +232,12 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     // Each step waits for the card to say it moved, so a click never lands
     // on a page that is still coming in.
     settle(QRect(card->frame.topLeft() + QPoint(190, 606), QSize(240, 44)));
-    click(card->frame.topLeft() + QPoint(310, 363)); // Apple Music
+    click(card->frame.topLeft() + QPoint(125, 363)); // YouTube
     ASSERT_TRUE(logged(QStringLiteral("setup: card picks"))) << logText().toStdString();
     click(card->frame.topLeft() + QPoint(310, 628)); // Continue
     ASSERT_TRUE(logged(QStringLiteral("setup: card page play"))) << logText().toStdString();
     settle(card->frame);
-    click(*card, 310, 637); // Later
+    click(*card, 310, 628); // Continue
     ASSERT_TRUE(logged(QStringLiteral("setup: card page lives"))) << logText().toStdString();
     settle(card->frame);
     click(card->frame.topLeft() + QPoint(310, 628)); // Done

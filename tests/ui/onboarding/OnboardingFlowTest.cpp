@@ -136,6 +136,31 @@ TEST_F(OnboardingFlowFixture, TheYouTubeTilePromisesTheRoadThePlayPageTakes)
     }
 }
 
+// Without the Music app the card's Music tile is dimmed like Spotify's
+// without its app, and a click on it picks nothing.
+TEST_F(OnboardingFlowFixture, WithoutTheMusicAppItsTileIsDimmedAndCannotBePicked)
+{
+    musicInstalled = false;
+    makeModel();
+    OnboardingFlow& card = makeFlow();
+    card.appeared();
+    QVariantMap tile;
+    for (const QVariant& t : card.tiles()) {
+        if (t.toMap().value(QStringLiteral("source")).toString() == toString(PlaybackSource::music)) {
+            tile = t.toMap();
+        }
+    }
+    EXPECT_TRUE(tile.value(QStringLiteral("disabled")).toBool());
+    EXPECT_EQ(tile.value(QStringLiteral("caption")).toString(), QStringLiteral("Music app not installed"));
+    EXPECT_EQ(tile.value(QStringLiteral("accessibilityValue")).toString(),
+              QStringLiteral("Unavailable, the Music app is not installed"));
+    picks = {PlaybackSource::spotify};
+    card.pickSource(QStringLiteral("music"));
+    EXPECT_EQ(picks, QList<PlaybackSource>{PlaybackSource::spotify});
+    card.pickSource(QStringLiteral("youtube"));
+    EXPECT_EQ(picks, QList<PlaybackSource>{PlaybackSource::youtube});
+}
+
 TEST_F(OnboardingFlowFixture, MusicPlaysOnceAllowedAndSettlesAfterFiveSeconds)
 {
     music.automation = {MusicAutomationStatus::Kind::granted, 0};

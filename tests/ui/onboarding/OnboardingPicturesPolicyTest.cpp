@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace larkspin {
 namespace {
 
@@ -85,7 +87,7 @@ TEST(SourceCardPolicy, TilesReflectSelectionAndTheMissingSpotifyApp)
 {
     using namespace SourceCardPolicy;
     using S = PlaybackSource;
-    const QList<Tile> none = tiles({}, true, false);
+    const QList<Tile> none = tiles({}, {true, true}, false);
     ASSERT_EQ(none.size(), 3);
     for (const Tile& t : none) {
         EXPECT_FALSE(t.selected);
@@ -95,10 +97,10 @@ TEST(SourceCardPolicy, TilesReflectSelectionAndTheMissingSpotifyApp)
     EXPECT_EQ(none[2].caption, QStringLiteral("The Spotify app"));
     EXPECT_EQ(none[0].caption, QStringLiteral("Plays in Safari"));
     // With a Chromium browser on offer the tile must not promise Safari.
-    EXPECT_EQ(tiles({}, true, true)[0].caption, QStringLiteral("Plays in your browser"));
+    EXPECT_EQ(tiles({}, {true, true}, true)[0].caption, QStringLiteral("Plays in your browser"));
 
     // Without the app: dimmed, its caption as tooltip, yet still drawn selected.
-    const QList<Tile> missing = tiles({S::spotify, S::music}, false, false);
+    const QList<Tile> missing = tiles({S::spotify, S::music}, {true, false}, false);
     EXPECT_TRUE(missing[2].disabled);
     EXPECT_TRUE(missing[2].selected);
     EXPECT_TRUE(missing[1].selected);
@@ -109,14 +111,53 @@ TEST(SourceCardPolicy, TilesReflectSelectionAndTheMissingSpotifyApp)
     EXPECT_EQ(missing[1].accessibilityHint, QStringLiteral("The Music app"));
 
     // A selection of sources without a tile shows nothing selected.
-    for (const Tile& t : tiles({S::subsonic, S::localFiles, S::subsonic}, true, false)) {
+    for (const Tile& t : tiles({S::subsonic, S::localFiles, S::subsonic}, {true, true}, false)) {
         EXPECT_FALSE(t.selected);
     }
 
-    EXPECT_EQ(click(S::youtube, false), QList<S>{S::youtube});
-    EXPECT_EQ(click(S::spotify, true), QList<S>{S::spotify});
-    EXPECT_EQ(click(S::spotify, false), std::nullopt);
-    EXPECT_EQ(click(S::subsonic, true), std::nullopt);
+    EXPECT_EQ(click(S::youtube, {false, false}), QList<S>{S::youtube});
+    EXPECT_EQ(click(S::spotify, {true, true}), QList<S>{S::spotify});
+    EXPECT_EQ(click(S::spotify, {true, false}), std::nullopt);
+    EXPECT_EQ(click(S::subsonic, {true, true}), std::nullopt);
+}
+
+// Each desktop application's tile takes the same road without its app: dimmed,
+// its caption as tooltip and an "Unavailable, …" value, and a click that
+// picks nothing; the other tiles stay as they were.
+TEST(SourceCardPolicy, ATileWhoseAppIsMissingIsDimmedAndCannotBePicked)
+{
+    using namespace SourceCardPolicy;
+    using S = PlaybackSource;
+    struct Case {
+        const char* name;
+        AppsInstalled installed;
+        S missing;
+        const char* caption;
+        const char* value;
+    } const cases[] = {
+        {"no Music app", {false, true}, S::music, "Music app not installed",
+         "Unavailable, the Music app is not installed"},
+        {"no Spotify app", {true, false}, S::spotify, "Spotify app not installed", "Unavailable, Spotify is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Tile& t : tiles({}, c.installed, true)) {
+            EXPECT_EQ(t.disabled, t.source == c.missing) << toString(t.source).toStdString();
+            if (t.source != c.missing) {
+                EXPECT_EQ(t.tooltip, QStringLiteral("Click to select"));
+                continue;
+            }
+            EXPECT_EQ(t.caption, QString::fromUtf8(c.caption));
+            EXPECT_EQ(t.tooltip, t.caption);
+            EXPECT_EQ(t.accessibilityValue, QString::fromUtf8(c.value));
+            EXPECT_TRUE(t.accessibilityHint.isEmpty());
+        }
+        EXPECT_EQ(click(c.missing, c.installed), std::nullopt);
+        EXPECT_EQ(click(S::youtube, c.installed), QList<S>{S::youtube});
+    }
+    // With neither app only YouTube can be picked.
+    const QList<Tile> neither = tiles({}, {false, false}, true);
+    EXPECT_EQ(std::count_if(neither.begin(), neither.end(), [](const Tile& t) { return !t.disabled; }), 1);
 }
 
 } // namespace

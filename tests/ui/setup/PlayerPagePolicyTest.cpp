@@ -27,6 +27,10 @@ TEST(PlayerPagePolicy, OffersOnlyTheSourcesThatAreSwitchedOnAndSpotifyWhileItRun
          {PS::youtube, PS::music, PS::subsonic, PS::spotify, PS::localFiles}},
         {"self-hosted and local files", {true, true, false, false, PS::youtube},
          {PS::youtube, PS::music, PS::subsonic, PS::localFiles}},
+        // A source of an application that is not there is not offered, even
+        // when it is the stored choice.
+        {"no Music app", {true, false, false, false, PS::youtube, false}, {PS::youtube, PS::subsonic}},
+        {"no Music app, Music stored", {false, false, false, false, PS::music, false}, {PS::youtube}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlayerPagePolicy::availablePlaybackSources(c.in), c.offered) << c.name;

@@ -77,7 +77,9 @@ public:
     QStringList opened;
     QStringList launched;
     QString answersYesTo;
+    bool panes = true;
 
+    bool canOpenSystemSettings() const override { return panes; }
     bool open(const QUrl& address) override
     {
         opened.append(address.toString());

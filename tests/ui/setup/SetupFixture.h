@@ -33,7 +33,8 @@ protected:
                                       [this] { ++automationRequests; }, [this](const QString& url) { chromeOpened << url; },
                                       [this](const QString& message, const QString& category) {
                                           logLines << category + QStringLiteral(": ") + message;
-                                      }};
+                                      },
+                                      musicInstalled};
         model = std::make_unique<SetupModel>(std::move(services));
         return *model;
     }
@@ -50,6 +51,8 @@ protected:
     MusicPermissions* musicPermissions = &music;
     SystemSettingsOpener* settingsOpener = &opener;
     bool installed = true;
+    // The Music app: the Mac's roads need it; Linux has none.
+    bool musicInstalled = true;
     int panelLaunches = 0;
     int automationRequests = 0;
     QStringList chromeOpened;

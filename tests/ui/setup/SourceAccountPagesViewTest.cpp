@@ -202,6 +202,32 @@ TEST_F(SourceAccountPagesView, AppleMusicButtonsAskAndThePopoverExplains)
               QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Media"));
 }
 
+// A system without the Music app and without settings panes: the page says
+// Apple Music is not available and offers nothing to press.
+class AppleMusicPageWithoutTheApp : public SourceAccountPagesView {
+protected:
+    void SetUp() override
+    {
+        musicInstalled = false;
+        opener.panes = false;
+        SourceAccountPagesView::SetUp();
+    }
+};
+
+TEST_F(AppleMusicPageWithoutTheApp, SaysItIsNotAvailableAndOffersNoButton)
+{
+    open(QStringLiteral("Apple Music"));
+    ASSERT_TRUE(item(QStringLiteral("musicUnavailableRow")));
+    EXPECT_EQ(titleOf(QStringLiteral("musicUnavailableRow")), QStringLiteral("Not available on this system"));
+    EXPECT_TRUE(subtitleOf(QStringLiteral("musicUnavailableRow")).startsWith(
+        QStringLiteral("Apple Music is not available on this system")));
+    for (const char* name : {"musicAccessRow", "musicAutomationRow", "musicAccessButton", "musicAutomationButton"})
+        EXPECT_FALSE(item(QString::fromLatin1(name))) << name;
+    ASSERT_FALSE(test::visibleTexts(window->contentItem()).isEmpty());
+    for (const char* word : {"System Settings", "macOS", "Privacy", "Grant"})
+        EXPECT_TRUE(test::visibleTextsWith(window->contentItem(), QString::fromLatin1(word)).isEmpty()) << word;
+}
+
 TEST_F(SourceAccountPagesView, SpotifyRowsFollowTheSwitch)
 {
     settings->setSpotifyEnabled(false);

@@ -334,6 +334,22 @@ TEST_F(AppleMusicPageTest, GrantedAccessOpensThePaneAndAnAnswerShowsThePopover)
     EXPECT_EQ(p.accessButton(), QStringLiteral("Manage Access"));
 }
 
+// Granted permissions are managed in the system's settings: where it has no
+// panes, the granted rows offer no button; asking still does.
+TEST_F(AppleMusicPageTest, WithoutSettingsPanesAGrantedRowHasNoButton)
+{
+    opener.panes = false;
+    music.access = MusicAccessStatus::authorized;
+    music.automation = {AutomationKind::granted, 0};
+    AppleMusicPage& p = page();
+    EXPECT_FALSE(p.offersSystemSettings());
+    EXPECT_TRUE(p.accessButton().isEmpty());
+    EXPECT_TRUE(p.automationButton().isEmpty());
+    music.access = MusicAccessStatus::denied;
+    model->refreshStatus();
+    EXPECT_EQ(p.accessButton(), QStringLiteral("Grant Access"));
+}
+
 TEST_F(AppleMusicPageTest, TheControlMessageIsChosenBeforeThePromptAnswers)
 {
     music.automation = {AutomationKind::needsPrompt, 0};
