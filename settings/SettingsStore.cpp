@@ -221,7 +221,8 @@ void SettingsStore::applyLoadedPayload(const SettingsPayload& s)
         hooks_.subsonicCredentialsStored ? hooks_.subsonicCredentialsStored() : std::optional<bool>(false);
     const PlaybackSource usable =
         firstAvailableSource(values_.playbackSource, values_.sourceMRU, values_.selfHostedEnabled,
-                             values_.spotifyEnabled, localFilesConfigured, subsonicStored.value_or(false));
+                             values_.spotifyEnabled, localFilesConfigured, subsonicStored.value_or(false),
+                             musicAppInstalled());
     const bool subsonicUndecided = values_.playbackSource == PlaybackSource::subsonic
                                    && values_.selfHostedEnabled && !subsonicStored.has_value();
     subsonicAwaitsSecretStore_ = subsonicUndecided;
@@ -240,6 +241,11 @@ void SettingsStore::applyLoadedPayload(const SettingsPayload& s)
     }
 }
 
+bool SettingsStore::musicAppInstalled() const
+{
+    return !hooks_.musicAppInstalled || hooks_.musicAppInstalled();
+}
+
 void SettingsStore::subsonicCredentialsAnswered(bool stored)
 {
     if (!std::exchange(subsonicAwaitsSecretStore_, false) || stored
@@ -248,7 +254,8 @@ void SettingsStore::subsonicCredentialsAnswered(bool stored)
     }
     const bool localFilesConfigured = values_.localFilesEnabled && values_.localFilesFolderBookmark.has_value();
     const PlaybackSource usable = firstAvailableSource(values_.playbackSource, values_.sourceMRU, true,
-                                                       values_.spotifyEnabled, localFilesConfigured, false);
+                                                       values_.spotifyEnabled, localFilesConfigured, false,
+                                                       musicAppInstalled());
     log(QStringLiteral("playback source subsonic unavailable at launch; falling back to %1").arg(toString(usable)),
         QStringLiteral("source"));
     // The launch check's fall-back, late: the recent-sources list stays.
@@ -428,13 +435,15 @@ void SettingsStore::markSetupCompleted()
 
 PlaybackSource SettingsStore::firstAvailableSource(PlaybackSource preferring, const QStringList& mru,
                                                    bool selfHostedEnabled, bool spotifyEnabled,
-                                                   bool localFilesConfigured, bool subsonicCredentialsStored)
+                                                   bool localFilesConfigured, bool subsonicCredentialsStored,
+                                                   bool musicAppInstalled)
 {
     const auto usable = [&](PlaybackSource source) {
         switch (source) {
         case PlaybackSource::youtube:
-        case PlaybackSource::music:
             return true;
+        case PlaybackSource::music:
+            return musicAppInstalled;
         case PlaybackSource::subsonic:
             return selfHostedEnabled && subsonicCredentialsStored;
         case PlaybackSource::spotify:

@@ -83,6 +83,9 @@ public:
         std::function<std::optional<bool>()> subsonicCredentialsStored;
         std::function<std::optional<bool>()> legacyRecentHistoryEnabled;
         Log log;
+        // Without the Music app a stored Music source is not usable; none:
+        // the app is there.
+        std::function<bool()> musicAppInstalled;
     };
 
     // How long a change waits for the changes that follow it before the file
@@ -206,7 +209,8 @@ public:
     // list of string forms, else youtube.
     static PlaybackSource firstAvailableSource(PlaybackSource preferring, const QStringList& mru,
                                                bool selfHostedEnabled, bool spotifyEnabled,
-                                               bool localFilesConfigured, bool subsonicCredentialsStored);
+                                               bool localFilesConfigured, bool subsonicCredentialsStored,
+                                               bool musicAppInstalled);
 
     // Whether any shortcut differs from the built-in bindings.
     bool hasCustomShortcuts() const;
@@ -276,6 +280,7 @@ private:
     template <typename T, typename Signal>
     bool assign(T SettingsPayload::*field, const T& value, Signal changed);
     void fallBackFrom(PlaybackSource source);
+    bool musicAppInstalled() const;
     void notifyDerived(PlayerLayout layoutBefore, bool customBefore);
 
     void load();

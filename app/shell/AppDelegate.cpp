@@ -174,6 +174,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
     settingsHooks.subsonicCredentialsStored = subsonic_->credentialsStoredCheck();
+    settingsHooks.musicAppInstalled = [platform = &platform_] { return platform->musicAppInstalled(); };
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, platform_.loginItem(), std::move(settingsHooks));
     userLibrary_ = std::make_unique<UserLibraryWiring>(UserLibraryWiring::Services{
         .clock = *clock_,

@@ -44,6 +44,7 @@ protected:
         SettingsStore::Hooks hooks;
         hooks.subsonicCredentialsStored = [this] { return subsonicCredentialsStored; };
         hooks.legacyRecentHistoryEnabled = [] { return std::optional<bool>(); };
+        hooks.musicAppInstalled = [this] { return musicAppInstalled; };
         hooks.log = [this](const QString& message, const QString& category) {
             std::lock_guard lock(logMutex_);
             log_.push_back({message, category});
@@ -101,6 +102,7 @@ protected:
     FakeLoginItem loginItem;
     // None: the secret store cannot be asked.
     std::optional<bool> subsonicCredentialsStored = false;
+    bool musicAppInstalled = true;
 
 private:
     QTemporaryDir dir_;

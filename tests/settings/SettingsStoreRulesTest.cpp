@@ -160,6 +160,16 @@ TEST_F(SettingsRules, LaunchCheckLineNamesBothSources)
               1);
 }
 
+TEST_F(SettingsRules, AStoredMusicSourceFallsBackAtLaunchWithoutTheMusicApp)
+{
+    musicAppInstalled = false;
+    writeSettings(R"({"playbackSource":"music","sourceMRU":["music"]})");
+    EXPECT_EQ(open().playbackSource(), PlaybackSource::youtube);
+    EXPECT_EQ(countLines(QStringLiteral("source"),
+                         QStringLiteral("playback source music unavailable at launch; falling back to youtube")),
+              1);
+}
+
 TEST_F(SettingsRules, FirstAvailableSourceWalksTheRecentList)
 {
     struct Case {
@@ -167,6 +177,7 @@ TEST_F(SettingsRules, FirstAvailableSourceWalksTheRecentList)
         QStringList mru;
         bool selfHosted, spotify, localFiles, credentials;
         PlaybackSource answer;
+        bool musicApp = true;
     };
     const std::vector<Case> cases = {
         {PlaybackSource::music, {}, false, false, false, false, PlaybackSource::music},
@@ -175,10 +186,13 @@ TEST_F(SettingsRules, FirstAvailableSourceWalksTheRecentList)
         {PlaybackSource::subsonic, {"subsonic"}, true, true, false, true, PlaybackSource::subsonic},
         {PlaybackSource::localFiles, {"bogus", "navidrome"}, true, true, false, true, PlaybackSource::youtube},
         {PlaybackSource::spotify, {"spotify", "music"}, false, false, false, false, PlaybackSource::music},
+        // Without the Music app, Music is passed over like any unusable source.
+        {PlaybackSource::music, {}, false, false, false, false, PlaybackSource::youtube, false},
+        {PlaybackSource::spotify, {"music", "local_files"}, false, false, true, false, PlaybackSource::localFiles, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SettingsStore::firstAvailableSource(c.preferring, c.mru, c.selfHosted, c.spotify, c.localFiles,
-                                                      c.credentials),
+                                                      c.credentials, c.musicApp),
                   c.answer)
             << c.mru.join(',').toStdString();
     }

@@ -15,8 +15,9 @@ namespace {
 
 class QuitBySignal : public LaunchedApp {};
 
-// The launch check changes a setting (the stored source cannot play, so the
-// app falls back to another) and schedules the settings write; the signal
+// The launch check changes a setting (the stored source cannot play, nor can
+// the recent Music one without the Music app, so the app falls back to
+// YouTube) and schedules the settings write; the signal
 // arrives before that write is due. The app must quit as its Quit command
 // does, writing what is pending, instead of dying at once.
 TEST_F(QuitBySignal, TermIntAndHupQuitThroughTheAppAndKeepAChangedSetting)
@@ -50,7 +51,7 @@ TEST_F(QuitBySignal, TermIntAndHupQuitThroughTheAppAndKeepAChangedSetting)
         // The change is logged as it is made; its write follows
         // SettingsStore::kWriteDelay later.
         ASSERT_TRUE(waitUntil(
-            [&] { return logText().contains(QStringLiteral("unavailable at launch; falling back to music")); },
+            [&] { return logText().contains(QStringLiteral("unavailable at launch; falling back to youtube")); },
             20'000, 2))
             << logText().toStdString();
         ASSERT_EQ(::kill(static_cast<pid_t>(app->processId()), s.number), 0);
@@ -61,7 +62,7 @@ TEST_F(QuitBySignal, TermIntAndHupQuitThroughTheAppAndKeepAChangedSetting)
         QFile file(settingsPath);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
-        EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("music"));
+        EXPECT_EQ(stored.value(QStringLiteral("playbackSource")).toString(), QStringLiteral("youtube"));
     }
 }
 
