@@ -29,14 +29,17 @@ YouTubeFacts OnboardingFlow::youtubeFacts() const
 std::optional<AppSourcePage> OnboardingFlow::appSourcePage() const
 {
     const auto pick = firstPick();
+    std::optional<AppSourcePage> page;
     if (pick == PlaybackSource::music) {
-        return musicPage(attempt_->musicConsent(), attempt_->attempt(), livePlaying());
+        page = musicPage(attempt_->musicConsent(), attempt_->attempt(), livePlaying());
+    } else if (pick == PlaybackSource::spotify) {
+        page = spotifyPage({!spotifyMissing(), services_.spotifyApp.isRunning(), attempt_->spotifyConsent(),
+                            attempt_->attempt(), livePlaying(), services_.spotifyApp.asksBeforeControl()});
     }
-    if (pick == PlaybackSource::spotify) {
-        return spotifyPage({!spotifyMissing(), services_.spotifyApp.isRunning(), attempt_->spotifyConsent(), attempt_->attempt(),
-                            livePlaying(), services_.spotifyApp.asksBeforeControl()});
+    if (page && !services_.model.canOpenSystemSettings()) {
+        return withoutSettingsPanes(*page);
     }
-    return std::nullopt;
+    return page;
 }
 
 OnboardingPlayPolicy::Capsule OnboardingFlow::capsule() const

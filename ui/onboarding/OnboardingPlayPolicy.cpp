@@ -159,6 +159,14 @@ Consent spotifyConsent(const SpotifyConsentInputs& in)
     return Consent::notAsked;
 }
 
+AppSourcePage withoutSettingsPanes(AppSourcePage page)
+{
+    if (page.capsule == Capsule::openAutomationSettings) {
+        page.capsule = Capsule::next;
+    }
+    return page;
+}
+
 Capsule youtubeCapsule(const YouTubeFacts& facts)
 {
     if (!facts.inApplications) {

@@ -92,6 +92,11 @@ struct SpotifyConsentInputs {
 };
 Consent spotifyConsent(const SpotifyConsentInputs& in);
 
+// A page on a system without settings panes: a refusal cannot be undone
+// from the card, so the page keeps its warning and offers Continue instead
+// of the automation settings.
+AppSourcePage withoutSettingsPanes(AppSourcePage page);
+
 Capsule youtubeCapsule(const YouTubeFacts& facts);
 
 // The capsule of the play page, by the first pick. `appPage` is the Music or

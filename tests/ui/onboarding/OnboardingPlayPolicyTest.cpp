@@ -39,6 +39,23 @@ TEST(OnboardingPlayPolicy, MusicPageFollowsConsentAttemptAndPlaying)
     }
 }
 
+// Without settings panes the refused pages keep their warning but offer
+// Continue; every other page is left as it was.
+TEST(OnboardingPlayPolicy, WithoutSettingsPanesNoPageOffersTheAutomationSettings)
+{
+    const AppSourcePage refused = musicPage(Consent::refused, Attempt::none, false);
+    EXPECT_EQ(withoutSettingsPanes(refused),
+              (AppSourcePage{musicBase, QStringLiteral("Control was refused"), true, Capsule::next}));
+    const AppSourcePage spotifyRefused = spotifyPage({true, true, Consent::refused, Attempt::none, false, false});
+    EXPECT_EQ(withoutSettingsPanes(spotifyRefused).capsule, Capsule::next);
+    EXPECT_EQ(withoutSettingsPanes(spotifyRefused).status, QStringLiteral("Control was refused"));
+    for (const AppSourcePage& page : {musicPage(Consent::notAsked, Attempt::none, false),
+                                      spotifyPage({false, false, Consent::notAsked, Attempt::none, false, false}),
+                                      spotifyPage({true, false, Consent::allowed, Attempt::settled, false, false})}) {
+        EXPECT_EQ(withoutSettingsPanes(page), page);
+    }
+}
+
 TEST(OnboardingPlayPolicy, MusicConsentFromGrantAndLastStatus)
 {
     using K = MusicAutomationStatus::Kind;
