@@ -23,7 +23,7 @@ Column {
             objectName: "musicUnavailableRow"
             visible: !root.page.musicAvailable
             icon: "music.note"
-            title: "Not available on this system"
+            title: "Music app not installed"
             subtitle: root.page.unavailableLine
         }
         SetupStepRow {

@@ -4,6 +4,7 @@
 #include "core/async/NextTurn.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/SetupModel.h"
+#include "ui/setup/SourcePagesPolicy.h"
 
 #include <QVariantMap>
 
@@ -59,7 +60,12 @@ QString SetupView::navigationTitle() const
 
 QString SetupView::heroSubtitle() const
 {
-    return headerSubtitle(displayedSection(), pagesOffered());
+    const SetupSection shown = displayedSection();
+    // The page of the Music app's permissions has none to show without the app.
+    if (shown == SetupSection::appleMusic && !services_.model.musicAppInstalled()) {
+        return SourcePagesPolicy::musicNotInstalledHeader();
+    }
+    return headerSubtitle(shown, pagesOffered());
 }
 
 QString SetupView::heroIcon() const

@@ -212,6 +212,11 @@ QString automationButtonTitle(bool granted, bool canOpenSystemSettings)
     return canOpenSystemSettings ? QStringLiteral("Manage Control") : QString();
 }
 
+QString musicNotInstalledHeader()
+{
+    return QStringLiteral("Not available on this system");
+}
+
 QString musicNotInstalledLine()
 {
     return QStringLiteral("Apple Music is not available on this system: it needs the Music app, which is not "

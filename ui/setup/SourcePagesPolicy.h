@@ -96,7 +96,9 @@ std::optional<QString> automationHelp(const std::optional<MusicAutomationStatus>
 // button) where the system has no such pane.
 QString accessButtonTitle(bool granted, bool canOpenSystemSettings);
 QString automationButtonTitle(bool granted, bool canOpenSystemSettings);
-// The Apple Music page where the Music app is not on this system.
+// The Apple Music page where the Music app is not on this system: its
+// header's subtitle and its one row.
+QString musicNotInstalledHeader();
 QString musicNotInstalledLine();
 
 // Spotify page: the source row's status line, first match wins.

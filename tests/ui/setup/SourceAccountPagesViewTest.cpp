@@ -218,7 +218,8 @@ TEST_F(AppleMusicPageWithoutTheApp, SaysItIsNotAvailableAndOffersNoButton)
 {
     open(QStringLiteral("Apple Music"));
     ASSERT_TRUE(item(QStringLiteral("musicUnavailableRow")));
-    EXPECT_EQ(titleOf(QStringLiteral("musicUnavailableRow")), QStringLiteral("Not available on this system"));
+    EXPECT_EQ(titleOf(QStringLiteral("musicUnavailableRow")), QStringLiteral("Music app not installed"));
+    EXPECT_EQ(coordinator->view()->heroSubtitle(), QStringLiteral("Not available on this system"));
     EXPECT_TRUE(subtitleOf(QStringLiteral("musicUnavailableRow")).startsWith(
         QStringLiteral("Apple Music is not available on this system")));
     for (const char* name : {"musicAccessRow", "musicAutomationRow", "musicAccessButton", "musicAutomationButton"})
