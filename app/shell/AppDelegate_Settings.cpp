@@ -77,6 +77,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .unfilled = unfilledSettingsPages(),
         .windowBlur = platform_.windowBlur(),
         .musicAppInstalled = platform_.musicAppInstalled(),
+        .songRecognition = platform_.songRecognitionAvailable(),
     });
     return settingsWindows_->coordinator();
 }

@@ -103,6 +103,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
         *updater_, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
     pageServices_->youtubeSignIn = &s_.youtube.signIn();
+    pageServices_->songRecognition = s_.songRecognition;
     // Safari is not on this desktop: no roads, so the pages show Chromium's alone.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
     // The status item is the tray's icon (TrayStatusItem).

@@ -96,6 +96,8 @@ public:
         // The Music app is on this system; the card and the pages offer
         // Apple Music only then.
         bool musicAppInstalled = false;
+        // The system has a song matcher.
+        bool songRecognition = false;
     };
 
     explicit SettingsWindowWiring(Services services);

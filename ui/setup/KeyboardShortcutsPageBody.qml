@@ -65,7 +65,7 @@ Column {
             icon: "waveform.and.mic"
             title: "Recognise what is playing"
             subtitle: root.page.recognitionSubtitle
-            SettingsSwitch { objectName: "recognitionSwitch"; on: root.settings.songRecognitionEnabled; onToggledTo: (value) => root.settings.songRecognitionEnabled = value; label: "Recognise what is playing" }
+            SettingsSwitch { objectName: "recognitionSwitch"; visible: root.page.offersRecognition; on: root.settings.songRecognitionEnabled; onToggledTo: (value) => root.settings.songRecognitionEnabled = value; label: "Recognise what is playing" }
         }
     }
 }

@@ -51,6 +51,9 @@ struct SettingsPageServices {
     // and no play button beside it (its tip carries the song), and no screen
     // has a notch to move the song under. Its page offers only the tip.
     bool statusItemIsTrayIcon = false;
+    // The system has a song matcher; without one the shortcuts page says
+    // recognition is not available and offers no switch for it.
+    bool songRecognition = true;
 };
 
 // The General, Notch, Menu bar and Gestures pages show their cards once

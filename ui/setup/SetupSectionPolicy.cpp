@@ -256,6 +256,11 @@ QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chor
         + QStringLiteral(" listens for a few seconds and offers the song on every source you use.");
 }
 
+QString recognitionNotOnThisSystem()
+{
+    return QStringLiteral("Song recognition is not available on this system.");
+}
+
 QString safariConnectionHint(bool youtubeConnected, bool safariExtensionEnabled, bool hasYouTubeTabOpen)
 {
     if (youtubeConnected) {

@@ -93,6 +93,8 @@ QString localFilesCardSubtitle(bool enabled, bool scanning, bool configured, qsi
 // the action has no chord.
 QString quickSearchSubtitle(bool switchedOff, const std::optional<QString>& chord);
 QString recognitionSubtitle(bool switchedOff, const std::optional<QString>& chord);
+// The recognition row where the system has no song matcher.
+QString recognitionNotOnThisSystem();
 
 // The YouTube connection hint when Safari carries YouTube.
 QString safariConnectionHint(bool youtubeConnected, bool safariExtensionEnabled, bool hasYouTubeTabOpen);

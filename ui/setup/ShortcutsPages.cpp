@@ -91,8 +91,16 @@ QString ShortcutsPages::quickSearchSubtitle() const
                                                    chordOf(services_.hotKeys, HotKeyAction::quickSearch));
 }
 
+bool ShortcutsPages::offersRecognition() const
+{
+    return services_.songRecognition;
+}
+
 QString ShortcutsPages::recognitionSubtitle() const
 {
+    if (!offersRecognition()) {
+        return SetupSectionPolicy::recognitionNotOnThisSystem();
+    }
     return SetupSectionPolicy::recognitionSubtitle(services_.hotKeys.isSwitchedOff(HotKeyAction::recogniseSong),
                                                    chordOf(services_.hotKeys, HotKeyAction::recogniseSong));
 }

@@ -31,6 +31,7 @@ class ShortcutsPages : public QObject {
     Q_PROPERTY(bool restoreEnabled READ restoreEnabled NOTIFY changed)
     Q_PROPERTY(QString quickSearchSubtitle READ quickSearchSubtitle NOTIFY changed)
     Q_PROPERTY(QString recognitionSubtitle READ recognitionSubtitle NOTIFY changed)
+    Q_PROPERTY(bool offersRecognition READ offersRecognition CONSTANT)
 public:
     ShortcutsPages(SettingsStore& settings, SetupModel& model, const SettingsPageServices& services, Clock& clock,
                    QObject* parent = nullptr, SetupGate gate = SetupGate::untilSetupDone);
@@ -44,6 +45,7 @@ public:
     bool restoreEnabled() const;
     QString quickSearchSubtitle() const;
     QString recognitionSubtitle() const;
+    bool offersRecognition() const;
     ShortcutRecordingController& recording() { return *recording_; }
 
     Q_INVOKABLE void restoreDefaults();

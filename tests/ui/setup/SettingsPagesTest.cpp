@@ -212,6 +212,19 @@ TEST_F(SettingsPagesTest, LeavingThePageEndsARecordingAndSubtitlesFollowTheSwitc
     EXPECT_EQ(settings->quickSearchEnabled(), searchOn);
 }
 
+TEST_F(SettingsPagesTest, WithoutASongMatcherTheRecognitionRowSaysSoAndOffersNoSwitch)
+{
+    makeModel();
+    ShortcutsPages offered(*settings, *model, services, clock);
+    EXPECT_TRUE(offered.offersRecognition());
+    services.songRecognition = false;
+    ShortcutsPages pages(*settings, *model, services, clock);
+    EXPECT_FALSE(pages.offersRecognition());
+    EXPECT_EQ(pages.recognitionSubtitle(), QStringLiteral("Song recognition is not available on this system."));
+    settings->shortcuts().setShortcutEnabled(false, HotKeyAction::recogniseSong);
+    EXPECT_EQ(pages.recognitionSubtitle(), QStringLiteral("Song recognition is not available on this system."));
+}
+
 TEST_F(SettingsPagesTest, HelpOpensTheWebsiteTheMailAndTheGuide)
 {
     makeModel();
