@@ -19,7 +19,8 @@ QuickSearchSource& QuickSearchSources::of(PlaybackSource source) const
 
 bool QuickSearchSources::appleMusicConnected() const
 {
-    return library_.appleMusicStatus() == MusicAccessStatus::authorized;
+    // Without the Music app nothing may send the user to Apple Music.
+    return of(PlaybackSource::music).isSelectable() && library_.appleMusicStatus() == MusicAccessStatus::authorized;
 }
 
 TrackPicks QuickSearchSources::instantResults(PlaybackSource source, const QString& trimmedQuery)

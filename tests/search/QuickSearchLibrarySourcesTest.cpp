@@ -43,4 +43,30 @@ TEST_F(QuickSearchLibrarySources, everySourceHasExactlyOneSeamThatAnswersForIt)
     }
 }
 
+// Apple Music counts as connected (recognition targets, "Search Apple Music
+// instead") only with its access granted and the Music app installed.
+TEST_F(QuickSearchLibrarySources, appleMusicIsConnectedOnlyWithTheAppAndItsAccess)
+{
+    struct Case {
+        bool installed;
+        MusicAccessStatus status;
+        bool connected;
+    } const cases[] = {
+        {true, MusicAccessStatus::authorized, true},
+        {false, MusicAccessStatus::authorized, false},
+        {true, MusicAccessStatus::denied, false},
+        {false, MusicAccessStatus::unavailable, false},
+    };
+    for (const Case& c : cases) {
+        library.musicStatus = c.status;
+        const auto made = makeLibraryQuickSearchSources(settings, library, {}, c.installed);
+        QList<QuickSearchSource*> seams;
+        for (const auto& source : made)
+            seams.append(source.get());
+        const QuickSearchSources sources(library, seams);
+        EXPECT_EQ(sources.appleMusicConnected(), c.connected) << c.installed << int(c.status);
+        EXPECT_EQ(sources.of(PlaybackSource::music).isSelectable(), c.installed);
+    }
+}
+
 } // namespace larkspin::test
