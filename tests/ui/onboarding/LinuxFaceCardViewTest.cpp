@@ -1,5 +1,5 @@
 // Every page of the first-run card, offscreen, over what the desktop's
-// composition root wires: the stand-in for the Music app's permissions, no
+// composition root wires: no Music app and the stand-in for its permissions, no
 // Safari, Chromium installed and the default browser, the Spotify app
 // installed. No text a user can read names another desktop's words or places.
 #include "platform/standin/StandinMusicPermissions.h"
@@ -18,6 +18,7 @@ protected:
         musicPermissions = &standinMusic;
         settingsOpener = &standinOpener;
         safariOnSystem = false;
+        musicInstalled = false;
         Motion::shared().setReduceMotion(false);
         OnboardingCard::SetUp();
         bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
@@ -28,12 +29,12 @@ protected:
         settle();
     }
 
-    // Picks a source's tile and goes on to its play page; false when this
-    // system does not offer the source.
+    // Clicks a source's tile and goes on to the play page; false when the
+    // card shows no such tile.
     bool playPageOf(const QString& tile)
     {
         QQuickItem* item = one(QStringLiteral("sourceTile-") + tile);
-        if (!item || !item->isEnabled())
+        if (!item)
             return false;
         press(QStringLiteral("sourceTile-") + tile);
         press(QStringLiteral("onboardingPrimary"));
@@ -51,9 +52,18 @@ TEST_P(LinuxFaceCard, NoVisibleTextNamesAnotherDesktop)
         const QString tile = page == "YouTube" ? QStringLiteral("youtube")
                              : page == "Spotify" ? QStringLiteral("spotify")
                                                  : QStringLiteral("music");
-        if (!playPageOf(tile))
-            GTEST_SKIP() << page << " is not offered on this system";
-        ASSERT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("Play a song"));
+        if (page == "AppleMusic") {
+            // Without the Music app its tile is dimmed and a click on it
+            // does not lead to its page, whose texts speak of another
+            // desktop's permissions: going on shows whatever else is picked.
+            QQuickItem* music = one(QStringLiteral("sourceTile-music"));
+            ASSERT_TRUE(music);
+            EXPECT_LT(music->opacity(), 1.0);
+            playPageOf(tile);
+        } else {
+            ASSERT_TRUE(playPageOf(tile));
+            ASSERT_EQ(text(QStringLiteral("onboardingTitle")), QStringLiteral("Play a song"));
+        }
         advance(std::chrono::seconds(1));
     } else if (page == "Lives") {
         // Through the first play page that lets the user go on without playing.

@@ -1,5 +1,5 @@
 // Quick search offscreen over what the desktop's composition root wires: the
-// stand-in recogniser and the open-settings chord the hot keys hold. Shown
+// stand-in recogniser, no Music app and the open-settings chord the hot keys hold. Shown
 // empty, typed into, after asking to recognise a song, and on each source
 // the keys switch to, no text a user can read names another desktop's words.
 #include "shortcuts/GlobalHotKeyManager.h"
@@ -14,6 +14,7 @@ class LinuxFaceQuickSearch : public QuickSearchPanelView, public ::testing::With
 protected:
     void SetUp() override
     {
+        sources = makeLibraryQuickSearchSources(settings, library, [this] { return settingsChord; }, false);
         QuickSearchPanelView::SetUp();
         settingsChord = KeyNamePolicy::sentence(GlobalHotKeyManager::defaultChord(HotKeyAction::openSettings));
         controller->show(false);
