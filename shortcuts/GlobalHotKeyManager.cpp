@@ -79,7 +79,7 @@ HotKeyChord GlobalHotKeyManager::defaultChord(HotKeyAction action)
 
 std::optional<HotKeyChord> GlobalHotKeyManager::effectiveChord(HotKeyAction action) const
 {
-    if (disabled_.contains(action)) {
+    if (disabled_.contains(action) || notOffered_.contains(action)) {
         return std::nullopt;
     }
     return chordFor(action);
@@ -94,7 +94,7 @@ QList<HotKeyAction> GlobalHotKeyManager::enabledActions() const
 {
     QList<HotKeyAction> enabled;
     for (const HotKeyAction action : availableHotKeyActions()) {
-        if (!disabled_.contains(action)) {
+        if (!disabled_.contains(action) && !notOffered_.contains(action)) {
             enabled.append(action);
         }
     }

@@ -47,6 +47,12 @@ public:
     // registrations are dropped and done again; unchanged ones stay.
     void apply(const ShortcutOverrides& overrides, const QStringList& disabled);
 
+    // Actions this desktop has nothing behind (no notch to move the song
+    // to, no desktop lyrics): never registered, counted or given a chord, so
+    // that no key press is taken for nothing. Set once, before registerHandler.
+    void setNotOffered(const QSet<HotKeyAction>& actions) { notOffered_ = actions; }
+    bool isOffered(HotKeyAction action) const { return !notOffered_.contains(action); }
+
     static HotKeyChord defaultChord(HotKeyAction action);
     const KeyLabelTranslator& keyLabels() const { return keyLabels_; }
     // The chord the user should see, registered or not; nothing when the
@@ -100,6 +106,7 @@ private:
     QHash<HotKeyAction, HotKeyChord> held_;
     QHash<HotKeyAction, HotKeyChord> overrides_;
     QSet<HotKeyAction> disabled_;
+    QSet<HotKeyAction> notOffered_;
     std::optional<HotKeyAction> recording_;
     QSet<HotKeyAction> unavailable_;
     QHash<HotKeyAction, HotKeyAction> clashes_;

@@ -39,6 +39,7 @@
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
 #include "ui/librarypage/LibraryPageModel.h"
+#include "ui/setup/SetupSectionPolicy.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/LibraryPageSources.h"
 #include "library/FavoriteArtworkLookup.h"
@@ -234,6 +235,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
             }
         },
         env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop());
+    hotKeys_->setNotOffered(SetupSectionPolicy::shortcutsWithoutAPage(unfilledSettingsPages()));
     hotKeyDispatcher_ = std::make_unique<HotKeyDispatcher>(
         *settingsStore_, *notifications_, *hotKeys_,
         HotKeyDispatcher::Actions{

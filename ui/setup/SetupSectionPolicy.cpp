@@ -156,6 +156,18 @@ QSet<SetupSection> unfilledOnThisSystem()
     return {SetupSection::desktop, SetupSection::gestures, SetupSection::notch};
 }
 
+QSet<HotKeyAction> shortcutsWithoutAPage(const QSet<SetupSection>& unfilled)
+{
+    QSet<HotKeyAction> actions;
+    if (unfilled.contains(SetupSection::notch)) {
+        actions.insert(HotKeyAction::toggleNowPlayingDisplay);
+    }
+    if (unfilled.contains(SetupSection::desktop)) {
+        actions.insert(HotKeyAction::toggleDesktopLyrics);
+    }
+    return actions;
+}
+
 QList<SetupSection> sidebarRows(SetupGroup g, const QList<SetupSection>& available)
 {
     QList<SetupSection> list;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PlaybackSource.h"
+#include "shortcuts/HotKeyAction.h"
 #include "ui/setup/SetupTypes.h"
 
 #include <QList>
@@ -63,6 +64,9 @@ QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QS
 // services (desktop lyrics, trackpad gestures) are not built here, and a
 // sidebar row would open an empty page.
 QSet<SetupSection> unfilledOnThisSystem();
+// The global shortcuts whose only effect lies on one of the unfilled pages:
+// moving the song between the menu bar and the notch, desktop lyrics.
+QSet<HotKeyAction> shortcutsWithoutAPage(const QSet<SetupSection>& unfilled);
 QList<SetupSection> sidebarRows(SetupGroup group, const QList<SetupSection>& available);
 bool usesGuidedFlow(bool setupCompleted, bool replay);
 

@@ -23,9 +23,14 @@ ShortcutsPages::ShortcutsPages(SettingsStore& settings, SetupModel& model, const
 {
     const ShortcutRowModel::Collaborators collaborators{*recording_, settings_, clock, services_.announcer,
                                                         services_.haptics};
+    // A row whose action this desktop does not offer would record a chord
+    // that does nothing.
     for (const SettingsPagePolicy::ShortcutRowSpec& spec : SettingsPagePolicy::shortcutRows()) {
-        rows_.append(new ShortcutRowModel(collaborators, spec.action, spec.label, spec.icon,
-                                          ShortcutRowModel::Style::settings, this));
+        if (services_.hotKeys.isOffered(spec.action)) {
+            rows_.append(new ShortcutRowModel(collaborators, spec.action, spec.label, spec.icon,
+                                              ShortcutRowModel::Style::settings, this));
+            rowGroups_.append(spec.group);
+        }
     }
     connect(&settings_, &SettingsStore::setupCompletedChanged, this, &ShortcutsPages::changed);
     connect(&settings_, &SettingsStore::youtubeBrowserPreferenceChanged, this, &ShortcutsPages::changed);
@@ -57,13 +62,12 @@ QVariantList ShortcutsPages::groups() const
     QVariantList groups;
     QVariantList current;
     int group = 0;
-    const auto& specs = SettingsPagePolicy::shortcutRows();
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        if (specs[i].group != group && !current.isEmpty()) {
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (rowGroups_[i] != group && !current.isEmpty()) {
             groups.append(QVariant(current));
             current.clear();
         }
-        group = specs[i].group;
+        group = rowGroups_[i];
         current.append(QVariant::fromValue<QObject*>(rows_[i]));
     }
     groups.append(QVariant(current));

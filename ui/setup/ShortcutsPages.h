@@ -62,6 +62,7 @@ private:
     const SettingsPageServices& services_;
     std::unique_ptr<ShortcutRecordingController> recording_;
     QList<ShortcutRowModel*> rows_;
+    QList<int> rowGroups_; // each row's group on the page, beside rows_
 };
 
 } // namespace larkspin

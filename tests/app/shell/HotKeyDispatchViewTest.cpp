@@ -175,23 +175,30 @@ protected:
 
 TEST_F(HotKeysPartlyHeld, TheLaunchLogNamesTheHeldAndTheRefusedShortcuts)
 {
-    EXPECT_EQ(registrar.held.size(), 11);
+    EXPECT_EQ(registrar.held.size(), 9);
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=false"_qs)) << qPrintable(logLines.join('\n'));
     EXPECT_TRUE(logLines.contains(
-        u"global hotkeys held=11/13: playPause, next, previous, repeatSong, repeatPlaylist, shuffle, "
-        "toggleNowPlayingDisplay, toggleLayout, quickSearch, recogniseSong, toggleDesktopLyrics "
-        "refused: togglePanel, openSettings"_qs))
+        u"global hotkeys held=9/11: playPause, next, previous, repeatSong, repeatPlaylist, shuffle, "
+        "toggleLayout, quickSearch, recogniseSong refused: togglePanel, openSettings"_qs))
         << qPrintable(logLines.join('\n'));
 }
 
-TEST_F(HotKeyLaunch, RegistersTheStoredChordsAndFollowsEveryChange)
+// Moving the song to the notch and desktop lyrics have nothing behind them
+// on this desktop: their chords are left to other programs.
+TEST_F(HotKeyLaunch, RegistersTheStoredChordsOfWhatThisDesktopOffersAndFollowsEveryChange)
 {
-    EXPECT_EQ(registrar.held.size(), 13);
+    EXPECT_EQ(registrar.held.size(), 11);
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs));
-    EXPECT_TRUE(logLines.filter(u"global hotkeys held=13/13: playPause, "_qs).value(0).endsWith(u" refused: none"_qs))
+    EXPECT_TRUE(logLines.filter(u"global hotkeys held=11/11: playPause, "_qs).value(0).endsWith(u" refused: none"_qs))
         << qPrintable(logLines.join('\n'));
+    for (const HotKeyAction withheld : {HotKeyAction::toggleNowPlayingDisplay, HotKeyAction::toggleDesktopLyrics}) {
+        const HotKeyChord chord = GlobalHotKeyManager::defaultChord(withheld);
+        EXPECT_FALSE(registrar.held.values().contains(test::FakeHotKeyRegistrar::Chord{chord.keyCode, chord.modifiers}))
+            << toString(withheld).toStdString();
+        EXPECT_FALSE(delegate->hotKeys().effectiveChord(withheld));
+    }
     delegate->settingsStore().shortcuts().setShortcutEnabled(false, HotKeyAction::shuffle);
-    EXPECT_EQ(registrar.held.size(), 12);
+    EXPECT_EQ(registrar.held.size(), 10);
     EXPECT_FALSE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle));
 }
 

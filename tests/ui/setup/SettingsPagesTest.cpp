@@ -2,7 +2,9 @@
 
 #include "ui/setup/GeneralPage.h"
 #include "ui/setup/HelpPage.h"
+#include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/ShortcutsPages.h"
+#include "ui/shortcuts/ShortcutRowModel.h"
 #include "ui/setup/SurfacePages.h"
 #include "ui/shortcuts/ShortcutRecordingController.h"
 
@@ -223,6 +225,24 @@ TEST_F(SettingsPagesTest, WithoutASongMatcherTheRecognitionRowSaysSoAndOffersNoS
     EXPECT_EQ(pages.recognitionSubtitle(), QStringLiteral("Song recognition is not available on this system."));
     settings->shortcuts().setShortcutEnabled(false, HotKeyAction::recogniseSong);
     EXPECT_EQ(pages.recognitionSubtitle(), QStringLiteral("Song recognition is not available on this system."));
+}
+
+TEST_F(SettingsPagesTest, ShortcutsThisDesktopDoesNotOfferHaveNoRowAndTheirGroupGoesWhenEmpty)
+{
+    makeModel();
+    hotKeys.setNotOffered(SetupSectionPolicy::shortcutsWithoutAPage(SetupSectionPolicy::unfilledOnThisSystem()));
+    ShortcutsPages pages(*settings, *model, services, clock);
+    QStringList shown;
+    for (const ShortcutRowModel* row : pages.rows())
+        shown << row->actionName();
+    EXPECT_EQ(shown.size(), 11);
+    EXPECT_FALSE(shown.contains(toString(HotKeyAction::toggleNowPlayingDisplay)));
+    EXPECT_FALSE(shown.contains(toString(HotKeyAction::toggleDesktopLyrics)));
+    // Desktop lyrics stood alone in the middle group.
+    const QVariantList groups = pages.groups();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toList().size() + groups[1].toList().size(), 11);
+    EXPECT_EQ(qvariant_cast<ShortcutRowModel*>(groups[1].toList().value(0))->actionName(), toString(HotKeyAction::playPause));
 }
 
 TEST_F(SettingsPagesTest, HelpOpensTheWebsiteTheMailAndTheGuide)
