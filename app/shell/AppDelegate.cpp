@@ -235,7 +235,12 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
             }
         },
         env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop());
-    hotKeys_->setNotOffered(SetupSectionPolicy::shortcutsWithoutAPage(unfilledSettingsPages()));
+    QSet<HotKeyAction> notOffered = SetupSectionPolicy::shortcutsWithoutAPage(unfilledSettingsPages());
+    // Without a song matcher the shortcut could only say so.
+    if (!platform_.songRecognitionAvailable()) {
+        notOffered.insert(HotKeyAction::recogniseSong);
+    }
+    hotKeys_->setNotOffered(notOffered);
     hotKeyDispatcher_ = std::make_unique<HotKeyDispatcher>(
         *settingsStore_, *notifications_, *hotKeys_,
         HotKeyDispatcher::Actions{

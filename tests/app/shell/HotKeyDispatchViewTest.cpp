@@ -175,30 +175,31 @@ protected:
 
 TEST_F(HotKeysPartlyHeld, TheLaunchLogNamesTheHeldAndTheRefusedShortcuts)
 {
-    EXPECT_EQ(registrar.held.size(), 9);
+    EXPECT_EQ(registrar.held.size(), 8);
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=false"_qs)) << qPrintable(logLines.join('\n'));
     EXPECT_TRUE(logLines.contains(
-        u"global hotkeys held=9/11: playPause, next, previous, repeatSong, repeatPlaylist, shuffle, "
-        "toggleLayout, quickSearch, recogniseSong refused: togglePanel, openSettings"_qs))
+        u"global hotkeys held=8/10: playPause, next, previous, repeatSong, repeatPlaylist, shuffle, "
+        "toggleLayout, quickSearch refused: togglePanel, openSettings"_qs))
         << qPrintable(logLines.join('\n'));
 }
 
-// Moving the song to the notch and desktop lyrics have nothing behind them
-// on this desktop: their chords are left to other programs.
+// Moving the song to the notch, desktop lyrics and song recognition have
+// nothing behind them on this desktop: their chords are left to other programs.
 TEST_F(HotKeyLaunch, RegistersTheStoredChordsOfWhatThisDesktopOffersAndFollowsEveryChange)
 {
-    EXPECT_EQ(registrar.held.size(), 11);
+    EXPECT_EQ(registrar.held.size(), 10);
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs));
-    EXPECT_TRUE(logLines.filter(u"global hotkeys held=11/11: playPause, "_qs).value(0).endsWith(u" refused: none"_qs))
+    EXPECT_TRUE(logLines.filter(u"global hotkeys held=10/10: playPause, "_qs).value(0).endsWith(u" refused: none"_qs))
         << qPrintable(logLines.join('\n'));
-    for (const HotKeyAction withheld : {HotKeyAction::toggleNowPlayingDisplay, HotKeyAction::toggleDesktopLyrics}) {
+    for (const HotKeyAction withheld :
+         {HotKeyAction::toggleNowPlayingDisplay, HotKeyAction::toggleDesktopLyrics, HotKeyAction::recogniseSong}) {
         const HotKeyChord chord = GlobalHotKeyManager::defaultChord(withheld);
         EXPECT_FALSE(registrar.held.values().contains(test::FakeHotKeyRegistrar::Chord{chord.keyCode, chord.modifiers}))
             << toString(withheld).toStdString();
         EXPECT_FALSE(delegate->hotKeys().effectiveChord(withheld));
     }
     delegate->settingsStore().shortcuts().setShortcutEnabled(false, HotKeyAction::shuffle);
-    EXPECT_EQ(registrar.held.size(), 10);
+    EXPECT_EQ(registrar.held.size(), 9);
     EXPECT_FALSE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle));
 }
 
