@@ -255,6 +255,7 @@ QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
         .openAddress = [opener = &s_.opener](const QUrl& url) { opener->open(url); },
         // The settings pages' roads: the card and the YouTube page agree on Safari.
         .safari = pageServices_ ? pageServices_->safari : SafariRoads{},
+        .pictureShowsNotch = !(pageServices_ && pageServices_->statusItemIsTrayIcon),
         .youtubeHome = ProductAddresses::youtubeHome(),
         .spotifyDownload = ProductAddresses::spotifyDownload(),
         .log = s_.log,

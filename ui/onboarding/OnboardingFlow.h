@@ -71,6 +71,7 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY changed)
     // The picture at the top of the card.
     Q_PROPERTY(OnboardingStageState* stage READ stage CONSTANT)
+    Q_PROPERTY(bool pictureShowsNotch READ pictureShowsNotch CONSTANT)
 
 public:
     using Page = OnboardingFlowPolicy::Page;
@@ -93,6 +94,9 @@ public:
         // The same roads the settings window's YouTube page has; empty where
         // Safari is not on this system.
         SafariRoads safari;
+        // The picture's mock menu bar draws the notch the player can hang
+        // under; not where the song's place is a tray icon and no screen has one.
+        bool pictureShowsNotch = true;
         QString youtubeHome;
         QString spotifyDownload;
         std::function<void(const QString& message, const QString& category)> log;
@@ -154,6 +158,7 @@ public:
     QString chordText() const;
     QString shortcutCaption() const;
     bool launchAtLogin() const;
+    bool pictureShowsNotch() const { return services_.pictureShowsNotch; }
     void setLaunchAtLogin(bool on);
     OnboardingStageState* stage() const { return stage_; }
     std::optional<PlaybackSource> firstPick() const;

@@ -137,6 +137,8 @@ Item {
         }
         // The notch pill.
         Rectangle {
+            objectName: "stageNotch"
+            visible: root.flow.pictureShowsNotch
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150
             height: 26

@@ -1,7 +1,8 @@
 // Every page of the first-run card, offscreen, over what the desktop's
 // composition root wires: no Music app and the stand-in for its permissions, no
 // Safari, Chromium installed and the default browser, the Spotify app
-// installed. No text a user can read names another desktop's words or places.
+// installed, the song's place a tray icon. No text a user can read names
+// another desktop's words or places.
 #include "platform/standin/StandinMusicPermissions.h"
 #include "platform/standin/StandinSystemSettingsOpener.h"
 #include "tests/support/VisibleTexts.h"
@@ -19,6 +20,7 @@ protected:
         settingsOpener = &standinOpener;
         safariOnSystem = false;
         musicInstalled = false;
+        pictureShowsNotch = false;
         Motion::shared().setReduceMotion(false);
         OnboardingCard::SetUp();
         bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
@@ -78,6 +80,8 @@ TEST_P(LinuxFaceCard, NoVisibleTextNamesAnotherDesktop)
         }
         ASSERT_TRUE(one(QStringLiteral("chordLine"))) << text(QStringLiteral("onboardingTitle")).toStdString();
     }
+    // Nor does the picture draw another desktop's notch above the player.
+    EXPECT_FALSE(one(QStringLiteral("stageNotch")));
     const QStringList offenders =
         visibleMacWordOffenders(*coordinator->window(), coordinator->window()->contentItem());
     EXPECT_TRUE(offenders.isEmpty()) << "The card's " << page << " page shows:\n"

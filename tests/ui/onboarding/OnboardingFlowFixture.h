@@ -84,6 +84,7 @@ protected:
             .safari = safariOnSystem ? SafariRoads{[this] { ++safariSettingsOpened; },
                                                    [this](const QUrl& url) { openedInSafari << url.toString(); }}
                                      : SafariRoads{},
+            .pictureShowsNotch = pictureShowsNotch,
             .youtubeHome = QStringLiteral("https://www.youtube.com/"),
             .spotifyDownload = QStringLiteral("https://www.spotify.com/download/linux/"),
             .log = [this](const QString& m, const QString& c) { logLines << c + QStringLiteral(": ") + m; },
@@ -150,6 +151,7 @@ protected:
     int cardsBrought = 0;
     // Whether the card is handed Safari's roads; read when it is made.
     bool safariOnSystem = true;
+    bool pictureShowsNotch = true;
     int safariSettingsOpened = 0;
     QStringList openedAddresses;
     QStringList openedInSafari;
