@@ -2,7 +2,7 @@
 // plays the given files over and over, one playbin per file as the app's
 // player makes them, and prints its resident memory after each pass. What it
 // grows by is GStreamer's own; the app's growth beyond it is ours.
-//   bench_QueueLoopBaseline [--soft-volume] <file>...
+//   queue-loop-baseline [--soft-volume] <file>...
 // By default each playbin decodes audio only into a sink chain that carries
 // the volume, as the app's player does; with --soft-volume it keeps
 // playbin's own flags and volume, whose volume element GStreamer 1.22 leaks
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: bench_QueueLoopBaseline [--soft-volume] <file>...\n");
+        std::fprintf(stderr, "usage: queue-loop-baseline [--soft-volume] <file>...\n");
         return 2;
     }
     const gint64 start = g_get_monotonic_time();

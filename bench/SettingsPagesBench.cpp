@@ -47,10 +47,13 @@ struct World : bench::SettingsWindowWorld {
     }
 };
 
+// Made in main, after the application and ended before it: the window and
+// its QML engine must not outlive the application object.
+World* theWorld = nullptr;
+
 World& world()
 {
-    static World w;
-    return w;
+    return *theWorld;
 }
 
 // One page change drawn: the page's body made and a frame rendered.
@@ -155,6 +158,8 @@ BENCHMARK(BM_MainThreadWhileClearing20000Files)->Unit(benchmark::kMillisecond)->
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    larkspin::World world;
+    larkspin::theWorld = &world;
     // The window is built and every page shown once before anything is timed.
     for (const char* page : {"General", "Notch", "Tray", "Gestures", "Keyboard shortcuts", "Help", "YouTube",
                              "Spotify"}) {

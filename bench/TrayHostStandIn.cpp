@@ -2,7 +2,7 @@
 // as the StatusNotifierWatcher a desktop's panel runs, so that the programs
 // measured there have a tray and show their status item, not a window.
 // It reads nothing the items send.
-//   bench_TrayHostStandIn   (runs until it is ended)
+//   tray-host-stand-in   (runs until it is ended)
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

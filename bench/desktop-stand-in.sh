@@ -1,7 +1,7 @@
 # Sourced by the measuring scripts: a desktop of their own for the programs
 # they measure, so that those show a status item in a tray and no window.
 # An X server on a display number it picks itself (never a shared one) and
-# bench_TrayHostStandIn as the tray host on the current session bus.
+# tray-host-stand-in as the tray host on the current session bus.
 #   start_desktop <work folder> <bench folder>   (sets DISPLAY and QT_QPA_PLATFORM)
 #   stop_desktop
 start_desktop() {
@@ -14,7 +14,7 @@ start_desktop() {
   done
   [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; return 1; }
   export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-  "$bench/bench_TrayHostStandIn" 2>"$work/trayhost.log" &
+  "$bench/tray-host-stand-in" 2>"$work/trayhost.log" &
   desktop_host=$!
   for _ in $(seq 100); do
     grep -q ready "$work/trayhost.log" && return 0

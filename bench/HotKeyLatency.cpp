@@ -50,9 +50,22 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: hotkey-latency [presses]\n");
+        return 2;
+    }
+    int rounds = 200;
+    if (argc == 2) {
+        bool ok = false;
+        rounds = QString::fromLocal8Bit(argv[1]).toInt(&ok);
+        if (!ok || rounds < 1) {
+            std::fprintf(stderr, "hotkey-latency: the number of presses must be a whole number above 0, not \"%s\"\n",
+                         argv[1]);
+            return 2;
+        }
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
 
     XcbHotKeyRegistrar registrar;
     GlobalHotKeyManager manager(registrar, {});
