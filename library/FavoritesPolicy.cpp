@@ -295,25 +295,34 @@ MatchFacts matchFacts(const FavoriteTrack& entry)
             SongIdentity::primaryArtist(entry.artist)};
 }
 
-std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
-                                      const QString& title, const QString& artist, const MatchFactsOf& factsOf)
+MatchIndex matchIndex(const QList<FavoriteTrack>& items, const MatchFactsOf& factsOf)
 {
-    MatchFacts computed;
-    const auto facts = [&](qsizetype i) -> const MatchFacts& {
-        if (factsOf) {
-            return factsOf(i);
+    MatchIndex index;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!belongsTo(items[i], PlaybackSource::youtube)) {
+            continue;
         }
-        computed = matchFacts(items[i]);
-        return computed;
-    };
+        const MatchFacts computed = factsOf ? MatchFacts{} : matchFacts(items[i]);
+        const MatchFacts& facts = factsOf ? factsOf(i) : computed;
+        if (!facts.youtubeKey.isEmpty() && !index.byKey.contains(facts.youtubeKey)) {
+            index.byKey.insert(facts.youtubeKey, i);
+        }
+        if (!facts.core.isEmpty()) {
+            index.byCore[facts.core].append({i, facts.primary});
+        }
+    }
+    return index;
+}
+
+std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const MatchIndex& index,
+                                      const std::optional<QString>& videoID, const QString& title,
+                                      const QString& artist)
+{
     if (videoID) {
         const QString target = normalizedYouTubeID(*videoID, *videoID);
-        if (!target.isEmpty()) {
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                if (belongsTo(items[i], PlaybackSource::youtube) && facts(i).youtubeKey == target) {
-                    return items[i].id;
-                }
-            }
+        const auto at = target.isEmpty() ? index.byKey.constEnd() : index.byKey.constFind(target);
+        if (at != index.byKey.constEnd()) {
+            return items[*at].id;
         }
     }
     // Another upload of a favourite song counts as that favourite.
@@ -321,20 +330,23 @@ std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const s
     if (core.isEmpty()) {
         return std::nullopt;
     }
+    const auto sameCore = index.byCore.constFind(core);
+    if (sameCore == index.byCore.constEnd()) {
+        return std::nullopt;
+    }
     const QString primary = SongIdentity::primaryArtist(artist);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!belongsTo(items[i], PlaybackSource::youtube)) {
-            continue;
-        }
-        const MatchFacts& entry = facts(i);
-        if (entry.core != core) {
-            continue;
-        }
-        if (entry.primary == primary || entry.primary.isEmpty() || primary.isEmpty()) {
-            return items[i].id;
+    for (const auto& [place, entryPrimary] : *sameCore) {
+        if (entryPrimary == primary || entryPrimary.isEmpty() || primary.isEmpty()) {
+            return items[place].id;
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
+                                      const QString& title, const QString& artist)
+{
+    return youtubeMatchID(items, matchIndex(items), videoID, title, artist);
 }
 
 bool isMusicFavorite(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,

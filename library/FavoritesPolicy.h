@@ -8,11 +8,13 @@
 #include "library/LossyArray.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The rules of the favourites list: how a favourite of each source is keyed,
 // normalised and de-duplicated, which source's list it belongs to, whether a
@@ -70,10 +72,25 @@ struct MatchFacts {
     QString primary;
 };
 MatchFacts matchFacts(const FavoriteTrack& entry);
-// Where the match takes an entry's facts from; matchFacts itself when empty.
+// Where the index takes an entry's facts from; matchFacts itself when empty.
 using MatchFactsOf = std::function<const MatchFacts&(qsizetype index)>;
+// The YouTube favourites' facts arranged for look-up, so that a match costs
+// two hash look-ups instead of a walk over the list.
+struct MatchIndex {
+    // The place of the first YouTube favourite with each YouTube key.
+    QHash<QString, qsizetype> byKey;
+    // The places and primary artists of the YouTube favourites with each
+    // folded core title, in list order.
+    QHash<QString, QList<std::pair<qsizetype, QString>>> byCore;
+};
+MatchIndex matchIndex(const QList<FavoriteTrack>& items, const MatchFactsOf& factsOf = {});
+// The first YouTube favourite with the video's key, else the first with the
+// same core title whose primary artist agrees (or either has none).
+std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const MatchIndex& index,
+                                      const std::optional<QString>& videoID, const QString& title,
+                                      const QString& artist);
 std::optional<QString> youtubeMatchID(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
-                                      const QString& title, const QString& artist, const MatchFactsOf& factsOf = {});
+                                      const QString& title, const QString& artist);
 bool isMusicFavorite(const QList<FavoriteTrack>& items, const std::optional<QString>& videoID,
                      const QString& title, const QString& artist);
 std::optional<QString> resolvedMusicFavoriteID(const PlayerState& state, const std::optional<Track>& fallback);

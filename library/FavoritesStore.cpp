@@ -120,7 +120,7 @@ QCoro::Task<> FavoritesStore::foldTitles()
         return out;
     });
     if (!lifetime.stop_requested()) {
-        itemFacts_.clear();
+        matchIndex_.reset();
         matchFacts_.insert(facts);
     }
 }
@@ -129,7 +129,7 @@ void FavoritesStore::setItems(QList<FavoriteTrack> items)
 {
     items_ = std::move(items);
     youtubeMatchCache_.clear();
-    itemFacts_.clear();
+    matchIndex_.reset();
     emit itemsChanged();
 }
 
@@ -157,24 +157,22 @@ std::optional<QString> FavoritesStore::youtubeFavoriteMatchID(const std::optiona
     if (cached != youtubeMatchCache_.constEnd()) {
         return *cached;
     }
-    if (itemFacts_.size() != items_.size()) {
+    if (!matchIndex_) {
         // Facts of favourites that are gone are forgotten now and then.
         if (matchFacts_.size() > 2 * items_.size() + 64) {
             matchFacts_.clear();
         }
-        itemFacts_.clear();
-        itemFacts_.reserve(items_.size());
-        for (const FavoriteTrack& e : std::as_const(items_)) {
+        matchIndex_ = P::matchIndex(items_, [this](qsizetype i) -> const P::MatchFacts& {
+            const FavoriteTrack& e = items_[i];
             const QString factsKey = matchFactsKey(e);
             auto at = matchFacts_.constFind(factsKey);
             if (at == matchFacts_.constEnd()) {
                 at = matchFacts_.insert(factsKey, P::matchFacts(e));
             }
-            itemFacts_.append(*at);
-        }
+            return *at;
+        });
     }
-    std::optional<QString> match = P::youtubeMatchID(items_, videoID, title, artist,
-                                                     [this](qsizetype i) -> const P::MatchFacts& { return itemFacts_[i]; });
+    std::optional<QString> match = P::youtubeMatchID(items_, *matchIndex_, videoID, title, artist);
     youtubeMatchCache_.insert(key, match);
     return match;
 }

@@ -134,8 +134,8 @@ private:
     // comes from, so that a change of the list does not work it all out
     // again; filled for the whole list off the main thread after loading.
     QHash<QString, FavoritesPolicy::MatchFacts> matchFacts_;
-    // The facts of items_, in its order; rebuilt from matchFacts_ after a change.
-    QList<FavoritesPolicy::MatchFacts> itemFacts_;
+    // items_' facts arranged for look-up; rebuilt from matchFacts_ after a change.
+    std::optional<FavoritesPolicy::MatchIndex> matchIndex_;
     QSet<QString> sessionRemovedIDs_;
     QSet<QString> inFlightArtworkRefreshIDs_;
     QHash<QString, qint64> lastArtworkRefreshAttemptMs_;

@@ -41,6 +41,49 @@ TEST(FavoritesPolicyTest, AnEntryIsListedByTheSourcesThatClaimIt)
 
 // The lists keep the ids the library page and the panel open them by;
 // Subsonic hearts are the server's stars, so its list stays empty here.
+// The match looks favourites up by key and by core title instead of walking
+// the list, and still answers what a walk in list order would: the first
+// favourite with the video's key, else the first of the same song whose
+// artist agrees, never another source's song.
+TEST(FavoritesPolicyTest, TheMatchAnswersTheFirstFavouriteInListOrder)
+{
+    const auto entry = [](const char* id, const char* title, const char* artist, const char* source = "youtube") {
+        FavoriteTrack e;
+        e.id = e.videoID = QString::fromLatin1(id);
+        e.title = QString::fromLatin1(title);
+        e.artist = QString::fromLatin1(artist);
+        e.source = QString::fromLatin1(source);
+        return e;
+    };
+    const QList<FavoriteTrack> items = {
+        entry("localfile:L1", "Heroes", "Bowie", "local_files"),
+        entry("aaaaaaaaaaa", "Heroes (Live)", "Someone Else"),
+        entry("bbbbbbbbbbb", "Heroes", "Bowie"),
+        entry("ccccccccccc", "Heroes (Official Video)", "Bowie"),
+        entry("ddddddddddd", "Heroes", ""),
+        entry("https://www.youtube.com/watch?v=bbbbbbbbbbb", "Other", "Other"),
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> videoID;
+        QString title;
+        QString artist;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"the first with the key", QString("bbbbbbbbbbb"), "", "", QString("bbbbbbbbbbb")},
+        {"the key before the title", QString("ccccccccccc"), "Heroes", "Someone Else", QString("ccccccccccc")},
+        {"the first whose artist agrees", QString("zzzzzzzzzzz"), "Heroes", "Bowie", QString("bbbbbbbbbbb")},
+        {"the first of the song when the artist is unknown", std::nullopt, "Heroes", "", QString("aaaaaaaaaaa")},
+        {"a favourite without an artist", std::nullopt, "Heroes", "Nobody", QString("ddddddddddd")},
+        {"another song", std::nullopt, "Changes", "Bowie", std::nullopt},
+    };
+    const FavoritesPolicy::MatchIndex index = FavoritesPolicy::matchIndex(items);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FavoritesPolicy::youtubeMatchID(items, index, c.videoID, c.title, c.artist), c.expected);
+    }
+}
+
 TEST(FavoritesPolicyTest, EachSourcesListHasItsOwnIdAndSubsonicKeepsNone)
 {
     FavoriteTrack starred;
