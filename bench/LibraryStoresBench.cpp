@@ -3,8 +3,9 @@
 // over them, laying a saved order over a 5,000-track list, recording a
 // displayed state while a song plays, and one update of a 5,000-track
 // YouTube playlist run. Each figure has a bare baseline from the same run:
-// parsing the same bytes, one pass comparing video IDs, copying the list,
-// copying the state, one pass comparing the tab's video with the run's.
+// parsing the same bytes into the same records, one pass comparing video
+// IDs, copying the list, stamping the time on the entry, one pass comparing
+// the tab's video with the run's.
 #include "core/PlayerState.h"
 #include "core/async/ManualClock.h"
 #include "library/FavoritesPolicy.h"
@@ -86,6 +87,9 @@ void BM_LoadFavourites(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFavourites)->Unit(benchmark::kMillisecond);
 
+// The same file read, parsed and each favourite's texts taken out of the
+// document into the record the store keeps: what any loader of these
+// favourites pays, with none of the store's checks and repairs.
 void BM_LoadFavouritesBaseline(benchmark::State& state)
 {
     World& w = world();
@@ -93,11 +97,23 @@ void BM_LoadFavouritesBaseline(benchmark::State& state)
         QFile file(QDir(w.dir.path()).filePath(QString::fromLatin1(FavoritesStore::fileName)));
         file.open(QIODevice::ReadOnly);
         const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
-        qsizetype n = 0;
+        QList<FavoriteTrack> items;
+        items.reserve(array.size());
         for (const QJsonValue& v : array) {
-            n += v.toObject().value(QStringLiteral("id")).toString().size();
+            const QJsonObject o = v.toObject();
+            FavoriteTrack e;
+            e.id = o.value(QLatin1String("id")).toString();
+            e.title = o.value(QLatin1String("title")).toString();
+            e.artist = o.value(QLatin1String("artist")).toString();
+            e.artworkURL = o.value(QLatin1String("artworkURL")).toString();
+            e.thumbnailURL = o.value(QLatin1String("thumbnailURL")).toString();
+            e.videoID = o.value(QLatin1String("videoID")).toString();
+            e.url = o.value(QLatin1String("url")).toString();
+            e.addedAt = o.value(QLatin1String("addedAt")).toDouble();
+            e.source = o.value(QLatin1String("source")).toString();
+            items.append(std::move(e));
         }
-        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(items.size());
     }
 }
 BENCHMARK(BM_LoadFavouritesBaseline)->Unit(benchmark::kMillisecond);
@@ -211,14 +227,35 @@ void BM_RecentIngestPlaying(benchmark::State& state)
 }
 BENCHMARK(BM_RecentIngestPlaying)->Unit(benchmark::kMicrosecond);
 
+// What any recorder of the same song pays, against which the store is
+// measured: the state's texts compared with the last state's, the time
+// stamped on the first of the list's entries, and the list written out as
+// JSON every 10 s (one state in 40).
 void BM_RecentIngestBaseline(benchmark::State& state)
 {
     PlayerState playing;
     playing.track = QStringLiteral("Song");
+    playing.artist = QStringLiteral("Artist");
     playing.url = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    playing.state = QStringLiteral("playing");
+    const PlayerState last = playing;
+    QJsonObject entry{{"id", "dQw4w9WgXcQ"}, {"videoID", "dQw4w9WgXcQ"}, {"title", playing.track},
+                      {"artist", playing.artist}, {"url", playing.url}, {"source", "youtube"}};
+    QJsonArray list{entry};
+    int n = 0;
+    double now = 1'700'000'000;
     for (auto _ : state) {
-        PlayerState copy = playing;
-        benchmark::DoNotOptimize(copy);
+        playing.position += 0.25;
+        const bool same = playing.track == last.track && playing.artist == last.artist && playing.url == last.url
+                       && playing.artURL == last.artURL && playing.artPath == last.artPath
+                       && playing.state == last.state;
+        if (same) {
+            entry.insert(QStringLiteral("playedAt"), now += 0.25);
+            list.replace(0, entry);
+        }
+        if (++n % 40 == 0) {
+            benchmark::DoNotOptimize(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        }
     }
 }
 BENCHMARK(BM_RecentIngestBaseline)->Unit(benchmark::kMicrosecond);

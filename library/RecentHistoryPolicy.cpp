@@ -100,6 +100,22 @@ std::optional<RecentTrack> entryFor(const PlayerState& state, double nowSeconds)
     return t;
 }
 
+EntryInputs entryInputs(const PlayerState& state)
+{
+    return {state.track, state.artist, state.state, state.artPath, state.artURL, state.url, state.pending,
+            state.metaLoading};
+}
+
+bool isReplayOfFirst(const QList<RecentTrack>& items, const RecentTrack& entry)
+{
+    if (items.isEmpty()) {
+        return false;
+    }
+    RecentTrack first = items.front();
+    first.playedAt = entry.playedAt;
+    return first == entry;
+}
+
 bool sameSong(const RecentTrack& a, const RecentTrack& b)
 {
     if (!a.videoID.isEmpty() && a.videoID.toLower() == b.videoID.toLower()) {

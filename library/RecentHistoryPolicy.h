@@ -27,6 +27,20 @@ bool isSourcePlay(const PlayerState& state, PlaybackSource source, bool youTubeA
 
 // The entry a playing or paused state with a real title makes, or nothing.
 std::optional<RecentTrack> entryFor(const PlayerState& state, double nowSeconds);
+// What entryFor reads of a state: states with equal inputs make the same
+// entry but for its time.
+struct EntryInputs {
+    QString track;
+    QString artist;
+    QString state;
+    QString artPath;
+    QString artURL;
+    QString url;
+    bool pending = false;
+    bool metaLoading = false;
+    friend bool operator==(const EntryInputs&, const EntryInputs&) = default;
+};
+EntryInputs entryInputs(const PlayerState& state);
 
 bool sameSong(const RecentTrack& a, const RecentTrack& b);
 
@@ -34,6 +48,9 @@ bool sameSong(const RecentTrack& a, const RecentTrack& b);
 // (artist and artwork it lacks) and removed, cut to 20. Unchanged for a junk title.
 QList<RecentTrack> inserted(const QList<RecentTrack>& items, const RecentTrack& entry);
 
+// Whether the entry is the list's first one played again (nothing else of it
+// changed), so that the list after the play only differs in its time.
+bool isReplayOfFirst(const QList<RecentTrack>& items, const RecentTrack& entry);
 // Whether two lists differ only in when their songs were played.
 bool differsOnlyInPlayedAt(const QList<RecentTrack>& a, const QList<RecentTrack>& b);
 

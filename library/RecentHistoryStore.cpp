@@ -104,12 +104,29 @@ void RecentHistoryStore::ingest(const PlayerState& state)
     if (!isEnabled_) {
         return;
     }
-    const std::optional<RecentTrack> entry = P::entryFor(state, static_cast<double>(clock_.nowMs()) / 1000.0);
+    const double nowSeconds = static_cast<double>(clock_.nowMs()) / 1000.0;
+    // The same song's states arrive four times a second; its entry is made
+    // once (the artist clean-up, the reference and the artwork key are the
+    // dear part) and only its time moves on.
+    P::EntryInputs inputs = P::entryInputs(state);
+    if (!lastEntry_ || lastEntry_->first != inputs) {
+        lastEntry_.emplace(std::move(inputs), P::entryFor(state, nowSeconds));
+    }
+    std::optional<RecentTrack> entry = lastEntry_->second;
     if (!entry) {
         return;
     }
-    QList<RecentTrack> next = P::inserted(items_, *entry);
-    const bool onlyTime = P::differsOnlyInPlayedAt(items_, next);
+    entry->playedAt = nowSeconds;
+    // The first entry played on only moves its time; the list is not made anew.
+    bool onlyTime = P::isReplayOfFirst(items_, *entry);
+    QList<RecentTrack> next;
+    if (onlyTime) {
+        next = items_;
+        next.front().playedAt = nowSeconds;
+    } else {
+        next = P::inserted(items_, *entry);
+        onlyTime = P::differsOnlyInPlayedAt(items_, next);
+    }
     setItems(std::move(next));
     if (!onlyTime) {
         save();

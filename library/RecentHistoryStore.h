@@ -5,12 +5,15 @@
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
 #include "core/async/SerialQueue.h"
+#include "library/RecentHistoryPolicy.h"
 #include "library/RecentTrack.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace larkspin {
 
@@ -77,6 +80,8 @@ private:
     QString path_;
     QList<RecentTrack> items_;
     bool isEnabled_ = true;
+    // The inputs of the last state ingested and the entry they made.
+    std::optional<std::pair<RecentHistoryPolicy::EntryInputs, std::optional<RecentTrack>>> lastEntry_;
     std::optional<qint64> lastWriteMs_;
     Clock::TimerHandle heldWrite_;
     SerialQueue queue_{QStringLiteral("Larkspin.recent")};

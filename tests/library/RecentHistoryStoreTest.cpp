@@ -198,6 +198,38 @@ TEST_F(RecentHistoryStoreTest, APlayingSongIsRewrittenAtMostEveryTenSeconds)
     EXPECT_EQ(open()->items()[0].playedAt, 1'700'000'010.5);
 }
 
+// The same song's states are turned into its entry once; whatever else of
+// the state changes while it plays still reaches the entry and the file.
+TEST_F(RecentHistoryStoreTest, WhatChangesWhileASongPlaysReachesItsEntryAtOnce)
+{
+    auto store = open();
+    PlayerState song = heard("Song", "Artist - Topic", watch("dQw4w9WgXcQ"));
+    store->ingest(song);
+    clock.advance(std::chrono::milliseconds(250));
+    store->ingest(song);
+    ASSERT_EQ(store->count(), 1);
+    EXPECT_EQ(store->items()[0].artist, "Artist");
+
+    // The artwork arrives a moment later: written without waiting 10 s.
+    clock.advance(std::chrono::milliseconds(250));
+    song.artURL = QStringLiteral("https://img.example/cover.jpg");
+    store->ingest(song);
+    EXPECT_EQ(store->items()[0].artworkURL, song.artURL);
+    EXPECT_EQ(QJsonDocument::fromJson(onDisk(*store)).array()[0].toObject()["artworkURL"].toString(), song.artURL);
+
+    // A state that is no play any more records nothing, though its texts are the song's.
+    clock.advance(std::chrono::milliseconds(250));
+    song.state = QStringLiteral("idle");
+    store->ingest(song);
+    EXPECT_EQ(store->items()[0].playedAt, 1'700'000'000.5);
+    // Playing again moves the time on.
+    clock.advance(std::chrono::milliseconds(250));
+    song.state = QStringLiteral("playing");
+    store->ingest(song);
+    EXPECT_EQ(store->items()[0].playedAt, 1'700'000'001.0);
+    EXPECT_EQ(store->count(), 1);
+}
+
 TEST_F(RecentHistoryStoreTest, LoadingSkipsBadElementsAndRewritesOnlyWhatItRepaired)
 {
     const QString gone = QUrl::fromLocalFile(support.filePath("gone.jpg")).toString();
