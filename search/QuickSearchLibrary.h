@@ -2,6 +2,7 @@
 
 #include "core/Playlist.h"
 #include "core/Track.h"
+#include "core/TrackPicks.h"
 #include "library/RecentTrack.h"
 #include "platform/MusicPermissions.h"
 #include "sources/youtube/YouTubeError.h"
@@ -68,7 +69,8 @@ public:
 
     // Local files.
     virtual bool localFilesConfigured() const = 0;
-    virtual QList<Track> searchLocalFiles(const QString& query) = 0;
+    // The matching songs as positions into the folder's list, which is shared, not copied.
+    virtual TrackPicks searchLocalFiles(const QString& query) = 0;
 };
 
 } // namespace larkspin

@@ -242,7 +242,7 @@ QuickSearchSource::Availability LocalFilesQuickSearchSource::availability() cons
 
 TrackPicks LocalFilesQuickSearchSource::instantResults(const QString& trimmedQuery, const Narrow&)
 {
-    return TrackPicks::all(library_.searchLocalFiles(trimmedQuery));
+    return library_.searchLocalFiles(trimmedQuery);
 }
 
 std::vector<std::unique_ptr<QuickSearchSource>>

@@ -1,17 +1,6 @@
 #include "search/QuickSearchRows.h"
 
-#include <numeric>
-
 namespace larkspin {
-
-TrackPicks TrackPicks::all(QList<Track> tracks)
-{
-    TrackPicks picks;
-    picks.positions.resize(tracks.size());
-    std::iota(picks.positions.begin(), picks.positions.end(), qsizetype(0));
-    picks.tracks = std::move(tracks);
-    return picks;
-}
 
 QuickSearchRows::QuickSearchRows(QList<Row> rows) : d_(std::make_shared<Data>())
 {

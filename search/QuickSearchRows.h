@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TrackPicks.h"
 #include "search/QuickSearchRow.h"
 
 #include <QList>
@@ -11,19 +12,6 @@
 #include <unordered_map>
 
 namespace larkspin {
-
-// Tracks picked from a shared list by position, in order: a match names its
-// tracks without copying them.
-struct TrackPicks {
-    QList<Track> tracks;
-    QList<qsizetype> positions;
-
-    qsizetype size() const { return positions.size(); }
-    bool isEmpty() const { return positions.isEmpty(); }
-    const Track& operator[](qsizetype i) const { return tracks[positions[i]]; }
-    // Every track of the list, in order.
-    static TrackPicks all(QList<Track> tracks);
-};
 
 // The rows of one published list. A leading run of track rows over picked
 // tracks is made row by row when a row is first read (its id, header and

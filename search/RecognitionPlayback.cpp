@@ -69,12 +69,12 @@ QCoro::Task<RecognitionPlayback::Outcome> RecognitionPlayback::playOutcome(Recog
         co_return co_await handOver(found, PlaybackSource::subsonic);
     }
     case Target::localFiles: {
-        QList<Track> found = library_->searchLocalFiles(query);
+        TrackPicks found = library_->searchLocalFiles(query);
         if (found.isEmpty() && !song.title.isEmpty())
             found = library_->searchLocalFiles(song.title);
         if (found.isEmpty())
             co_return Outcome::failed(QStringLiteral("Not in your library."));
-        co_return co_await handOver(found, PlaybackSource::localFiles);
+        co_return co_await handOver(found.picked(), PlaybackSource::localFiles);
     }
     }
     co_return Outcome::failed(QStringLiteral("Not in your library."));

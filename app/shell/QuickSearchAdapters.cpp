@@ -146,10 +146,10 @@ QCoro::Task<std::optional<QList<Track>>> StoreQuickSearchLibrary::searchSpotify(
 
 bool StoreQuickSearchLibrary::localFilesConfigured() const { return stores_.localFiles.isConfigured(); }
 
-QList<Track> StoreQuickSearchLibrary::searchLocalFiles(const QString& query)
+TrackPicks StoreQuickSearchLibrary::searchLocalFiles(const QString& query)
 {
-    const qsizetype count = stores_.localFiles.search(query).size();
-    return stores_.localFiles.searchRows(0, count);
+    const QList<qsizetype>& hits = stores_.localFiles.search(query);
+    return {stores_.localFiles.tracks(), hits};
 }
 
 void LocalFilesQueuePlayback::playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title)

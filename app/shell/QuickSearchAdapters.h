@@ -68,7 +68,7 @@ public:
     bool spotifyTransportUnavailable() const override;
     QCoro::Task<std::optional<QList<Track>>> searchSpotify(QString query) override;
     bool localFilesConfigured() const override;
-    QList<Track> searchLocalFiles(const QString& query) override;
+    TrackPicks searchLocalFiles(const QString& query) override;
 
 private:
     Stores stores_;

@@ -104,9 +104,8 @@ public:
     void setSelectedPlaylist(const std::optional<Playlist>& playlist);
     // One keystroke: the indices into tracks() of the songs matching query.
     // A query that grew narrows the previous keystroke's matches.
+    // The views copy a track only when they show its row.
     const QList<qsizetype>& search(const QString& query);
-    // Rows [first, first + count) of the last search: the only tracks it copies.
-    QList<Track> searchRows(qsizetype first, qsizetype count) const;
     void select(const Playlist& playlist);
 
     // ---- player

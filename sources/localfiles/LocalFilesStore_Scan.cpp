@@ -6,7 +6,6 @@
 #include "sources/localfiles/LocalFolderScanner.h"
 #include "platform/FolderWatcher.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace larkspin {
@@ -110,19 +109,6 @@ const QList<qsizetype>& LocalFilesStore::search(const QString& query)
 {
     lastSearch_ = LocalFilesPolicy::search(searchTexts_, query, lastSearch_);
     return lastSearch_.matches;
-}
-
-QList<Track> LocalFilesStore::searchRows(qsizetype first, qsizetype count) const
-{
-    QList<Track> rows;
-    const qsizetype size = lastSearch_.matches.size();
-    const qsizetype begin = std::clamp<qsizetype>(first, 0, size);
-    const qsizetype end = begin + std::clamp<qsizetype>(count, 0, size - begin);
-    rows.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        rows.append(tracks_[lastSearch_.matches[i]]);
-    }
-    return rows;
 }
 
 void LocalFilesStore::select(const Playlist& playlist)

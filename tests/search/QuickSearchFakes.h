@@ -159,13 +159,13 @@ public:
         co_return decltype(spotifyAnswer)(spotifyAnswer); // a copy: the promise would move from the member
     }
     bool localFilesConfigured() const override { return localConfigured; }
-    QList<Track> searchLocalFiles(const QString& query) override
+    TrackPicks searchLocalFiles(const QString& query) override
     {
         localQueries << query;
-        QList<Track> out;
-        for (const Track& track : localTracks) {
-            if (track.title.contains(query, Qt::CaseInsensitive))
-                out.append(track);
+        TrackPicks out{localTracks, {}};
+        for (qsizetype i = 0; i < localTracks.size(); ++i) {
+            if (localTracks[i].title.contains(query, Qt::CaseInsensitive))
+                out.positions.append(i);
         }
         return out;
     }

@@ -162,7 +162,7 @@ QList<ResultRow> paneRows(const PaneInputs& in)
         }
         for (int i = 0; i < in.libraryResults.size(); ++i) {
             out.append(ResultRow{ResultRowKind::result,
-                                 QStringLiteral("library-%1-").arg(i) + in.libraryResults[i].id, {},
+                                 QStringLiteral("library-") + QString::number(i) + QLatin1Char('-') + in.libraryResults[i].id, {},
                                  ResultList::library, i});
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/PlaybackSource.h"
 #include "core/Track.h"
+#include "core/TrackPicks.h"
 #include "ui/librarypage/LibraryListPolicy.h"
 
 #include <QList>
@@ -56,7 +57,7 @@ struct ResultRow {
 struct PaneInputs {
     PlaybackSource source = PlaybackSource::youtube;
     QString query; // the field's text
-    QList<Track> libraryResults;
+    TrackPicks libraryResults;
     QList<Track> onlineResults;
     bool loading = false;
     std::optional<QString> message;

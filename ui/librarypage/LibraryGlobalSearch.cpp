@@ -10,11 +10,32 @@
 #include "ui/librarypage/LibraryPageSources.h"
 #include "ui/librarypage/LibrarySource.h"
 
+#include <QSet>
+
+#include <memory>
+
 namespace larkspin {
 
 namespace P = LibraryPagePolicy;
 namespace G = GlobalSearchPolicy;
 namespace R = LibraryPageRows;
+
+namespace {
+
+// What the result rows are made from, as the refresh that listed them read
+// it, so a row made later shows what it would have shown then.
+struct ResultRows {
+    QList<G::ResultRow> rows;
+    G::PaneInputs in;
+    P::NowPlayingReading np;
+    QSet<QString> flashing;
+    bool canQueue = false;
+    bool transportBlocked = false;
+    bool onlineLoading = false;
+    QList<bool> spotifySaved; // by Spotify result
+};
+
+} // namespace
 
 LibraryGlobalSearch::LibraryGlobalSearch(LibraryPageModel& page)
     : page_(page)
@@ -38,7 +59,7 @@ void LibraryGlobalSearch::reset()
     onlineTask_.cancel();
     accessTask_.cancel();
     text_.clear();
-    results_.clear();
+    results_ = {};
     online_.clear();
     loading_ = false;
     message_.reset();
@@ -65,7 +86,7 @@ void LibraryGlobalSearch::schedule(const QString& text)
     const QString q = text.trimmed();
     const PlaybackSource src = page_.source();
     if (q.isEmpty()) {
-        results_.clear();
+        results_ = {};
         loading_ = false;
         page_.library(src).searchCleared();
         return;
@@ -171,7 +192,7 @@ void LibraryGlobalSearch::clear()
 {
     networkTask_.cancel();
     page_.setGlobalSearchText(QString());
-    results_.clear();
+    results_ = {};
     online_.clear();
     message_.reset();
     loading_ = false;
@@ -200,41 +221,55 @@ void LibraryGlobalSearch::refreshRows()
     const P::NowPlayingReading np = page_.nowPlayingReading();
     const bool canQueue = s().queue.canEnqueue(in.source);
 
-    QList<KeyedListModel::Row> rows;
-    for (const G::ResultRow& r : G::paneRows(in)) {
+    // Only the keys now: a row's values are made when the list first reads
+    // it, so a keystroke matching 20,000 songs costs the rows on screen.
+    QList<bool> saved;
+    for (const Track& t : std::as_const(in.spotifyResults)) {
+        saved.append(s().spotify.isSaved(t.videoID));
+    }
+    auto made = std::make_shared<ResultRows>(ResultRows{G::paneRows(in), std::move(in), np, page_.flashing(),
+                                                        canQueue, transportBlocked, onlineLoading_, std::move(saved)});
+    QStringList keys;
+    keys.reserve(made->rows.size());
+    for (const G::ResultRow& r : std::as_const(made->rows)) {
+        keys.append(r.key);
+    }
+    rows_.setRows(keys, [made = std::shared_ptr<const ResultRows>(std::move(made))](qsizetype i) {
+        const G::ResultRow& r = made->rows[i];
+        const bool flashing = made->flashing.contains(r.key);
         KeyedListModel::Row row;
         switch (r.kind) {
         case G::ResultRowKind::youtubeButton:
         case G::ResultRowKind::message:
         case G::ResultRowKind::label: {
             static const char* const kinds[] = {"youtubeButton", "message", "label"};
-            row = R::trackRow(r.key, {}, page_.isFlashing(r.key));
+            row = R::trackRow(r.key, {}, flashing);
             row[R::rKind] = QString::fromLatin1(kinds[int(r.kind)]);
             row[R::rText] = r.text;
-            row[R::rRowEnabled] = !(r.kind == G::ResultRowKind::youtubeButton && onlineLoading_);
+            row[R::rRowEnabled] = !(r.kind == G::ResultRowKind::youtubeButton && made->onlineLoading);
             break;
         }
         case G::ResultRowKind::result: {
-            const Track& t = r.list == G::ResultList::online ? online_[r.index] : results_[r.index];
-            row = R::trackRow(r.key, t, page_.isFlashing(r.key));
+            const Track& t =
+                r.list == G::ResultList::online ? made->in.onlineResults[r.index] : made->in.libraryResults[r.index];
+            row = R::trackRow(r.key, t, flashing);
             row[R::rKind] = QStringLiteral("result");
-            row[R::rCanQueue] = canQueue;
-            row[R::rTrailing] = canQueue ? 52 : 26;
+            row[R::rCanQueue] = made->canQueue;
+            row[R::rTrailing] = made->canQueue ? 52 : 26;
             break;
         }
         case G::ResultRowKind::spotifyResult: {
-            const Track& t = in.spotifyResults[r.index];
-            row = R::trackRow(r.key, t, page_.isFlashing(r.key));
+            const Track& t = made->in.spotifyResults[r.index];
+            row = R::trackRow(r.key, t, flashing);
             row[R::rKind] = QStringLiteral("spotifyResult");
-            row[R::rActive] = P::isTrackActive(np, t);
-            row[R::rRowEnabled] = !transportBlocked;
-            row[R::rSaved] = s().spotify.isSaved(t.videoID);
+            row[R::rActive] = P::isTrackActive(made->np, t);
+            row[R::rRowEnabled] = !made->transportBlocked;
+            row[R::rSaved] = made->spotifySaved[r.index];
             break;
         }
         }
-        rows.append(std::move(row));
-    }
-    rows_.setRows(std::move(rows));
+        return row;
+    });
 }
 
 std::optional<std::pair<Track, QList<Track>>> LibraryGlobalSearch::resultForKey(const QString& key) const
@@ -259,11 +294,17 @@ std::optional<std::pair<Track, QList<Track>>> LibraryGlobalSearch::resultForKey(
     }
     bool ok = false;
     const int index = parts[1].toInt(&ok);
-    const QList<Track>& list = parts[0] == QLatin1String("online") ? online_ : results_;
-    if (!ok || index < 0 || index >= list.size()) {
+    if (parts[0] == QLatin1String("online")) {
+        if (!ok || index < 0 || index >= online_.size()) {
+            return std::nullopt;
+        }
+        return std::pair{online_[index], online_};
+    }
+    if (!ok || index < 0 || index >= results_.size()) {
         return std::nullopt;
     }
-    return std::pair{list[index], list};
+    // The whole list is copied only now: a click plays it as the queue.
+    return std::pair{results_[index], results_.picked()};
 }
 
 void LibraryGlobalSearch::resultClicked(const QString& key)

@@ -3,6 +3,7 @@
 
 #include "core/PlaybackSource.h"
 #include "core/Track.h"
+#include "core/TrackPicks.h"
 #include "core/async/TaskSlot.h"
 #include "ui/librarypage/KeyedListModel.h"
 
@@ -31,7 +32,7 @@ public:
     void setText(const QString& text);
     bool busy() const { return loading_ || onlineLoading_; }
     bool loading() const { return loading_; }
-    const QList<Track>& results() const { return results_; }
+    const TrackPicks& results() const { return results_; }
     const QList<Track>& onlineResults() const { return online_; }
     const std::optional<QString>& message() const { return message_; }
     void setMessage(std::optional<QString> line);
@@ -57,7 +58,7 @@ private:
     LibraryPageModel& page_;
     KeyedListModel rows_;
     QString text_;
-    QList<Track> results_;
+    TrackPicks results_;
     QList<Track> online_;
     TaskSlot networkTask_;
     bool loading_ = false;

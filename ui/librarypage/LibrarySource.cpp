@@ -51,9 +51,9 @@ bool LibrarySource::reorder(const QString&, const QStringList&)
     return false;
 }
 
-QList<Track> LibrarySource::searchLocally(const QString& query, const QList<Track>& recents)
+TrackPicks LibrarySource::searchLocally(const QString& query, const QList<Track>& recents)
 {
-    return GlobalSearchPolicy::localMatches(itemsOf(playlists()) + recents, query);
+    return TrackPicks::all(GlobalSearchPolicy::localMatches(itemsOf(playlists()) + recents, query));
 }
 
 QCoro::Task<> LibrarySource::searchNetwork(QString, SearchAnswer, std::stop_token)

@@ -6,6 +6,7 @@
 #include "core/PlaybackSource.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
+#include "core/TrackPicks.h"
 #include "core/async/Clock.h"
 #include "ui/librarypage/LibraryPagePolicy.h"
 
@@ -44,7 +45,7 @@ public:
 
     // Where a network search's answer lands; `changed` shows what landed so far.
     struct SearchAnswer {
-        QList<Track>* results;
+        TrackPicks* results;
         QList<Track>* online;
         std::optional<QString>* message;
         std::function<void()> changed;
@@ -101,8 +102,9 @@ public:
     virtual void exitPlaylist() = 0;
 
     // ---- the page's search
-    // The songs of the source's lists and recents that match, at once.
-    virtual QList<Track> searchLocally(const QString& query, const QList<Track>& recents);
+    // The songs of the source's lists and recents that match, at once, by
+    // position: the page copies a song when it shows its row.
+    virtual TrackPicks searchLocally(const QString& query, const QList<Track>& recents);
     // The line the search shows before any answer (an access or connection to ask for).
     virtual std::optional<QString> searchLine() const { return std::nullopt; }
     // The search field was emptied.

@@ -61,11 +61,11 @@ void LocalFilesLibrarySource::exitPlaylist()
     store_.deactivatePlaylistPlayback();
 }
 
-QList<Track> LocalFilesLibrarySource::searchLocally(const QString& query, const QList<Track>&)
+TrackPicks LocalFilesLibrarySource::searchLocally(const QString& query, const QList<Track>&)
 {
     // Every file, not only the listed ones: the store keeps an index of them.
     const QList<qsizetype>& hits = store_.search(query);
-    return store_.searchRows(0, hits.size());
+    return {store_.tracks(), hits};
 }
 
 } // namespace larkspin

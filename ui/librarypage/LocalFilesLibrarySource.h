@@ -21,7 +21,7 @@ public:
     QCoro::Task<> playPlaylist(Playlist playlist, std::stop_token stop) override;
     void playQueue(const Playlist& list, int start) override;
     void exitPlaylist() override;
-    QList<Track> searchLocally(const QString& query, const QList<Track>& recents) override;
+    TrackPicks searchLocally(const QString& query, const QList<Track>& recents) override;
 
 private:
     LocalFilesStore& store_;

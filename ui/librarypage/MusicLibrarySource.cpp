@@ -154,12 +154,12 @@ QCoro::Task<> MusicLibrarySource::searchNetwork(QString query, SearchAnswer answ
     if (stop.stop_requested()) {
         co_return;
     }
-    *answer.results = GlobalSearchPolicy::mergeSearch(*answer.results, lib.tracks);
+    *answer.results = TrackPicks::all(GlobalSearchPolicy::mergeSearch(answer.results->picked(), lib.tracks));
     if (lib.fallbackLine) {
         *answer.message = lib.fallbackLine;
     }
     answer.changed();
-    const MusicLibraryAccess::CatalogueSearch outcome = co_await music_.searchCatalog(query, 20, *answer.results);
+    const MusicLibraryAccess::CatalogueSearch outcome = co_await music_.searchCatalog(query, 20, answer.results->picked());
     if (stop.stop_requested()) {
         co_return;
     }

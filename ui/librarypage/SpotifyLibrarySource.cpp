@@ -150,13 +150,13 @@ void SpotifyLibrarySource::exitPlaylist()
     // Spotify's lists show no stop: the program's queue ends with Up Next's Clear.
 }
 
-QList<Track> SpotifyLibrarySource::searchLocally(const QString& query, const QList<Track>& recents)
+TrackPicks SpotifyLibrarySource::searchLocally(const QString& query, const QList<Track>& recents)
 {
     // Connected, the Web API's search is the search.
     if (connected()) {
         return {};
     }
-    return GlobalSearchPolicy::localMatches(favourites().items + recents, query);
+    return TrackPicks::all(GlobalSearchPolicy::localMatches(favourites().items + recents, query));
 }
 
 std::optional<QString> SpotifyLibrarySource::searchLine() const

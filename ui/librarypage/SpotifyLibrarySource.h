@@ -27,7 +27,7 @@ public:
     QCoro::Task<> playSearchResult(Playlist results, int index, std::function<void(std::optional<QString>)> showLine,
                                    std::stop_token stop) override;
     void exitPlaylist() override;
-    QList<Track> searchLocally(const QString& query, const QList<Track>& recents) override;
+    TrackPicks searchLocally(const QString& query, const QList<Track>& recents) override;
     std::optional<QString> searchLine() const override;
     void searchCleared() override;
     QCoro::Task<> searchNetwork(QString query, SearchAnswer answer, std::stop_token stop) override;

@@ -71,7 +71,7 @@ QCoro::Task<> SubsonicLibrarySource::searchNetwork(QString query, SearchAnswer a
     if (stop.stop_requested()) {
         co_return;
     }
-    *answer.results = GlobalSearchPolicy::mergeSearch(*answer.results, hits);
+    *answer.results = TrackPicks::all(GlobalSearchPolicy::mergeSearch(answer.results->picked(), hits));
 }
 
 } // namespace larkspin

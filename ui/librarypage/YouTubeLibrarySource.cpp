@@ -110,9 +110,9 @@ void YouTubeLibrarySource::exitPlaylist()
     lists_.deactivatePlaylistPlayback(QStringLiteral("manual-exit"));
 }
 
-QList<Track> YouTubeLibrarySource::searchLocally(const QString& query, const QList<Track>& recents)
+TrackPicks YouTubeLibrarySource::searchLocally(const QString& query, const QList<Track>& recents)
 {
-    return GlobalSearchPolicy::localMatches(itemsOf(playlists()) + favourites().items + recents, query);
+    return TrackPicks::all(GlobalSearchPolicy::localMatches(itemsOf(playlists()) + favourites().items + recents, query));
 }
 
 } // namespace larkspin

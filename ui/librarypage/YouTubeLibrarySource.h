@@ -23,7 +23,7 @@ public:
     void playQueue(const Playlist& list, int start) override;
     bool reorder(const QString& playlistID, const QStringList& orderedTrackIDs) override;
     void exitPlaylist() override;
-    QList<Track> searchLocally(const QString& query, const QList<Track>& recents) override;
+    TrackPicks searchLocally(const QString& query, const QList<Track>& recents) override;
 
 private:
     void play(const Playlist& playlist, const Track& track, std::optional<int> index);

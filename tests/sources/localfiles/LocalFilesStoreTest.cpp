@@ -76,6 +76,16 @@ protected:
         writeWav(music + QStringLiteral("/Loose.WAV"), 0.2);
     }
 
+    // The tracks at a search's hits, in order.
+    static QList<Track> rowsAt(const LocalFilesStore& s, const QList<qsizetype>& hits)
+    {
+        QList<Track> out;
+        for (const qsizetype at : hits) {
+            out << s.tracks()[at];
+        }
+        return out;
+    }
+
     QStringList titles(const QList<Track>& tracks) const
     {
         QStringList out;
@@ -174,8 +184,7 @@ TEST_F(LocalFilesStoreTest, ScanReadsTagsFallsBackToFileNamesAndBuildsPlaylists)
     EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("scan")});
     EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: scanned tracks=4 folders=2 truncated=false")));
     EXPECT_EQ(s.search(QStringLiteral("album")).size(), 3); // the folder name
-    s.search(QStringLiteral("band RECORD sec"));
-    EXPECT_EQ(titles(s.searchRows(0, 10)), QStringList{QStringLiteral("Second")});
+    EXPECT_EQ(titles(rowsAt(s, s.search(QStringLiteral("band RECORD sec")))), QStringList{QStringLiteral("Second")});
 
     // A selected folder playlist whose folder lost its files is dropped.
     s.select(s.playlists()[2]);
@@ -211,7 +220,7 @@ TEST_F(LocalFilesStoreTest, SearchKeystrokesCopyNoTrackBeyondTheRowsShown)
         EXPECT_EQ(liveCopies(s.tracks()), library) << typed;
     }
     EXPECT_EQ(held.last().size(), 2);
-    const QList<Track> shown = s.searchRows(1, 5);
+    const QList<Track> shown = rowsAt(s, held.last().mid(1, 5));
     ASSERT_EQ(titles(shown), QStringList{QStringLiteral("Second")});
     EXPECT_EQ(liveCopies(s.tracks()), library + 1);
 }

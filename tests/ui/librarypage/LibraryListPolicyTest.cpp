@@ -317,7 +317,7 @@ TEST(GlobalSearchPolicy, PaneRows)
     in.source = PlaybackSource::youtube;
     in.query = QStringLiteral("q");
     EXPECT_EQ(kinds(G::paneRows(in)), words({"0", "label:Nothing in your playlists or history"}));
-    in.libraryResults = {result("a", "", "A")};
+    in.libraryResults = TrackPicks::all({result("a", "", "A")});
     EXPECT_EQ(kinds(G::paneRows(in)), words({"0", "3"}));
     in.onlineResults = {result("o1", "", "O"), result("o2", "", "O"), result("o3", "", "O")};
     const QList<G::ResultRow> rows = G::paneRows(in);
@@ -337,7 +337,7 @@ TEST(GlobalSearchPolicy, PaneRows)
     in = {};
     in.source = PlaybackSource::spotify;
     in.spotifyConnected = true;
-    in.libraryResults = {result("a", "", "A")};
+    in.libraryResults = TrackPicks::all({result("a", "", "A")});
     in.spotifyInFlight = true;
     EXPECT_EQ(kinds(G::paneRows(in)), QStringList());
     in.spotifyInFlight = false;

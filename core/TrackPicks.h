@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Track.h"
+
+#include <QList>
+
+namespace larkspin {
+
+// Tracks picked from a shared list by position, in order: a match names its
+// tracks without copying them.
+struct TrackPicks {
+    QList<Track> tracks;
+    QList<qsizetype> positions;
+
+    qsizetype size() const { return positions.size(); }
+    bool isEmpty() const { return positions.isEmpty(); }
+    const Track& operator[](qsizetype i) const { return tracks[positions[i]]; }
+    // The picked tracks copied into a list of their own, in order.
+    QList<Track> picked() const;
+    // Every track of the list, in order.
+    static TrackPicks all(QList<Track> tracks);
+};
+
+} // namespace larkspin
