@@ -6,22 +6,13 @@
 // same change in the same window size with an empty page: an item that
 // appears.
 
-#include "core/async/ManualClock.h"
-#include "library/FavoritesStore.h"
-#include "library/RecentHistoryStore.h"
-#include "nowplaying/NowPlayingService.h"
-#include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFilesStore.h"
-#include "tests/settings/FakeLoginItem.h"
-#include "tests/ui/librarypage/FakeLibrarySources.h"
+#include "bench/LibraryPageWorld.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
-#include "ui/chrome/PanelState.h"
 #include "ui/librarypage/KeyedListModel.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageTypes.h"
-#include "ui/librarypage/StandInSources.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +20,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
@@ -65,47 +55,11 @@ Playlist bigList()
 }
 
 // The page with its stores, showing the YouTube library list.
-class PageWorld {
+class PageWorld : public bench::LibraryPageWorld {
 public:
     PageWorld()
+        : LibraryPageWorld(PlaybackSource::youtube, {}, [](LibraryPageWorld& world) { world.youtube.lists = {bigList()}; })
     {
-        settings = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings.json")), clock, loginItem);
-        settings->setPlaybackSource(PlaybackSource::youtube);
-        service = std::make_unique<NowPlayingService>(NowPlayingService::Collaborators{
-            .settings = *settings,
-            .clock = clock,
-            .drivers = {},
-            .supportDir = dir.filePath(QStringLiteral("support")),
-            .log = [](const QString&, const QString&) {},
-        });
-        favorites = std::make_unique<FavoritesStore>(dir.filePath(QStringLiteral("support")), clock);
-        RecentHistoryStore::Dependencies rdeps;
-        rdeps.supportDir = dir.filePath(QStringLiteral("support"));
-        rdeps.log = [](const QString&, const QString&) {};
-        recents = std::make_unique<RecentHistoryStore>(clock, std::move(rdeps));
-        LocalFilesStore::Dependencies ldeps;
-        ldeps.log = [](const QString&, const QString&) {};
-        localFiles = std::make_unique<LocalFilesStore>(*settings, clock, std::move(ldeps));
-        youtube.lists = {bigList()};
-        page = std::make_unique<LibraryPageModel>(LibraryPageServices{
-            .settings = *settings,
-            .panelState = panelState,
-            .nowPlaying = *service,
-            .favorites = *favorites,
-            .recents = *recents,
-            .localFiles = *localFiles,
-            .subsonic = nullptr,
-            .youtube = youtube,
-            .music = music,
-            .spotify = spotify,
-            .queue = queue,
-            .updater = nullptr,
-            .clock = clock,
-            .artworkLookup = nullptr,
-            .openSettings = {},
-            .log = [](const QString&, const QString&) {},
-        });
-        panelState.setMode(PanelState::Mode::playlist);
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject*>(page.get())}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -119,28 +73,6 @@ public:
         view.grabWindow();
     }
 
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock.advance(std::chrono::milliseconds(0));
-        }
-    }
-
-    QTemporaryDir dir;
-    ManualClock clock;
-    test::FakeLoginItem loginItem;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<NowPlayingService> service;
-    std::unique_ptr<FavoritesStore> favorites;
-    std::unique_ptr<RecentHistoryStore> recents;
-    std::unique_ptr<LocalFilesStore> localFiles;
-    PanelState panelState;
-    test::FakeYouTubeLibrary youtube;
-    UnavailableMusicLibrary music;
-    test::FakeSpotifyLibrary spotify;
-    test::FakeUpNext queue;
-    std::unique_ptr<LibraryPageModel> page;
     QQuickView view;
 };
 

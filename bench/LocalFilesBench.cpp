@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/LibraryPageWorld.h"
 #include "bench/MainThreadGaps.h"
 
 #include <benchmark/benchmark.h>
@@ -388,6 +389,101 @@ void BM_SearchKeystrokes(benchmark::State& state)
     state.counters["whole_query_ratio"] = firstSearch / firstPlain;
 }
 BENCHMARK(BM_SearchKeystrokes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The library page showing its search over a local folder of 20,000 songs:
+// the real store, its scan answered with the synthetic library.
+class SearchPageWorld : public bench::LibraryPageWorld {
+public:
+    explicit SearchPageWorld(const LocalFilesPolicy::Library& library)
+        : LibraryPageWorld(PlaybackSource::localFiles, scanAnswering(library), [](LibraryPageWorld& world) {
+            world.localFiles->chooseFolder(world.dir.path());
+            world.localFiles->waitForBackgroundWork();
+            world.settle();
+        })
+    {
+        panelState.setPanelVisible(true);
+        settle();
+        if (localFiles->tracks().size() != library.tracks.size()) {
+            qFatal("the store did not take the library");
+        }
+    }
+
+    static LocalFilesStore::Dependencies scanAnswering(const LocalFilesPolicy::Library& library)
+    {
+        LocalFilesStore::Dependencies deps;
+        deps.scan = [library](const LocalFolderScanner::Request&, const std::stop_token&, const LocalFolderScanner::Log&) {
+            return std::optional<LocalFolderScanner::Outcome>(LocalFolderScanner::Outcome{{}, library, {}, false});
+        };
+        return deps;
+    }
+
+    // One keystroke until the rows one screen shows have been read.
+    qsizetype type(const QString& text)
+    {
+        page->setGlobalSearchText(text);
+        QCoreApplication::processEvents(); // the page refreshes on the next turn
+        KeyedListModel& rows = *page->searchRows();
+        if (!text.isEmpty() && rows.count() == 0) {
+            qFatal("no rows shown");
+        }
+        qsizetype read = 0;
+        for (int i = 0; i < std::min(rows.count(), rowsOnScreen); ++i) {
+            read += rows.value(i, QStringLiteral("title")).toString().size();
+        }
+        return read + rows.count();
+    }
+
+    static constexpr int rowsOnScreen = 12;
+};
+
+// A keystroke in the library page's search over 20,000 local songs until the
+// rows on screen are read (the store's search, the result pane's keys, the
+// list model's update and a screen of rows), against the plain loop over the
+// same keys in the same iteration, in thread CPU time. Arg 0: the early
+// keystrokes of "artist 7 evening" (one and two characters: nearly every song
+// matches); arg 1: the rest of it. Beside them, what copying every hit's
+// track cost each keystroke before the rows were made on demand.
+void BM_KeystrokeToVisibleRows(benchmark::State& state)
+{
+    const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
+    SearchPageWorld world(library);
+    const QString query = QStringLiteral("artist 7 evening");
+    const bool early = state.range(0) == 0;
+    double rowsTime = 0;
+    double plainTime = 0;
+    double copyTime = 0;
+    qsizetype keystrokes = 0;
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        world.type(QString());
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            const QString typed = query.left(n);
+            const bool counted = early ? n <= 2 : n > 2;
+            const QStringList words = LocalFilesPolicy::searchWords(typed);
+            const double t0 = threadCpuMicroseconds();
+            benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
+            const double t1 = threadCpuMicroseconds();
+            benchmark::DoNotOptimize(world.type(typed));
+            const double t2 = threadCpuMicroseconds();
+            if (counted) {
+                const TrackPicks shown{world.localFiles->tracks(), world.localFiles->search(typed)};
+                const double t3 = threadCpuMicroseconds();
+                benchmark::DoNotOptimize(shown.picked());
+                copyTime += threadCpuMicroseconds() - t3;
+                plainTime += t1 - t0;
+                rowsTime += t2 - t1;
+                hits += shown.size();
+                ++keystrokes;
+            }
+        }
+    }
+    state.counters["hits_per_keystroke"] = double(hits) / double(keystrokes);
+    state.counters["rows_us"] = rowsTime / double(keystrokes);
+    state.counters["plain_us"] = plainTime / double(keystrokes);
+    state.counters["rows_ratio"] = rowsTime / plainTime;
+    state.counters["copy_every_hit_us"] = copyTime / double(keystrokes);
+}
+BENCHMARK(BM_KeystrokeToVisibleRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

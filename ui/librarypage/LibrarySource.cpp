@@ -24,7 +24,10 @@ std::optional<Playlist> LibrarySource::playlist(const QString& id) const
     if (id == favs.id) {
         return favs;
     }
-    for (const Playlist& p : playlists()) {
+    // Read through a const list: iterating the returned copy itself would
+    // detach it and copy every playlist.
+    const QList<Playlist> lists = playlists();
+    for (const Playlist& p : lists) {
         if (p.id == id) {
             return p;
         }
