@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringBuilder>
 
 namespace larkspin::GlobalSearchPolicy {
 
@@ -157,12 +158,13 @@ QList<ResultRow> paneRows(const PaneInputs& in)
         }
     }
     if (!in.libraryResults.isEmpty()) {
+        out.reserve(out.size() + in.libraryResults.size() + 2);
         if (!in.onlineResults.isEmpty()) {
             label(QStringLiteral("label-library"), QStringLiteral("From your library"));
         }
         for (int i = 0; i < in.libraryResults.size(); ++i) {
             out.append(ResultRow{ResultRowKind::result,
-                                 QStringLiteral("library-") + QString::number(i) + QLatin1Char('-') + in.libraryResults[i].id, {},
+                                 QStringLiteral("library-") % QString::number(i) % QLatin1Char('-') % in.libraryResults[i].id, {},
                                  ResultList::library, i});
         }
     }

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace larkspin {
 
 KeyedListModel::KeyedListModel(QStringList roles, QObject* parent)
@@ -61,6 +63,16 @@ void KeyedListModel::apply(QList<Slot> next)
 {
     const int before = count();
 
+    // The same keys in the same order (a keystroke that kept every match):
+    // each row stays where it is, without a set of keys to build.
+    const auto sameKey = [](const Slot& a, const Slot& b) { return a.key == b.key; };
+    if (!slots_.isEmpty() && std::equal(slots_.cbegin(), slots_.cend(), next.cbegin(), next.cend(), sameKey)) {
+        for (int i = 0; i < next.size(); ++i) {
+            keep(i, next[i]);
+        }
+        return;
+    }
+
     // A wholly new list (another playlist opened) is one reset: cheaper than
     // thousands of single removals and insertions.
     QSet<QString> nextKeys;
@@ -114,13 +126,7 @@ void KeyedListModel::apply(QList<Slot> next)
     while (i < next.size()) {
         const QString key = next[i].key;
         if (i < slots_.size() && slots_[i].key == key) {
-            // Only a row that was read can have changed for anyone.
-            if (slots_[i].maker) {
-                slots_[i] = next[i];
-            } else if (madeRow(slots_[i]) != madeRow(next[i])) {
-                slots_[i] = next[i];
-                emit dataChanged(index(i), index(i));
-            }
+            keep(i, next[i]);
             ++i;
             continue;
         }
@@ -162,6 +168,17 @@ void KeyedListModel::apply(QList<Slot> next)
     }
     if (count() != before) {
         emit countChanged();
+    }
+}
+
+void KeyedListModel::keep(int at, Slot& next)
+{
+    // Only a row that was read can have changed for anyone.
+    if (slots_[at].maker) {
+        slots_[at] = std::move(next);
+    } else if (madeRow(slots_[at]) != madeRow(next)) {
+        slots_[at] = std::move(next);
+        emit dataChanged(index(at), index(at));
     }
 }
 

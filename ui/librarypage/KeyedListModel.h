@@ -63,6 +63,8 @@ private:
     };
 
     void apply(QList<Slot> next);
+    // The row at `at` keeps its key; its values become `next`'s.
+    void keep(int at, Slot& next);
     static const Row& madeRow(Slot& slot);
     static QVariant valueAt(Slot& slot, int column);
 
