@@ -1,4 +1,5 @@
 #include "sources/localfiles/LocalFilesStore.h"
+#include "tests/support/TrackCopies.h"
 
 #include "LocalFilesFixtures.h"
 #include "tests/support/TempAppFolders.h"
@@ -193,18 +194,6 @@ TEST_F(LocalFilesStoreTest, ScanReadsTagsFallsBackToFileNamesAndBuildsPlaylists)
     settle();
     EXPECT_EQ(s.selectedPlaylist(), std::nullopt);
     EXPECT_EQ(s.scanMessage(), std::nullopt);
-}
-
-// Every copy of a track shares its id text, so the id's reference count
-// tells how many copies are alive.
-int liveCopies(const QList<Track>& tracks)
-{
-    int copies = 0;
-    for (const Track& t : tracks) {
-        QString::DataPointer text = t.id.data_ptr(); // one more reference, the same for every count
-        copies += text.d_ptr()->ref_.loadRelaxed();
-    }
-    return copies;
 }
 
 TEST_F(LocalFilesStoreTest, SearchKeystrokesCopyNoTrackBeyondTheRowsShown)

@@ -40,6 +40,8 @@ protected:
     SubsonicStore* subsonicForPage = nullptr;
     // The rows' catalogue look-ups; none in most tests.
     RowArtworkLookup* artworkLookup = nullptr;
+    // What the local-files store's scan answers; the real scan when empty.
+    LocalFilesStore::Scan localScan;
 
     void TearDown() override
     {
@@ -102,6 +104,7 @@ protected:
             ldeps.player = std::make_unique<FakeAudioPlayer>();
         }
         ldeps.log = [](const QString&, const QString&) {};
+        ldeps.scan = localScan;
         localStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(ldeps));
         makePage();
     }

@@ -1,4 +1,6 @@
 #include "tests/ui/librarypage/LibraryPageFixture.h"
+#include "tests/support/TrackCopies.h"
+#include "sources/localfiles/LocalFilesPolicy.h"
 #include "ui/librarypage/LibrarySource.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,78 @@ TEST_F(LibraryPageModelTest, LateYouTubeAnswersLandOnlyUnderTheirQuery)
     page->searchYouTubeOnline();
     settle();
     EXPECT_EQ(page->globalSearchMessage(), QStringLiteral("You have used today's searches."));
+}
+
+TEST_F(LibraryPageModelTest, LocalSearchRowsAreMadeWhenReadAndAreTheSearchsSongsInOrder)
+{
+    QList<ScannedFile> files;
+    const QStringList songs{QStringLiteral("Evening Road|Blue Band"), QStringLiteral("Morning Light|Blue Band"),
+                            QStringLiteral("River Song|Other Band"), QStringLiteral("Evening Light|Other Band")};
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        ScannedFile f;
+        f.title = songs[i].section(QLatin1Char('|'), 0, 0);
+        f.artist = songs[i].section(QLatin1Char('|'), 1, 1);
+        f.album = QStringLiteral("Album");
+        f.trackNumber = int(i) + 1;
+        f.path = QStringLiteral("/music/Album/%1.mp3").arg(f.title);
+        files << f;
+    }
+    const LocalFilesPolicy::Library library = LocalFilesPolicy::buildLibrary(files, 0);
+    localScan = [library](const LocalFolderScanner::Request&, const std::stop_token&, const LocalFolderScanner::Log&) {
+        return std::optional<LocalFolderScanner::Outcome>(LocalFolderScanner::Outcome{{}, library, {}, false});
+    };
+    build(PlaybackSource::localFiles);
+    QDir().mkpath(supportDir());
+    ASSERT_TRUE(localStore->chooseFolder(supportDir()));
+    localStore->waitForBackgroundWork();
+    settle();
+    showPage();
+    ASSERT_EQ(localStore->tracks().size(), 4);
+    const int stored = liveCopies(localStore->tracks());
+
+    const struct {
+        const char* typed;
+        QStringList titles; // in the library's order
+    } cases[] = {
+        {"evening", {QStringLiteral("Evening Road"), QStringLiteral("Evening Light")}},
+        {"band", {QStringLiteral("Evening Road"), QStringLiteral("Morning Light"), QStringLiteral("River Song"),
+                  QStringLiteral("Evening Light")}},
+        {"LIGHT blue", {QStringLiteral("Morning Light")}},
+        {"light", {QStringLiteral("Morning Light"), QStringLiteral("Evening Light")}},
+        {"other light", {QStringLiteral("Evening Light")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // From an empty field: the rows read for the last query go with it.
+        page->setGlobalSearchText(QString());
+        settle();
+        page->setGlobalSearchText(QString::fromUtf8(c.typed));
+        settle();
+        KeyedListModel& rows = *page->searchRows();
+        // Counted and keyed without a row made: no track copied yet.
+        ASSERT_EQ(rows.count(), c.titles.size());
+        EXPECT_EQ(liveCopies(localStore->tracks()), stored);
+        for (int i = 0; i < rows.count(); ++i) {
+            EXPECT_TRUE(rows.value(i, QStringLiteral("key")).toString().startsWith(QStringLiteral("library-%1-").arg(i)));
+        }
+        EXPECT_EQ(liveCopies(localStore->tracks()), stored);
+        EXPECT_EQ(column(&rows, "title"), c.titles);
+        EXPECT_EQ(column(&rows, "kind"), QStringList(c.titles.size(), QStringLiteral("result")));
+        // Past the end there is no row to make.
+        EXPECT_FALSE(rows.value(rows.count(), QStringLiteral("title")).isValid());
+        EXPECT_FALSE(rows.data(rows.index(rows.count()), Qt::UserRole + 1).isValid());
+    }
+
+    // A click plays the search's songs as the queue, from the clicked one.
+    page->setGlobalSearchText(QStringLiteral("band"));
+    settle();
+    pageLog.clear();
+    page->search().resultClicked(page->searchRows()->value(2, QStringLiteral("key")).toString());
+    EXPECT_EQ(pageLog, QStringList{QStringLiteral("queue track-set source=local_files reason=search-result index=2 count=4")});
+
+    page->setGlobalSearchText(QStringLiteral("zzz"));
+    settle();
+    EXPECT_EQ(column(page->searchRows(), "kind"), QStringList{QStringLiteral("label")});
 }
 
 TEST_F(LibraryPageModelTest, QueueActionsOnlyForTheActiveSourceAndUpNextEdits)
