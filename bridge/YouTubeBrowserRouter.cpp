@@ -3,65 +3,27 @@
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/wire/ChromiumBrowsers.h"
 #include "core/HostPolicy.h"
-#include "core/async/SerialQueue.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/linux/XdgDefaultBrowser.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QSettings>
 #include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <mutex>
-
 namespace larkspin::YouTubeBrowserRouter {
 
 namespace {
 
-std::optional<QString> readDefaultBrowser()
+// Read from the desktop's mimeapps.list files at the first ask and again
+// only when one of them changes, so asking is free.
+const XdgDefaultBrowser& defaultBrowser()
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
-    if (tool.isEmpty()) {
-        return std::nullopt;
-    }
-    QProcess process;
-    process.start(tool, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
-    if (!process.waitForFinished(2000) || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(500);
-        return std::nullopt;
-    }
-    const QString entry = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (const auto* browser = ChromiumBrowsers::byDesktopEntry(entry)) {
-        return browser->bundleID;
-    }
-    return std::nullopt;
-}
-
-// xdg-settings is a shell script that starts a dozen programs: a fraction of
-// a second on a quiet desktop, seconds on a loaded one, during which a
-// caller on the main thread would freeze every window. It runs on a worker;
-// readers get the last answer at once.
-struct DefaultBrowserReader {
-    std::mutex lock;
-    std::optional<QString> answer;
-    bool reading = false;
-};
-
-DefaultBrowserReader& defaultBrowserReader()
-{
-    static DefaultBrowserReader reader;
-    return reader;
-}
-
-SerialQueue& defaultBrowserQueue()
-{
-    // Never destroyed: a read still running at exit must not hold up the
-    // end of the process.
-    static SerialQueue* const queue = new SerialQueue(QStringLiteral("Larkspin.DefaultBrowser"));
-    return *queue;
+    // Never destroyed: its watch ends with the process.
+    static const XdgDefaultBrowser* const reader = new XdgDefaultBrowser();
+    return *reader;
 }
 
 } // namespace
@@ -90,18 +52,11 @@ QStringList installedChromium()
 
 std::optional<QString> systemDefaultBrowserBundleID()
 {
-    DefaultBrowserReader& reader = defaultBrowserReader();
-    const std::lock_guard guard(reader.lock);
-    if (!reader.reading) {
-        reader.reading = true;
-        defaultBrowserQueue().async([&reader] {
-            std::optional<QString> answer = readDefaultBrowser();
-            const std::lock_guard done(reader.lock);
-            reader.answer = std::move(answer);
-            reader.reading = false;
-        });
+    const std::optional<QString> entry = defaultBrowser().desktopEntry();
+    if (const auto* browser = entry ? ChromiumBrowsers::byDesktopEntry(*entry) : nullptr) {
+        return browser->bundleID;
     }
-    return reader.answer;
+    return std::nullopt;
 }
 
 std::optional<QString> extensionBrowserBundleID(const std::optional<QString>& bridgeBrowser, QSettings& defaults)

@@ -16,7 +16,8 @@ class BrowserLauncher;
 
 // What the system says about the browsers. On
 // Linux a Chromium-family browser is known by its desktop entry or its
-// program on PATH, the default browser by xdg-settings; Safari never exists.
+// program on PATH, the default browser by the desktop's mimeapps.list files;
+// Safari never exists.
 namespace larkspin::YouTubeBrowserRouter {
 
 inline constexpr const char* kLastSeenAtKey = "youtube.chromeExtensionLastSeenAt";
@@ -24,9 +25,9 @@ inline constexpr const char* kBrowserKey = "youtube.chromeExtensionBrowser";
 inline constexpr double kSeenWindowSeconds = 2'592'000;
 
 QStringList installedChromium();
-// The default browser as last read, never waiting: each call that finds no
-// read under way starts one on a worker, so the answer follows the system
-// one call late, and the first call answers unknown.
+// The default browser when it is a Chromium-family one. Never waits: the
+// files are read at the first call and again when one of them changes.
+// Main thread.
 std::optional<QString> systemDefaultBrowserBundleID();
 // The bridge's Chrome browser when set, else the stored one when known.
 std::optional<QString> extensionBrowserBundleID(const std::optional<QString>& bridgeBrowser,

@@ -14,7 +14,7 @@ namespace larkspin {
 struct ChromiumBrowser {
     QString bundleID;
     // Desktop-entry ids ("chromium.desktop") by which the browser is installed
-    // and by which xdg-settings names the default browser.
+    // and by which the desktop's mimeapps.list files name the default browser.
     QStringList desktopEntries;
     // Program names looked up on PATH.
     QStringList executables;

@@ -39,8 +39,8 @@ public:
         bool seen = false; // the extension connected within 30 days
     };
 
-    // What the system says of the browsers. Asking starts programs and
-    // walks the desktop entries, and the status lines ask on every refresh:
+    // What the system says of the browsers. Asking walks the desktop entries
+    // and PATH, and the status lines ask on every refresh:
     // the answer is kept for systemBrowsersKeptFor.
     struct SystemBrowsers {
         QStringList installedChromium;

@@ -2,18 +2,19 @@
 
 namespace larkspin::DesktopEntryPolicy {
 
-QHash<QByteArray, QByteArray> mainGroup(const QByteArray& entry)
+QHash<QByteArray, QByteArray> group(const QByteArray& entry, const QByteArray& name)
 {
+    const QByteArray header = '[' + name + ']';
     QHash<QByteArray, QByteArray> keys;
-    bool inMainGroup = false;
+    bool inGroup = false;
     for (const QByteArray& raw : entry.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
-            inMainGroup = line == "[Desktop Entry]";
+            inGroup = line == header;
             continue;
         }
         const qsizetype eq = line.indexOf('=');
-        if (!inMainGroup || eq < 0) {
+        if (!inGroup || eq < 0 || line.startsWith('#')) {
             continue;
         }
         const QByteArray key = line.left(eq).trimmed();
@@ -22,6 +23,11 @@ QHash<QByteArray, QByteArray> mainGroup(const QByteArray& entry)
         }
     }
     return keys;
+}
+
+QHash<QByteArray, QByteArray> mainGroup(const QByteArray& entry)
+{
+    return group(entry, "Desktop Entry");
 }
 
 std::optional<QString> execProgram(const QByteArray& execValue)

@@ -11,8 +11,12 @@
 // value starts.
 namespace larkspin::DesktopEntryPolicy {
 
-// The keys of the "[Desktop Entry]" group with their raw values, trimmed;
-// the first occurrence of a key counts.
+// The keys of one group ("Desktop Entry") with their raw values, trimmed;
+// the first occurrence of a key counts. The files of the desktop's MIME
+// defaults are written the same way.
+QHash<QByteArray, QByteArray> group(const QByteArray& entry, const QByteArray& name);
+
+// The keys of the "[Desktop Entry]" group.
 QHash<QByteArray, QByteArray> mainGroup(const QByteArray& entry);
 
 // The program of an Exec value as written (string escapes included): the

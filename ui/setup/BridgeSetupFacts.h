@@ -17,9 +17,9 @@ namespace larkspin {
 class YouTubeSafariExtensionBridge;
 
 // The setup model's view of the app's YouTube bridge and of the browsers
-// on this machine. Asking for the default browser runs xdg-settings, so the
-// browser facts are kept for half a minute instead of being asked on every
-// 1.2 s refresh. Safari has no extension state to re-read here. Without a
+// on this machine. Finding the installed browsers walks the application
+// folders and PATH, so the browser facts are kept for half a minute instead
+// of being asked on every 1.2 s refresh. Safari has no extension state to re-read here. Without a
 // bridge (the services did not start yet) every bridge fact reads as absent.
 class BridgeSetupFacts final : public SetupBridge {
     Q_OBJECT
