@@ -208,6 +208,7 @@ private:
     PlaybackSource playbackSource_ = PlaybackSource::youtube;
     TaskSlot pollTask_;
     double lastPollLogTime_ = 0;
+    QString lastPollLogLine_;
 
     // Display coalescing.
     std::optional<PlayerState> pendingDisplayState_;

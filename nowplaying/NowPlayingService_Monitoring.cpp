@@ -71,15 +71,27 @@ void NowPlayingService::publishPendingDisplayState()
     }
     const PlayerState state = withInstantArtworkClear(*pendingDisplayState_);
     pendingDisplayState_.reset();
+    // A poll that found what is already shown changes nothing on any
+    // surface: the tray item, the panel and the system's player are left
+    // asleep.
+    if (state == displayState_) {
+        return;
+    }
     setDisplayState(state);
     systemNowPlaying_->update(state);
 }
 
 void NowPlayingService::logPoll(const QString& message)
 {
+    // An idle source answers the same on every poll: its line is written
+    // once, not every few seconds for as long as the app runs.
+    if (message == lastPollLogLine_) {
+        return;
+    }
     const double now = nowSeconds();
     if (now - lastPollLogTime_ > 2.0) {
         lastPollLogTime_ = now;
+        lastPollLogLine_ = message;
         log(message, QStringLiteral("nowplaying"));
     }
 }

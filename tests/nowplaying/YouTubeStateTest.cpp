@@ -387,9 +387,39 @@ TEST_F(YouTubeState, WithoutSafariTheStatusLinesAndCommandErrorsNameTheChromiumB
     }
 }
 
+TEST_F(YouTubeState, WithNoTabThePollsKeepAskingButPublishAndLogOnlyWhatChanged)
+{
+    startOn('a', true);
+    run(1s);
+    youtubeTab.closeTab();
+    emit notifications.chromeTabClosed();
+    run(10s);
+    ASSERT_EQ(youtubeDriver->status(), YouTubeModeStatus::noTab);
+    const std::size_t publishes = published.size();
+    const auto pollLines = [this] {
+        return std::count_if(lines.begin(), lines.end(), [](const Line& line) {
+            return line.category == QLatin1String("nowplaying") && line.message.startsWith(QLatin1String("youtube: no state"));
+        });
+    };
+    const auto linesBefore = pollLines();
+    const int asksBefore = youtubeTab.stateRequests();
+
+    run(60s);
+    // The poll still runs at its interval: a tab opened now must be found.
+    EXPECT_GE(youtubeTab.stateRequests() - asksBefore, 20);
+    EXPECT_EQ(published.size(), publishes);
+    EXPECT_EQ(pollLines(), linesBefore);
+
+    // A tab that comes back is published and logged again.
+    youtubeTab.openTab(watch('b'), false);
+    run(5s);
+    EXPECT_GT(published.size(), publishes);
+    EXPECT_EQ(service->displayState().url, watch('b'));
+}
+
 TEST_F(YouTubeState, TheStatusLinesAskTheSystemForItsBrowsersAtMostEvery30Seconds)
 {
-    // Asking starts xdg-settings, which blocks the main thread for up to 2 s:
+    // Asking walks the application folders and PATH on the main thread:
     // the panel reads the status lines on every refresh.
     chromeFactsFromSystem = true;
     youtubeBrowser = YouTubeBrowser::chrome;
