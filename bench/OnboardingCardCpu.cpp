@@ -2,7 +2,7 @@
 // frame with the source tiles over it, shown in a window for a
 // while, with the tiles' marks still (reduce motion: the bare baseline) and
 // breathing, in the same run. Prints the share of one core each used.
-//   QT_QPA_PLATFORM=offscreen build/default/bench/bench_OnboardingCardCpu [seconds]
+//   QT_QPA_PLATFORM=offscreen build/default/bench/onboarding-card-cpu [seconds]
 
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/Motion.h"
