@@ -11,6 +11,7 @@ SpotifyAppController::SpotifyAppController(SpotifyAppPlatform& platform, Clock& 
     , clock_(clock)
     , log_(std::move(log))
     , monitor_(std::make_unique<TaskSlot>())
+    , playback_(std::make_unique<TaskSlot>())
     , launchWatchdog_(std::make_unique<TaskSlot>())
 {
     connect(&platform_, &SpotifyAppPlatform::automationDeniedChanged, this, &SpotifyAppControl::stateChanged);
@@ -26,6 +27,7 @@ SpotifyAppController::~SpotifyAppController()
 {
     lifetime_.request_stop();
     monitor_->cancel();
+    playback_->cancel();
     launchWatchdog_->cancel();
 }
 
@@ -56,7 +58,73 @@ void SpotifyAppController::startMonitor()
         return;
     }
     monitorStarted_ = true;
-    monitor_->replace([this](std::stop_token token) { return monitor(token); });
+    if (!platform_.announcesChanges()) {
+        monitor_->replace([this](std::stop_token token) { return monitor(token); });
+        return;
+    }
+    connect(&platform_, &SpotifyAppPlatform::appearanceChanged, this, &SpotifyAppController::followAppearance);
+    connect(&platform_, &SpotifyAppPlatform::installPlacesChanged, this, [this] {
+        installStale_ = true;
+        followAppearance();
+    });
+    connect(&platform_, &SpotifyAppPlatform::playerChanged, this, [this] {
+        if (isRunning_) {
+            read();
+        }
+    });
+    connect(this, &SpotifyAppControl::stateChanged, this, &SpotifyAppController::followPlayback);
+    followAppearance();
+}
+
+void SpotifyAppController::followAppearance()
+{
+    monitor_->replace([this](std::stop_token token) { return lookAfterAppearance(token); });
+}
+
+QCoro::Task<void> SpotifyAppController::lookAfterAppearance(std::stop_token token)
+{
+    co_await refreshRunningState();
+    // A name given up is confirmed as the watch would: a second look after
+    // its interval. A process that lingers without its name is looked at
+    // until it ends.
+    while (!token.stop_requested() && isRunning_ && !platform_.runningNow()) {
+        co_await clock_.sleep(monitorInterval, token);
+        if (token.stop_requested()) {
+            co_return;
+        }
+        co_await refreshRunningState();
+    }
+    if (!token.stop_requested() && isRunning_ && clock_.nowMs() - lastFetchAtMs_ >= monitorReadAgeMs) {
+        co_await read();
+    }
+}
+
+void SpotifyAppController::followPlayback()
+{
+    if (isPlaying() && !playback_->isRunning()) {
+        playback_->replace([this](std::stop_token token) { return readWhilePlaying(token); });
+    }
+}
+
+QCoro::Task<void> SpotifyAppController::readWhilePlaying(std::stop_token token)
+{
+    // The player announces its state and track but not its position, which
+    // moves only while it plays.
+    while (!token.stop_requested() && isPlaying()) {
+        co_await clock_.sleep(monitorInterval, token);
+        if (token.stop_requested()) {
+            co_return;
+        }
+        if (isPlaying() && clock_.nowMs() - lastFetchAtMs_ >= monitorReadAgeMs) {
+            co_await read();
+        }
+    }
+}
+
+bool SpotifyAppController::installCheckDue() const
+{
+    const bool stale = platform_.announcesChanges() ? installStale_ : !isInstalled_;
+    return stale || clock_.nowMs() - lastInstalledCheckAtMs_ >= installCheckAgeMs;
 }
 
 QCoro::Task<void> SpotifyAppController::monitor(std::stop_token token)
@@ -80,8 +148,12 @@ QCoro::Task<void> SpotifyAppController::monitor(std::stop_token token)
 QCoro::Task<void> SpotifyAppController::refreshRunningState()
 {
     const std::stop_token lifetime = lifetime_.get_token();
-    const qint64 now = clock_.nowMs();
-    const bool installDue = !isInstalled_ || now - lastInstalledCheckAtMs_ >= installCheckAgeMs;
+    const bool installDue = installCheckDue();
+    // The app's arrival is announced: while it is away only a due install
+    // check is worth a look.
+    if (platform_.announcesChanges() && !isRunning_ && !platform_.runningNow() && !installDue) {
+        co_return;
+    }
     // While the app is known to run, one look at its process is enough.
     if (isRunning_ && !installDue && lastKnownPid_ > 0 && platform_.processAlive(lastKnownPid_)) {
         appliedProbeGeneration_ = ++probeGeneration_;
@@ -96,6 +168,7 @@ QCoro::Task<void> SpotifyAppController::refreshRunningState()
     appliedProbeGeneration_ = generation;
     if (probe.installed) {
         lastInstalledCheckAtMs_ = clock_.nowMs();
+        installStale_ = false;
         if (isInstalled_ != *probe.installed) {
             isInstalled_ = *probe.installed;
             emit stateChanged();

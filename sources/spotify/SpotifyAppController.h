@@ -19,11 +19,14 @@ namespace larkspin {
 class TaskSlot;
 
 // The application's one controller of the Spotify desktop app: whether it is
-// installed and runs (a 2 s watch, two negative looks before "gone"), what it
+// installed and runs (two negative looks 2 s apart before "gone"), what it
 // plays (read on demand and at most every 5 s while it runs, published only
 // when it changes), the transport with the expected state re-sent once when
 // the app did not follow, and the hidden launch that carries a user's action
-// when the app is not running. It reaches the app only through its platform.
+// when the app is not running. Where the platform announces changes, looks
+// and reads follow its announcements and only a playing app is read on the
+// clock; elsewhere a 2 s watch looks. It reaches the app only through its
+// platform.
 class SpotifyAppController final : public SpotifyAppControl {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY stateChanged)
@@ -47,6 +50,8 @@ public:
     ~SpotifyAppController() override;
 
     // Starts the running-state watch once; the first look is taken at once.
+    // Where the platform announces changes, no timer runs while the app is
+    // away or idle.
     void startMonitor();
 
     bool isRunning() const override { return isRunning_; }
@@ -94,6 +99,11 @@ public:
 private:
     QCoro::Task<void> readThen(std::optional<int> maxAgeMs, std::function<void()> done);
     QCoro::Task<void> monitor(std::stop_token token);
+    void followAppearance();
+    QCoro::Task<void> lookAfterAppearance(std::stop_token token);
+    void followPlayback();
+    QCoro::Task<void> readWhilePlaying(std::stop_token token);
+    bool installCheckDue() const;
     QCoro::Task<void> sendThenRead(SpotifyTransportVerb verb);
     QCoro::Task<void> seekThenRead(double seconds);
     QCoro::Task<void> playTrackThenRead(QString uri);
@@ -129,6 +139,9 @@ private:
     bool backgroundLaunchEnabled_ = true;
 
     std::unique_ptr<TaskSlot> monitor_;
+    std::unique_ptr<TaskSlot> playback_;
+    // Announced install places changed since the last check.
+    bool installStale_ = true;
     bool monitorStarted_ = false;
     qint64 lastFetchAtMs_ = 0;
     int consecutiveNotRunningChecks_ = 0;

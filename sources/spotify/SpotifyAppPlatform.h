@@ -78,9 +78,21 @@ public:
     // (the Mac's automation prompt); Linux's media interface never asks.
     virtual bool asksBeforeControl() const { return false; }
 
+    // Whether the system tells of the app's coming and going, of its
+    // player's changes and of changes where it may be installed, through
+    // the signals below (the session bus and a folder watch on Linux), so
+    // that nothing has to look on a timer. The Mac's workspace is watched.
+    virtual bool announcesChanges() const { return false; }
+
 signals:
     void automationDeniedChanged();
     void launchFailed(const QString& why);
+    // The app took or gave up its place on the system (announcesChanges()).
+    void appearanceChanged();
+    // The player's state, track or position changed (announcesChanges()).
+    void playerChanged();
+    // A place the app may be installed in changed (announcesChanges()).
+    void installPlacesChanged();
 };
 
 } // namespace larkspin

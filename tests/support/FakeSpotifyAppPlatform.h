@@ -27,6 +27,9 @@ public:
     std::optional<SpotifyAppNowPlaying> lastReading;
     std::optional<QString> volumeAnswer;
     bool canLaunch = true;
+    // Whether the fake tells of changes by the platform's signals, which
+    // the test emits.
+    bool announces = false;
 
     int probeCount = 0;
     QList<bool> installChecks;
@@ -82,6 +85,7 @@ public:
         return alivePids.contains(pid);
     }
     bool runningNow() const override { return running; }
+    bool announcesChanges() const override { return announces; }
 
     QCoro::Task<std::optional<SpotifyAppNowPlaying>> readNowPlaying() override
     {

@@ -1,5 +1,6 @@
 #include "sources/spotify/linux/SpotifyMprisApp.h"
 
+#include "platform/linux/InotifyFolderWatcher.h"
 #include "sources/spotify/ProcStatPolicy.h"
 #include "sources/spotify/linux/SpotifyMprisPolicy.h"
 
@@ -75,7 +76,64 @@ SpotifyMprisApp::SpotifyMprisApp(QDBusConnection bus, Options options, QObject* 
                                        QDBusServiceWatcher::WatchForOwnerChange, this))
 {
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) { hasOwner_ = !newOwner.isEmpty(); });
+            [this](const QString&, const QString&, const QString& newOwner) {
+                hasOwner_ = !newOwner.isEmpty();
+                emit appearanceChanged();
+            });
+    // Matched on the well-known name: the bus follows it to each new owner.
+    bus_.connect(QString::fromLatin1(busName), kObjectPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"),
+                 this, SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    bus_.connect(QString::fromLatin1(busName), kObjectPath, kPlayerInterface, QStringLiteral("Seeked"), this,
+                 SLOT(onSeeked()));
+
+    installWatch_ = new InotifyFolderWatcher(this);
+    watchInstallPlaces();
+    connect(installWatch_, &FolderWatcher::changed, this, [this] {
+        watchInstallPlaces();
+        emit installPlacesChanged();
+    });
+}
+
+void SpotifyMprisApp::watchInstallPlaces()
+{
+    // The program folders and the folders of the desktop entries. A folder
+    // that does not exist yet is watched through its nearest existing
+    // ancestor, and the watch moves down as the folders are made (a first
+    // Flatpak install makes its whole export tree).
+    const SpotifyInstallPolicy::Places places = SpotifyInstallPolicy::places(options_.environment);
+    QStringList wanted = places.programFolders;
+    for (const QString& entry : places.desktopEntries) {
+        wanted << QFileInfo(entry).path();
+    }
+    QStringList folders;
+    for (QString folder : std::as_const(wanted)) {
+        while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).path()) {
+            folder = QFileInfo(folder).path();
+        }
+        if (!folders.contains(folder)) {
+            folders << folder;
+        }
+    }
+    installWatch_->watch(folders);
+}
+
+void SpotifyMprisApp::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                          const QStringList& invalidated)
+{
+    if (interface != kPlayerInterface) {
+        return;
+    }
+    for (const QString& name : {QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata")}) {
+        if (changed.contains(name) || invalidated.contains(name)) {
+            emit playerChanged();
+            return;
+        }
+    }
+}
+
+void SpotifyMprisApp::onSeeked()
+{
+    emit playerChanged();
 }
 
 SpotifyMprisApp::~SpotifyMprisApp() = default;

@@ -7,15 +7,21 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 class QDBusServiceWatcher;
 
 namespace larkspin {
 
+class FolderWatcher;
+
 // The Spotify desktop client on Linux. It publishes a media-player object
 // under a bus name of its own; the app runs while that name has an owner.
 // Installed means a "spotify" program on the search path or one of the
-// client's desktop entries (distribution package, Flatpak, snap).
+// client's desktop entries (distribution package, Flatpak, snap). The bus
+// tells when the name changes hands and when the player's state or track
+// changes; a folder watch tells when an install place changes.
 class SpotifyMprisApp final : public SpotifyAppPlatform {
     Q_OBJECT
 public:
@@ -50,6 +56,7 @@ public:
     QCoro::Task<void> setSoundVolume(int level) override;
     bool launchHidden() override;
     bool openInFront() override;
+    bool announcesChanges() const override { return true; }
 
     // Whether any of the places holds the client (blocking file checks).
     static bool installedAt(const SpotifyInstallPolicy::Places& places);
@@ -58,9 +65,14 @@ public:
     // of other programs.
     static bool processAlive(const QString& procRoot, qint64 pid, const QString& expectedName);
 
+private slots:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onSeeked();
+
 private:
     // One call to the player object, answered or failed within the time-out.
     static QCoro::Task<QDBusMessage> call(QDBusConnection bus, int timeoutMs, QDBusMessage message);
+    void watchInstallPlaces();
     QDBusMessage playerCall(const QString& method) const;
     QDBusMessage propertiesCall(const QString& method) const;
     // A copy of the player's properties, none when it does not answer.
@@ -71,6 +83,7 @@ private:
     Options options_;
     SerialQueue files_;
     QDBusServiceWatcher* watcher_ = nullptr;
+    FolderWatcher* installWatch_ = nullptr;
     bool hasOwner_ = false;
 };
 

@@ -434,5 +434,100 @@ TEST_F(SpotifyAppControllerTest, MonitorLooksEveryTwoSecondsAndReadsWhenFiveHave
     EXPECT_EQ(platform.readCount, 3);
 }
 
+// A platform that announces changes: nothing looks on the clock while the
+// app is away or idle; a playing app is read as often as the watch would.
+class SpotifyAnnouncedAppTest : public SpotifyAppControllerTest {
+protected:
+    SpotifyAnnouncedAppTest() { platform.announces = true; }
+};
+
+TEST_F(SpotifyAnnouncedAppTest, AnAbsentAppArmsNoTimerAndIsLookedForOnlyWhenAnnounced)
+{
+    platform.lastProbe = SpotifyAppProbe{false, std::nullopt};
+    controller.startMonitor();
+    EXPECT_EQ(platform.installChecks, (QList<bool>{true}));
+    EXPECT_FALSE(controller.isInstalled());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    advance(59s);
+    // Reads asked for while it is away look no further than the bus.
+    read();
+    EXPECT_EQ(platform.probeCount, 1);
+    EXPECT_EQ(platform.readCount, 0);
+
+    // An install place changed: checked at once.
+    platform.lastProbe = SpotifyAppProbe{true, std::nullopt};
+    emit platform.installPlacesChanged();
+    EXPECT_EQ(platform.installChecks, (QList<bool>{true, true}));
+    EXPECT_TRUE(controller.isInstalled());
+    // Otherwise a look asked for checks the install at most once a minute.
+    advance(30s);
+    read();
+    EXPECT_EQ(platform.probeCount, 2);
+    advance(31s);
+    read();
+    EXPECT_EQ(platform.installChecks, (QList<bool>{true, true, true}));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(SpotifyAnnouncedAppTest, AppearingChangingAndLeavingFollowTheAnnouncements)
+{
+    gone();
+    controller.startMonitor();
+    running(song("paused"));
+    emit platform.appearanceChanged();
+    EXPECT_TRUE(controller.isRunning());
+    EXPECT_EQ(platform.readCount, 1) << "read once on arrival";
+    ASSERT_TRUE(controller.nowPlaying());
+    EXPECT_EQ(controller.nowPlaying()->state, QStringLiteral("paused"));
+    advance(1min);
+    EXPECT_EQ(platform.readCount, 1) << "a paused app is not read on the clock";
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    // Playing: the position moves unannounced, so the watch's reads come back.
+    platform.lastReading = song("playing");
+    emit platform.playerChanged();
+    EXPECT_TRUE(controller.isPlaying());
+    advance(2s);
+    advance(2s);
+    EXPECT_EQ(platform.readCount, 2);
+    advance(2s);
+    EXPECT_EQ(platform.readCount, 3);
+    platform.lastReading = song("paused", "Red Hour");
+    emit platform.playerChanged();
+    EXPECT_EQ(controller.nowPlaying()->title, QStringLiteral("Red Hour"));
+    advance(2s);
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "the playing reads end with the playing";
+    const int reads = platform.readCount;
+
+    // Leaving: two looks 2 s apart, then nothing.
+    gone();
+    emit platform.appearanceChanged();
+    EXPECT_TRUE(controller.isRunning()) << "one missed look is not enough";
+    advance(2s);
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_FALSE(controller.nowPlaying());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    emit platform.playerChanged();
+    EXPECT_EQ(platform.readCount, reads);
+}
+
+TEST_F(SpotifyAnnouncedAppTest, AProcessLingeringWithoutItsNameIsLookedAtUntilItEnds)
+{
+    running(song("paused"));
+    controller.startMonitor();
+    ASSERT_TRUE(controller.isRunning());
+    platform.running = false;
+    platform.lastProbe = SpotifyAppProbe{true, std::nullopt};
+    emit platform.appearanceChanged();
+    advance(2s);
+    advance(2s);
+    EXPECT_TRUE(controller.isRunning()) << "process 77 still lives";
+    platform.alivePids.clear();
+    advance(2s);
+    advance(2s);
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 } // namespace
 } // namespace larkspin

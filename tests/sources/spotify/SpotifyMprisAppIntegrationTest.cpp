@@ -1,5 +1,7 @@
 #include "sources/spotify/linux/SpotifyMprisApp.h"
 
+#include "core/async/ManualClock.h"
+#include "sources/spotify/SpotifyAppController.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeSpotifyPlayer.h"
 #include "tests/support/SessionBusSuite.h"
@@ -291,6 +293,50 @@ TEST_F(SpotifyMprisPlayerTest, LaunchStartsTheClientInTheBackground)
     ASSERT_GT(started, 0);
     ::kill(static_cast<pid_t>(started), SIGTERM);
     EXPECT_TRUE(test::waitUntil([&] { return !QCoro::waitFor(app.probe(false)).pid; }, 10000));
+}
+
+// The controller on the Linux road: the client's arrival, its changes and its
+// leaving, and its installation, all learnt from the bus and the folder
+// watch. The clock never moves unless the test moves it, so nothing here was
+// found by a look on a timer.
+TEST_F(SpotifyMprisPlayerTest, TheControllerFollowsTheClientWithoutLookingOnATimer)
+{
+    const QString program = home_.filePath(QStringLiteral("bin/spotify"));
+    ASSERT_TRUE(writeFile(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    player_.send({QStringLiteral("release")});
+    ASSERT_TRUE(player_.waitForLine(QStringLiteral("released")));
+    SpotifyMprisApp app(*connection_, options());
+    ManualClock clock;
+    SpotifyAppController controller(app, clock, {});
+    controller.startMonitor();
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isInstalled(); }));
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    ASSERT_TRUE(QFile::remove(program));
+    EXPECT_TRUE(test::waitUntil([&] { return !controller.isInstalled(); })) << "the folder watch tells";
+
+    player_.send({QStringLiteral("claim")});
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isRunning(); }));
+    player_.send({QStringLiteral("track"), QStringLiteral("/com/spotify/track/") + kId, QStringLiteral("Blue Hour"),
+                  QStringLiteral("Ada Vale"), QString(), QString(), QStringLiteral("215000000")});
+    player_.send({QStringLiteral("status"), QStringLiteral("Playing")});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return controller.isPlaying() && controller.nowPlaying()->title == QLatin1String("Blue Hour");
+    }));
+    player_.send({QStringLiteral("status"), QStringLiteral("Paused")});
+    ASSERT_TRUE(test::waitUntil([&] { return controller.nowPlaying() && !controller.isPlaying(); }));
+    // The reads that follow a playing client end with its playing.
+    clock.advance(SpotifyAppController::monitorInterval);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    player_.send({QStringLiteral("release")});
+    ASSERT_TRUE(player_.waitForLine(QStringLiteral("released")));
+    // The second look that confirms it gone is the only timer.
+    ASSERT_TRUE(test::waitUntil([&] { return clock.pendingTimers() == 1; }));
+    clock.advance(SpotifyAppController::monitorInterval);
+    EXPECT_TRUE(test::waitUntil([&] { return !controller.isRunning(); }));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 } // namespace
