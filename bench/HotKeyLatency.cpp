@@ -3,6 +3,7 @@
 // bare path every key event takes). Presses are made with XTEST on a second
 // connection; the clock starts when the fake press is flushed. Needs an X
 // server of its own: run through bench/measure-hotkey-latency.
+#include "bench/CountArgument.h"
 #include "platform/linux/MacKeyCodes.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "shortcuts/GlobalHotKeyManager.h"
@@ -50,20 +51,11 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: hotkey-latency [presses]\n");
+    const std::optional<int> presses = countArgument(argc, argv, "hotkey-latency", "presses", 200);
+    if (!presses) {
         return 2;
     }
-    int rounds = 200;
-    if (argc == 2) {
-        bool ok = false;
-        rounds = QString::fromLocal8Bit(argv[1]).toInt(&ok);
-        if (!ok || rounds < 1) {
-            std::fprintf(stderr, "hotkey-latency: the number of presses must be a whole number above 0, not \"%s\"\n",
-                         argv[1]);
-            return 2;
-        }
-    }
+    const int rounds = *presses;
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
 

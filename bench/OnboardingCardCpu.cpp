@@ -4,6 +4,7 @@
 // breathing, in the same run. Prints the share of one core each used.
 //   QT_QPA_PLATFORM=offscreen build/default/bench/onboarding-card-cpu [seconds]
 
+#include "bench/CountArgument.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/Motion.h"
 
@@ -91,14 +92,17 @@ double measure(QQmlEngine& engine, bool breathing, int seconds)
 
 int main(int argc, char** argv)
 {
+    const std::optional<int> seconds = countArgument(argc, argv, "onboarding-card-cpu", "seconds", 30);
+    if (!seconds) {
+        return 2;
+    }
     QGuiApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     larkspin::registerChromeTypes();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    const double still = measure(engine, false, seconds);
-    const double breathing = measure(engine, true, seconds);
+    const double still = measure(engine, false, *seconds);
+    const double breathing = measure(engine, true, *seconds);
     std::printf("first-run card over %d s, share of one core: still (bare) %.2f %%, breathing %.2f %%, ratio %.1f\n",
-                seconds, still, breathing, still > 0 ? breathing / still : 0.0);
+                *seconds, still, breathing, still > 0 ? breathing / still : 0.0);
     return 0;
 }
