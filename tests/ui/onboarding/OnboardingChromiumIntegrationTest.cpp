@@ -8,6 +8,7 @@
 #include "tests/ui/setup/SetupFakes.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPlayback.h"
+#include "ui/onboarding/OnboardingYouTubeSteps.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/SetupModel.h"
 
@@ -97,10 +98,19 @@ TEST(OnboardingChromiumRoad, TheStepperFollowsTheExtensionThenThePlayingTab)
     card.youtubeSteps()->chooseBrowser(QStringLiteral("chrome"));
     ASSERT_EQ(card.youtubeSteps()->browser(), QStringLiteral("chrome"));
 
-    ASSERT_TRUE(waitUntil([&] { return card.youtubeSteps()->chromeHeader() == QStringLiteral("1 of 2 done"); }, 15000))
-        << "the stepper never saw the extension: " << card.youtubeSteps()->chromeHeader().toStdString();
-    EXPECT_FALSE(card.youtubeSteps()->chromeReady());
-    EXPECT_NE(card.title(), QStringLiteral("That’s it"));
+    // Every header the stepper shows, in order: on a loaded machine the page
+    // may report its tab soon after the extension connects, and a poll of the
+    // header alone could miss the step between.
+    QStringList headers;
+    const auto noteHeader = [&] {
+        const QString header = card.youtubeSteps()->chromeHeader();
+        if (headers.isEmpty() || headers.last() != header)
+            headers << header;
+    };
+    QObject::connect(card.youtubeSteps(), &OnboardingYouTubeSteps::changed, noteHeader);
+    noteHeader();
+    ASSERT_TRUE(waitUntil([&] { return headers.contains(QStringLiteral("1 of 2 done")); }, 15000))
+        << "the stepper never saw the extension: " << headers.join(QStringLiteral(" → ")).toStdString();
 
     // The user presses play in the YouTube tab: the page reports a playing video.
     world.controller->send(YouTubeCommand::of(YouTubeCommand::Kind::play));
@@ -108,6 +118,10 @@ TEST(OnboardingChromiumRoad, TheStepperFollowsTheExtensionThenThePlayingTab)
         << card.youtubeSteps()->chromeHeader().toStdString() << " / " << card.title().toStdString() << '\n'
         << world.describe().toStdString();
     EXPECT_EQ(card.youtubeSteps()->chromeHeader(), QStringLiteral("YouTube is ready"));
+    // The extension's step came first, and the card was not ready before it.
+    const qsizetype extensionSeen = headers.indexOf(QStringLiteral("1 of 2 done"));
+    const qsizetype ready = headers.indexOf(QStringLiteral("YouTube is ready"));
+    EXPECT_TRUE(extensionSeen >= 0 && ready > extensionSeen) << headers.join(QStringLiteral(" → ")).toStdString();
     card.disappeared();
 }
 
