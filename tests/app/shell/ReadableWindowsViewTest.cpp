@@ -1,3 +1,4 @@
+#include "ui/chrome/Motion.h"
 #include "app/shell/AppDelegate.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/platform/FakeWindowBlur.h"
@@ -37,13 +38,16 @@ protected:
         for (QChar c : u"Alpha"_qs) {
             QTest::keyClick(search.panel(), c.toLatin1());
         }
+        // Entrances run on the clock; the QML ones end at once with reduced
+        // motion, so no real time is waited for.
+        Motion::shared().setReduceMotion(true);
         delegate->setupCoordinator().showGuidedReplay();
         delegate->panel().showPanel();
         for (int i = 0; i < 30; ++i) {
             settle();
             clock.advance(std::chrono::milliseconds(50));
-            QTest::qWait(10);
         }
+        Motion::shared().setReduceMotion(false);
         return {{"quick search", search.panel(), true},
                 {"first-run card", delegate->setupCoordinator().replayWindow(), true},
                 {"panel", delegate->panel().window(), false}};
