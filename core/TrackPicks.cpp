@@ -1,8 +1,21 @@
 #include "core/TrackPicks.h"
 
+#include <QStringBuilder>
+
 #include <numeric>
 
 namespace larkspin {
+
+const QString& TrackPicks::identityAt(qsizetype i) const
+{
+    const Track& track = (*this)[i];
+    return track.videoID.isEmpty() ? track.id : track.videoID;
+}
+
+QString TrackPicks::keyAt(const QString& prefix, qsizetype i) const
+{
+    return prefix % QString::number(i) % QLatin1Char('-') % identityAt(i);
+}
 
 QList<Track> TrackPicks::picked() const
 {

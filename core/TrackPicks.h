@@ -3,6 +3,7 @@
 #include "core/Track.h"
 
 #include <QList>
+#include <QString>
 
 namespace larkspin {
 
@@ -15,6 +16,11 @@ struct TrackPicks {
     qsizetype size() const { return positions.size(); }
     bool isEmpty() const { return positions.isEmpty(); }
     const Track& operator[](qsizetype i) const { return tracks[positions[i]]; }
+    // The pick's identity among the results: its video id, else its id.
+    const QString& identityAt(qsizetype i) const;
+    // The key a list gives the pick's row, "<prefix><i>-<identity>": made
+    // only for the rows that are read, unique where the identities are.
+    QString keyAt(const QString& prefix, qsizetype i) const;
     // The picked tracks copied into a list of their own, in order.
     QList<Track> picked() const;
     // Every track of the list, in order.

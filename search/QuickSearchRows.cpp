@@ -42,9 +42,8 @@ const QuickSearchRows::Row& QuickSearchRows::operator[](qsizetype index) const
         return d_->rest.at(index - run);
     auto found = d_->made.find(index);
     if (found == d_->made.end()) {
-        const Track& track = d_->run[index];
         found = d_->made
-                    .emplace(index, Row::ofTrack(d_->prefix + QString::number(index) + u'-' + resultKey(track), track,
+                    .emplace(index, Row::ofTrack(d_->run.keyAt(d_->prefix, index), d_->run[index],
                                                  index == 0 ? d_->header : std::nullopt))
                     .first;
     }

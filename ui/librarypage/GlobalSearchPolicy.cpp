@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringBuilder>
 
 namespace larkspin::GlobalSearchPolicy {
 
@@ -126,9 +125,10 @@ QString emptyLabel(PlaybackSource source)
     return QString::fromUtf8(profileOf(source).librarySearchEmptyLine);
 }
 
-QList<ResultRow> paneRows(const PaneInputs& in)
+Pane paneRows(const PaneInputs& in)
 {
-    QList<ResultRow> out;
+    Pane pane;
+    QList<ResultRow>& out = pane.rows;
     const auto label = [&out](const QString& key, const QString& text) {
         out.append(ResultRow{ResultRowKind::label, key, text, ResultList::library, -1});
     };
@@ -147,7 +147,7 @@ QList<ResultRow> paneRows(const PaneInputs& in)
             out.append(ResultRow{ResultRowKind::spotifyResult, QStringLiteral("spotify-") + in.spotifyResults[i].id,
                                  {}, ResultList::spotify, i});
         }
-        return out;
+        return pane;
     }
     if (!in.onlineResults.isEmpty()) {
         label(QStringLiteral("label-online"), in.source == PlaybackSource::music ? QStringLiteral("From Apple Music")
@@ -158,20 +158,14 @@ QList<ResultRow> paneRows(const PaneInputs& in)
         }
     }
     if (!in.libraryResults.isEmpty()) {
-        out.reserve(out.size() + in.libraryResults.size() + 2);
         if (!in.onlineResults.isEmpty()) {
             label(QStringLiteral("label-library"), QStringLiteral("From your library"));
         }
-        for (int i = 0; i < in.libraryResults.size(); ++i) {
-            out.append(ResultRow{ResultRowKind::result,
-                                 QStringLiteral("library-") % QString::number(i) % QLatin1Char('-') % in.libraryResults[i].id, {},
-                                 ResultList::library, i});
-        }
-    }
-    if (in.libraryResults.isEmpty() && !in.loading && in.onlineResults.isEmpty() && !in.message) {
+        pane.libraryHits = in.libraryResults.size();
+    } else if (!in.loading && in.onlineResults.isEmpty() && !in.message) {
         label(QStringLiteral("label-empty"), emptyLabel(in.source));
     }
-    return out;
+    return pane;
 }
 
 } // namespace larkspin::GlobalSearchPolicy

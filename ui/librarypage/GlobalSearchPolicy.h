@@ -69,7 +69,15 @@ struct PaneInputs {
     QList<Track> spotifyResults;
     bool spotifyInFlight = false;
 };
-QList<ResultRow> paneRows(const PaneInputs& in);
+// The pane's rows: `rows`, then a result row for each of the first
+// `libraryHits` library results, keyed by TrackPicks::keyAt under
+// libraryKeyPrefix when the list reads them.
+struct Pane {
+    QList<ResultRow> rows;
+    qsizetype libraryHits = 0;
+};
+inline constexpr auto libraryKeyPrefix = "library-";
+Pane paneRows(const PaneInputs& in);
 QString emptyLabel(PlaybackSource source);
 
 } // namespace larkspin::GlobalSearchPolicy

@@ -19,7 +19,17 @@ int KeyedListModel::indexOfKey(const QString& key) const
             return i;
         }
     }
-    return -1;
+    // A run's key names its position: only that row's key is made.
+    if (run_.size() == 0 || change_ || !key.startsWith(run_.prefix)) {
+        return -1;
+    }
+    const qsizetype dash = key.indexOf(QLatin1Char('-'), run_.prefix.size());
+    bool ok = false;
+    const qsizetype position = QStringView(key).mid(run_.prefix.size(), dash - run_.prefix.size()).toLongLong(&ok);
+    if (!ok || dash < 0 || position < 0 || position >= run_.size() || run_.picks.keyAt(run_.prefix, position) != key) {
+        return -1;
+    }
+    return int(slots_.size() + position);
 }
 
 void KeyedListModel::setRows(QList<Row> rows)
@@ -30,10 +40,10 @@ void KeyedListModel::setRows(QList<Row> rows)
         QString key = r.value(0).toString();
         next.append(Slot{std::move(key), nullptr, 0, std::move(r)});
     }
-    apply(std::move(next));
+    apply(std::move(next), {});
 }
 
-void KeyedListModel::setRows(const QStringList& keys, RowMaker make)
+void KeyedListModel::setRows(const QStringList& keys, RowMaker make, Run run)
 {
     const auto maker = std::make_shared<const RowMaker>(std::move(make));
     QList<Slot> next;
@@ -41,7 +51,12 @@ void KeyedListModel::setRows(const QStringList& keys, RowMaker make)
     for (qsizetype i = 0; i < keys.size(); ++i) {
         next.append(Slot{keys[i], maker, i, {}});
     }
-    apply(std::move(next));
+    HeldRun nextRun;
+    if (!run.picks.isEmpty()) {
+        nextRun = HeldRun{std::move(run.prefix), std::move(run.picks),
+                          std::make_shared<const RowMaker>(std::move(run.make)), {}};
+    }
+    apply(std::move(next), std::move(nextRun));
 }
 
 const KeyedListModel::Row& KeyedListModel::madeRow(Slot& slot)
@@ -59,46 +74,97 @@ QVariant KeyedListModel::valueAt(Slot& slot, int column)
     return column == 0 ? QVariant(slot.key) : madeRow(slot).value(column);
 }
 
-void KeyedListModel::apply(QList<Slot> next)
+const KeyedListModel::Row& KeyedListModel::HeldRun::rowAt(qsizetype position)
+{
+    auto found = made.find(position);
+    if (found == made.end()) {
+        found = made.emplace(position, (*make)(position)).first;
+    }
+    return found->second;
+}
+
+bool KeyedListModel::HeldRun::sameRow(qsizetype position, const HeldRun& other) const
+{
+    return prefix == other.prefix && picks.identityAt(position) == other.picks.identityAt(position);
+}
+
+QString KeyedListModel::runKey(qsizetype position) const
+{
+    if (change_ && position >= change_->kept) {
+        const qsizetype at = change_->from + position - change_->kept;
+        return change_->next.picks.keyAt(change_->next.prefix, at);
+    }
+    return run_.picks.keyAt(run_.prefix, position);
+}
+
+QVariant KeyedListModel::runValue(qsizetype position, int column) const
+{
+    if (column == 0) {
+        return runKey(position);
+    }
+    if (change_ && position >= change_->kept) {
+        return change_->next.rowAt(change_->from + position - change_->kept).value(column);
+    }
+    return run_.rowAt(position).value(column);
+}
+
+bool KeyedListModel::anyKept(const QList<Slot>& next, const HeldRun& nextRun, QSet<QString>& nextKeys) const
+{
+    nextKeys.reserve(next.size());
+    for (const Slot& s : next) {
+        nextKeys.insert(s.key);
+    }
+    for (const Slot& s : slots_) {
+        if (nextKeys.contains(s.key)) {
+            return true;
+        }
+    }
+    const qsizetype common = std::min(run_.size(), nextRun.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (run_.sameRow(i, nextRun)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeyedListModel::apply(QList<Slot> next, HeldRun nextRun)
 {
     const int before = count();
+    // A wholly new list (another playlist opened) is one reset: cheaper than
+    // thousands of single removals and insertions.
+    QSet<QString> nextKeys;
+    if (before == 0 || !anyKept(next, nextRun, nextKeys)) {
+        if (before != 0 || !next.isEmpty() || nextRun.size() != 0) {
+            beginResetModel();
+            slots_ = std::move(next);
+            run_ = std::move(nextRun);
+            endResetModel();
+        }
+    } else {
+        applyKeyed(std::move(next));
+        applyRun(std::move(nextRun));
+    }
+    if (count() != before) {
+        emit countChanged();
+    }
+}
 
+void KeyedListModel::applyKeyed(QList<Slot> next)
+{
     // The same keys in the same order (a keystroke that kept every match):
     // each row stays where it is, without a set of keys to build.
     const auto sameKey = [](const Slot& a, const Slot& b) { return a.key == b.key; };
-    if (!slots_.isEmpty() && std::equal(slots_.cbegin(), slots_.cend(), next.cbegin(), next.cend(), sameKey)) {
+    if (std::equal(slots_.cbegin(), slots_.cend(), next.cbegin(), next.cend(), sameKey)) {
         for (int i = 0; i < next.size(); ++i) {
             keep(i, next[i]);
         }
         return;
     }
-
-    // A wholly new list (another playlist opened) is one reset: cheaper than
-    // thousands of single removals and insertions.
     QSet<QString> nextKeys;
-    bool anyKept = false;
-    if (!slots_.isEmpty()) {
-        nextKeys.reserve(next.size());
-        for (const Slot& s : next) {
-            nextKeys.insert(s.key);
-        }
-        for (const Slot& s : slots_) {
-            if (nextKeys.contains(s.key)) {
-                anyKept = true;
-                break;
-            }
-        }
-    }
-    if (!anyKept) {
-        if (!slots_.isEmpty() || !next.isEmpty()) {
-            beginResetModel();
-            slots_ = std::move(next);
-            endResetModel();
-        }
-        if (count() != before) {
-            emit countChanged();
-        }
-        return;
+    nextKeys.reserve(next.size());
+    for (const Slot& s : next) {
+        nextKeys.insert(s.key);
     }
 
     // Removals, from the back, in runs.
@@ -166,8 +232,59 @@ void KeyedListModel::apply(QList<Slot> next)
         slots_.resize(next.size());
         endRemoveRows();
     }
-    if (count() != before) {
-        emit countChanged();
+}
+
+void KeyedListModel::applyRun(HeldRun next)
+{
+    // From the back, so the rows before a change keep their places: first
+    // the old run's tail goes or the next run's comes, then each stretch of
+    // positions whose songs differ is removed and inserted again.
+    const int offset = int(slots_.size());
+    const qsizetype oldSize = run_.size();
+    const qsizetype nextSize = next.size();
+    change_.emplace(RunChange{std::move(next), oldSize, nextSize});
+    if (oldSize > nextSize) {
+        beginRemoveRows({}, offset + int(nextSize), offset + int(oldSize) - 1);
+        change_->kept = nextSize;
+        endRemoveRows();
+    } else if (nextSize > oldSize) {
+        beginInsertRows({}, offset + int(oldSize), offset + int(nextSize) - 1);
+        change_->from = oldSize;
+        endInsertRows();
+    }
+    for (qsizetype last = std::min(oldSize, nextSize) - 1; last >= 0;) {
+        const bool same = run_.sameRow(last, change_->next);
+        qsizetype first = last;
+        while (first > 0 && run_.sameRow(first - 1, change_->next) == same) {
+            --first;
+        }
+        if (same) {
+            change_->kept = first;
+            change_->from = first;
+            // Only a row that was read can have changed for anyone.
+            for (const auto& [position, row] : run_.made) {
+                if (position >= first && position <= last) {
+                    keepRunRow(position, row);
+                }
+            }
+        } else {
+            beginRemoveRows({}, offset + int(first), offset + int(last));
+            change_->kept = first;
+            endRemoveRows();
+            beginInsertRows({}, offset + int(first), offset + int(last));
+            change_->from = first;
+            endInsertRows();
+        }
+        last = first - 1;
+    }
+    run_ = std::move(change_->next);
+    change_.reset();
+}
+
+void KeyedListModel::keepRunRow(qsizetype position, const Row& shown)
+{
+    if (change_->next.rowAt(position) != shown) {
+        emit dataChanged(index(int(slots_.size() + position)), index(int(slots_.size() + position)));
     }
 }
 
@@ -184,16 +301,16 @@ void KeyedListModel::keep(int at, Slot& next)
 
 int KeyedListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(slots_.size());
+    return parent.isValid() ? 0 : count();
 }
 
 QVariant KeyedListModel::data(const QModelIndex& index, int role) const
 {
     const int column = role - Qt::UserRole;
-    if (!index.isValid() || index.row() >= slots_.size() || column < 0 || column >= roleNames_.size()) {
+    if (!index.isValid() || index.row() >= count() || column < 0 || column >= roleNames_.size()) {
         return {};
     }
-    return valueAt(slots_[index.row()], column);
+    return index.row() < slots_.size() ? valueAt(slots_[index.row()], column) : runValue(index.row() - slots_.size(), column);
 }
 
 QHash<int, QByteArray> KeyedListModel::roleNames() const
@@ -208,10 +325,10 @@ QHash<int, QByteArray> KeyedListModel::roleNames() const
 QVariant KeyedListModel::value(int row, const QString& role) const
 {
     const int column = roleIndex(role);
-    if (row < 0 || row >= slots_.size() || column < 0) {
+    if (row < 0 || row >= count() || column < 0) {
         return {};
     }
-    return valueAt(slots_[row], column);
+    return row < slots_.size() ? valueAt(slots_[row], column) : runValue(row - slots_.size(), column);
 }
 
 } // namespace larkspin

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/TrackPicks.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace larkspin {
 
@@ -22,6 +27,12 @@ namespace larkspin {
 // the rows on screen. A row nobody has read has no observer, so a new list
 // replaces it without a change signal; a row that was read is compared with
 // its new values as a made row is.
+//
+// The keyed rows may be followed by a run of picked tracks, one row each,
+// keyed "<prefix><position>-<identity>" (TrackPicks::keyAt): a run is
+// neither keyed nor made until a row is read, and the next run is compared
+// with it position by position, so a search matching 20,000 songs costs its
+// comparison and the rows on screen. A run's keys are never a keyed row's.
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -36,10 +47,17 @@ public:
     // `roles` names the values of a row; the first is the key.
     explicit KeyedListModel(QStringList roles, QObject* parent = nullptr);
 
+    struct Run {
+        QString prefix;
+        TrackPicks picks;
+        // The row of the pick at a position, whose first value is its key.
+        RowMaker make;
+    };
+
     void setRows(QList<Row> rows);
     // `keys` in order; `make(i)` gives the row of `keys[i]`, whose first value is that key.
-    void setRows(const QStringList& keys, RowMaker make);
-    int count() const { return int(slots_.size()); }
+    void setRows(const QStringList& keys, RowMaker make, Run run = {});
+    int count() const { return int(slots_.size() + runCount()); }
     int indexOfKey(const QString& key) const;
     int roleIndex(const QString& name) const { return int(roleNames_.indexOf(name)); }
 
@@ -62,7 +80,35 @@ private:
         Row row;
     };
 
-    void apply(QList<Slot> next);
+    // A run as the model holds it, with the rows read so far by position.
+    struct HeldRun {
+        QString prefix;
+        TrackPicks picks;
+        std::shared_ptr<const RowMaker> make;
+        std::unordered_map<qsizetype, Row> made;
+
+        qsizetype size() const { return make ? picks.size() : 0; }
+        const Row& rowAt(qsizetype position);
+        bool sameRow(qsizetype position, const HeldRun& other) const;
+    };
+    // While one run gives way to the next, the model shows the old run's
+    // first `kept` rows, then the next run's rows from `from` on.
+    struct RunChange {
+        HeldRun next;
+        qsizetype kept = 0;
+        qsizetype from = 0;
+    };
+
+    void apply(QList<Slot> next, HeldRun nextRun);
+    void applyKeyed(QList<Slot> next);
+    void applyRun(HeldRun next);
+    // The old run's row at `position`, read as `shown`, stays: it becomes the next run's.
+    void keepRunRow(qsizetype position, const Row& shown);
+    bool anyKept(const QList<Slot>& next, const HeldRun& nextRun, QSet<QString>& nextKeys) const;
+    qsizetype runCount() const { return change_ ? change_->kept + change_->next.size() - change_->from : run_.size(); }
+    QVariant runValue(qsizetype position, int column) const;
+    // The key of a run's row, made now.
+    QString runKey(qsizetype position) const;
     // The row at `at` keeps its key; its values become `next`'s.
     void keep(int at, Slot& next);
     static const Row& madeRow(Slot& slot);
@@ -71,6 +117,8 @@ private:
     QStringList roleNames_;
     // Rows are made on read, from const accessors.
     mutable QList<Slot> slots_;
+    mutable HeldRun run_;
+    mutable std::optional<RunChange> change_;
 };
 
 } // namespace larkspin

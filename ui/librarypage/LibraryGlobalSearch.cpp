@@ -25,7 +25,7 @@ namespace {
 // What the result rows are made from, as the refresh that listed them read
 // it, so a row made later shows what it would have shown then.
 struct ResultRows {
-    QList<G::ResultRow> rows;
+    G::Pane pane;
     G::PaneInputs in;
     P::NowPlayingReading np;
     QSet<QString> flashing;
@@ -33,6 +33,16 @@ struct ResultRows {
     bool transportBlocked = false;
     bool onlineLoading = false;
     QList<bool> spotifySaved; // by Spotify result
+
+    // A song found online or in the library, with its queue actions.
+    KeyedListModel::Row resultRow(const QString& key, const Track& t) const
+    {
+        KeyedListModel::Row row = R::trackRow(key, t, flashing.contains(key));
+        row[R::rKind] = QStringLiteral("result");
+        row[R::rCanQueue] = canQueue;
+        row[R::rTrailing] = canQueue ? 52 : 26;
+        return row;
+    }
 };
 
 } // namespace
@@ -221,8 +231,10 @@ void LibraryGlobalSearch::refreshRows()
     const P::NowPlayingReading np = page_.nowPlayingReading();
     const bool canQueue = s().queue.canEnqueue(in.source);
 
-    // Only the keys now: a row's values are made when the list first reads
-    // it, so a keystroke matching 20,000 songs costs the rows on screen.
+    // Only the keys of the rows around the library's hits now, and those
+    // hits as one run: a row's values, and a hit's key, are made when the
+    // list first reads them, so a keystroke matching 20,000 songs costs the
+    // rows on screen.
     QList<bool> saved;
     for (const Track& t : std::as_const(in.spotifyResults)) {
         saved.append(s().spotify.isSaved(t.videoID));
@@ -230,46 +242,49 @@ void LibraryGlobalSearch::refreshRows()
     auto made = std::make_shared<ResultRows>(ResultRows{G::paneRows(in), std::move(in), np, page_.flashing(),
                                                         canQueue, transportBlocked, onlineLoading_, std::move(saved)});
     QStringList keys;
-    keys.reserve(made->rows.size());
-    for (const G::ResultRow& r : std::as_const(made->rows)) {
+    keys.reserve(made->pane.rows.size());
+    for (const G::ResultRow& r : std::as_const(made->pane.rows)) {
         keys.append(r.key);
     }
-    rows_.setRows(keys, [made = std::shared_ptr<const ResultRows>(std::move(made))](qsizetype i) {
-        const G::ResultRow& r = made->rows[i];
-        const bool flashing = made->flashing.contains(r.key);
-        KeyedListModel::Row row;
-        switch (r.kind) {
-        case G::ResultRowKind::youtubeButton:
-        case G::ResultRowKind::message:
-        case G::ResultRowKind::label: {
-            static const char* const kinds[] = {"youtubeButton", "message", "label"};
-            row = R::trackRow(r.key, {}, flashing);
-            row[R::rKind] = QString::fromLatin1(kinds[int(r.kind)]);
-            row[R::rText] = r.text;
-            row[R::rRowEnabled] = !(r.kind == G::ResultRowKind::youtubeButton && made->onlineLoading);
-            break;
-        }
-        case G::ResultRowKind::result: {
-            const Track& t =
-                r.list == G::ResultList::online ? made->in.onlineResults[r.index] : made->in.libraryResults[r.index];
-            row = R::trackRow(r.key, t, flashing);
-            row[R::rKind] = QStringLiteral("result");
-            row[R::rCanQueue] = made->canQueue;
-            row[R::rTrailing] = made->canQueue ? 52 : 26;
-            break;
-        }
-        case G::ResultRowKind::spotifyResult: {
-            const Track& t = made->in.spotifyResults[r.index];
-            row = R::trackRow(r.key, t, flashing);
-            row[R::rKind] = QStringLiteral("spotifyResult");
-            row[R::rActive] = P::isTrackActive(made->np, t);
-            row[R::rRowEnabled] = !made->transportBlocked;
-            row[R::rSaved] = made->spotifySaved[r.index];
-            break;
-        }
-        }
-        return row;
-    });
+    KeyedListModel::Run hits;
+    hits.prefix = QString::fromLatin1(G::libraryKeyPrefix);
+    hits.picks = made->pane.libraryHits == 0 ? TrackPicks{} : made->in.libraryResults;
+    hits.make = [made = std::shared_ptr<const ResultRows>(made)](qsizetype i) {
+        const TrackPicks& results = made->in.libraryResults;
+        return made->resultRow(results.keyAt(QString::fromLatin1(G::libraryKeyPrefix), i), results[i]);
+    };
+    rows_.setRows(
+        keys,
+        [made = std::shared_ptr<const ResultRows>(std::move(made))](qsizetype i) {
+            const G::ResultRow& r = made->pane.rows[i];
+            KeyedListModel::Row row;
+            switch (r.kind) {
+            case G::ResultRowKind::youtubeButton:
+            case G::ResultRowKind::message:
+            case G::ResultRowKind::label: {
+                static const char* const kinds[] = {"youtubeButton", "message", "label"};
+                row = R::trackRow(r.key, {}, made->flashing.contains(r.key));
+                row[R::rKind] = QString::fromLatin1(kinds[int(r.kind)]);
+                row[R::rText] = r.text;
+                row[R::rRowEnabled] = !(r.kind == G::ResultRowKind::youtubeButton && made->onlineLoading);
+                break;
+            }
+            case G::ResultRowKind::result:
+                row = made->resultRow(r.key, made->in.onlineResults[r.index]);
+                break;
+            case G::ResultRowKind::spotifyResult: {
+                const Track& t = made->in.spotifyResults[r.index];
+                row = R::trackRow(r.key, t, made->flashing.contains(r.key));
+                row[R::rKind] = QStringLiteral("spotifyResult");
+                row[R::rActive] = P::isTrackActive(made->np, t);
+                row[R::rRowEnabled] = !made->transportBlocked;
+                row[R::rSaved] = made->spotifySaved[r.index];
+                break;
+            }
+            }
+            return row;
+        },
+        std::move(hits));
 }
 
 std::optional<std::pair<Track, QList<Track>>> LibraryGlobalSearch::resultForKey(const QString& key) const

@@ -135,6 +135,26 @@ void checkUpdate(const char* before, const char* after, bool lazyBefore, bool la
     }
 }
 
+// Reads every row whenever rows come, go or move, as a view may while a new
+// list is applied; lists each row that showed values not its own.
+std::shared_ptr<QStringList> rowsShowingOtherValues(KeyedListModel& model)
+{
+    auto wrong = std::make_shared<QStringList>();
+    const auto readEverything = [&model, wrong] {
+        for (int i = 0; i < model.count(); ++i) {
+            const QString key = model.value(i, QStringLiteral("key")).toString();
+            const QString shown = model.value(i, QStringLiteral("title")).toString();
+            if (!shown.startsWith(key + QLatin1Char(' '))) {
+                *wrong << key + QStringLiteral(" showed ") + shown;
+            }
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, readEverything);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, readEverything);
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, readEverything);
+    return wrong;
+}
+
 } // namespace
 
 // Every way from one list to the next, whether each list came as made rows
@@ -227,21 +247,165 @@ TEST(KeyedListModel, ARowReadWhileANewListIsAppliedShowsItsOwnValues)
 {
     KeyedListModel model(roles);
     LazyList{keysOf("a b c d"), 1}.applyTo(model);
-    QStringList wrong;
-    const auto readEverything = [&] {
-        for (int i = 0; i < model.count(); ++i) {
-            const QString key = model.value(i, QStringLiteral("key")).toString();
-            const QString shown = model.value(i, QStringLiteral("title")).toString();
-            if (!shown.startsWith(key + QLatin1Char(' '))) {
-                wrong << key + QStringLiteral(" showed ") + shown;
-            }
-        }
-    };
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, readEverything);
-    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, readEverything);
-    QObject::connect(&model, &QAbstractItemModel::rowsMoved, readEverything);
+    const std::shared_ptr<QStringList> wrong = rowsShowingOtherValues(model);
 
     LazyList{keysOf("x d a c"), 2}.applyTo(model);
-    EXPECT_EQ(wrong, QStringList());
+    EXPECT_EQ(*wrong, QStringList());
     EXPECT_EQ(titles(model), titles(keysOf("x d a c"), 2));
+}
+
+namespace {
+
+// Keyed rows followed by a run of picked songs, as a search pane hands them
+// over; each song's id is its letter.
+struct ListWithRun {
+    QStringList keys;
+    QStringList hits;
+    int version = 1;
+    std::shared_ptr<int> made = std::make_shared<int>(0);
+
+    static TrackPicks picksOf(const QStringList& ids)
+    {
+        QList<Track> tracks;
+        for (const QString& id : ids) {
+            Track t;
+            t.id = id;
+            tracks.append(t);
+        }
+        return TrackPicks::all(tracks);
+    }
+
+    // Every key the model should end with, in order.
+    QStringList allKeys() const
+    {
+        QStringList out = keys;
+        for (int i = 0; i < hits.size(); ++i) {
+            out << QStringLiteral("hit-%1-").arg(i) + hits[i];
+        }
+        return out;
+    }
+
+    void applyTo(KeyedListModel& model) const
+    {
+        KeyedListModel::Run run{QStringLiteral("hit-"), picksOf(hits), {}};
+        run.make = [picks = run.picks, version = version, made = made](qsizetype i) {
+            ++*made;
+            const QString key = picks.keyAt(QStringLiteral("hit-"), i);
+            return KeyedListModel::Row{key, title(key, version)};
+        };
+        model.setRows(
+            keys,
+            [keys = keys, version = version, made = made](qsizetype i) {
+                ++*made;
+                return KeyedListModel::Row{keys[i], title(keys[i], version)};
+            },
+            std::move(run));
+    }
+};
+
+} // namespace
+
+// A search narrowing, widening or replacing its hits: the model and a view
+// that followed its signals end with the new rows, a row whose song changed
+// is removed (its delegate is not handed another song) while the others
+// stay, every row read while the run changes shows its own values, and rows
+// nobody read are never made.
+TEST(KeyedListModel, ARunOfHitsEndsWithTheNewRowsWithoutMakingUnreadOnes)
+{
+    const struct {
+        const char* keysBefore;
+        const char* hitsBefore;
+        const char* keysAfter;
+        const char* hitsAfter;
+        const char* removed; // "*" for a reset
+    } cases[] = {
+        {"", "", "label", "a b c", "*"},
+        {"label", "a b c", "label", "a b c", ""},
+        {"label", "a b c d", "label", "a c d", "hit-1-b hit-2-c hit-3-d"},
+        {"label", "a b c d e", "label", "a x c y e", "hit-1-b hit-3-d"},
+        {"x", "a b", "y", "a b c", "x"},
+        {"x y", "a b c", "", "", "*"},
+        {"", "a b c", "", "d e", "*"},
+        {"x", "a b c", "y", "b c", "*"},
+        {"button label", "a b c", "button", "a b c d e", "label"},
+    };
+    for (const auto& c : cases) {
+        for (const int version : {1, 2}) {
+            for (const bool seen : {false, true}) {
+                const std::string label = std::string(c.keysBefore) + "|" + c.hitsBefore + " -> " + c.keysAfter +
+                                          "|" + c.hitsAfter + " v" + std::to_string(version) +
+                                          (seen ? " seen" : " unseen");
+                KeyedListModel model(roles);
+                QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+                ListWithRun{keysOf(c.keysBefore), keysOf(c.hitsBefore), 1}.applyTo(model);
+                std::optional<ViewMirror> view;
+                std::shared_ptr<QStringList> wrong = std::make_shared<QStringList>();
+                QStringList removed;
+                if (seen) {
+                    view.emplace(model);
+                    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved,
+                                     [&](const QModelIndex&, int first, int last) {
+                                         for (int i = first; i <= last; ++i) {
+                                             removed << model.value(i, QStringLiteral("key")).toString();
+                                         }
+                                     });
+                    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset,
+                                     [&] { removed << QStringLiteral("*"); });
+                    wrong = rowsShowingOtherValues(model);
+                }
+
+                const ListWithRun next{keysOf(c.keysAfter), keysOf(c.hitsAfter), version};
+                next.applyTo(model);
+                const QStringList expected = next.allKeys();
+                if (!seen) {
+                    EXPECT_EQ(*next.made, 0) << label;
+                }
+                ASSERT_EQ(model.count(), expected.size()) << label;
+                for (int i = 0; i < expected.size(); ++i) {
+                    EXPECT_EQ(model.value(i, QStringLiteral("key")).toString(), expected[i]) << label;
+                    EXPECT_EQ(model.indexOfKey(expected[i]), i) << label;
+                }
+                EXPECT_EQ(model.indexOfKey(QStringLiteral("hit-0-zz")), -1) << label;
+                EXPECT_EQ(titles(model), titles(expected, version)) << label;
+                if (view) {
+                    EXPECT_EQ(view->shown, titles(expected, version)) << label;
+                    EXPECT_EQ(*wrong, QStringList()) << label;
+                    removed.sort();
+                    EXPECT_EQ(removed, keysOf(c.removed)) << label;
+                    if (version == 1) {
+                        EXPECT_EQ(view->changes, 0) << label << ": only a removed row may show another song";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A keystroke that keeps every hit where it was changes nothing on screen:
+// no row moves, and only a read row whose values changed is signalled.
+TEST(KeyedListModel, AKeptRunSignalsOnlyReadRowsThatChanged)
+{
+    QStringList many;
+    for (int i = 0; i < 20000; ++i) {
+        many << QStringLiteral("s%1").arg(i);
+    }
+    for (const int nextVersion : {1, 2}) {
+        KeyedListModel model(roles);
+        ListWithRun{{}, many, 1}.applyTo(model);
+        EXPECT_EQ(model.value(3, QStringLiteral("title")).toString(), QStringLiteral("hit-3-s3 v1"));
+        int structural = 0;
+        int changes = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++structural; });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++structural; });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex&) {
+            ++changes;
+            EXPECT_EQ(from.row(), 3);
+        });
+        const ListWithRun next{{}, many, nextVersion};
+        next.applyTo(model);
+        EXPECT_EQ(structural, 0) << nextVersion;
+        EXPECT_EQ(changes, nextVersion == 1 ? 0 : 1);
+        EXPECT_EQ(*next.made, 1) << "only the read row is made again, to compare";
+    }
 }

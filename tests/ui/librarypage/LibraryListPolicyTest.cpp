@@ -127,7 +127,7 @@ TEST(LibraryListPolicy, ABuildWithoutTheGoogleKeyOffersNoSignIn)
     pane.source = PlaybackSource::youtube;
     pane.query = QStringLiteral("q");
     pane.youtubeCatalogueOffered = false;
-    const QList<G::ResultRow> rows = G::paneRows(pane);
+    const QList<G::ResultRow> rows = G::paneRows(pane).rows;
     EXPECT_TRUE(std::none_of(rows.begin(), rows.end(),
                              [](const G::ResultRow& r) { return r.kind == G::ResultRowKind::youtubeButton; }));
     EXPECT_EQ(rows.size(), 1);
@@ -305,11 +305,15 @@ TEST(GlobalSearchPolicy, TiersLinesAndPlaceholders)
 
 TEST(GlobalSearchPolicy, PaneRows)
 {
-    const auto kinds = [](const QList<G::ResultRow>& rows) {
+    const auto kinds = [](const G::Pane& pane) {
         QStringList out;
-        for (const G::ResultRow& r : rows) {
+        for (const G::ResultRow& r : pane.rows) {
             out.append(r.kind == G::ResultRowKind::label ? QStringLiteral("label:") + r.text
                                                          : QString::number(int(r.kind)));
+        }
+        // The library's hits follow, as result rows.
+        for (qsizetype i = 0; i < pane.libraryHits; ++i) {
+            out.append(QString::number(int(G::ResultRowKind::result)));
         }
         return out;
     };
@@ -320,10 +324,10 @@ TEST(GlobalSearchPolicy, PaneRows)
     in.libraryResults = TrackPicks::all({result("a", "", "A")});
     EXPECT_EQ(kinds(G::paneRows(in)), words({"0", "3"}));
     in.onlineResults = {result("o1", "", "O"), result("o2", "", "O"), result("o3", "", "O")};
-    const QList<G::ResultRow> rows = G::paneRows(in);
+    const G::Pane rows = G::paneRows(in);
     EXPECT_EQ(kinds(rows), words({"0", "label:From YouTube", "3", "3", "3", "label:From your library", "3"}));
-    EXPECT_EQ(rows[4].list, G::ResultList::online);
-    EXPECT_EQ(rows[4].index, 2);
+    EXPECT_EQ(rows.rows[4].list, G::ResultList::online);
+    EXPECT_EQ(rows.rows[4].index, 2);
 
     in = {};
     in.source = PlaybackSource::music;
