@@ -17,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/shell/QuickSearchAdapters.h"
 #include "bench/LibraryPageWorld.h"
 #include "bench/MainThreadGaps.h"
+#include "bench/QuickSearchWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -436,17 +438,56 @@ public:
     static constexpr int rowsOnScreen = 12;
 };
 
-// A keystroke in the library page's search over 20,000 local songs until the
-// rows on screen are read (the store's search, the result pane's keys, the
-// list model's update and a screen of rows), against the plain loop over the
-// same keys in the same iteration, in thread CPU time. Arg 0: the early
-// keystrokes of "artist 7 evening" (one and two characters: nearly every song
-// matches); arg 1: the rest of it. Beside them, what copying every hit's
-// track cost each keystroke before the rows were made on demand.
-void BM_KeystrokeToVisibleRows(benchmark::State& state)
+// Quick search over the same store, as the composition root wires it, its
+// source the local folder.
+class QuickSearchOverStore {
+public:
+    explicit QuickSearchOverStore(SearchPageWorld& world)
+        : library_(StoreQuickSearchLibrary::Stores{
+              .favorites = *world.favorites,
+              .recents = *world.recents,
+              .localFiles = *world.localFiles,
+              .settings = *world.settings,
+              .musicLibrary = world.music,
+          })
+        , search_(*world.settings, world.clock, library_)
+    {
+        if (search_.model->source() != PlaybackSource::localFiles) {
+            qFatal("quick search does not search the local folder");
+        }
+    }
+
+    // One keystroke until the rows one screen shows have been read.
+    qsizetype type(const QString& text)
+    {
+        search_.model->setQuery(text);
+        QCoreApplication::processEvents();
+        auto& rows = *static_cast<QAbstractItemModel*>(search_.model->rowsModel());
+        if (!text.isEmpty() && rows.rowCount() == 0) {
+            qFatal("no rows shown");
+        }
+        qsizetype read = 0;
+        for (int i = 0; i < std::min(rows.rowCount(), SearchPageWorld::rowsOnScreen); ++i) {
+            read += rows.data(rows.index(i, 0), QuickSearchRowsModel::TitleRole).toString().size();
+        }
+        return read + rows.rowCount();
+    }
+
+private:
+    StoreQuickSearchLibrary library_;
+    QuickSearchModelOver search_;
+};
+
+// Typing "artist 7 evening" one character at a time over 20,000 local songs,
+// each keystroke through `type` until the rows on screen are read, against
+// the plain loop over the same keys in the same iteration, in thread CPU
+// time. Arg 0: the early keystrokes (one and two characters: nearly every
+// song matches); arg 1: the rest of it. Beside them, what copying every
+// hit's track cost each keystroke before the rows were made on demand.
+template <typename Type>
+void keystrokesToVisibleRows(benchmark::State& state, const LocalFilesPolicy::Library& library,
+                             SearchPageWorld& world, Type type)
 {
-    const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
-    SearchPageWorld world(library);
     const QString query = QStringLiteral("artist 7 evening");
     const bool early = state.range(0) == 0;
     double rowsTime = 0;
@@ -455,7 +496,7 @@ void BM_KeystrokeToVisibleRows(benchmark::State& state)
     qsizetype keystrokes = 0;
     qsizetype hits = 0;
     for (auto _ : state) {
-        world.type(QString());
+        type(QString());
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const QString typed = query.left(n);
             const bool counted = early ? n <= 2 : n > 2;
@@ -463,7 +504,7 @@ void BM_KeystrokeToVisibleRows(benchmark::State& state)
             const double t0 = threadCpuMicroseconds();
             benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
             const double t1 = threadCpuMicroseconds();
-            benchmark::DoNotOptimize(world.type(typed));
+            benchmark::DoNotOptimize(type(typed));
             const double t2 = threadCpuMicroseconds();
             if (counted) {
                 const TrackPicks shown{world.localFiles->tracks(), world.localFiles->search(typed)};
@@ -483,7 +524,28 @@ void BM_KeystrokeToVisibleRows(benchmark::State& state)
     state.counters["rows_ratio"] = rowsTime / plainTime;
     state.counters["copy_every_hit_us"] = copyTime / double(keystrokes);
 }
+
+// The library page's search: the store's search, the result pane's rows,
+// the list model's update and a screen of rows.
+void BM_KeystrokeToVisibleRows(benchmark::State& state)
+{
+    const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
+    SearchPageWorld world(library);
+    keystrokesToVisibleRows(state, library, world, [&world](const QString& typed) { return world.type(typed); });
+}
 BENCHMARK(BM_KeystrokeToVisibleRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Quick search's local source: the store's search, the published rows and
+// a screen of them from the list's model.
+void BM_QuickSearchKeystrokeToVisibleRows(benchmark::State& state)
+{
+    const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
+    SearchPageWorld world(library);
+    QuickSearchOverStore quickSearch(world);
+    keystrokesToVisibleRows(state, library, world,
+                            [&quickSearch](const QString& typed) { return quickSearch.type(typed); });
+}
+BENCHMARK(BM_QuickSearchKeystrokeToVisibleRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

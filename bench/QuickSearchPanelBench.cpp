@@ -42,7 +42,7 @@ struct PanelWorld {
         controller = std::make_unique<QuickSearchPanelController>(QuickSearchPanelController::Services{
             engine, [](const QString&, const QString&) {}, [] { return true; }, [] { return true; },
             [] { return true; }, [] { return QPointF(10, 10); }});
-        controller->configure(search.model.get());
+        controller->configure(search.model);
         // Built once: the first showing makes the window and its view.
         controller->show(false);
         controller->panel()->grabWindow();

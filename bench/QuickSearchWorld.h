@@ -2,7 +2,8 @@
 
 // The quick-search model of the benches: a settings store in a temporary
 // folder, YouTube favourites as instant candidates, the tests' scripted
-// stores and recording playback targets, on a manual clock.
+// stores and recording playback targets, on a manual clock; or the model
+// over stores of a bench's own.
 #include "core/async/ManualClock.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
 #include "search/QuickSearchLibrarySources.h"
@@ -16,6 +17,31 @@
 #include <memory>
 
 namespace larkspin {
+
+// Quick search's model over `library`, with every source the composition
+// root gives it, the tests' recording playback targets and the stand-in
+// recogniser, ready to show.
+struct QuickSearchModelOver {
+    QuickSearchModelOver(SettingsStore& settings, Clock& clock, QuickSearchLibrary& library)
+        : sources(makeLibraryQuickSearchSources(settings, library, {}, true))
+    {
+        QList<QuickSearchSource*> searchSources;
+        for (const auto& source : sources)
+            searchSources.append(source.get());
+        QuickSearchViewModel::Services services{settings, clock, library, searchSources, allowance,
+                                                QuickSearchPlayback(targets.targets(false), clock,
+                                                                    [](const QString&, const QString&) {}),
+                                                engine, nullptr, nullptr, {}, [](const QString&, const QString&) {}};
+        model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
+        model->prepareForShow();
+    }
+
+    YouTubeSearchAllowance allowance;
+    test::RecordingTargets targets;
+    StandinSongRecognizerEngine engine;
+    std::vector<std::unique_ptr<QuickSearchSource>> sources;
+    std::unique_ptr<QuickSearchViewModel> model;
+};
 
 struct QuickSearchWorld {
     static QList<Track> candidates(int count)
@@ -38,25 +64,15 @@ struct QuickSearchWorld {
     test::FakeLoginItem loginItem;
     SettingsStore settings{dir.filePath(QStringLiteral("settings.json")), clock, loginItem};
     test::ScriptedLibrary library{clock};
-    YouTubeSearchAllowance allowance;
-    test::RecordingTargets targets;
-    StandinSongRecognizerEngine engine;
-    std::vector<std::unique_ptr<QuickSearchSource>> sources = makeLibraryQuickSearchSources(settings, library, {}, true);
-    std::unique_ptr<QuickSearchViewModel> model;
+    std::unique_ptr<QuickSearchModelOver> parts;
+    QuickSearchViewModel* model = nullptr;
 
     explicit QuickSearchWorld(int candidateCount)
     {
         library.favorites = candidates(candidateCount);
         settings.setPlaybackSource(PlaybackSource::youtube);
-        QList<QuickSearchSource*> searchSources;
-        for (const auto& source : sources)
-            searchSources.append(source.get());
-        QuickSearchViewModel::Services services{settings, clock, library, searchSources, allowance,
-                                                QuickSearchPlayback(targets.targets(false), clock,
-                                                                    [](const QString&, const QString&) {}),
-                                                engine, nullptr, nullptr, {}, [](const QString&, const QString&) {}};
-        model = std::make_unique<QuickSearchViewModel>(std::move(services), false);
-        model->prepareForShow();
+        parts = std::make_unique<QuickSearchModelOver>(settings, clock, library);
+        model = parts->model.get();
     }
 };
 
