@@ -11,10 +11,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/settings/FakeLoginItem.h"
-#include "tests/ui/librarypage/FakeLibrarySources.h"
-#include "ui/chrome/PanelState.h"
-#include "ui/librarypage/LibraryPageModel.h"
-#include "ui/librarypage/StandInSources.h"
+#include "tests/ui/librarypage/LibraryPageStandIns.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,7 +20,7 @@
 
 namespace larkspin::bench {
 
-class LibraryPageWorld {
+class LibraryPageWorld : public test::LibraryPageStandIns {
 public:
     // `configure` runs before the page is made (a folder chosen, lists given).
     LibraryPageWorld(PlaybackSource source, LocalFilesStore::Dependencies localDeps,
@@ -50,22 +47,13 @@ public:
         if (configure) {
             configure(*this);
         }
-        page = std::make_unique<LibraryPageModel>(LibraryPageServices{
+        page = pageOver({
             .settings = *settings,
-            .panelState = panelState,
             .nowPlaying = *service,
             .favorites = *favorites,
             .recents = *recents,
             .localFiles = *localFiles,
-            .subsonic = nullptr,
-            .youtube = youtube,
-            .music = music,
-            .spotify = spotify,
-            .queue = queue,
-            .updater = nullptr,
             .clock = clock,
-            .artworkLookup = nullptr,
-            .openSettings = {},
             .log = quiet,
         });
         panelState.setMode(PanelState::Mode::playlist);
@@ -87,11 +75,6 @@ public:
     std::unique_ptr<FavoritesStore> favorites;
     std::unique_ptr<RecentHistoryStore> recents;
     std::unique_ptr<LocalFilesStore> localFiles;
-    PanelState panelState;
-    test::FakeYouTubeLibrary youtube;
-    UnavailableMusicLibrary music;
-    test::FakeSpotifyLibrary spotify;
-    test::FakeUpNext queue;
     std::unique_ptr<LibraryPageModel> page;
 };
 

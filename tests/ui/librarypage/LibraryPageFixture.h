@@ -9,10 +9,7 @@
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/playback/FakeAudioPlayer.h"
-#include "tests/ui/librarypage/FakeLibrarySources.h"
-#include "ui/chrome/PanelState.h"
-#include "ui/librarypage/LibraryPageModel.h"
-#include "ui/librarypage/StandInSources.h"
+#include "tests/ui/librarypage/LibraryPageStandIns.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +21,8 @@ namespace larkspin::test {
 // The library page's model over the real favourites, recent history and
 // local-files stores in a temporary folder, the fixture's coordinator and
 // settings, and fakes for the YouTube lists, the Up Next queue and Spotify.
-class LibraryPageFixture : public CoordinatorFixture {
+class LibraryPageFixture : public CoordinatorFixture, protected LibraryPageStandIns {
 protected:
-    PanelState panelState;
-    FakeYouTubeLibrary youtube;
-    UnavailableMusicLibrary music;
-    FakeSpotifyLibrary spotifyLibrary;
-    FakeUpNext queue;
     std::unique_ptr<FavoritesStore> favorites;
     std::unique_ptr<RecentHistoryStore> recents;
     std::unique_ptr<LocalFilesStore> localStore;
@@ -113,22 +105,15 @@ protected:
     void makePage()
     {
         page.reset();
-        page = std::make_unique<LibraryPageModel>(LibraryPageServices{
+        page = pageOver({
             .settings = *settings,
-            .panelState = panelState,
             .nowPlaying = *service,
             .favorites = *favorites,
             .recents = *recents,
             .localFiles = *localStore,
-            .subsonic = subsonicForPage,
-            .youtube = youtube,
-            .music = music,
-            .spotify = spotifyLibrary,
-            .queue = queue,
-            .updater = nullptr,
             .clock = manual,
+            .subsonic = subsonicForPage,
             .artworkLookup = artworkLookup,
-            .openSettings = {},
             .log = [this](const QString& message, const QString&) { pageLog << message; },
         });
         settle();
