@@ -17,6 +17,14 @@ QString TrackPicks::keyAt(const QString& prefix, qsizetype i) const
     return prefix % QString::number(i) % QLatin1Char('-') % identityAt(i);
 }
 
+bool TrackPicks::samePickAt(qsizetype i, const TrackPicks& other) const
+{
+    if (tracks.constData() == other.tracks.constData()) {
+        return positions[i] == other.positions[i];
+    }
+    return identityAt(i) == other.identityAt(i);
+}
+
 QList<Track> TrackPicks::picked() const
 {
     QList<Track> out;

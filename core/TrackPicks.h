@@ -21,6 +21,9 @@ struct TrackPicks {
     // The key a list gives the pick's row, "<prefix><i>-<identity>": made
     // only for the rows that are read, unique where the identities are.
     QString keyAt(const QString& prefix, qsizetype i) const;
+    // Whether `other` picks the same song at `i`: by position when both pick
+    // from the same shared list (no text compared), else by identity.
+    bool samePickAt(qsizetype i, const TrackPicks& other) const;
     // The picked tracks copied into a list of their own, in order.
     QList<Track> picked() const;
     // Every track of the list, in order.

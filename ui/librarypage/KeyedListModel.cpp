@@ -85,7 +85,7 @@ const KeyedListModel::Row& KeyedListModel::HeldRun::rowAt(qsizetype position)
 
 bool KeyedListModel::HeldRun::sameRow(qsizetype position, const HeldRun& other) const
 {
-    return prefix == other.prefix && picks.identityAt(position) == other.picks.identityAt(position);
+    return prefix == other.prefix && picks.samePickAt(position, other.picks);
 }
 
 QString KeyedListModel::runKey(qsizetype position) const

@@ -257,14 +257,16 @@ TEST(KeyedListModel, ARowReadWhileANewListIsAppliedShowsItsOwnValues)
 namespace {
 
 // Keyed rows followed by a run of picked songs, as a search pane hands them
-// over; each song's id is its letter.
+// over; each song's id is its letter. The songs are picked from one shared
+// list, as a store's searches pick them, or each run has a list of its own.
 struct ListWithRun {
     QStringList keys;
     QStringList hits;
     int version = 1;
+    bool sharedList = false;
     std::shared_ptr<int> made = std::make_shared<int>(0);
 
-    static TrackPicks picksOf(const QStringList& ids)
+    static QList<Track> tracksOf(const QStringList& ids)
     {
         QList<Track> tracks;
         for (const QString& id : ids) {
@@ -272,7 +274,21 @@ struct ListWithRun {
             t.id = id;
             tracks.append(t);
         }
-        return TrackPicks::all(tracks);
+        return tracks;
+    }
+
+    TrackPicks picks() const
+    {
+        static const QStringList letters = keysOf("a b c d e f g h i j k l m n o p q r s t u v w x y z");
+        static const QList<Track> shared = tracksOf(letters);
+        if (!sharedList) {
+            return TrackPicks::all(tracksOf(hits));
+        }
+        TrackPicks out{shared, {}};
+        for (const QString& id : hits) {
+            out.positions.append(letters.indexOf(id));
+        }
+        return out;
     }
 
     // Every key the model should end with, in order.
@@ -287,7 +303,7 @@ struct ListWithRun {
 
     void applyTo(KeyedListModel& model) const
     {
-        KeyedListModel::Run run{QStringLiteral("hit-"), picksOf(hits), {}};
+        KeyedListModel::Run run{QStringLiteral("hit-"), picks(), {}};
         run.make = [picks = run.picks, version = version, made = made](qsizetype i) {
             ++*made;
             const QString key = picks.keyAt(QStringLiteral("hit-"), i);
@@ -332,48 +348,50 @@ TEST(KeyedListModel, ARunOfHitsEndsWithTheNewRowsWithoutMakingUnreadOnes)
     for (const auto& c : cases) {
         for (const int version : {1, 2}) {
             for (const bool seen : {false, true}) {
-                const std::string label = std::string(c.keysBefore) + "|" + c.hitsBefore + " -> " + c.keysAfter +
-                                          "|" + c.hitsAfter + " v" + std::to_string(version) +
-                                          (seen ? " seen" : " unseen");
-                KeyedListModel model(roles);
-                QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-                ListWithRun{keysOf(c.keysBefore), keysOf(c.hitsBefore), 1}.applyTo(model);
-                std::optional<ViewMirror> view;
-                std::shared_ptr<QStringList> wrong = std::make_shared<QStringList>();
-                QStringList removed;
-                if (seen) {
-                    view.emplace(model);
-                    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved,
-                                     [&](const QModelIndex&, int first, int last) {
-                                         for (int i = first; i <= last; ++i) {
-                                             removed << model.value(i, QStringLiteral("key")).toString();
-                                         }
-                                     });
-                    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset,
-                                     [&] { removed << QStringLiteral("*"); });
-                    wrong = rowsShowingOtherValues(model);
-                }
+                for (const bool shared : {false, true}) {
+                    const std::string label = std::string(c.keysBefore) + "|" + c.hitsBefore + " -> " + c.keysAfter +
+                                              "|" + c.hitsAfter + " v" + std::to_string(version) +
+                                              (seen ? " seen" : " unseen") + (shared ? " shared" : " own lists");
+                    KeyedListModel model(roles);
+                    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+                    ListWithRun{keysOf(c.keysBefore), keysOf(c.hitsBefore), 1, shared}.applyTo(model);
+                    std::optional<ViewMirror> view;
+                    std::shared_ptr<QStringList> wrong = std::make_shared<QStringList>();
+                    QStringList removed;
+                    if (seen) {
+                        view.emplace(model);
+                        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved,
+                                         [&](const QModelIndex&, int first, int last) {
+                                             for (int i = first; i <= last; ++i) {
+                                                 removed << model.value(i, QStringLiteral("key")).toString();
+                                             }
+                                         });
+                        QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset,
+                                         [&] { removed << QStringLiteral("*"); });
+                        wrong = rowsShowingOtherValues(model);
+                    }
 
-                const ListWithRun next{keysOf(c.keysAfter), keysOf(c.hitsAfter), version};
-                next.applyTo(model);
-                const QStringList expected = next.allKeys();
-                if (!seen) {
-                    EXPECT_EQ(*next.made, 0) << label;
-                }
-                ASSERT_EQ(model.count(), expected.size()) << label;
-                for (int i = 0; i < expected.size(); ++i) {
-                    EXPECT_EQ(model.value(i, QStringLiteral("key")).toString(), expected[i]) << label;
-                    EXPECT_EQ(model.indexOfKey(expected[i]), i) << label;
-                }
-                EXPECT_EQ(model.indexOfKey(QStringLiteral("hit-0-zz")), -1) << label;
-                EXPECT_EQ(titles(model), titles(expected, version)) << label;
-                if (view) {
-                    EXPECT_EQ(view->shown, titles(expected, version)) << label;
-                    EXPECT_EQ(*wrong, QStringList()) << label;
-                    removed.sort();
-                    EXPECT_EQ(removed, keysOf(c.removed)) << label;
-                    if (version == 1) {
-                        EXPECT_EQ(view->changes, 0) << label << ": only a removed row may show another song";
+                    const ListWithRun next{keysOf(c.keysAfter), keysOf(c.hitsAfter), version, shared};
+                    next.applyTo(model);
+                    const QStringList expected = next.allKeys();
+                    if (!seen) {
+                        EXPECT_EQ(*next.made, 0) << label;
+                    }
+                    ASSERT_EQ(model.count(), expected.size()) << label;
+                    for (int i = 0; i < expected.size(); ++i) {
+                        EXPECT_EQ(model.value(i, QStringLiteral("key")).toString(), expected[i]) << label;
+                        EXPECT_EQ(model.indexOfKey(expected[i]), i) << label;
+                    }
+                    EXPECT_EQ(model.indexOfKey(QStringLiteral("hit-0-zz")), -1) << label;
+                    EXPECT_EQ(titles(model), titles(expected, version)) << label;
+                    if (view) {
+                        EXPECT_EQ(view->shown, titles(expected, version)) << label;
+                        EXPECT_EQ(*wrong, QStringList()) << label;
+                        removed.sort();
+                        EXPECT_EQ(removed, keysOf(c.removed)) << label;
+                        if (version == 1) {
+                            EXPECT_EQ(view->changes, 0) << label << ": only a removed row may show another song";
+                        }
                     }
                 }
             }
