@@ -108,16 +108,18 @@ QVariant KeyedListModel::runValue(qsizetype position, int column) const
     return run_.rowAt(position).value(column);
 }
 
-bool KeyedListModel::anyKept(const QList<Slot>& next, const HeldRun& nextRun, QSet<QString>& nextKeys) const
+bool KeyedListModel::sameKeys(const QList<Slot>& a, const QList<Slot>& b)
 {
-    nextKeys.reserve(next.size());
-    for (const Slot& s : next) {
-        nextKeys.insert(s.key);
-    }
-    for (const Slot& s : slots_) {
-        if (nextKeys.contains(s.key)) {
-            return true;
-        }
+    const auto sameKey = [](const Slot& x, const Slot& y) { return x.key == y.key; };
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), sameKey);
+}
+
+bool KeyedListModel::anyKept(const QList<Slot>& next, const HeldRun& nextRun) const
+{
+    // The same keys in the same order (a keystroke that kept every match)
+    // need no set of keys to tell.
+    if (!slots_.isEmpty() && sameKeys(slots_, next)) {
+        return true;
     }
     const qsizetype common = std::min(run_.size(), nextRun.size());
     for (qsizetype i = 0; i < common; ++i) {
@@ -125,7 +127,12 @@ bool KeyedListModel::anyKept(const QList<Slot>& next, const HeldRun& nextRun, QS
             return true;
         }
     }
-    return false;
+    QSet<QString> nextKeys;
+    nextKeys.reserve(next.size());
+    for (const Slot& s : next) {
+        nextKeys.insert(s.key);
+    }
+    return std::any_of(slots_.cbegin(), slots_.cend(), [&](const Slot& s) { return nextKeys.contains(s.key); });
 }
 
 void KeyedListModel::apply(QList<Slot> next, HeldRun nextRun)
@@ -133,8 +140,7 @@ void KeyedListModel::apply(QList<Slot> next, HeldRun nextRun)
     const int before = count();
     // A wholly new list (another playlist opened) is one reset: cheaper than
     // thousands of single removals and insertions.
-    QSet<QString> nextKeys;
-    if (before == 0 || !anyKept(next, nextRun, nextKeys)) {
+    if (before == 0 || !anyKept(next, nextRun)) {
         if (before != 0 || !next.isEmpty() || nextRun.size() != 0) {
             beginResetModel();
             slots_ = std::move(next);
@@ -152,10 +158,9 @@ void KeyedListModel::apply(QList<Slot> next, HeldRun nextRun)
 
 void KeyedListModel::applyKeyed(QList<Slot> next)
 {
-    // The same keys in the same order (a keystroke that kept every match):
-    // each row stays where it is, without a set of keys to build.
-    const auto sameKey = [](const Slot& a, const Slot& b) { return a.key == b.key; };
-    if (std::equal(slots_.cbegin(), slots_.cend(), next.cbegin(), next.cend(), sameKey)) {
+    // The same keys in the same order: each row stays where it is, without
+    // a set of keys to build.
+    if (sameKeys(slots_, next)) {
         for (int i = 0; i < next.size(); ++i) {
             keep(i, next[i]);
         }

@@ -5,7 +5,6 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -104,7 +103,8 @@ private:
     void applyRun(HeldRun next);
     // The old run's row at `position`, read as `shown`, stays: it becomes the next run's.
     void keepRunRow(qsizetype position, const Row& shown);
-    bool anyKept(const QList<Slot>& next, const HeldRun& nextRun, QSet<QString>& nextKeys) const;
+    static bool sameKeys(const QList<Slot>& a, const QList<Slot>& b);
+    bool anyKept(const QList<Slot>& next, const HeldRun& nextRun) const;
     qsizetype runCount() const { return change_ ? change_->kept + change_->next.size() - change_->from : run_.size(); }
     QVariant runValue(qsizetype position, int column) const;
     // The key of a run's row, made now.
