@@ -413,9 +413,7 @@ public:
     static LocalFilesStore::Dependencies scanAnswering(const LocalFilesPolicy::Library& library)
     {
         LocalFilesStore::Dependencies deps;
-        deps.scan = [library](const LocalFolderScanner::Request&, const std::stop_token&, const LocalFolderScanner::Log&) {
-            return std::optional<LocalFolderScanner::Outcome>(LocalFolderScanner::Outcome{{}, library, {}, false});
-        };
+        deps.scan = test::scanAnswering(library);
         return deps;
     }
 

@@ -282,10 +282,7 @@ TEST_F(LibraryPageModelTest, LocalSearchRowsAreMadeWhenReadAndAreTheSearchsSongs
         f.path = QStringLiteral("/music/Album/%1.mp3").arg(f.title);
         files << f;
     }
-    const LocalFilesPolicy::Library library = LocalFilesPolicy::buildLibrary(files, 0);
-    localScan = [library](const LocalFolderScanner::Request&, const std::stop_token&, const LocalFolderScanner::Log&) {
-        return std::optional<LocalFolderScanner::Outcome>(LocalFolderScanner::Outcome{{}, library, {}, false});
-    };
+    localScan = scanAnswering(LocalFilesPolicy::buildLibrary(files, 0));
     build(PlaybackSource::localFiles);
     QDir().mkpath(supportDir());
     ASSERT_TRUE(localStore->chooseFolder(supportDir()));

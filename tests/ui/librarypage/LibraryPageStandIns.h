@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/localfiles/LocalFilesPolicy.h"
+#include "sources/localfiles/LocalFilesStore.h"
 #include "tests/ui/librarypage/FakeLibrarySources.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/librarypage/LibraryPageModel.h"
@@ -54,5 +56,13 @@ struct LibraryPageStandIns {
     FakeSpotifyLibrary spotifyLibrary;
     FakeUpNext queue;
 };
+
+// A local-files scan that answers `library` at once, whatever folder it is given.
+inline LocalFilesStore::Scan scanAnswering(const LocalFilesPolicy::Library& library)
+{
+    return [library](const LocalFolderScanner::Request&, const std::stop_token&, const LocalFolderScanner::Log&) {
+        return std::optional<LocalFolderScanner::Outcome>(LocalFolderScanner::Outcome{{}, library, {}, false});
+    };
+}
 
 } // namespace larkspin::test

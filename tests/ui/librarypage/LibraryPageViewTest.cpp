@@ -1,3 +1,4 @@
+#include "sources/localfiles/LocalFilesPolicy.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/ui/librarypage/LibraryPageFixture.h"
@@ -321,6 +322,70 @@ TEST_F(LibraryPageView, ARecentRowPlaysALocalFile)
     const auto playing = localStore->currentTrackForUI();
     ASSERT_TRUE(playing.has_value());
     EXPECT_EQ(playing->id, second.id);
+}
+
+// The search pane over 300 local songs: a keystroke that keeps every hit
+// leaves the list where it was scrolled to, with the same songs on screen;
+// a click on one of them plays the search's songs from that one.
+TEST_F(LibraryPageView, SearchResultsStayWhereScrolledWhileAKeystrokeKeepsThemAndPlayTheClickedOne)
+{
+    QList<ScannedFile> files;
+    for (int i = 0; i < 300; ++i) {
+        ScannedFile f;
+        f.title = QStringLiteral("Song %1").arg(i);
+        f.artist = QStringLiteral("Band");
+        f.album = QStringLiteral("Album");
+        f.trackNumber = i + 1;
+        f.path = QStringLiteral("/music/Album/%1.mp3").arg(i);
+        files << f;
+    }
+    localScan = scanAnswering(LocalFilesPolicy::buildLibrary(files, 0));
+    open(PlaybackSource::localFiles);
+    QDir().mkpath(supportDir());
+    ASSERT_TRUE(localStore->chooseFolder(supportDir()));
+    localStore->waitForBackgroundWork();
+    frame();
+
+    page->setGlobalSearchText(QStringLiteral("son"));
+    frame();
+    QQuickItem* pane = item("globalSearchPane");
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isVisible());
+    pane->setProperty("contentY", 2400);
+    frame();
+    // The songs whose rows lie wholly inside the window, top to bottom.
+    const auto onScreen = [&] {
+        QStringList titles;
+        for (QQuickItem* row : visibleItems("searchResult")) {
+            const QPointF top = row->mapToScene({0, 0});
+            if (top.y() >= 0 && top.y() + row->height() <= view->height()) {
+                titles << row->property("title").toString();
+            }
+        }
+        return titles;
+    };
+    const QStringList before = onScreen();
+    ASSERT_GE(before.size(), 5);
+    EXPECT_NE(before.first(), QStringLiteral("Song 0")) << "scrolled down";
+
+    page->setGlobalSearchText(QStringLiteral("song"));
+    frame();
+    EXPECT_EQ(pane->property("contentY").toReal(), 2400);
+    EXPECT_EQ(onScreen(), before);
+
+    QQuickItem* clicked = nullptr;
+    for (QQuickItem* row : visibleItems("searchResult")) {
+        if (row->property("title").toString() == before[2]) {
+            clicked = row;
+        }
+    }
+    ASSERT_NE(clicked, nullptr);
+    const int at = int(column(page->searchRows(), "title").indexOf(before[2]));
+    pageLog.clear();
+    click(centre(clicked) - QPoint(60, 0));
+    frame();
+    EXPECT_EQ(pageLog, QStringList{QStringLiteral("queue track-set source=local_files reason=search-result index=%1 count=300")
+                                       .arg(at)});
 }
 
 // The artwork service's caches answer one song with its Apple catalogue entry.
