@@ -52,19 +52,42 @@ Canvas {
             }
             return g
         }
+        // A blurred copy of the shape, as the 2D context's own shadow would
+        // draw it (a Gaussian of half the blur as its deviation), built from
+        // nested rounded shapes whose alphas add up to the Gaussian's edge
+        // profile. The context's own shadow blurs with a square kernel, which
+        // for this blur over the whole card took seconds of the first frame.
+        function shadow() {
+            const sigma = shadowBlur / 2
+            const layers = sigma > 0 ? 16 : 1
+            let covered = 0
+            // From the outermost shape inwards: a point `spread` outside the
+            // shadow's edge lies inside this shape and every one before it.
+            for (let i = 0; i < layers; ++i) {
+                const spread = sigma > 0 ? 2 * sigma * (1 - 2 * (i + 0.5) / layers) : 0
+                const wanted = sigma > 0 ? shadowColor.a * (1 - normal(spread / sigma)) : shadowColor.a
+                const alpha = 1 - (1 - wanted) / (1 - covered)
+                covered = wanted
+                const e = spread, er = Math.max(0, r + spread)
+                ctx.fillStyle = Qt.rgba(shadowColor.r, shadowColor.g, shadowColor.b, alpha)
+                ctx.beginPath()
+                ctx.roundedRect(-e, shadowOffsetY - e, w + 2 * e, h + 2 * e, er, er)
+                ctx.fill()
+            }
+        }
+        // The standard normal distribution (Zelen and Severo's approximation).
+        function normal(z) {
+            const t = 1 / (1 + 0.2316419 * Math.abs(z))
+            const tail = 0.3989423 * Math.exp(-z * z / 2)
+                * t * (0.3193815 + t * (-0.3565638 + t * (1.781478 + t * (-1.821256 + t * 1.330274))))
+            return z > 0 ? 1 - tail : tail
+        }
 
         if (r > 0 && shadowColor.a > 0) {
             // The shadow where the frame shows it: outside the shape (the
             // card's own pixels are cleared again below, so the translucent
             // material does not darken over it).
-            ctx.save()
-            ctx.shadowColor = shadowColor
-            ctx.shadowBlur = shadowBlur
-            ctx.shadowOffsetY = shadowOffsetY
-            ctx.fillStyle = Qt.rgba(0, 0, 0, 1)
-            card(0)
-            ctx.fill()
-            ctx.restore()
+            shadow()
             ctx.save()
             ctx.globalCompositeOperation = "destination-out"
             card(0)

@@ -3,16 +3,40 @@
 // clicked through as a user would, forward and back.
 #include "bridge/ChromeExtensionIdentity.h"
 #include "tests/ui/onboarding/OnboardingCardFixture.h"
+#include "ui/chrome/Motion.h"
 
 #include <QImage>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <ctime>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
 namespace larkspin::test {
 namespace {
+
+double mainThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+TEST_F(OnboardingCard, TheCardsFirstFrameTakesAFractionOfASecondOfWork)
+{
+    // Its backdrop's shadow once blurred with a square kernel in the
+    // painting before the first frame: seconds of the main thread, in one
+    // polish, for a picture shown only in the window's corners.
+    const double before = mainThreadCpuSeconds();
+    coordinator->show(SetupStartSection::automatic);
+    QSignalSpy frames(coordinator->window(), &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }, 60000));
+    const double spent = mainThreadCpuSeconds() - before;
+    EXPECT_LT(spent, 1.5);
+}
 
 TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHasAWayBack)
 {
@@ -81,6 +105,10 @@ TEST_F(OnboardingCard, TheTallYouTubeStepsScrollAboveTheButtonsAndNeverUnderThem
     // tallest the play page shows (three steps and the setup guide).
     bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
     refreshModel();
+    // The stage's height follows the page at once with reduced motion, so
+    // the layout measured is the settled one.
+    Motion::shared().setReduceMotion(true);
+    const auto restoreMotion = qScopeGuard([] { Motion::shared().setReduceMotion(false); });
     coordinator->show(SetupStartSection::automatic);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
     settle();
