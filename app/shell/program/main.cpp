@@ -7,8 +7,46 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QSet>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Reports when each Qt Quick window first reaches the screen (its first
+// frame swapped), counted from launch.
+class FirstFrameReport : public QObject {
+public:
+    explicit FirstFrameReport(const QElapsedTimer& started) : started_(started) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = event->type() == QEvent::Expose ? qobject_cast<QQuickWindow*>(watched) : nullptr;
+        if (window && !seen_.contains(window)) {
+            seen_.insert(window);
+            // Queued from the render thread: a second frame may be queued
+            // before the first is reported.
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(window, &QQuickWindow::frameSwapped, this, [this, window, once] {
+                if (!disconnect(*once)) {
+                    return;
+                }
+                std::fprintf(stderr, "larkspin: window %s drawn after %lld ms\n",
+                             qPrintable(window->objectName().isEmpty() ? window->title() : window->objectName()),
+                             (long long)started_.elapsed());
+            });
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& started_;
+    QSet<QObject*> seen_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +63,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "larkspin: %s\n", qPrintable(problem->message));
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    const bool reportStartup = qEnvironmentVariableIsSet("LARKSPIN_REPORT_STARTUP");
+    FirstFrameReport firstFrames(started);
+    if (reportStartup) {
+        app.installEventFilter(&firstFrames);
+    }
     // From here on a termination signal ends the app through its own quit
     // path (once the event loop runs), never halfway through a write.
     larkspin::QuitSignals quitSignals;
@@ -58,7 +101,7 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     // The launch's own URLs, as the desktop opens them with the app.
     delegate.openURLs(larkspin::AppDelegate::urlsIn(arguments));
-    if (qEnvironmentVariableIsSet("LARKSPIN_REPORT_STARTUP")) {
+    if (reportStartup) {
         std::fprintf(stderr, "larkspin: status item visible after %lld ms\n", (long long)started.elapsed());
     }
     return app.exec();
