@@ -1,5 +1,6 @@
 #include "ui/setup/SetupWindowCoordinator.h"
 
+#include "core/ProcessMemory.h"
 #include "core/UserDefaults.h"
 #include "platform/WindowBlur.h"
 #include "settings/SettingsStore.h"
@@ -308,7 +309,7 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
         if (services_.onboarding) {
             services_.onboarding->cardDisappeared();
         }
-        replay_->window->deleteLater();
+        letGo(replay_->window);
         replay_.reset();
         return;
     }
@@ -317,7 +318,7 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
             if (services_.onboarding) {
                 services_.onboarding->cardDisappeared();
             }
-            settings_->window->deleteLater();
+            letGo(settings_->window);
             settings_.reset();
             windowIsGuidedFlow_ = false;
             // Settings still open over the card are the settings window from
@@ -327,7 +328,7 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
                 return;
             }
             if (overCard_ && overCard_->window) {
-                overCard_->window->deleteLater();
+                letGo(overCard_->window);
             }
             overCard_.reset();
         }
@@ -339,6 +340,21 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
     // Settings closed over the card leave the card open: they are kept for
     // the next show while the card stays, and the owner hears of the close
     // when the card goes.
+}
+
+void SetupWindowCoordinator::letGo(QQuickWindow* window)
+{
+    // The window goes once its close is handled; with it its scene, its
+    // images and its QML objects. Then what the engine compiled for it only,
+    // and the pages the allocator keeps free, go too: the card shows once,
+    // and the memory it drew with would otherwise stay with the app all day.
+    window->releaseResources();
+    connect(window, &QObject::destroyed, this, [this] {
+        services_.engine.collectGarbage();
+        services_.engine.trimComponentCache();
+        ProcessMemory::giveBackFreedPages();
+    });
+    window->deleteLater();
 }
 
 void SetupWindowCoordinator::heightChanged(QQuickWindow* resized)

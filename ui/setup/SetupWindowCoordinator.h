@@ -112,6 +112,7 @@ private:
     void addPages(SetupView& view, QQuickWindow& window, QVariantMap& initial);
     void front(QQuickWindow* window);
     void closed(QQuickWindow* window);
+    void letGo(QQuickWindow* window);
     void heightChanged(QQuickWindow* window);
 
     Services services_;
