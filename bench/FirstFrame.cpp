@@ -7,8 +7,10 @@
 //                              benchmarks' fakes), as the tray's "Settings…"
 //                              opens it the first time.
 // Prints "first-frame: <what> opened after A ms, drawn after B ms (C ms from
-// open)", counted from the start of the program; the open is where the window
-// starts being made.
+// open, D ms of CPU)", counted from the start of the program; the open is
+// where the window starts being made, and D the CPU time of all the
+// program's threads from the open to the frame (which a loaded machine
+// stretches less than the wall time).
 
 #include "bench/SettingsWindowWorld.h"
 #include "ui/chrome/SymbolCatalog.h"
@@ -22,6 +24,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -55,6 +59,21 @@ Rectangle {
 
 QElapsedTimer started;
 qint64 openedAt = 0;
+double cpuAtOpen = 0;
+
+double cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void markOpen()
+{
+    openedAt = started.elapsed();
+    cpuAtOpen = cpuMilliseconds();
+}
 
 void reportFirstFrame(QQuickWindow& window, const char* what)
 {
@@ -66,8 +85,9 @@ void reportFirstFrame(QQuickWindow& window, const char* what)
             return;
         }
         const qint64 drawn = started.elapsed();
-        std::printf("first-frame: %s opened after %lld ms, drawn after %lld ms (%lld ms from open)\n", what,
-                    (long long)openedAt, (long long)drawn, (long long)(drawn - openedAt));
+        std::printf("first-frame: %s opened after %lld ms, drawn after %lld ms (%lld ms from open, %.0f ms of CPU)\n",
+                    what, (long long)openedAt, (long long)drawn, (long long)(drawn - openedAt),
+                    cpuMilliseconds() - cpuAtOpen);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -81,7 +101,7 @@ int bare(const QString& image)
         return 1;
     }
     QQmlEngine engine;
-    openedAt = started.elapsed();
+    markOpen();
     auto window = std::make_unique<QQuickWindow>();
     QSurfaceFormat format = window->format();
     format.setAlphaBufferSize(8);
@@ -113,7 +133,7 @@ int bare(const QString& image)
 int settings()
 {
     larkspin::bench::SettingsWindowWorld world;
-    openedAt = started.elapsed();
+    markOpen();
     auto coordinator = world.makeCoordinator(world.services.get());
     coordinator->show(larkspin::SetupStartSection::settings);
     if (!coordinator->window()) {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Larkspin
 
 // A section's icon: a gradient rounded square of `size` in the section's
@@ -16,6 +15,24 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
 
+    // The shadow, 1 point down and about 2.5 points soft: nested rounded
+    // shapes whose alphas add up to a Gaussian blur's edge, spread by
+    // [outset, alpha]. A live blur effect per chip cost the first open of
+    // the settings window a shader built at run time, and every frame an
+    // offscreen pass per chip.
+    Repeater {
+        model: [[1.875, 0.0187], [0.625, 0.0691], [-0.625, 0.1166], [-1.875, 0.0843]]
+        Rectangle {
+            required property var modelData
+            x: -modelData[0]
+            y: 1 - modelData[0]
+            width: root.size + 2 * modelData[0]
+            height: width
+            radius: Math.max(0, face.radius + modelData[0])
+            color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, modelData[1])
+        }
+    }
+
     Rectangle {
         id: face
         anchors.fill: parent
@@ -24,17 +41,6 @@ Item {
             GradientStop { position: 0.0; color: Qt.lighter(root.tint, 1.12) }
             GradientStop { position: 1.0; color: root.tint }
         }
-        visible: false
-    }
-
-    DropShadow {
-        anchors.fill: face
-        source: face
-        color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.28)
-        radius: 2.5
-        samples: 7
-        horizontalOffset: 0
-        verticalOffset: 1
     }
 
     Symbol {
