@@ -2,8 +2,8 @@ import QtQuick
 import Larkspin
 
 // The settings window's whole content over a SetupView: the guided first-run
-// card while setup is open (and in the replay window), else the fixed
-// 200-point sidebar of pages beside the scrolling page.
+// card while setup is open (and in the replay window), else the settings
+// pages (SettingsSplit).
 Item {
     id: root
 
@@ -18,75 +18,29 @@ Item {
     // Whether the window system blurs what lies behind the guided card.
     property bool translucent: false
 
-    SettingsPageBodies {
-        id: bodies
-        models: root.pageModels
-    }
-
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
 
+    // Each kind loads by name when it shows, so a window loads the QML of
+    // its own kind only: the card's pages and the settings pages are each
+    // many files, and loading the other kind too cost either window's first
+    // frame.
     Loader {
+        id: content
         anchors.fill: parent
-        sourceComponent: root.view.usesGuidedFlow ? guidedCard : settingsWindow
-    }
-
-    Component {
-        id: settingsWindow
-        Rectangle {
-            objectName: "settingsSplit"
-            color: Qt.rgba(0.118, 0.118, 0.125, 1)
-
-            SetupSidebar {
-                id: sidebar
-                width: 200
-                height: parent.height
-                view: root.view
-            }
-            Rectangle {
-                x: 200
-                width: 1
-                height: parent.height
-                color: Qt.rgba(1, 1, 1, 0.08)
-            }
-            SetupPage {
-                x: 201
-                width: parent.width - 201
-                height: parent.height
-                view: root.view
-                pages: Object.assign({
-                    "Floating player": root.pageModels["Floating player"] ? floatingPlayerPage : null,
-                    "Local files": root.pageModels["Local files"] ? localFilesPage : null,
-                    "Server": root.pageModels["Server"] ? serverPage : null,
-                }, bodies.map)
+        readonly property bool showsCard: root.view.usesGuidedFlow
+        onShowsCardChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            if (showsCard) {
+                setSource("SetupGuidedCard.qml", { view: root.view, flow: root.onboarding, translucent: root.translucent })
+            } else {
+                setSource("SettingsSplit.qml", { view: root.view, pageModels: root.pageModels })
             }
         }
     }
 
     ConfirmDialog {
         confirmer: root.confirmer
-    }
-
-    Component {
-        id: floatingPlayerPage
-        FloatingPlayerSettings { page: root.pageModels["Floating player"] }
-    }
-    Component {
-        id: localFilesPage
-        LocalFilesSettings { page: root.pageModels["Local files"] }
-    }
-
-    Component {
-        id: serverPage
-        ServerSettings { page: root.pageModels["Server"] }
-    }
-
-    Component {
-        id: guidedCard
-        SetupGuidedCard {
-            view: root.view
-            flow: root.onboarding
-            translucent: root.translucent
-        }
     }
 }
