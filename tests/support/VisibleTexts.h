@@ -103,7 +103,8 @@ inline QStringList visibleMacWordOffenders(QQuickWindow& window, QQuickItem* roo
     QList<ShownText> shown = shownTexts(root);
     QElapsedTimer still;
     still.start();
-    QTest::qWaitFor(
+    // A window still changing after five seconds is read as it stands.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             window.grabWindow();
             QList<ShownText> now = shownTexts(root);
@@ -113,7 +114,7 @@ inline QStringList visibleMacWordOffenders(QQuickWindow& window, QQuickItem* roo
             }
             return still.elapsed() > 500;
         },
-        5000);
+        5000));
     return macWordOffenders(shown);
 }
 

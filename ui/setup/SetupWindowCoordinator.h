@@ -66,14 +66,14 @@ public:
         // The models of the pages that have one, by page title (the Spotify
         // page's account part under "Spotify account"), made for each
         // settings window and owned by `owner` (the window's view).
-        std::function<QVariantMap(SetupView& owner)> pageModels;
+        std::function<QVariantMap(SetupView& owner)> pageModels = {};
         // What the pages act on; without it the pages show their heroes alone.
         const SettingsPageServices* pages = nullptr;
         // Pages the windows never offer.
         QSet<SetupSection> unfilled = {};
         // The first-run guide's state for a window that shows the guided
         // card, owned by `owner` (the window's view); none: the card is empty.
-        std::function<QObject*(SetupView& owner)> onboardingFlow;
+        std::function<QObject*(SetupView& owner)> onboardingFlow = {};
         // Blur behind the guided card's window, which keeps the card's glass
         // see-through; none: the card draws opaque.
         WindowBlur* blur = nullptr;
