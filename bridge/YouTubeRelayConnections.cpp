@@ -492,6 +492,7 @@ void YouTubeRelayConnections::slotConnection(RelayConnection* connection, const 
             self->requestState();
         }
     }(this, bridge_.m_stop.get_token());
+    announceAdmission();
 }
 
 void YouTubeRelayConnections::clearConnectionSlot(RelayConnection* connection, const QString& reason)

@@ -66,6 +66,9 @@ public:
     bool isMaintenanceRunning() const { return maintenanceRunning_; }
     int consecutiveMaintenanceProbeFailures() const { return consecutiveMaintenanceProbeFailures_; }
     QCoro::Task<bool> probeReady(Clock::Duration timeout);
+    // True when a relay is admitted; false after `limit` (none: no limit) or
+    // when the bridge stops. No timer runs without a limit.
+    QCoro::Task<bool> awaitAdmission(std::optional<Clock::Duration> limit);
     void resolvePing(const QString& id);
     void failPendingPings();
     // Closes every socket at once (the bridge is going).
@@ -92,6 +95,11 @@ private:
     std::optional<QString> sourceForConnection(RelayConnection* connection) const;
     QCoro::Task<> maintenanceLoop();
     QCoro::Task<> maintenancePass();
+    // Nothing a pass could do until a relay comes: no relay, no Safari to
+    // nudge, and no recent tab report to vouch for the status.
+    bool upkeepCanSleep() const;
+    void settleAdmission(quint64 key, bool admitted);
+    void announceAdmission();
 
     YouTubeSafariExtensionBridge& bridge_;
     Clock& clock_;
@@ -119,6 +127,8 @@ private:
         Clock::TimerHandle timeout;
     };
     std::map<QString, PendingPing> pendingPings_;
+    quint64 admissionKey_ = 0;
+    std::map<quint64, std::function<void(bool)>> admissionWaiters_;
 };
 
 } // namespace larkspin

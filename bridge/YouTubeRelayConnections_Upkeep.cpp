@@ -27,14 +27,32 @@ QCoro::Task<> YouTubeRelayConnections::maintenanceLoop()
     const std::stop_token lifetime = bridge_.m_stop.get_token();
     const auto stop = bridge_.m_stop.get_token();
     while (!lifetime.stop_requested() && !stop.stop_requested()) {
+        const qint64 passAt = clock_.nowMs();
         if (bridge_.m_started) {
             co_await maintenancePass();
             if (lifetime.stop_requested()) {
                 co_return;
             }
         }
+        if (bridge_.m_started && upkeepCanSleep()) {
+            // Idle without a relay: no pass until one is admitted, and then on
+            // the 4 s beat the passes would have kept.
+            if (!co_await awaitAdmission(std::nullopt)) {
+                co_return;
+            }
+            const qint64 beat = std::chrono::milliseconds(4s).count();
+            co_await clock_.sleep(Clock::Duration(beat - (clock_.nowMs() - passAt) % beat), stop);
+            continue;
+        }
         co_await clock_.sleep(4s, stop);
     }
+}
+
+bool YouTubeRelayConnections::upkeepCanSleep() const
+{
+    const auto& last = bridge_.m_lastState;
+    const bool fresh = last && clock_.nowMs() - last->updatedAtMs <= 10'000;
+    return !hasConnection() && !bridge_.m_safariSide->onSystem() && !fresh;
 }
 
 QCoro::Task<> YouTubeRelayConnections::maintenancePass()
@@ -86,10 +104,12 @@ QCoro::Task<bool> YouTubeRelayConnections::probeReady(Clock::Duration timeout)
     if (!hasConnection()) {
         bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("probe-no-conn"));
         bridge_.m_safariSide->dispatchQueryState();
-        const qint64 waitStart = clock_.nowMs();
-        const qint64 limit = std::max<qint64>(static_cast<qint64>(0.6 * timeout.count()), 150);
-        while (!hasConnection() && clock_.nowMs() - waitStart < limit) {
-            co_await clock_.sleep(50ms, stop);
+        // Only that nudge can bring a relay within the wait. Without Safari
+        // there is nobody to wait for: a Chromium extension dials in on its
+        // own, and its admission probes it.
+        if (bridge_.m_safariSide->onSystem()) {
+            const qint64 limit = std::max<qint64>(static_cast<qint64>(0.6 * timeout.count()), 150);
+            co_await awaitAdmission(Clock::Duration(limit));
             if (lifetime.stop_requested()) {
                 co_return false;
             }
@@ -122,6 +142,33 @@ QCoro::Task<bool> YouTubeRelayConnections::probeReady(Clock::Duration timeout)
     co_return co_await answer;
 }
 
+
+QCoro::Task<bool> YouTubeRelayConnections::awaitAdmission(std::optional<Clock::Duration> limit)
+{
+    bridgedetail::OneShot<bool> admitted;
+    const quint64 key = ++admissionKey_;
+    admissionWaiters_.emplace(key, admitted.resolver());
+    Clock::TimerHandle timeout;
+    if (limit) {
+        timeout = clock_.after(*limit, [this, key] { settleAdmission(key, false); });
+    }
+    const std::stop_callback stopped(bridge_.m_stop.get_token(), [this, key] { settleAdmission(key, false); });
+    co_return co_await admitted;
+}
+
+void YouTubeRelayConnections::settleAdmission(quint64 key, bool admitted)
+{
+    if (auto node = admissionWaiters_.extract(key); !node.empty()) {
+        node.mapped()(admitted);
+    }
+}
+
+void YouTubeRelayConnections::announceAdmission()
+{
+    for (auto& [key, waiter] : std::exchange(admissionWaiters_, {})) {
+        waiter(true);
+    }
+}
 
 void YouTubeRelayConnections::failPendingPings()
 {

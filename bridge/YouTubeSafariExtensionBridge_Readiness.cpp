@@ -98,9 +98,13 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
     }
     const qint64 t0 = m_clock.nowMs();
     requestState();
-    co_await m_clock.sleep(900ms, m_stop.get_token());
-    if (lifetime.stop_requested()) {
-        co_return false;
+    // With no relay and no Safari nobody can answer the request: the answer
+    // is what is known now.
+    if (hasConnection() || m_safariSide->onSystem()) {
+        co_await m_clock.sleep(900ms, m_stop.get_token());
+        if (lifetime.stop_requested()) {
+            co_return false;
+        }
     }
     qint64 newest = m_lastState ? m_lastState->updatedAtMs : 0;
     if (m_playbackState) {

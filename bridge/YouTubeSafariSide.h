@@ -39,6 +39,9 @@ public:
 
     bool isRunning() const;
     void openApp();
+    // Safari is on this system: its extension can be nudged into dialling
+    // the bridge. The stand-in answers nothing, so no relay is ever summoned.
+    bool onSystem() const { return !ownedMessenger_; }
 
     // At most one every 700 ms unless forced.
     void dispatchAppConnectIfNeeded(bool force, const QString& reason);

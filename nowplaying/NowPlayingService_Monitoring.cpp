@@ -51,6 +51,11 @@ void NowPlayingService::scheduleDisplayUpdate(const PlayerState& state, Playback
     if (playbackSource_ != source) {
         return;
     }
+    // A reading of what is already shown, with none waiting, would publish
+    // nothing: an idle source's poll does not wake the app again for it.
+    if (!pendingDisplayState_ && !updateWorkItem_.isActive() && withInstantArtworkClear(state) == displayState_) {
+        return;
+    }
     pendingDisplayState_ = state;
     if (updateWorkItem_.isActive()) {
         return;

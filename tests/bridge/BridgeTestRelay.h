@@ -149,7 +149,7 @@ protected:
         probe.listen(QHostAddress::LocalHost, 0);
         settings.port = probe.serverPort();
         probe.close();
-        settings.safari = safari.get();
+        settings.safari = safariOnSystem ? safari.get() : nullptr;
         bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, hub, settings);
         bridge->start();
         ASSERT_TRUE(bridge->isListening());
@@ -190,6 +190,8 @@ protected:
 
     ManualClock clock;
     AppNotifications hub;
+    // False: the bridge gets this system's stand-in, and `safari` hears nothing.
+    bool safariOnSystem = true;
     std::unique_ptr<FakeSafariExtensionMessenger> safari;
     YouTubeSafariExtensionBridge::Settings settings;
     std::unique_ptr<YouTubeSafariExtensionBridge> bridge;

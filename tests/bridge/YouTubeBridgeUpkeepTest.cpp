@@ -1,5 +1,7 @@
 #include "tests/bridge/BridgeTestRelay.h"
 
+#include <QCoro/QCoroTask>
+
 using namespace larkspin;
 using namespace larkspin::test;
 using namespace std::chrono_literals;
@@ -102,4 +104,31 @@ TEST_F(Upkeep, ChromeConnectionIsNotProbedWhileSafariIsTheBrowser)
     EXPECT_EQ(bridge->consecutiveMaintenanceProbeFailures(), 0);
     EXPECT_TRUE(bridge->hasChromeConnection());
     EXPECT_GE(safari->messageCount("LK_APP_QUERY_STATE") - queries, 7) << "every pass nudges the Safari side";
+}
+
+TEST_F(Upkeep, WithoutSafariAnIdleBridgeHoldsNoTimerUntilARelayDialsIn)
+{
+    safariOnSystem = false;
+    makeBridge(); // its first pass runs now and finds no relay
+    const qint64 start = now();
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no upkeep pass while nothing can change";
+
+    // Nobody can answer: the probe and the tab check say so at once.
+    auto probe = bridge->probeReady(600ms);
+    ASSERT_TRUE(probe.isReady());
+    EXPECT_FALSE(QCoro::waitFor(probe));
+    auto open = bridge->hasAnyYouTubeTabOpen(2500);
+    ASSERT_TRUE(open.isReady());
+    EXPECT_FALSE(QCoro::waitFor(open));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    // A relay that dials in is probed on admission, and the passes go on at
+    // the 4 s beat they would have kept.
+    advanceTo(start, 1'500);
+    auto& relay = safariRelay();
+    ASSERT_TRUE(relay.waitForFrames(kPing, 1));
+    advanceTo(start, 3'999);
+    EXPECT_EQ(relay.settledCount(kPing), 1);
+    advanceTo(start, 4'000);
+    EXPECT_TRUE(relay.waitForFrames(kPing, 2)) << "the pass probes the relay that has not answered";
 }
