@@ -49,6 +49,7 @@ YouTubeTabStateResolver::YouTubeTabStateResolver(YouTubeConnection& connection, 
 YouTubeTabStateResolver::~YouTubeTabStateResolver()
 {
     QObject::disconnect(following_);
+    QObject::disconnect(statusFollowing_);
     stopHeartbeat();
 }
 
@@ -59,8 +60,13 @@ void YouTubeTabStateResolver::followTabStates()
         return;
     }
     QObject::disconnect(following_);
+    QObject::disconnect(statusFollowing_);
     followed_ = c;
     following_ = c->subscribeToState(c, [this](const YouTubeTabState& state) { applyLiveUpdate(state); });
+    if (YouTubeBridgeLink* bridge = c_.link()) {
+        statusFollowing_ =
+            QObject::connect(bridge, &YouTubeBridgeLink::statusChanged, c, [this] { wakeHeartbeatIfNeeded(); });
+    }
 }
 
 void YouTubeTabStateResolver::commandSent()
@@ -499,6 +505,7 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
     if (!c_.host().isSelected()) {
         co_return;
     }
+    wakeHeartbeatIfNeeded();
     display_.maybeHandleTransitionTimeout();
     YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
@@ -578,43 +585,49 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
     c_.host().logPoll(QStringLiteral("youtube: no state (status=%1, hasTab=false)").arg(toString(c_.status())));
 }
 
-QCoro::Task<void> YouTubeTabStateResolver::heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop)
+QCoro::Task<void> YouTubeTabStateResolver::heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop,
+                                                        Clock::Duration firstBeat)
 {
     // Stops with the coordinator, and when YouTube is left.
     std::stop_callback relay(alive, [stop] { stop->request_stop(); });
     const std::stop_token stopped = stop->get_token();
-    for (;;) {
-        co_await c_.clock().sleep(std::chrono::seconds(5), stopped);
+    for (Clock::Duration wait = firstBeat;; wait = std::chrono::seconds(5)) {
+        co_await c_.clock().sleep(wait, stopped);
         if (stopped.stop_requested()) {
             co_return;
         }
-        heartbeatTick();
+        if (heartbeatTick() && heartbeatStop_ == stop) {
+            heartbeatStop_.reset();
+            heartbeatResting_ = true;
+            co_return;
+        }
     }
 }
 
-void YouTubeTabStateResolver::heartbeatTick()
+bool YouTubeTabStateResolver::heartbeatTick()
 {
     if (!c_.host().isSelected()) {
-        return;
+        return false;
     }
     followTabStates();
     YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
-        return;
+        return false;
     }
     const auto status = bridge->status();
     const qint64 now = c_.clock().nowMs();
     const qint64 age = now - stampOf(bridge->lastState());
     const PlayerState& shown = c_.host().upcomingState();
+    const bool reachable = status.connected || status.ready;
+    const bool playing = shown.state == QLatin1String("playing");
     const State::Heartbeat beat =
-        State::heartbeat(status.connected || status.ready, shown.state == QLatin1String("playing"),
-                         YouTubeURLPolicy::isYouTubeURL(shown.url), age);
+        State::heartbeat(reachable, playing, YouTubeURLPolicy::isYouTubeURL(shown.url), age);
     if (beat == State::Heartbeat::nothing) {
-        return;
+        return !reachable && !playing;
     }
     if (beat == State::Heartbeat::request) {
         bridge->requestState();
-        return;
+        return false;
     }
     // A display that says playing while the tab has been silent for 12 s.
     PlayerState paused = shown;
@@ -629,20 +642,47 @@ void YouTubeTabStateResolver::heartbeatTick()
     } else {
         c_.log(QStringLiteral("youtube bridge lost; UI resynced to paused (state age %1ms)").arg(age));
     }
+    return false;
 }
 
 void YouTubeTabStateResolver::startHeartbeat()
 {
-    if (heartbeatStop_) {
+    if (heartbeatStop_ || heartbeatResting_) {
         return;
     }
+    heartbeatOriginMs_ = c_.clock().nowMs();
+    runHeartbeat(std::chrono::seconds(5));
+}
+
+void YouTubeTabStateResolver::runHeartbeat(Clock::Duration firstBeat)
+{
     auto stop = std::make_shared<std::stop_source>();
     heartbeatStop_ = stop;
-    c_.host().run([this, stop](std::stop_token alive) { return heartbeatLoop(std::move(alive), stop); });
+    c_.host().run([this, stop, firstBeat](std::stop_token alive) {
+        return heartbeatLoop(std::move(alive), stop, firstBeat);
+    });
+}
+
+void YouTubeTabStateResolver::wakeHeartbeatIfNeeded()
+{
+    if (!heartbeatResting_ || !c_.host().isSelected()) {
+        return;
+    }
+    YouTubeBridgeLink* bridge = c_.link();
+    const bool reachable = bridge && (bridge->status().connected || bridge->status().ready);
+    if (!reachable && c_.host().upcomingState().state != QLatin1String("playing")) {
+        return;
+    }
+    heartbeatResting_ = false;
+    // The beats fall where they would have without the rest; one due now
+    // beats now.
+    const qint64 beat = 5000;
+    runHeartbeat(Clock::Duration((beat - (c_.clock().nowMs() - heartbeatOriginMs_) % beat) % beat));
 }
 
 void YouTubeTabStateResolver::stopHeartbeat()
 {
+    heartbeatResting_ = false;
     if (const std::shared_ptr<std::stop_source> stop = std::exchange(heartbeatStop_, nullptr)) {
         stop->request_stop();
     }

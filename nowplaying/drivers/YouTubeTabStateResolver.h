@@ -2,6 +2,7 @@
 
 #include "bridge/wire/YouTubeTabState.h"
 #include "core/PlayerState.h"
+#include "core/async/Clock.h"
 #include "nowplaying/YouTubeActionPolicy.h"
 #include "nowplaying/YouTubeStatePolicy.h"
 #include "nowplaying/drivers/YouTubeCatalogueArtwork.h"
@@ -47,7 +48,8 @@ public:
     PlayerState fallbackState() const;
 
     // Only while YouTube is the source: another source's idle panel wakes
-    // for nothing of YouTube's.
+    // for nothing of YouTube's. The heartbeat rests while no relay is
+    // reachable and nothing plays, when none of its beats could act.
     void startHeartbeat();
     void stopHeartbeat();
 
@@ -87,8 +89,14 @@ private:
     void resolveNoVideo(const QString& source);
     void saveCache(const PlayerState& state);
     void showAdCover(const YouTubeTabState& state, bool playing, const QString& source);
-    QCoro::Task<void> heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop);
-    void heartbeatTick();
+    QCoro::Task<void> heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop,
+                                    Clock::Duration firstBeat);
+    void runHeartbeat(Clock::Duration firstBeat);
+    // True when the heartbeat may rest.
+    bool heartbeatTick();
+    // A resting heartbeat beats again, on its beat, once a relay is
+    // reachable or the display plays.
+    void wakeHeartbeatIfNeeded();
 
     YouTubeConnection& c_;
     SettingsStore& settings_;
@@ -115,7 +123,10 @@ private:
 
     QPointer<YouTubeController> followed_;
     QMetaObject::Connection following_;
+    QMetaObject::Connection statusFollowing_;
     std::shared_ptr<std::stop_source> heartbeatStop_;
+    bool heartbeatResting_ = false;
+    qint64 heartbeatOriginMs_ = 0;
 };
 
 } // namespace larkspin

@@ -12,6 +12,7 @@ public:
     {
         connect(&bridge_, &YouTubeSafariExtensionBridge::lastStateChanged, this,
                 &YouTubeBridgeLink::lastStateChanged);
+        connect(&bridge_, &YouTubeSafariExtensionBridge::statusChanged, this, &YouTubeBridgeLink::statusChanged);
     }
 
     std::optional<YouTubeTabState> lastState() const override { return bridge_.lastState(); }

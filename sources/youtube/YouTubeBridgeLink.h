@@ -81,6 +81,8 @@ public:
 
 signals:
     void lastStateChanged();
+    // The relay came or went, or its readiness changed.
+    void statusChanged();
 };
 
 } // namespace larkspin

@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
+#include "tests/bridge/BridgeTestRelay.h"
 #include "tests/settings/FakeLoginItem.h"
 #include "tests/support/FreePort.h"
 
@@ -98,7 +99,7 @@ protected:
 
 } // namespace
 
-TEST_F(IdleYouTube, AMinuteWithNothingConnectedWakesOnlyOnThePollsBeat)
+TEST_F(IdleYouTube, AMinuteWithNothingConnectedWakesOnlyForThePoll)
 {
     const qint64 start = clock.nowMs();
     clock.manual.advance(10s); // set-up, the first polls and the settings' write
@@ -107,10 +108,10 @@ TEST_F(IdleYouTube, AMinuteWithNothingConnectedWakesOnlyOnThePollsBeat)
     const qint64 from = clock.nowMs();
     clock.manual.advance(60s);
 
-    // The poll asks again every 2.5 s (a tab opened later is found), and the
-    // heartbeat looks every 5 s. Nothing else: no readiness probe stepping
-    // in 50 ms, no wait for an answer no relay can give, no upkeep pass
-    // without a relay, no publish of the display already shown.
+    // The poll asks again every 2.5 s, so that a tab opened later is found.
+    // Nothing else: no readiness probe stepping in 50 ms, no wait for an
+    // answer no relay can give, no upkeep pass or heartbeat with nothing to
+    // look at, no publish of the display already shown.
     std::set<qint64> offBeat;
     for (const qint64 at : clock.firings) {
         if ((at - start) % 2500 != 0) {
@@ -119,6 +120,26 @@ TEST_F(IdleYouTube, AMinuteWithNothingConnectedWakesOnlyOnThePollsBeat)
     }
     EXPECT_TRUE(offBeat.empty()) << "first off-beat wake " << (offBeat.empty() ? 0 : *offBeat.begin())
                                  << " ms into the minute";
-    EXPECT_LE(clock.firings.size(), 60 / 2.5 + 60 / 5) << "one timer a poll, one a heartbeat";
-    EXPECT_EQ(service->displayState().state, QStringLiteral("idle"));
+    EXPECT_LE(clock.firings.size(), 60 / 2.5) << "one timer a poll";
+    EXPECT_EQ(service->displayState().state.toStdString(), "idle");
+}
+
+TEST_F(IdleYouTube, AnExtensionThatConnectsAfterAnIdleMinuteIsWatchedAgainWhenItFallsSilent)
+{
+    clock.manual.advance(70s);
+    test::Relay relay(bridge->listeningPort(), QStringLiteral("chrome"));
+    ASSERT_TRUE(test::waitUntil([&] { return bridge->hasChromeConnection(); }));
+    relay.report(test::tab(QStringLiteral("c1"), 1, true, clock.nowMs()));
+    ASSERT_TRUE(test::waitUntil([&] {
+        clock.manual.advance(10ms);
+        return service->displayState().state == QLatin1String("playing");
+    }));
+
+    // The tab says nothing more: the heartbeat, at rest while nothing was
+    // there, shows it paused after 12 s of silence and its next beat.
+    for (int step = 0; step < 18 && service->displayState().state == QLatin1String("playing"); ++step) {
+        clock.manual.advance(1s);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(service->displayState().state.toStdString(), "paused");
 }
