@@ -11,6 +11,12 @@ using namespace std::chrono_literals;
 
 using Status = YouTubeSafariExtensionBridge::Status;
 
+namespace {
+
+constexpr Clock::Duration kUpkeepBeat = 4s;
+
+} // namespace
+
 // --- maintenance loop
 
 void YouTubeRelayConnections::startMaintenanceLoop()
@@ -36,15 +42,15 @@ QCoro::Task<> YouTubeRelayConnections::maintenanceLoop()
         }
         if (bridge_.m_started && upkeepCanSleep()) {
             // Idle without a relay: no pass until one is admitted, and then on
-            // the 4 s beat the passes would have kept.
+            // the 4 s beat the passes would have kept (one due now runs now).
             if (!co_await awaitAdmission(std::nullopt)) {
                 co_return;
             }
-            const qint64 beat = std::chrono::milliseconds(4s).count();
-            co_await clock_.sleep(Clock::Duration(beat - (clock_.nowMs() - passAt) % beat), stop);
+            const qint64 beat = kUpkeepBeat.count();
+            co_await clock_.sleep(Clock::Duration((beat - (clock_.nowMs() - passAt) % beat) % beat), stop);
             continue;
         }
-        co_await clock_.sleep(4s, stop);
+        co_await clock_.sleep(kUpkeepBeat, stop);
     }
 }
 

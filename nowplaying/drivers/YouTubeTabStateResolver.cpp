@@ -33,6 +33,8 @@ bool blankText(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+constexpr Clock::Duration kHeartbeatBeat = std::chrono::seconds(5);
+
 } // namespace
 
 YouTubeTabStateResolver::YouTubeTabStateResolver(YouTubeConnection& connection, SettingsStore& settings,
@@ -591,7 +593,7 @@ QCoro::Task<void> YouTubeTabStateResolver::heartbeatLoop(std::stop_token alive, 
     // Stops with the coordinator, and when YouTube is left.
     std::stop_callback relay(alive, [stop] { stop->request_stop(); });
     const std::stop_token stopped = stop->get_token();
-    for (Clock::Duration wait = firstBeat;; wait = std::chrono::seconds(5)) {
+    for (Clock::Duration wait = firstBeat;; wait = kHeartbeatBeat) {
         co_await c_.clock().sleep(wait, stopped);
         if (stopped.stop_requested()) {
             co_return;
@@ -651,7 +653,7 @@ void YouTubeTabStateResolver::startHeartbeat()
         return;
     }
     heartbeatOriginMs_ = c_.clock().nowMs();
-    runHeartbeat(std::chrono::seconds(5));
+    runHeartbeat(kHeartbeatBeat);
 }
 
 void YouTubeTabStateResolver::runHeartbeat(Clock::Duration firstBeat)
@@ -676,7 +678,7 @@ void YouTubeTabStateResolver::wakeHeartbeatIfNeeded()
     heartbeatResting_ = false;
     // The beats fall where they would have without the rest; one due now
     // beats now.
-    const qint64 beat = 5000;
+    const qint64 beat = kHeartbeatBeat.count();
     runHeartbeat(Clock::Duration((beat - (c_.clock().nowMs() - heartbeatOriginMs_) % beat) % beat));
 }
 
