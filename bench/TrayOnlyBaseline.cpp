@@ -1,10 +1,9 @@
 // The start-up baseline for bench/measure-app-cost: a Qt program with only a
 // tray icon, reporting like the app does and then idling until it is ended.
+#include "BareTrayIcon.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
-#include <QPixmap>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -14,10 +13,8 @@ int main(int argc, char** argv)
     started.start();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::black);
-    QSystemTrayIcon icon{QIcon(pixmap)};
-    icon.show();
+    QSystemTrayIcon icon;
+    showBareTrayIcon(icon);
     std::fprintf(stderr, "tray-only: status item visible after %lld ms\n", (long long)started.elapsed());
     return app.exec();
 }

@@ -249,6 +249,7 @@ void PanelWindowController::animatePanel(const FrameRect& target)
 
 void PanelWindowController::showPanel()
 {
+    emit showStarted();
     if (!window_) {
         s_.ensureWindow();
     }

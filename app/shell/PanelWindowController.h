@@ -100,6 +100,8 @@ public:
     void settingsDidDismiss();
 
 signals:
+    // A show begins, before the window is built on the first.
+    void showStarted();
     void panelShown();
     void panelHidden();
 

@@ -1,4 +1,6 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PanelShowReport.h"
+#include "app/shell/PanelWindowController.h"
 #include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "core/AppConfig.h"
@@ -98,6 +100,15 @@ int main(int argc, char** argv)
                      &larkspin::AppDelegate::handleHandOver);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &larkspin::AppDelegate::applicationWillTerminate);
+    std::unique_ptr<larkspin::PanelShowReport> panelShows;
+    if (qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_SHOW")) {
+        panelShows = std::make_unique<larkspin::PanelShowReport>("larkspin");
+        larkspin::PanelWindowController* panel = &delegate.panel();
+        QObject::connect(panel, &larkspin::PanelWindowController::showStarted, panelShows.get(),
+                         &larkspin::PanelShowReport::clickArrived);
+        QObject::connect(panel, &larkspin::PanelWindowController::panelShown, panelShows.get(),
+                         [&panelShows, panel] { panelShows->watch(panel->window()); });
+    }
     delegate.applicationDidFinishLaunching();
     // The launch's own URLs, as the desktop opens them with the app.
     delegate.openURLs(larkspin::AppDelegate::urlsIn(arguments));
