@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -14,6 +17,8 @@
 namespace larkspin {
 
 namespace {
+
+const QString trayHostWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 QString themeIconFor(const QString& symbol)
 {
@@ -57,6 +62,22 @@ TrayStatusItem::TrayStatusItem(QString displayName, QObject* parent)
         connect(app, &QGuiApplication::screenAdded, this, &StatusItem::screenParametersChanged);
         connect(app, &QGuiApplication::screenRemoved, this, &StatusItem::screenParametersChanged);
     }
+    // Qt answers whether a StatusNotifier tray is there by making a tray icon
+    // and asking the bus, blocking, on every question, and a click on the
+    // item asks several times before the panel shows. Qt keeps to the road
+    // it found when its first tray icon was made; on that road the tray is
+    // there exactly while the host's watcher holds its name, which is
+    // followed here instead of asked. An XEmbed tray Qt follows itself.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()->isServiceRegistered(trayHostWatcher)
+        && QSystemTrayIcon::isSystemTrayAvailable()) {
+        hostPresent_ = true;
+        hostWatcher_ = std::make_unique<QDBusServiceWatcher>(trayHostWatcher, bus,
+                                                             QDBusServiceWatcher::WatchForOwnerChange);
+        connect(hostWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] { hostPresent_ = true; });
+        connect(hostWatcher_.get(), &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { hostPresent_ = false; });
+    }
 }
 
 TrayStatusItem::~TrayStatusItem()
@@ -66,7 +87,7 @@ TrayStatusItem::~TrayStatusItem()
 
 bool TrayStatusItem::hasButton() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return hostWatcher_ ? hostPresent_ : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QFont TrayStatusItem::font() const

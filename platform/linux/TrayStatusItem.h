@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -55,6 +56,10 @@ private:
     QString displayName_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    // Set where the tray is a StatusNotifier host on the session bus: it
+    // follows the host's watcher coming and going.
+    std::unique_ptr<QDBusServiceWatcher> hostWatcher_;
+    bool hostPresent_ = false;
     QString title_;
     bool hasImage_ = false;
     bool highlighted_ = false;
