@@ -66,22 +66,27 @@ void FloatingPanel::resizeEvent(QResizeEvent* event)
 
 void FloatingPanel::setShapedToCorners(bool shaped)
 {
-    if (!shaped && !shaped_) {
+    // Every show asks again; the shape is made and sent to the window system
+    // only when the window's size or corners call for a new one.
+    if (shaped == shaped_ && (!shaped || maskSize_ == size())) {
         return;
     }
     shaped_ = shaped;
     if (!shaped || width() <= 0 || height() <= 0) {
+        maskSize_ = QSize();
         setMask(QRegion());
         return;
     }
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, width(), height()), radius_, radius_);
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    maskSize_ = size();
 }
 
 void FloatingPanel::setCornerRadius(double radius)
 {
     radius_ = radius;
+    maskSize_ = QSize();
     if (shaped_)
         setShapedToCorners(true);
 }

@@ -51,6 +51,8 @@ private:
     bool shaped_ = false;
     int level_ = windowLevel;
     double radius_ = cornerRadius;
+    // The size the window's shape was made for; none while unshaped.
+    QSize maskSize_;
 };
 
 } // namespace larkspin
