@@ -16,8 +16,10 @@ bool x11Compositing()
     if (!connection) {
         return true;
     }
-    // Qt's screens on one X display are the default screen's outputs.
-    const xcb_atom_t atom =
+    // Qt's screens on one X display are the default screen's outputs. The
+    // panel asks on every show: the selection's name is looked up once, as
+    // the application keeps its one display for its life.
+    static const xcb_atom_t atom =
         x11Atom(connection, "_NET_WM_CM_S" + QByteArray::number(x11DefaultScreenNumber()), false);
     if (atom == XCB_NONE) {
         return true;
