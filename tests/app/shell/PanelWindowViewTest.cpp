@@ -1,6 +1,7 @@
 // The panel's window as the user handles it: what a press and a drag move
-// (a row or the window), where a shown panel lies, when it hides by itself
-// while the pointer is over it, and how tall it is when its content grows.
+// (a row or the window), where a shown panel lies, what a show after the
+// first builds, when it hides by itself while the pointer is over it, and
+// how tall it is when its content grows.
 #include "app/shell/AppDelegate.h"
 #include "app/shell/HotKeyDispatcher.h"
 #include "settings/SettingsStore.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSet>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,63 @@ TEST_F(PanelWindow, APanelBeyondTheScreensEdgeComesBackInsideOnShow)
     delegate->panel().togglePanel();
     settle();
     EXPECT_EQ(panel()->position(), QPoint(310, 240));
+}
+
+// A show after the first builds nothing: the same window with the same
+// native window, the same items and objects in it, no window besides, by the
+// tray and by the shortcut.
+TEST_F(PanelWindow, AShowAfterTheFirstBuildsNothingNew)
+{
+    showFloating();
+    settle();
+    FloatingPanel* const window = panel();
+    const WId native = window->winId();
+    const auto windows = [] {
+        const QWindowList all = QGuiApplication::allWindows();
+        return QSet<QWindow*>(all.begin(), all.end());
+    };
+    // Every object under the content, and every item of the visual tree
+    // (list rows are not QObject children of their list).
+    const auto objects = [window] {
+        const QList<QObject*> children = window->contentItem()->findChildren<QObject*>();
+        QSet<QObject*> all(children.begin(), children.end());
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            all.insert(item);
+            for (QQuickItem* child : item->childItems()) {
+                walk(child);
+            }
+        };
+        walk(window->contentItem());
+        return all;
+    };
+    const QSet<QWindow*> windowsBefore = windows();
+    const QSet<QObject*> objectsBefore = objects();
+    ASSERT_GT(objectsBefore.size(), 50);
+
+    const struct {
+        const char* what;
+        std::function<void()> reopen;
+    } ways[] = {
+        {"by the tray", [this] { item.clicked({StatusItem::Button::left, false, std::nullopt}); }},
+        {"by the shortcut", [this] { delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
+        clock.advance(PanelWindowController::fadeOutDuration);
+        settle();
+        ASSERT_FALSE(window->isVisible());
+        way.reopen();
+        ASSERT_TRUE(pumpUntil([&] { return window->isExposed() && !delegate->panel().isFrameAnimating(); }));
+        settle();
+        EXPECT_EQ(delegate->panel().window(), window);
+        EXPECT_EQ(window->winId(), native);
+        EXPECT_EQ(windows(), windowsBefore);
+        const QSet<QObject*> now = objects();
+        EXPECT_EQ(now.size(), objectsBefore.size());
+        EXPECT_TRUE(now == objectsBefore) << (now - objectsBefore).size() << " objects made, "
+                                          << (objectsBefore - now).size() << " gone";
+    }
 }
 
 // The window system takes the pointer from the window for a moment (a grab
