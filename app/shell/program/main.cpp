@@ -94,13 +94,14 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Outlives the panel's window, whose render thread reports to it.
+    std::unique_ptr<larkspin::PanelShowReport> panelShows;
     larkspin::AppDelegate delegate;
     quitSignals.setQuit([&delegate] { delegate.quit(); });
     QObject::connect(&instance, &larkspin::SingleInstance::received, &delegate,
                      &larkspin::AppDelegate::handleHandOver);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &larkspin::AppDelegate::applicationWillTerminate);
-    std::unique_ptr<larkspin::PanelShowReport> panelShows;
     if (qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_SHOW")) {
         panelShows = std::make_unique<larkspin::PanelShowReport>("larkspin");
         larkspin::PanelWindowController* panel = &delegate.panel();
