@@ -29,6 +29,10 @@ Item {
     readonly property string layoutName: model.playerLayout
     readonly property real panelCornerRadius: 26
 
+    // The measuring scripts' frame count; nothing unless they ask for it.
+    readonly property var frameWindow: Window.window
+    onFrameWindowChanged: PanelFrameReport.watch(frameWindow)
+
     // Horizontal travel of a two-finger swipe in progress plus the kick after
     // a committed one; zero until the trackpad gestures exist.
     property real swipeTravel: 0

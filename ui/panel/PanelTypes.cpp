@@ -1,6 +1,7 @@
 #include "ui/panel/PanelTypes.h"
 
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelFrameReport.h"
 
 #include <QtQml/qqml.h>
 
@@ -16,6 +17,9 @@ void registerPanelTypes()
     registered = true;
     qmlRegisterUncreatableType<MiniPlayerModel>("Larkspin", 1, 0, "MiniPlayerModel",
                                                 QStringLiteral("The panel's model comes from the application"));
+    qmlRegisterSingletonType<PanelFrameReport>("Larkspin", 1, 0, "PanelFrameReport", [](QQmlEngine*, QJSEngine*) {
+        return new PanelFrameReport(qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_FRAMES"));
+    });
 }
 
 } // namespace larkspin
