@@ -25,6 +25,8 @@ Item {
     property real staticTrailingFadeFraction: 0
     property bool bounces: false
     property real endHold: 1.2
+    // Seconds the loop rests at its start between two passes.
+    property real loopRest: 0
 
     readonly property real lineHeight: controller.lineHeight
     readonly property real textWidth: controller.textWidth
@@ -65,9 +67,11 @@ Item {
         bounceAnimation.stop()
         scrollLayer.x = 0
         if (controller.motion === MarqueeController.Loop) {
-            loopDelay.duration = controller.delayMs
-            loopMove.to = -controller.distance
-            loopMove.duration = controller.cycleMs
+            loopAnimation.startedAt = Date.now()
+            loopAnimation.delayMs = controller.delayMs
+            loopAnimation.distance = controller.distance
+            loopAnimation.cycleMs = controller.cycleMs
+            loopAnimation.interval = Math.max(1, controller.delayMs)
             loopAnimation.start()
         } else if (controller.motion === MarqueeController.Bounce) {
             bounceHold.duration = controller.holdMs
@@ -140,19 +144,40 @@ Item {
     }
 
     // Loop: rest at 0 for the start delay (once per restart), then move by
-    // one text width plus gap, linearly, forever. At the end the trailing
-    // copy stands where the leading one started, so the jump back is unseen.
-    SequentialAnimation {
+    // one text width plus gap, linearly, then rest `loopRest` seconds, and
+    // again, forever. At the end the trailing copy stands where the leading
+    // one started, so the jump back is unseen.
+    // The text moves in steps of `loopStep` points on a timer, not with a
+    // per-frame animation: each frame redraws the whole window (with a
+    // software renderer on many desktops), so the line asks for a frame only
+    // when its text moved. The position follows the time since the restart,
+    // so late ticks never slow the line down.
+    readonly property real loopStep: 2
+    Timer {
         id: loopAnimation
         objectName: "loopAnimation"
-        PauseAnimation { id: loopDelay }
-        NumberAnimation {
-            id: loopMove
-            target: scrollLayer
-            property: "x"
-            from: 0
-            easing.type: Easing.Linear
-            loops: Animation.Infinite
+        property double startedAt: 0
+        property int delayMs: 0
+        property real distance: 0
+        property real cycleMs: 0
+        onTriggered: {
+            const moving = Date.now() - startedAt - delayMs
+            if (moving < 0) {
+                interval = -moving
+            } else {
+                const period = cycleMs + root.loopRest * 1000
+                const inCycle = moving % period
+                if (inCycle >= cycleMs) {
+                    scrollLayer.x = 0
+                    interval = Math.max(1, Math.ceil(period - inCycle))
+                } else {
+                    const perStep = root.loopStep * cycleMs / distance
+                    const steps = Math.floor(inCycle / perStep)
+                    scrollLayer.x = -steps * root.loopStep
+                    interval = Math.max(1, Math.ceil(Math.min((steps + 1) * perStep, cycleMs) - inCycle))
+                }
+            }
+            start()
         }
     }
 
