@@ -49,7 +49,13 @@ Item {
 
         // The software renderer has no shader effects: there the rounded
         // clip is left to the panel frame rather than blanking the panel.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        // The compact player keeps inside the corners, so while it shows
+        // alone the mask's offscreen pass (and the second frame the layer
+        // asks for after every change) is left out.
+        readonly property bool reachesCorners: root.layoutName !== "compact" || playlistPage.visible
+                                               || lyricsPage.visible || loadingOverlay.visible
+                                               || searchPaneLoader.active
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && reachesCorners
         layer.smooth: true
         layer.effect: OpacityMask {
             maskSource: Rectangle {
@@ -157,6 +163,7 @@ Item {
         }
 
         ModePage {
+            id: playlistPage
             objectName: "playlistPage"
             shown: root.mode === root.modePlaylist
 
@@ -185,11 +192,13 @@ Item {
 
         // The lyrics pane arrives with the panel's lyrics coordination.
         ModePage {
+            id: lyricsPage
             objectName: "lyricsPage"
             shown: root.mode === root.modeLyrics
         }
 
         LoadingOverlay {
+            id: loadingOverlay
             objectName: "loadingOverlay"
             anchors.fill: parent
             opacity: root.panelState.isLocalLoading ? 1 : 0

@@ -35,18 +35,42 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             height: root.hitHeight
             hitHeight: root.hitHeight
-            progress: root.resting ? 0 : root.model.seekbarProgress
             enabled: root.model.isSeekbarInteractive && !root.resting
             ember: root.model.spooky
             season: root.model.seekbarSeason
             playing: root.model.isPlaying
             riderHeight: root.model.riderHeight
             onScrub: (fraction, ended) => root.model.scrub(fraction, ended)
-
-            Behavior on progress {
-                NumberAnimation { duration: 120; easing: Motion.easeOut }
-            }
         }
+    }
+
+    // The progress the bar shows, stepped to the bar's whole points: a
+    // position tick that moves the fill by less than a point asks for no
+    // frame. A jump of more than two points (a seek, a new song) eases; the
+    // steady creep of playback moves a point at a time without easing, which
+    // looks the same and draws one frame instead of a frame per display
+    // refresh for the ease's length.
+    readonly property real shownProgress: {
+        const p = root.resting ? 0 : root.model.seekbarProgress
+        return bar.width > 0 ? Math.round(p * bar.width) / bar.width : p
+    }
+    onShownProgressChanged: {
+        progressEase.stop()
+        if (Math.abs(shownProgress - bar.progress) * bar.width > 2) {
+            progressEase.to = shownProgress
+            progressEase.start()
+        } else {
+            bar.progress = shownProgress
+        }
+    }
+    Component.onCompleted: bar.progress = shownProgress
+
+    NumberAnimation {
+        id: progressEase
+        target: bar
+        property: "progress"
+        duration: 120
+        easing: Motion.easeOut
     }
 
     PanelHelpTip {

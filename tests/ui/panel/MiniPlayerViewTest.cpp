@@ -136,6 +136,18 @@ protected:
 
     bool settlesTo(const std::function<bool()>& ready) { return waitUntil(ready, 2000); }
 
+    // The frames the view's window draws over `ms`: Qt's render loop draws
+    // them in real time, outside our clock.
+    int framesOver(int ms)
+    {
+        int frames = 0;
+        const auto counting =
+            QObject::connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&frames] { ++frames; });
+        waitUntil([] { return false; }, ms);
+        QObject::disconnect(counting);
+        return frames;
+    }
+
     NoLyrics provider;
     PanelState panelState;
     QNetworkAccessManager network;
@@ -268,6 +280,31 @@ TEST_F(PanelView, StatusLineFollowsThePlayState)
     paused = item("statusPausedText");
     ASSERT_TRUE(paused);
     EXPECT_EQ(paused->property("text").toString(), QStringLiteral("Paused"));
+}
+
+// The open panel draws only what changed: nothing at all once a paused
+// song's panel has settled, and while a song with a scrolling title plays,
+// a frame per step of the title and tick of the level bars, far below the
+// display's refresh that a per-frame animation draws at.
+TEST_F(PanelView, TheOpenPanelDrawsNothingWhilePausedAndStepsWhilePlaying)
+{
+    Motion::shared().setReduceMotion(false);
+    open(PlaybackSource::localFiles);
+    const QString title = QStringLiteral("A title far too long for the compact panel's one line, so it has to scroll");
+    showLocal(track(title, QStringLiteral("paused"), 10, 200));
+    framesOver(600);
+    EXPECT_EQ(framesOver(1500), 0) << "paused";
+
+    showLocal(track(title, QStringLiteral("playing"), 10, 200));
+    ASSERT_TRUE(model->marqueeActive());
+    framesOver(800); // the title's start delay
+    const int frames = framesOver(2000);
+    EXPECT_GT(frames, 0) << "the title and the level bars move";
+    // Two seconds: 30 two-point steps of the title, each drawn at most twice
+    // (a faded edge is a layer, which asks for a frame of its own), and 16
+    // steps of the bars.
+    EXPECT_LE(frames, 2 * 30 + 16);
+    Motion::shared().setReduceMotion(true);
 }
 
 TEST_F(PanelView, SeekbarFollowsTheSettingAndTheDuration)
