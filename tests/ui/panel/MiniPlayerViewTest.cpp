@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
@@ -305,6 +306,36 @@ TEST_F(PanelView, TheOpenPanelDrawsNothingWhilePausedAndStepsWhilePlaying)
     // steps of the bars.
     EXPECT_LE(frames, 2 * 30 + 16);
     Motion::shared().setReduceMotion(true);
+}
+
+// A position tick that moves the fill by less than a point changes nothing
+// on screen, so nothing for the window to draw; the creep of playback moves
+// it a point at a time at once; a jump (a seek) eases over a short moment.
+TEST_F(PanelView, SeekbarMovesByWholePointsAndEasesOnlyJumps)
+{
+    open(PlaybackSource::localFiles);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 200));
+    QQuickItem* panelBar = item("compactSeekbar");
+    ASSERT_TRUE(panelBar);
+    auto* bar = panelBar->findChild<QQuickItem*>(QStringLiteral("minimalSeekbar"));
+    ASSERT_TRUE(bar);
+    const double width = bar->width();
+    ASSERT_GT(width, 100);
+    // The points the fill covers right after a song shows at `seconds`.
+    int song = 0;
+    auto pointsAt = [&](double seconds) {
+        showLocal(track(QStringLiteral("Song %1").arg(++song), QStringLiteral("playing"), seconds, 200));
+        return bar->property("progress").toDouble() * width;
+    };
+    const double secondsPerPoint = 200 / width;
+    pointsAt(10 * secondsPerPoint);
+    EXPECT_TRUE(settlesTo([&] { return std::abs(bar->property("progress").toDouble() * width - 10) < 1e-6; }));
+    EXPECT_NEAR(pointsAt(10.4 * secondsPerPoint), 10, 1e-6) << "less than half a point";
+    EXPECT_NEAR(pointsAt(11 * secondsPerPoint), 11, 1e-6) << "one point, at once";
+    EXPECT_NEAR(pointsAt(12 * secondsPerPoint), 12, 1e-6) << "one point, at once";
+    const double target = std::round(0.75 * width);
+    EXPECT_LT(pointsAt(150), target - 2) << "a jump eases";
+    EXPECT_TRUE(settlesTo([&] { return std::abs(bar->property("progress").toDouble() * width - target) < 1e-6; }));
 }
 
 TEST_F(PanelView, SeekbarFollowsTheSettingAndTheDuration)
