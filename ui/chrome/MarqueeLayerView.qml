@@ -163,7 +163,7 @@ Item {
         onTriggered: {
             const moving = Date.now() - startedAt - delayMs
             if (moving < 0) {
-                interval = -moving
+                interval = Math.max(1, Math.ceil(-moving))
             } else {
                 const period = cycleMs + root.loopRest * 1000
                 const inCycle = moving % period
