@@ -10,6 +10,7 @@
 #include "app/shell/HotKeyDispatcher.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
+#include "app/shell/PanelView.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "scrobbling/ScrobbleStore.h"
@@ -77,11 +78,11 @@ void AppDelegate::applyApplicationIdentity()
 }
 
 AppDelegate::AppDelegate()
-    : AppDelegate(Environment{})
+    : AppDelegate(AppEnvironment{})
 {
 }
 
-AppDelegate::AppDelegate(Environment environment, QObject* parent)
+AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : QObject(parent)
     , env_(std::move(environment))
     , platform_({.clock = env_.clock,
@@ -206,6 +207,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
+    panelView_ = std::make_unique<PanelView>(*artwork_, *clock_, logHere);
     panel_ = std::make_unique<PanelWindowController>(PanelWindowController::Services{
         .clock = *clock_,
         .settings = *settingsStore_,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/AppEnvironment.h"
 #include "app/shell/FavoriteHeartWiring.h"
 #include "app/shell/PanelWiring.h"
 #include "app/shell/ShellPlatform.h"
@@ -50,6 +51,7 @@ class LocalFilesStore;
 class NowPlayingService;
 class YouTubeDriver;
 class AppNotifications;
+class PanelView;
 class PanelWindowController;
 class SettingsStore;
 class SpotifyAppControl;
@@ -86,48 +88,6 @@ class AppDelegate : public QObject {
 public:
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
-    // What the application is made of; tests replace parts of it.
-    struct Environment {
-        Clock* clock = nullptr;               // the system clock when null
-        StatusItem* statusItem = nullptr;     // the system tray when null
-        Screens* screens = nullptr;           // the display server's when null
-        WindowBlur* windowBlur = nullptr;     // the display server's when null
-        QString settingsPath;                 // the settings file in the support folder when empty
-        LoginItem* loginItem = nullptr;       // the XDG autostart entry when null
-        // The Subsonic player the coordinator drives; the delegate's own
-        // Subsonic store when null.
-        InAppPlayback* subsonicPlayback = nullptr;
-        // The Spotify client's player on the session bus when null.
-        SpotifyAppControl* spotifyApp = nullptr;
-        // The desktop's now-playing information; the session-bus player when
-        // null and the services start, else none.
-        SystemNowPlaying* systemNowPlaying = nullptr;
-        // Sleep and wake announcements; logind on the system bus when null
-        // and the services start, else none.
-        SleepWake* sleepWake = nullptr;
-        // Outside services: the secret store (installed first, at
-        // construction), the browser bridge, the Chrome host registration,
-        // the session-bus now-playing player.
-        bool startServices = true;
-        // Whether to reduce motion; the desktop's animation setting (read
-        // through the portal when the services start) when empty.
-        std::function<bool()> reduceMotion;
-        LogFunction log;
-        std::function<void()> quit; // QCoreApplication::quit when empty
-        // Where the browser bridge listens; 0: the build's loopback port.
-        quint16 bridgePort = 0;
-        // Starts the browsers YouTube opens in; the desktop's programs when null.
-        BrowserLauncher* browserLauncher = nullptr;
-        // Global hot keys; the desktop's (X11 grabs, else none) when null.
-        HotKeyRegistrar* hotKeyRegistrar = nullptr;
-        // Asks the user for a folder; Qt's folder dialog when null.
-        FolderChooser* folderChooser = nullptr;
-        // What the keyboard layout prints on a key; the desktop's keymap when empty.
-        std::function<std::optional<QString>(int keyCode)> keyLabels;
-        // A first launch, before setup is completed, opens the first-run card.
-        bool openFirstRunCard = true;
-    };
-
     // How long quitting waits for each scrobble queue's file to be written.
     static constexpr int scrobbleQueueWriteTimeoutMs = 1000;
 
@@ -137,7 +97,7 @@ public:
     static void applyApplicationIdentity();
 
     AppDelegate();
-    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+    explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The start-up sequence; once.
@@ -213,7 +173,6 @@ public:
 private:
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
-    static void registerViewTypes();
     void buildPanel();
     void installEditMenu();
     void installStatusItem();
@@ -250,7 +209,7 @@ private:
         };
     }
 
-    Environment env_;
+    AppEnvironment env_;
     // The clock, the status item, the screens, the login item and the
     // hot-key registrar, the environment's or the desktop's, and the
     // desktop's animation setting.
@@ -298,7 +257,8 @@ private:
     // The panel's own questions (the YouTube disconnect), drawn over the
     // library page; hiding the panel or Escape answers "Cancel".
     DialogConfirmer panelConfirmer_;
-    std::unique_ptr<QQmlEngine> qmlEngine_;
+    // The panel's QML engine and scene.
+    std::unique_ptr<PanelView> panelView_;
     std::unique_ptr<PanelWindowController> panel_;
 
     bool launched_ = false;

@@ -3,6 +3,7 @@
 // first time the shortcut or the menu item asks for it.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/QuickSearchWiring.h"
@@ -21,8 +22,6 @@ QuickSearchPanelController& AppDelegate::quickSearch()
 {
     if (quickSearch_)
         return *quickSearch_->controller;
-    // The module takes no registrations once an engine has imported it, and
-    // the quick-search panel may be the first to import it.
     registerViewTypes();
     const QPointer<AppDelegate> self(this);
     NowPlayingService& coordinator = *nowPlaying();

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"

@@ -109,7 +109,7 @@ protected:
 // A keyboard whose layout names its keys, as a desktop's does.
 class AppDelegateWithLayout : public AppDelegateView {
 protected:
-    void prepare(AppDelegate::Environment& env) override { env.keyLabels = test::usLayout; }
+    void prepare(AppEnvironment& env) override { env.keyLabels = test::usLayout; }
 
     QString shortcutOf(const QString& title) const
     {
@@ -703,7 +703,7 @@ TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicSt
 {
     ManualClock clock;
     FakeStatusItem item;
-    AppDelegate::Environment env;
+    AppEnvironment env;
     env.clock = &clock;
     env.statusItem = &item;
     env.startServices = false;

@@ -73,7 +73,7 @@ protected:
     void launch()
     {
         delegate.reset();
-        AppDelegate::Environment env;
+        AppEnvironment env;
         env.clock = &clock;
         env.settingsPath = path(QStringLiteral("settings.json"));
         env.bridgePort = port;

@@ -28,9 +28,9 @@ protected:
         settle();
     }
     // What every delegate of the fixture is made with.
-    AppDelegate::Environment environment()
+    AppEnvironment environment()
     {
-        AppDelegate::Environment env;
+        AppEnvironment env;
         env.clock = &clock;
         env.statusItem = &item;
         env.settingsPath = path(QStringLiteral("settings.json"));
@@ -45,7 +45,7 @@ protected:
     }
     // A fixture's own changes to the environment, or to the home folder,
     // before the delegate is made.
-    virtual void prepare(AppDelegate::Environment&) {}
+    virtual void prepare(AppEnvironment&) {}
     void TearDown() override
     {
         delegate.reset();

@@ -137,7 +137,7 @@ namespace {
 // Launches with a registrar the test can read.
 class HotKeyLaunch : public test::DelegateWithFakes {
 protected:
-    void prepare(AppDelegate::Environment& env) override { env.hotKeyRegistrar = &registrar; }
+    void prepare(AppEnvironment& env) override { env.hotKeyRegistrar = &registrar; }
 
     test::FakeHotKeyRegistrar registrar;
 };
@@ -145,7 +145,7 @@ protected:
 // The same, with the user's defaults switching global hot keys off.
 class HotKeysSwitchedOff : public HotKeyLaunch {
 protected:
-    void prepare(AppDelegate::Environment& env) override
+    void prepare(AppEnvironment& env) override
     {
         HotKeyLaunch::prepare(env);
         UserDefaults().setBool(u"larkspin_global_hotkeys_enabled"_qs, false);
@@ -160,7 +160,7 @@ protected:
 // The window manager holds two of the default chords.
 class HotKeysPartlyHeld : public HotKeyLaunch {
 protected:
-    void prepare(AppDelegate::Environment& env) override
+    void prepare(AppEnvironment& env) override
     {
         HotKeyLaunch::prepare(env);
         constexpr int badAccess = 10;

@@ -26,7 +26,7 @@ struct OpenWindow {
 // desktop, on a window system that blurs behind windows or not.
 class ReadableWindows : public test::DelegateWithFakes {
 protected:
-    void prepare(AppDelegate::Environment& env) override { env.windowBlur = &blur; }
+    void prepare(AppEnvironment& env) override { env.windowBlur = &blur; }
 
     // Quick search with a typed query, the replayed first-run card and the
     // player panel, their entrances over.

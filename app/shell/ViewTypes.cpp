@@ -1,0 +1,24 @@
+#include "app/shell/ViewTypes.h"
+
+#include "ui/artwork/ArtworkViewTypes.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/librarypage/LibraryPageTypes.h"
+#include "ui/panel/PanelTypes.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin {
+
+void registerViewTypes()
+{
+    registerChromeTypes();
+    registerMarqueeTypes();
+    registerPanelTypes();
+    registerLibraryPageTypes();
+    registerArtworkViewModelType();
+}
+
+} // namespace larkspin
