@@ -5,9 +5,8 @@
 #include "app/shell/ArtworkAdapters.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
-#include "shortcuts/KeyNamePolicy.h"
 #include "app/shell/CoordinatorWiring.h"
-#include "app/shell/HotKeyDispatcher.h"
+#include "app/shell/ShortcutWiring.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/PanelView.h"
@@ -39,20 +38,11 @@
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
-#include "ui/librarypage/LibraryPageModel.h"
 #include "ui/setup/SetupSectionPolicy.h"
-#include "ui/librarypage/RowArtworkLookup.h"
-#include "ui/librarypage/LibraryPageSources.h"
-#include "library/FavoriteArtworkLookup.h"
-#include "library/FavoritesStore.h"
-#include "library/PlaylistStore.h"
-#include "library/QueueStore.h"
 #include "library/RecentHistoryPolicy.h"
 #include "library/RecentHistoryStore.h"
 #include "platform/Opener.h"
-#include "ui/setup/SetupWindowCoordinator.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "platform/linux/DesktopOpener.h"
 #include "sources/spotify/SpotifyQueueStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/menubar/StatusBarController.h"
@@ -135,12 +125,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     };
     statusHooks.log = logHere;
     statusHooks.shortcutFor = [self](const QString& name) -> std::optional<QString> {
-        const std::optional<HotKeyAction> action = hotKeyActionFromString(name);
-        if (!self || !self->hotKeys_ || !action) {
-            return std::nullopt;
-        }
-        const std::optional<HotKeyChord> chord = self->hotKeys_->effectiveChord(*action);
-        return chord ? KeyNamePolicy::menuShortcut(*chord, self->hotKeys_->keyLabels()) : std::nullopt;
+        return self && self->shortcuts_ ? self->shortcuts_->menuShortcut(name) : std::nullopt;
     };
     statusHooks.quit = [self] {
         if (self) {
@@ -227,34 +212,29 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .willHide = whileAlive([](AppDelegate& d) { d.lyrics_->feed().panelHides(); }),
     });
 
-    // The hot-key manager answers for chords from the start; it registers
-    // nothing until launching has finished.
-    hotKeys_ = std::make_unique<GlobalHotKeyManager>(
-        platform_.hotKeyRegistrar(),
-        [self](const QString& message) {
-            if (self) {
-                self->log(message, QStringLiteral("hotkey"));
-            }
-        },
-        env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop());
     QSet<HotKeyAction> notOffered = SetupSectionPolicy::shortcutsWithoutAPage(unfilledSettingsPages());
     // Without a song matcher the shortcut could only say so.
     if (!platform_.songRecognitionAvailable()) {
         notOffered.insert(HotKeyAction::recogniseSong);
     }
-    hotKeys_->setNotOffered(notOffered);
-    hotKeyDispatcher_ = std::make_unique<HotKeyDispatcher>(
-        *settingsStore_, *notifications_, *hotKeys_,
-        HotKeyDispatcher::Actions{
-            .ensurePanel = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
-            .togglePanel = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); }),
-            .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
-            .recogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); }),
-            .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
-        },
-        logHere);
+    shortcuts_ = std::make_unique<ShortcutWiring>(ShortcutWiring::Services{
+        .registrar = platform_.hotKeyRegistrar(),
+        .settings = *settingsStore_,
+        .notifications = *notifications_,
+        .keyLabels = env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop(),
+        .notOffered = notOffered,
+        .actions =
+            {
+                .ensurePanel = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
+                .togglePanel = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); }),
+                .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
+                .recogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); }),
+                .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
+            },
+        .log = logHere,
+    });
     // The menu names the chords in force: after every change the manager applies.
-    connections_.push_back(connect(hotKeys_.get(), &GlobalHotKeyManager::revisionChanged, this,
+    connections_.push_back(connect(&shortcuts_->manager(), &GlobalHotKeyManager::revisionChanged, this,
                                    [self] {
                                        if (self) {
                                            self->statusBar_->refreshShortcutEquivalents();
@@ -271,8 +251,7 @@ AppDelegate::~AppDelegate()
     // on it finds none, also when the bridge's end resumes its waits.
     youtubeBridge_->dropController();
     // Its grabs go back while the registrar it holds them with still exists.
-    hotKeyDispatcher_.reset();
-    hotKeys_.reset();
+    shortcuts_.reset();
     if (FloatingPanel* window = panel_->window()) {
         delete window;
     }
@@ -328,7 +307,7 @@ NowPlayingService* AppDelegate::nowPlaying()
         .systemNowPlaying = env_.systemNowPlaying,
         .startServices = env_.startServices,
         .log = logWhileAlive(),
-        .keyLabels = hotKeys_->keyLabels(),
+        .keyLabels = shortcuts_->manager().keyLabels(),
     });
     return &coordinator_->nowPlaying();
 }
@@ -402,7 +381,7 @@ void AppDelegate::finishLaunching()
         onNextTurn(this, [this] { startServices(); });
     }
     // 35. Global hot keys.
-    hotKeyDispatcher_->install();
+    shortcuts_->dispatcher().install();
     // 40. Panel and store subscriptions; they give the item its title.
     installPanelSubscriptions();
     // 41. The YouTube playlist run follows the displayed state; Up Next takes previous and next.

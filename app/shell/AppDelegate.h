@@ -36,12 +36,10 @@ class QueueWiring;
 class Opener;
 class ScrobbleStore;
 class ScrobbleWiring;
+class ShortcutWiring;
 struct SettingsPageServices;
 class LibraryPageModel;
 class CoordinatorWiring;
-class GlobalHotKeyManager;
-class HotKeyDispatcher;
-class FolderChooser;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
 class LyricsEngine;
@@ -54,22 +52,17 @@ class AppNotifications;
 class PanelView;
 class PanelWindowController;
 class SettingsStore;
-class SpotifyAppControl;
 class SpotifyAuthService;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
-class BrowserLauncher;
 class SpotifyLibraryStore;
 class SpotifyQueueStore;
 class SpotifyWiring;
 class StatusBarController;
 class StatusItemPresenter;
-class InAppPlayback;
 class SubsonicStore;
-class SleepWake;
 class SubsonicTrustCoordinator;
 class SubsonicWiring;
-class SystemNowPlaying;
 class UserDefaults;
 class UserLibraryWiring;
 
@@ -129,7 +122,6 @@ public:
     AppNotifications& notifications() const { return *notifications_; }
     // The player panel's window and its showing, hiding and placement.
     PanelWindowController& panel() const { return *panel_; }
-    GlobalHotKeyManager& hotKeys() const { return *hotKeys_; }
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return panelContent_.playerModel(); }
     // The library page's model; none before the panel is built.
@@ -164,8 +156,8 @@ public:
     void openSettings(SetupStartSection section);
     SetupWindowCoordinator& setupCoordinator();
 
-    // The global shortcuts' registration and what each one does.
-    HotKeyDispatcher& hotKeyDispatcher() const { return *hotKeyDispatcher_; }
+    // The global shortcuts' manager, their registration and what each one does.
+    ShortcutWiring& shortcuts() const { return *shortcuts_; }
 
     // The status item's title and transport button.
     StatusItemPresenter& statusPresenter() const { return *statusPresenter_; }
@@ -233,8 +225,7 @@ private:
     // The lyrics engine, its providers and its feed.
     std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;
-    std::unique_ptr<GlobalHotKeyManager> hotKeys_;
-    std::unique_ptr<HotKeyDispatcher> hotKeyDispatcher_;
+    std::unique_ptr<ShortcutWiring> shortcuts_;
 
     // Lazy.
     std::unique_ptr<LocalFilesStore> localFilesStore_;

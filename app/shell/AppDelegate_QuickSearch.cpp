@@ -3,6 +3,7 @@
 // first time the shortcut or the menu item asks for it.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/ShortcutWiring.h"
 #include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
@@ -33,7 +34,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .clock = *clock_,
         .allowance = youtube_->allowance(),
         .artwork = *artwork_,
-        .hotKeys = *hotKeys_,
+        .hotKeys = shortcuts_->manager(),
         .openSettings = whileAlive<SetupStartSection>(
             [](AppDelegate& d, SetupStartSection section) { d.openSettings(section); }),
         .reduceMotion = [self] { return self && self->reduceMotion(); },

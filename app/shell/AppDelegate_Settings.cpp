@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/ShortcutWiring.h"
 #include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/ScrobbleWiring.h"
@@ -59,7 +60,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .engine = *settingsEngine_,
         .userDefaults = userDefaults(),
         .opener = opener(),
-        .hotKeys = *hotKeys_,
+        .hotKeys = shortcuts_->manager(),
         .notifications = *notifications_,
         .artwork = *artwork_,
         .panel = *panel_,

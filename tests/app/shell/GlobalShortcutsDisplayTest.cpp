@@ -3,6 +3,7 @@
 // holding a chord shows as unavailable until it lets go.
 #include "app/shell/AppDelegate.h"
 #include "settings/SettingsStore.h"
+#include "app/shell/ShortcutWiring.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "shortcuts/HotKeyBinding.h"
 #include "shortcuts/KeyNamePolicy.h"
@@ -98,7 +99,7 @@ protected:
 
 TEST_F(GlobalShortcuts, TheDefaultsAreGrabbedAndCtrlAltMTogglesThePanelAlsoWithNumLockOn)
 {
-    GlobalHotKeyManager& hotKeys = delegate->hotKeys();
+    GlobalHotKeyManager& hotKeys = delegate->shortcuts().manager();
     EXPECT_TRUE(hotKeys.isSupported());
     EXPECT_TRUE(hotKeys.allRegistered());
     EXPECT_TRUE(logLines.contains(u"global hotkeys registered=true"_qs)) << qPrintable(logLines.join('\n'));
@@ -125,7 +126,7 @@ TEST_F(GlobalShortcuts, TheDefaultsAreGrabbedAndCtrlAltMTogglesThePanelAlsoWithN
 
 TEST_F(GlobalShortcuts, AChordAnotherClientHoldsIsUnavailableUntilItLetsGo)
 {
-    GlobalHotKeyManager& hotKeys = delegate->hotKeys();
+    GlobalHotKeyManager& hotKeys = delegate->shortcuts().manager();
     OtherXClient other;
     // Ctrl+Alt+Shift+K is free: the other client takes it, then the user records it.
     constexpr int macK = 0x28;
@@ -152,7 +153,7 @@ TEST_F(GlobalShortcuts, AChordAnotherClientHoldsIsUnavailableUntilItLetsGo)
 
 TEST_F(GlobalShortcuts, NothingIsGrabbedWhileAChordIsRecorded)
 {
-    GlobalHotKeyManager& hotKeys = delegate->hotKeys();
+    GlobalHotKeyManager& hotKeys = delegate->shortcuts().manager();
     hotKeys.beginRecording(HotKeyAction::next);
     syncApplicationConnection();
     {

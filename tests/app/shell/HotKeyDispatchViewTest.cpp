@@ -1,7 +1,7 @@
 // The delegate's hot-key dispatcher: what it performs itself, what it only
 // tells the views, and registration at launch.
 #include "app/shell/AppDelegate.h"
-#include "app/shell/HotKeyDispatcher.h"
+#include "app/shell/ShortcutWiring.h"
 #include "core/AppNotifications.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
@@ -56,7 +56,7 @@ TEST_F(HotKeyDispatch, ViewsHearTheTransportPanelAndSearchActionsOnly)
         if (delegateActs) {
             continue; // their effects have their own tests
         }
-        delegate->hotKeyDispatcher().perform(action);
+        delegate->shortcuts().dispatcher().perform(action);
         EXPECT_EQ(logLines.value(0), u"global hotkey fired: "_qs + toString(action));
         const bool heard = action != HotKeyAction::recogniseSong;
         EXPECT_EQ(posted(), heard ? QStringList{toString(action)} : QStringList{}) << qPrintable(toString(action));
@@ -67,11 +67,11 @@ TEST_F(HotKeyDispatch, ViewsHearTheTransportPanelAndSearchActionsOnly)
 
 TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
 {
-    delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::togglePanel);
     settle();
     EXPECT_EQ(posted(), QStringList{u"togglePanel"_qs});
     EXPECT_TRUE(delegate->panel().isPanelShowing());
-    delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::togglePanel);
     settle();
     EXPECT_FALSE(delegate->panel().isPanelShowing());
     EXPECT_TRUE(delegate->settingsStore().panelAutoHideLearned());
@@ -79,7 +79,7 @@ TEST_F(HotKeyDispatch, ThePanelShortcutTellsTheViewsThenTogglesThePanel)
 
 TEST_F(HotKeyDispatch, TheSettingsShortcutOpensTheSettingsWindow)
 {
-    delegate->hotKeyDispatcher().perform(HotKeyAction::openSettings);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::openSettings);
     settle();
     QQuickWindow* window = delegate->setupCoordinator().window();
     ASSERT_NE(window, nullptr);
@@ -92,25 +92,25 @@ TEST_F(HotKeyDispatch, DisplayLayoutAndDesktopLyricsShortcutsFlipTheirSettings)
 {
     SettingsStore& settings = delegate->settingsStore();
     const NowPlayingDisplay display = settings.nowPlayingDisplay();
-    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleNowPlayingDisplay);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::toggleNowPlayingDisplay);
     EXPECT_NE(settings.nowPlayingDisplay(), display);
-    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleNowPlayingDisplay);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::toggleNowPlayingDisplay);
     EXPECT_EQ(settings.nowPlayingDisplay(), display);
 
     const bool lyrics = settings.desktopLyrics().isOn;
-    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleDesktopLyrics);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::toggleDesktopLyrics);
     EXPECT_EQ(settings.desktopLyrics().isOn, !lyrics);
 
     settings.setPlayerPlacement(PlayerPlacement::floating);
     settings.setPlayerLayout(PlayerLayout::compact);
-    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleLayout);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::toggleLayout);
     EXPECT_EQ(settings.playerLayout(), PlayerLayout::artwork);
-    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleLayout);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::toggleLayout);
     EXPECT_EQ(settings.playerLayout(), PlayerLayout::compact);
 
     settings.setPlayerPlacement(PlayerPlacement::menuBar);
     logLines.clear();
-    delegate->hotKeyDispatcher().perform(HotKeyAction::toggleLayout);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::toggleLayout);
     EXPECT_EQ(settings.playerLayout(), PlayerLayout::compact);
     EXPECT_TRUE(logLines.contains(
         u"layout shortcut ignored: attached to the menu bar, the player draws the popover"_qs));
@@ -122,12 +122,12 @@ TEST_F(HotKeyDispatch, ThePlayerRunsTheTransportShortcuts)
     delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
     settle();
     subsonic.calls.clear();
-    delegate->hotKeyDispatcher().perform(HotKeyAction::next);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::next);
     settle();
     EXPECT_TRUE(subsonic.calls.contains(u"next"_qs)) << qPrintable(subsonic.calls.join(", "));
     // Subsonic keeps no repeat mode of its own: the repeat shortcuts do nothing.
     subsonic.calls.clear();
-    delegate->hotKeyDispatcher().perform(HotKeyAction::repeatSong);
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::repeatSong);
     settle();
     EXPECT_TRUE(subsonic.calls.isEmpty()) << qPrintable(subsonic.calls.join(", "));
 }
@@ -196,16 +196,16 @@ TEST_F(HotKeyLaunch, RegistersTheStoredChordsOfWhatThisDesktopOffersAndFollowsEv
         const HotKeyChord chord = GlobalHotKeyManager::defaultChord(withheld);
         EXPECT_FALSE(registrar.held.values().contains(test::FakeHotKeyRegistrar::Chord{chord.keyCode, chord.modifiers}))
             << toString(withheld).toStdString();
-        EXPECT_FALSE(delegate->hotKeys().effectiveChord(withheld));
+        EXPECT_FALSE(delegate->shortcuts().manager().effectiveChord(withheld));
     }
     delegate->settingsStore().shortcuts().setShortcutEnabled(false, HotKeyAction::shuffle);
     EXPECT_EQ(registrar.held.size(), 9);
-    EXPECT_FALSE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle));
+    EXPECT_FALSE(delegate->shortcuts().manager().effectiveChord(HotKeyAction::shuffle));
 }
 
 TEST_F(HotKeysSwitchedOff, NothingIsRegisteredOrLogged)
 {
     EXPECT_TRUE(registrar.calls.isEmpty());
     EXPECT_TRUE(logLines.filter(u"global hotkey"_qs).isEmpty());
-    EXPECT_TRUE(delegate->hotKeys().effectiveChord(HotKeyAction::shuffle)) << "chords still answer for display";
+    EXPECT_TRUE(delegate->shortcuts().manager().effectiveChord(HotKeyAction::shuffle)) << "chords still answer for display";
 }

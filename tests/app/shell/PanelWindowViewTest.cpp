@@ -3,7 +3,7 @@
 // first builds, when it hides by itself while the pointer is over it, and
 // how tall it is when its content grows.
 #include "app/shell/AppDelegate.h"
-#include "app/shell/HotKeyDispatcher.h"
+#include "app/shell/ShortcutWiring.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "tests/app/shell/PanelWindowFixture.h"
@@ -125,9 +125,9 @@ TEST_F(PanelWindow, APanelBeyondTheScreensEdgeComesBackInsideOnShow)
         {"above the top, by the tray", QPoint(300, -90),
          [this] { item.clicked({StatusItem::Button::left, false, std::nullopt}); }},
         {"past the right, by the shortcut", QPoint(int(visible.maxX()) - 40, 200),
-         [this] { delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel); }},
+         [this] { delegate->shortcuts().dispatcher().perform(HotKeyAction::togglePanel); }},
         {"below the bottom and left, by the shortcut", QPoint(-120, int(visible.maxY()) - 20),
-         [this] { delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel); }},
+         [this] { delegate->shortcuts().dispatcher().perform(HotKeyAction::togglePanel); }},
     };
     showFloating();
     for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(PanelWindow, AShowAfterTheFirstBuildsNothingNew)
         std::function<void()> reopen;
     } ways[] = {
         {"by the tray", [this] { item.clicked({StatusItem::Button::left, false, std::nullopt}); }},
-        {"by the shortcut", [this] { delegate->hotKeyDispatcher().perform(HotKeyAction::togglePanel); }},
+        {"by the shortcut", [this] { delegate->shortcuts().dispatcher().perform(HotKeyAction::togglePanel); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
