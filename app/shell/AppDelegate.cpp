@@ -12,7 +12,6 @@
 #include "app/shell/PanelView.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/ScrobbleWiring.h"
-#include "scrobbling/ScrobbleStore.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
@@ -43,7 +42,6 @@
 #include "library/RecentHistoryStore.h"
 #include "platform/Opener.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "sources/spotify/SpotifyQueueStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/menubar/StatusBarController.h"
 #include "ui/menubar/StatusItemPresenter.h"
@@ -262,16 +260,6 @@ SubsonicStore* AppDelegate::subsonicStore()
     return subsonic_->store();
 }
 
-LyricsEngine& AppDelegate::lyricsEngine() const
-{
-    return lyrics_->engine();
-}
-
-SubsonicTrustCoordinator& AppDelegate::subsonicTrust() const
-{
-    return subsonic_->trust();
-}
-
 LocalFilesStore& AppDelegate::localFilesStore()
 {
     if (!localFilesStore_) {
@@ -300,10 +288,7 @@ NowPlayingService* AppDelegate::nowPlaying()
         .localFiles = localFiles,
         .spotify = *spotify_,
         .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
-        .scrobbling = [this]() -> ScrobbleWiring& {
-            scrobbleStore();
-            return *scrobbling_;
-        },
+        .scrobbling = [this]() -> ScrobbleWiring& { return scrobbling(); },
         .systemNowPlaying = env_.systemNowPlaying,
         .startServices = env_.startServices,
         .log = logWhileAlive(),
@@ -322,13 +307,13 @@ YouTubeDriver* AppDelegate::youtubeDriver() const
     return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
 }
 
-ScrobbleStore& AppDelegate::scrobbleStore()
+ScrobbleWiring& AppDelegate::scrobbling()
 {
     if (!scrobbling_) {
         scrobbling_ = std::make_unique<ScrobbleWiring>(
             *network_, *clock_, *this, [this](const QString& message, const QString& category) { log(message, category); });
     }
-    return scrobbling_->store();
+    return *scrobbling_;
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -439,7 +424,7 @@ void AppDelegate::installLaunchSubscriptions()
     auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
         connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
     };
-    // A5, A8: the lyrics feed follows the display state and its settings.
+    // The lyrics feed follows the display state and its settings.
     lyrics_->feed().installSubscriptions();
     // The recent history records every displayed play while its switch is on.
     if (NowPlayingService* np = nowPlaying()) {
@@ -491,24 +476,9 @@ void AppDelegate::handleHandOver(const QStringList& arguments)
     openURLs(urls);
 }
 
-SpotifyAuthService& AppDelegate::spotifyAuth()
-{
-    return spotify_->auth();
-}
-
-SpotifyLibraryStore& AppDelegate::spotifyLibrary()
-{
-    return spotify_->library();
-}
-
-SpotifyQueueStore* AppDelegate::spotifyQueue() const
-{
-    return spotify_->builtQueue();
-}
-
 void AppDelegate::openURLs(const QList<QUrl>& urls)
 {
-    UrlSchemeRouter::route(urls, {[this](const QUrl& callback) { spotifyLibrary().handleAuthCallback(callback); }});
+    UrlSchemeRouter::route(urls, {[this](const QUrl& callback) { spotify_->library().handleAuthCallback(callback); }});
 }
 
 bool AppDelegate::applicationShouldHandleReopen()

@@ -28,13 +28,10 @@ class QNetworkAccessManager;
 namespace larkspin {
 
 class ArtworkService;
-class FavoritesStore;
 class RecentHistoryStore;
-class PlaylistStore;
 class QueueStore;
 class QueueWiring;
 class Opener;
-class ScrobbleStore;
 class ScrobbleWiring;
 class ShortcutWiring;
 struct SettingsPageServices;
@@ -42,7 +39,6 @@ class LibraryPageModel;
 class CoordinatorWiring;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
-class LyricsEngine;
 class LyricsWiring;
 class MiniPlayerModel;
 class LocalFilesStore;
@@ -52,16 +48,12 @@ class AppNotifications;
 class PanelView;
 class PanelWindowController;
 class SettingsStore;
-class SpotifyAuthService;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
-class SpotifyLibraryStore;
-class SpotifyQueueStore;
 class SpotifyWiring;
 class StatusBarController;
 class StatusItemPresenter;
 class SubsonicStore;
-class SubsonicTrustCoordinator;
 class SubsonicWiring;
 class UserDefaults;
 class UserLibraryWiring;
@@ -99,12 +91,6 @@ public:
     // a launch without any is a reopen.
     void handleHandOver(const QStringList& arguments);
     void openURLs(const QList<QUrl>& urls);
-    // The Spotify sign-in, made on first use.
-    SpotifyAuthService& spotifyAuth();
-    // The Spotify library (made on first use: its launch check asks the Web
-    // API) and the Spotify queue (made with the coordinator).
-    SpotifyLibraryStore& spotifyLibrary();
-    SpotifyQueueStore* spotifyQueue() const;
     // The arguments that are URLs with a scheme.
     static QList<QUrl> urlsIn(const QStringList& arguments);
     bool applicationShouldHandleReopen();
@@ -115,9 +101,7 @@ public:
 
     // Owned objects.
     SettingsStore& settingsStore() const { return *settingsStore_; }
-    StatusBarController& statusBar() const { return *statusBar_; }
     PanelState& panelState() const { return *panelState_; }
-    LyricsEngine& lyricsEngine() const;
     ArtworkService& artworkService() const { return *artwork_; }
     AppNotifications& notifications() const { return *notifications_; }
     // The player panel's window and its showing, hiding and placement.
@@ -132,20 +116,14 @@ public:
     // The player panel's search pane, over a model of its own.
     PopoverSearchPaneController& searchPane();
     Clock& clock() const { return *clock_; }
-    // The Subsonic server's certificate decisions (pending prompt, pins).
-    SubsonicTrustCoordinator& subsonicTrust() const;
 
     // Lazy, in creation order. The Subsonic store is none when the
     // environment brings its own Subsonic player.
     SubsonicStore* subsonicStore();
     LocalFilesStore& localFilesStore();
     NowPlayingService* nowPlaying();
-    // The play log with its sink, made with the coordinator.
-    ScrobbleStore& scrobbleStore();
-    FavoritesStore& favoritesStore();
     RecentHistoryStore& recentHistory();
-    // The YouTube lists and their run, and Up Next over every source.
-    PlaylistStore& playlistStore();
+    // Up Next over every source.
     QueueStore& queueStore();
     // The coordinator when it exists: launching builds it on the turn after
     // the status item shows.
@@ -185,6 +163,8 @@ private:
     void log(const QString& message, const QString& category) const;
     // Logs while the delegate exists.
     LogFunction logWhileAlive();
+    // The play log with its sink, made with the coordinator.
+    ScrobbleWiring& scrobbling();
     // Opens pages in the desktop's browser; made by whichever asks first.
     Opener& opener();
     // The defaults the panel, the settings windows and the recent history

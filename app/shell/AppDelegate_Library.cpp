@@ -10,11 +10,6 @@
 
 namespace larkspin {
 
-PlaylistStore& AppDelegate::playlistStore()
-{
-    return youtube_->playlistStore();
-}
-
 QueueStore& AppDelegate::queueStore()
 {
     if (!queue_) {
@@ -26,7 +21,7 @@ QueueStore& AppDelegate::queueStore()
             .localFiles = localFiles,
             .subsonic = subsonic,
             .spotifyQueue = spotify_->builtQueue(),
-            .playlists = playlistStore(),
+            .playlists = youtube_->playlistStore(),
         });
     }
     return queue_->store();

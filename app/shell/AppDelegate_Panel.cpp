@@ -3,9 +3,11 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/LyricsWiring.h"
 #include "app/shell/PanelView.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SpotifyWiring.h"
+#include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "core/UserDefaults.h"
 #include "library/QueueStore.h"
@@ -35,7 +37,7 @@ void AppDelegate::buildPanel()
         .nowPlaying = *nowPlaying(),
         .settings = *settingsStore_,
         .panelState = *panelState_,
-        .lyrics = lyricsEngine(),
+        .lyrics = lyrics_->engine(),
         .spotifyApp = *spotify_->app(),
         .clock = *clock_,
         .userDefaults = userDefaults(),
@@ -50,7 +52,7 @@ void AppDelegate::buildPanel()
     hearts_.build(FavoriteHeartWiring::Services{
         .nowPlaying = *nowPlaying(),
         .settings = *settingsStore_,
-        .favorites = favoritesStore(),
+        .favorites = userLibrary_->favorites(),
         .localFiles = localFilesStore(),
         .subsonic = subsonicStore(),
     });
@@ -60,15 +62,15 @@ void AppDelegate::buildPanel()
         .clock = *clock_,
         .settings = *settingsStore_,
         .panelState = *panelState_,
-        .spotifyLibrary = spotifyLibrary(),
+        .spotifyLibrary = spotify_->library(),
         .spotifyQueue = spotify_->queue(),
         .spotify = *spotify_,
         .coordinator = *coordinator_,
-        .playlists = playlistStore(),
+        .playlists = youtube_->playlistStore(),
         .catalogue = [this]() -> YouTubeAPIService& { return youtube_->catalogue(); },
         .queue = queueStore(),
         .nowPlaying = *nowPlaying(),
-        .favorites = favoritesStore(),
+        .favorites = userLibrary_->favorites(),
         .recents = recentHistory(),
         .localFiles = localFilesStore(),
         .subsonic = subsonicStore(),

@@ -9,6 +9,8 @@
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/UserLibraryWiring.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/youtube/YouTubeAPIService.h"
 #include "ui/search/PopoverSearchPaneController.h"
@@ -28,9 +30,9 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     NowPlayingService& coordinator = *nowPlaying();
     quickSearch_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
-        .stores = {favoritesStore(), recentHistory(), localFilesStore(), subsonicStore(), &subsonic_->credentials(),
-                   nullptr, spotify_->app(), *settingsStore_, panelContent_.musicLibraryAccess(), &playlistStore(),
-                   [this]() -> YouTubeAPIService& { return youtube_->catalogue(); }, &spotifyLibrary()},
+        .stores = {userLibrary_->favorites(), recentHistory(), localFilesStore(), subsonicStore(), &subsonic_->credentials(),
+                   nullptr, spotify_->app(), *settingsStore_, panelContent_.musicLibraryAccess(), &youtube_->playlistStore(),
+                   [this]() -> YouTubeAPIService& { return youtube_->catalogue(); }, &spotify_->library()},
         .clock = *clock_,
         .allowance = youtube_->allowance(),
         .artwork = *artwork_,

@@ -20,11 +20,6 @@
 
 namespace larkspin {
 
-FavoritesStore& AppDelegate::favoritesStore()
-{
-    return userLibrary_->favorites();
-}
-
 RecentHistoryStore& AppDelegate::recentHistory()
 {
     return userLibrary_->recents();
@@ -70,7 +65,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .youtube = *youtube_,
         .folderChooser = env_.folderChooser,
         .nowPlaying = [this]() -> NowPlayingService& { return *nowPlaying(); },
-        .favorites = [this]() -> FavoritesStore& { return favoritesStore(); },
+        .favorites = [this]() -> FavoritesStore& { return userLibrary_->favorites(); },
         .recents = [this]() -> RecentHistoryStore& { return recentHistory(); },
         .localFiles = [this]() -> LocalFilesStore& { return localFilesStore(); },
         .scrobbling = [this]() -> ScrobbleWiring& { return *scrobbling_; },
