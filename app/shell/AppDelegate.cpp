@@ -38,8 +38,6 @@
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
 #include "ui/setup/SetupSectionPolicy.h"
-#include "library/RecentHistoryPolicy.h"
-#include "library/RecentHistoryStore.h"
 #include "platform/Opener.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "ui/chrome/FloatingPanel.h"
@@ -420,25 +418,13 @@ void AppDelegate::installStatusItem()
 
 void AppDelegate::installLaunchSubscriptions()
 {
-    SettingsStore* s = settingsStore_.get();
-    auto queued = [this](auto* sender, auto signal, std::function<void()> fn) {
-        connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
-    };
     // The lyrics feed follows the display state and its settings.
     lyrics_->feed().installSubscriptions();
-    // The recent history records every displayed play while its switch is on.
     if (NowPlayingService* np = nowPlaying()) {
-        queued(np, &NowPlayingService::displayStateChanged, [this, np] {
-            const PlayerState& state = np->displayState();
-            if (RecentHistoryPolicy::isSourcePlay(state, np->playbackSource(),
-                                                  youtubeDriver() && youtubeDriver()->isAdPlaying())) {
-                recentHistory().ingest(state);
-            }
+        userLibrary_->followPlays(*np, [self = QPointer<AppDelegate>(this)] {
+            return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying();
         });
     }
-    queued(s, &SettingsStore::recentsEnabledChanged,
-           [this] { recentHistory().setEnabled(settingsStore_->recentsEnabled()); });
-    recentHistory().setEnabled(settingsStore_->recentsEnabled());
 }
 
 void AppDelegate::installPanelSubscriptions()

@@ -3,7 +3,9 @@
 #include "core/AppConfig.h"
 #include "library/FavoriteArtworkLookup.h"
 #include "library/FavoritesStore.h"
+#include "library/RecentHistoryPolicy.h"
 #include "library/RecentHistoryStore.h"
+#include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
 
 namespace larkspin {
@@ -39,6 +41,25 @@ RecentHistoryStore& UserLibraryWiring::recents()
             s_.clock, RecentHistoryStore::Dependencies{AppConfig::supportDir(), &s_.userDefaults(), {}});
     }
     return *recents_;
+}
+
+void UserLibraryWiring::followPlays(NowPlayingService& nowPlaying, std::function<bool()> adPlaying)
+{
+    RecentHistoryStore& history = recents();
+    SettingsStore& settings = s_.settings;
+    QObject::connect(
+        &nowPlaying, &NowPlayingService::displayStateChanged, &history,
+        [&nowPlaying, &history, adPlaying = std::move(adPlaying)] {
+            const PlayerState& state = nowPlaying.displayState();
+            if (RecentHistoryPolicy::isSourcePlay(state, nowPlaying.playbackSource(), adPlaying())) {
+                history.ingest(state);
+            }
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &settings, &SettingsStore::recentsEnabledChanged, &history,
+        [&settings, &history] { history.setEnabled(settings.recentsEnabled()); }, Qt::QueuedConnection);
+    history.setEnabled(settings.recentsEnabled());
 }
 
 } // namespace larkspin

@@ -10,6 +10,7 @@ class ArtworkService;
 class ArtworkServiceLookup;
 class Clock;
 class FavoritesStore;
+class NowPlayingService;
 class RecentHistoryStore;
 class SettingsStore;
 class UserDefaults;
@@ -33,6 +34,9 @@ public:
 
     FavoritesStore& favorites();
     RecentHistoryStore& recents();
+    // The recent history records every displayed play that is the source's
+    // own, and no ad, while its switch in the settings is on.
+    void followPlays(NowPlayingService& nowPlaying, std::function<bool()> adPlaying);
 
 private:
     Services s_;
