@@ -440,21 +440,9 @@ void AppDelegate::installPanelSubscriptions()
     panel_->installSubscriptions();
 }
 
-QList<QUrl> AppDelegate::urlsIn(const QStringList& arguments)
-{
-    QList<QUrl> urls;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty()) {
-            urls.append(url);
-        }
-    }
-    return urls;
-}
-
 void AppDelegate::handleHandOver(const QStringList& arguments)
 {
-    const QList<QUrl> urls = urlsIn(arguments);
+    const QList<QUrl> urls = UrlSchemeRouter::urlsIn(arguments);
     if (urls.isEmpty()) {
         applicationShouldHandleReopen();
         return;

@@ -91,8 +91,6 @@ public:
     // a launch without any is a reopen.
     void handleHandOver(const QStringList& arguments);
     void openURLs(const QList<QUrl>& urls);
-    // The arguments that are URLs with a scheme.
-    static QList<QUrl> urlsIn(const QStringList& arguments);
     bool applicationShouldHandleReopen();
     void applicationWillTerminate();
     // The one way the application ends: the menu's Quit, Ctrl+Q and the

@@ -16,4 +16,16 @@ void route(const QList<QUrl>& urls, const Routes& routes)
     }
 }
 
+QList<QUrl> urlsIn(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            urls.append(url);
+        }
+    }
+    return urls;
+}
+
 } // namespace larkspin::UrlSchemeRouter

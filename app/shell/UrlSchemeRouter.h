@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -14,6 +15,9 @@ inline constexpr char scheme[] = "larkspin";
 struct Routes {
     std::function<void(const QUrl&)> spotifyCallback;
 };
+
+// The arguments that are URLs with a scheme.
+QList<QUrl> urlsIn(const QStringList& arguments);
 
 // Each URL in order; a URL of another scheme or host does not stop the rest.
 void route(const QList<QUrl>& urls, const Routes& routes);

@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/UrlSchemeRouter.h"
 #include "app/shell/PanelShowReport.h"
 #include "app/shell/PanelWindowController.h"
 #include "app/shell/QuitSignals.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     }
     delegate.applicationDidFinishLaunching();
     // The launch's own URLs, as the desktop opens them with the app.
-    delegate.openURLs(larkspin::AppDelegate::urlsIn(arguments));
+    delegate.openURLs(larkspin::UrlSchemeRouter::urlsIn(arguments));
     if (reportStartup) {
         std::fprintf(stderr, "larkspin: status item visible after %lld ms\n", (long long)started.elapsed());
     }

@@ -131,3 +131,16 @@ TEST(UrlSchemeRouter, RoutesEveryCallbackAndDropsTheRest)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1].query(), u"code=2"_qs);
 }
+
+TEST(UrlSchemeRouter, AHandedOverLaunchPassesOnlyItsArgumentsWithAScheme)
+{
+    // A second launch hands over all its arguments: options and file paths
+    // must not reach the router, and none of them means a reopen.
+    const QList<QUrl> urls = UrlSchemeRouter::urlsIn(
+        {u"--no-sandbox"_qs, u"/home/me/song.mp3"_qs, u"larkspin://spotify-callback?code=1"_qs, u"not a url"_qs,
+         u"https://example.org/x"_qs, u""_qs});
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0].host(), u"spotify-callback"_qs);
+    EXPECT_EQ(urls[1].scheme(), u"https"_qs);
+    EXPECT_TRUE(UrlSchemeRouter::urlsIn({u"--verbose"_qs}).isEmpty());
+}
