@@ -8,6 +8,7 @@
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/UserLibraryWiring.h"
+#include "app/shell/ViewTypes.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "core/UserDefaults.h"
 #include "library/QueueStore.h"
@@ -31,6 +32,8 @@ bool AppDelegate::ensurePanel()
 
 void AppDelegate::buildPanel()
 {
+    // The view types, and the symbol fonts with them, before the models.
+    registerViewTypes();
     Motion::shared().setReduceMotion(reduceMotion());
 
     panelContent_.buildPlayer(PanelWiring::PlayerServices{

@@ -1,7 +1,6 @@
 #include "app/shell/PanelView.h"
 
 #include "app/shell/PanelWindowController.h"
-#include "app/shell/ViewTypes.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/FloatingPanel.h"
 
@@ -28,7 +27,6 @@ PanelView::~PanelView() = default;
 
 void PanelView::build(PanelWindowController& controller, const Content& content)
 {
-    registerViewTypes();
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     registerArtworkViewTypes(artwork_, clock_, *engine_);

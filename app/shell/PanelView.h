@@ -35,8 +35,9 @@ public:
     ~PanelView();
 
     // Makes the window with the scene in it and hands both to the
-    // controller; a scene that fails to load leaves the window empty, and
-    // the failure in the log.
+    // controller; the view types are registered first (registerViewTypes).
+    // A scene that fails to load leaves the window empty, and the failure
+    // in the log.
     void build(PanelWindowController& controller, const Content& content);
 
 private:
