@@ -53,16 +53,28 @@ QByteArray favouritesFile()
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
+void writeFavourites(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    QFile file(QDir(dir.path()).filePath(QString::fromLatin1(FavoritesStore::fileName)));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+// Two files of the same favourites: one as an older version left it, without
+// image keys (every load works them out until a save writes them), and one
+// as the store itself writes it after loading that one.
 struct World {
     QTemporaryDir dir;
+    QTemporaryDir savedDir;
     QByteArray bytes = favouritesFile();
     ManualClock clock;
     World()
     {
-        QFile file(QDir(dir.path()).filePath(QString::fromLatin1(FavoritesStore::fileName)));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        writeFavourites(dir, bytes);
+        FavoritesStore store(clock, FavoritesStore::Dependencies{.supportDir = dir.path(), .log = [](auto&, auto&) {}});
+        writeFavourites(savedDir, FavoritesPolicy::encode(store.items()));
     }
+    QString folder(bool saved) const { return saved ? savedDir.path() : dir.path(); }
 };
 
 World& world()
@@ -71,12 +83,12 @@ World& world()
     return w;
 }
 
-void BM_LoadFavourites(benchmark::State& state)
+void BM_LoadFavourites(benchmark::State& state, bool saved)
 {
     World& w = world();
     for (auto _ : state) {
         auto store = std::make_unique<FavoritesStore>(
-            w.clock, FavoritesStore::Dependencies{.supportDir = w.dir.path(), .log = [](auto&, auto&) {}});
+            w.clock, FavoritesStore::Dependencies{.supportDir = w.folder(saved), .log = [](auto&, auto&) {}});
         benchmark::DoNotOptimize(store->count());
         // Start-up pays for the load, not for the teardown, which waits for
         // the store's queue to finish folding the titles.
@@ -85,16 +97,17 @@ void BM_LoadFavourites(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadFavourites)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFavourites, older_file, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFavourites, saved_file, true)->Unit(benchmark::kMillisecond);
 
 // The same file read, parsed and each favourite's texts taken out of the
 // document into the record the store keeps: what any loader of these
 // favourites pays, with none of the store's checks and repairs.
-void BM_LoadFavouritesBaseline(benchmark::State& state)
+void BM_LoadFavouritesBaseline(benchmark::State& state, bool saved)
 {
     World& w = world();
     for (auto _ : state) {
-        QFile file(QDir(w.dir.path()).filePath(QString::fromLatin1(FavoritesStore::fileName)));
+        QFile file(QDir(w.folder(saved)).filePath(QString::fromLatin1(FavoritesStore::fileName)));
         file.open(QIODevice::ReadOnly);
         const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
         QList<FavoriteTrack> items;
@@ -111,12 +124,14 @@ void BM_LoadFavouritesBaseline(benchmark::State& state)
             e.url = o.value(QLatin1String("url")).toString();
             e.addedAt = o.value(QLatin1String("addedAt")).toDouble();
             e.source = o.value(QLatin1String("source")).toString();
+            e.imageKey = o.value(QLatin1String("imageKey")).toString();
             items.append(std::move(e));
         }
         benchmark::DoNotOptimize(items.size());
     }
 }
-BENCHMARK(BM_LoadFavouritesBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFavouritesBaseline, older_file, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFavouritesBaseline, saved_file, true)->Unit(benchmark::kMillisecond);
 
 const QList<FavoriteTrack>& loadedItems()
 {
