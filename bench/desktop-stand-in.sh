@@ -1,7 +1,8 @@
 # Sourced by the measuring scripts: a desktop of their own for the programs
 # they measure, so that those show a status item in a tray and no window.
 # An X server on a display number it picks itself (never a shared one) and
-# tray-host-stand-in as the tray host on the current session bus.
+# tray-host-stand-in as the tray host on the current session bus (always
+# the private one the measuring script started).
 #   start_desktop <work folder> <bench folder>   (sets DISPLAY and QT_QPA_PLATFORM)
 #   stop_desktop
 start_desktop() {
@@ -14,6 +15,12 @@ start_desktop() {
   done
   [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; return 1; }
   export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+  # The secret service this bus starts for the measured program keeps its
+  # sockets and keyrings in the work folder, not in the user's home.
+  mkdir -p "$work/bus-home/run"
+  chmod 700 "$work/bus-home/run"
+  dbus-update-activation-environment HOME="$work/bus-home" XDG_RUNTIME_DIR="$work/bus-home/run" \
+    XDG_DATA_HOME="$work/bus-home/.local/share" XDG_CACHE_HOME="$work/bus-home/.cache"
   "$bench/tray-host-stand-in" 2>"$work/trayhost.log" &
   desktop_host=$!
   for _ in $(seq 100); do
