@@ -34,12 +34,15 @@ std::optional<T> ObjectReader::keep(const char* key, Result<std::optional<T>> re
     return std::move(*read);
 }
 
-void ObjectReader::requirePresent(const char* key)
+// The value is looked up once for both checks: a store reads thousands of
+// records at launch.
+QJsonValue ObjectReader::requirePresent(const char* key)
 {
-    const QJsonValue value = m_object.value(QLatin1String(key));
+    QJsonValue value = m_object.value(QLatin1String(key));
     if (value.isNull() || value.isUndefined()) {
         failWith(key, QStringLiteral("missing."));
     }
+    return value;
 }
 
 std::optional<QString> ObjectReader::optionalText(const char* key)
@@ -74,26 +77,22 @@ std::optional<QJsonObject> ObjectReader::optionalObject(const char* key)
 
 QString ObjectReader::requiredText(const char* key)
 {
-    requirePresent(key);
-    return optionalText(key).value_or(QString());
+    return keep(key, text(requirePresent(key))).value_or(QString());
 }
 
 double ObjectReader::requiredNumber(const char* key)
 {
-    requirePresent(key);
-    return optionalNumber(key).value_or(0.0);
+    return keep(key, number(requirePresent(key))).value_or(0.0);
 }
 
 bool ObjectReader::requiredFlag(const char* key)
 {
-    requirePresent(key);
-    return optionalFlag(key).value_or(false);
+    return keep(key, flag(requirePresent(key))).value_or(false);
 }
 
 qint64 ObjectReader::requiredInteger(const char* key)
 {
-    requirePresent(key);
-    return optionalInteger(key).value_or(0);
+    return keep(key, int64(requirePresent(key))).value_or(0);
 }
 
 std::optional<QString> ObjectReader::lenientText(const char* key) const

@@ -49,7 +49,7 @@ public:
 private:
     template <typename T>
     std::optional<T> keep(const char* key, Result<std::optional<T>> read);
-    void requirePresent(const char* key);
+    QJsonValue requirePresent(const char* key);
 
     const QJsonObject& m_object;
     QString m_what;
