@@ -1,7 +1,8 @@
 // The baseline for bench/measure-queue-memory: a bare GStreamer program that
 // plays the given files over and over, one playbin per file as the app's
-// player makes them, and prints its resident memory after each pass. What it
-// grows by is GStreamer's own; the app's growth beyond it is ours.
+// player makes them, and prints its resident memory (whole, anonymous and
+// file-backed) after each pass. What it grows by is GStreamer's own; the
+// app's growth beyond it is ours.
 //   queue-loop-baseline [--soft-volume] <file>...
 // By default each playbin decodes audio only into a sink chain that carries
 // the volume, as the app's player does; with --soft-volume it keeps
@@ -17,21 +18,31 @@
 
 namespace {
 
-long residentKb()
+struct Resident {
+    long totalKb = -1;
+    long anonKb = -1;
+    long fileKb = -1;
+};
+
+Resident resident()
 {
+    Resident r;
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (status == nullptr) {
-        return -1;
+        return r;
     }
     char line[256];
-    long kb = -1;
     while (std::fgets(line, sizeof line, status) != nullptr) {
         if (std::strncmp(line, "VmRSS:", 6) == 0) {
-            kb = std::atol(line + 6);
+            r.totalKb = std::atol(line + 6);
+        } else if (std::strncmp(line, "RssAnon:", 8) == 0) {
+            r.anonKb = std::atol(line + 8);
+        } else if (std::strncmp(line, "RssFile:", 8) == 0) {
+            r.fileKb = std::atol(line + 8);
         }
     }
     std::fclose(status);
-    return kb;
+    return r;
 }
 
 } // namespace
@@ -75,8 +86,9 @@ int main(int argc, char** argv)
             gst_element_set_state(playbin, GST_STATE_NULL);
             gst_object_unref(playbin);
         }
-        std::printf("pass %d at %lld s: %ld kB\n", pass, (long long)((g_get_monotonic_time() - start) / 1000000),
-                    residentKb());
+        const Resident r = resident();
+        std::printf("pass %d at %lld s: %ld kB, anon %ld kB, file %ld kB\n", pass,
+                    (long long)((g_get_monotonic_time() - start) / 1000000), r.totalKb, r.anonKb, r.fileKb);
         std::fflush(stdout);
     }
 }
