@@ -214,6 +214,38 @@ TEST_F(FavoritesStoreTest, LoadingNormalisesEverySourceAndKeepsTheFirstOfEachSon
     }
 }
 
+// A file from before image keys were stored gets its keys at every load until
+// a save writes them; the next launch then reads them from the file and must
+// end with the very favourites the older file gave.
+TEST_F(FavoritesStoreTest, AnOlderFileWithoutImageKeysLoadsAsTheFileTheStoreWritesFromIt)
+{
+    QJsonObject music = record("music:x", "Tune", "Band", "music:00AABBCCDDEEFF11");
+    QJsonObject local = record("localfile:abc/song.flac", "Local (Live)", "Singer", "/music/song.flac");
+    local["source"] = "local_files";
+    QJsonObject spotify = record("spotify:track:4uLU6hMCjMI75M1A2tKUQC", "Sp", "Duo & Co");
+    write({record(QStringLiteral("https://youtu.be/%1").arg(kVideo), "Linked [Official Video]", "Someone"), music,
+           local, spotify, record(kOther, "Plain")});
+
+    auto store = open();
+    const QList<FavoriteTrack> older = store->items();
+    ASSERT_EQ(older.size(), 5);
+    // Adding and removing a favourite saves the list twice and leaves it as it was.
+    ASSERT_TRUE(store->toggleFavorite(playing("New", "Artist", "https://youtu.be/zzzzzzzzzzz"), std::nullopt,
+                                      PlaybackSource::youtube));
+    ASSERT_FALSE(store->toggleFavorite(playing("New", "Artist", "https://youtu.be/zzzzzzzzzzz"), std::nullopt,
+                                       PlaybackSource::youtube));
+    store->waitForWrites();
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonArray written = QJsonDocument::fromJson(f.readAll()).array();
+    ASSERT_EQ(written.size(), older.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i].toObject().value("imageKey").toString(), older[i].imageKey.value_or(QString()))
+            << older[i].id.toStdString();
+    }
+    EXPECT_EQ(reread(store), older);
+}
+
 TEST_F(FavoritesStoreTest, TheCachedYouTubeListsRepairTitlesAtLaunch)
 {
     Playlist list;
