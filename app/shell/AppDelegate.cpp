@@ -7,6 +7,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/ShortcutWiring.h"
+#include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/PanelView.h"
@@ -39,10 +40,9 @@
 #include "platform/DesktopAnimations.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "platform/Opener.h"
+#include "platform/StatusItem.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "ui/chrome/FloatingPanel.h"
-#include "ui/menubar/StatusBarController.h"
-#include "ui/menubar/StatusItemPresenter.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -110,25 +110,12 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return opener(); },
                                                logWhileAlive());
 
-    // 1. The status item controller; inert until launching has finished.
     const QPointer<AppDelegate> self(this);
-    StatusBarController::Hooks statusHooks;
-    statusHooks.reduceMotion = [self] { return self && self->reduceMotion(); };
     const LogFunction logHere = [self](const QString& m, const QString& c) {
         if (self) {
             self->log(m, c);
         }
     };
-    statusHooks.log = logHere;
-    statusHooks.shortcutFor = [self](const QString& name) -> std::optional<QString> {
-        return self && self->shortcuts_ ? self->shortcuts_->menuShortcut(name) : std::nullopt;
-    };
-    statusHooks.quit = [self] {
-        if (self) {
-            self->quit();
-        }
-    };
-    statusBar_ = std::make_unique<StatusBarController>(platform_.statusItem(), *clock_, AppConfig::displayName(), statusHooks);
 
     youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
         .clock = *clock_,
@@ -166,9 +153,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .settings = *settingsStore_,
         .userDefaults = [this]() -> UserDefaults& { return userDefaults(); },
     });
-    // The status item's title follows the settings and the coordinator.
-    statusPresenter_ = std::make_unique<StatusItemPresenter>(
-        *statusBar_, *settingsStore_, [self] { return self ? self->builtNowPlaying() : nullptr; });
     if (settingsStore_->subsonicAwaitsSecretStore()) {
         subsonicLaunchAnswer_.replace(
             [this](std::stop_token stop) { return subsonic_->answerLaunchCheck(*settingsStore_, stop); });
@@ -229,13 +213,24 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             },
         .log = logHere,
     });
-    // The menu names the chords in force: after every change the manager applies.
-    connections_.push_back(connect(&shortcuts_->manager(), &GlobalHotKeyManager::revisionChanged, this,
-                                   [self] {
-                                       if (self) {
-                                           self->statusBar_->refreshShortcutEquivalents();
-                                       }
-                                   }));
+    // The status item; inert until launching has finished.
+    statusItem_ = std::make_unique<StatusItemWiring>(StatusItemWiring::Services{
+        .item = platform_.statusItem(),
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .shortcuts = *shortcuts_,
+        .panel = *panel_,
+        .nowPlaying = [self] { return self ? self->builtNowPlaying() : nullptr; },
+        .reduceMotion = [self] { return self && self->reduceMotion(); },
+        .log = logHere,
+        .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
+        .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
+        .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
+        // Without a song matcher the menu has no entry that could only fail.
+        .recogniseSong = platform_.songRecognitionAvailable()
+                             ? whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); })
+                             : std::function<void()>{},
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -340,7 +335,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // coordinator, whose stores and system now-playing would hold the item
     // back for as long again as the item itself takes. They follow on the
     // next turn, and the item's title with them.
-    installStatusItem();
+    statusItem_->install();
     onNextTurn(this, [this] { finishLaunching(); });
 }
 
@@ -393,29 +388,6 @@ void AppDelegate::installEditMenu()
     QCoreApplication::instance()->installEventFilter(filter);
 }
 
-void AppDelegate::installStatusItem()
-{
-    StatusBarController::Callbacks callbacks;
-    callbacks.onContextMenu = whileAlive([](AppDelegate& d) {
-        if (d.panel_->isAttached() && d.panel_->window() && d.panel_->window()->isVisible()) {
-            d.panel_->hidePanelAndChildren(PanelWindowController::CloseReason::other);
-        }
-    });
-    callbacks.onToggle = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); });
-    callbacks.onOpenSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); });
-    callbacks.onQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); });
-    // Without a song matcher the menu has no entry that could only fail.
-    if (platform_.songRecognitionAvailable()) {
-        callbacks.onRecogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); });
-    }
-    statusPresenter_->install(std::move(callbacks), whileAlive([](AppDelegate& d) {
-        PanelWindowController* panel = d.panel_.get();
-        if (panel->window() && panel->window()->isVisible()) {
-            onNextTurn(panel, [panel] { panel->updateAttachedState(); });
-        }
-    }));
-}
-
 void AppDelegate::installLaunchSubscriptions()
 {
     // The lyrics feed follows the display state and its settings.
@@ -430,7 +402,7 @@ void AppDelegate::installLaunchSubscriptions()
 void AppDelegate::installPanelSubscriptions()
 {
     // The status item's title, then the panel's size and place.
-    statusPresenter_->installSubscriptions();
+    statusItem_->installSubscriptions();
     if (NowPlayingService* np = nowPlaying()) {
         // A debounced content-height check.
         connections_.push_back(connect(

@@ -51,8 +51,7 @@ class SettingsStore;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
 class SpotifyWiring;
-class StatusBarController;
-class StatusItemPresenter;
+class StatusItemWiring;
 class SubsonicStore;
 class SubsonicWiring;
 class UserDefaults;
@@ -135,15 +134,14 @@ public:
     // The global shortcuts' manager, their registration and what each one does.
     ShortcutWiring& shortcuts() const { return *shortcuts_; }
 
-    // The status item's title and transport button.
-    StatusItemPresenter& statusPresenter() const { return *statusPresenter_; }
+    // The status item, its title and transport button.
+    StatusItemWiring& statusItem() const { return *statusItem_; }
 
 private:
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
     void buildPanel();
     void installEditMenu();
-    void installStatusItem();
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
     void installLaunchSubscriptions();
@@ -195,11 +193,9 @@ private:
     std::unique_ptr<AppNotifications> notifications_;
 
     // Construction order.
-    std::unique_ptr<StatusBarController> statusBar_;
     // The Subsonic server's sign-in, session and (lazy) store.
     std::unique_ptr<SubsonicWiring> subsonic_;
     std::unique_ptr<SettingsStore> settingsStore_;
-    std::unique_ptr<StatusItemPresenter> statusPresenter_;
     // The lyrics engine, its providers and its feed.
     std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;
@@ -229,6 +225,8 @@ private:
     // The panel's QML engine and scene.
     std::unique_ptr<PanelView> panelView_;
     std::unique_ptr<PanelWindowController> panel_;
+    // After the panel and the shortcuts its clicks and menu reach.
+    std::unique_ptr<StatusItemWiring> statusItem_;
 
     bool launched_ = false;
     // Last: stopped before anything it reaches goes.

@@ -2,6 +2,7 @@
 // pauses what plays and resumes anything else, and its title gives way to the
 // application's own in the notch.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/StatusItemWiring.h"
 #include "core/AppNotifications.h"
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
@@ -53,7 +54,7 @@ TEST_F(StatusItemPresenting, TheTransportButtonPausesWhatPlaysAndResumesTheRest)
     for (const Case& c : cases) {
         show(QString::fromLatin1(c.state));
         subsonic.calls.clear();
-        delegate->statusPresenter().transportToggle();
+        delegate->statusItem().presenter().transportToggle();
         settle();
         EXPECT_TRUE(subsonic.calls.contains(QString::fromLatin1(c.call)))
             << c.state << ": " << qPrintable(subsonic.calls.join(u", "_qs));
