@@ -235,9 +235,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
     // The YouTube driver asks for the controller after every wait; from here
     // on it finds none, also when the bridge's end resumes its waits.
     youtubeBridge_->dropController();
@@ -361,7 +358,8 @@ void AppDelegate::finishLaunching()
     // 35. Global hot keys.
     shortcuts_->dispatcher().install();
     // 40. Panel and store subscriptions; they give the item its title.
-    installPanelSubscriptions();
+    statusItem_->installSubscriptions();
+    panel_->installSubscriptions(*nowPlaying());
     // 41. The YouTube playlist run follows the displayed state; Up Next takes previous and next.
     installQueueSubscriptions();
     // A first launch guides the user through the first-run card.
@@ -397,19 +395,6 @@ void AppDelegate::installLaunchSubscriptions()
             return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying();
         });
     }
-}
-
-void AppDelegate::installPanelSubscriptions()
-{
-    // The status item's title, then the panel's size and place.
-    statusItem_->installSubscriptions();
-    if (NowPlayingService* np = nowPlaying()) {
-        // A debounced content-height check.
-        connections_.push_back(connect(
-            np, &NowPlayingService::displayStateChanged, this, [this] { panel_->scheduleContentHeightCheck(); },
-            Qt::QueuedConnection));
-    }
-    panel_->installSubscriptions();
 }
 
 void AppDelegate::handleHandOver(const QStringList& arguments)

@@ -18,8 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QQmlEngine;
 
@@ -145,7 +143,6 @@ private:
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
     void installLaunchSubscriptions();
-    void installPanelSubscriptions();
     void installQueueSubscriptions();
     // The system's secret store, installed before the first store that reads
     // a secret (the settings' launch check asks for Subsonic credentials).
@@ -231,8 +228,6 @@ private:
     bool launched_ = false;
     // Last: stopped before anything it reaches goes.
     TaskSlot subsonicLaunchAnswer_;
-
-    std::vector<QMetaObject::Connection> connections_;
 
     // The settings window, after everything it reads.
     std::unique_ptr<QQmlEngine> settingsEngine_;

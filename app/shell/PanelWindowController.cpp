@@ -4,6 +4,7 @@
 
 #include "app/shell/PanelLayoutPolicy.h"
 #include "core/async/NextTurn.h"
+#include "nowplaying/NowPlayingService.h"
 #include "platform/Screens.h"
 #include "platform/StatusItem.h"
 #include "settings/SettingsStore.h"
@@ -77,7 +78,7 @@ void PanelWindowController::attach(FloatingPanel* panel, QQuickItem* content)
     connections_.push_back(connect(panel, &FloatingPanel::exposedChanged, this, onScreen));
 }
 
-void PanelWindowController::installSubscriptions()
+void PanelWindowController::installSubscriptions(NowPlayingService& nowPlaying)
 {
     SettingsStore* s = &s_.settings;
     PanelState* p = &s_.panelState;
@@ -85,6 +86,8 @@ void PanelWindowController::installSubscriptions()
         connections_.push_back(connect(sender, signal, this, std::move(fn), Qt::QueuedConnection));
     };
     auto resize = [this] { applyPanelSize(s_.panelState.mode(), s_.panelState.isArtExpanded()); };
+
+    queued(&nowPlaying, &NowPlayingService::displayStateChanged, [this] { scheduleContentHeightCheck(); });
 
     // The panel's size follows its page and layout inputs.
     queued(p, &PanelState::modeChanged, resize);

@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace larkspin {
 
 class DialogConfirmer;
+class NowPlayingService;
 class PanelDismissMonitor;
 class Screens;
 class SettingsStore;
@@ -69,9 +70,10 @@ public:
     // The panel's window; none before the panel first opens.
     FloatingPanel* window() const { return window_; }
 
-    // The panel follows its page, layout, pin, placement and art settings,
-    // and the application's deactivation.
-    void installSubscriptions();
+    // The panel follows the displayed song (a debounced content-height
+    // check), its page, layout, pin, placement and art settings, and the
+    // application's deactivation.
+    void installSubscriptions(NowPlayingService& nowPlaying);
 
     void showPanel();
     void hidePanelAndChildren(CloseReason reason);
