@@ -40,8 +40,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .openSettings = whileAlive<SetupStartSection>(
             [](AppDelegate& d, SetupStartSection section) { d.openSettings(section); }),
         .reduceMotion = [self] { return self && self->reduceMotion(); },
-        .log = whileAlive<const QString&, const QString&>(
-            [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); }),
+        .log = logWhileAlive(),
         .windowBlur = platform_.windowBlur(),
         .recognizer = platform_.songRecognizer(),
         .musicAppInstalled = platform_.musicAppInstalled(),
