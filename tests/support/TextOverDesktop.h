@@ -4,8 +4,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QQuickPaintedItem>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QQuickWindow>
 #include <QString>
 
@@ -107,8 +108,10 @@ inline double sceneOpacity(const QQuickItem* item)
 inline std::vector<TextOverDesktop> textOverDesktop(QQuickWindow& window)
 {
     using namespace textoverdesktop;
+    // A view may recycle its rows while the window is grabbed; a row gone
+    // by then is neither restored nor read.
     struct Shown {
-        QQuickItem* item;
+        QPointer<QQuickItem> item;
         QString text;
         QColor colour;
         QRect area;
@@ -154,13 +157,18 @@ inline std::vector<TextOverDesktop> textOverDesktop(QQuickWindow& window)
     const QImage behindPlain = grab(false, QColor::fromRgbF(0.11f, 0.11f, 0.12f));
     desktop.setParentItem(nullptr);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        shown[i].item->setOpacity(opacities[i]);
+        if (shown[i].item) {
+            shown[i].item->setOpacity(opacities[i]);
+        }
     }
     QCoreApplication::processEvents();
 
     const double scale = behind.width() / double(std::max(1, window.width()));
     std::vector<TextOverDesktop> out;
     for (const Shown& s : shown) {
+        if (!s.item) {
+            continue;
+        }
         TextOverDesktop reading{s.text};
         const double alpha = s.colour.alphaF() * s.opacity;
         const QRect pixels = QRect(QPoint(int(s.area.left() * scale), int(s.area.top() * scale)),

@@ -32,15 +32,16 @@ protected:
     // player panel, their entrances over.
     std::vector<OpenWindow> openWindows()
     {
+        // Entrances run on the clock; the QML ones (quick search's rows
+        // coming in as the query is typed among them) end at once with
+        // reduced motion, so no real time is waited for.
+        Motion::shared().setReduceMotion(true);
         QuickSearchPanelController& search = delegate->quickSearch();
         search.show(true);
         settle();
         for (QChar c : u"Alpha"_qs) {
             QTest::keyClick(search.panel(), c.toLatin1());
         }
-        // Entrances run on the clock; the QML ones end at once with reduced
-        // motion, so no real time is waited for.
-        Motion::shared().setReduceMotion(true);
         delegate->setupCoordinator().showGuidedReplay();
         delegate->panel().showPanel();
         for (int i = 0; i < 30; ++i) {
