@@ -13,7 +13,8 @@ namespace larkspin {
 // window took from the click that asked for it to the first frame the window
 // drew after it, and the wall-clock time of that frame, so that a script can
 // time the whole road from its own click too. The app and its bare baseline
-// report through it alike.
+// report through it alike. It reads the real clocks on purpose: what it
+// reports is how long the machine took, and no rule of the app waits on it.
 class PanelShowReport : public QObject {
     Q_OBJECT
 public:
