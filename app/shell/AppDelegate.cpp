@@ -315,7 +315,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // 1. The retired preview variable only earns a warning.
     if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("LARKSPIN_UI_PREVIEW"))) {
         log(QStringLiteral("ignoring LARKSPIN_UI_PREVIEW: the UI preview hook is DEBUG-only and now uses "
-                           "--ui-preview. Clear it with: launchctl unsetenv LARKSPIN_UI_PREVIEW"),
+                           "--ui-preview. Clear it with: unset LARKSPIN_UI_PREVIEW"),
             QStringLiteral("app"));
     }
     // 2. Cache folders.
