@@ -1,10 +1,14 @@
 #include "platform/linux/DisplayServerScreens.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace larkspin {
 
@@ -31,7 +35,41 @@ bool x11Compositing()
     return owned;
 }
 
+bool x11HasExtension(xcb_connection_t* connection, const QByteArray& name)
+{
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, uint16_t(name.size()), name.constData()), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+}
+
+bool openableRenderNode()
+{
+    const QDir nodes(QStringLiteral("/dev/dri"));
+    for (const QString& node : nodes.entryList({QStringLiteral("renderD*")}, QDir::System)) {
+        if (::access(QFile::encodeName(nodes.filePath(node)).constData(), R_OK | W_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+bool directRenderingOffered()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        xcb_connection_t* connection = qtX11Connection();
+        return !connection || x11HasExtension(connection, "DRI3") || x11HasExtension(connection, "DRI2")
+               || x11HasExtension(connection, "NV-GLX");
+    }
+    if (platform == QLatin1String("wayland")) {
+        return openableRenderNode();
+    }
+    return true;
+}
 
 int x11DefaultScreenNumber()
 {

@@ -19,6 +19,12 @@ public:
     bool compositing() const override;
 };
 
+// Whether the display server lets a client draw on a GPU: on X11 the DRI3 or
+// DRI2 extension (or the NV-GLX of a driver that brings its own GLX), on
+// Wayland a render node the user may open. True on other platforms, which
+// have nothing to tell. Needs a QGuiApplication.
+bool directRenderingOffered();
+
 // The screen part of DISPLAY (":1.2" is screen 2): the X screen Qt's
 // connection opened. 0 when DISPLAY names none.
 int x11DefaultScreenNumber();

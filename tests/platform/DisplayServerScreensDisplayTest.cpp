@@ -40,4 +40,11 @@ TEST(DisplayServerScreens, SeesACompositorByItsSelection)
     std::free(atom);
 }
 
+// The test's X server is a virtual one, without a GPU behind it.
+TEST(DisplayServerScreens, AVirtualXServerOffersNoDirectRendering)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_qs);
+    EXPECT_FALSE(directRenderingOffered());
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
     // No test may touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // Off screen Qt Quick draws with its software renderer anyway; saying so
+    // lets the views take the paths they take on a desktop without a GPU.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -42,21 +42,24 @@ Item {
         id: fittedImage
         objectName: "artworkFittedImage"
         anchors.fill: parent
-        visible: false
+        // Drawn by its shadow where shader effects exist, alone elsewhere.
+        visible: layer.fitsOverFill && !Rendering.shaderEffects
         source: layer.fitsOverFill ? layer.source : ""
         fillMode: Image.PreserveAspectFit
         cache: false
         smooth: true
     }
 
-    DropShadow {
+    Loader {
         anchors.fill: fittedImage
-        source: fittedImage
-        visible: layer.fitsOverFill
-        color: Qt.rgba(0, 0, 0, 0.35)
-        radius: 10
-        samples: 21
-        horizontalOffset: 0
-        verticalOffset: 3
+        active: layer.fitsOverFill && Rendering.shaderEffects
+        sourceComponent: DropShadow {
+            source: fittedImage
+            color: Qt.rgba(0, 0, 0, 0.35)
+            radius: 10
+            samples: 21
+            horizontalOffset: 0
+            verticalOffset: 3
+        }
     }
 }

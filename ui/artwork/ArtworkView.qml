@@ -116,15 +116,31 @@ Item {
             visible: false
         }
 
-        LinearGradient {
+        // A diagonal wash where shader effects exist, a vertical one elsewhere.
+        Loader {
             anchors.fill: parent
-            source: placeholderShape
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.12) }
-                GradientStop { position: 1.0; color: Qt.rgba(1, 1, 1, 0.04) }
+            sourceComponent: Rendering.shaderEffects ? diagonalWash : verticalWash
+        }
+        Component {
+            id: diagonalWash
+            LinearGradient {
+                source: placeholderShape
+                start: Qt.point(0, 0)
+                end: Qt.point(width, height)
+                gradient: placeholderWash
             }
+        }
+        Component {
+            id: verticalWash
+            Rectangle {
+                radius: placeholderShape.radius
+                gradient: placeholderWash
+            }
+        }
+        Gradient {
+            id: placeholderWash
+            GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.12) }
+            GradientStop { position: 1.0; color: Qt.rgba(1, 1, 1, 0.04) }
         }
 
         Symbol {
@@ -140,7 +156,7 @@ Item {
             visible: model.isLoading
             reduceMotion: root.reduceMotion
             running: root.onScreen
-            layer.enabled: visible
+            layer.enabled: visible && Rendering.shaderEffects
             layer.effect: OpacityMask {
                 maskSource: placeholderShape
             }

@@ -1,6 +1,7 @@
 #include "ui/chrome/ChromeTypes.h"
 
 #include "ui/chrome/Motion.h"
+#include "ui/chrome/Rendering.h"
 #include "ui/chrome/SettingsDesign.h"
 #include "ui/chrome/SetupTokens.h"
 #include "ui/chrome/SymbolCatalog.h"
@@ -39,6 +40,7 @@ void registerChromeTypes()
         qWarning("chrome: the bundled symbol fonts did not load");
     constexpr const char* uri = "Larkspin";
     registerShared<Motion>(uri, "Motion");
+    registerShared<Rendering>(uri, "Rendering");
     registerShared<Typography>(uri, "Typography");
     registerShared<SymbolCatalog>(uri, "SymbolCatalog");
     registerShared<SetupTokens>(uri, "SetupTokens");

@@ -27,6 +27,9 @@ Item {
     property real endHold: 1.2
     // Seconds the loop rests at its start between two passes.
     property real loopRest: 0
+    // The plain colour the line sits on, if it has one: without shader
+    // effects the fade is then painted over the text in that colour.
+    property color fadeColor: "transparent"
 
     readonly property real lineHeight: controller.lineHeight
     readonly property real textWidth: controller.textWidth
@@ -86,8 +89,9 @@ Item {
     Item {
         id: content
         anchors.fill: parent
-        // The mask costs an offscreen pass, so only while a fade shows.
-        layer.enabled: controller.fadeKind !== MarqueeController.NoFade
+        // The mask costs an offscreen pass, so only while a fade shows; it
+        // is a shader effect, so without one the line ends at its clip.
+        layer.enabled: controller.fadeKind !== MarqueeController.NoFade && Rendering.shaderEffects
         layer.effect: OpacityMask {
             maskSource: fadeMask
         }
@@ -141,6 +145,26 @@ Item {
             GradientStop { position: controller.fadeLocations[2]; color: Qt.rgba(0, 0, 0, controller.fadeAlphas[2]) }
             GradientStop { position: controller.fadeLocations[3]; color: Qt.rgba(0, 0, 0, controller.fadeAlphas[3]) }
         }
+    }
+
+    // The fade without shader effects: the mask's gradient turned over, in
+    // the colour behind the line.
+    Rectangle {
+        objectName: "fadeOverlay"
+        anchors.fill: parent
+        visible: !Rendering.shaderEffects && root.fadeColor.a > 0
+                 && controller.fadeKind !== MarqueeController.NoFade
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: controller.fadeLocations[0]; color: root.overlayColor(controller.fadeAlphas[0]) }
+            GradientStop { position: controller.fadeLocations[1]; color: root.overlayColor(controller.fadeAlphas[1]) }
+            GradientStop { position: controller.fadeLocations[2]; color: root.overlayColor(controller.fadeAlphas[2]) }
+            GradientStop { position: controller.fadeLocations[3]; color: root.overlayColor(controller.fadeAlphas[3]) }
+        }
+    }
+
+    function overlayColor(textAlpha) {
+        return Qt.rgba(fadeColor.r, fadeColor.g, fadeColor.b, 1 - textAlpha)
     }
 
     // Loop: rest at 0 for the start delay (once per restart), then move by

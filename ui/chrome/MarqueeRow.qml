@@ -17,4 +17,5 @@ MarqueeText {
     spacing: 26
     startDelay: 0.55
     loopRest: 3
+    fadeColor: PanelPalette.surface
 }

@@ -137,22 +137,29 @@ Item {
         height: root.shownTrack
         visible: root.fillKind === "ember"
 
-        DropShadow {
+        // The glow is a shader effect: without one the capsule shows alone.
+        Loader {
             anchors.fill: emberCapsule
-            source: emberCapsule
-            transparentBorder: true
-            radius: 9
-            samples: 19
-            verticalOffset: 1
-            color: Qt.rgba(1.0, 0.40, 0.10, 0.45)
-        }
-        DropShadow {
-            anchors.fill: emberCapsule
-            source: emberCapsule
-            transparentBorder: true
-            radius: 4
-            samples: 9
-            color: Qt.rgba(1.0, 0.55, 0.15, 0.75)
+            active: emberGroup.visible && Rendering.shaderEffects
+            sourceComponent: Item {
+                DropShadow {
+                    anchors.fill: parent
+                    source: emberCapsule
+                    transparentBorder: true
+                    radius: 9
+                    samples: 19
+                    verticalOffset: 1
+                    color: Qt.rgba(1.0, 0.40, 0.10, 0.45)
+                }
+                DropShadow {
+                    anchors.fill: parent
+                    source: emberCapsule
+                    transparentBorder: true
+                    radius: 4
+                    samples: 9
+                    color: Qt.rgba(1.0, 0.55, 0.15, 0.75)
+                }
+            }
         }
         Rectangle {
             id: emberCapsule
@@ -177,7 +184,7 @@ Item {
             radius: 2
             color: Qt.rgba(1.0, 0.9, 0.6, 1)
             opacity: root.sparkOpacity
-            layer.enabled: opacity > 0
+            layer.enabled: opacity > 0 && Rendering.shaderEffects
             layer.effect: DropShadow {
                 transparentBorder: true
                 radius: 3
@@ -220,7 +227,7 @@ Item {
         radius: width / 2
         visible: root.shownKnob > 0
         color: "white"
-        layer.enabled: root.knobShadowAlpha > 0
+        layer.enabled: root.knobShadowAlpha > 0 && Rendering.shaderEffects
         layer.effect: DropShadow {
             transparentBorder: true
             radius: 2

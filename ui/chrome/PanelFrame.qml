@@ -25,7 +25,7 @@ Item {
         id: surface
         anchors.fill: parent
         radius: 26
-        color: "#1c1c1e"
+        color: PanelPalette.surface
         border.color: Qt.rgba(1, 1, 1, 0.08)
         border.width: 1
         clip: true

@@ -61,7 +61,7 @@ Item {
                     Item {
                         id: coverPicture
                         anchors.fill: parent
-                        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.enabled: Rendering.shaderEffects
                         layer.smooth: true
                         layer.effect: OpacityMask {
                             maskSource: Rectangle {
@@ -96,13 +96,29 @@ Item {
                                 }
                             }
                         }
+
+                        // Without shader effects a ring of the panel's colour
+                        // rounds the corners instead of the mask: the compact
+                        // player always sits on the panel's own surface. It
+                        // reaches just past the corners' points.
+                        Rectangle {
+                            readonly property real ring: Math.ceil(root.coverRadius * (Math.SQRT2 - 1)) + 1
+                            objectName: "compactCoverCornerRing"
+                            visible: !Rendering.shaderEffects
+                            anchors.fill: parent
+                            anchors.margins: -ring
+                            radius: root.coverRadius + ring
+                            color: "transparent"
+                            border.width: ring
+                            border.color: PanelPalette.surface
+                        }
                     }
 
                     ArtworkSyncShimmerOverlay {
                         objectName: "artworkSyncShimmer"
                         anchors.fill: parent
                         visible: root.syncing
-                        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.enabled: visible && Rendering.shaderEffects
                         layer.effect: OpacityMask {
                             maskSource: Rectangle {
                                 width: cover.width

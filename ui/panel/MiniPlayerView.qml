@@ -55,7 +55,7 @@ Item {
         readonly property bool reachesCorners: root.layoutName !== "compact" || playlistPage.visible
                                                || lyricsPage.visible || loadingOverlay.visible
                                                || searchPaneLoader.active
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && reachesCorners
+        layer.enabled: Rendering.shaderEffects && reachesCorners
         layer.smooth: true
         layer.effect: OpacityMask {
             maskSource: Rectangle {

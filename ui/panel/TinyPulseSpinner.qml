@@ -17,26 +17,34 @@ Item {
 
     Component.onCompleted: pulse = true
 
-    Rectangle {
-        id: dot
-        anchors.fill: parent
-        radius: width / 2
-        color: "white"
-        visible: false
-    }
-
-    // The dot with its glow; the breathing fades both together.
-    DropShadow {
+    // The dot with its glow; the breathing fades both together. The glow is
+    // a shader effect: without one the dot shows alone.
+    Item {
         id: glow
         objectName: "pulseDot"
-        anchors.fill: dot
-        source: dot
+        anchors.fill: parent
         opacity: 0.38
-        color: Qt.rgba(1, 1, 1, 0.3)
-        radius: 2
-        samples: 5
-        horizontalOffset: 0
-        verticalOffset: 0
+
+        Rectangle {
+            id: dot
+            anchors.fill: parent
+            radius: width / 2
+            color: "white"
+            visible: !Rendering.shaderEffects
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: Rendering.shaderEffects
+            sourceComponent: DropShadow {
+                source: dot
+                color: Qt.rgba(1, 1, 1, 0.3)
+                radius: 2
+                samples: 5
+                horizontalOffset: 0
+                verticalOffset: 0
+            }
+        }
     }
 
     SequentialAnimation {

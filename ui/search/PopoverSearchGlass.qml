@@ -38,7 +38,7 @@ Item {
         Accessible.name: root.searchPane ? root.searchPane.glassAccessibleName : "Search music"
         onClicked: root.activated()
         // On the cover the bare glyphs' shadow keeps the glyph readable.
-        layer.enabled: root.onCover
+        layer.enabled: root.onCover && Rendering.shaderEffects
         layer.effect: DropShadow {
             transparentBorder: true
             radius: 7

@@ -11,6 +11,7 @@
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/PanelState.h"
+#include "ui/chrome/Rendering.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
@@ -305,6 +306,28 @@ TEST_F(PanelView, TheOpenPanelDrawsNothingWhilePausedAndStepsWhilePlaying)
     // (a faded edge is a layer, which asks for a frame of its own), and 16
     // steps of the bars.
     EXPECT_LE(frames, 2 * 30 + 16);
+    Motion::shared().setReduceMotion(true);
+}
+
+// Without shader effects (the renderer of a desktop without a GPU, and of
+// these tests) an effect item draws nothing and its module opens an OpenGL
+// context: the panel makes none and draws its plain stand-ins instead.
+TEST_F(PanelView, WithoutShaderEffectsThePanelMakesNoEffectAndDrawsItsStandIns)
+{
+    ASSERT_FALSE(Rendering::shared().shaderEffects());
+    Motion::shared().setReduceMotion(false);
+    open(PlaybackSource::localFiles);
+    const QString title = QStringLiteral("A title far too long for the compact panel's one line, so it has to scroll");
+    showLocal(track(title, QStringLiteral("playing"), 10, 200));
+    ASSERT_TRUE(model->marqueeActive());
+    EXPECT_TRUE(settlesTo([&] { return shown(item("fadeOverlay")); })) << "the title's fade";
+    EXPECT_TRUE(shown(item("compactCoverCornerRing"))) << "the cover's rounded corners";
+    for (const QObject* object : view->rootObject()->findChildren<QObject*>()) {
+        const QString type = QString::fromLatin1(object->metaObject()->className());
+        for (const char* effect : {"DropShadow", "OpacityMask", "LinearGradient", "FastBlur", "GaussianBlur"}) {
+            EXPECT_FALSE(type.startsWith(QLatin1String(effect))) << qPrintable(type);
+        }
+    }
     Motion::shared().setReduceMotion(true);
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+namespace larkspin {
+
+// What the process's Qt Quick renderer can draw, for QML. Qt Quick's
+// software renderer has no shader effects: an effect item there draws
+// nothing, and merely creating one makes the effects module open an OpenGL
+// context to learn its limits (mapping a software rasteriser the app chose
+// software drawing to avoid). Views make their effects only when
+// `shaderEffects` holds and draw a plain stand-in otherwise:
+//   Loader { active: Rendering.shaderEffects; sourceComponent: … }
+//   layer.enabled: Rendering.shaderEffects && …
+class Rendering : public QObject {
+    Q_OBJECT
+    // Fixed for the process once the first window exists.
+    Q_PROPERTY(bool shaderEffects READ shaderEffects CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    static Rendering& shared();
+
+    bool shaderEffects() const;
+};
+
+} // namespace larkspin
