@@ -191,9 +191,6 @@ FavoriteTrack normalized(FavoriteTrack e, const DeadArtwork& dead)
             e.artworkURL.clear();
         }
     }
-    if (!e.imageKey || e.imageKey->isEmpty()) {
-        e.imageKey = imageKeyFor(e.videoID, e.url, e.title, e.artist);
-    }
     return e;
 }
 
@@ -265,9 +262,6 @@ QList<FavoriteTrack> repairTitles(QList<FavoriteTrack> entries, const QList<Play
         }
         if (e.thumbnailURL.isEmpty() && !track->thumbnailURL.isEmpty()) {
             e.thumbnailURL = track->thumbnailURL;
-        }
-        if (!e.imageKey || e.imageKey->isEmpty()) {
-            e.imageKey = imageKeyFor(e.videoID, e.url, e.title, e.artist);
         }
     }
     return entries;
@@ -529,6 +523,24 @@ QString imageKeyOf(const FavoriteTrack& entry)
     }
     return ArtworkKeyPolicy::deterministicImageKey(extractMusicID(entry), extractYouTubeID(entry), entry.title,
                                                    entry.artist, std::nullopt);
+}
+
+FavoriteTrack withImageKey(FavoriteTrack entry)
+{
+    if (!entry.imageKey || entry.imageKey->isEmpty()) {
+        entry.imageKey = imageKeyFor(entry.videoID, entry.url, entry.title, entry.artist);
+    }
+    return entry;
+}
+
+void fillImageKeys(QList<FavoriteTrack>& entries)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const std::optional<QString>& key = std::as_const(entries)[i].imageKey;
+        if (!key || key->isEmpty()) {
+            entries[i] = withImageKey(std::move(entries[i]));
+        }
+    }
 }
 
 } // namespace larkspin::FavoritesPolicy

@@ -50,8 +50,8 @@ bool matchesKey(const FavoriteTrack& entry, const QString& key);
 bool belongsTo(const FavoriteTrack& entry, PlaybackSource source);
 
 // ---- normalising
-// The source, the canonical references and addresses, a dead local artwork
-// dropped and the image key filled in.
+// The source, the canonical references and addresses and a dead local
+// artwork dropped. The image key is left as stored (see withImageKey).
 FavoriteTrack normalized(FavoriteTrack entry, const DeadArtwork& dead);
 QList<FavoriteTrack> normalizeEntries(QList<FavoriteTrack> entries, const DeadArtwork& dead);
 // Normalises and keeps the first of each video ID and of each Music song key.
@@ -110,5 +110,12 @@ QString imageKeyFor(const QString& reference, const QString& url, const QString&
                     const std::optional<QString>& album = std::nullopt);
 // The stored image key when set, else the deterministic one.
 QString imageKeyOf(const FavoriteTrack& entry);
+// A normalised entry with its deterministic image key filled in when none is
+// stored (favourites of an older file). Only the reference and address feed
+// that key for every favourite whose title can change after loading, so it
+// can be worked out when first needed rather than for every favourite at load.
+FavoriteTrack withImageKey(FavoriteTrack entry);
+// withImageKey for each entry that lacks a key; the list is left shared when none does.
+void fillImageKeys(QList<FavoriteTrack>& entries);
 
 } // namespace larkspin::FavoritesPolicy

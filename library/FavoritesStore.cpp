@@ -125,6 +125,12 @@ QCoro::Task<> FavoritesStore::foldTitles()
     }
 }
 
+const QList<FavoriteTrack>& FavoritesStore::items() const
+{
+    P::fillImageKeys(items_);
+    return items_;
+}
+
 void FavoritesStore::setItems(QList<FavoriteTrack> items)
 {
     items_ = std::move(items);
@@ -135,7 +141,9 @@ void FavoritesStore::setItems(QList<FavoriteTrack> items)
 
 void FavoritesStore::save()
 {
-    setItems(P::dedupe(items_, deadArtwork()));
+    QList<FavoriteTrack> items = P::dedupe(items_, deadArtwork());
+    P::fillImageKeys(items);
+    setItems(std::move(items));
     queue_.async([path = path_, bytes = P::encode(items_)] {
         // A failed write keeps the list in memory; the next change writes it all.
         (void)SettingsFile::writeFile(path, bytes);
@@ -466,7 +474,7 @@ QCoro::Task<> FavoritesStore::refreshArtwork(FavoriteTrack entry, bool metadataL
     if (lifetime.stop_requested()) {
         co_return;
     }
-    const QString key = P::imageKeyOf(entry);
+    const QString key = P::imageKeyOf(P::withImageKey(entry));
     const bool titled = !TitleCleaner::clean(entry.title).isEmpty();
     const std::optional<QString> youtubeID = P::extractYouTubeID(entry);
     const bool music = entry.videoID.startsWith(kMusic) || P::extractMusicID(entry).has_value();
@@ -531,7 +539,7 @@ void FavoritesStore::applyRefreshedArtwork(const FavoriteTrack& result, const QS
     }
     const qsizetype index = at - items_.cbegin();
     if (at->artworkURL == result.artworkURL && at->thumbnailURL == result.thumbnailURL
-        && at->imageKey == result.imageKey) {
+        && P::withImageKey(*at).imageKey == result.imageKey) {
         return;
     }
     QList<FavoriteTrack> items = items_;

@@ -35,7 +35,10 @@ class FavoriteArtworkLookup;
 // that cannot be read as a whole is moved aside (and logged) and the list
 // starts empty, so the first save never overwrites the user's favourites.
 // Favourites without artwork are repaired in the background, one look-up per
-// favourite at a time, on the injected clock. Main thread.
+// favourite at a time, on the injected clock. The image keys of favourites
+// stored without one are worked out when first asked for (items(), a save, an
+// artwork repair), not at start-up, and kept so the next save writes them.
+// Main thread.
 class FavoritesStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
@@ -64,7 +67,8 @@ public:
     FavoritesStore(const QString& supportDir, Clock& clock, QObject* parent = nullptr);
     ~FavoritesStore() override;
 
-    const QList<FavoriteTrack>& items() const { return items_; }
+    // Every favourite with its image key.
+    const QList<FavoriteTrack>& items() const;
     int count() const { return static_cast<int>(items_.size()); }
     QString filePath() const { return path_; }
     // Lower-cased ids and video IDs of the favourites removed in this run.
@@ -128,7 +132,8 @@ private:
     Clock& clock_;
     Dependencies deps_;
     QString path_;
-    QList<FavoriteTrack> items_;
+    // Mutable only for the image keys that items() fills in.
+    mutable QList<FavoriteTrack> items_;
     QHash<QString, std::optional<QString>> youtubeMatchCache_;
     // What the YouTube match compares of each favourite, by the texts it
     // comes from, so that a change of the list does not work it all out

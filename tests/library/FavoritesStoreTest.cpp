@@ -109,6 +109,27 @@ protected:
         };
         return std::make_unique<FavoritesStore>(clock, std::move(deps));
     }
+    // A cached YouTube list holding the one track, as the launch finds it.
+    void cacheYouTubeList(const Track& track) const
+    {
+        Playlist list;
+        list.id = "PLx";
+        list.items = {track};
+        LibraryStore(cache.path()).savePlaylists({list});
+    }
+    // Saves the list twice and leaves it as it was.
+    void addAndRemoveOne(FavoritesStore& store)
+    {
+        const PlayerState other = playing("New", "Artist", "https://youtu.be/zzzzzzzzzzz");
+        ASSERT_TRUE(store.toggleFavorite(other, std::nullopt, PlaybackSource::youtube));
+        ASSERT_FALSE(store.toggleFavorite(other, std::nullopt, PlaybackSource::youtube));
+        store.waitForWrites();
+    }
+    QJsonArray stored() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).array() : QJsonArray();
+    }
     // What a second launch reads.
     QList<FavoriteTrack> reread(std::unique_ptr<FavoritesStore>& store)
     {
@@ -214,9 +235,9 @@ TEST_F(FavoritesStoreTest, LoadingNormalisesEverySourceAndKeepsTheFirstOfEachSon
     }
 }
 
-// A file from before image keys were stored gets its keys at every load until
-// a save writes them; the next launch then reads them from the file and must
-// end with the very favourites the older file gave.
+// A file from before image keys were stored has its keys worked out anew
+// after every load until a save writes them; the next launch then reads them
+// from the file and must end with the very favourites the older file gave.
 TEST_F(FavoritesStoreTest, AnOlderFileWithoutImageKeysLoadsAsTheFileTheStoreWritesFromIt)
 {
     QJsonObject music = record("music:x", "Tune", "Band", "music:00AABBCCDDEEFF11");
@@ -229,15 +250,8 @@ TEST_F(FavoritesStoreTest, AnOlderFileWithoutImageKeysLoadsAsTheFileTheStoreWrit
     auto store = open();
     const QList<FavoriteTrack> older = store->items();
     ASSERT_EQ(older.size(), 5);
-    // Adding and removing a favourite saves the list twice and leaves it as it was.
-    ASSERT_TRUE(store->toggleFavorite(playing("New", "Artist", "https://youtu.be/zzzzzzzzzzz"), std::nullopt,
-                                      PlaybackSource::youtube));
-    ASSERT_FALSE(store->toggleFavorite(playing("New", "Artist", "https://youtu.be/zzzzzzzzzzz"), std::nullopt,
-                                       PlaybackSource::youtube));
-    store->waitForWrites();
-    QFile f(file());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QJsonArray written = QJsonDocument::fromJson(f.readAll()).array();
+    addAndRemoveOne(*store);
+    const QJsonArray written = stored();
     ASSERT_EQ(written.size(), older.size());
     for (qsizetype i = 0; i < written.size(); ++i) {
         EXPECT_EQ(written[i].toObject().value("imageKey").toString(), older[i].imageKey.value_or(QString()))
@@ -246,17 +260,81 @@ TEST_F(FavoritesStoreTest, AnOlderFileWithoutImageKeysLoadsAsTheFileTheStoreWrit
     EXPECT_EQ(reread(store), older);
 }
 
+// An older file's missing image keys are worked out when first needed, not at
+// load. The save and the artwork repair must then use the same key for each
+// favourite: the one of its reference (never the other reading of it that a
+// stored record without a key would get), or of its artist and title when it
+// has none, and not one that follows a title the cache repaired at load.
+TEST_F(FavoritesStoreTest, TheImageKeysAnOlderFileLacksAreTheSameInTheSavedFileAndTheArtworkRepair)
+{
+    Track renamed;
+    renamed.id = renamed.videoID = kOther;
+    renamed.title = "Real Title";
+    cacheYouTubeList(renamed);
+    const auto hash = [](const QString& text) { return ArtworkKeyPolicy::deterministicHash(text); };
+    QJsonObject local = record("localfile:abc/Song.flac", "Local", "Singer", "/music/song.flac");
+    local["source"] = "local_files";
+    struct Case {
+        QJsonObject record;
+        QString title; // after loading
+        QString key;
+    };
+    const QList<Case> cases = {
+        {record(QStringLiteral("https://youtu.be/%1").arg(kVideo), "Linked", "Someone"), "Linked",
+         hash(QStringLiteral("youtube:%1").arg(kVideo).toLower())},
+        {record("music:x", "Tune", "Band", "music:00AABBCCDDEEFF11"), "Tune", hash("music:00aabbccddeeff11")},
+        {local, "Local", hash("youtube:localfile:abc/song.flac")},
+        {record(kOther, "old title", "old artist"), "Real Title", hash(QStringLiteral("youtube:%1").arg(kOther).toLower())},
+        {record("", "Loose Song", " Some Singer "), "Loose Song", hash("meta:some singer|loose song|")},
+    };
+    QList<QJsonObject> records;
+    for (const Case& c : cases) {
+        records << c.record;
+    }
+    write(records);
+
+    // A change saves the list; nothing asked for the keys before.
+    auto store = open();
+    addAndRemoveOne(*store);
+    const QJsonArray written = stored();
+    const QList<FavoriteTrack> again = reread(store);
+    ASSERT_EQ(written.size(), cases.size());
+    ASSERT_EQ(again.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].title.toStdString());
+        EXPECT_EQ(written[i].toObject().value("title").toString(), cases[i].title);
+        EXPECT_EQ(written[i].toObject().value("imageKey").toString(), cases[i].key);
+        EXPECT_EQ(again[i].imageKey, cases[i].key);
+    }
+
+    // The artwork repair of the same older file asks with the same keys.
+    records.clear();
+    for (const Case& c : cases) {
+        QJsonObject r = c.record;
+        r["artworkURL"] = "";
+        records << r;
+    }
+    write(records);
+    store = open(true);
+    clock.advance(std::chrono::seconds(2));
+    QHash<QString, QString> asked;
+    for (const auto& call : artwork.resolved) {
+        asked.insert(call.title, call.imageKey);
+    }
+    ASSERT_EQ(asked.size(), cases.size());
+    for (const Case& c : cases) {
+        EXPECT_EQ(asked.value(c.title), c.key) << c.title.toStdString();
+    }
+}
+
 TEST_F(FavoritesStoreTest, TheCachedYouTubeListsRepairTitlesAtLaunch)
 {
-    Playlist list;
-    list.id = "PLx";
     Track cachedTrack;
     cachedTrack.id = cachedTrack.videoID = kVideo;
     cachedTrack.title = "Real Title";
     cachedTrack.artist = "Real Artist";
     cachedTrack.thumbnailURL = "https://i.ytimg.com/other.jpg";
-    list.items = {cachedTrack};
-    LibraryStore(cache.path()).savePlaylists({list});
+    cacheYouTubeList(cachedTrack);
     QJsonObject stored = record(kVideo, "old title", "old artist");
     stored["thumbnailURL"] = "https://keep.example/t.jpg";
     write({stored});
