@@ -4,7 +4,9 @@
 
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace larkspin::JsonRead {
 
@@ -42,6 +44,38 @@ Result<QJsonDocument> parse(const QByteArray& bytes)
                                         .arg(error.errorString()));
     }
     return document;
+}
+
+// The most bytes between the quotes of one string literal in valid JSON
+// text. No text decodes to more UTF-16 units than its literal has bytes (an
+// escape or a UTF-8 sequence never gives more units than it takes bytes), so
+// a document whose literals are all within the limit has nothing to cut, and
+// finding that out is a scan for quotes instead of a copy of every text.
+qsizetype longestStringLiteral(const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    const char* const end = at + bytes.size();
+    qsizetype longest = 0;
+    while (const char* open = static_cast<const char*>(std::memchr(at, '"', end - at))) {
+        const char* close = open;
+        while (true) {
+            close = static_cast<const char*>(std::memchr(close + 1, '"', end - close - 1));
+            if (!close) {
+                return std::max<qsizetype>(longest, end - open);
+            }
+            // A quote after an odd run of backslashes is part of the text.
+            const char* escape = close;
+            while (escape[-1] == '\\') {
+                --escape;
+            }
+            if ((close - escape) % 2 == 0) {
+                break;
+            }
+        }
+        longest = std::max<qsizetype>(longest, close - open - 1);
+        at = close + 1;
+    }
+    return longest;
 }
 
 // Cuts the texts inside `value`; true when one was cut, and `value` then
@@ -145,7 +179,7 @@ Result<QJsonArray> parseArray(const QByteArray& bytes)
 Result<QJsonDocument> parseStoredDocument(const QByteArray& bytes)
 {
     const Result<QJsonDocument> document = parse(bytes);
-    if (!document) {
+    if (!document || longestStringLiteral(bytes) <= TextLengthPolicy::maxLength) {
         return document;
     }
     QJsonValue top = document->isArray() ? QJsonValue(document->array()) : QJsonValue(document->object());

@@ -186,5 +186,34 @@ TEST(JsonRead, AStoredDocumentIsReadWithItsTextsCut)
     EXPECT_EQ(broken.error().code, QStringLiteral("decoding_error"));
 }
 
+// Whether a text is cut depends on its length in UTF-16 units, never on how
+// many bytes the file spends on it: escapes and characters of several bytes
+// take more bytes than units, and an escaped quote does not end the text.
+TEST(JsonRead, AStoredTextIsCutByItsUnitsWhateverBytesItTakes)
+{
+    constexpr qsizetype kMax = TextLengthPolicy::maxLength;
+    const QString quotes(kMax + 1, QLatin1Char('"'));
+    const QString escapes = QStringLiteral("\\\"").repeated(kMax / 2 + 1); // a backslash, a quote
+    const QString euros(kMax, QChar(0x20AC));
+    const QString faces = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(kMax / 2 + 1);
+    struct Case {
+        const char* name;
+        QString text;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"quotes", quotes, quotes.left(kMax)},
+        {"backslashes and quotes", escapes, escapes.left(kMax)},
+        {"three bytes a unit, at the limit", euros, euros},
+        {"four bytes for two units", faces, faces.left(kMax)},
+    };
+    for (const Case& c : cases) {
+        const QJsonArray stored{c.text, QStringLiteral("after")};
+        const Result<QJsonDocument> read = JsonRead::parseStoredDocument(QJsonDocument(stored).toJson());
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(read->array(), (QJsonArray{c.kept, QStringLiteral("after")})) << c.name;
+    }
+}
+
 } // namespace
 } // namespace larkspin
