@@ -78,6 +78,13 @@ QByteArray encode(const QList<FavoriteTrack>& items)
 
 QString normalizedYouTubeID(const QString& videoID, const QString& url)
 {
+    // The watch address saved with a favourite's plain video ID names that
+    // ID: every launch meets it for every YouTube favourite, so it is known
+    // without parsing it as an address.
+    if (url.size() == YouTubeAddress::watchPrefix.size() + videoID.size() && url.startsWith(YouTubeAddress::watchPrefix)
+        && url.endsWith(videoID) && Normalizer::extractVideoID(videoID) == videoID) {
+        return videoID;
+    }
     if (auto id = Normalizer::extractVideoID(url); nonEmpty(id)) {
         return *id;
     }

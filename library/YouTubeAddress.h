@@ -7,10 +7,11 @@
 // watch page a favourite plays from and the thumbnail shown without artwork.
 namespace larkspin::YouTubeAddress {
 
+inline constexpr QLatin1String watchPrefix("https://www.youtube.com/watch?v=");
+
 inline QString watchURL(const QString& videoID)
 {
-    return QStringLiteral("https://www.youtube.com/watch?v=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(videoID));
+    return watchPrefix + QString::fromLatin1(QUrl::toPercentEncoding(videoID));
 }
 
 inline QString thumbnailURL(const QString& videoID)

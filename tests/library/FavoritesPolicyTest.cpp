@@ -39,6 +39,30 @@ TEST(FavoritesPolicyTest, AnEntryIsListedByTheSourcesThatClaimIt)
     }
 }
 
+// The video a favourite names: its address's before its stored ID, whether
+// the address is the watch page it was saved with or any other form.
+TEST(FavoritesPolicyTest, TheAddressNamesTheVideoBeforeTheStoredID)
+{
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=");
+    struct Case {
+        QString videoID;
+        QString url;
+        QString key;
+    } cases[] = {
+        {"dQw4w9WgXcQ", watch + "dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+        {"dQw4w9WgXcQ", watch + "9bZkp7q19f0", "9bZkp7q19f0"},
+        {"dQw4w9WgXcQ", "https://youtu.be/9bZkp7q19f0", "9bZkp7q19f0"},
+        {"dQw4w9WgXcQ", watch + "9bZkp7q19f0&v=dQw4w9WgXcQ", "9bZkp7q19f0"},
+        {"dQw4w9WgXcQ", "", "dQw4w9WgXcQ"},
+        {"x&v=y", watch + "x&v=y", "x"},
+        {"not a video", "", "not a video"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FavoritesPolicy::normalizedYouTubeID(c.videoID, c.url), c.key)
+            << c.videoID.toStdString() << " " << c.url.toStdString();
+    }
+}
+
 // The lists keep the ids the library page and the panel open them by;
 // Subsonic hearts are the server's stars, so its list stays empty here.
 // The match looks favourites up by key and by core title instead of walking
