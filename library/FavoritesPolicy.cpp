@@ -216,27 +216,32 @@ QList<FavoriteTrack> dedupe(const QList<FavoriteTrack>& entries, const DeadArtwo
 
 QList<FavoriteTrack> dedupeNormalized(QList<FavoriteTrack> entries)
 {
-    QList<FavoriteTrack> out;
-    out.reserve(entries.size());
+    // Kept in place, so a launch does not lay out a second list of thousands.
     QSet<QString> songs;
     QSet<QString> videoIDs;
-    songs.reserve(entries.size());
     videoIDs.reserve(entries.size());
-    for (FavoriteTrack& e : entries) {
-        if (isMusicEntry(e)) {
-            const QString key = songKey(e.title, e.artist);
-            if (songs.contains(key)) {
-                continue;
-            }
-            songs.insert(key);
-        }
-        if (videoIDs.contains(e.videoID)) {
+    // Inserting answers whether the key was new: one hashing per key.
+    const auto isNew = [](QSet<QString>& seen, const QString& key) {
+        const qsizetype before = seen.size();
+        seen.insert(key);
+        return seen.size() > before;
+    };
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        FavoriteTrack& e = entries[i];
+        if (isMusicEntry(e) && !isNew(songs, songKey(e.title, e.artist))) {
             continue;
         }
-        videoIDs.insert(e.videoID);
-        out.append(std::move(e));
+        if (!isNew(videoIDs, e.videoID)) {
+            continue;
+        }
+        if (kept != i) {
+            entries[kept] = std::move(e);
+        }
+        ++kept;
     }
-    return out;
+    entries.resize(kept);
+    return entries;
 }
 
 QList<FavoriteTrack> repairTitles(QList<FavoriteTrack> entries, const QList<Playlist>& cached)
