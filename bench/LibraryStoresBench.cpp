@@ -3,9 +3,11 @@
 // over them, laying a saved order over a 5,000-track list, recording a
 // displayed state while a song plays, and one update of a 5,000-track
 // YouTube playlist run. Each figure has a bare baseline from the same run:
-// parsing the same bytes into the same records, one pass comparing video
+// reading the same file into the same records (timed in the same iterations,
+// the load's figures are its counters load_ms, bare_read_ms and ratio), one pass comparing video
 // IDs, copying the list, stamping the time on the entry, one pass comparing
 // the tab's video with the run's.
+#include "bench/MainThreadGaps.h"
 #include "core/PlayerState.h"
 #include "core/async/ManualClock.h"
 #include "library/FavoritesPolicy.h"
@@ -23,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,55 +87,79 @@ World& world()
     return w;
 }
 
-void BM_LoadFavourites(benchmark::State& state, bool saved)
-{
-    World& w = world();
-    for (auto _ : state) {
-        auto store = std::make_unique<FavoritesStore>(
-            w.clock, FavoritesStore::Dependencies{.supportDir = w.folder(saved), .log = [](auto&, auto&) {}});
-        benchmark::DoNotOptimize(store->count());
-        // Start-up pays for the load, not for the teardown, which waits for
-        // the store's queue to finish folding the titles.
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK_CAPTURE(BM_LoadFavourites, older_file, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadFavourites, saved_file, true)->Unit(benchmark::kMillisecond);
-
 // The same file read, parsed and each favourite's texts taken out of the
 // document into the record the store keeps: what any loader of these
 // favourites pays, with none of the store's checks and repairs.
-void BM_LoadFavouritesBaseline(benchmark::State& state, bool saved)
+QList<FavoriteTrack> bareRead(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(QString::fromLatin1(FavoritesStore::fileName)));
+    file.open(QIODevice::ReadOnly);
+    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    QList<FavoriteTrack> items;
+    items.reserve(array.size());
+    for (const QJsonValue& v : array) {
+        const QJsonObject o = v.toObject();
+        FavoriteTrack e;
+        e.id = o.value(QLatin1String("id")).toString();
+        e.title = o.value(QLatin1String("title")).toString();
+        e.artist = o.value(QLatin1String("artist")).toString();
+        e.artworkURL = o.value(QLatin1String("artworkURL")).toString();
+        e.thumbnailURL = o.value(QLatin1String("thumbnailURL")).toString();
+        e.videoID = o.value(QLatin1String("videoID")).toString();
+        e.url = o.value(QLatin1String("url")).toString();
+        e.addedAt = o.value(QLatin1String("addedAt")).toDouble();
+        e.source = o.value(QLatin1String("source")).toString();
+        e.imageKey = o.value(QLatin1String("imageKey")).toString();
+        items.append(std::move(e));
+    }
+    return items;
+}
+
+// The store's load at start-up against the bare read of the same file, both
+// in each iteration (their order alternating) and in the main thread's CPU
+// time, so that the ratio holds while other work on the machine comes and
+// goes. Neither pays for dropping what it read: start-up keeps the list, and
+// the store's teardown waits for its queue to finish folding the titles.
+void BM_LoadFavourites(benchmark::State& state, bool saved)
 {
     World& w = world();
+    std::vector<double> loads;
+    std::vector<double> bareReads;
+    const auto timed = [](auto&& work) {
+        const double start = bench::threadCpuMicroseconds();
+        auto made = work();
+        return std::pair{bench::threadCpuMicroseconds() - start, std::move(made)};
+    };
     for (auto _ : state) {
-        QFile file(QDir(w.folder(saved)).filePath(QString::fromLatin1(FavoritesStore::fileName)));
-        file.open(QIODevice::ReadOnly);
-        const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
-        QList<FavoriteTrack> items;
-        items.reserve(array.size());
-        for (const QJsonValue& v : array) {
-            const QJsonObject o = v.toObject();
-            FavoriteTrack e;
-            e.id = o.value(QLatin1String("id")).toString();
-            e.title = o.value(QLatin1String("title")).toString();
-            e.artist = o.value(QLatin1String("artist")).toString();
-            e.artworkURL = o.value(QLatin1String("artworkURL")).toString();
-            e.thumbnailURL = o.value(QLatin1String("thumbnailURL")).toString();
-            e.videoID = o.value(QLatin1String("videoID")).toString();
-            e.url = o.value(QLatin1String("url")).toString();
-            e.addedAt = o.value(QLatin1String("addedAt")).toDouble();
-            e.source = o.value(QLatin1String("source")).toString();
-            e.imageKey = o.value(QLatin1String("imageKey")).toString();
-            items.append(std::move(e));
+        const auto loadOnce = [&] {
+            auto [took, store] = timed([&] {
+                return std::make_unique<FavoritesStore>(
+                    w.clock, FavoritesStore::Dependencies{.supportDir = w.folder(saved), .log = [](auto&, auto&) {}});
+            });
+            benchmark::DoNotOptimize(store->count());
+            loads.push_back(took);
+        };
+        const auto readOnce = [&] {
+            auto [took, items] = timed([&] { return bareRead(w.folder(saved)); });
+            benchmark::DoNotOptimize(items.size());
+            bareReads.push_back(took);
+        };
+        if (loads.size() % 2 == 0) {
+            loadOnce();
+            readOnce();
+        } else {
+            readOnce();
+            loadOnce();
         }
-        benchmark::DoNotOptimize(items.size());
     }
+    const double load = bench::median(loads);
+    const double bare = bench::median(bareReads);
+    state.counters["load_ms"] = load / 1000;
+    state.counters["bare_read_ms"] = bare / 1000;
+    state.counters["ratio"] = load / bare;
 }
-BENCHMARK_CAPTURE(BM_LoadFavouritesBaseline, older_file, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadFavouritesBaseline, saved_file, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFavourites, older_file, false)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(BM_LoadFavourites, saved_file, true)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 const QList<FavoriteTrack>& loadedItems()
 {
