@@ -77,7 +77,13 @@ std::optional<QJsonObject> ObjectReader::optionalObject(const char* key)
 
 QString ObjectReader::requiredText(const char* key)
 {
-    return keep(key, text(requirePresent(key))).value_or(QString());
+    const QJsonValue value = requirePresent(key);
+    // The common case, a text where one is wanted and no error before it,
+    // goes without the wrapping that an error needs.
+    if (!m_error && value.isString()) {
+        return value.toString();
+    }
+    return keep(key, text(value)).value_or(QString());
 }
 
 double ObjectReader::requiredNumber(const char* key)

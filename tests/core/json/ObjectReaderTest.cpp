@@ -51,6 +51,13 @@ TEST(ObjectReader, ReadsEachKindStrictlyAndKeepsTheFirstFailure)
              EXPECT_FALSE(r.optionalText("c")) << "reads after a failure answer nothing";
          },
          "a"},
+        {"a required text after a failure", R"({"a":1,"c":"ok"})",
+         [](ObjectReader& r) {
+             r.optionalText("a");
+             EXPECT_EQ(r.requiredText("c"), QString());
+         },
+         "a"},
+        {"a number is not required text", R"({"t":5})", [](ObjectReader& r) { r.requiredText("t"); }, "t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
