@@ -10,7 +10,6 @@
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
-#include "app/shell/PanelView.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
@@ -22,6 +21,7 @@
 #include "sources/subsonic/SubsonicStore.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "app/shell/UserLibraryWiring.h"
+#include "app/shell/ViewTypes.h"
 #include "core/AppConfig.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
@@ -172,7 +172,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
-    panelView_ = std::make_unique<PanelView>(*artwork_, *clock_, logHere);
     panel_ = std::make_unique<PanelWindowController>(PanelWindowController::Services{
         .clock = *clock_,
         .settings = *settingsStore_,
@@ -295,6 +294,40 @@ NowPlayingService* AppDelegate::builtNowPlaying() const
 YouTubeDriver* AppDelegate::youtubeDriver() const
 {
     return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
+}
+
+bool AppDelegate::ensurePanel()
+{
+    if (panel_->window()) {
+        return true;
+    }
+    // The view types, and the symbol fonts with them, before the models.
+    registerViewTypes();
+    Motion::shared().setReduceMotion(reduceMotion());
+    nowPlaying();
+    panelContent_.build(*panel_, PanelWiring::Services{
+                                     .artwork = *artwork_,
+                                     .clock = *clock_,
+                                     .settings = *settingsStore_,
+                                     .panelState = *panelState_,
+                                     .notifications = *notifications_,
+                                     .userDefaults = userDefaults(),
+                                     .lyrics = lyrics_->engine(),
+                                     .coordinator = *coordinator_,
+                                     .spotify = *spotify_,
+                                     .youtube = *youtube_,
+                                     .userLibrary = *userLibrary_,
+                                     .queue = [this]() -> QueueStore& { return queueStore(); },
+                                     .localFiles = localFilesStore(),
+                                     .subsonic = subsonicStore(),
+                                     .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
+                                     .openSettings = [this] { openSettings(SetupStartSection::settings); },
+                                     .reduceMotion = reduceMotion(),
+                                     .searchPane = [this]() -> QObject* { return &searchPane(); },
+                                     .confirmer = panelConfirmer_,
+                                     .log = logWhileAlive(),
+                                 });
+    return panel_->window() != nullptr;
 }
 
 ScrobbleWiring& AppDelegate::scrobbling()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/shell/AppEnvironment.h"
-#include "app/shell/FavoriteHeartWiring.h"
 #include "app/shell/PanelWiring.h"
 #include "app/shell/ShellPlatform.h"
 #include "app/shell/PanelWindowController.h"
@@ -18,8 +17,6 @@
 
 #include <functional>
 #include <memory>
-
-class QQmlEngine;
 
 class QNetworkAccessManager;
 
@@ -43,7 +40,6 @@ class LocalFilesStore;
 class NowPlayingService;
 class YouTubeDriver;
 class AppNotifications;
-class PanelView;
 class PanelWindowController;
 class SettingsStore;
 class YouTubeAccountWiring;
@@ -138,7 +134,6 @@ public:
 private:
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
-    void buildPanel();
     void installEditMenu();
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
@@ -214,13 +209,9 @@ private:
 
     // The panel's content.
     std::unique_ptr<UserDefaults> userDefaults_;
-    // The player view's model and the library page with their adapters.
-    PanelWiring panelContent_;
     // The panel's own questions (the YouTube disconnect), drawn over the
     // library page; hiding the panel or Escape answers "Cancel".
     DialogConfirmer panelConfirmer_;
-    // The panel's QML engine and scene.
-    std::unique_ptr<PanelView> panelView_;
     std::unique_ptr<PanelWindowController> panel_;
     // After the panel and the shortcuts its clicks and menu reach.
     std::unique_ptr<StatusItemWiring> statusItem_;
@@ -229,8 +220,6 @@ private:
     // Last: stopped before anything it reaches goes.
     TaskSlot subsonicLaunchAnswer_;
 
-    // The settings window, after everything it reads.
-    std::unique_ptr<QQmlEngine> settingsEngine_;
     std::unique_ptr<Opener> opener_;
     // The Google account, its catalogue and the YouTube lists, over the
     // opener above.
@@ -239,8 +228,9 @@ private:
     std::unique_ptr<UserLibraryWiring> userLibrary_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
-    // The heart the panel shows and the notch follows.
-    FavoriteHeartWiring hearts_;
+    // The player view's model, its heart, the library page and the panel's
+    // scene; after the stores they read, so that they go first.
+    PanelWiring panelContent_;
     std::unique_ptr<QuickSearchWiring> quickSearch_;
     // The settings windows, their pages and the first-run card.
     std::unique_ptr<SettingsWindowWiring> settingsWindows_;

@@ -1,7 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/ShortcutWiring.h"
-#include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
@@ -15,8 +14,6 @@
 #include "settings/SettingsStore.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupWindowCoordinator.h"
-
-#include <QQmlEngine>
 
 namespace larkspin {
 
@@ -44,15 +41,9 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     if (settingsWindows_) {
         return settingsWindows_->coordinator();
     }
-    registerViewTypes();
-    if (!settingsEngine_) {
-        settingsEngine_ = std::make_unique<QQmlEngine>();
-        settingsEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    }
     settingsWindows_ = std::make_unique<SettingsWindowWiring>(SettingsWindowWiring::Services{
         .settings = *settingsStore_,
         .clock = *clock_,
-        .engine = *settingsEngine_,
         .userDefaults = userDefaults(),
         .opener = opener(),
         .hotKeys = shortcuts_->manager(),

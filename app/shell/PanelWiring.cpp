@@ -2,9 +2,13 @@
 
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/LibraryPageAdapters.h"
+#include "app/shell/PanelView.h"
 #include "app/shell/SpotifyWiring.h"
+#include "app/shell/UserLibraryWiring.h"
+#include "app/shell/YouTubeAccountWiring.h"
 #include "core/AppNotifications.h"
 #include "library/QueueStore.h"
+#include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -13,6 +17,7 @@
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
+#include "ui/panel/FavoriteHeart.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -22,19 +27,43 @@ namespace larkspin {
 PanelWiring::PanelWiring() = default;
 PanelWiring::~PanelWiring() = default;
 
-void PanelWiring::buildPlayer(PlayerServices s)
+void PanelWiring::build(PanelWindowController& window, Services s)
 {
-    playerModel_ = std::make_unique<MiniPlayerModel>(s.nowPlaying, s.settings, s.panelState, s.lyrics, s.spotifyApp,
+    buildPlayer(s);
+    hearts_.build(FavoriteHeartWiring::Services{
+        .nowPlaying = s.coordinator.nowPlaying(),
+        .settings = s.settings,
+        .favorites = s.userLibrary.favorites(),
+        .localFiles = s.localFiles,
+        .subsonic = s.subsonic,
+    });
+    playerModel_->setHeart(hearts_.heart());
+    buildLibraryPage(s);
+
+    view_ = std::make_unique<PanelView>(s.artwork, s.clock, std::move(s.log));
+    view_->build(window, PanelView::Content{
+                             .panelState = &s.panelState,
+                             .model = playerModel_.get(),
+                             .libraryPage = libraryPage_.get(),
+                             .searchPane = s.searchPane(),
+                             .confirmer = &s.confirmer,
+                         });
+}
+
+void PanelWiring::buildPlayer(Services& s)
+{
+    NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
+    playerModel_ = std::make_unique<MiniPlayerModel>(nowPlaying, s.settings, s.panelState, s.lyrics, *s.spotify.app(),
                                                      s.clock, s.userDefaults);
     playerModel_->setReduceMotion(s.reduceMotion);
     // The transport shortcuts are the player view's.
     QObject::connect(&s.notifications, &AppNotifications::hotKeyPressed, playerModel_.get(),
-                     [model = playerModel_.get(), np = &s.nowPlaying](const QString& action) {
+                     [model = playerModel_.get(), np = &nowPlaying](const QString& action) {
                          PanelHotKeys::handle(action, *model, *np);
                      });
     // What the YouTube and Music drivers know beyond the display state.
     MiniPlayerModel::Seams seams;
-    seams.storeInputs = [youtube = s.youtube, music = s.music](PanelInputs& in) {
+    seams.storeInputs = [youtube = s.coordinator.youtubeDriver(), music = s.coordinator.musicDriver()](PanelInputs& in) {
         in.hasSearchModel = true;
         if (youtube) {
             in.youtubeStatus = youtube->status();
@@ -47,7 +76,7 @@ void PanelWiring::buildPlayer(PlayerServices s)
             in.musicStatusMessage = music->statusMessage();
         }
     };
-    seams.queueTransport = [queue = std::move(s.queue)](PlayerAction action) { return queue().handleTransport(action); };
+    seams.queueTransport = [queue = s.queue](PlayerAction action) { return queue().handleTransport(action); };
     seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
@@ -62,15 +91,15 @@ MusicLibraryAccess& PanelWiring::musicLibraryAccess()
     return *libraryMusic_;
 }
 
-void PanelWiring::buildLibraryPage(LibraryServices s)
+void PanelWiring::buildLibraryPage(Services& s)
 {
     libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(s.artwork);
     SettingsStore& settings = s.settings;
     SpotifyWiring& spotify = s.spotify;
     CoordinatorWiring& coordinator = s.coordinator;
     librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
-        .library = s.spotifyLibrary,
-        .queue = s.spotifyQueue,
+        .library = s.spotify.library(),
+        .queue = s.spotify.queue(),
         .clock = s.clock,
         .transportUnavailable =
             [&settings, &spotify] {
@@ -92,14 +121,16 @@ void PanelWiring::buildLibraryPage(LibraryServices s)
                 }
             },
     });
-    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(s.playlists, std::move(s.catalogue));
-    libraryQueue_ = std::make_unique<QueueStoreUpNext>(s.queue);
+    YouTubeAccountWiring& youtube = s.youtube;
+    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(
+        youtube.playlistStore(), [&youtube]() -> YouTubeAPIService& { return youtube.catalogue(); });
+    libraryQueue_ = std::make_unique<QueueStoreUpNext>(s.queue());
     libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageServices{
         .settings = s.settings,
         .panelState = s.panelState,
-        .nowPlaying = s.nowPlaying,
-        .favorites = s.favorites,
-        .recents = s.recents,
+        .nowPlaying = s.coordinator.nowPlaying(),
+        .favorites = s.userLibrary.favorites(),
+        .recents = s.userLibrary.recents(),
         .localFiles = s.localFiles,
         .subsonic = s.subsonic,
         .youtube = *libraryYouTube_,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/shell/FavoriteHeartWiring.h"
+
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -11,87 +14,73 @@ class AppNotifications;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
-class FavoritesStore;
 class LibraryPageModel;
 class LocalFilesStore;
 class LyricsEngine;
 class MiniPlayerModel;
-class MusicDriver;
 class MusicLibraryAccess;
-class NowPlayingService;
 class PanelState;
-class PlaylistStore;
+class PanelView;
+class PanelWindowController;
 class QueueStore;
-class RecentHistoryStore;
 class RowArtworkLookup;
 class SettingsStore;
-class SpotifyAppControl;
 class SpotifyLibraryAccess;
-class SpotifyLibraryStore;
-class SpotifyQueueStore;
 class SpotifyWiring;
 class SubsonicStore;
 class UpdaterController;
 class UpNextAccess;
 class UserDefaults;
-class YouTubeAPIService;
-class YouTubeDriver;
+class UserLibraryWiring;
+class YouTubeAccountWiring;
 class YouTubeLibraryAccess;
 
 // The player panel's content: the player view's model with its sources'
-// seams, and the library page with what it reaches of the sources, built the
-// first time the panel opens. Main thread.
+// seams, the heart it shows, the library page with what it reaches of the
+// sources, and the view that draws them, built the first time the panel
+// opens. Main thread.
 class PanelWiring {
 public:
-    // What the player view reads; the coordinator exists before it.
-    struct PlayerServices {
-        NowPlayingService& nowPlaying;
-        SettingsStore& settings;
-        PanelState& panelState;
-        LyricsEngine& lyrics;
-        SpotifyAppControl& spotifyApp;
-        Clock& clock;
-        UserDefaults& userDefaults;
-        AppNotifications& notifications;
-        // What the YouTube and Music drivers know beyond the display state;
-        // none without the driver.
-        const YouTubeDriver* youtube = nullptr;
-        const MusicDriver* music = nullptr;
-        // Up Next, made on first use.
-        std::function<QueueStore&()> queue;
-        LocalFilesStore& localFiles;
-        SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
-        bool reduceMotion = false;
-    };
+    using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
-    // What the library page reads, in the order the page's build asks for it.
-    struct LibraryServices {
+    // What the panel reads; the coordinator exists before it. The stores
+    // behind a wiring or a function are asked for in the order the player,
+    // the heart, the library page and the scene need them.
+    struct Services {
         ArtworkService& artwork;
         Clock& clock;
         SettingsStore& settings;
         PanelState& panelState;
-        SpotifyLibraryStore& spotifyLibrary;
-        SpotifyQueueStore& spotifyQueue;
-        // The Spotify app and the coordinator's Spotify driver.
-        SpotifyWiring& spotify;
+        AppNotifications& notifications;
+        UserDefaults& userDefaults;
+        LyricsEngine& lyrics;
+        // The now-playing service and its YouTube, Music and Spotify drivers.
         CoordinatorWiring& coordinator;
-        PlaylistStore& playlists;
-        std::function<YouTubeAPIService&()> catalogue;
-        QueueStore& queue;
-        NowPlayingService& nowPlaying;
-        FavoritesStore& favorites;
-        RecentHistoryStore& recents;
+        // The Spotify app, library and queue.
+        SpotifyWiring& spotify;
+        // The YouTube lists and the catalogue behind them.
+        YouTubeAccountWiring& youtube;
+        // The favourites and the recent history.
+        UserLibraryWiring& userLibrary;
+        // Up Next, made on first use.
+        std::function<QueueStore&()> queue;
         LocalFilesStore& localFiles;
-        SubsonicStore* subsonic = nullptr;
+        SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
         UpdaterController* updater = nullptr; // none before the settings window
         std::function<void()> openSettings;
+        bool reduceMotion = false;
+        // The search pane the scene shows, made on first use.
+        std::function<QObject*()> searchPane;
+        // The panel's own questions, drawn over the library page.
+        QObject& confirmer;
+        LogFunction log;
     };
 
     PanelWiring();
     ~PanelWiring();
 
-    void buildPlayer(PlayerServices services);
-    void buildLibraryPage(LibraryServices services);
+    // Builds the models and the scene and hands the window to `window`.
+    void build(PanelWindowController& window, Services services);
 
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
@@ -102,6 +91,11 @@ public:
     MusicLibraryAccess& musicLibraryAccess();
 
 private:
+    void buildPlayer(Services& s);
+    void buildLibraryPage(Services& s);
+
+    // Outlives the player view's model, which shows it.
+    FavoriteHeartWiring hearts_;
     std::unique_ptr<MiniPlayerModel> playerModel_;
     // The library page and what it reaches of the sources this build has no
     // store for yet.
@@ -111,6 +105,8 @@ private:
     std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
     std::unique_ptr<UpNextAccess> libraryQueue_;
     std::unique_ptr<LibraryPageModel> libraryPage_;
+    // The QML engine and scene go before the models they draw.
+    std::unique_ptr<PanelView> view_;
 };
 
 } // namespace larkspin

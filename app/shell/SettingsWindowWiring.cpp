@@ -9,6 +9,7 @@
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/ViewTypes.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "artwork/ArtworkImageCache.h"
@@ -59,6 +60,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 namespace larkspin {
@@ -66,6 +68,10 @@ namespace larkspin {
 SettingsWindowWiring::SettingsWindowWiring(Services services)
     : s_(std::move(services))
 {
+    // The view types before the engine imports their module.
+    registerViewTypes();
+    engine_ = std::make_unique<QQmlEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.youtubeBridge.bridge(), s_.youtubeBridge.defaults(), s_.clock);
     musicPermissions_ = std::make_unique<StandinMusicPermissions>();
     settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
@@ -114,7 +120,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                              *setupModel_,
                                              s_.userDefaults,
                                              s_.clock,
-                                             s_.engine,
+                                             *engine_,
                                              &onboardingPlayback(),
                                              [updater] { return updater->updateAvailable(); },
                                              AppConfig::version(),
@@ -127,7 +133,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                              [this](SetupView& view) { return makeOnboardingFlow(view); },
                                              &s_.windowBlur};
     coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
-    installOnboardingCover(s_.engine, onboardingPlayback());
+    installOnboardingCover(*engine_, onboardingPlayback());
     // The panel hides while a settings window is open and comes back after.
     coordinator_->onShow = [panel = &s_.panel] { panel->settingsDidShow(); };
     coordinator_->onDismiss = [panel = &s_.panel] { panel->settingsDidDismiss(); };

@@ -49,8 +49,8 @@ enum class SetupSection;
 struct SettingsPageServices;
 
 // The settings window and the first-run card over the application's stores:
-// their models, their pages' services and the onboarding playback, made the
-// first time a settings window is asked for. Main thread.
+// their QML engine, their models, their pages' services and the onboarding
+// playback, made the first time a settings window is asked for. Main thread.
 class SettingsWindowWiring {
 public:
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
@@ -60,7 +60,6 @@ public:
     struct Services {
         SettingsStore& settings;
         Clock& clock;
-        QQmlEngine& engine;
         UserDefaults& userDefaults;
         Opener& opener;
         GlobalHotKeyManager& hotKeys;
@@ -115,6 +114,8 @@ private:
     QObject* makeOnboardingFlow(SetupView& view);
 
     Services s_;
+    // The windows' own QML engine, made with them; it goes last.
+    std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<BridgeSetupFacts> setupBridge_;
     std::unique_ptr<MusicPermissions> musicPermissions_;
     std::unique_ptr<SystemSettingsOpener> settingsOpener_;
