@@ -3,6 +3,7 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "app/shell/ArtworkAdapters.h"
+#include "platform/linux/QtKeychainBackend.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/CoordinatorWiring.h"
@@ -41,6 +42,7 @@
 #include "ui/setup/SetupSectionPolicy.h"
 #include "platform/Opener.h"
 #include "platform/StatusItem.h"
+#include "services/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "ui/chrome/FloatingPanel.h"
 
@@ -111,12 +113,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                                                logWhileAlive());
 
     const QPointer<AppDelegate> self(this);
-    const LogFunction logHere = [self](const QString& m, const QString& c) {
-        if (self) {
-            self->log(m, c);
-        }
-    };
-
     youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
         .clock = *clock_,
         .notifications = *notifications_,
@@ -126,9 +122,10 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .browserLauncher = env_.browserLauncher,
     });
 
-    // 0. The secret store, before anything reads a secret.
+    // 0. The system's secret store, before anything reads a secret (the
+    // settings' launch check asks for Subsonic credentials).
     if (env_.startServices) {
-        installSecretStore();
+        KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
     }
 
     // 4. The settings, read synchronously. The launch check asks whether a
@@ -166,7 +163,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .settings = *settingsStore_,
         .subsonic = subsonic_->session(),
         .nowPlaying = [self] { return self ? self->builtNowPlaying() : nullptr; },
-        .adPlaying = [self] { return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying(); },
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
     });
 
     // 11. The panel state; 13. the panel's window controller, its dismiss
@@ -179,8 +176,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .statusItem = platform_.statusItem(),
         .screens = platform_.screens(),
         .confirmer = panelConfirmer_,
-        .reduceMotion = [self] { return self && self->reduceMotion(); },
-        .log = logHere,
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .log = logWhileAlive(),
         .ensureWindow = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
         .willShow = whileAlive([](AppDelegate& d) {
             d.youtubeBridge_->requestState();
@@ -210,7 +207,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                 .recogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); }),
                 .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
             },
-        .log = logHere,
+        .log = logWhileAlive(),
     });
     // The status item; inert until launching has finished.
     statusItem_ = std::make_unique<StatusItemWiring>(StatusItemWiring::Services{
@@ -220,8 +217,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .shortcuts = *shortcuts_,
         .panel = *panel_,
         .nowPlaying = [self] { return self ? self->builtNowPlaying() : nullptr; },
-        .reduceMotion = [self] { return self && self->reduceMotion(); },
-        .log = logHere,
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .log = logWhileAlive(),
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
         .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
         .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
@@ -294,6 +291,11 @@ NowPlayingService* AppDelegate::builtNowPlaying() const
 YouTubeDriver* AppDelegate::youtubeDriver() const
 {
     return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
+}
+
+bool AppDelegate::adPlaying() const
+{
+    return youtubeDriver() && youtubeDriver()->isAdPlaying();
 }
 
 bool AppDelegate::ensurePanel()
@@ -406,17 +408,19 @@ void AppDelegate::finishLaunching()
     }
 }
 
+void AppDelegate::startServices()
+{
+    youtubeBridge_->start(env_.bridgePort);
+    // A first launch made the setup window, and its facts, before this.
+    if (settingsWindows_) {
+        settingsWindows_->attachBridge(youtubeBridge_->bridge());
+    }
+    youtubeBridge_->startChromeHost();
+}
+
 void AppDelegate::installEditMenu()
 {
-    const QPointer<AppDelegate> self(this);
-    auto* filter = new QuitShortcut(
-        [self] {
-            if (self) {
-                self->quit();
-            }
-        },
-        this);
-    QCoreApplication::instance()->installEventFilter(filter);
+    QCoreApplication::instance()->installEventFilter(new QuitShortcut(whileAlive([](AppDelegate& d) { d.quit(); }), this));
 }
 
 void AppDelegate::installLaunchSubscriptions()
@@ -424,9 +428,7 @@ void AppDelegate::installLaunchSubscriptions()
     // The lyrics feed follows the display state and its settings.
     lyrics_->feed().installSubscriptions();
     if (NowPlayingService* np = nowPlaying()) {
-        userLibrary_->followPlays(*np, [self = QPointer<AppDelegate>(this)] {
-            return self && self->youtubeDriver() && self->youtubeDriver()->isAdPlaying();
-        });
+        userLibrary_->followPlays(*np, askWhileAlive(&AppDelegate::adPlaying));
     }
 }
 
@@ -486,6 +488,11 @@ bool AppDelegate::reduceMotion() const
         return env_.reduceMotion();
     }
     return platform_.desktopAnimations() && platform_.desktopAnimations()->reduceMotion();
+}
+
+std::function<bool()> AppDelegate::askWhileAlive(bool (AppDelegate::*question)() const)
+{
+    return [self = QPointer<AppDelegate>(this), question] { return self && (self.data()->*question)(); };
 }
 
 AppDelegate::LogFunction AppDelegate::logWhileAlive()

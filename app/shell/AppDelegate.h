@@ -29,7 +29,6 @@ class QueueWiring;
 class Opener;
 class ScrobbleWiring;
 class ShortcutWiring;
-struct SettingsPageServices;
 class LibraryPageModel;
 class CoordinatorWiring;
 class SetupWindowCoordinator;
@@ -106,7 +105,6 @@ public:
     QuickSearchPanelController& quickSearch();
     // The player panel's search pane, over a model of its own.
     PopoverSearchPaneController& searchPane();
-    Clock& clock() const { return *clock_; }
 
     // Lazy, in creation order. The Subsonic store is none when the
     // environment brings its own Subsonic player.
@@ -139,18 +137,18 @@ private:
     void finishLaunching();
     void installLaunchSubscriptions();
     void installQueueSubscriptions();
-    // The system's secret store, installed before the first store that reads
-    // a secret (the settings' launch check asks for Subsonic credentials).
-    void installSecretStore();
     void startServices();
     // The coordinator's YouTube driver, which the panel, the lyrics and Up
     // Next read; none before the coordinator.
     YouTubeDriver* youtubeDriver() const;
+    bool adPlaying() const;
     bool reduceMotion() const;
     QSet<SetupSection> unfilledSettingsPages() const;
     void log(const QString& message, const QString& category) const;
     // Logs while the delegate exists.
     LogFunction logWhileAlive();
+    // Asks the delegate while it exists; false once it is gone.
+    std::function<bool()> askWhileAlive(bool (AppDelegate::*question)() const);
     // The play log with its sink, made with the coordinator.
     ScrobbleWiring& scrobbling();
     // Opens pages in the desktop's browser; made by whichever asks first.

@@ -26,7 +26,6 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     if (quickSearch_)
         return *quickSearch_->controller;
     registerViewTypes();
-    const QPointer<AppDelegate> self(this);
     NowPlayingService& coordinator = *nowPlaying();
     quickSearch_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
@@ -39,7 +38,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .hotKeys = shortcuts_->manager(),
         .openSettings = whileAlive<SetupStartSection>(
             [](AppDelegate& d, SetupStartSection section) { d.openSettings(section); }),
-        .reduceMotion = [self] { return self && self->reduceMotion(); },
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
         .log = logWhileAlive(),
         .windowBlur = platform_.windowBlur(),
         .recognizer = platform_.songRecognizer(),
