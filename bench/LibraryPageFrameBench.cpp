@@ -76,9 +76,36 @@ public:
     QQuickView view;
 };
 
+// What the open list holds and what of it the first frame drew.
+struct OpenedList {
+    int rows = 0;
+    int drawnRows = 0;
+};
+
+// The rows the track list has laid out inside its viewport: the delegates
+// the frame drew (the list makes rows as they are read, so these and its
+// cache margin are all the rows it made).
+int drawnRows(const PageWorld& world)
+{
+    const auto* list = world.view.rootObject()->findChild<QQuickItem*>(QStringLiteral("trackList"));
+    const auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content) {
+        qFatal("the page has no track list");
+    }
+    const double top = list->property("contentY").toDouble();
+    const double bottom = top + list->height();
+    int drawn = 0;
+    for (const QQuickItem* row : content->childItems()) {
+        if (row->isVisible() && row->height() > 0 && row->y() < bottom && row->y() + row->height() > top) {
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
 // Opens the 5,000-track list and draws its first frame: seconds from the
-// click's call until the frame is drawn.
-double openBigList(PageWorld& world)
+// click's call until the frame is drawn, and what the open list held.
+double openBigList(PageWorld& world, OpenedList& opened)
 {
     QElapsedTimer timer;
     timer.start();
@@ -90,6 +117,7 @@ double openBigList(PageWorld& world)
     const QImage frame = world.view.grabWindow();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     benchmark::DoNotOptimize(frame.width());
+    opened = {world.page->trackRows()->count(), drawnRows(world)};
     return seconds;
 }
 
@@ -115,11 +143,14 @@ void BM_OpenPlaylistFirstFrameCold(benchmark::State& state)
     PageWorld world;
     const long faultsBefore = minorFaults();
     const long residentBefore = maxResidentKB();
+    OpenedList opened;
     for (auto _ : state) {
-        state.SetIterationTime(openBigList(world));
+        state.SetIterationTime(openBigList(world, opened));
     }
     state.counters["pageFaults"] = double(minorFaults() - faultsBefore);
     state.counters["residentKB"] = double(maxResidentKB() - residentBefore);
+    state.counters["rows"] = opened.rows;
+    state.counters["drawnRows"] = opened.drawnRows;
 }
 BENCHMARK(BM_OpenPlaylistFirstFrameCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -151,14 +182,17 @@ BENCHMARK(BM_BareFreshPages)->Arg(3300)->Arg(1400)->Unit(benchmark::kMillisecond
 void BM_OpenPlaylistFirstFrame(benchmark::State& state)
 {
     PageWorld world;
+    OpenedList opened;
     for (auto _ : state) {
-        state.SetIterationTime(openBigList(world));
+        state.SetIterationTime(openBigList(world, opened));
 
         world.page->back();
         world.settle();
         world.view.grabWindow();
     }
-    state.counters["rows"] = double(world.page->trackRows()->count());
+    // Read while the list was open: going back empties it.
+    state.counters["rows"] = opened.rows;
+    state.counters["drawnRows"] = opened.drawnRows;
 }
 BENCHMARK(BM_OpenPlaylistFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
