@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
+
+#include <optional>
 
 namespace larkspin::test {
 namespace {
@@ -38,6 +41,18 @@ protected:
         QFile file(settingsPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(chosen);
+    }
+
+    void TearDown() override
+    {
+        keyring.stop();
+        forgetTheKeyring();
+        if (savedBusAddress) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", *savedBusAddress);
+        } else {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        }
+        LaunchedAppOn<SupysonicFixture>::TearDown();
     }
 
     QProcess* launchOnBus()
@@ -62,8 +77,8 @@ protected:
     {
         const QString why = keyring.start(bus.address(), path(QStringLiteral("keyring")));
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-        // This process's secret-store client joins the private bus on first use
-        // (ctest runs each test in a process of its own).
+        // This process's secret-store client joins the private bus on first
+        // use; the bus outlives the test, the variable does not.
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
         signInWithPassword(QString::fromLatin1(password));
@@ -84,6 +99,20 @@ protected:
         return false;
     }
 
+    // This process's secret-store client (libsecret, which QtKeychain loads
+    // when it first asks) keeps the keyring daemon it first met, and the
+    // session it opened there, for the life of the process. A later test's
+    // keyring is a new daemon that knows no such session and refuses every
+    // write through it, so the client lets go of the old one when its
+    // keyring stops and meets the next afresh.
+    static void forgetTheKeyring()
+    {
+        QLibrary secret(QStringLiteral("secret-1"), 0);
+        if (auto disconnect = reinterpret_cast<void (*)()>(secret.resolve("secret_service_disconnect"))) {
+            disconnect();
+        }
+    }
+
     // The bus outlives every test of the process: this process's secret-store
     // client (GLib) ends the process when its bus goes away.
     static PrivateSessionBus& sharedBus()
@@ -99,6 +128,9 @@ protected:
 
     const QByteArray chosen = R"({"playbackSource":"subsonic","selfHostedEnabled":true,"setupCompleted":true})";
     PrivateSessionBus& bus = sharedBus();
+    const std::optional<QByteArray> savedBusAddress = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+                                                          ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+                                                          : std::nullopt;
     PrivateKeyring keyring;
     QString settingsPath;
 };
