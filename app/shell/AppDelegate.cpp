@@ -2,17 +2,15 @@
 
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
-#include "app/shell/ArtworkAdapters.h"
 #include "platform/linux/QtKeychainBackend.h"
 #include "platform/linux/XkbKeyLabels.h"
-#include "shortcuts/GlobalHotKeyManager.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
+#include "app/shell/PlaybackWiring.h"
 #include "app/shell/QueueWiring.h"
-#include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
@@ -50,7 +48,6 @@
 #include <QNetworkAccessManager>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
-#include <QQmlEngine>
 
 namespace larkspin {
 
@@ -155,6 +152,28 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this](std::stop_token stop) { return subsonic_->answerLaunchCheck(*settingsStore_, stop); });
     }
 
+    // The key labels of the layout in force, for the shortcuts and the
+    // status lines that name one.
+    const KeyLabelTranslator keyLabels = env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop();
+    playback_ = std::make_unique<PlaybackWiring>(PlaybackWiring::Services{
+        .network = *network_,
+        .settings = *settingsStore_,
+        .clock = *clock_,
+        .notifications = *notifications_,
+        .artwork = *artwork_,
+        .spotify = *spotify_,
+        .spotifyApp = env_.spotifyApp,
+        .subsonic = [this]() -> InAppPlayback& {
+            return env_.subsonicPlayback ? *env_.subsonicPlayback : *subsonicStore();
+        },
+        .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
+        .systemNowPlaying = env_.systemNowPlaying,
+        .startServices = env_.startServices,
+        .logContext = *this,
+        .log = logWhileAlive(),
+        .keyLabels = keyLabels,
+    });
+
     // 8. The lyrics engine: the user's Subsonic server first (it answers
     // only for its own songs), then LRCLIB.
     lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
@@ -162,7 +181,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .clock = *clock_,
         .settings = *settingsStore_,
         .subsonic = subsonic_->session(),
-        .nowPlaying = [self] { return self ? self->builtNowPlaying() : nullptr; },
+        .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
         .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
     });
 
@@ -197,7 +216,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .registrar = platform_.hotKeyRegistrar(),
         .settings = *settingsStore_,
         .notifications = *notifications_,
-        .keyLabels = env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop(),
+        .keyLabels = keyLabels,
         .notOffered = notOffered,
         .actions =
             {
@@ -216,7 +235,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .settings = *settingsStore_,
         .shortcuts = *shortcuts_,
         .panel = *panel_,
-        .nowPlaying = [self] { return self ? self->builtNowPlaying() : nullptr; },
+        .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
         .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
         .log = logWhileAlive(),
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
@@ -246,56 +265,10 @@ SubsonicStore* AppDelegate::subsonicStore()
     return subsonic_->store();
 }
 
-LocalFilesStore& AppDelegate::localFilesStore()
-{
-    if (!localFilesStore_) {
-        LocalFilesStore::Dependencies deps;
-        deps.catalogueLookup = ArtworkAdapters::catalogueLookup(*artwork_);
-        localFilesStore_ = std::make_unique<LocalFilesStore>(*settingsStore_, *clock_, std::move(deps));
-    }
-    return *localFilesStore_;
-}
-
-NowPlayingService* AppDelegate::nowPlaying()
-{
-    if (coordinator_) {
-        return &coordinator_->nowPlaying();
-    }
-    InAppPlayback* subsonic = env_.subsonicPlayback ? env_.subsonicPlayback : subsonicStore();
-    LocalFilesStore& localFiles = localFilesStore();
-    spotify_->makeApp(env_.spotifyApp);
-    const QPointer<AppDelegate> self(this);
-    coordinator_ = std::make_unique<CoordinatorWiring>(CoordinatorWiring::Services{
-        .settings = *settingsStore_,
-        .clock = *clock_,
-        .notifications = *notifications_,
-        .artwork = *artwork_,
-        .subsonic = *subsonic,
-        .localFiles = localFiles,
-        .spotify = *spotify_,
-        .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
-        .scrobbling = [this]() -> ScrobbleWiring& { return scrobbling(); },
-        .systemNowPlaying = env_.systemNowPlaying,
-        .startServices = env_.startServices,
-        .log = logWhileAlive(),
-        .keyLabels = shortcuts_->manager().keyLabels(),
-    });
-    return &coordinator_->nowPlaying();
-}
-
-NowPlayingService* AppDelegate::builtNowPlaying() const
-{
-    return coordinator_ ? &coordinator_->nowPlaying() : nullptr;
-}
-
-YouTubeDriver* AppDelegate::youtubeDriver() const
-{
-    return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
-}
-
 bool AppDelegate::adPlaying() const
 {
-    return youtubeDriver() && youtubeDriver()->isAdPlaying();
+    const YouTubeDriver* youtube = playback_->youtubeDriver();
+    return youtube && youtube->isAdPlaying();
 }
 
 bool AppDelegate::ensurePanel()
@@ -306,7 +279,7 @@ bool AppDelegate::ensurePanel()
     // The view types, and the symbol fonts with them, before the models.
     registerViewTypes();
     Motion::shared().setReduceMotion(reduceMotion());
-    nowPlaying();
+    CoordinatorWiring& coordinator = playback_->coordinator();
     panelContent_.build(*panel_, PanelWiring::Services{
                                      .artwork = *artwork_,
                                      .clock = *clock_,
@@ -315,12 +288,12 @@ bool AppDelegate::ensurePanel()
                                      .notifications = *notifications_,
                                      .userDefaults = userDefaults(),
                                      .lyrics = lyrics_->engine(),
-                                     .coordinator = *coordinator_,
+                                     .coordinator = coordinator,
                                      .spotify = *spotify_,
                                      .youtube = *youtube_,
                                      .userLibrary = *userLibrary_,
                                      .queue = [this]() -> QueueStore& { return queueStore(); },
-                                     .localFiles = localFilesStore(),
+                                     .localFiles = playback_->localFiles(),
                                      .subsonic = subsonicStore(),
                                      .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
@@ -330,15 +303,6 @@ bool AppDelegate::ensurePanel()
                                      .log = logWhileAlive(),
                                  });
     return panel_->window() != nullptr;
-}
-
-ScrobbleWiring& AppDelegate::scrobbling()
-{
-    if (!scrobbling_) {
-        scrobbling_ = std::make_unique<ScrobbleWiring>(
-            *network_, *clock_, *this, [this](const QString& message, const QString& category) { log(message, category); });
-    }
-    return *scrobbling_;
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -374,7 +338,7 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::finishLaunching()
 {
     // 8. The coordinator and the stores before it (its poll task starts here).
-    nowPlaying();
+    playback_->coordinator();
     // 10-19. The panel is built when it first opens (ensurePanel): its
     // window, QML engine and scene graph cost a sixth of a start-up and a
     // software OpenGL stack, and many sessions never open it.
@@ -394,7 +358,7 @@ void AppDelegate::finishLaunching()
     shortcuts_->dispatcher().install();
     // 40. Panel and store subscriptions; they give the item its title.
     statusItem_->installSubscriptions();
-    panel_->installSubscriptions(*nowPlaying());
+    panel_->installSubscriptions(playback_->nowPlaying());
     // 41. The YouTube playlist run follows the displayed state; Up Next takes previous and next.
     installQueueSubscriptions();
     // A first launch guides the user through the first-run card.
@@ -427,9 +391,7 @@ void AppDelegate::installLaunchSubscriptions()
 {
     // The lyrics feed follows the display state and its settings.
     lyrics_->feed().installSubscriptions();
-    if (NowPlayingService* np = nowPlaying()) {
-        userLibrary_->followPlays(*np, askWhileAlive(&AppDelegate::adPlaying));
-    }
+    userLibrary_->followPlays(playback_->nowPlaying(), askWhileAlive(&AppDelegate::adPlaying));
 }
 
 void AppDelegate::handleHandOver(const QStringList& arguments)
@@ -461,16 +423,7 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
-    // Every store saves its own state when it changes; the desktop-lyrics
-    // crash guard arrives with the desktop lyrics.
-    if (coordinator_) {
-        coordinator_->nowPlaying().prepareForTermination();
-    }
-    // The last play the play log closed reaches the services' queues, and
-    // their files, before the process ends.
-    if (scrobbling_) {
-        scrobbling_->flush(scrobbleQueueWriteTimeoutMs);
-    }
+    playback_->prepareForTermination(scrobbleQueueWriteTimeoutMs);
 }
 
 void AppDelegate::quit()

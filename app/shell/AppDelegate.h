@@ -27,17 +27,14 @@ class RecentHistoryStore;
 class QueueStore;
 class QueueWiring;
 class Opener;
-class ScrobbleWiring;
 class ShortcutWiring;
 class LibraryPageModel;
-class CoordinatorWiring;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
 class LyricsWiring;
 class MiniPlayerModel;
-class LocalFilesStore;
+class PlaybackWiring;
 class NowPlayingService;
-class YouTubeDriver;
 class AppNotifications;
 class PanelWindowController;
 class SettingsStore;
@@ -109,14 +106,12 @@ public:
     // Lazy, in creation order. The Subsonic store is none when the
     // environment brings its own Subsonic player.
     SubsonicStore* subsonicStore();
-    LocalFilesStore& localFilesStore();
-    NowPlayingService* nowPlaying();
     RecentHistoryStore& recentHistory();
     // Up Next over every source.
     QueueStore& queueStore();
-    // The coordinator when it exists: launching builds it on the turn after
-    // the status item shows.
-    NowPlayingService* builtNowPlaying() const;
+    // The local files' store, the coordinator and the play log; launching
+    // builds the coordinator on the turn after the status item shows.
+    PlaybackWiring& playback() const { return *playback_; }
 
     // The settings window, built on first use; the status item's menu and
     // the open-settings shortcut open it.
@@ -138,9 +133,7 @@ private:
     void installLaunchSubscriptions();
     void installQueueSubscriptions();
     void startServices();
-    // The coordinator's YouTube driver, which the panel, the lyrics and Up
-    // Next read; none before the coordinator.
-    YouTubeDriver* youtubeDriver() const;
+    // Whether the coordinator's YouTube driver plays an ad.
     bool adPlaying() const;
     bool reduceMotion() const;
     QSet<SetupSection> unfilledSettingsPages() const;
@@ -149,8 +142,6 @@ private:
     LogFunction logWhileAlive();
     // Asks the delegate while it exists; false once it is gone.
     std::function<bool()> askWhileAlive(bool (AppDelegate::*question)() const);
-    // The play log with its sink, made with the coordinator.
-    ScrobbleWiring& scrobbling();
     // Opens pages in the desktop's browser; made by whichever asks first.
     Opener& opener();
     // The defaults the panel, the settings windows and the recent history
@@ -191,14 +182,11 @@ private:
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<ShortcutWiring> shortcuts_;
 
-    // Lazy.
-    std::unique_ptr<LocalFilesStore> localFilesStore_;
+    // Each makes what it holds on first use.
     std::unique_ptr<SpotifyWiring> spotify_;
-    // The play log and its hand-over to the scrobbling services; the
-    // coordinator feeds the play log until its own end.
-    std::unique_ptr<ScrobbleWiring> scrobbling_;
-    // The coordinator, its drivers and the desktop's now-playing player.
-    std::unique_ptr<CoordinatorWiring> coordinator_;
+    // The local files' store, the coordinator, its drivers and the desktop's
+    // now-playing player, and the play log the coordinator feeds.
+    std::unique_ptr<PlaybackWiring> playback_;
 
     // Services.
     // The browser bridge, the browsers YouTube opens in and the defaults

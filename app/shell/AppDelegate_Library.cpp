@@ -2,6 +2,7 @@
 // displayed state.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/PlaybackWiring.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
@@ -13,9 +14,9 @@ namespace larkspin {
 QueueStore& AppDelegate::queueStore()
 {
     if (!queue_) {
-        LocalFilesStore& localFiles = localFilesStore();
+        LocalFilesStore& localFiles = playback_->localFiles();
         SubsonicStore* subsonic = subsonicStore();
-        nowPlaying(); // the Spotify queue comes with the coordinator's driver
+        playback_->coordinator(); // the Spotify queue comes with the coordinator's driver
         queue_ = std::make_unique<QueueWiring>(QueueWiring::Sources{
             .settings = *settingsStore_,
             .localFiles = localFiles,
@@ -29,12 +30,9 @@ QueueStore& AppDelegate::queueStore()
 
 void AppDelegate::installQueueSubscriptions()
 {
-    NowPlayingService* np = nowPlaying();
-    if (!np) {
-        return;
-    }
+    NowPlayingService& np = playback_->nowPlaying();
     queueStore(); // makes the YouTube queue that follows the coordinator
-    queue_->follow(*np, youtubeDriver());
+    queue_->follow(np, playback_->youtubeDriver());
 }
 
 } // namespace larkspin

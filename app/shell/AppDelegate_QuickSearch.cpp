@@ -3,6 +3,7 @@
 // first time the shortcut or the menu item asks for it.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
@@ -26,10 +27,10 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     if (quickSearch_)
         return *quickSearch_->controller;
     registerViewTypes();
-    NowPlayingService& coordinator = *nowPlaying();
+    NowPlayingService& coordinator = playback_->nowPlaying();
     quickSearch_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
-        .stores = {userLibrary_->favorites(), recentHistory(), localFilesStore(), subsonicStore(), &subsonic_->credentials(),
+        .stores = {userLibrary_->favorites(), recentHistory(), playback_->localFiles(), subsonicStore(), &subsonic_->credentials(),
                    nullptr, spotify_->app(), *settingsStore_, panelContent_.musicLibraryAccess(), &youtube_->playlistStore(),
                    [this]() -> YouTubeAPIService& { return youtube_->catalogue(); }, &spotify_->library()},
         .clock = *clock_,

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/ScrobbleWiring.h"
@@ -55,11 +56,11 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .spotify = *spotify_,
         .youtube = *youtube_,
         .folderChooser = env_.folderChooser,
-        .nowPlaying = [this]() -> NowPlayingService& { return *nowPlaying(); },
+        .nowPlaying = [this]() -> NowPlayingService& { return playback_->nowPlaying(); },
         .favorites = [this]() -> FavoritesStore& { return userLibrary_->favorites(); },
         .recents = [this]() -> RecentHistoryStore& { return recentHistory(); },
-        .localFiles = [this]() -> LocalFilesStore& { return localFilesStore(); },
-        .scrobbling = [this]() -> ScrobbleWiring& { return *scrobbling_; },
+        .localFiles = [this]() -> LocalFilesStore& { return playback_->localFiles(); },
+        .scrobbling = [this]() -> ScrobbleWiring& { return playback_->scrobbling(); },
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
         .log = logWhileAlive(),
         .unfilled = unfilledSettingsPages(),

@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PlaybackWiring.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupView.h"
@@ -222,10 +223,10 @@ TEST_F(AppDelegateView, TheItemShowsBeforeTheCoordinatorWhichFollowsOnTheNextTur
     delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
-    EXPECT_EQ(delegate->builtNowPlaying(), nullptr);
+    EXPECT_EQ(delegate->playback().builtNowPlaying(), nullptr);
 
     settle();
-    ASSERT_NE(delegate->builtNowPlaying(), nullptr);
+    ASSERT_NE(delegate->playback().builtNowPlaying(), nullptr);
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
 }
@@ -593,9 +594,9 @@ TEST_F(AppDelegateView, SameFrameTargetAnimatesOnce)
 
 TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCover)
 {
-    NowPlayingService* coordinator = delegate->nowPlaying();
+    NowPlayingService* coordinator = &delegate->playback().nowPlaying();
     ASSERT_NE(coordinator, nullptr);
-    EXPECT_EQ(delegate->nowPlaying(), coordinator);
+    EXPECT_EQ(&delegate->playback().nowPlaying(), coordinator);
     EXPECT_EQ(delegate->subsonicStore(), nullptr) << "the environment's Subsonic player stands in for the store";
 
     const QString cover = path(QStringLiteral("cover.png"));
@@ -639,7 +640,7 @@ TEST_F(AppDelegateView, CoordinatorFeedsTheStatusItemAndTheSystemPlayerWithItsCo
 // plain text without the transport glyph.
 TEST_F(AppDelegateView, TheTrayToolTipFollowsEverySongInPlainText)
 {
-    NowPlayingService* coordinator = delegate->nowPlaying();
+    NowPlayingService* coordinator = &delegate->playback().nowPlaying();
     ASSERT_NE(coordinator, nullptr);
     delegate->settingsStore().setPlaybackSource(PlaybackSource::subsonic);
     settle();
@@ -711,13 +712,13 @@ TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicSt
     env.quit = [] {};
     env.settingsPath = path(QStringLiteral("settings.json"));
     AppDelegate delegate(env);
-    NowPlayingService* coordinator = delegate.nowPlaying();
+    NowPlayingService* coordinator = &delegate.playback().nowPlaying();
     ASSERT_NE(coordinator, nullptr);
     SubsonicStore* store = delegate.subsonicStore();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(delegate.subsonicStore(), store);
-    EXPECT_EQ(delegate.nowPlaying(), coordinator);
-    EXPECT_EQ(&delegate.localFilesStore(), &delegate.localFilesStore());
+    EXPECT_EQ(&delegate.playback().nowPlaying(), coordinator);
+    EXPECT_EQ(&delegate.playback().localFiles(), &delegate.playback().localFiles());
 }
 
 } // namespace

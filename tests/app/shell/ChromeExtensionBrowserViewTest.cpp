@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PlaybackWiring.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/async/ManualClock.h"
@@ -126,7 +127,7 @@ TEST_F(ChromeExtensionBrowser, TheExtensionsBrowserIsRememberedAndYouTubeOpensTh
             },
             5000))
             << "the extension's browser was never noted";
-        delegate->nowPlaying()->performStatusAction(StatusDisplay::OpenAction::openYouTube);
+        delegate->playback().nowPlaying().performStatusAction(StatusDisplay::OpenAction::openYouTube);
         ASSERT_EQ(launcher.started.size(), 1);
         EXPECT_TRUE(launcher.started[0].startsWith(QStringLiteral("brave-browser https://")))
             << launcher.started[0].toStdString();
@@ -135,7 +136,7 @@ TEST_F(ChromeExtensionBrowser, TheExtensionsBrowserIsRememberedAndYouTubeOpensTh
     // The next run, before the extension connects again.
     launch();
     launcher.started.clear();
-    delegate->nowPlaying()->performStatusAction(StatusDisplay::OpenAction::openYouTube);
+    delegate->playback().nowPlaying().performStatusAction(StatusDisplay::OpenAction::openYouTube);
     ASSERT_EQ(launcher.started.size(), 1);
     EXPECT_TRUE(launcher.started[0].startsWith(QStringLiteral("brave-browser https://")))
         << launcher.started[0].toStdString();

@@ -2,6 +2,7 @@
 // white root window): what only a window system shows, exposure after
 // mapping, a tray host coming and going, a window's corners.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PlaybackWiring.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
@@ -51,7 +52,7 @@ protected:
         subsonic.snapshot.position = 10;
         subsonic.playing = true;
         subsonic.push();
-        for (int i = 0; i < 10 && delegate->nowPlaying()->displayState().track != title; ++i) {
+        for (int i = 0; i < 10 && delegate->playback().nowPlaying().displayState().track != title; ++i) {
             clock.advance(std::chrono::milliseconds(100));
             settle();
         }
@@ -75,7 +76,7 @@ protected:
 TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
 {
     play(u"A title far too long for the panel's one line, so that it has to scroll to be read"_qs);
-    ASSERT_EQ(delegate->nowPlaying()->displayState().state, u"playing"_qs);
+    ASSERT_EQ(delegate->playback().nowPlaying().displayState().state, u"playing"_qs);
     delegate->panel().showPanel();
     settle();
     // The window system reports the exposure after the window shows; the

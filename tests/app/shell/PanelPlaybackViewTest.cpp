@@ -2,6 +2,7 @@
 // store and GStreamer player, the player view in the panel,
 // and the user's clicks on it.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PlaybackWiring.h"
 #include "tests/app/shell/PanelWindowFixture.h"
 #include "core/async/ManualClock.h"
 #include "library/RecentHistoryStore.h"
@@ -62,7 +63,7 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
     cover.fill(QColor(200, 80, 40));
     ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
 
-    LocalFilesStore& store = delegate->localFilesStore();
+    LocalFilesStore& store = delegate->playback().localFiles();
     ASSERT_TRUE(store.chooseFolder(music));
     ASSERT_TRUE(pumpUntil([&] {
         store.waitForBackgroundWork();

@@ -5,6 +5,7 @@
 // queue (made with sox), playing from the first.
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PlaybackWiring.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/app/shell/DelegateWithFakes.h"
@@ -97,7 +98,7 @@ protected:
             tags.artist = QStringLiteral("The Wrens");
             writeTags(song, tags);
         }
-        LocalFilesStore& store = delegate->localFilesStore();
+        LocalFilesStore& store = delegate->playback().localFiles();
         ASSERT_TRUE(store.chooseFolder(music));
         ASSERT_TRUE(pumpUntil([&] {
             store.waitForBackgroundWork();
@@ -116,7 +117,7 @@ protected:
     QStringList queueTitles() const
     {
         QStringList out;
-        for (const Track& t : delegate->localFilesStore().queue()) {
+        for (const Track& t : delegate->playback().localFiles().queue()) {
             out << t.title;
         }
         return out;

@@ -2,6 +2,7 @@
 // pauses what plays and resumes anything else, and its title gives way to the
 // application's own in the notch.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PlaybackWiring.h"
 #include "app/shell/StatusItemWiring.h"
 #include "core/AppNotifications.h"
 #include "nowplaying/NowPlayingService.h"
@@ -29,7 +30,7 @@ protected:
         subsonic.snapshot.position = 10;
         subsonic.playing = state == u"playing"_qs;
         subsonic.push();
-        NowPlayingService* np = delegate->nowPlaying();
+        NowPlayingService* np = &delegate->playback().nowPlaying();
         for (int i = 0; i < 10 && np->displayState().state != state; ++i) {
             clock.advance(std::chrono::milliseconds(100));
             settle();

@@ -1,0 +1,91 @@
+#include "app/shell/PlaybackWiring.h"
+
+#include "app/shell/ArtworkAdapters.h"
+#include "app/shell/CoordinatorWiring.h"
+#include "app/shell/ScrobbleWiring.h"
+#include "app/shell/SpotifyWiring.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
+#include "sources/localfiles/LocalFilesStore.h"
+
+namespace larkspin {
+
+PlaybackWiring::PlaybackWiring(Services services)
+    : s_(std::move(services))
+{
+}
+
+PlaybackWiring::~PlaybackWiring() = default;
+
+LocalFilesStore& PlaybackWiring::localFiles()
+{
+    if (!localFiles_) {
+        LocalFilesStore::Dependencies deps;
+        deps.catalogueLookup = ArtworkAdapters::catalogueLookup(s_.artwork);
+        localFiles_ = std::make_unique<LocalFilesStore>(s_.settings, s_.clock, std::move(deps));
+    }
+    return *localFiles_;
+}
+
+CoordinatorWiring& PlaybackWiring::coordinator()
+{
+    if (coordinator_) {
+        return *coordinator_;
+    }
+    InAppPlayback& subsonic = s_.subsonic();
+    LocalFilesStore& localFiles = this->localFiles();
+    s_.spotify.makeApp(s_.spotifyApp);
+    coordinator_ = std::make_unique<CoordinatorWiring>(CoordinatorWiring::Services{
+        .settings = s_.settings,
+        .clock = s_.clock,
+        .notifications = s_.notifications,
+        .artwork = s_.artwork,
+        .subsonic = subsonic,
+        .localFiles = localFiles,
+        .spotify = s_.spotify,
+        .youtubeBridge = s_.youtubeBridge,
+        .scrobbling = [this]() -> ScrobbleWiring& { return scrobbling(); },
+        .systemNowPlaying = s_.systemNowPlaying,
+        .startServices = s_.startServices,
+        .log = s_.log,
+        .keyLabels = s_.keyLabels,
+    });
+    return *coordinator_;
+}
+
+NowPlayingService& PlaybackWiring::nowPlaying()
+{
+    return coordinator().nowPlaying();
+}
+
+NowPlayingService* PlaybackWiring::builtNowPlaying() const
+{
+    return coordinator_ ? &coordinator_->nowPlaying() : nullptr;
+}
+
+YouTubeDriver* PlaybackWiring::youtubeDriver() const
+{
+    return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
+}
+
+ScrobbleWiring& PlaybackWiring::scrobbling()
+{
+    if (!scrobbling_) {
+        scrobbling_ = std::make_unique<ScrobbleWiring>(s_.network, s_.clock, s_.logContext, s_.log);
+    }
+    return *scrobbling_;
+}
+
+void PlaybackWiring::prepareForTermination(int scrobbleWriteTimeoutMs)
+{
+    // Every store saves its own state when it changes; the desktop-lyrics
+    // crash guard arrives with the desktop lyrics.
+    if (coordinator_) {
+        coordinator_->nowPlaying().prepareForTermination();
+    }
+    if (scrobbling_) {
+        scrobbling_->flush(scrobbleWriteTimeoutMs);
+    }
+}
+
+} // namespace larkspin

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "shortcuts/HotKeyChord.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QObject;
+
+namespace larkspin {
+
+class AppNotifications;
+class ArtworkService;
+class Clock;
+class CoordinatorWiring;
+class InAppPlayback;
+class LocalFilesStore;
+class NowPlayingService;
+class ScrobbleWiring;
+class SettingsStore;
+class SpotifyAppControl;
+class SpotifyWiring;
+class SystemNowPlaying;
+class YouTubeBridgeWiring;
+class YouTubeDriver;
+
+// What plays: the local files' store, the coordinator with its drivers and
+// the desktop's now-playing player, and the play log the coordinator feeds
+// with its hand-over to the scrobbling services; each made on first use.
+// Main thread.
+class PlaybackWiring {
+public:
+    using LogFunction = std::function<void(const QString& message, const QString& category)>;
+
+    struct Services {
+        QNetworkAccessManager& network;
+        SettingsStore& settings;
+        Clock& clock;
+        AppNotifications& notifications;
+        ArtworkService& artwork;
+        // The Spotify client's player is made with the coordinator.
+        SpotifyWiring& spotify;
+        // The Spotify client's player the environment brings; the session
+        // bus's client's when null.
+        SpotifyAppControl* spotifyApp = nullptr;
+        // The Subsonic player the coordinator drives: the environment's, or
+        // the store, made on first use.
+        std::function<InAppPlayback&()> subsonic;
+        std::function<YouTubeBridgeWiring*()> youtubeBridge;
+        // The desktop's now-playing information; the session-bus player when
+        // null and `startServices`, else none.
+        SystemNowPlaying* systemNowPlaying = nullptr;
+        bool startServices = true;
+        // The play log logs from its own thread; its lines hop to this
+        // object's thread first.
+        QObject& logContext;
+        LogFunction log;
+        KeyLabelTranslator keyLabels;
+    };
+
+    explicit PlaybackWiring(Services services);
+    ~PlaybackWiring();
+
+    LocalFilesStore& localFiles();
+    // The coordinator, made with the stores before it on first use.
+    CoordinatorWiring& coordinator();
+    NowPlayingService& nowPlaying();
+    // None before the coordinator is made.
+    NowPlayingService* builtNowPlaying() const;
+    YouTubeDriver* youtubeDriver() const;
+    // The play log and the scrobbling services; the coordinator asks for them.
+    ScrobbleWiring& scrobbling();
+    // Before the process ends: the coordinator's state, then the last play
+    // the play log closed to the services' queues and their files (waiting
+    // up to `scrobbleWriteTimeoutMs` for each).
+    void prepareForTermination(int scrobbleWriteTimeoutMs);
+
+private:
+    Services s_;
+    std::unique_ptr<LocalFilesStore> localFiles_;
+    // The coordinator feeds the play log until its own end.
+    std::unique_ptr<ScrobbleWiring> scrobbling_;
+    std::unique_ptr<CoordinatorWiring> coordinator_;
+};
+
+} // namespace larkspin
