@@ -3,15 +3,12 @@
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/SpotifyWiring.h"
-#include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SubsonicWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "core/UserDefaults.h"
-#include "library/FavoritesStore.h"
-#include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/SetupWindowCoordinator.h"
@@ -56,11 +53,8 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .spotify = *spotify_,
         .youtube = *youtube_,
         .folderChooser = env_.folderChooser,
-        .nowPlaying = [this]() -> NowPlayingService& { return playback_->nowPlaying(); },
-        .favorites = [this]() -> FavoritesStore& { return userLibrary_->favorites(); },
-        .recents = [this]() -> RecentHistoryStore& { return recentHistory(); },
-        .localFiles = [this]() -> LocalFilesStore& { return playback_->localFiles(); },
-        .scrobbling = [this]() -> ScrobbleWiring& { return playback_->scrobbling(); },
+        .playback = *playback_,
+        .userLibrary = *userLibrary_,
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
         .log = logWhileAlive(),
         .unfilled = unfilledSettingsPages(),

@@ -6,9 +6,11 @@
 #include "services/UpdaterController.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "app/shell/PanelWindowController.h"
+#include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/UserLibraryWiring.h"
 #include "app/shell/ViewTypes.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
@@ -97,7 +99,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
 
     updater_ = std::make_unique<FeedUpdaterController>(s_.opener, FeedUpdaterController::buildFeedAddress());
     ArtworkService* artwork = &s_.artwork;
-    cacheClearer_ = std::make_unique<CacheClearer>(CacheClearer::Services{AppConfig::cacheDir(), s_.favorites(),
+    cacheClearer_ = std::make_unique<CacheClearer>(CacheClearer::Services{AppConfig::cacheDir(), s_.userLibrary.favorites(),
                                                                          [artwork] {
                                                                              artwork->clearCache();
                                                                              artwork->imageCache().clear();
@@ -155,11 +157,11 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
         }
         chooser = ownedFolderChooser_.get();
     }
-    s_.nowPlaying(); // the stores the pages drive, with their drivers
-    LocalFilesStore& localFiles = s_.localFiles();
+    s_.playback.nowPlaying(); // the stores the pages drive, with their drivers
+    LocalFilesStore& localFiles = s_.playback.localFiles();
     auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
     FloatingPlayerPage::Services player{s_.settings, *setupModel_, localFiles, *folderChoice, s_.spotify.app(),
-                                        &s_.recents(), view.setupGate()};
+                                        &s_.userLibrary.recents(), view.setupGate()};
     QVariantMap pages{
         {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
         {QStringLiteral("Local files"),
@@ -185,7 +187,7 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
                  QVariant::fromValue<QObject*>(new SpotifySettingsPage(s_.settings, s_.spotify.app(), &view)));
     // The scrobbling services come with the play log, which the coordinator made.
     auto* scrobbling = new ScrobblingPages(
-        ScrobblingPages::Services{s_.scrobbling().lastfm(), s_.scrobbling().listenbrainz(), s_.scrobbling().preferences(), s_.opener,
+        ScrobblingPages::Services{s_.playback.scrobbling().lastfm(), s_.playback.scrobbling().listenbrainz(), s_.playback.scrobbling().preferences(), s_.opener,
                                   MediaRemoteFallback::isAvailable()},
         &view);
     pages.insert(QStringLiteral("Last.fm"), QVariant::fromValue<QObject*>(scrobbling));
@@ -202,7 +204,7 @@ OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
         .settings = s_.settings,
         .defaults = s_.userDefaults,
         .clock = s_.clock,
-        .nowPlaying = &s_.nowPlaying(),
+        .nowPlaying = &s_.playback.nowPlaying(),
         .loadImage = ArtworkAdapters::imageLoader(s_.artwork),
         // The Music app's permission has no reading on this desktop.
         .refreshMusicAutomation = {},
@@ -228,7 +230,7 @@ OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
 
 QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
 {
-    s_.nowPlaying(); // the coordinator and the Spotify app controller
+    s_.playback.nowPlaying(); // the coordinator and the Spotify app controller
     SpotifyAppControl* spotify = s_.spotify.app();
     const QPointer<SetupView> owner(&view);
     OnboardingFlow::Host host;

@@ -19,28 +19,25 @@ class ArtworkService;
 class BridgeSetupFacts;
 class CacheClearer;
 class Clock;
-class FavoritesStore;
 class FileManagerRevealer;
 class FolderChooser;
 class GlobalHotKeyManager;
 class HapticFeedback;
-class LocalFilesStore;
 class MusicPermissions;
-class NowPlayingService;
 class OnboardingPlayback;
 class Opener;
 class PanelWindowController;
-class RecentHistoryStore;
+class PlaybackWiring;
 class SettingsStore;
 class SetupModel;
 class SetupView;
 class SetupWindowCoordinator;
-class ScrobbleWiring;
 class SubsonicWiring;
 class SpotifyWiring;
 class SystemSettingsOpener;
 class UpdaterController;
 class UserDefaults;
+class UserLibraryWiring;
 class WindowBlur;
 class YouTubeSafariExtensionBridge;
 class YouTubeAccountWiring;
@@ -55,7 +52,7 @@ class SettingsWindowWiring {
 public:
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
 
-    // What the windows reach; the stores behind a function are made on first
+    // What the windows reach; the stores behind a wiring are made on first
     // use, in the order the windows ask for them.
     struct Services {
         SettingsStore& settings;
@@ -80,12 +77,10 @@ public:
         YouTubeAccountWiring& youtube;
         // Asks the user for a folder; Qt's folder dialog when null.
         FolderChooser* folderChooser = nullptr;
-        std::function<NowPlayingService&()> nowPlaying;
-        std::function<FavoritesStore&()> favorites;
-        std::function<RecentHistoryStore&()> recents;
-        std::function<LocalFilesStore&()> localFiles;
-        // The scrobbling services: made with the coordinator.
-        std::function<ScrobbleWiring&()> scrobbling;
+        // The coordinator, the local files' store and the scrobbling services.
+        PlaybackWiring& playback;
+        // The favourites and the recent history.
+        UserLibraryWiring& userLibrary;
         std::function<void()> quit;
         LogFunction log;
         // Pages this system never offers beyond the usual ones.
