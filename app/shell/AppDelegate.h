@@ -34,7 +34,6 @@ class SettingsWindowWiring;
 class LyricsWiring;
 class MiniPlayerModel;
 class PlaybackWiring;
-class NowPlayingService;
 class AppNotifications;
 class PanelWindowController;
 class SettingsStore;
@@ -193,7 +192,7 @@ private:
     // where the bridge remembers the companion extension's browser.
     std::unique_ptr<YouTubeBridgeWiring> youtubeBridge_;
 
-    // The panel's content.
+    // The panel's window, its questions and the defaults it shares.
     std::unique_ptr<UserDefaults> userDefaults_;
     // The panel's own questions (the YouTube disconnect), drawn over the
     // library page; hiding the panel or Escape answers "Cancel".
