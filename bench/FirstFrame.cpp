@@ -5,7 +5,9 @@
 //                              app's fonts and one image: the baseline;
 //   first-frame settings       the settings window with its pages (over the
 //                              benchmarks' fakes), as the tray's "Settings…"
-//                              opens it the first time.
+//                              opens it the first time, in the renderer the
+//                              app chooses (the bare window keeps Qt's
+//                              default; QT_QUICK_BACKEND sets both alike).
 // Prints "first-frame: <what> opened after A ms, drawn after B ms (C ms from
 // open, D ms of CPU)", counted from the start of the program; the open is
 // where the window starts being made, and D the CPU time of all the
@@ -13,6 +15,8 @@
 // stretches less than the wall time).
 
 #include "bench/SettingsWindowWorld.h"
+#include "platform/linux/DisplayServerScreens.h"
+#include "ui/chrome/Rendering.h"
 #include "ui/chrome/SymbolCatalog.h"
 #include "ui/chrome/Typography.h"
 
@@ -154,6 +158,7 @@ int main(int argc, char** argv)
         return bare(arguments[2]);
     }
     if (arguments.size() == 2 && arguments[1] == QStringLiteral("settings")) {
+        larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
         return settings();
     }
     std::fprintf(stderr, "usage: first-frame bare <image> | first-frame settings\n");

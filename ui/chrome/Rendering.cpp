@@ -1,5 +1,9 @@
 #include "ui/chrome/Rendering.h"
 
+#include "ui/chrome/QuickRendererPolicy.h"
+
+#include <QGuiApplication>
+
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -9,6 +13,16 @@ Rendering& Rendering::shared()
 {
     static Rendering instance;
     return instance;
+}
+
+void Rendering::chooseRenderer(bool directRenderingOffered)
+{
+    const QuickRendererPolicy::Facts facts{QGuiApplication::platformName(), qgetenv("QT_QUICK_BACKEND"),
+                                           qgetenv("QSG_RHI_BACKEND"), qgetenv("LIBGL_ALWAYS_SOFTWARE"),
+                                           directRenderingOffered};
+    if (QuickRendererPolicy::choose(facts) == QuickRendererPolicy::Renderer::software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
 }
 
 bool Rendering::shaderEffects() const

@@ -22,6 +22,11 @@ public:
 
     static Rendering& shared();
 
+    // Chooses the renderer of every Qt Quick window of the process, by
+    // QuickRendererPolicy over this process's environment and platform;
+    // before the first window, which fixes it.
+    static void chooseRenderer(bool directRenderingOffered);
+
     bool shaderEffects() const;
 };
 

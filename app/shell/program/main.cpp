@@ -7,7 +7,7 @@
 #include "core/AppConfig.h"
 #include "core/UserDefaults.h"
 #include "platform/linux/DisplayServerScreens.h"
-#include "platform/linux/QuickRendererPolicy.h"
+#include "ui/chrome/Rendering.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -51,18 +51,6 @@ private:
     QSet<QObject*> seen_;
 };
 
-// Before the first Qt Quick window, which fixes the renderer for the process.
-void chooseQuickRenderer()
-{
-    namespace Policy = larkspin::QuickRendererPolicy;
-    const Policy::Facts facts{QGuiApplication::platformName(), qgetenv("QT_QUICK_BACKEND"),
-                              qgetenv("QSG_RHI_BACKEND"), qgetenv("LIBGL_ALWAYS_SOFTWARE"),
-                              larkspin::directRenderingOffered()};
-    if (Policy::choose(facts) == Policy::Renderer::software) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,7 +60,7 @@ int main(int argc, char** argv)
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
     larkspin::AppDelegate::applyApplicationIdentity();
-    chooseQuickRenderer();
+    larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
     // Before anything opens the application's defaults store.
     if (const larkspin::Result<bool> adopted = larkspin::UserDefaults::adoptEarlierStore(); !adopted) {
         std::fprintf(stderr, "larkspin: %s\n", qPrintable(adopted.error().message));

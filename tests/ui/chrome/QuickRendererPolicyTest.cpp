@@ -1,4 +1,4 @@
-#include "platform/linux/QuickRendererPolicy.h"
+#include "ui/chrome/QuickRendererPolicy.h"
 
 #include <gtest/gtest.h>
 
