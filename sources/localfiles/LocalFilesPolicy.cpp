@@ -520,4 +520,13 @@ QSize scaledCoverSize(QSize size)
                  std::max(1, int(std::lround(size.height() * scale))));
 }
 
+Clock::Duration catalogueRetryPause(int misses)
+{
+    constexpr Clock::Duration first = std::chrono::minutes(1);
+    constexpr Clock::Duration longest = std::chrono::hours(24);
+    // 2^11 minutes is past a day already.
+    const int doublings = std::clamp(misses - 1, 0, 11);
+    return std::min(first * (1 << doublings), longest);
+}
+
 } // namespace larkspin::LocalFilesPolicy

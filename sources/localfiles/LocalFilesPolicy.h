@@ -2,6 +2,7 @@
 
 #include "core/Playlist.h"
 #include "core/Track.h"
+#include "core/async/Clock.h"
 #include "sources/localfiles/ScannedFile.h"
 
 #include <QCollatorSortKey>
@@ -108,5 +109,10 @@ std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QSt
                                             std::optional<qsizetype> playlistIndex);
 // The longer side at most coverMaxSide; never enlarged.
 QSize scaledCoverSize(QSize size);
+
+// How long a track waits before asking the catalogue again after its
+// `misses`-th look-up in a row that found no cover: a minute, doubling with
+// each miss, at most a day.
+Clock::Duration catalogueRetryPause(int misses);
 
 } // namespace larkspin::LocalFilesPolicy

@@ -24,7 +24,8 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
                               [this] { trackChanged(); }})),
       watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesScan"))),
-      coverQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesCover")))
+      coverQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesCover"))),
+      catalogueMisses_(clock)
 {
     connect(player_.get(), &QueuePlayer::currentFailed, this, &LocalFilesStore::handleItemUnplayable);
     connect(player_.get(), &QueuePlayer::currentFinished, this, &LocalFilesStore::handleItemFinished);

@@ -10,6 +10,7 @@
 #include "platform/FolderWatcher.h"
 #include "playback/InAppPlayback.h"
 #include "playback/QueuePlayer.h"
+#include "sources/localfiles/CatalogueMissMemo.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFolderScanner.h"
 
@@ -191,6 +192,7 @@ private:
     // cover for an earlier track is dropped.
     TaskSlot scanTask_;
     TaskSlot coverTask_;
+    CatalogueMissMemo catalogueMisses_;
 
     QString folderPath_;
     QString folderName_;

@@ -59,10 +59,19 @@ void LocalFilesStore::catalogueLookup(const Track& track)
     }
     const QString trackId = track.id;
     const auto apply = [self = QPointer<LocalFilesStore>(this), trackId](std::optional<CatalogueArtwork> found) {
-        if (!self || !self->currentTrack_ || self->currentTrack_->id != trackId) {
+        if (!self) {
             return;
         }
-        if (found && !found->artworkURL.isEmpty()) {
+        const bool hasCover = found && !found->artworkURL.isEmpty();
+        if (hasCover) {
+            self->catalogueMisses_.noteFound(trackId);
+        } else {
+            self->catalogueMisses_.noteMiss(trackId);
+        }
+        if (!self->currentTrack_ || self->currentTrack_->id != trackId) {
+            return;
+        }
+        if (hasCover) {
             self->currentArtURL_ = found->artworkURL;
             self->currentAppleURL_ = found->appleURL;
             self->log(QStringLiteral("localfiles: cover from catalogue"));
@@ -73,6 +82,10 @@ void LocalFilesStore::catalogueLookup(const Track& track)
     };
     if (!deps_.catalogueLookup) {
         apply(std::nullopt);
+        return;
+    }
+    if (catalogueMisses_.isWaiting(trackId)) {
+        publishStateChange(QStringLiteral("artwork-missing"));
         return;
     }
     CatalogueQuery query;

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -260,4 +262,17 @@ TEST(LocalFilesPolicy, PlaylistStartAndCoverSize)
     EXPECT_EQ(P::scaledCoverSize(QSize(300, 200)), QSize(300, 200));
     EXPECT_EQ(P::scaledCoverSize(QSize(1200, 600)), QSize(600, 300));
     EXPECT_EQ(P::scaledCoverSize(QSize(1, 5000)), QSize(1, 600));
+}
+
+TEST(LocalFilesPolicy, CatalogueRetryPauseDoublesUpToADay)
+{
+    using std::chrono::minutes;
+    const struct {
+        int misses;
+        minutes pause;
+    } cases[] = {{0, minutes(1)},    {1, minutes(1)},    {2, minutes(2)},     {3, minutes(4)},
+                 {11, minutes(1024)}, {12, minutes(1440)}, {40, minutes(1440)}, {INT_MAX, minutes(1440)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(P::catalogueRetryPause(c.misses), c.pause) << c.misses;
+    }
 }

@@ -608,6 +608,48 @@ TEST_F(LocalFilesStoreTest, SideCarOrderUndecodableCoversAndTheCatalogue)
     EXPECT_TRUE(reasons->reasons.isEmpty());
 }
 
+// A song with no cover played again and again (a looped queue, offline)
+// asks the catalogue once, then again only after a pause that grows with
+// each miss; a found cover starts the pauses over.
+TEST_F(LocalFilesStoreTest, ACatalogueMissIsNotAskedAgainUntilItsPauseRunsOut)
+{
+    int asked = 0;
+    bool hasCover = false;
+    auto& s = makeStore([&](const LocalFilesStore::CatalogueQuery&, auto done) {
+        ++asked;
+        done(hasCover ? std::optional(LocalFilesStore::CatalogueArtwork{QStringLiteral("https://img/x.jpg"), {}})
+                      : std::nullopt);
+    });
+    writeWav(music + QStringLiteral("/bare.wav"), 0.1);
+    s.chooseFolder(music);
+    settle();
+    ASSERT_EQ(s.tracks().size(), 1);
+    const auto playAfter = [&](std::chrono::seconds wait) {
+        clock.advance(wait);
+        reasons->reasons.clear();
+        s.playQueue(s.tracks(), 0, std::nullopt);
+        settle();
+        EXPECT_TRUE(reasons->reasons.contains(hasCover ? QStringLiteral("artwork-resolved") : QStringLiteral("artwork-missing")));
+        return asked;
+    };
+    const struct {
+        std::chrono::seconds wait;
+        int asked;
+    } misses[] = {{std::chrono::seconds(0), 1},  {std::chrono::seconds(0), 1},   {std::chrono::seconds(59), 1},
+                  {std::chrono::seconds(1), 2},  {std::chrono::seconds(60), 2},  {std::chrono::seconds(60), 3},
+                  {std::chrono::seconds(239), 3}, {std::chrono::seconds(1), 4}};
+    for (const auto& play : misses) {
+        EXPECT_EQ(playAfter(play.wait), play.asked) << play.wait.count();
+    }
+    hasCover = true;
+    EXPECT_EQ(playAfter(std::chrono::seconds(480)), 5);
+    EXPECT_EQ(s.snapshotPlayerState().artURL, QStringLiteral("https://img/x.jpg"));
+    hasCover = false;
+    EXPECT_EQ(playAfter(std::chrono::seconds(0)), 6);
+    EXPECT_EQ(playAfter(std::chrono::seconds(59)), 6);
+    EXPECT_EQ(playAfter(std::chrono::seconds(1)), 7);
+}
+
 } // namespace
 
 namespace {
