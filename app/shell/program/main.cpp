@@ -5,6 +5,7 @@
 #include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "core/AppConfig.h"
+#include "core/ProcessMemory.h"
 #include "core/UserDefaults.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "ui/chrome/Rendering.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer started;
     started.start();
+    larkspin::ProcessMemory::keepBigBlocksOutOfHeaps();
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
     larkspin::AppDelegate::applyApplicationIdentity();
