@@ -36,11 +36,19 @@ function(lark_test_code target)
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0;-gline-tables-only>")
 endfunction()
 
-# lark_add_library(<name> [DIRS <sub-folders...>] [DEPS <targets...>])
+# A library file's own code is short beside the Qt and project headers it
+# parses and the inline code it instantiates: compile a few of a library's
+# files together in one unit. Where two files of one library define a helper
+# of the same name at file scope (in an unnamed namespace or static), one of
+# them is listed ALONE and compiled on its own.
+option(LARKSPIN_UNITY_LIBRARIES "Compile the files of a library in batches" ON)
+
+# lark_add_library(<name> [DIRS <sub-folders...>] [DEPS <targets...>] [ALONE <files...>])
 # One static library per source folder, from every .cpp in that folder (and in
-# the named sub-folders that belong to it).
+# the named sub-folders that belong to it). ALONE names files, relative to the
+# folder, that stay out of the batches.
 function(lark_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;ALONE" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(d ${ARG_DIRS})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
@@ -68,6 +76,15 @@ function(lark_add_library name)
   lark_set_warnings(${name})
   lark_strict_strings(${name})
   lark_use_pch(${name} lark_pch_libraries)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${LARKSPIN_UNITY_LIBRARIES}
+    UNITY_BUILD_BATCH_SIZE 8)
+  list(TRANSFORM ARG_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  foreach(f ${ARG_ALONE})
+    if(NOT EXISTS ${f})
+      message(FATAL_ERROR "${name}: ALONE names ${f}, which does not exist")
+    endif()
+  endforeach()
+  set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 option(LARKSPIN_UNITY_TESTS "Compile the test files of an executable in batches" ON)
