@@ -43,6 +43,13 @@ endfunction()
 # them is listed ALONE and compiled on its own.
 option(LARKSPIN_UNITY_LIBRARIES "Compile the files of a library in batches" ON)
 
+# Benchmark programs run optimised like the libraries they measure, and the
+# libraries keep full debug information; a profile needs only file and line
+# for a program's own frames. This takes about a sixth off compiling one.
+function(lark_bench_code target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-gline-tables-only>")
+endfunction()
+
 # lark_add_library(<name> [DIRS <sub-folders...>] [DEPS <targets...>] [ALONE <files...>])
 # One static library per source folder, from every .cpp in that folder (and in
 # the named sub-folders that belong to it). ALONE names files, relative to the
