@@ -21,6 +21,7 @@ endfunction()
 # Every other target reuses one of them, so it must be compiled with the same
 # optimisation level, position-independence and language options, and may only
 # add macro definitions (clang rejects the header otherwise, -Winvalid-pch).
+# The QML module's generated code has a header of its own (ui/qml).
 # Set LARKSPIN_PCH=OFF to compare.
 option(LARKSPIN_PCH "Precompile the headers every unit includes" ON)
 function(lark_use_pch target from)
@@ -36,9 +37,10 @@ function(lark_test_code target)
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0;-gline-tables-only>")
 endfunction()
 
-# A library file's own code is short beside the Qt and project headers it
-# parses and the inline code it instantiates: compile a few of a library's
-# files together in one unit. Where two files of one library define a helper
+# Most of a library file's compile time goes to generating and optimising
+# the inline and template code of the headers it shares with the library's
+# other files: compile a few of them together, so that code is made once per
+# batch. Where two files of one library define a helper
 # of the same name at file scope (in an unnamed namespace or static), one of
 # them is listed ALONE and compiled on its own.
 option(LARKSPIN_UNITY_LIBRARIES "Compile the files of a library in batches" ON)
