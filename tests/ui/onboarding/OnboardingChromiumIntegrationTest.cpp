@@ -17,14 +17,19 @@
 namespace larkspin::test {
 namespace {
 
-// The stand-in page without its report on connecting: the extension is seen
-// before any tab is, as when the user has added it but not opened YouTube.
+// The stand-in page without its reports on connecting and on a query: the
+// extension is seen before any tab is, as when the user has added it but not
+// opened YouTube, where no page answers the bridge's questions either. (A
+// query answered before the card first looked, as the coordinator's first
+// poll is on a loaded machine, showed the tab before the extension's step.)
+// The tab reports once it is sent a command.
 ChromiumRoad::Options silentUntilAskedRoad()
 {
     QByteArray script = ChromiumRoad::standInScript(YouTubeBridgeConstants::token());
-    const QByteArray connected = "report(\"connected\");";
-    Q_ASSERT(script.contains(connected));
-    script.replace(connected, "");
+    for (const QByteArray& report : {QByteArray("report(\"connected\");"), QByteArray("report(\"query\");")}) {
+        Q_ASSERT(script.contains(report));
+        script.replace(report, "");
+    }
     return {.backgroundScript = script};
 }
 
