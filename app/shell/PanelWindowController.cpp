@@ -11,7 +11,6 @@
 #include "ui/chrome/PanelDismissMonitor.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/MenuBarAnchorPolicy.h"
-#include "ui/panel/PlayerViewPolicy.h"
 #include "ui/setup/Confirmer.h"
 
 #include <QCoreApplication>
@@ -138,7 +137,7 @@ bool PanelWindowController::isPanelShowing() const
 QSizeF PanelWindowController::panelSize(PanelState::Mode mode, bool artExpanded)
 {
     PanelLayoutPolicy::SizeInput in;
-    in.layout = PlayerViewPolicy::drawnLayout(s_.settings.effectivePlayerLayout());
+    in.layout = s_.settings.effectivePlayerLayout();
     in.mode = mode;
     in.artExpanded = artExpanded;
     in.showMiniSeekbar = s_.settings.showMiniSeekbar();
@@ -520,7 +519,7 @@ void PanelWindowController::scheduleContentHeightCheck()
 void PanelWindowController::checkContentHeight()
 {
     if (!window_ || s_.panelState.mode() != PanelState::Mode::player
-        || PlayerViewPolicy::drawnLayout(s_.settings.effectivePlayerLayout()) == PlayerLayout::artwork) {
+        || s_.settings.effectivePlayerLayout() == PlayerLayout::artwork) {
         return;
     }
     const QSizeF size = panelSize(PanelState::Mode::player, s_.panelState.isArtExpanded());

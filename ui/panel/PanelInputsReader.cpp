@@ -4,7 +4,6 @@
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "settings/SettingsStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
-#include "ui/panel/PlayerViewPolicy.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -78,7 +77,7 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
 {
     PanelInputs in;
     in.selectedSource = settings_.playbackSource();
-    in.layout = PlayerViewPolicy::drawnLayout(settings_.effectivePlayerLayout());
+    in.layout = settings_.effectivePlayerLayout();
     in.showShuffleRepeatControls = settings_.showShuffleRepeatControls();
     in.showMiniSeekbar = settings_.showMiniSeekbar();
     in.spotifyEnabled = settings_.spotifyEnabled();

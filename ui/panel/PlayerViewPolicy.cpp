@@ -71,15 +71,4 @@ ContentPadding contentPadding(PlayerLayout layout)
     return {};
 }
 
-PlayerLayout drawnLayout(PlayerLayout chosen)
-{
-    switch (chosen) {
-    case PlayerLayout::compact:
-    case PlayerLayout::popover:
-    case PlayerLayout::artwork:
-        return PlayerLayout::compact;
-    }
-    return PlayerLayout::compact;
-}
-
 } // namespace larkspin::PlayerViewPolicy

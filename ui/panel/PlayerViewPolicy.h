@@ -37,9 +37,4 @@ struct ContentPadding {
 };
 ContentPadding contentPadding(PlayerLayout layout);
 
-// The layout the player view draws for the chosen one: the compact layout
-// stands in for the popover and artwork layouts, whose bodies are not built
-// yet, so that no placement shows an empty panel.
-PlayerLayout drawnLayout(PlayerLayout chosen);
-
 } // namespace larkspin::PlayerViewPolicy

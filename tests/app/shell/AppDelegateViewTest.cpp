@@ -510,14 +510,15 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
     settle();
     FloatingPanel* panel = delegate->panel().window();
     ASSERT_TRUE(panel->isVisible());
-    // The popover layout is not built: the attached panel draws the compact
-    // one at its size rather than an empty popover.
+    // Hanging under the item, the panel draws the popover column.
     const FrameRect f = panel->frame();
-    EXPECT_EQ(f.width, 286);
-    EXPECT_LT(f.height, 200);
-    EXPECT_NE(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("compactLayout")), nullptr);
+    EXPECT_EQ(f.width, 260);
+    auto* popover = panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("popoverLayoutBody"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(panel->contentItem()->findChild<QQuickItem*>(QStringLiteral("compactLayout")), nullptr);
     const double anchorMid = FrameRect::fromQt(QRectF(*item.geometry), ScreenGeometry::primaryHeight()).midX();
-    const double expectedX = std::clamp(anchorMid - 143, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 286);
+    const double expectedX = std::clamp(anchorMid - 130, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 260);
     EXPECT_NEAR(f.x, std::round(expectedX), 1);
     EXPECT_TRUE(item.isHighlighted());
     saveScreenshot(panel, QStringLiteral("panel-attached.png"));
