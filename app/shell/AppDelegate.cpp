@@ -25,6 +25,7 @@
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
 #include "core/InstallLayout.h"
+#include "artwork/AccentColorResolver.h"
 #include "artwork/ArtworkService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
@@ -92,6 +93,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // The one artwork service; every store that looks covers up asks it.
     network_ = std::make_unique<QNetworkAccessManager>();
     artwork_ = std::make_unique<ArtworkService>(*network_, *clock_);
+    accentColors_ = std::make_unique<AccentColorResolver>(*artwork_);
     notifications_ = std::make_unique<AppNotifications>();
     // The YouTube account and lists, and the Spotify sign-in and library, are
     // made on first use; Spotify's player with the coordinator.

@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 
 namespace larkspin {
 
+class AccentColorResolver;
 class ArtworkService;
 class RecentHistoryStore;
 class QueueStore;
@@ -89,6 +90,8 @@ public:
     SettingsStore& settingsStore() const { return *settingsStore_; }
     PanelState& panelState() const { return *panelState_; }
     ArtworkService& artworkService() const { return *artwork_; }
+    // Covers' accent colours, luminance and samples, for every surface.
+    AccentColorResolver& accentColors() const { return *accentColors_; }
     AppNotifications& notifications() const { return *notifications_; }
     // The player panel's window and its showing, hiding and placement.
     PanelWindowController& panel() const { return *panel_; }
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
+    std::unique_ptr<AccentColorResolver> accentColors_;
     // The in-process notifications (favourites, hot keys, the bridge).
     std::unique_ptr<AppNotifications> notifications_;
 
