@@ -30,20 +30,35 @@ std::optional<QRgb> areaAverage(const QImage& image)
     if (image.isNull()) {
         return std::nullopt;
     }
-    const QImage bytes = inBytesFormat(image);
     // 64 bits: a channel's sum over a 4,200 x 4,200 cover passes 2^32.
     std::array<std::uint64_t, 4> sums{};
-    const int width = bytes.width();
-    for (int y = 0; y < bytes.height(); ++y) {
-        const uchar* row = bytes.constScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            sums[0] += row[4 * x];
-            sums[1] += row[4 * x + 1];
-            sums[2] += row[4 * x + 2];
-            sums[3] += row[4 * x + 3];
+    const int width = image.width();
+    const int height = image.height();
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) {
+        // What JPEG and premultiplied covers decode to: the same premultiplied
+        // values as 32-bit words, read in place instead of converted.
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                sums[0] += qRed(row[x]);
+                sums[1] += qGreen(row[x]);
+                sums[2] += qBlue(row[x]);
+                sums[3] += qAlpha(row[x]);
+            }
+        }
+    } else {
+        const QImage bytes = inBytesFormat(image);
+        for (int y = 0; y < height; ++y) {
+            const uchar* row = bytes.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                sums[0] += row[4 * x];
+                sums[1] += row[4 * x + 1];
+                sums[2] += row[4 * x + 2];
+                sums[3] += row[4 * x + 3];
+            }
         }
     }
-    const std::uint64_t count = std::uint64_t(width) * std::uint64_t(bytes.height());
+    const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height);
     std::array<int, 4> mean{};
     for (int c = 0; c < 4; ++c) {
         mean[c] = int((sums[c] + count / 2) / count);

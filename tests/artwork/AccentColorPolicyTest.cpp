@@ -84,6 +84,8 @@ TEST(AccentColorPolicy, AccentAndLuminanceOfCovers)
         // undivided, so its brightness falls to the floor.
         {"half alpha", filled(8, 8, qRgba(200, 100, 50, 128)), Rgb{0.52, 0.208, 0.052},
          (0.2126 * 100 + 0.7152 * 50 + 0.0722 * 25) / 255},
+        {"half alpha, premultiplied words", filled(8, 8, qRgba(200, 100, 50, 128), QImage::Format_ARGB32_Premultiplied),
+         Rgb{0.52, 0.208, 0.052}, (0.2126 * 100 + 0.7152 * 50 + 0.0722 * 25) / 255},
         {"white at half alpha reads premultiplied", filled(8, 8, qRgba(255, 255, 255, 128)),
          Rgb{0.55216, 0.35890, 0.35890}, 128.0 / 255},
         {"transparent: no accent, luminance still read", filled(8, 8, qRgba(0, 0, 0, 0)), std::nullopt, 0.0},
