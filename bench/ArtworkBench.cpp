@@ -5,6 +5,7 @@
 #include "artwork/ArtworkKeyPolicy.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
+#include "bench/ResidentMemory.h"
 #include "core/async/ManualClock.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#include <unistd.h>
 
 using namespace larkspin;
 
@@ -189,17 +188,6 @@ void BM_Backdrop600(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Backdrop600)->Unit(benchmark::kMicrosecond);
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    const double pages = fields.size() > 1 ? fields[1].toDouble() : 0;
-    return pages * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // 10,000 distinct decoded 600x600 covers (what a 600x600 JPEG decodes to)
 // pass through the shared image cache with its default budget. The counters
