@@ -253,6 +253,18 @@ void LyricsEngine::clearForMissingTrack()
     publishPlain(LyricsStatus::notFound, std::nullopt);
 }
 
+void LyricsEngine::prepareForTrackChange()
+{
+    if (consumers_.isEmpty()) {
+        return;
+    }
+    ++generation_;
+    fetchTask_->cancel();
+    currentContext_.reset();
+    pendingBackwardSample_.reset();
+    publishPlain(LyricsStatus::loading, std::nullopt);
+}
+
 void LyricsEngine::retry()
 {
     if (consumers_.isEmpty() || !currentContext_) {

@@ -64,6 +64,9 @@ public:
     void followPlayback(const std::optional<LyricsTrackContext>& context, bool isPlaying, double position,
                         bool isAdPlaying);
     void retry();
+    // The panel is about to change the song: drop the one followed and show
+    // loading until the next update; only while someone needs lyrics.
+    void prepareForTrackChange();
     void refreshAvailability(const std::optional<LyricsTrackContext>& context);
 
     // Playback clock and offsets.

@@ -153,6 +153,32 @@ TEST_F(LyricsEngineTest, RemovingLastConsumerGoesIdleAndCacheServesReturningSong
     EXPECT_EQ(provider.requested, QStringList{QStringLiteral("A")});
 }
 
+TEST_F(LyricsEngineTest, PrepareForTrackChangeShowsLoadingAndForgetsTheFollowedSong)
+{
+    provider.answers[QStringLiteral("A")] = result({line(1)});
+    provider.answers[QStringLiteral("B")] = result({line(2)});
+    engine->prepareForTrackChange();
+    EXPECT_EQ(engine->state().status, LyricsStatus::idle) << "nobody needs lyrics";
+
+    engine->addConsumer(LyricsConsumer::panel, videoSong(QStringLiteral("A"), QStringLiteral("a")), 0, false);
+    clock.advance(250ms);
+    ASSERT_EQ(engine->state().status, LyricsStatus::success);
+    engine->update(videoSong(QStringLiteral("B"), QStringLiteral("b")));
+    engine->prepareForTrackChange();
+    EXPECT_EQ(engine->state().status, LyricsStatus::loading);
+    EXPECT_FALSE(engine->state().currentSongKey);
+    EXPECT_TRUE(engine->state().lines.isEmpty());
+    clock.advance(1s);
+    EXPECT_EQ(provider.requested, QStringList{QStringLiteral("A")}) << "the waiting lookup is dropped";
+    EXPECT_EQ(engine->state().status, LyricsStatus::loading);
+
+    // The song it followed before counts as new again and is looked up.
+    engine->update(videoSong(QStringLiteral("B"), QStringLiteral("b")));
+    clock.advance(250ms);
+    EXPECT_EQ(engine->state().status, LyricsStatus::success);
+    EXPECT_EQ(engine->state().currentSongKey, QStringLiteral("youtube:b"));
+}
+
 TEST_F(LyricsEngineTest, CacheEvictsOldestButSparesTheCurrentSong)
 {
     engine->addConsumer(LyricsConsumer::notch, videoSong(QStringLiteral("S0"), QStringLiteral("k0")), 0, false);
