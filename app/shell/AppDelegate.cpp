@@ -303,6 +303,9 @@ bool AppDelegate::ensurePanel()
                                      .searchPane = [this]() -> QObject* { return &searchPane(); },
                                      .confirmer = panelConfirmer_,
                                      .log = logWhileAlive(),
+                                     .quickSearchWindow = [this]() -> const QWindow* {
+                                         return quickSearch_ ? quickSearch_->controller->panel() : nullptr;
+                                     },
                                  });
     return panel_->window() != nullptr;
 }

@@ -3,6 +3,7 @@
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/PanelView.h"
+#include "app/shell/PanelWindowController.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
@@ -18,7 +19,9 @@
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
 #include "ui/panel/FavoriteHeart.h"
+#include "ui/chrome/FloatingPanel.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
 
@@ -29,6 +32,7 @@ PanelWiring::~PanelWiring() = default;
 
 void PanelWiring::build(PanelWindowController& window, Services s)
 {
+    buildLyrics(window, s);
     buildPlayer(s);
     hearts_.build(FavoriteHeartWiring::Services{
         .nowPlaying = s.coordinator.nowPlaying(),
@@ -48,6 +52,33 @@ void PanelWiring::build(PanelWindowController& window, Services s)
                              .searchPane = s.searchPane(),
                              .confirmer = &s.confirmer,
                          });
+}
+
+void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
+{
+    NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
+    YouTubeDriver* youtube = s.coordinator.youtubeDriver();
+    // No desktop lyrics yet: their line never shows and their button is absent.
+    lyricsCoordinator_ = std::make_unique<PanelLyricsCoordinator>(
+        PanelLyricsCoordinator::Services{
+            .engine = s.lyrics,
+            .nowPlaying = nowPlaying,
+            .settings = s.settings,
+            .panelState = s.panelState,
+            .clock = s.clock,
+        },
+        PanelLyricsCoordinator::Seams{
+            .desktop = {},
+            .trackChangeLoading =
+                [youtube, &nowPlaying] {
+                    return youtube && nowPlaying.playbackSource() == PlaybackSource::youtube
+                           && (youtube->isTrackTransitionLoading() || youtube->trackTransitionSoftTimedOut());
+                },
+            .adPlaying = [youtube] { return youtube && youtube->isAdPlaying(); },
+            .hapticFeedback = {},
+            .playerWindow = [&window]() -> const QWindow* { return window.window(); },
+            .quickSearchWindow = std::move(s.quickSearchWindow),
+        });
 }
 
 void PanelWiring::buildPlayer(Services& s)
@@ -77,11 +108,13 @@ void PanelWiring::buildPlayer(Services& s)
         }
     };
     seams.queueTransport = [queue = s.queue](PlayerAction action) { return queue().handleTransport(action); };
+    seams.beginLyricsTrackTransition = [lyrics = lyricsCoordinator_.get()] { lyrics->beginLyricsTrackTransition(); };
     seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
     }
     playerModel_->setSeams(std::move(seams));
+    playerModel_->setLyricsCoordinator(lyricsCoordinator_.get());
 }
 
 MusicLibraryAccess& PanelWiring::musicLibraryAccess()

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QWindow;
+
 #include <functional>
 #include <memory>
 
@@ -22,6 +24,7 @@ class MusicLibraryAccess;
 class PanelState;
 class PanelView;
 class PanelWindowController;
+class PanelLyricsCoordinator;
 class QueueStore;
 class RowArtworkLookup;
 class SettingsStore;
@@ -74,6 +77,8 @@ public:
         // The panel's own questions, drawn over the library page.
         QObject& confirmer;
         LogFunction log;
+        // Quick search's window once it exists, which Escape reaches before the panel.
+        std::function<const QWindow*()> quickSearchWindow;
     };
 
     PanelWiring();
@@ -91,11 +96,14 @@ public:
     MusicLibraryAccess& musicLibraryAccess();
 
 private:
+    void buildLyrics(PanelWindowController& window, Services& s);
     void buildPlayer(Services& s);
     void buildLibraryPage(Services& s);
 
     // Outlives the player view's model, which shows it.
     FavoriteHeartWiring hearts_;
+    // Outlives the player view's model, which shows it and steps through it.
+    std::unique_ptr<PanelLyricsCoordinator> lyricsCoordinator_;
     std::unique_ptr<MiniPlayerModel> playerModel_;
     // The library page and what it reaches of the sources this build has no
     // store for yet.

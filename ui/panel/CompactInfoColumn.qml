@@ -72,10 +72,21 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
 
-                // The lyrics and desktop-lyrics buttons arrive with the panel's lyrics coordination.
-                Item {
+                // The panel's lyrics, when the song has some and they are not on the desktop.
+                Row {
                     objectName: "lyricsButtons"
-                    visible: false
+                    visible: lyricsButton.opacity > 0
+                    spacing: 6
+
+                    HoverButton {
+                        id: lyricsButton
+                        objectName: "lyricsButton"
+                        readonly property QtObject lyrics: root.model.lyrics ?? null
+                        shown: root.mouseOver && lyrics !== null && lyrics.lyricsEntry === "lyrics"
+                        symbol: "music.mic"
+                        help: "Synced lyrics"
+                        onClicked: lyrics.toggleLyricsPage()
+                    }
                 }
 
                 HoverButton {

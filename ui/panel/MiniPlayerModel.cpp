@@ -60,6 +60,14 @@ void MiniPlayerModel::setHeart(QObject* heart)
     }
 }
 
+void MiniPlayerModel::setLyricsCoordinator(QObject* coordinator)
+{
+    if (lyricsCoordinator_ != coordinator) {
+        lyricsCoordinator_ = coordinator;
+        emit lyricsCoordinatorChanged();
+    }
+}
+
 void MiniPlayerModel::refreshInputs()
 {
     PanelInputs next = reader_->read(inputs_.loadedArtAspect);

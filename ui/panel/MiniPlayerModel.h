@@ -117,6 +117,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QString searchGlassPlacement READ searchGlassPlacement NOTIFY layoutChanged)
     // The heart of the playing song (a FavoriteHeart); none until given.
     Q_PROPERTY(QObject* heart READ heart NOTIFY heartChanged)
+    // The panel's lyrics coordination (a PanelLyricsCoordinator); none until given.
+    Q_PROPERTY(QObject* lyrics READ lyricsCoordinator NOTIFY lyricsCoordinatorChanged)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -164,6 +166,8 @@ public:
     void setSeams(Seams seams);
     QObject* heart() const { return heart_; }
     void setHeart(QObject* heart);
+    QObject* lyricsCoordinator() const { return lyricsCoordinator_; }
+    void setLyricsCoordinator(QObject* coordinator);
     const PanelInputs& inputs() const { return inputs_; }
 
     // Layout and motion.
@@ -293,6 +297,7 @@ public slots:
 
 signals:
     void heartChanged();
+    void lyricsCoordinatorChanged();
     // The properties read from the inputs come in groups of what changes
     // together, each with its own signal, emitted only when one of its
     // properties reads differently: a position tick moves the seek bar and
@@ -344,6 +349,7 @@ private:
     // Reads seams_, so it is made after them and gone before them.
     std::unique_ptr<PanelInputsReader> reader_;
     QPointer<QObject> heart_;
+    QPointer<QObject> lyricsCoordinator_;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;

@@ -1,11 +1,11 @@
 #include "artwork/ArtworkService.h"
 #include "lyrics/LyricsEngine.h"
-#include "lyrics/LyricsProviding.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "core/UserDefaults.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/support/RealTimeWait.h"
+#include "tests/ui/panel/TitledLyrics.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
@@ -13,6 +13,7 @@
 #include "ui/chrome/PanelState.h"
 #include "ui/chrome/Rendering.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/setup/Confirmer.h"
@@ -40,14 +41,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoLyrics final : public LyricsProviding {
-public:
-    QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext, std::stop_token) override
-    {
-        co_return std::optional<LyricsResult>{};
-    }
-};
-
 // The panel's root view over a real model, coordinator and panel state, in
 // an offscreen window the size of the compact panel.
 class PanelView : public CoordinatorFixture {
@@ -64,6 +57,7 @@ protected:
     void TearDown() override
     {
         view.reset();
+        coordinator.reset();
         model.reset();
         localFilesStore.reset();
         lyrics.reset();
@@ -150,7 +144,7 @@ protected:
         return frames;
     }
 
-    NoLyrics provider;
+    TitledLyrics provider;
     PanelState panelState;
     QNetworkAccessManager network;
     std::unique_ptr<ArtworkService> artwork;
@@ -158,6 +152,7 @@ protected:
     std::unique_ptr<LocalFilesStore> localFilesStore;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<MiniPlayerModel> model;
+    std::unique_ptr<PanelLyricsCoordinator> coordinator;
     std::unique_ptr<QQuickView> view;
 };
 
@@ -207,6 +202,35 @@ TEST_F(PanelView, TheLibraryPageQuestionAnswersByItsButtonsAndEscape)
         EXPECT_EQ(got, std::vector<bool>{std::string_view(how) == "Disconnect"}) << how;
         EXPECT_FALSE(shown(item("confirmDialog"))) << how;
     }
+}
+
+TEST_F(PanelView, TheCompactLyricsButtonShowsOnlyForASongWithLyrics)
+{
+    provider.withLyrics = {QStringLiteral("Sung")};
+    open(PlaybackSource::localFiles);
+    coordinator = std::make_unique<PanelLyricsCoordinator>(
+        PanelLyricsCoordinator::Services{*lyrics, *service, *settings, panelState, manual},
+        PanelLyricsCoordinator::Seams{});
+    model->setLyricsCoordinator(coordinator.get());
+    panelState.setMouseOver(true);
+    QQuickItem* button = item("lyricsButton");
+    ASSERT_TRUE(button);
+
+    showLocal(track(QStringLiteral("Hummed"), QStringLiteral("playing"), 10, 200));
+    advance(500ms);
+    ASSERT_FALSE(lyrics->currentTrackHasLyrics());
+    EXPECT_FALSE(shown(button));
+
+    showLocal(track(QStringLiteral("Sung"), QStringLiteral("playing"), 10, 200));
+    advance(500ms);
+    ASSERT_TRUE(lyrics->currentTrackHasLyrics());
+    ASSERT_TRUE(settlesTo([&] { return shown(button) && button->opacity() == 1; }));
+    EXPECT_EQ(button->property("help").toString(), QStringLiteral("Synced lyrics"));
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_EQ(panelState.mode(), PanelState::Mode::lyrics);
+
+    panelState.setMouseOver(false);
+    EXPECT_TRUE(settlesTo([&] { return !shown(button); }));
 }
 
 TEST_F(PanelView, CompactPaddingsAndCoverSide)

@@ -1,0 +1,295 @@
+#include "ui/panel/PanelLyricsCoordinator.h"
+
+#include "lyrics/LyricsEngine.h"
+#include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/ui/panel/TitledLyrics.h"
+#include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/PanelState.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+using namespace larkspin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the key presses that reach it.
+class KeyCountingPanel final : public FloatingPanel {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        escapes += event->key() == Qt::Key_Escape;
+        FloatingPanel::keyPressEvent(event);
+    }
+};
+
+class PanelLyricsTest : public CoordinatorFixture {
+protected:
+    void TearDown() override
+    {
+        coordinator.reset();
+        engine.reset();
+        CoordinatorFixture::TearDown();
+    }
+
+    void build(PlayerLayout layout, const QString& title = QStringLiteral("Song"))
+    {
+        makeSettings(PlaybackSource::localFiles);
+        settings->setPlayerLayout(layout);
+        showLocalFiles(track(title, QStringLiteral("playing"), 10, 200));
+        engine = std::make_unique<LyricsEngine>(provider, manual);
+        coordinator = std::make_unique<PanelLyricsCoordinator>(
+            PanelLyricsCoordinator::Services{*engine, *service, *settings, panel, manual},
+            PanelLyricsCoordinator::Seams{
+                .desktop = [this] { return desktop; },
+                .trackChangeLoading = [this] { return loading; },
+                .adPlaying = {},
+                .hapticFeedback = [this] { ++haptics; },
+                .playerWindow = [this]() -> const QWindow* { return &playerWindow; },
+                .quickSearchWindow = [this]() -> const QWindow* { return &quickSearchWindow; },
+            });
+    }
+
+    bool panelConsumes() const { return engine->consumers().contains(LyricsConsumer::panel); }
+
+    void setDesktopLyricsOn(bool on)
+    {
+        DesktopLyricsSettings value = settings->desktopLyrics();
+        value.isOn = on;
+        settings->setDesktopLyrics(value);
+    }
+
+    TitledLyrics provider;
+    PanelState panel;
+    PanelLyricsCoordinator::DesktopReading desktop;
+    bool loading = false;
+    int haptics = 0;
+    KeyCountingPanel playerWindow;
+    KeyCountingPanel quickSearchWindow;
+    std::unique_ptr<LyricsEngine> engine;
+    std::unique_ptr<PanelLyricsCoordinator> coordinator;
+};
+
+TEST_F(PanelLyricsTest, TheOverlayClaimsLyricsWhileOpenAndOnScreenAndCannotReopenAtOnce)
+{
+    build(PlayerLayout::artwork);
+    engine->addConsumer(LyricsConsumer::notch, service->currentLyricsTrackContext(), 0, false);
+
+    coordinator->openArtworkLyrics();
+    ASSERT_TRUE(coordinator->artworkLyricsMode());
+    EXPECT_TRUE(panel.artworkLyricsOpen());
+    EXPECT_TRUE(panelConsumes());
+    EXPECT_TRUE(engine->isPlayingForSync());
+
+    // Hiding the panel drops only the panel's claim; showing it claims again.
+    panel.setPanelVisible(false);
+    EXPECT_FALSE(panelConsumes());
+    EXPECT_TRUE(engine->consumers().contains(LyricsConsumer::notch));
+    EXPECT_TRUE(coordinator->artworkLyricsMode());
+    panel.setPanelVisible(true);
+    EXPECT_TRUE(panelConsumes());
+
+    coordinator->closeArtworkLyrics();
+    EXPECT_FALSE(coordinator->artworkLyricsMode());
+    EXPECT_FALSE(panel.artworkLyricsOpen());
+    EXPECT_FALSE(panelConsumes());
+    advance(499ms);
+    coordinator->openArtworkLyrics();
+    EXPECT_FALSE(coordinator->artworkLyricsMode()) << "within the guard";
+    advance(1ms);
+    coordinator->openArtworkLyrics();
+    EXPECT_TRUE(coordinator->artworkLyricsMode()) << "at the guard";
+}
+
+TEST_F(PanelLyricsTest, PanelStateAndLayoutChangesCloseTheOverlay)
+{
+    build(PlayerLayout::artwork);
+    const std::vector<std::pair<const char*, std::function<void()>>> closers{
+        {"lyrics page", [&] { panel.toggleLyrics(); }},
+        {"playlists", [&] { panel.togglePlaylists(); }},
+        {"search pane", [&] { panel.setSearchPaneOpen(true); }},
+        {"compact layout", [&] { settings->setPlayerLayout(PlayerLayout::compact); }},
+    };
+    for (const auto& [what, close] : closers) {
+        panel.showPlayer(false);
+        panel.setSearchPaneOpen(false);
+        settings->setPlayerLayout(PlayerLayout::artwork);
+        coordinator->openArtworkLyrics();
+        ASSERT_TRUE(coordinator->artworkLyricsMode()) << what;
+        close();
+        EXPECT_FALSE(coordinator->artworkLyricsMode()) << what;
+        // The lyrics page keeps the claim it shares with the overlay.
+        EXPECT_EQ(panelConsumes(), panel.mode() == PanelState::Mode::lyrics) << what;
+    }
+}
+
+TEST_F(PanelLyricsTest, ASkipRetargetsAfterTheSettleAndGivesUpWhileTheSourceKeepsLoading)
+{
+    provider.withLyrics = {QStringLiteral("Song"), QStringLiteral("Next")};
+    build(PlayerLayout::compact);
+    coordinator->beginLyricsTrackTransition();
+    EXPECT_EQ(engine->state().status, LyricsStatus::idle) << "only from the lyrics page";
+
+    panel.toggleLyrics();
+    engine->addConsumer(LyricsConsumer::panel, service->currentLyricsTrackContext(), 10, false);
+    advance(250ms);
+    ASSERT_EQ(engine->state().status, LyricsStatus::success);
+    const auto songKey = [this] { return engine->state().currentSongKey; };
+
+    // Loading until 4.7 s: the check at 4.8 s re-targets.
+    loading = true;
+    coordinator->beginLyricsTrackTransition();
+    EXPECT_EQ(engine->state().status, LyricsStatus::loading);
+    EXPECT_FALSE(songKey());
+    showLocalFiles(track(QStringLiteral("Next"), QStringLiteral("playing"), 0, 180));
+    advance(4700ms - 80ms);
+    EXPECT_FALSE(songKey());
+    loading = false;
+    advance(100ms);
+    ASSERT_TRUE(songKey());
+    advance(250ms);
+    EXPECT_EQ(engine->state().status, LyricsStatus::success);
+
+    // Not loading: at 0.8 s exactly.
+    coordinator->beginLyricsTrackTransition();
+    advance(799ms);
+    EXPECT_FALSE(songKey());
+    advance(1ms);
+    EXPECT_TRUE(songKey());
+
+    // Loading past the sixth check: no update at all.
+    loading = true;
+    coordinator->beginLyricsTrackTransition();
+    advance(4800ms);
+    loading = false;
+    advance(10s);
+    EXPECT_FALSE(songKey());
+    EXPECT_EQ(engine->state().status, LyricsStatus::loading);
+
+    // Leaving the lyrics page stops it.
+    engine->update(service->currentLyricsTrackContext());
+    coordinator->beginLyricsTrackTransition();
+    panel.showPlayer(false);
+    advance(2s);
+    EXPECT_FALSE(songKey());
+}
+
+TEST_F(PanelLyricsTest, TheOverlayGivesWayToTheDesktopAndComesBackWhenItIsReturned)
+{
+    provider.withLyrics = {QStringLiteral("Song")};
+    build(PlayerLayout::artwork);
+    advance(500ms); // the availability probe of the panel's appearance
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("lyrics"));
+    settings->setHapticsEnabled(true);
+    coordinator->openArtworkLyrics();
+
+    // On, button on, no line yet: the overlay stays unless handed over from the panel.
+    desktop.button = {DesktopLyricsPolicy::PlayerButton::Kind::on};
+    setDesktopLyricsOn(true);
+    EXPECT_TRUE(coordinator->artworkLyricsMode());
+    coordinator->handLyricsToDesktop();
+    EXPECT_FALSE(coordinator->artworkLyricsMode());
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::artworkOverlay);
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("onYourDesktop"));
+
+    desktop.lineIsVisible = true;
+    coordinator->desktopFactsMayHaveChanged();
+    EXPECT_FALSE(coordinator->lyricsHandedToDesktop()) << "the line showed";
+
+    // Back: the setting goes off; the overlay reopens once the line is gone.
+    coordinator->returnLyricsFromDesktop();
+    EXPECT_FALSE(settings->desktopLyrics().isOn);
+    EXPECT_EQ(haptics, 1);
+    EXPECT_FALSE(coordinator->artworkLyricsMode());
+    desktop = {};
+    coordinator->desktopFactsMayHaveChanged();
+    EXPECT_TRUE(coordinator->artworkLyricsMode());
+    EXPECT_TRUE(panelConsumes());
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
+
+    // Recorded in the artwork layout, gone in the compact one: nothing reopens.
+    desktop.lineIsVisible = true;
+    setDesktopLyricsOn(true);
+    ASSERT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::artworkOverlay);
+    settings->setPlayerLayout(PlayerLayout::compact);
+    desktop = {};
+    setDesktopLyricsOn(false);
+    EXPECT_EQ(panel.mode(), PanelState::Mode::player);
+    EXPECT_FALSE(coordinator->artworkLyricsMode());
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
+}
+
+TEST_F(PanelLyricsTest, AvailabilityFollowsTheSongDetails)
+{
+    provider.withLyrics = {QStringLiteral("Song")};
+    build(PlayerLayout::compact, QStringLiteral("Quiet"));
+    advance(500ms);
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("absent"));
+    showLocalFiles(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    advance(500ms);
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("lyrics"));
+    EXPECT_EQ(provider.requested, (QStringList{QStringLiteral("Quiet"), QStringLiteral("Song")}));
+    // A position tick changes no details and probes nothing.
+    showLocalFiles(track(QStringLiteral("Song"), QStringLiteral("playing"), 30, 200));
+    advance(1s);
+    EXPECT_EQ(provider.requested.size(), 2);
+}
+
+TEST_F(PanelLyricsTest, EscapeClosesTheOverlayOnlyFromThePlayerPanel)
+{
+    build(PlayerLayout::artwork);
+    quickSearchWindow.setTransientParent(&playerWindow);
+    FloatingPanel menu;
+    menu.setTransientParent(&playerWindow);
+    FloatingPanel elsewhere;
+
+    const auto escape = [](QWindow& to, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, modifiers);
+        return QCoreApplication::sendEvent(&to, &press);
+    };
+    const struct {
+        const char* what;
+        QWindow* to;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    } rows[] = {
+        {"quick search in front", &quickSearchWindow, Qt::NoModifier, false},
+        {"with Ctrl", &playerWindow, Qt::ControlModifier, false},
+        {"with Alt", &playerWindow, Qt::AltModifier, false},
+        {"with Meta", &playerWindow, Qt::MetaModifier, false},
+        {"another window", &elsewhere, Qt::NoModifier, false},
+        {"the panel", &playerWindow, Qt::NoModifier, true},
+        {"with Shift", &playerWindow, Qt::ShiftModifier, true},
+        {"the panel's own child", &menu, Qt::NoModifier, true},
+    };
+    for (const auto& r : rows) {
+        advance(1s);
+        coordinator->openArtworkLyrics();
+        ASSERT_TRUE(coordinator->artworkLyricsMode()) << r.what;
+        const int reachedPanel = playerWindow.escapes;
+        const int reachedSearch = quickSearchWindow.escapes;
+        escape(*r.to, r.modifiers);
+        EXPECT_EQ(!coordinator->artworkLyricsMode(), r.closes) << r.what;
+        if (r.closes) {
+            EXPECT_EQ(playerWindow.escapes, reachedPanel) << r.what << ": swallowed";
+            EXPECT_GT(coordinator->lyricsReopenGuardUntil(), manual.now()) << r.what;
+        } else {
+            EXPECT_EQ(playerWindow.escapes + quickSearchWindow.escapes, reachedPanel + reachedSearch
+                                                                           + (r.to == &elsewhere ? 0 : 1))
+                << r.what << ": passed on";
+            coordinator->closeArtworkLyrics();
+        }
+    }
+    // Closed, the panel's Escape is its own again.
+    const int reached = playerWindow.escapes;
+    escape(playerWindow, Qt::NoModifier);
+    EXPECT_EQ(playerWindow.escapes, reached + 1);
+}
+
+} // namespace
