@@ -22,6 +22,8 @@
 #include "tests/support/TempAppFolders.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/StatusBarController.h"
+#include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelLyricsCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -580,6 +582,39 @@ TEST_F(AppDelegateView, EscapeAndClickOutsideCloseOnlyAnUnpinnedAttachedPanel)
                         Qt::NoModifier);
     QCoreApplication::sendEvent(&other, &outside);
     EXPECT_FALSE(delegate->panel().isPanelShowing());
+}
+
+// The artwork lyrics overlay is the player panel's: Escape there closes it
+// and leaves the panel open; Escape in quick search leaves it alone.
+TEST_F(AppDelegateView, EscapeClosesTheArtworkLyricsInThePanelButNotFromQuickSearch)
+{
+    delegate->settingsStore().setPlayerLayout(PlayerLayout::artwork);
+    delegate->panel().showPanel();
+    settle();
+    FloatingPanel* panel = delegate->panel().window();
+    ASSERT_NE(panel, nullptr);
+    auto* lyrics = qobject_cast<PanelLyricsCoordinator*>(delegate->playerModel()->lyricsCoordinator());
+    ASSERT_NE(lyrics, nullptr);
+    const auto escapeTo = [](QWindow* window) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &escape);
+    };
+
+    QuickSearchPanelController& quickSearch = delegate->quickSearch();
+    quickSearch.toggle();
+    settle();
+    ASSERT_NE(quickSearch.panel(), nullptr);
+    lyrics->openArtworkLyrics();
+    ASSERT_TRUE(delegate->panelState().artworkLyricsOpen());
+    escapeTo(quickSearch.panel());
+    settle();
+    EXPECT_TRUE(lyrics->artworkLyricsMode());
+
+    escapeTo(panel);
+    settle();
+    EXPECT_FALSE(lyrics->artworkLyricsMode());
+    EXPECT_FALSE(delegate->panelState().artworkLyricsOpen());
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
 }
 
 TEST_F(AppDelegateView, SameFrameTargetAnimatesOnce)
