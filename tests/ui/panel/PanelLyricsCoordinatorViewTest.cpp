@@ -105,6 +105,16 @@ TEST_F(PanelLyricsTest, TheOverlayClaimsLyricsWhileOpenAndOnScreenAndCannotReope
     advance(1ms);
     coordinator->openArtworkLyrics();
     EXPECT_TRUE(coordinator->artworkLyricsMode()) << "at the guard";
+
+    // Reopened while the panel is hidden (the desktop gave the lyrics back):
+    // the claim waits for the panel to show.
+    coordinator->closeArtworkLyrics();
+    panel.setPanelVisible(false);
+    advance(1s);
+    coordinator->openArtworkLyrics();
+    EXPECT_FALSE(panelConsumes());
+    panel.setPanelVisible(true);
+    EXPECT_TRUE(panelConsumes());
 }
 
 TEST_F(PanelLyricsTest, PanelStateAndLayoutChangesCloseTheOverlay)
