@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QString>
 
-class QWindow;
-
 #include <functional>
 #include <memory>
+
+class QWindow;
 
 namespace larkspin {
 
@@ -21,10 +21,10 @@ class LocalFilesStore;
 class LyricsEngine;
 class MiniPlayerModel;
 class MusicLibraryAccess;
+class PanelLyricsCoordinator;
 class PanelState;
 class PanelView;
 class PanelWindowController;
-class PanelLyricsCoordinator;
 class QueueStore;
 class RowArtworkLookup;
 class SettingsStore;
