@@ -117,7 +117,10 @@ void PanelLyricsCoordinator::refreshArtworkLyricsContext()
 
 void PanelLyricsCoordinator::refreshAvailability()
 {
-    s_.engine.refreshAvailability(s_.nowPlaying.currentLyricsTrackContext());
+    // A hidden panel shows no lyrics button; it probes again when it appears.
+    if (s_.panelState.isPanelVisible()) {
+        s_.engine.refreshAvailability(s_.nowPlaying.currentLyricsTrackContext());
+    }
 }
 
 void PanelLyricsCoordinator::appear()

@@ -249,6 +249,16 @@ TEST_F(PanelLyricsTest, AvailabilityFollowsTheSongDetails)
     showLocalFiles(track(QStringLiteral("Song"), QStringLiteral("playing"), 30, 200));
     advance(1s);
     EXPECT_EQ(provider.requested.size(), 2);
+
+    // Behind a hidden panel nothing is probed until it shows again.
+    panel.setPanelVisible(false);
+    showLocalFiles(track(QStringLiteral("Later"), QStringLiteral("playing"), 0, 100));
+    advance(1s);
+    EXPECT_EQ(provider.requested.size(), 2);
+    panel.setPanelVisible(true);
+    advance(500ms);
+    EXPECT_EQ(provider.requested.last(), QStringLiteral("Later"));
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("absent"));
 }
 
 TEST_F(PanelLyricsTest, EscapeClosesTheOverlayOnlyFromThePlayerPanel)
