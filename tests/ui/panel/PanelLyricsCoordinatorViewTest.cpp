@@ -235,6 +235,33 @@ TEST_F(PanelLyricsTest, TheOverlayGivesWayToTheDesktopAndComesBackWhenItIsReturn
     EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
 }
 
+// Under the status item the popover's lyrics page goes by the desktop button
+// alone: it closes when the button shows on and comes back when the setting is off.
+TEST_F(PanelLyricsTest, ThePopoverLyricsPageGivesWayToTheDesktopButtonAndComesBack)
+{
+    build(PlayerLayout::compact);
+    settings->setPlayerPlacement(PlayerPlacement::menuBar);
+    ASSERT_EQ(settings->effectivePlayerLayout(), PlayerLayout::popover);
+    coordinator->toggleLyricsPage();
+    ASSERT_EQ(panel.mode(), PanelState::Mode::lyrics);
+
+    desktop.button = {DesktopLyricsPolicy::PlayerButton::Kind::on};
+    setDesktopLyricsOn(true);
+    EXPECT_EQ(panel.mode(), PanelState::Mode::player);
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::popoverPane);
+
+    // Hidden for a reason the button explains: still on, still recorded.
+    desktop.button = DesktopLyricsPolicy::PlayerButton::hiddenBecause(DesktopLyricsPolicy::HiddenReason::onBattery);
+    coordinator->desktopFactsMayHaveChanged();
+    EXPECT_EQ(panel.mode(), PanelState::Mode::player);
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::popoverPane);
+
+    desktop.button = {DesktopLyricsPolicy::PlayerButton::Kind::off};
+    setDesktopLyricsOn(false);
+    EXPECT_EQ(panel.mode(), PanelState::Mode::lyrics);
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
+}
+
 TEST_F(PanelLyricsTest, AvailabilityFollowsTheSongDetails)
 {
     provider.withLyrics = {QStringLiteral("Song")};
