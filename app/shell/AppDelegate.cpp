@@ -10,6 +10,7 @@
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/PlaybackWiring.h"
+#include "app/shell/ScrobbleWiring.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SpotifyWiring.h"
@@ -295,6 +296,7 @@ bool AppDelegate::ensurePanel()
                                      .youtube = *youtube_,
                                      .userLibrary = *userLibrary_,
                                      .queue = [this]() -> QueueStore& { return queueStore(); },
+                                     .lastfm = [this]() -> LastFMService& { return playback_->scrobbling().lastfm(); },
                                      .localFiles = playback_->localFiles(),
                                      .subsonic = subsonicStore(),
                                      .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace larkspin {
@@ -7,13 +8,20 @@ namespace larkspin {
 class FavoriteHeart;
 class FavoritesStore;
 class HeartBridge;
+class LastFMService;
 class LocalFilesStore;
+class MiniPlayerModel;
+class MusicLovedCache;
+class MusicLovedFlags;
 class NowPlayingService;
+class PanelState;
 class SettingsStore;
+class SpotifyLibraryStore;
 class SubsonicStore;
 
 // The heart the panel shows and the notch follows, over each source's way of
-// telling and changing whether its song is a favourite. Main thread.
+// telling and changing whether its song is a favourite, with the Last.fm love
+// of every click. Main thread.
 class FavoriteHeartWiring {
 public:
     struct Services {
@@ -22,6 +30,13 @@ public:
         FavoritesStore& favorites;
         LocalFilesStore& localFiles;
         SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
+        SpotifyLibraryStore& spotifyLibrary;
+        // Made on the first click.
+        std::function<LastFMService&()> lastfm;
+        // The player view's model: the playlist item in play and the season.
+        MiniPlayerModel& player;
+        // The sources are asked again each time the panel comes on screen.
+        PanelState& panelState;
     };
 
     FavoriteHeartWiring();
@@ -33,6 +48,8 @@ public:
 private:
     // The heart goes first.
     std::unique_ptr<HeartBridge> heartBridge_;
+    std::unique_ptr<MusicLovedFlags> musicLovedFlags_;
+    std::unique_ptr<MusicLovedCache> musicLoved_;
     std::unique_ptr<FavoriteHeart> favoriteHeart_;
 };
 

@@ -40,6 +40,10 @@ void PanelWiring::build(PanelWindowController& window, Services s)
         .favorites = s.userLibrary.favorites(),
         .localFiles = s.localFiles,
         .subsonic = s.subsonic,
+        .spotifyLibrary = s.spotify.library(),
+        .lastfm = std::move(s.lastfm),
+        .player = *playerModel_,
+        .panelState = s.panelState,
     });
     playerModel_->setHeart(hearts_.heart());
     buildLibraryPage(s);

@@ -16,6 +16,7 @@ class AppNotifications;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
+class LastFMService;
 class LibraryPageModel;
 class LocalFilesStore;
 class LyricsEngine;
@@ -67,6 +68,8 @@ public:
         UserLibraryWiring& userLibrary;
         // Up Next, made on first use.
         std::function<QueueStore&()> queue;
+        // The Last.fm client the heart loves songs through, made on first use.
+        std::function<LastFMService&()> lastfm;
         LocalFilesStore& localFiles;
         SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
         UpdaterController* updater = nullptr; // none before the settings window

@@ -228,10 +228,16 @@ Item {
                 }
             }
 
-            // The heart on the enlarged cover arrives with favourites in the player.
-            Item {
+            // The heart on the enlarged cover, above the bottom edge (and
+            // the Apple Music pill when it shows).
+            FavoriteButton {
                 objectName: "expandedFavoriteButtonBody"
-                visible: false
+                visible: root.model.heart !== null && root.expanded
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: root.model.expandedFavoriteBottomPadding
+                heart: root.model.heart
             }
 
             // The trackpad volume read-out arrives with the trackpad gestures.

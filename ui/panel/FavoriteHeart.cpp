@@ -5,6 +5,7 @@
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
 #include "nowplaying/NowPlayingService.h"
+#include "scrobbling/ScrobbleMetadataCleaner.h"
 #include "settings/SettingsStore.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
 
@@ -17,14 +18,31 @@ QString musicKey(const PlayerState& state)
     return state.track.toLower() + QLatin1Char('|') + state.artist.toLower();
 }
 
-std::optional<QString> videoReference(const PlayerState& state)
+std::optional<QString> videoReference(const PlayerState& state, const std::optional<Track>& active)
 {
-    return Normalizer::extractVideoID(state.url);
+    if (auto id = Normalizer::extractVideoID(state.url)) {
+        return id;
+    }
+    if (active && !active->videoID.isEmpty()) {
+        return active->videoID;
+    }
+    return std::nullopt;
 }
 
-std::optional<QString> musicReference(const PlayerState& state)
+std::optional<QString> musicReference(const PlayerState& state, const std::optional<Track>& active)
 {
     const QString prefix = profileOf(PlaybackSource::music).favoritePrefix;
+    if (active) {
+        if (auto id = Normalizer::extractMusicID(active->sourceURL); id && !id->isEmpty()) {
+            return prefix + *id;
+        }
+        // The playlist item may carry the favourite reference itself.
+        for (const QString& candidate : {active->videoID.trimmed(), active->id.trimmed()}) {
+            if (candidate.startsWith(prefix)) {
+                return candidate;
+            }
+        }
+    }
     if (auto id = Normalizer::extractMusicID(state.url)) {
         return prefix + *id;
     }
@@ -51,8 +69,12 @@ std::optional<QString> trackReference(PlaybackSource source, const std::optional
     return QString(profileOf(source).favoritePrefix) + track->id.trimmed();
 }
 
-QString help(bool enabled, bool isFavorite, bool pending)
+QString help(bool enabled, bool isFavorite, bool pending, bool syncsToSpotify)
 {
+    if (enabled && syncsToSpotify) {
+        return isFavorite ? QStringLiteral("Remove from your Spotify Liked Songs")
+                          : QStringLiteral("Add to your Spotify Liked Songs");
+    }
     if (enabled) {
         return isFavorite ? QStringLiteral("Remove from Favourites") : QStringLiteral("Add to Favourites");
     }
@@ -64,8 +86,11 @@ QString help(bool enabled, bool isFavorite, bool pending)
 
 FavoriteHeart::FavoriteHeart(Services services, QObject* parent) : QObject(parent), services_(std::move(services))
 {
-    connect(&services_.nowPlaying, &NowPlayingService::displayStateChanged, this, &FavoriteHeart::refresh);
-    connect(&services_.settings, &SettingsStore::playbackSourceChanged, this, &FavoriteHeart::refresh);
+    connect(&services_.nowPlaying, &NowPlayingService::displayStateChanged, this, &FavoriteHeart::followDisplayState);
+    connect(&services_.settings, &SettingsStore::playbackSourceChanged, this, [this] {
+        reask();
+        refresh();
+    });
     connect(&services_.favorites, &FavoritesStore::itemsChanged, this, &FavoriteHeart::refresh);
     for (const auto& [source, heart] : services_.sources) {
         if (heart.follow) {
@@ -73,12 +98,13 @@ FavoriteHeart::FavoriteHeart(Services services, QObject* parent) : QObject(paren
         }
     }
     services_.bridge.registerAction([this] { toggle(); });
+    reask();
     refresh();
 }
 
 QString FavoriteHeart::help() const
 {
-    return FavoriteHeartPolicy::help(enabled_, isFavorite_, pending_);
+    return FavoriteHeartPolicy::help(enabled_, reading_.isFavorite, reading_.pending, reading_.syncsToSpotify);
 }
 
 const SourceHeart* FavoriteHeart::selectedHeart() const
@@ -87,31 +113,75 @@ const SourceHeart* FavoriteHeart::selectedHeart() const
     return found == services_.sources.end() ? nullptr : &found->second;
 }
 
+HeartSong FavoriteHeart::song() const
+{
+    return {services_.nowPlaying.displayState(), services_.activeTrack ? services_.activeTrack() : std::nullopt};
+}
+
+void FavoriteHeart::followDisplayState()
+{
+    if (services_.nowPlaying.displayState().url != askedURL_) {
+        reask();
+    }
+    refresh();
+}
+
+void FavoriteHeart::reask()
+{
+    const PlayerState& shown = services_.nowPlaying.displayState();
+    askedURL_ = shown.url;
+    const PlaybackSource selected = services_.settings.playbackSource();
+    for (const auto& [source, heart] : services_.sources) {
+        if (heart.reask) {
+            heart.reask(shown, source == selected);
+        }
+    }
+}
+
 void FavoriteHeart::refresh()
 {
     const SourceHeart* heart = selectedHeart();
-    const HeartReading reading =
-        heart && heart->read ? heart->read(services_.nowPlaying.displayState()) : HeartReading{};
+    const HeartReading reading = heart && heart->read ? heart->read(song()) : HeartReading{};
     const bool enabled = !reading.pending && reading.identified;
-    if (reading.isFavorite != isFavorite_ || enabled != enabled_ || reading.pending != pending_) {
-        isFavorite_ = reading.isFavorite;
+    const bool spooky = this->spooky();
+    if (reading != reading_ || enabled != enabled_ || spooky != spooky_) {
+        reading_ = reading;
         enabled_ = enabled;
-        pending_ = reading.pending;
+        spooky_ = spooky;
         emit changed();
     }
-    services_.bridge.publish(isFavorite_, enabled_);
+    services_.bridge.publish(reading_.isFavorite, enabled_);
 }
 
 void FavoriteHeart::toggle()
 {
+    const bool wasFavorite = reading_.isFavorite;
     ++tick_;
     emit tickChanged();
+    if (spooky() && !wasFavorite) {
+        ++ghostLikeTick_;
+        emit ghostLikeTickChanged();
+    }
     services_.bridge.countToggle();
+    if (services_.hapticFeedback && services_.settings.hapticsEnabled()) {
+        services_.hapticFeedback();
+    }
+    const HeartSong current = song();
+    love(current.shown, !wasFavorite);
     if (const SourceHeart* heart = selectedHeart(); heart && heart->toggle) {
-        const PlayerState shown = services_.nowPlaying.displayState();
-        heart->toggle(shown, isFavorite_);
+        heart->toggle(current, wasFavorite);
     }
     refresh();
+}
+
+void FavoriteHeart::love(const PlayerState& shown, bool loved)
+{
+    if (!services_.love) {
+        return;
+    }
+    const bool fromYouTube = services_.settings.playbackSource() == PlaybackSource::youtube;
+    const ScrobbleMetadataCleaner::Cleaned cleaned = ScrobbleMetadataCleaner::clean(shown.track, shown.artist, fromYouTube);
+    services_.love(cleaned.artist, cleaned.title, loved);
 }
 
 } // namespace larkspin

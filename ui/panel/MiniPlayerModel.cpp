@@ -79,6 +79,7 @@ void MiniPlayerModel::refreshInputs()
         upNextClock_ = clock_.now();
         settleTransportState();
     });
+    emit inputsChanged();
 }
 
 void MiniPlayerModel::followPosition()

@@ -319,6 +319,9 @@ signals:
     void swipeNextTickChanged();
     void showArtworkExpandHintChanged();
     void hoveringArtworkChanged();
+    // A new reading of the inputs (a position tick too), after the groups'
+    // signals; for the models derived from inputs() beside the properties.
+    void inputsChanged();
 
 private:
     // The grouped signals above, as flags, in the order groups_ is given them.

@@ -1,8 +1,11 @@
 #include "ui/panel/SourceHearts.h"
 
+#include "core/Normalizer.h"
 #include "library/FavoritesStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "ui/panel/MusicLovedCache.h"
 
 namespace larkspin::SourceHearts {
 
@@ -18,20 +21,27 @@ SourceHeart byReference(FavoritesStore& favorites, PlaybackSource source,
                         std::function<std::optional<Track>()> current)
 {
     return {
-        .read = [&favorites, source, reference](const PlayerState& shown) {
-            const std::optional<QString> id = reference(shown);
+        .read = [&favorites, source, reference](const HeartSong& song) {
+            const std::optional<QString> id = reference(song.shown);
             return HeartReading{.isFavorite = id && favorites.isFavorite(*id, source), .identified = id.has_value()};
         },
-        .toggle = [&favorites, source, current](const PlayerState& shown, bool) {
-            favorites.toggleFavorite(shown, current ? current() : std::nullopt, source);
+        .toggle = [&favorites, source, current](const HeartSong& song, bool) {
+            favorites.toggleFavorite(song.shown, current ? current() : std::nullopt, source);
         },
         .follow = {},
+        .reask = {},
     };
 }
 
-std::optional<QString> youtubeMatch(FavoritesStore& favorites, const PlayerState& shown)
+std::optional<QString> youtubeMatch(FavoritesStore& favorites, const HeartSong& song)
 {
-    return favorites.youtubeFavoriteMatchID(P::videoReference(shown), shown.track, shown.artist);
+    return favorites.youtubeFavoriteMatchID(P::videoReference(song.shown, song.active), song.shown.track,
+                                            song.shown.artist);
+}
+
+bool isSyncing(const SpotifyLibraryStore* library)
+{
+    return library && library->connectionKind() == SpotifyLibraryStore::ConnectionKind::connected;
 }
 
 } // namespace
@@ -39,48 +49,88 @@ std::optional<QString> youtubeMatch(FavoritesStore& favorites, const PlayerState
 SourceHeart youtube(FavoritesStore& favorites)
 {
     return {
-        .read = [&favorites](const PlayerState& shown) {
-            const std::optional<QString> id = P::videoReference(shown);
-            const std::optional<QString> match = youtubeMatch(favorites, shown);
+        .read = [&favorites](const HeartSong& song) {
+            const std::optional<QString> id = P::videoReference(song.shown, song.active);
+            const std::optional<QString> match = youtubeMatch(favorites, song);
             return HeartReading{
                 .isFavorite = match.has_value() || (id && favorites.isFavorite(*id, PlaybackSource::youtube)),
                 // A title alone is enough: the click finds the video when it comes.
-                .identified = id || match || !shown.track.trimmed().isEmpty(),
-                .pending = shown.pending,
+                .identified = id || match || !song.shown.track.trimmed().isEmpty(),
+                .pending = song.shown.pending,
             };
         },
-        .toggle = [&favorites](const PlayerState& shown, bool) {
-            if (const std::optional<QString> match = youtubeMatch(favorites, shown)) {
+        .toggle = [&favorites](const HeartSong& song, bool) {
+            if (const std::optional<QString> match = youtubeMatch(favorites, song)) {
                 favorites.removeFavorite(*match);
             } else {
-                favorites.toggleFavorite(shown, std::nullopt, PlaybackSource::youtube);
+                favorites.toggleFavorite(song.shown, song.active, PlaybackSource::youtube);
             }
         },
         .follow = {},
+        .reask = {},
     };
 }
 
-SourceHeart music(FavoritesStore& favorites)
+SourceHeart music(FavoritesStore& favorites, MusicLovedCache& loved)
 {
     return {
-        .read = [&favorites](const PlayerState& shown) {
-            const std::optional<QString> id = P::musicReference(shown);
-            // The Music app's loved flag is not readable here; the store decides.
+        .read = [&favorites, &loved](const HeartSong& song) {
+            const std::optional<QString> id = P::musicReference(song.shown, song.active);
+            const bool inFavorites = !song.shown.track.isEmpty()
+                && favorites.isMusicFavorite(id, song.shown.track, song.shown.artist);
             return HeartReading{
-                .isFavorite = id && !shown.track.isEmpty() && favorites.isMusicFavorite(id, shown.track, shown.artist),
+                .isFavorite = id && (inFavorites || loved.loved().value_or(false)),
                 .identified = id.has_value(),
             };
         },
-        .toggle = [&favorites](const PlayerState& shown, bool isFavorite) {
-            favorites.setMusicFavorite(shown, std::nullopt, !isFavorite);
+        .toggle = [&favorites, &loved](const HeartSong& song, bool isFavorite) {
+            favorites.setMusicFavorite(song.shown, song.active, !isFavorite);
+            loved.write(Normalizer::extractMusicID(song.shown.url), !isFavorite);
         },
-        .follow = {},
+        .follow = [&loved](QObject* context, std::function<void()> changed) {
+            QObject::connect(&loved, &MusicLovedCache::changed, context, std::move(changed));
+        },
+        .reask = [&loved](const PlayerState& shown, bool selected) {
+            loved.refresh(selected ? Normalizer::extractMusicID(shown.url) : std::nullopt);
+        },
     };
 }
 
-SourceHeart spotify(FavoritesStore& favorites)
+SourceHeart spotify(FavoritesStore& favorites, SpotifyLibraryStore* library)
 {
-    return byReference(favorites, PlaybackSource::spotify, P::spotifyReference, {});
+    SourceHeart inFavorites = byReference(favorites, PlaybackSource::spotify, P::spotifyReference, {});
+    if (!library) {
+        return inFavorites;
+    }
+    return {
+        .read = [library, inFavorites](const HeartSong& song) {
+            if (!isSyncing(library)) {
+                return inFavorites.read(song);
+            }
+            const std::optional<QString> uri = P::spotifyReference(song.shown);
+            return HeartReading{
+                .isFavorite = uri && library->savedState().value(*uri, false),
+                .identified = uri.has_value(),
+                .syncsToSpotify = true,
+            };
+        },
+        .toggle = [library, inFavorites](const HeartSong& song, bool isFavorite) {
+            if (!isSyncing(library)) {
+                inFavorites.toggle(song, isFavorite);
+            } else if (const std::optional<QString> uri = P::spotifyReference(song.shown)) {
+                library->toggleSaved(*uri, song.shown.track, song.shown.artist, song.shown.artURL);
+            }
+        },
+        .follow = [library](QObject* context, std::function<void()> changed) {
+            QObject::connect(library, &SpotifyLibraryStore::connectionChanged, context, changed);
+            QObject::connect(library, &SpotifyLibraryStore::savedStateChanged, context, std::move(changed));
+        },
+        .reask = [library](const PlayerState& shown, bool selected) {
+            if (selected && isSyncing(library)) {
+                library->refreshSavedState(shown.url);
+            }
+        },
+    };
 }
 
 SourceHeart localFiles(FavoritesStore& favorites, LocalFilesStore& store)
@@ -98,14 +148,14 @@ SourceHeart localFiles(FavoritesStore& favorites, LocalFilesStore& store)
 SourceHeart subsonic(SubsonicStore& store)
 {
     return {
-        .read = [&store](const PlayerState&) {
+        .read = [&store](const HeartSong&) {
             const std::optional<Track> current = store.currentTrackForUI();
             return HeartReading{
                 .isFavorite = current && store.library().isStarred(current->id),
                 .identified = P::trackReference(PlaybackSource::subsonic, current).has_value(),
             };
         },
-        .toggle = [&store](const PlayerState&, bool isFavorite) {
+        .toggle = [&store](const HeartSong&, bool isFavorite) {
             if (const std::optional<Track> current = store.currentTrackForUI()) {
                 store.library().setStarred(*current, !isFavorite);
             }
@@ -114,6 +164,7 @@ SourceHeart subsonic(SubsonicStore& store)
             QObject::connect(&store, &SubsonicStore::activeIdsChanged, context, changed);
             QObject::connect(&store.library(), &SubsonicLibrary::libraryChanged, context, std::move(changed));
         },
+        .reask = {},
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/async/ManualClock.h"
 #include "library/FavoritesStore.h"
+#include "platform/standin/StandinMusicLovedFlags.h"
+#include "ui/panel/MusicLovedCache.h"
 
 #include <QTemporaryDir>
 
@@ -17,6 +19,8 @@ TEST(SourceHeartsTest, EachHeartFindsTheFavouriteItsClickWrote)
     QTemporaryDir dir;
     ManualClock clock;
     FavoritesStore favorites(dir.path(), clock);
+    StandinMusicLovedFlags musicApp;
+    MusicLovedCache loved(musicApp);
     const auto shown = [](const char* url) {
         PlayerState state;
         state.url = QString::fromLatin1(url);
@@ -33,30 +37,30 @@ TEST(SourceHeartsTest, EachHeartFindsTheFavouriteItsClickWrote)
     } cases[] = {
         {"YouTube", SourceHearts::youtube(favorites), shown("https://www.youtube.com/watch?v=dQw4w9WgXcQ"),
          "dQw4w9WgXcQ", "youtube"},
-        {"Music", SourceHearts::music(favorites), shown("music:00AABBCCDDEEFF11"), "music:00aabbccddeeff11", "music"},
-        {"Spotify", SourceHearts::spotify(favorites), shown("spotify:track:4uLU6hMCjMI75M1A2tKUQC"),
+        {"Music", SourceHearts::music(favorites, loved), shown("music:00AABBCCDDEEFF11"), "music:00aabbccddeeff11", "music"},
+        {"Spotify", SourceHearts::spotify(favorites, nullptr), shown("spotify:track:4uLU6hMCjMI75M1A2tKUQC"),
          "spotify:track:4uLU6hMCjMI75M1A2tKUQC", "spotify"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeartReading before = c.heart.read(c.shown);
+        HeartReading before = c.heart.read({c.shown, std::nullopt});
         EXPECT_TRUE(before.identified);
         EXPECT_FALSE(before.isFavorite);
 
-        c.heart.toggle(c.shown, before.isFavorite);
+        c.heart.toggle({c.shown, std::nullopt}, before.isFavorite);
         ASSERT_EQ(favorites.count(), 1);
         EXPECT_EQ(favorites.items()[0].id, c.storedID);
         EXPECT_EQ(favorites.items()[0].source, c.storedSource);
-        EXPECT_TRUE(c.heart.read(c.shown).isFavorite);
+        EXPECT_TRUE(c.heart.read({c.shown, std::nullopt}).isFavorite);
 
-        c.heart.toggle(c.shown, true);
+        c.heart.toggle({c.shown, std::nullopt}, true);
         EXPECT_EQ(favorites.count(), 0);
-        EXPECT_FALSE(c.heart.read(c.shown).isFavorite);
+        EXPECT_FALSE(c.heart.read({c.shown, std::nullopt}).isFavorite);
     }
     // A page still loading its song waits, though a title names it already.
     PlayerState loading = shown("");
     loading.pending = true;
-    const HeartReading waiting = SourceHearts::youtube(favorites).read(loading);
+    const HeartReading waiting = SourceHearts::youtube(favorites).read({loading, std::nullopt});
     EXPECT_TRUE(waiting.identified);
     EXPECT_TRUE(waiting.pending);
     favorites.waitForWrites();
