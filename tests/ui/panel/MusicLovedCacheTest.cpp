@@ -1,10 +1,8 @@
 #include "ui/panel/MusicLovedCache.h"
 
-#include "core/async/ManualClock.h"
-#include "platform/MusicLovedFlags.h"
+#include "tests/ui/panel/FakeMusicLovedFlags.h"
 
 #include <QCoreApplication>
-#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -12,35 +10,6 @@ namespace larkspin {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A Music app that takes its time: each track answers after its own delay,
-// on the test's clock; writes succeed unless the track refuses them.
-class SlowMusicApp final : public MusicLovedFlags {
-public:
-    explicit SlowMusicApp(ManualClock& clock) : clock_(clock) {}
-
-    QCoro::Task<std::optional<bool>> fetchLoved(QString persistentID) override
-    {
-        co_await clock_.sleep(delays.value(persistentID, 0ms));
-        co_return flags.contains(persistentID) ? std::optional<bool>(flags.value(persistentID)) : std::nullopt;
-    }
-    QCoro::Task<bool> setLoved(QString persistentID, bool loved) override
-    {
-        co_await clock_.sleep(delays.value(persistentID, 0ms));
-        if (refusing.contains(persistentID)) {
-            co_return false;
-        }
-        flags[persistentID] = loved;
-        co_return true;
-    }
-
-    QHash<QString, bool> flags;
-    QHash<QString, Clock::Duration> delays;
-    QSet<QString> refusing;
-
-private:
-    ManualClock& clock_;
-};
 
 class MusicLovedCacheTest : public ::testing::Test {
 protected:
@@ -51,7 +20,7 @@ protected:
     }
 
     ManualClock clock;
-    SlowMusicApp app{clock};
+    test::FakeMusicLovedFlags app{clock};
     MusicLovedCache cache{app};
     const QString slow = QStringLiteral("aaaaaaaaaaaaaaaa");
     const QString quick = QStringLiteral("bbbbbbbbbbbbbbbb");

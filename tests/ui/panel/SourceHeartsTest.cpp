@@ -3,7 +3,10 @@
 #include "core/async/ManualClock.h"
 #include "library/FavoritesStore.h"
 #include "platform/standin/StandinMusicLovedFlags.h"
+#include "tests/ui/panel/FakeMusicLovedFlags.h"
 #include "ui/panel/MusicLovedCache.h"
+
+#include <QCoreApplication>
 
 #include <QTemporaryDir>
 
@@ -63,6 +66,55 @@ TEST(SourceHeartsTest, EachHeartFindsTheFavouriteItsClickWrote)
     const HeartReading waiting = SourceHearts::youtube(favorites).read({loading, std::nullopt});
     EXPECT_TRUE(waiting.identified);
     EXPECT_TRUE(waiting.pending);
+    favorites.waitForWrites();
+}
+
+// The Music app's loved flag fills the heart beside the favourites; a click
+// writes both, and when the app refuses, the favourite alone fills it.
+TEST(SourceHeartsTest, TheMusicAppsLovedFlagFillsTheHeartBesideTheFavourites)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ManualClock clock;
+    FavoritesStore favorites(dir.path(), clock);
+    test::FakeMusicLovedFlags app(clock);
+    MusicLovedCache loved(app);
+    const SourceHeart heart = SourceHearts::music(favorites, loved);
+    const auto answer = [&clock] {
+        clock.advance(100ms);
+        QCoreApplication::processEvents();
+    };
+    PlayerState shown;
+    shown.url = QStringLiteral("music:00AABBCCDDEEFF11");
+    shown.track = QStringLiteral("Song");
+    shown.artist = QStringLiteral("Band");
+    const HeartSong song{shown, std::nullopt};
+    const QString persistentID = QStringLiteral("00aabbccddeeff11");
+    app.flags[persistentID] = true;
+    app.delays[persistentID] = 100ms;
+
+    heart.reask(shown, true);
+    EXPECT_FALSE(heart.read(song).isFavorite) << "filled before the app answered";
+    answer();
+    EXPECT_TRUE(heart.read(song).isFavorite);
+    heart.reask(shown, false);
+    EXPECT_FALSE(heart.read(song).isFavorite) << "another source keeps the Music app's flag";
+
+    heart.reask(shown, true);
+    answer();
+    app.refusing.insert(persistentID);
+    heart.toggle(song, true);
+    EXPECT_FALSE(heart.read(song).isFavorite) << "the click shows at once";
+    answer();
+    EXPECT_FALSE(heart.read(song).isFavorite);
+    EXPECT_EQ(favorites.count(), 0);
+
+    heart.toggle(song, false);
+    EXPECT_TRUE(heart.read(song).isFavorite);
+    answer();
+    EXPECT_TRUE(heart.read(song).isFavorite) << "the favourite stays when the app refuses";
+    ASSERT_EQ(favorites.count(), 1);
+    EXPECT_EQ(favorites.items()[0].id, QStringLiteral("music:") + persistentID);
     favorites.waitForWrites();
 }
 
