@@ -1,6 +1,7 @@
 #include "artwork/ArtworkService.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/RealTimeWait.h"
+#include "tests/ui/panel/PanelViewTypes.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
@@ -28,11 +29,7 @@ protected:
     {
         // Every type of the module is registered before this executable's
         // first engine imports it, whichever test runs first.
-        registerChromeTypes();
-        registerMarqueeTypes();
-        static const bool panelTypes = (registerPanelTypes(), true);
-        (void)panelTypes;
-        Motion::shared().setReduceMotion(true);
+        registerPanelViewTypes();
         artwork = std::make_unique<ArtworkService>(network, clock);
     }
 

@@ -6,6 +6,7 @@
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/ui/panel/TitledLyrics.h"
+#include "tests/ui/panel/PanelViewTypes.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
@@ -47,11 +48,7 @@ class PanelView : public CoordinatorFixture {
 protected:
     void SetUp() override
     {
-        registerChromeTypes();
-        registerMarqueeTypes();
-        static const bool panelTypes = (registerPanelTypes(), true);
-        (void)panelTypes;
-        Motion::shared().setReduceMotion(true);
+        registerPanelViewTypes();
     }
 
     void TearDown() override
@@ -269,6 +266,41 @@ TEST_F(PanelView, CompactPaddingsAndCoverSide)
 
     QImage shot = view->grabWindow();
     shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-compact.png"));
+}
+
+// The heart sits under the cover and, while the cover is enlarged, on the
+// cover's bottom edge instead, above the layout's bottom padding.
+TEST_F(PanelView, TheHeartMovesOntoTheEnlargedCover)
+{
+    open(PlaybackSource::localFiles);
+    PlayerState playing = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
+    playing.artURL = QStringLiteral("file:///covers/song.jpg");
+    showLocal(playing);
+    QQmlComponent standIn(view->engine());
+    standIn.setData("import QtQuick\nQtObject { property bool isFavorite: true; property bool enabled: true;"
+                    " property string help: \"\"; property int tick: 0; property bool syncsToSpotify: false;"
+                    " property bool ghostStyle: false; property int ghostLikeTick: 0; function toggle() {} }",
+                    QUrl());
+    std::unique_ptr<QObject> heart(standIn.create());
+    ASSERT_TRUE(heart) << standIn.errorString().toStdString();
+    model->setHeart(heart.get());
+    settle();
+    QQuickItem* under = item("favoriteButtonBody");
+    QQuickItem* onCover = item("expandedFavoriteButtonBody");
+    ASSERT_TRUE(under && onCover);
+    EXPECT_TRUE(shown(under));
+    EXPECT_FALSE(shown(onCover));
+
+    model->toggleArtworkExpansion();
+    QQuickItem* block = item("artworkBlock");
+    ASSERT_TRUE(settlesTo([&] { return block->width() == 96; }));
+    EXPECT_FALSE(shown(under));
+    ASSERT_TRUE(shown(onCover));
+    const QRectF cover = block->mapRectToScene(QRectF(0, 0, block->width(), block->height()));
+    const QRectF body = onCover->mapRectToScene(QRectF(0, 0, onCover->width(), onCover->height()));
+    EXPECT_DOUBLE_EQ(body.width(), cover.width());
+    EXPECT_DOUBLE_EQ(body.bottom(), cover.bottom() - model->expandedFavoriteBottomPadding());
+    model->setHeart(nullptr);
 }
 
 TEST_F(PanelView, ExpandButtonOnlyWhenTheCoverMayGrow)
