@@ -113,6 +113,7 @@ void PanelWiring::buildPlayer(Services& s)
     };
     seams.queueTransport = [queue = s.queue](PlayerAction action) { return queue().handleTransport(action); };
     seams.beginLyricsTrackTransition = [lyrics = lyricsCoordinator_.get()] { lyrics->beginLyricsTrackTransition(); };
+    seams.sources[PlaybackSource::youtube] = PanelStoreSeams::youtube(s.youtube.playlistStore());
     seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);

@@ -1,5 +1,6 @@
 #include "ui/panel/PanelStoreSeams.h"
 
+#include "library/PlaylistStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 
@@ -32,6 +33,21 @@ MiniPlayerModel::SourceSeam localFiles(LocalFilesStore& store)
 MiniPlayerModel::SourceSeam subsonic(SubsonicStore& store)
 {
     return inAppStore(store, &SubsonicStore::activeIdsChanged);
+}
+
+MiniPlayerModel::SourceSeam youtube(PlaylistStore& store)
+{
+    return {
+        .storeInputs = [&store](PanelInputs& in) {
+            in.activePlaylist = store.activePlaylist();
+            in.activeTrackId = store.activeTrackId();
+        },
+        .follow = [&store](QObject* context, std::function<void()> changed) {
+            return QObject::connect(&store, &PlaylistStore::runChanged, context, std::move(changed));
+        },
+        .exitPlaylist = {},
+        .toggleShuffle = {},
+    };
 }
 
 } // namespace larkspin::PanelStoreSeams

@@ -2,12 +2,14 @@
 
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
+#include "library/PlaylistStore.h"
 #include "platform/Opener.h"
 #include "services/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAuthService.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/library/QueueFakes.h"
 #include "tests/playback/FakeAudioPlayer.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/FakeSpotifyWebAPI.h"
@@ -15,6 +17,8 @@
 #include "tests/support/RealTimeWait.h"
 #include "tests/ui/panel/FakeMusicLovedFlags.h"
 #include "ui/panel/MusicLovedCache.h"
+#include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceHearts.h"
 
 #include <QFile>
@@ -81,7 +85,13 @@ public:
             .favorites = *favorites,
             .bridge = bridge,
             .sources = {},
-            .activeTrack = {},
+            .activeTrack = [this] {
+                // As the panel reads it: the selected source's store seam, then the rule.
+                PanelInputs in;
+                in.selectedSource = settings->playbackSource();
+                youtubeSeam.storeInputs(in);
+                return PanelPresentationPolicy::activeTrack(in);
+            },
             .spooky = [this] { return spooky; },
             .love = [this](const QString& artist, const QString& track, bool isLoved) {
                 loves.push_back({artist, track, isLoved});
@@ -93,6 +103,7 @@ public:
         services.sources[PlaybackSource::spotify] = SourceHearts::spotify(*favorites, library.get());
         services.sources[PlaybackSource::localFiles] = SourceHearts::localFiles(*favorites, *localStore);
         heart = std::make_unique<FavoriteHeart>(std::move(services));
+        youtubeSeam.follow(heart.get(), [h = heart.get()] { h->refresh(); });
     }
 
     // A Spotify library signed in before: connected once it has read the profile.
@@ -169,6 +180,8 @@ public:
     std::unique_ptr<LocalFilesStore> localStore;
     FakeMusicLovedFlags musicApp{manual};
     std::unique_ptr<MusicLovedCache> loved;
+    PlaylistStore youtubeLists{manual, storeDeps(nullptr, [](const QString&, const QString&) {})};
+    MiniPlayerModel::SourceSeam youtubeSeam = PanelStoreSeams::youtube(youtubeLists);
     HeartBridge bridge;
     std::unique_ptr<FavoriteHeart> heart;
     bool spooky = false;
@@ -230,6 +243,31 @@ INSTANTIATE_TEST_SUITE_P(
                        "spotify:track:T000000000000000000007", "spotify",
                        {QStringLiteral("Band"), QStringLiteral("Song"), true}}),
     [](const ::testing::TestParamInfo<FavouritesCase>& info) { return std::string(info.param.name); });
+
+// A page that names no video yet: the item of the YouTube list in play
+// names the song, and the heart follows the list to its next item.
+TEST_F(FavoriteHeartFixture, AYouTubePageWithoutAVideoIsNamedByTheListItemInPlay)
+{
+    youtubeTab.openTab(QStringLiteral("https://www.youtube.com/"), true);
+    build(PlaybackSource::youtube);
+    advance(100ms);
+    ASSERT_EQ(Normalizer::extractVideoID(service->displayState().url), std::nullopt);
+    Playlist list;
+    list.id = QStringLiteral("PL");
+    list.items = {song(QStringLiteral("t1"), kVideo), song(QStringLiteral("t2"), QStringLiteral("aaaaaaaaaaa"))};
+    youtubeLists.activatePlaylist(list, list.items[0], 0);
+    settle();
+
+    heart->toggle();
+    settle();
+    ASSERT_EQ(favorites->count(), 1);
+    EXPECT_EQ(favorites->items()[0].videoID, kVideo);
+    EXPECT_TRUE(heart->isFavorite());
+
+    youtubeLists.activatePlaylist(list, list.items[1], 1);
+    settle();
+    EXPECT_FALSE(heart->isFavorite()) << "the heart stayed with the item before";
+}
 
 // While the library is connected the heart is the Liked Songs' own: read
 // from the server when it shows, flipped at once by a click, and the
