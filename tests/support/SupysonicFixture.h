@@ -188,4 +188,16 @@ protected:
     std::unique_ptr<TokenCheckingProxy> proxy;
 };
 
+// The server as a member of a fixture of another kind, which starts and
+// stops it around each test.
+class SupysonicServer final : public SupysonicFixture {
+public:
+    void start() { SetUp(); }
+    void stop() { TearDown(); }
+    void signIn() { signInWithPassword(QString::fromLatin1(password)); }
+    SubsonicSession& serverSession() { return session; }
+    const QList<QByteArray>& targets() const { return proxy->targets(); }
+    void TestBody() override {}
+};
+
 } // namespace larkspin::test

@@ -9,21 +9,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// supysonic behind its token-checking proxy, started and stopped by the page
-// fixture around each test.
-class SupysonicServer final : public SupysonicFixture {
-public:
-    void start() { SetUp(); }
-    void stop() { TearDown(); }
-    void signIn() { signInWithPassword(QString::fromLatin1(password)); }
-    SubsonicSession& serverSession() { return session; }
-    const QList<QByteArray>& targets() const { return proxy->targets(); }
-    void TestBody() override {}
-};
-
 // The library page over a real Subsonic store signed in to supysonic.
 class LibrarySubsonicIntegrationTest : public LibraryPageFixture {
 protected:
+    // supysonic behind its token-checking proxy.
     SupysonicServer server;
     std::unique_ptr<SubsonicStore> subsonicStore;
 

@@ -8,6 +8,7 @@
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAuthService.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
+#include "sources/subsonic/SubsonicStore.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/library/QueueFakes.h"
 #include "tests/playback/FakeAudioPlayer.h"
@@ -15,6 +16,7 @@
 #include "tests/support/FakeSpotifyWebAPI.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/SupysonicFixture.h"
 #include "tests/ui/panel/FakeMusicLovedFlags.h"
 #include "ui/panel/MusicLovedCache.h"
 #include "ui/panel/PanelPresentationPolicy.h"
@@ -61,6 +63,8 @@ public:
     void TearDown() override
     {
         heart.reset();
+        subsonicStore.reset();
+        supysonic.stop();
         loved.reset();
         library.reset();
         auth.reset();
@@ -102,6 +106,9 @@ public:
         services.sources[PlaybackSource::music] = SourceHearts::music(*favorites, *loved);
         services.sources[PlaybackSource::spotify] = SourceHearts::spotify(*favorites, library.get());
         services.sources[PlaybackSource::localFiles] = SourceHearts::localFiles(*favorites, *localStore);
+        if (subsonicStore) {
+            services.sources[PlaybackSource::subsonic] = SourceHearts::subsonic(*subsonicStore);
+        }
         heart = std::make_unique<FavoriteHeart>(std::move(services));
         youtubeSeam.follow(heart.get(), [h = heart.get()] { h->refresh(); });
     }
@@ -176,6 +183,8 @@ public:
     NoBrowser browser;
     std::unique_ptr<SpotifyAuthService> auth;
     std::unique_ptr<SpotifyLibraryStore> library;
+    SupysonicServer supysonic;
+    std::unique_ptr<SubsonicStore> subsonicStore;
     std::unique_ptr<FavoritesStore> favorites;
     std::unique_ptr<LocalFilesStore> localStore;
     FakeMusicLovedFlags musicApp{manual};
@@ -267,6 +276,46 @@ TEST_F(FavoriteHeartFixture, AYouTubePageWithoutAVideoIsNamedByTheListItemInPlay
     youtubeLists.activatePlaylist(list, list.items[1], 1);
     settle();
     EXPECT_FALSE(heart->isFavorite()) << "the heart stayed with the item before";
+}
+
+// The server keeps the star: the heart shows the click at once, and the
+// server's own list agrees afterwards.
+TEST_F(FavoriteHeartFixture, ASubsonicSongIsStarredOnTheServer)
+{
+    supysonic.start();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    supysonic.signIn();
+    SubsonicStore::PlaybackDependencies deps;
+    deps.player = std::make_unique<FakeAudioPlayer>();
+    subsonicStore = std::make_unique<SubsonicStore>(manual, supysonic.serverSession(), std::move(deps));
+    QCoro::waitFor(subsonicStore->connection().validateStoredConnection());
+    const QList<Track> found = QCoro::waitFor(subsonicStore->library().searchLibrary(QStringLiteral("Song 1"), 5));
+    ASSERT_FALSE(found.isEmpty());
+    subsonicStore->playQueue({found.first()}, 0, QStringLiteral("Search"));
+    subsonic.snapshot = track(found.first().title, QStringLiteral("playing"), 1, 2);
+    subsonic.snapshot.artist = found.first().artist;
+    build(PlaybackSource::subsonic);
+    advance(100ms);
+    const auto starredOnServer = [&] {
+        QCoro::waitFor(subsonicStore->library().refreshStarredSongs());
+        return subsonicStore->library().isStarred(found.first().id);
+    };
+
+    ASSERT_TRUE(heart->enabled()) << heart->help().toStdString();
+    ASSERT_FALSE(heart->isFavorite());
+    heart->toggle();
+    EXPECT_TRUE(heart->isFavorite()) << "the click shows before the server answers";
+    EXPECT_TRUE(waitUntil(starredOnServer, 10000));
+    settle();
+    EXPECT_TRUE(heart->isFavorite());
+    heart->toggle();
+    EXPECT_FALSE(heart->isFavorite());
+    EXPECT_TRUE(waitUntil([&] { return !starredOnServer(); }, 10000));
+    EXPECT_EQ(loves, (std::vector<Love>{{QStringLiteral("Tester"), QStringLiteral("Song 1"), true},
+                                        {QStringLiteral("Tester"), QStringLiteral("Song 1"), false}}));
+    EXPECT_EQ(favorites->count(), 0);
 }
 
 // While the library is connected the heart is the Liked Songs' own: read
