@@ -27,6 +27,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .ownRepeatMode = true,
         .quickSearchName = QLatin1String("YouTube"),
         .quickSearchKey = QLatin1String("youtube"),
+        .displayName = QLatin1String("YouTube"),
+        .switcherSymbol = QLatin1String("play.rectangle"),
     },
     {
         .source = PlaybackSource::music,
@@ -46,6 +48,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .ownRepeatMode = true,
         .quickSearchName = QLatin1String("Apple Music"),
         .quickSearchKey = QLatin1String("appleMusic"),
+        .displayName = QLatin1String("Apple Music"),
+        .switcherSymbol = QLatin1String("music.note"),
     },
     {
         .source = PlaybackSource::subsonic,
@@ -64,6 +68,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .quickSearchName = QLatin1String("Self-hosted"),
         .quickSearchKey = QLatin1String("subsonic"),
         .searchesOwnLibraryOnly = true,
+        .displayName = QLatin1String("Self-hosted"),
+        .switcherSymbol = QLatin1String("music.note.house"),
     },
     {
         .source = PlaybackSource::spotify,
@@ -85,6 +91,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .quickSearchName = QLatin1String("Spotify"),
         .quickSearchKey = QLatin1String("spotify"),
         .referenceKeepsPrefix = true,
+        .displayName = QLatin1String("Spotify"),
+        .switcherSymbol = QLatin1String("waveform.circle"),
     },
     {
         .source = PlaybackSource::localFiles,
@@ -102,6 +110,8 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .quickSearchName = QLatin1String("Local Files"),
         .quickSearchKey = QLatin1String("localFiles"),
         .searchesOwnLibraryOnly = true,
+        .displayName = QLatin1String("Local Files"),
+        .switcherSymbol = QLatin1String("folder"),
     },
 }};
 

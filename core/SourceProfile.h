@@ -87,6 +87,10 @@ struct SourceProfile {
     bool searchesOwnLibraryOnly = false;
     // A song's id on the library page is its whole reference, prefix and all.
     bool referenceKeepsPrefix = false;
+    // The source's name in the panel's source menu and the chip's help.
+    QLatin1String displayName;
+    // The symbol the panel's source switcher and menu draw for it.
+    QLatin1String switcherSymbol;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

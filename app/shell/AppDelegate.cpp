@@ -299,6 +299,8 @@ bool AppDelegate::ensurePanel()
                                      .lastfm = [this]() -> LastFMService& { return playback_->scrobbling().lastfm(); },
                                      .localFiles = playback_->localFiles(),
                                      .subsonic = subsonicStore(),
+                                     .subsonicCredentials = subsonic_->credentials(),
+                                     .musicAppInstalled = platform_.musicAppInstalled(),
                                      .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
                                      .reduceMotion = reduceMotion(),

@@ -8,13 +8,16 @@
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "core/AppNotifications.h"
+#include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
+#include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppController.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
@@ -96,21 +99,53 @@ void PanelWiring::buildPlayer(Services& s)
                      [model = playerModel_.get(), np = &nowPlaying](const QString& action) {
                          PanelHotKeys::handle(action, *model, *np);
                      });
-    // What the YouTube and Music drivers know beyond the display state.
+    // What the YouTube and Music drivers know beyond the display state, and
+    // what the sources stand on.
     MiniPlayerModel::Seams seams;
-    seams.storeInputs = [youtube = s.coordinator.youtubeDriver(), music = s.coordinator.musicDriver()](PanelInputs& in) {
+    seams.storeInputs = [youtube = s.coordinator.youtubeDriver(), music = s.coordinator.musicDriver(),
+                         musicInstalled = s.musicAppInstalled, credentials = &s.subsonicCredentials,
+                         localFiles = &s.localFiles](PanelInputs& in) {
         in.hasSearchModel = true;
+        in.musicInstalled = musicInstalled;
+        in.subsonicConfigured = credentials->isConfigured();
+        in.localFolderConfigured = localFiles->isConfigured();
         if (youtube) {
             in.youtubeStatus = youtube->status();
             in.youtubeTrackTransitionLoading = youtube->isTrackTransitionLoading();
             in.youtubeTrackTransitionSoftTimedOut = youtube->trackTransitionSoftTimedOut();
+            in.youtubePendingVideoID = youtube->pendingVideoID();
             in.youtubeAdPlaying = youtube->isAdPlaying();
+            in.youtubeAdLength = youtube->adLength();
+            in.youtubeAdSkip = youtube->adSkip();
+            in.youtubeAdSkipIn = youtube->adSkipIn();
+            in.youtubeAdShowsTab = youtube->adShowsTab();
         }
         if (music) {
             in.musicSyncingAction = music->isSyncingAction();
             in.musicStatusMessage = music->statusMessage();
         }
     };
+    if (YouTubeDriver* youtube = s.coordinator.youtubeDriver()) {
+        seams.showYouTubeTabForSkip = [youtube] { youtube->showTabForSkip(); };
+    }
+    // The YouTube playlist in play names the song after an ad. Only then is
+    // the list copied into the reading: every publish compares readings.
+    PlaylistStore& youtubeLists = s.youtube.playlistStore();
+    seams.sources[PlaybackSource::youtube] = MiniPlayerModel::SourceSeam{
+        .storeInputs =
+            [&youtubeLists](PanelInputs& in) {
+                if (in.youtubeAdPlaying) {
+                    in.activePlaylist = youtubeLists.activePlaylist();
+                }
+            },
+        .follow = [&youtubeLists](QObject* context, std::function<void()> changed) {
+            return QObject::connect(&youtubeLists, &PlaylistStore::runChanged, context, std::move(changed));
+        },
+        .exitPlaylist = {},
+        .toggleShuffle = {},
+    };
+    seams.openSettings = s.openSettings;
+    seams.log = s.log;
     seams.queueTransport = [queue = s.queue](PlayerAction action) { return queue().handleTransport(action); };
     seams.beginLyricsTrackTransition = [lyrics = lyricsCoordinator_.get()] { lyrics->beginLyricsTrackTransition(); };
     seams.sources[PlaybackSource::youtube] = PanelStoreSeams::youtube(s.youtube.playlistStore());

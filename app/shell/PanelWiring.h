@@ -30,6 +30,7 @@ class QueueStore;
 class RowArtworkLookup;
 class SettingsStore;
 class SpotifyLibraryAccess;
+class SubsonicCredentialsStore;
 class SpotifyWiring;
 class SubsonicStore;
 class UpdaterController;
@@ -72,6 +73,10 @@ public:
         std::function<LastFMService&()> lastfm;
         LocalFilesStore& localFiles;
         SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
+        // Whether a server is set up, for the source menu.
+        const SubsonicCredentialsStore& subsonicCredentials;
+        // The Music app is on this system; without it the panel never offers it.
+        bool musicAppInstalled = false;
         UpdaterController* updater = nullptr; // none before the settings window
         std::function<void()> openSettings;
         bool reduceMotion = false;

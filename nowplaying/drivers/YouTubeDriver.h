@@ -94,6 +94,8 @@ public:
     bool isAdPlaying() const { return display_.isAdPlaying(); }
     bool isTrackTransitionLoading() const { return display_.isLoading(); }
     bool trackTransitionSoftTimedOut() const { return display_.softTimedOut(); }
+    // The video a track change heads for, trimmed; none outside a change.
+    std::optional<QString> pendingVideoID() const { return display_.pendingVideoID(); }
     // The ad's length (0: none known), its Skip state and the seconds left
     // before Skip is offered (only while counting down).
     double adLength() const { return display_.adLength(); }

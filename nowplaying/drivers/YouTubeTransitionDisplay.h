@@ -40,6 +40,9 @@ public:
     bool isLoading() const { return transition_.loading; }
     bool softTimedOut() const { return transition_.softTimedOut; }
     bool inTransition() const { return transition_.loading || transition_.softTimedOut; }
+    // The video the transition heads for (kept trimmed, never empty); none
+    // outside a transition.
+    std::optional<QString> pendingVideoID() const { return inTransition() ? transition_.target : std::nullopt; }
     void beginTrackTransition(const QString& reason, const std::optional<QString>& target = std::nullopt,
                               bool force = true);
     void finishTrackTransition(bool softTimeout, const QString& reason,

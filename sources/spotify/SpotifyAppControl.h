@@ -44,6 +44,12 @@ public:
     virtual bool startupFailed() const = 0;
     virtual std::optional<SpotifyAppNowPlaying> nowPlaying() const = 0;
     virtual bool lastReadFailed() const = 0;
+    // Running, with a song playing.
+    bool isPlaying() const
+    {
+        const std::optional<SpotifyAppNowPlaying> shown = nowPlaying();
+        return isRunning() && shown && shown->state == QLatin1String("playing");
+    }
     virtual bool automationDenied() const = 0;
     // Whether the system asks the user once before the app can be controlled.
     virtual bool asksBeforeControl() const { return false; }

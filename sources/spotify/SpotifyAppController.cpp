@@ -45,11 +45,6 @@ QCoro::Task<bool> SpotifyAppController::pause(Clock::Duration d)
     co_return !token.stop_requested();
 }
 
-bool SpotifyAppController::isPlaying() const
-{
-    return isRunning_ && nowPlaying_ && nowPlaying_->state == QLatin1String("playing");
-}
-
 // ---- running state
 
 void SpotifyAppController::startMonitor()

@@ -56,7 +56,6 @@ public:
 
     bool isRunning() const override { return isRunning_; }
     bool isInstalled() const override { return isInstalled_; }
-    bool isPlaying() const;
     bool isStartingUp() const override { return isStartingUp_; }
     bool startupFailed() const override { return startupFailed_; }
     std::optional<SpotifyAppNowPlaying> nowPlaying() const override { return nowPlaying_; }

@@ -545,6 +545,7 @@ TEST_F(YouTubeState, AnUnconfirmedNextEndsSoftlyAfter43SecondsAndAsksAgain)
     run(4200ms);
     EXPECT_TRUE(youtubeDriver->isTrackTransitionLoading());
     EXPECT_TRUE(service->displayState().pending);
+    EXPECT_EQ(youtubeDriver->pendingVideoID(), std::nullopt) << "a step names no video";
     run(200ms);
     EXPECT_FALSE(youtubeDriver->isTrackTransitionLoading());
     EXPECT_TRUE(youtubeDriver->trackTransitionSoftTimedOut());
@@ -558,6 +559,28 @@ TEST_F(YouTubeState, AnUnconfirmedNextEndsSoftlyAfter43SecondsAndAsksAgain)
     EXPECT_FALSE(youtubeDriver->trackTransitionSoftTimedOut());
     EXPECT_EQ(service->displayState().url, watch('b'));
     EXPECT_FALSE(service->displayState().metaLoading);
+}
+
+// The panel names the coming song by the video a change heads for: known
+// for an opened address until the tab confirms it.
+TEST_F(YouTubeState, APendingVideoIsTheOpenedAddressUntilTheTabConfirmsIt)
+{
+    startOn('a', true);
+    EXPECT_EQ(youtubeDriver->pendingVideoID(), std::nullopt);
+    youtubeTab.setScript([](const FakeYouTubeBridge::Sent&) {
+        Reaction r;
+        r.acts = false;
+        return r;
+    });
+    service->play(watch('b'));
+    advance(50ms);
+    ASSERT_TRUE(youtubeDriver->isTrackTransitionLoading());
+    EXPECT_EQ(youtubeDriver->pendingVideoID(), QString(11, QChar('b')));
+
+    youtubeTab.publish(page('b', true, 0.5));
+    advance(50ms);
+    EXPECT_FALSE(youtubeDriver->isTrackTransitionLoading());
+    EXPECT_EQ(youtubeDriver->pendingVideoID(), std::nullopt);
 }
 
 TEST_F(YouTubeState, TheCachedVideoIsWherePreviousStepsBackTo)

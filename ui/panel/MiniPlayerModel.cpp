@@ -9,6 +9,7 @@
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/PanelTimeFormat.h"
 #include "ui/panel/PlayerViewPolicy.h"
+#include "ui/panel/PopoverModel.h"
 #include "ui/panel/TransportPolicy.h"
 
 #include <cmath>
@@ -41,9 +42,19 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     connect(reader_.get(), &PanelInputsReader::positionMoved, this, [this] { followPosition(); });
     inputs_ = reader_->read(inputs_.loadedArtAspect);
     settleTransportState();
+    popover_ = std::make_unique<PopoverModel>(*this, [this] {
+        if (seams_.showYouTubeTabForSkip) {
+            seams_.showYouTubeTabForSkip();
+        }
+    });
 }
 
 MiniPlayerModel::~MiniPlayerModel() = default;
+
+QObject* MiniPlayerModel::popover() const
+{
+    return popover_.get();
+}
 
 void MiniPlayerModel::setSeams(Seams seams)
 {
@@ -95,6 +106,7 @@ void MiniPlayerModel::followPosition()
         inputs_.display.updated = shown.updated;
         upNextClock_ = clock_.now();
     });
+    emit inputsChanged();
 }
 
 // The play state the transport row shows holds still while a YouTube track

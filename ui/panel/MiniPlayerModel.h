@@ -22,6 +22,7 @@ namespace larkspin {
 class LyricsEngine;
 class NowPlayingService;
 class PanelInputsReader;
+class PopoverModel;
 class SettingsStore;
 class SpotifyAppControl;
 class UserDefaults;
@@ -119,6 +120,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* heart READ heart NOTIFY heartChanged)
     // The panel's lyrics coordination (a PanelLyricsCoordinator); none until given.
     Q_PROPERTY(QObject* lyrics READ lyricsCoordinator NOTIFY lyricsCoordinatorChanged)
+    // The popover layout's source menu and ad presentation (a PopoverModel).
+    Q_PROPERTY(QObject* popover READ popover CONSTANT)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -153,6 +156,12 @@ public:
         std::function<void()> hapticFeedback;
         // Opens a web address; QDesktopServices when empty.
         std::function<bool(const QUrl&)> openUrl;
+        // Opens the settings window at its settings section.
+        std::function<void()> openSettings;
+        // Writes a log line; LogService when empty.
+        std::function<void(const QString& message, const QString& category)> log;
+        // The ad cover's Open YouTube: brings the ad's browser forward.
+        std::function<void()> showYouTubeTabForSkip;
     };
 
     static constexpr char expandHintShownKey[] = "larkspin.artwork.expandHintShown";
@@ -169,6 +178,7 @@ public:
     QObject* lyricsCoordinator() const { return lyricsCoordinator_; }
     void setLyricsCoordinator(QObject* coordinator);
     const PanelInputs& inputs() const { return inputs_; }
+    QObject* popover() const;
 
     // Layout and motion.
     QString playerLayout() const;
@@ -276,6 +286,11 @@ public:
     Q_INVOKABLE void exitActivePlaylistContext();
     Q_INVOKABLE void openPlaylists();
     Q_INVOKABLE void togglePin();
+    // An explicit choice of source: stored when offered and available, else
+    // refused with a log line and the settings opened.
+    void selectPlaybackSource(PlaybackSource source);
+    // The generic haptic pattern, while haptics are on.
+    void hapticFeedback();
 
     // The Up Next preview's remaining time, from the display state read at
     // `now`.
@@ -340,7 +355,6 @@ private:
     void setShowArtworkExpandHint(bool value);
     void setSeekDragProgress(std::optional<double> value);
     void step(PlayerAction action);
-    void hapticFeedback();
 
     NowPlayingService& nowPlaying_;
     SettingsStore& settings_;
@@ -371,6 +385,8 @@ private:
     bool hoveringArtwork_ = false;
     bool showArtworkExpandHint_ = false;
     Clock::TimerHandle expandHintTimer_;
+    // Follows the readings above, so it is made last and gone first.
+    std::unique_ptr<PopoverModel> popover_;
 };
 
 } // namespace larkspin

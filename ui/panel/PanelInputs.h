@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/wire/YouTubeTabState.h"
 #include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
 #include "core/Playlist.h"
@@ -30,6 +31,8 @@ struct PanelInputs {
     bool spotifyBackgroundLaunchEnabled = false;
     bool quickSearchEnabled = false;
     bool showSpeedControl = false;
+    bool selfHostedEnabled = false;
+    bool localFilesEnabled = false;
 
     // Coordinator.
     PlayerState display;
@@ -43,12 +46,29 @@ struct PanelInputs {
     bool youtubeTrackTransitionLoading = false;
     bool youtubeTrackTransitionSoftTimedOut = false;
     bool youtubeAdPlaying = false;
+    // The ad's length (0: none known), its Skip offer, the seconds before
+    // Skip (while counting down) and whether the ad's own tab can be brought
+    // forward (else only the browser).
+    double youtubeAdLength = 0;
+    YouTubeAdSkip youtubeAdSkip = YouTubeAdSkip::none;
+    std::optional<int> youtubeAdSkipIn;
+    bool youtubeAdShowsTab = false;
+    // The video a YouTube track change is heading for, trimmed; none outside
+    // a change.
+    std::optional<QString> youtubePendingVideoID;
     bool musicSyncingAction = false;
     // What stands between the user and Music; none when nothing does.
     std::optional<QString> musicStatusMessage;
 
     // Spotify app.
     bool spotifyRunning = false;
+    bool spotifyPlaying = false;
+
+    // What the sources stand on: the Music app on this system, stored
+    // server credentials, a chosen music folder.
+    bool musicInstalled = true;
+    bool subsonicConfigured = false;
+    bool localFolderConfigured = false;
 
     // Panel state.
     PanelState::Mode mode = PanelState::Mode::player;

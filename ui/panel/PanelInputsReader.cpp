@@ -84,6 +84,8 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
     in.spotifyBackgroundLaunchEnabled = settings_.spotifyBackgroundLaunchEnabled();
     in.quickSearchEnabled = settings_.quickSearchEnabled();
     in.showSpeedControl = settings_.showSpeedControl();
+    in.selfHostedEnabled = settings_.selfHostedEnabled();
+    in.localFilesEnabled = settings_.localFilesEnabled();
 
     in.display = nowPlaying_.displayState();
     in.coordinatorSource = nowPlaying_.playbackSource();
@@ -93,6 +95,7 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
     in.statusDisplay = nowPlaying_.statusDisplay();
 
     in.spotifyRunning = spotify_.isRunning();
+    in.spotifyPlaying = spotify_.isPlaying();
 
     in.mode = panelState_.mode();
     in.isArtExpanded = panelState_.isArtExpanded();

@@ -1,0 +1,82 @@
+#include "ui/panel/PopoverModel.h"
+
+#include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PopoverLayoutPolicy.h"
+#include "ui/panel/SourceSwitchPolicy.h"
+
+namespace larkspin {
+
+namespace Layout = PopoverLayoutPolicy;
+namespace Switch = SourceSwitchPolicy;
+
+PopoverModel::PopoverModel(MiniPlayerModel& player, std::function<void()> openYouTube)
+    : QObject(&player), player_(player), adCover_(std::move(openYouTube))
+{
+    connect(&player_, &MiniPlayerModel::inputsChanged, this, &PopoverModel::follow);
+    follow();
+}
+
+double PopoverModel::contentWidth() const
+{
+    return Layout::contentWidth;
+}
+
+double PopoverModel::coverSide() const
+{
+    return Layout::coverSide;
+}
+
+double PopoverModel::volumeTopInset() const
+{
+    return Layout::volumeTopInset(Layout::coverSide);
+}
+
+double PopoverModel::applePillMaxWidth() const
+{
+    return Layout::applePillMaxWidth(Layout::coverSide);
+}
+
+void PopoverModel::follow()
+{
+    const PanelInputs& in = player_.inputs();
+    QVariantList options;
+    for (const Switch::SourceOption& option : Switch::pickerSourceOptions(in)) {
+        options.append(QVariantMap{
+            {QStringLiteral("source"), toString(option.source)},
+            {QStringLiteral("label"), Switch::menuLabel(option)},
+            {QStringLiteral("icon"), option.icon},
+            {QStringLiteral("checked"), option.source == in.selectedSource},
+        });
+    }
+    const QString chipIcon = Switch::currentOption(in).icon;
+    const QString chipHelp = Switch::chipHelp(in.selectedSource);
+    const bool nudgeDot = Switch::showsSpotifyNudgeDot(in);
+    std::optional<AdCountdownPolicy::Presentation> ad = Layout::popoverAd(in);
+    if (ad) {
+        adCover_.setPresentation(*ad);
+    }
+    if (options == sourceOptions_ && chipIcon == chipIcon_ && chipHelp == chipHelp_ && nudgeDot == nudgeDot_
+        && ad == ad_) {
+        return;
+    }
+    sourceOptions_ = std::move(options);
+    chipIcon_ = chipIcon;
+    chipHelp_ = chipHelp;
+    nudgeDot_ = nudgeDot;
+    ad_ = std::move(ad);
+    emit changed();
+}
+
+void PopoverModel::chooseSource(const QString& sourceName)
+{
+    const std::optional<PlaybackSource> source = playbackSourceFromString(sourceName);
+    if (!source || *source == player_.inputs().selectedSource) {
+        return;
+    }
+    player_.hapticFeedback();
+    player_.selectPlaybackSource(*source);
+}
+
+} // namespace larkspin
+
+#include "moc_PopoverModel.cpp"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include "ui/panel/AdCountdownCoverModel.h"
+
+#include <functional>
+#include <optional>
+
+namespace larkspin {
+
+class MiniPlayerModel;
+
+// What the popover layout reads beyond the player model: the source menu
+// (its entries, the chip and the nudge dot) and the ad presentation that
+// replaces the cover, the titles, the heart and the lyrics button while a
+// YouTube ad plays. Derived from each reading of the player model, which
+// owns it. Main thread.
+class PopoverModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double contentWidth READ contentWidth CONSTANT)
+    Q_PROPERTY(double coverSide READ coverSide CONSTANT)
+    Q_PROPERTY(double volumeTopInset READ volumeTopInset CONSTANT)
+    Q_PROPERTY(double applePillMaxWidth READ applePillMaxWidth CONSTANT)
+    // The menu's entries, in order: {source, label, icon, checked}.
+    Q_PROPERTY(QVariantList sourceOptions READ sourceOptions NOTIFY changed)
+    Q_PROPERTY(QString sourceChipIcon READ sourceChipIcon NOTIFY changed)
+    Q_PROPERTY(QString sourceChipHelp READ sourceChipHelp NOTIFY changed)
+    Q_PROPERTY(bool showsNudgeDot READ showsNudgeDot NOTIFY changed)
+    Q_PROPERTY(bool adUp READ adUp NOTIFY changed)
+    Q_PROPERTY(QString adTitle READ adTitle NOTIFY changed)
+    Q_PROPERTY(QString adSubtitle READ adSubtitle NOTIFY changed)
+    Q_PROPERTY(bool adShowsHeart READ adShowsHeart NOTIFY changed)
+    Q_PROPERTY(bool adLyricsDisabled READ adLyricsDisabled NOTIFY changed)
+    // The ad countdown cover's model; shows the last presentation.
+    Q_PROPERTY(QObject* adCover READ adCover CONSTANT)
+
+public:
+    explicit PopoverModel(MiniPlayerModel& player, std::function<void()> openYouTube);
+
+    double contentWidth() const;
+    double coverSide() const;
+    double volumeTopInset() const;
+    double applePillMaxWidth() const;
+
+    QVariantList sourceOptions() const { return sourceOptions_; }
+    QString sourceChipIcon() const { return chipIcon_; }
+    QString sourceChipHelp() const { return chipHelp_; }
+    bool showsNudgeDot() const { return nudgeDot_; }
+
+    bool adUp() const { return ad_.has_value(); }
+    QString adTitle() const { return ad_ ? ad_->title : QString(); }
+    QString adSubtitle() const { return ad_ ? ad_->subtitle : QString(); }
+    bool adShowsHeart() const { return ad_ && ad_->showsHeart; }
+    bool adLyricsDisabled() const { return ad_ && ad_->lyricsDisabled; }
+    QObject* adCover() { return &adCover_; }
+
+    // A menu entry chosen: another source than the selected one is selected
+    // (with the haptic); the ticked one changes nothing.
+    Q_INVOKABLE void chooseSource(const QString& sourceName);
+
+signals:
+    void changed();
+
+private:
+    void follow();
+
+    MiniPlayerModel& player_;
+    AdCountdownCoverModel adCover_;
+    QVariantList sourceOptions_;
+    QString chipIcon_;
+    QString chipHelp_;
+    bool nudgeDot_ = false;
+    std::optional<AdCountdownPolicy::Presentation> ad_;
+};
+
+} // namespace larkspin
