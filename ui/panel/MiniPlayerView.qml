@@ -40,7 +40,9 @@ Item {
 
     // The height the player page would like, for the panel's fit.
     implicitHeight: layoutName === "compact" && compactLoader.item
-                    ? compactLoader.item.implicitHeight + 12 + 10 : 0
+                    ? compactLoader.item.implicitHeight + 12 + 10
+                    : layoutName === "popover" && popoverLoader.item
+                      ? popoverLoader.item.implicitHeight + 8 + 8 : 0
 
     Item {
         id: playerBody
@@ -145,18 +147,20 @@ Item {
                     }
                 }
 
-                // The popover layout arrives with its own layout work; its
-                // control row ends with the search button.
-                Item {
+                // The popover layout: its column, 232 wide, centred, 8 from
+                // the top.
+                Loader {
+                    id: popoverLoader
                     objectName: "popoverLayoutBody"
-                    visible: root.layoutName === "popover"
-                    anchors.fill: parent
-                    Loader {
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        anchors.margins: 12
-                        active: parent.visible
-                        sourceComponent: searchGlass
+                    active: root.layoutName === "popover"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 8
+
+                    sourceComponent: PopoverLayout {
+                        objectName: "popoverLayout"
+                        model: root.model
+                        panelState: root.panelState
+                        glassComponent: searchGlass
                     }
                 }
             }

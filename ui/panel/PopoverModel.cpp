@@ -13,6 +13,8 @@ PopoverModel::PopoverModel(MiniPlayerModel& player, std::function<void()> openYo
     : QObject(&player), player_(player), adCover_(std::move(openYouTube))
 {
     connect(&player_, &MiniPlayerModel::inputsChanged, this, &PopoverModel::follow);
+    // A drag moves the bar without a new reading.
+    connect(&player_, &MiniPlayerModel::positionChanged, this, &PopoverModel::followSeek);
     follow();
 }
 
@@ -50,21 +52,35 @@ void PopoverModel::follow()
     }
     const QString chipIcon = Switch::currentOption(in).icon;
     const QString chipHelp = Switch::chipHelp(in.selectedSource);
+    const QString sourceName = Switch::displayName(in.selectedSource);
     const bool nudgeDot = Switch::showsSpotifyNudgeDot(in);
     std::optional<AdCountdownPolicy::Presentation> ad = Layout::popoverAd(in);
     if (ad) {
         adCover_.setPresentation(*ad);
     }
-    if (options == sourceOptions_ && chipIcon == chipIcon_ && chipHelp == chipHelp_ && nudgeDot == nudgeDot_
+    if (options == sourceOptions_ && chipIcon == chipIcon_ && chipHelp == chipHelp_ && sourceName == sourceName_ && nudgeDot == nudgeDot_
         && ad == ad_) {
+        followSeek();
         return;
     }
     sourceOptions_ = std::move(options);
     chipIcon_ = chipIcon;
     chipHelp_ = chipHelp;
+    sourceName_ = sourceName;
     nudgeDot_ = nudgeDot;
     ad_ = std::move(ad);
     emit changed();
+    followSeek();
+}
+
+void PopoverModel::followSeek()
+{
+    SeekRowPolicy::SeekRow seek = SeekRowPolicy::seekRow(player_.duration(), player_.seekbarProgress(),
+                                                         Layout::contentWidth, seekRests());
+    if (seek != seek_) {
+        seek_ = std::move(seek);
+        emit seekChanged();
+    }
 }
 
 void PopoverModel::chooseSource(const QString& sourceName)

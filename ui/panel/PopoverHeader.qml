@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Larkspin
+
+// The popover's header row, leading to trailing: the source chip with its
+// menu, the search button (where its placement allows), a flexible gap for
+// the seasonal decoration, the lyrics button (while panel lyrics can open),
+// the playlists button and the pin. 24 points high, 4 between items.
+RowLayout {
+    id: root
+
+    required property QtObject model
+    required property QtObject panelState
+    property Component glassComponent: null
+
+    readonly property QtObject popover: model.popover
+    // The panel's lyrics coordination; none reads as no lyrics entry.
+    readonly property QtObject lyrics: model.lyrics ?? null
+    readonly property string lyricsEntry: lyrics ? lyrics.lyricsEntry : "absent"
+    readonly property bool lyricsHeldByAd: popover.adUp && popover.adLyricsDisabled
+
+    height: 24
+    spacing: 4
+
+    // The source chip: the selected source's symbol, the menu's indicator
+    // and, while Spotify plays under another source, the nudge dot.
+    Item {
+        id: sourceChip
+        objectName: "popoverSourceMenu"
+        readonly property string help: root.popover.sourceChipHelp
+        Layout.preferredWidth: chipRow.implicitWidth + 5 + 2
+        Layout.preferredHeight: 22
+        Layout.alignment: Qt.AlignVCenter
+
+        Accessible.role: Accessible.ButtonMenu
+        Accessible.name: "Source, " + root.popover.sourceName
+
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: Qt.rgba(1, 1, 1, 0.12)
+        }
+
+        Row {
+            id: chipRow
+            x: 5
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+
+            Symbol {
+                objectName: "popoverSourceGlyph"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                name: root.popover.sourceChipIcon
+                size: 12
+                weight: "semibold"
+                color: "white"
+            }
+
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "chevron.down"
+                size: 8
+                weight: "semibold"
+                color: Qt.rgba(1, 1, 1, 0.6)
+            }
+        }
+
+        Rectangle {
+            objectName: "popoverNudgeDot"
+            visible: root.popover.showsNudgeDot
+            x: parent.width - width + 1
+            y: -1
+            width: 5
+            height: 5
+            radius: 2.5
+            color: Qt.rgba(0.12, 0.84, 0.38, 0.9)
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: sourceMenu.popup(sourceChip, 0, sourceChip.height + 2)
+        }
+
+        PanelHelpTip { text: sourceChip.help }
+
+        Menu {
+            id: sourceMenu
+            objectName: "popoverSourceMenuPopup"
+
+            Instantiator {
+                model: root.popover.sourceOptions
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "sourceMenuEntry-" + modelData.source
+                    text: modelData.label
+                    checkable: true
+                    checked: modelData.checked
+                    // A click toggles a checkable entry on its own; the tick
+                    // follows the selected source only.
+                    onTriggered: {
+                        checked = Qt.binding(() => modelData.checked)
+                        root.popover.chooseSource(modelData.source)
+                    }
+                }
+                onObjectAdded: (index, object) => sourceMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => sourceMenu.removeItem(object)
+            }
+        }
+    }
+
+    // The speed and volume buttons arrive with source switching in the panel.
+
+    Loader {
+        objectName: "popoverSearchGlassSlot"
+        active: root.glassComponent !== null
+        visible: active && item !== null && item.visible
+        Layout.preferredWidth: visible ? item.implicitWidth : 0
+        Layout.preferredHeight: 24
+        sourceComponent: root.glassComponent
+        onLoaded: item.rowSpacing = root.spacing
+    }
+
+    // The flexible gap; the seasonal decoration draws over it.
+    Item {
+        objectName: "popoverHeaderGapDecoration"
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.preferredHeight: 24
+    }
+
+    HeaderButton {
+        id: lyricsButton
+        objectName: "popoverLyricsButton"
+        visible: root.lyricsEntry === "lyrics"
+        symbol: "music.mic"
+        glyphColor: Qt.rgba(1, 1, 1, 0.85)
+        clickable: !root.lyricsHeldByAd
+        opacity: root.lyricsHeldByAd ? 0.35 : 1
+        help: root.lyricsHeldByAd ? "Ad playing. Lyrics come back with the song" : "Synced lyrics"
+        onClicked: root.lyrics.toggleLyricsPage()
+    }
+
+    HeaderButton {
+        objectName: "popoverPlaylistsButton"
+        symbol: "music.note.list"
+        glyphColor: Qt.rgba(1, 1, 1, 0.85)
+        help: root.model.playlistsHelp
+        onClicked: root.model.openPlaylists()
+    }
+
+    HeaderButton {
+        objectName: "popoverPinButton"
+        symbol: root.panelState.isPinned ? "pin.fill" : "pin"
+        glyphColor: Qt.rgba(1, 1, 1, root.panelState.isPinned ? 0.95 : 0.6)
+        help: root.panelState.isPinned ? "Unpin panel" : "Pin panel"
+        onClicked: root.model.togglePin()
+    }
+
+    // A 24-point glyph button of the row with its help tip. The tip sits
+    // outside the button, so a disabled button still explains itself.
+    component HeaderButton: Item {
+        id: button
+
+        property string symbol: ""
+        property color glyphColor: "white"
+        property string help: ""
+        property bool clickable: true
+        signal clicked()
+
+        Layout.preferredWidth: 24
+        Layout.preferredHeight: 24
+
+        GlyphButton {
+            anchors.fill: parent
+            symbol: button.symbol
+            size: 12
+            weight: "semibold"
+            color: button.glyphColor
+            haloDiameter: 28
+            enabled: button.clickable
+            Accessible.role: Accessible.Button
+            Accessible.name: button.help
+            onClicked: button.clicked()
+        }
+
+        PanelHelpTip { text: button.help }
+    }
+}

@@ -1,0 +1,310 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Larkspin
+
+// The popover layout: one narrow column under the status item. The header
+// row, the square cover with its overlays, the centred title block, the seek
+// row (when the settings show it) and the transport row, stacked with their
+// own top paddings and no spacing. While a YouTube ad plays the ad cover,
+// its titles and its heart rule take over (model.popover).
+Item {
+    id: root
+
+    required property QtObject model
+    required property QtObject panelState
+    // The search button, placed by the header when its placement allows.
+    property Component glassComponent: null
+
+    readonly property QtObject popover: model.popover
+    readonly property bool adUp: popover.adUp
+    readonly property bool syncing: model.showsMusicSyncing || model.showsYouTubeArtworkSyncing
+    readonly property bool shimmers: syncing && !adUp
+    readonly property real coverRadius: 16
+    // The ad cover, the heart and the pill come and go together.
+    readonly property int adFade: Motion.reduceMotion ? 140 : Motion.trackChangeDuration
+    readonly property var adEasing: Motion.reduceMotion ? Motion.easeInOut : Motion.trackChange
+    // PanelState.Mode in declaration order.
+    readonly property int modePlayer: 0
+
+    width: popover.contentWidth
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        width: root.width
+        spacing: 0
+
+        PopoverHeader {
+            id: header
+            objectName: "popoverHeader"
+            width: parent.width
+            model: root.model
+            panelState: root.panelState
+            glassComponent: root.glassComponent
+        }
+
+        Gap { height: 4 }
+
+        Item {
+            id: cover
+            objectName: "popoverCover"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: root.popover.coverSide
+            height: width
+
+            // Steps 1–7: the artwork cross-faded per song, clipped, bumped,
+            // shimmering and dimmed while it syncs.
+            Item {
+                id: coverBody
+                anchors.fill: parent
+                opacity: root.shimmers ? 0.76 : 1.0
+                Behavior on opacity {
+                    NumberAnimation { duration: 160; easing: Motion.easeInOut }
+                }
+
+                Item {
+                    id: coverPicture
+                    anchors.fill: parent
+                    layer.enabled: Rendering.shaderEffects
+                    layer.smooth: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: coverPicture.width
+                            height: coverPicture.height
+                            radius: root.coverRadius
+                        }
+                    }
+
+                    PanelIdentitySwap {
+                        id: coverSwap
+                        anchors.fill: parent
+                        key: "popover-cover|" + root.model.artworkTrackIdentity
+                        animationKey: key
+                        duration: Motion.reduceMotion ? 0 : 340
+                        delegate: Component {
+                            ArtworkView {
+                                objectName: "popoverArtwork"
+                                width: coverSwap.width
+                                height: coverSwap.height
+                                artPath: root.model.effectiveArtPath
+                                artURL: root.model.effectiveArtURL
+                                reloadKey: root.model.refreshURL
+                                animateSwap: true
+                                fallbackURL: root.model.derivedYouTubeThumb
+                                maxRetryAttempts: 5
+                                clearMarker: "__LARKSPIN_CLEAR_ART__"
+                                presentsBlurred: false
+                                fitsContent: false
+                                trimsLetterbox: false
+                                tilesWideImages: false
+                            }
+                        }
+                    }
+
+                    // Without shader effects a ring of the panel's colour
+                    // rounds the corners instead of the mask.
+                    Rectangle {
+                        readonly property real ring: Math.ceil(root.coverRadius * (Math.SQRT2 - 1)) + 1
+                        objectName: "popoverCoverCornerRing"
+                        visible: !Rendering.shaderEffects
+                        anchors.fill: parent
+                        anchors.margins: -ring
+                        radius: root.coverRadius + ring
+                        color: "transparent"
+                        border.width: ring
+                        border.color: PanelPalette.surface
+                    }
+                }
+
+                ArtworkSyncShimmerOverlay {
+                    objectName: "popoverSyncShimmer"
+                    anchors.fill: parent
+                    visible: root.shimmers
+                    layer.enabled: visible && Rendering.shaderEffects
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: cover.width
+                            height: cover.height
+                            radius: root.coverRadius
+                        }
+                    }
+                }
+            }
+
+            // A new song dips the cover and springs it back.
+            SequentialAnimation {
+                id: bump
+                PropertyAction { target: coverBody; property: "scale"; value: 1.0 }
+                NumberAnimation {
+                    target: coverBody; property: "scale"; to: 0.965; duration: 120
+                    easing.type: Easing.InOutCubic
+                }
+                NumberAnimation {
+                    target: coverBody; property: "scale"; to: 1.0; duration: 420
+                    easing: Motion.spring(0.36, 0.66)
+                }
+            }
+
+            // Step 8: the ad countdown cover over the artwork.
+            Loader {
+                objectName: "popoverAdCover"
+                anchors.fill: parent
+                active: opacity > 0
+                opacity: root.adUp ? 1 : 0
+                Behavior on opacity {
+                    NumberAnimation { duration: root.adFade; easing: root.adEasing }
+                }
+                layer.enabled: active && Rendering.shaderEffects
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: cover.width
+                        height: cover.height
+                        radius: root.coverRadius
+                    }
+                }
+                sourceComponent: AdCountdownCover {
+                    cover: root.popover.adCover
+                    artPath: root.model.effectiveArtPath
+                    artURL: root.model.effectiveArtURL
+                    fallbackURL: root.model.derivedYouTubeThumb
+                    reloadKey: root.model.refreshURL
+                }
+            }
+
+            // The spooky season's ghost and candle glow arrive with the seasonal layers.
+
+            // Step 11: the volume level arrives with the trackpad gestures.
+            Item {
+                objectName: "popoverVolumeHUD"
+                visible: root.panelState.mode === root.modePlayer
+                x: 10
+                y: root.popover.volumeTopInset
+                width: 28
+                height: 118
+            }
+
+            // Step 12: the heart, unless the ad hides it.
+            FavoriteButton {
+                objectName: "popoverFavoriteButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 8
+                width: 22
+                heart: root.model.heart
+                onCover: true
+                opacity: root.model.heart !== null && (!root.adUp || root.popover.adShowsHeart) ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    NumberAnimation { duration: root.adFade; easing: root.adEasing }
+                }
+            }
+
+            // Step 13: the Apple Music link, beside the heart.
+            AppleMusicPill {
+                objectName: "popoverAppleMusicPill"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                maxWidth: root.popover.applePillMaxWidth
+                hugging: Qt.AlignRight
+                opacity: root.model.showAppleLink && !root.adUp ? 1 : 0
+                visible: maxWidth >= 40 && opacity > 0
+                Behavior on opacity {
+                    NumberAnimation { duration: root.adFade; easing: root.adEasing }
+                }
+                onClicked: root.model.openAppleLink()
+            }
+
+            readonly property string trackIdentity: root.model.artworkTrackIdentity
+            onTrackIdentityChanged: {
+                if (!Motion.reduceMotion)
+                    bump.restart()
+            }
+        }
+
+        Gap { height: 6 }
+
+        PopoverTitleBlock {
+            objectName: "popoverTitleBlock"
+            width: parent.width
+            model: root.model
+            panelState: root.panelState
+        }
+
+        Gap { height: 4; visible: seekRow.visible }
+
+        Item {
+            id: seekRow
+            objectName: "popoverSeekRow"
+            visible: root.model.showMiniSeekbar
+            width: parent.width
+            height: 2 + 20
+
+            Row {
+                y: 2
+                spacing: 8
+
+                SeekTime {
+                    objectName: "popoverElapsedText"
+                    width: 34
+                    text: root.popover.seekElapsed
+                }
+                PanelSeekbar {
+                    objectName: "popoverSeekbar"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: root.popover.seekBarWidth
+                    height: 20
+                    hitHeight: 20
+                    resting: root.popover.seekRests
+                    model: root.model
+                    opacity: root.popover.seekLive ? 1 : 0.35
+                    enabled: root.popover.seekLive || root.popover.seekRests
+                }
+                SeekTime {
+                    objectName: "popoverRemainingText"
+                    width: 38
+                    horizontalAlignment: Text.AlignRight
+                    text: root.popover.seekRemaining
+                }
+            }
+        }
+
+        Gap { height: 4 }
+
+        Item {
+            id: transport
+            objectName: "popoverTransportRow"
+            width: parent.width
+            height: buttons.implicitHeight
+
+            TransportButtons {
+                id: buttons
+                anchors.centerIn: parent
+                model: root.model
+            }
+
+            // The seasonal tree arrives with the seasonal layers.
+            Item {
+                objectName: "popoverTransportTree"
+                anchors.right: parent.right
+                anchors.rightMargin: 2
+                anchors.verticalCenter: parent.verticalCenter
+                width: 22.5
+                height: 30
+                enabled: false
+            }
+        }
+    }
+
+    component Gap: Item {
+        width: 1
+    }
+
+    component SeekTime: Text {
+        anchors.verticalCenter: parent.verticalCenter
+        font.pixelSize: Math.round(10.5) // pixel sizes are whole
+        font.weight: Typography.weight("medium")
+        color: Qt.rgba(1, 1, 1, 0.72)
+        maximumLineCount: 1
+    }
+}
