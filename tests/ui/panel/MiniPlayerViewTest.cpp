@@ -678,6 +678,71 @@ TEST_F(PopoverView, TheSourceMenuSelectsAnotherSourceAndIgnoresTheTickedOne)
     EXPECT_EQ(openMenu().first(), QStringLiteral("YouTube [x]"));
 }
 
+// While the YouTube tab plays an ad the popover shows the ad cover, the ad's
+// titles without the status mark, and a resting seek row; the song's own
+// view comes back when it ends.
+TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
+{
+    open(PlaybackSource::youtube, true);
+    bool adPlaying = false;
+    int openedYouTube = 0;
+    MiniPlayerModel::Seams seams;
+    seams.storeInputs = [&adPlaying](PanelInputs& in) {
+        in.youtubeStatus = YouTubeModeStatus::ok;
+        in.youtubeAdPlaying = adPlaying;
+        in.youtubeAdLength = 30;
+        in.youtubeAdSkip = YouTubeAdSkip::available;
+        in.youtubeAdShowsTab = true;
+    };
+    seams.showYouTubeTabForSkip = [&openedYouTube] { ++openedYouTube; };
+    model->setSeams(std::move(seams));
+    settings->setPlayerPlacement(PlayerPlacement::menuBar);
+    view->resize(260, 480);
+    settle();
+    model->refreshInputs();
+    settle();
+    QQuickItem* block = item("popoverTitleBlock");
+    ASSERT_TRUE(block);
+    const QString songTitle = model->titleText();
+    EXPECT_FALSE(shown(item("popoverAdCover")));
+
+    adPlaying = true;
+    model->refreshInputs();
+    ASSERT_TRUE(settlesTo([&] { return item("adCoverLine") && shown(item("adCoverLine")); })) << "the ad cover shows";
+    EXPECT_EQ(item("adCoverLine")->property("text").toString(), QStringLiteral("Your song starts after it"));
+    EXPECT_EQ(block->property("title").toString(), QStringLiteral("Ad playing"));
+    EXPECT_FALSE(block->property("scrolls").toBool());
+    EXPECT_FALSE(shown(item("popoverStatusView"))) << "the status mark goes while the ad plays";
+    EXPECT_EQ(item("popoverElapsedText")->property("text").toString(), QStringLiteral("--:--"));
+    QQuickItem* bar = item("popoverSeekbar");
+    EXPECT_TRUE(bar->property("resting").toBool());
+    EXPECT_TRUE(bar->isEnabled()) << "a resting bar still takes the pointer";
+    QQuickItem* openYouTube = item("adCoverOpenYouTube");
+    ASSERT_TRUE(openYouTube && shown(openYouTube));
+    click(openYouTube);
+    EXPECT_EQ(openedYouTube, 1);
+
+    // The same ad in the compact layout is none of the popover's business.
+    settings->setPlayerPlacement(PlayerPlacement::floating);
+    settle();
+    model->refreshInputs();
+    settle();
+    EXPECT_FALSE(model->popover()->property("adUp").toBool());
+    settings->setPlayerPlacement(PlayerPlacement::menuBar);
+    settle();
+    model->refreshInputs();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the column left behind
+    block = item("popoverTitleBlock");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->property("title").toString(), QStringLiteral("Ad playing"));
+
+    adPlaying = false;
+    model->refreshInputs();
+    EXPECT_TRUE(settlesTo([&] { return !shown(item("popoverAdCover")); }));
+    EXPECT_EQ(block->property("title").toString(), songTitle);
+}
+
 // The small views on their own, against a stand-in model where the real one
 // cannot reach the state.
 class PanelPieces : public ::testing::Test {
@@ -737,6 +802,86 @@ TEST_F(PanelPieces, SyncingRowAndHiddenSecondaryLine)
     EXPECT_TRUE(row->isVisible());
     EXPECT_FALSE(root->findChild<QQuickItem*>(QStringLiteral("statusSecondaryText"))->isVisible());
     EXPECT_FALSE(root->findChild<QQuickItem*>(QStringLiteral("statusActionButton"))->isVisible());
+    delete root;
+}
+
+// The popover header's lyrics button, over stand-ins for the lyrics
+// coordination: only for the "lyrics" entry, before the playlists button;
+// an ad that holds lyrics keeps it in place, dimmed and deaf, with its tip.
+TEST_F(PanelPieces, PopoverLyricsButtonFollowsTheEntryAndTheAd)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick
+        import Larkspin
+        Item {
+            width: 232; height: 24
+            property int toggles: 0
+            QtObject {
+                id: lyricsStub
+                objectName: "lyricsStub"
+                property string lyricsEntry: "lyrics"
+                function toggleLyricsPage() { toggles += 1 }
+            }
+            QtObject {
+                id: popoverStub
+                objectName: "popoverStub"
+                property string sourceChipHelp: "Source: YouTube. Click to switch"
+                property string sourceName: "YouTube"
+                property string sourceChipIcon: "play.rectangle"
+                property bool showsNudgeDot: true
+                property var sourceOptions: []
+                property bool adUp: false
+                property bool adLyricsDisabled: true
+                function chooseSource(name) {}
+            }
+            QtObject {
+                id: modelStub
+                property QtObject popover: popoverStub
+                property QtObject lyrics: lyricsStub
+                property string playlistsHelp: "Open playlists"
+                function openPlaylists() {}
+                function togglePin() {}
+            }
+            QtObject { id: panelStub; property bool isPinned: false }
+            PopoverHeader { objectName: "header"; width: 232; model: modelStub; panelState: panelStub }
+        })");
+    ASSERT_TRUE(root);
+    window.resize(232, 24);
+    QCoreApplication::processEvents();
+    auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+    QQuickItem* lyrics = find("popoverLyricsButton");
+    QQuickItem* playlists = find("popoverPlaylistsButton");
+    ASSERT_TRUE(lyrics && playlists);
+    QObject* lyricsStub = root->findChild<QObject*>(QStringLiteral("lyricsStub"));
+    QObject* popoverStub = root->findChild<QObject*>(QStringLiteral("popoverStub"));
+    ASSERT_TRUE(lyricsStub && popoverStub);
+    auto clickLyrics = [&] {
+        const QPointF at = lyrics->mapToScene(QPointF(12, 12));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    };
+
+    EXPECT_TRUE(lyrics->isVisible());
+    EXPECT_DOUBLE_EQ(lyrics->x() + 24 + 4, playlists->x());
+    EXPECT_EQ(lyrics->property("help").toString(), QStringLiteral("Synced lyrics"));
+    EXPECT_TRUE(find("popoverNudgeDot")->isVisible());
+    clickLyrics();
+    EXPECT_EQ(root->property("toggles").toInt(), 1);
+
+    popoverStub->setProperty("adUp", true);
+    EXPECT_TRUE(lyrics->isVisible()) << "it stays in place";
+    EXPECT_DOUBLE_EQ(lyrics->opacity(), 0.35);
+    EXPECT_EQ(lyrics->property("help").toString(), QStringLiteral("Ad playing. Lyrics come back with the song"));
+    clickLyrics();
+    EXPECT_EQ(root->property("toggles").toInt(), 1) << "a held button ignores clicks";
+
+    for (const char* entry : {"onYourDesktop", "absent"}) {
+        lyricsStub->setProperty("lyricsEntry", QString::fromLatin1(entry));
+        EXPECT_FALSE(lyrics->isVisible()) << entry;
+    }
     delete root;
 }
 
