@@ -521,6 +521,13 @@ protected:
         };
         seams.openSettings = [this] { ++settingsOpened; };
         seams.hapticFeedback = [this] { ++haptics; };
+        underStatusItem(std::move(seams));
+    }
+
+    // Hangs the panel under the status item, in the popover's size, with
+    // the model's seams replaced.
+    void underStatusItem(MiniPlayerModel::Seams seams)
+    {
         model->setSeams(std::move(seams));
         settings->setPlayerPlacement(PlayerPlacement::menuBar);
         view->resize(260, 480);
@@ -695,12 +702,7 @@ TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
         in.youtubeAdShowsTab = true;
     };
     seams.showYouTubeTabForSkip = [&openedYouTube] { ++openedYouTube; };
-    model->setSeams(std::move(seams));
-    settings->setPlayerPlacement(PlayerPlacement::menuBar);
-    view->resize(260, 480);
-    settle();
-    model->refreshInputs();
-    settle();
+    underStatusItem(std::move(seams));
     QQuickItem* block = item("popoverTitleBlock");
     ASSERT_TRUE(block);
     const QString songTitle = model->titleText();
