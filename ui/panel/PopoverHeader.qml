@@ -84,7 +84,7 @@ RowLayout {
             onClicked: sourceMenu.popup(sourceChip, 0, sourceChip.height + 2)
         }
 
-        PanelHelpTip { text: sourceChip.help }
+        PanelHelpTip { text: sourceMenu.opened ? "" : sourceChip.help }
 
         Menu {
             id: sourceMenu
@@ -93,11 +93,31 @@ RowLayout {
             Instantiator {
                 model: root.popover.sourceOptions
                 delegate: MenuItem {
+                    id: entry
                     required property var modelData
                     objectName: "sourceMenuEntry-" + modelData.source
                     text: modelData.label
                     checkable: true
                     checked: modelData.checked
+                    // The source's symbol before its name, after the tick.
+                    contentItem: Row {
+                        leftPadding: entry.indicator ? entry.indicator.width + entry.spacing : 0
+                        spacing: 6
+
+                        Symbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: entry.modelData.icon
+                            size: 12
+                            weight: "semibold"
+                            color: entry.palette.windowText
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: entry.text
+                            font: entry.font
+                            color: entry.palette.windowText
+                        }
+                    }
                     // A click toggles a checkable entry on its own; the tick
                     // follows the selected source only.
                     onTriggered: {
