@@ -650,6 +650,19 @@ TEST_F(PopoverView, TheHeaderHoldsItsItemsInOrderAndTheColumnStacksWithItsPaddin
     shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-popover.png"));
 }
 
+// Under the status item, too, a paused song's settled panel draws nothing.
+TEST_F(PopoverView, APausedPopoverDrawsNothingOnceSettled)
+{
+    Motion::shared().setReduceMotion(false);
+    openPopover(true);
+    showLocal(track(QStringLiteral("A title far too long for the popover's one centred line, so it would scroll"),
+                    QStringLiteral("paused"), 10, 200));
+    ASSERT_TRUE(shown(item("popoverLayout")));
+    framesOver(800);
+    EXPECT_EQ(framesOver(1500), 0);
+    Motion::shared().setReduceMotion(true);
+}
+
 // The menu lists every offered source, an unavailable one marked and still
 // choosable; the ticked entry changes nothing when chosen again, another
 // one is selected, and a refused one opens the settings.
