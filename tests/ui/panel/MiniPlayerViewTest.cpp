@@ -512,9 +512,10 @@ protected:
         settings->setHapticsEnabled(true);
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
-        seams.storeInputs = [](PanelInputs& in) {
+        seams.storeInputs = [this](PanelInputs& in) {
             in.musicInstalled = false;
             in.localFolderConfigured = true;
+            in.activeQueueTitle = queueTitle;
         };
         seams.log = [this](const QString& message, const QString& category) {
             logged.push_back(category + QLatin1Char(' ') + message);
@@ -586,6 +587,7 @@ protected:
                                                           QString::fromLatin1(source));
     }
 
+    std::optional<QString> queueTitle;
     std::vector<QString> logged;
     int settingsOpened = 0;
     int haptics = 0;
@@ -661,6 +663,30 @@ TEST_F(PopoverView, APausedPopoverDrawsNothingOnceSettled)
     framesOver(800);
     EXPECT_EQ(framesOver(1500), 0);
     Motion::shared().setReduceMotion(true);
+}
+
+// With an Up Next queue the chip shows under the titles, 4 points down, and
+// opens the queue; local files have no playlist mode to leave.
+TEST_F(PopoverView, TheUpNextChipNamesTheQueueAndOpensIt)
+{
+    openPopover(false);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    EXPECT_FALSE(shown(item("popoverUpNextChip")));
+    const double without = view->rootObject()->implicitHeight();
+
+    queueTitle = QStringLiteral("Road Trip");
+    model->refreshInputs();
+    settle();
+    QQuickItem* chip = item("popoverUpNextChip");
+    ASSERT_TRUE(chip && shown(chip));
+    EXPECT_EQ(item("popoverUpNextText")->property("text").toString(), QStringLiteral("Road Trip"));
+    EXPECT_FALSE(shown(item("popoverUpNextExitButton")));
+    EXPECT_TRUE(settlesTo([&] { return view->rootObject()->implicitHeight() == without + chip->height() + 3; }))
+        << "the column grows by the chip and the block's spacing";
+
+    click(item("popoverUpNextTapArea"));
+    EXPECT_EQ(panelState.mode(), PanelState::Mode::playlist);
+    EXPECT_TRUE(panelState.upNextRequested());
 }
 
 // The menu lists every offered source, an unavailable one marked and still
