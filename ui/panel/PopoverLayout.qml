@@ -233,40 +233,19 @@ Item {
 
         Gap { height: 4; visible: seekRow.visible }
 
-        Item {
+        PanelSeekRow {
             id: seekRow
             objectName: "popoverSeekRow"
             visible: root.model.showMiniSeekbar
             width: parent.width
-            height: 2 + 20
-
-            Row {
-                y: 2
-                spacing: 8
-
-                SeekTime {
-                    objectName: "popoverElapsedText"
-                    width: 34
-                    text: root.popover.seekElapsed
-                }
-                PanelSeekbar {
-                    objectName: "popoverSeekbar"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: root.popover.seekBarWidth
-                    height: 20
-                    hitHeight: 20
-                    resting: root.popover.seekRests
-                    model: root.model
-                    opacity: root.popover.seekLive ? 1 : 0.35
-                    enabled: root.popover.seekLive || root.popover.seekRests
-                }
-                SeekTime {
-                    objectName: "popoverRemainingText"
-                    width: 38
-                    horizontalAlignment: Text.AlignRight
-                    text: root.popover.seekRemaining
-                }
-            }
+            height: implicitHeight
+            model: root.model
+            namePrefix: "popover"
+            live: root.popover.seekLive
+            rests: root.popover.seekRests
+            elapsedText: root.popover.seekElapsed
+            remainingText: root.popover.seekRemaining
+            barWidth: root.popover.seekBarWidth
         }
 
         Gap { height: 4 }
@@ -298,13 +277,5 @@ Item {
 
     component Gap: Item {
         width: 1
-    }
-
-    component SeekTime: Text {
-        anchors.verticalCenter: parent.verticalCenter
-        font.pixelSize: Math.round(10.5) // pixel sizes are whole
-        font.weight: Typography.weight("medium")
-        color: Qt.rgba(1, 1, 1, 0.72)
-        maximumLineCount: 1
     }
 }
