@@ -28,6 +28,8 @@ Item {
     readonly property int mode: panelState.mode
     readonly property string layoutName: model.playerLayout
     readonly property real panelCornerRadius: 26
+    // The popover's ad cover is up: the search pane names the ad's song too.
+    readonly property bool adUp: model.popover !== null && model.popover.adUp
 
     // The measuring scripts' frame count; nothing unless they ask for it.
     readonly property var frameWindow: Window.window
@@ -261,13 +263,13 @@ Item {
                     target: searchPaneLoader.item
                     when: searchPaneLoader.item !== null
                     property: "nowPlayingTitle"
-                    value: root.model.titleText
+                    value: root.adUp ? root.model.popover.adTitle : root.model.titleText
                 }
                 Binding {
                     target: searchPaneLoader.item
                     when: searchPaneLoader.item !== null
                     property: "nowPlayingArtist"
-                    value: root.model.subtitleText
+                    value: root.adUp ? root.model.popover.adSubtitle : root.model.subtitleText
                 }
                 Binding {
                     target: searchPaneLoader.item
