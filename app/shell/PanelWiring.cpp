@@ -22,6 +22,7 @@
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
+#include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
@@ -155,6 +156,7 @@ void PanelWiring::buildPlayer(Services& s)
     }
     playerModel_->setSeams(std::move(seams));
     playerModel_->setLyricsCoordinator(lyricsCoordinator_.get());
+    playerModel_->artworkLayout().setSeams(ArtworkLayoutModel::Seams{.log = s.log});
 }
 
 MusicLibraryAccess& PanelWiring::musicLibraryAccess()

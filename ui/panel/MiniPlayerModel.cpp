@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
+#include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
@@ -47,6 +48,7 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
             seams_.showYouTubeTabForSkip();
         }
     });
+    artwork_ = new ArtworkLayoutModel(*this, this);
 }
 
 MiniPlayerModel::~MiniPlayerModel() = default;
@@ -69,6 +71,11 @@ void MiniPlayerModel::setHeart(QObject* heart)
         heart_ = heart;
         emit heartChanged();
     }
+}
+
+QObject* MiniPlayerModel::artwork() const
+{
+    return artwork_;
 }
 
 void MiniPlayerModel::setLyricsCoordinator(QObject* coordinator)

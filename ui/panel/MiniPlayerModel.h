@@ -19,6 +19,7 @@
 
 namespace larkspin {
 
+class ArtworkLayoutModel;
 class LyricsEngine;
 class NowPlayingService;
 class PanelInputsReader;
@@ -122,6 +123,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* lyrics READ lyricsCoordinator NOTIFY lyricsCoordinatorChanged)
     // The popover layout's source menu and ad presentation (a PopoverModel).
     Q_PROPERTY(QObject* popover READ popover CONSTANT)
+    // The artwork layout's own state (an ArtworkLayoutModel).
+    Q_PROPERTY(QObject* artwork READ artwork CONSTANT)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -177,6 +180,8 @@ public:
     void setHeart(QObject* heart);
     QObject* lyricsCoordinator() const { return lyricsCoordinator_; }
     void setLyricsCoordinator(QObject* coordinator);
+    QObject* artwork() const;
+    ArtworkLayoutModel& artworkLayout() const { return *artwork_; }
     const PanelInputs& inputs() const { return inputs_; }
     QObject* popover() const;
 
@@ -221,6 +226,8 @@ public:
     // Apple Music link.
     bool showAppleLink() const;
     Q_INVOKABLE void openAppleLink();
+    // Through the openUrl seam; the caller has checked the address.
+    void openWebAddress(const QUrl& url);
     Q_INVOKABLE static bool applePillShows(double maxWidth);
 
     // Transport.
@@ -367,6 +374,8 @@ private:
     std::unique_ptr<PanelInputsReader> reader_;
     QPointer<QObject> heart_;
     QPointer<QObject> lyricsCoordinator_;
+    // A child: made with the model, gone with it.
+    ArtworkLayoutModel* artwork_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;

@@ -114,13 +114,17 @@ void MiniPlayerModel::performStatusAction()
 void MiniPlayerModel::openAppleLink()
 {
     const std::optional<QUrl> url = PanelPresentationPolicy::appleLinkURL(nowPlaying_.displayState().appleURL);
-    if (!url) {
-        return;
+    if (url) {
+        openWebAddress(*url);
     }
+}
+
+void MiniPlayerModel::openWebAddress(const QUrl& url)
+{
     if (seams_.openUrl) {
-        seams_.openUrl(*url);
+        seams_.openUrl(url);
     } else {
-        QDesktopServices::openUrl(*url);
+        QDesktopServices::openUrl(url);
     }
 }
 

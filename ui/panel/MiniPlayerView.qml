@@ -134,18 +134,18 @@ Item {
                     }
                 }
 
-                // The artwork layout arrives with its own layout work; its
-                // control row ends with the search button.
-                Item {
+                // The artwork layout fills the page edge to edge.
+                Loader {
                     objectName: "artworkLayoutBody"
-                    visible: root.layoutName === "artwork"
+                    active: root.layoutName === "artwork"
+                    visible: active
                     anchors.fill: parent
-                    Loader {
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        anchors.margins: 12
-                        active: parent.visible
-                        sourceComponent: searchGlass
+
+                    sourceComponent: ArtworkLayout {
+                        model: root.model
+                        panelState: root.panelState
+                        searchPane: root.searchPane
+                        lyrics: root.model.lyrics ?? null
                     }
                 }
 

@@ -4,7 +4,7 @@
 
 #include "core/UserDefaults.h"
 #include "lyrics/LyricsEngine.h"
-#include "lyrics/LyricsProviding.h"
+#include "tests/ui/panel/NoLyrics.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
@@ -18,14 +18,6 @@ using namespace larkspin::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class NoLyrics final : public LyricsProviding {
-public:
-    QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext, std::stop_token) override
-    {
-        co_return std::optional<LyricsResult>{};
-    }
-};
 
 // Counts the emissions of one signal.
 struct Emissions {

@@ -13,6 +13,7 @@
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/chrome/Rendering.h"
+#include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -312,6 +313,190 @@ TEST_F(PanelView, ExpandButtonOnlyWhenTheCoverMayGrow)
     QQuickItem* expand = item("expandButton");
     EXPECT_TRUE(!expand || !expand->isVisible());
     EXPECT_DOUBLE_EQ(item("artworkBlock")->width(), 76);
+}
+
+// The artwork layout over a 286-point square panel: a local song with a
+// square cover, the heart and (when given) the panel's lyrics coordinator,
+// each a small stand-in with the members the layout reads.
+class ArtworkPanelView : public PanelView {
+protected:
+    void openArtwork()
+    {
+        open(PlaybackSource::localFiles);
+        heart = object(R"(QtObject {
+            property bool isFavorite: false
+            property bool enabled: true
+            property string help: "Add to Favourites"
+            property int tick: 0
+            function toggle() { isFavorite = !isFavorite; tick += 1 }
+        })");
+        model->setHeart(heart.get());
+        settings->setPlayerLayout(PlayerLayout::artwork);
+        view->resize(286, 286);
+        // A bright square cover on disk.
+        QImage cover(300, 300, QImage::Format_RGB32);
+        cover.fill(QColor(0xe8, 0xc8, 0x70));
+        const QString coverPath = dir.filePath(QStringLiteral("cover.png"));
+        ASSERT_TRUE(cover.save(coverPath));
+        PlayerState song = track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200);
+        song.artPath = coverPath;
+        song.artURL = QUrl::fromLocalFile(coverPath).toString();
+        showLocal(song);
+        ASSERT_EQ(model->playerLayout(), QStringLiteral("artwork"));
+        ASSERT_TRUE(item("artworkLayout"));
+    }
+
+    std::unique_ptr<QObject> object(const char* qml)
+    {
+        QQmlComponent component(view->engine());
+        component.setData(QByteArray("import QtQuick\n") + qml, QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        EXPECT_TRUE(made) << component.errorString().toStdString();
+        return made;
+    }
+
+    void pointer(QEvent::Type type, QPointF at = {})
+    {
+        if (type == QEvent::Leave) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(view.get(), &leave);
+        } else {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            event.setTimestamp(++eventTime);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+        settle();
+    }
+
+    void click(const char* name)
+    {
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it) << name;
+        const QPointF at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            event.setTimestamp(++eventTime);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+        settle();
+    }
+
+    double opacityOf(const char* name) const
+    {
+        const QQuickItem* it = item(name);
+        return it && it->isVisible() ? it->opacity() : -1;
+    }
+
+    std::unique_ptr<QObject> heart;
+    // Later events carry later times, as a real pointer's do.
+    quint64 eventTime = 1000;
+};
+
+// Over a cover that fills the panel the pointer brings the text, the seek
+// row, the heart and the corner tools; leaving takes them away but keeps the
+// playlists button faintly there and clickable.
+TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
+{
+    openArtwork();
+    pointer(QEvent::MouseMove, QPointF(143, 143));
+    ASSERT_TRUE(settlesTo([&] {
+        return opacityOf("artworkTextBlock") == 1 && opacityOf("artworkPinButton") == 1
+            && opacityOf("artworkClusterGlow") == 1;
+    }));
+    for (const char* name : {"artworkTextBlock", "artworkSeekRow", "artworkFavoriteHeart", "artworkPlaylistsButton",
+                             "artworkPinButton", "artworkClusterGlow", "artworkTitle"}) {
+        EXPECT_TRUE(shown(item(name))) << name;
+        EXPECT_EQ(opacityOf(name), 1) << name;
+    }
+    EXPECT_EQ(item("artworkTitle")->property("text").toString(), QStringLiteral("Song"));
+    EXPECT_EQ(item("artworkElapsedText")->property("text").toString(), QStringLiteral("0:10"));
+    EXPECT_EQ(item("artworkRemainingText")->property("text").toString(), QStringLiteral("-3:10"));
+    EXPECT_FALSE(shown(item("artworkLyricsButton"))) << "no lyrics coordinator";
+    view->grabWindow().save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-artwork-hover.png"));
+    EXPECT_FALSE(shown(item("artworkLyricsClose")));
+
+    // The heart on the cover toggles the song's heart.
+    click("artworkFavoriteHeartArea");
+    EXPECT_TRUE(heart->property("isFavorite").toBool());
+
+    pointer(QEvent::Leave);
+    ASSERT_TRUE(settlesTo([&] { return !shown(item("artworkTextBlock")) && opacityOf("artworkPinButton") == 0; }));
+    for (const char* name : {"artworkTextBlock", "artworkSeekRow", "artworkFavoriteHeart", "artworkPinButton"}) {
+        EXPECT_FALSE(shown(item(name))) << name;
+    }
+    EXPECT_FALSE(item("artworkPinButton")->isEnabled());
+    EXPECT_EQ(opacityOf("artworkPlaylistsButton"), 0.38);
+    EXPECT_TRUE(item("artworkPlaylistsButton")->isEnabled());
+
+    // Without a cover the text stays when the pointer leaves.
+    PlayerState bare = track(QStringLiteral("Bare"), QStringLiteral("paused"), 10, 200);
+    showLocal(bare);
+    EXPECT_TRUE(settlesTo([&] { return opacityOf("artworkTextBlock") == 1; }));
+    EXPECT_EQ(opacityOf("artworkSeekRow"), 0) << "the seek row still follows the pointer";
+}
+
+// Lyrics mode blurs (here: veils) and dims the cover, removes the bottom
+// block and hands the corner to the close button; closing brings all back.
+TEST_F(ArtworkPanelView, LyricsModeRemovesTheBottomBlockAndShowsTheClose)
+{
+    openArtwork();
+    std::unique_ptr<QObject> lyrics = object(R"(QtObject {
+        property bool artworkLyricsMode: false
+        property string lyricsEntry: "lyrics"
+        property int closes: 0
+        function openArtworkLyrics() { artworkLyricsMode = true }
+        function closeArtworkLyrics() { closes += 1; artworkLyricsMode = false }
+    })");
+    item("artworkLayout")->setProperty("lyrics", QVariant::fromValue(lyrics.get()));
+    pointer(QEvent::MouseMove, QPointF(143, 143));
+    ASSERT_TRUE(settlesTo([&] { return opacityOf("artworkLyricsButton") == 1; }));
+
+    click("artworkLyricsButton");
+    ASSERT_TRUE(lyrics->property("artworkLyricsMode").toBool());
+    ASSERT_TRUE(settlesTo([&] { return !shown(item("artworkBottomBlock")) && opacityOf("artworkLyricsClose") == 1; }));
+    EXPECT_TRUE(shown(item("artworkLyricsLayer")));
+    EXPECT_DOUBLE_EQ(opacityOf("artworkLyricsDim"), 0.35 * 0.55 + 0.38);
+    EXPECT_TRUE(shown(item("artworkBlurStandIn")));
+    for (const char* name : {"artworkLyricsButton", "artworkPlaylistsButton", "artworkPinButton"}) {
+        EXPECT_FALSE(shown(item(name))) << name;
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    }
+
+    pointer(QEvent::Leave);
+    EXPECT_TRUE(settlesTo([&] { return opacityOf("artworkLyricsClose") == 0.72; }));
+    click("artworkLyricsClose");
+    EXPECT_EQ(lyrics->property("closes").toInt(), 1);
+    EXPECT_TRUE(settlesTo([&] {
+        return shown(item("artworkBottomBlock")) && !shown(item("artworkLyricsClose"))
+            && !shown(item("artworkLyricsLayer")) && opacityOf("artworkLyricsDim") == 0;
+    }));
+    EXPECT_FALSE(item("artworkLyricsClose")->isEnabled());
+    QImage shot = view->grabWindow();
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-artwork.png"));
+}
+
+// While music plays the still cover breathes, in steps: a few frames a
+// second rather than one per display refresh.
+TEST_F(ArtworkPanelView, TheDriftGrowsTheCoverInAFewFramesASecond)
+{
+    Motion::shared().setReduceMotion(false);
+    openArtwork();
+    PlayerState playing = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
+    playing.artPath = dir.filePath(QStringLiteral("cover.png"));
+    playing.artURL = QUrl::fromLocalFile(playing.artPath).toString();
+    showLocal(playing);
+    ASSERT_TRUE(model->artworkLayout().artworkDriftActive());
+    framesOver(300);
+    const int frames = framesOver(2000);
+    EXPECT_GT(item("artworkCover")->scale(), 1.0);
+    // Ten steps in two seconds, each drawn at most once, and a little slack.
+    EXPECT_LE(frames, 12);
+
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
+    EXPECT_FALSE(model->artworkLayout().artworkDriftActive());
+    EXPECT_TRUE(settlesTo([&] { return item("artworkCover")->scale() == 1.0; }));
+    Motion::shared().setReduceMotion(true);
 }
 
 TEST_F(PanelView, StatusLineFollowsThePlayState)

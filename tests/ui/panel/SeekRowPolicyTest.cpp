@@ -27,6 +27,11 @@ TEST(SeekRowPolicy, TimesShowOnlyForALiveRowAndTheBarKeepsItsMinimum)
         {inf, 0.5, 232, false, {false, "--:--", "--:--", 144}},
         {200, nan, 100, false, {true, "0:00", "-3:20", 40}},
         {200, 1, inf, false, {true, "3:20", "-0:00", 40}},
+        // A drag past the end never shows a negative remaining time.
+        {100, 1.4, 300, false, {true, "2:20", "-0:00", 212}},
+        {4000, 0.5, 300, false, {true, "33:20", "-33:20", 212}},
+        {4000, 1, 0, false, {true, "1:06:40", "-0:00", 40}},
+        {-inf, 0.5, 232, false, {false, "--:--", "--:--", 144}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SeekRowPolicy::seekRow(c.duration, c.progress, c.width, c.rests), c.row)
