@@ -33,9 +33,11 @@ Item {
     Component.onCompleted: artwork.appear()
     Component.onDestruction: artwork.disappear()
 
-    // The pointer anywhere over the panel.
-    HoverTracking {
-        onHoverChanged: inside => root.artwork.pointerInsidePanel = inside
+    // The pointer anywhere over the panel. On the layout itself, the
+    // ancestor of every control: a tracker beside them would lose the hover
+    // to the topmost control's own hover handler.
+    HoverHandler {
+        onHoveredChanged: root.artwork.pointerInsidePanel = hovered
     }
 
     // Layer 1: the cover, blurred and dimmed in lyrics mode.

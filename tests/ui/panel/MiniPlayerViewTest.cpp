@@ -420,6 +420,24 @@ TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
     click("artworkFavoriteHeartArea");
     EXPECT_TRUE(heart->property("isFavorite").toBool());
 
+    // The pointer over a control, with its own hover look and help tip, is
+    // still over the panel.
+    QQuickItem* pin = item("artworkPinButton");
+    pointer(QEvent::MouseMove, pin->mapToScene(QPointF(10, 10)));
+    pointer(QEvent::MouseMove, pin->mapToScene(QPointF(12, 12)));
+    EXPECT_TRUE(model->artworkLayout().pointerInsidePanel());
+
+    // An unusable heart dims and takes no click.
+    heart->setProperty("enabled", false);
+    QQuickItem* heartItem = item("artworkFavoriteHeart");
+    pointer(QEvent::MouseMove, heartItem->mapToScene(QPointF(9, 9)));
+    pointer(QEvent::MouseMove, heartItem->mapToScene(QPointF(11, 11)));
+    EXPECT_TRUE(model->artworkLayout().pointerInsidePanel());
+    EXPECT_TRUE(settlesTo([&] { return opacityOf("artworkFavoriteHeart") == 0.4; }));
+    click("artworkFavoriteHeartArea");
+    EXPECT_TRUE(heart->property("isFavorite").toBool());
+    heart->setProperty("enabled", true);
+
     pointer(QEvent::Leave);
     ASSERT_TRUE(settlesTo([&] { return !shown(item("artworkTextBlock")) && opacityOf("artworkPinButton") == 0; }));
     for (const char* name : {"artworkTextBlock", "artworkSeekRow", "artworkFavoriteHeart", "artworkPinButton"}) {
