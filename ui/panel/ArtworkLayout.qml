@@ -380,6 +380,8 @@ Item {
         symbol: "xmark"
         help: "Close lyrics"
         opacity: root.artwork.closeOpacity(root.controls, root.lyricsMode)
+        // Gone once faded out, so the pin beneath keeps its hover and tip.
+        visible: opacity > 0
         enabled: root.lyricsMode
         onClicked: root.lyrics.closeArtworkLyrics()
     }
@@ -541,6 +543,8 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.55)
         }
 
-        PanelHelpTip { text: glyphButton.help }
+        // A faded button keeps its place (the close button sits on the
+        // cluster's corner): it shows no tip while it takes no click.
+        PanelHelpTip { text: glyphButton.enabled ? glyphButton.help : "" }
     }
 }
