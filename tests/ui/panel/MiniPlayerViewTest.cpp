@@ -328,6 +328,8 @@ protected:
             property bool enabled: true
             property string help: "Add to Favourites"
             property int tick: 0
+            property bool syncsToSpotify: false
+            property bool ghostStyle: false
             function toggle() { isFavorite = !isFavorite; tick += 1 }
         })");
         model->setHeart(heart.get());
@@ -426,6 +428,7 @@ TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
     pointer(QEvent::MouseMove, pin->mapToScene(QPointF(10, 10)));
     pointer(QEvent::MouseMove, pin->mapToScene(QPointF(12, 12)));
     EXPECT_TRUE(model->artworkLayout().pointerInsidePanel());
+    EXPECT_FALSE(item("artworkLyricsClose")->isVisible()) << "the faded close button is not in the pin's way";
 
     // An unusable heart dims and takes no click.
     heart->setProperty("enabled", false);
