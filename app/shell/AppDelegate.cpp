@@ -285,6 +285,7 @@ bool AppDelegate::ensurePanel()
     CoordinatorWiring& coordinator = playback_->coordinator();
     panelContent_.build(*panel_, PanelWiring::Services{
                                      .artwork = *artwork_,
+                                     .accentColors = *accentColors_,
                                      .clock = *clock_,
                                      .settings = *settingsStore_,
                                      .panelState = *panelState_,

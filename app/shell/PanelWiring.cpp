@@ -7,6 +7,7 @@
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
+#include "artwork/AccentColorResolver.h"
 #include "core/AppNotifications.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
@@ -156,7 +157,13 @@ void PanelWiring::buildPlayer(Services& s)
     }
     playerModel_->setSeams(std::move(seams));
     playerModel_->setLyricsCoordinator(lyricsCoordinator_.get());
-    playerModel_->artworkLayout().setSeams(ArtworkLayoutModel::Seams{.log = s.log});
+    playerModel_->artworkLayout().setSeams(ArtworkLayoutModel::Seams{
+        .averageLuminance =
+            [&colors = s.accentColors](QString key, QString artPath, QString artURL) {
+                return colors.averageLuminance(std::move(key), std::move(artPath), std::move(artURL));
+            },
+        .log = s.log,
+    });
 }
 
 MusicLibraryAccess& PanelWiring::musicLibraryAccess()

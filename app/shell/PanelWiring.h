@@ -13,6 +13,7 @@ class QWindow;
 namespace larkspin {
 
 class AppNotifications;
+class AccentColorResolver;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
@@ -53,6 +54,8 @@ public:
     // the heart, the library page and the scene need them.
     struct Services {
         ArtworkService& artwork;
+        // The covers' brightness for the artwork layout's lyrics dim.
+        AccentColorResolver& accentColors;
         Clock& clock;
         SettingsStore& settings;
         PanelState& panelState;

@@ -130,6 +130,7 @@ ArtworkLayoutModel::Followed ArtworkLayoutModel::followed() const
     const PanelInputs& in = player_.inputs();
     return Followed{
         .refreshURL = in.display.refreshURL,
+        .lumaKey = Policy::lumaKey(in),
         .source = in.selectedSource,
         .trackIdentity = CompactLayoutPolicy::artworkTrackIdentity(in),
         .state = in.display.state,
@@ -162,7 +163,9 @@ void ArtworkLayoutModel::follow()
     if (!shown_) {
         return;
     }
-    if (last_.refreshURL != before.refreshURL || last_.source != before.source) {
+    // A cover that arrives after its song (a local file's, read from the
+    // folder a moment later) is measured too: its key differs.
+    if (last_.refreshURL != before.refreshURL || last_.source != before.source || last_.lumaKey != before.lumaKey) {
         refreshArtworkLuma();
     }
     if (last_.trackIdentity != before.trackIdentity || last_.motionEnabled != before.motionEnabled) {

@@ -102,6 +102,7 @@ private:
     // What the reactions compare between two readings of the player.
     struct Followed {
         QString refreshURL;
+        QString lumaKey;
         PlaybackSource source = PlaybackSource::youtube;
         QString trackIdentity;
         QString state;

@@ -125,7 +125,8 @@ QString attributionURL(const PanelInputs& in, bool motionRendering, const QStrin
 
 QString lumaKey(const PanelInputs& in)
 {
-    return in.display.refreshURL + QLatin1Char('|') + PanelPresentationPolicy::effectiveArt(in).url;
+    const PanelPresentationPolicy::EffectiveArt art = PanelPresentationPolicy::effectiveArt(in);
+    return in.display.refreshURL + QLatin1Char('|') + art.url + QLatin1Char('|') + art.path;
 }
 
 std::optional<bool> driftWanted(const PanelInputs& in, bool motionRendering, bool playing, bool reduceMotion)

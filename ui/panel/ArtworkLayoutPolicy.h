@@ -34,7 +34,8 @@ double attributionLimit(double layoutWidth);
 // The motion video's own page while one plays, else the song's link.
 QString attributionURL(const PanelInputs& in, bool motionRendering, const QString& motionAttributionURL);
 
-// Whose brightness an answer is: the track reference and the cover address.
+// Whose brightness an answer is: the track reference, the cover address and
+// the cover file (a local song's cover is a file, and may come after it).
 QString lumaKey(const PanelInputs& in);
 
 // The slow breathing of the still cover: on while music plays (no video, no

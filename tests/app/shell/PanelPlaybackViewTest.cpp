@@ -15,6 +15,7 @@
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 #include "tests/support/TempAppFolders.h"
 #include "ui/menubar/StatusBarController.h"
+#include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/MiniPlayerModel.h"
 
 #include <QImage>
@@ -114,6 +115,36 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
     ASSERT_TRUE(pumpUntil([&] { return model->displayStateName() == u"paused"_qs; }));
     EXPECT_EQ(model->playIcon(), u"play.fill"_qs);
     EXPECT_EQ(model->statusCase(), u"paused"_qs);
+}
+
+TEST_F(PanelPlayback, TheArtworkLayoutDimsItsLyricsByTheBrightnessOfThePlayingCover)
+{
+    const QString music = path(QStringLiteral("Music"));
+    ASSERT_TRUE(test::writeFlac(music + QStringLiteral("/01 noon.flac"), 8.0));
+    QImage cover(200, 200, QImage::Format_RGB32);
+    cover.fill(Qt::white);
+    ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
+
+    LocalFilesStore& store = delegate->playback().localFiles();
+    ASSERT_TRUE(store.chooseFolder(music));
+    ASSERT_TRUE(pumpUntil([&] {
+        store.waitForBackgroundWork();
+        return !store.isScanning() && store.tracks().size() == 1;
+    }));
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
+    delegate->settingsStore().setPlayerLayout(PlayerLayout::artwork);
+    delegate->panel().showPanel();
+    ASSERT_TRUE(pumpUntil([&] { return delegate->panel().window()->isExposed(); }));
+    ASSERT_NE(find("artworkLayout"), nullptr);
+
+    MiniPlayerModel* model = delegate->playerModel();
+    ASSERT_NE(model, nullptr);
+    const double before = model->artworkLayout().artworkAverageLuma();
+    model->performPlayPause();
+    // The white folder cover, read by the delegate's one colour resolver.
+    ASSERT_TRUE(pumpUntil([&] { return model->artworkLayout().artworkAverageLuma() > 0.99; }))
+        << "brightness " << model->artworkLayout().artworkAverageLuma() << " (was " << before << ") art " << model->effectiveArtPath().toStdString() << " key " << model->refreshURL().toStdString();
+    EXPECT_NEAR(model->artworkLayout().lyricsDim(), 0.82, 1e-9);
 }
 
 } // namespace

@@ -149,7 +149,8 @@ protected:
 TEST_F(ArtworkLayoutModelTest, LateBrightnessAnswersForAnotherCoverAreDropped)
 {
     build(song(QStringLiteral("First"), QStringLiteral("file:///covers/first.jpg")));
-    const QString firstKey = model->refreshURL() + QStringLiteral("|file:///covers/first.jpg");
+    // The track reference, the cover's address and its file (none here).
+    const QString firstKey = model->refreshURL() + QStringLiteral("|file:///covers/first.jpg|");
 
     // The first song's answer is slow; the second song's comes back first.
     luminance.answers = {{500ms, 0.9}, {100ms, 0.1}};
@@ -157,28 +158,32 @@ TEST_F(ArtworkLayoutModelTest, LateBrightnessAnswersForAnotherCoverAreDropped)
     EXPECT_EQ(luminance.keys, QStringList{firstKey});
     show(song(QStringLiteral("Second"), QStringLiteral("file:///covers/second.jpg")));
     ASSERT_EQ(luminance.keys.size(), 2);
-    EXPECT_EQ(luminance.keys[1], model->refreshURL() + QStringLiteral("|file:///covers/second.jpg"));
+    EXPECT_EQ(luminance.keys[1], model->refreshURL() + QStringLiteral("|file:///covers/second.jpg|"));
     advance(150ms);
     EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.1);
     advance(500ms);
     EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.1) << "the first song's answer came too late";
     EXPECT_DOUBLE_EQ(artwork().lyricsDim(), 0.1 * 0.55 + 0.38);
 
-    // The same song's cover changes while its measurement runs: the answer
-    // is about the cover that went.
-    luminance.answers = {{300ms, 0.7}};
+    // The song's cover arrives after the song, while the measurement of no
+    // cover runs: the cover is measured too, and the answer about no cover
+    // is dropped.
+    luminance.answers = {{300ms, 0.7}, {100ms, 0.3}};
     show(song(QStringLiteral("Third"), QString()));
     ASSERT_EQ(luminance.keys.size(), 3);
     show(song(QStringLiteral("Third"), QStringLiteral("file:///covers/third.jpg")));
-    ASSERT_EQ(luminance.keys.size(), 3) << "the same song asks once";
-    advance(400ms);
-    EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.1);
+    ASSERT_EQ(luminance.keys.size(), 4) << "the cover that came is measured";
+    EXPECT_EQ(luminance.keys[3], model->refreshURL() + QStringLiteral("|file:///covers/third.jpg|"));
+    advance(150ms);
+    EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.3);
+    advance(300ms);
+    EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.3) << "the answer about no cover came too late";
 
     // An answer of none keeps the value; a current answer is taken.
     luminance.answers = {{50ms, std::nullopt}, {50ms, 0.6}};
     show(song(QStringLiteral("Fourth"), QStringLiteral("file:///covers/fourth.jpg")));
     advance(100ms);
-    EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.1);
+    EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.3);
     show(song(QStringLiteral("Fifth"), QStringLiteral("file:///covers/fifth.jpg")));
     advance(100ms);
     EXPECT_DOUBLE_EQ(artwork().artworkAverageLuma(), 0.6);
@@ -186,7 +191,7 @@ TEST_F(ArtworkLayoutModelTest, LateBrightnessAnswersForAnotherCoverAreDropped)
     // Off screen the layout follows nothing.
     artwork().disappear();
     show(song(QStringLiteral("Sixth"), QStringLiteral("file:///covers/sixth.jpg")));
-    EXPECT_EQ(luminance.keys.size(), 5);
+    EXPECT_EQ(luminance.keys.size(), 6);
 }
 
 // The layout asks for the song's video when it appears, on a new song and
