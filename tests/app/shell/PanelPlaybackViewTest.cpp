@@ -39,6 +39,29 @@ protected:
         PanelWindowFixture::SetUp();
     }
 
+    // Saves a cover of one colour into `music` and makes it the local files'
+    // folder, scanned, with local files selected.
+    ::testing::AssertionResult useFolder(const QString& music, const QColor& coverColour)
+    {
+        QImage cover(300, 300, QImage::Format_RGB32);
+        cover.fill(coverColour);
+        if (!cover.save(music + QStringLiteral("/cover.png"))) {
+            return ::testing::AssertionFailure() << "the cover was not saved";
+        }
+        LocalFilesStore& store = delegate->playback().localFiles();
+        if (!store.chooseFolder(music)) {
+            return ::testing::AssertionFailure() << "the folder was refused";
+        }
+        if (!pumpUntil([&] {
+                store.waitForBackgroundWork();
+                return !store.isScanning() && store.tracks().size() == 1;
+            })) {
+            return ::testing::AssertionFailure() << "the folder was not scanned";
+        }
+        delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
+        return ::testing::AssertionSuccess();
+    }
+
     QQuickItem* find(const char* name) const
     {
         return delegate->panel().window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
@@ -60,17 +83,8 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
     tags.artist = QStringLiteral("The Wrens");
     tags.album = QStringLiteral("Hedgerow");
     test::writeTags(song, tags);
-    QImage cover(300, 300, QImage::Format_RGB32);
-    cover.fill(QColor(200, 80, 40));
-    ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
-
+    ASSERT_TRUE(useFolder(music, QColor(200, 80, 40)));
     LocalFilesStore& store = delegate->playback().localFiles();
-    ASSERT_TRUE(store.chooseFolder(music));
-    ASSERT_TRUE(pumpUntil([&] {
-        store.waitForBackgroundWork();
-        return !store.isScanning() && store.tracks().size() == 1;
-    }));
-    delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
     delegate->panel().showPanel();
     ASSERT_TRUE(pumpUntil([&] { return delegate->panel().window()->isExposed(); }));
 
@@ -121,17 +135,7 @@ TEST_F(PanelPlayback, TheArtworkLayoutDimsItsLyricsByTheBrightnessOfThePlayingCo
 {
     const QString music = path(QStringLiteral("Music"));
     ASSERT_TRUE(test::writeFlac(music + QStringLiteral("/01 noon.flac"), 8.0));
-    QImage cover(200, 200, QImage::Format_RGB32);
-    cover.fill(Qt::white);
-    ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
-
-    LocalFilesStore& store = delegate->playback().localFiles();
-    ASSERT_TRUE(store.chooseFolder(music));
-    ASSERT_TRUE(pumpUntil([&] {
-        store.waitForBackgroundWork();
-        return !store.isScanning() && store.tracks().size() == 1;
-    }));
-    delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
+    ASSERT_TRUE(useFolder(music, Qt::white));
     delegate->settingsStore().setPlayerLayout(PlayerLayout::artwork);
     delegate->panel().showPanel();
     ASSERT_TRUE(pumpUntil([&] { return delegate->panel().window()->isExposed(); }));
