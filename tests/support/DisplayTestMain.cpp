@@ -1,3 +1,4 @@
+#include "tests/support/OfflineNetwork.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
+    larkspin::test::keepNetworkOnThisMachine();
     larkspin::test::VirtualDisplay display;
     if (const QString why = display.start(); !why.isEmpty()) {
         std::fprintf(stderr, "no virtual display: %s\n", qPrintable(why));

@@ -1,3 +1,5 @@
+#include "tests/support/OfflineNetwork.h"
+
 #include <QApplication>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -9,6 +11,8 @@ int main(int argc, char** argv)
 {
     // No test may touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
+    // Nor reach outside the machine.
+    larkspin::test::keepNetworkOnThisMachine();
     QApplication app(argc, argv);
     // Off screen Qt Quick draws with its software renderer anyway; saying so
     // lets the views take the paths they take on a desktop without a GPU.

@@ -1,3 +1,5 @@
+#include "tests/support/OfflineNetwork.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 
@@ -7,6 +9,8 @@ int main(int argc, char** argv)
 {
     // No test may touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
+    // Nor reach outside the machine.
+    larkspin::test::keepNetworkOnThisMachine();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QNetworkProxyFactory>
 #include <QQuickWindow>
 #include <QSet>
 
@@ -59,6 +60,10 @@ int main(int argc, char** argv)
     QElapsedTimer started;
     started.start();
     larkspin::ProcessMemory::keepBigBlocksOutOfHeaps();
+    // Before any network access is made: the desktop's proxy settings and
+    // the http_proxy, https_proxy and no_proxy variables apply to every
+    // request; loopback peers are always reached directly.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
     larkspin::AppDelegate::applyApplicationIdentity();
