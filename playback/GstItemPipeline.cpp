@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace larkspin {
 
@@ -24,6 +25,17 @@ bool gstreamerReady()
         return ok;
     }();
     return ready;
+}
+
+// Every address a pipeline is given is a file or this machine's stream
+// relay. The http source takes http_proxy from the environment as it is,
+// loopback included and no_proxy unread, so it is told to connect directly.
+void connectDirectly(GstElement*, GstElement* source, gpointer)
+{
+    GstElementFactory* factory = gst_element_get_factory(source);
+    if (factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), "souphttpsrc") == 0) {
+        g_object_set(source, "proxy", "direct://", nullptr);
+    }
 }
 
 qint64 toNanoseconds(double seconds)
@@ -85,6 +97,7 @@ GstItemPipeline::GstItemPipeline(const QByteArray& uri, double volume, double ra
     gain_ = gst_bin_get_by_name(GST_BIN(sink), "gain");
     g_object_set(playbin, "flags", kPlayFlagAudio, "audio-sink", sink, "uri", uri.constData(), nullptr);
     g_object_set(gain_, "volume", volume_, nullptr);
+    g_signal_connect(playbin, "source-setup", G_CALLBACK(&connectDirectly), nullptr);
     GstBus* bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &GstBusRelay::handle, this, nullptr);
     gst_object_unref(bus);

@@ -2,11 +2,12 @@
 
 // The real program started by a test, inside the test's temporary home, on
 // a session bus and a bridge port of the test's own: never the user's
-// Larkspin's, nor another test's.
+// Larkspin's, nor another test's; its requests to outside hosts are refused.
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/OfflineNetwork.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
@@ -57,6 +58,7 @@ protected:
         env.insert(QStringLiteral("LARKSPIN_REPORT_STARTUP"), QStringLiteral("1"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
         env.insert(QLatin1String(YouTubeBridgeConstants::kPortVariable), QString::number(bridgePort_));
+        keepChildOnThisMachine(env);
         for (const QString& key : extra.keys()) {
             env.insert(key, extra.value(key));
         }

@@ -45,7 +45,7 @@ public:
 };
 
 // 16-bit stereo PCM; a quiet tone so a decoder has real samples to play.
-inline void writeWav(const QString& path, double seconds, int rate = 44100)
+inline QByteArray wavBytes(double seconds, int rate = 44100)
 {
     const quint32 frames = quint32(seconds * rate);
     const quint32 dataBytes = frames * 4;
@@ -63,7 +63,12 @@ inline void writeWav(const QString& path, double seconds, int rate = 44100)
         const qint16 sample = qint16((i / 50) % 2 ? 300 : -300);
         out << sample << sample;
     }
-    writeBytes(path, bytes);
+    return bytes;
+}
+
+inline void writeWav(const QString& path, double seconds, int rate = 44100)
+{
+    writeBytes(path, wavBytes(seconds, rate));
 }
 
 // Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz): a frame of zeros
