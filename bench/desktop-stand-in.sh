@@ -5,6 +5,13 @@
 # the private one the measuring script started).
 #   start_desktop <work folder> <bench folder>   (sets DISPLAY and QT_QPA_PLATFORM)
 #   stop_desktop
+# Sourcing it also keeps the measured programs on this machine: they honour
+# the proxy variables, so their requests to outside hosts go to a loopback
+# port nothing listens on (free a moment ago) and fail at once; loopback
+# peers stay direct.
+refusing_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+export http_proxy="http://127.0.0.1:$refusing_port" https_proxy="http://127.0.0.1:$refusing_port" \
+  no_proxy="127.0.0.1,localhost,::1"
 start_desktop() {
   local work="$1" bench="$2"
   Xvfb -displayfd 5 -nolisten tcp -screen 0 1440x900x24 5>"$work/display" 2>"$work/xvfb.log" &
