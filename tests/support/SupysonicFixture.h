@@ -5,6 +5,7 @@
 
 #include "services/KeychainStore.h"
 #include "sources/subsonic/SubsonicAuth.h"
+#include "tests/support/OfflineNetwork.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/TokenCheckingProxy.h"
 #include "tests/support/ChildProcess.h"
@@ -80,7 +81,12 @@ protected:
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
         probe.close();
-        server.prepare(SIGKILL).setWorkingDirectory(dir);
+        QProcess& process = server.prepare(SIGKILL);
+        process.setWorkingDirectory(dir);
+        // Its lyrics answer asks an outside service for what the folder lacks.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        keepChildOnThisMachine(env);
+        process.setProcessEnvironment(env);
         const QString failed =
             server.start("supysonic-server", {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(port)});
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
