@@ -60,9 +60,9 @@ int main(int argc, char** argv)
     QElapsedTimer started;
     started.start();
     larkspin::ProcessMemory::keepBigBlocksOutOfHeaps();
-    // Before any network access is made: the desktop's proxy settings and
-    // the http_proxy, https_proxy and no_proxy variables apply to every
-    // request; loopback peers are always reached directly.
+    // Before any network access is made: every request follows the system's
+    // proxy settings (http_proxy, https_proxy, no_proxy, the desktop's), also
+    // under a Qt built not to by default; loopback peers are always direct.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
