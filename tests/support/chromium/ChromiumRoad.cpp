@@ -4,6 +4,7 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/OfflineNetwork.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -256,6 +257,9 @@ QString ChromiumRoad::launch()
                             QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                            // Its sign-in and update checks otherwise go out;
+                            // loopback (the test's pages, the bridge) stays direct.
+                            QStringLiteral("--proxy-server=127.0.0.1:%1").arg(refusingProxyPort()),
                             QStringLiteral("--user-data-dir=") + profileDir(),
                             QStringLiteral("--load-extension=") + extensionDir(), m_options.startURL});
 }
