@@ -1,6 +1,5 @@
 #include "tests/support/OfflineNetwork.h"
 
-#include <QHostAddress>
 #include <QNetworkProxyFactory>
 
 #include <arpa/inet.h>
@@ -9,15 +8,6 @@
 
 namespace larkspin::test {
 namespace {
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 class LoopbackOnlyProxyFactory : public QNetworkProxyFactory {
 public:
@@ -28,11 +18,12 @@ public:
 
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
-        // Only a connection to a named peer can leave the machine; a server
-        // or a datagram socket binds where the test said.
+        // Only a connection can leave the machine; a server or a datagram
+        // socket binds where the test said. Qt never asks about a loopback
+        // peer (localhost, 127.0.0.0/8, ::1): it is always reached directly.
         const bool connection = query.queryType() == QNetworkProxyQuery::UrlRequest
                                 || query.queryType() == QNetworkProxyQuery::TcpSocket;
-        if (!connection || isLoopbackHost(query.peerHostName())) {
+        if (!connection) {
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         }
         return {refusing_};

@@ -99,8 +99,8 @@ TEST(OfflineNetwork, LoopbackPeersAndListeningSocketsAreLeftAlone)
     server.on(QStringLiteral("/ping"), LoopbackHttpServer::Reply{.body = "pong"});
     for (const char* host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(get(QUrl(QStringLiteral("http://%1:%2/ping").arg(QLatin1String(host)).arg(server.port()))),
-                  QString());
+        const QString outcome = get(QUrl(QStringLiteral("http://%1:%2/ping").arg(QLatin1String(host)).arg(server.port())));
+        EXPECT_TRUE(outcome.isEmpty()) << qPrintable(outcome);
     }
     // Servers a test starts may listen on every address.
     QTcpServer listening;
@@ -174,8 +174,9 @@ TEST_F(ProgramProxySettings, OutsideRequestsGoToTheNamedProxyAndLoopbackOnesNeve
         }
         for (const char* host : {"127.0.0.1", "localhost"}) {
             SCOPED_TRACE(host);
-            EXPECT_EQ(get(QUrl(QStringLiteral("http://%1:%2/rest/ping").arg(QLatin1String(host)).arg(server.port()))),
-                      QString());
+            const QString outcome =
+                get(QUrl(QStringLiteral("http://%1:%2/rest/ping").arg(QLatin1String(host)).arg(server.port())));
+            EXPECT_TRUE(outcome.isEmpty()) << qPrintable(outcome);
         }
     }
 }
