@@ -64,9 +64,10 @@ struct PanelInputs {
     bool spotifyRunning = false;
     bool spotifyPlaying = false;
 
-    // What the sources stand on: the Music app on this system, stored
-    // server credentials, a chosen music folder.
+    // What the sources stand on: the Music app and the Spotify app on this
+    // system, stored server credentials, a chosen music folder.
     bool musicInstalled = true;
+    bool spotifyInstalled = true;
     bool subsonicConfigured = false;
     bool localFolderConfigured = false;
 

@@ -17,11 +17,14 @@ SourceOption option(PlaybackSource source, bool available)
 std::vector<SourceOption> pickerSourceOptions(const PanelInputs& in)
 {
     std::vector<SourceOption> options{option(PlaybackSource::youtube, true)};
-    // Without the Music app there is nothing to switch to: it is not offered.
+    // Without the Music app or the Spotify app there is nothing to switch
+    // to: the source is not offered.
     if (in.musicInstalled) {
         options.push_back(option(PlaybackSource::music, true));
     }
-    options.push_back(option(PlaybackSource::spotify, TransportPolicy::spotifyAvailable(in)));
+    if (in.spotifyInstalled) {
+        options.push_back(option(PlaybackSource::spotify, TransportPolicy::spotifyAvailable(in)));
+    }
     if (in.selfHostedEnabled) {
         options.push_back(option(PlaybackSource::subsonic, in.subsonicConfigured));
     }

@@ -11,6 +11,7 @@ namespace {
 
 struct Sources {
     bool musicInstalled = true;
+    bool spotifyInstalled = true;
     bool spotifyEnabled = false;
     bool spotifyRunning = false;
     bool selfHosted = false;
@@ -24,6 +25,7 @@ PanelInputs inputsOf(const Sources& s, PlaybackSource selected = PlaybackSource:
     PanelInputs in;
     in.selectedSource = selected;
     in.musicInstalled = s.musicInstalled;
+    in.spotifyInstalled = s.spotifyInstalled;
     in.spotifyEnabled = s.spotifyEnabled;
     in.spotifyRunning = s.spotifyRunning;
     in.selfHostedEnabled = s.selfHosted;
@@ -54,6 +56,8 @@ TEST(SourceSwitchPolicy, TheMenuListsTheSourcesInOrderWithTheirAvailability)
          "YouTube=play.rectangle|Apple Music=music.note|Spotify (not connected)=waveform.circle"},
         {"no Music app: never offered", {.musicInstalled = false},
          "YouTube=play.rectangle|Spotify (not connected)=waveform.circle"},
+        {"no Spotify app: never offered", {.musicInstalled = false, .spotifyInstalled = false, .localFiles = true},
+         "YouTube=play.rectangle|Local Files (not connected)=folder"},
         {"Spotify on and running", {.musicInstalled = false, .spotifyEnabled = true, .spotifyRunning = true},
          "YouTube=play.rectangle|Spotify=waveform.circle"},
         {"Spotify running but its support off", {.musicInstalled = false, .spotifyRunning = true},
