@@ -149,7 +149,11 @@ QString layoutLogLine(const PanelInputs& in, double width, bool controlsVisible)
         + QStringLiteral(" controlsVisible=") + flag(controlsVisible)
         + QStringLiteral(" loadingStatus=") + flag(showsLoadingStatus(in))
         + QStringLiteral(" duration=") + whole(std::max(finiteOrZero(in.display.duration), 0.0))
-        + QStringLiteral(" title=") + loggedTitle(PanelPresentationPolicy::titleText(in), logTitleLength);
+        // Quoted, so the log's redaction takes the whole title and not its
+        // first word.
+        + QStringLiteral(" title=\"")
+        + loggedTitle(PanelPresentationPolicy::titleText(in), logTitleLength).replace(QLatin1Char('"'), QLatin1Char('\''))
+        + QLatin1Char('"');
 }
 
 } // namespace larkspin::ArtworkLayoutPolicy

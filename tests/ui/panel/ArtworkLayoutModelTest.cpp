@@ -291,7 +291,7 @@ TEST_F(ArtworkLayoutModelTest, HoverShowsTheControlsAndTheTextAndIsLogged)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(QStringLiteral("artwork: artwork layout: width=286 ")));
     EXPECT_TRUE(logged[0].contains(QStringLiteral(" controlsVisible=true ")));
-    EXPECT_TRUE(logged[0].endsWith(QStringLiteral(" title=First")));
+    EXPECT_TRUE(logged[0].endsWith(QStringLiteral(" title=\"First\"")));
 
     artwork().setPointerInsidePanel(false);
     shown.artURL.clear();

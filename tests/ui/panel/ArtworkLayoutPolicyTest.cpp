@@ -1,4 +1,6 @@
 #include "ui/panel/ArtworkLayoutPolicy.h"
+
+#include "logging/LogRedaction.h"
 #include "ui/panel/PanelPresentationPolicy.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +169,7 @@ TEST(ArtworkLayoutPolicy, LogLineHoldsEveryFieldOnOneLine)
     in.loadedArtAspect = 1.004;
     EXPECT_EQ(A::layoutLogLine(in, 286.7, true),
               QStringLiteral("artwork layout: width=286 fit=false aspect=1.00 art=file source=local_files seekbar=true "
-                             "textVisible=true controlsVisible=true loadingStatus=false duration=213 title=Song"));
+                             "textVisible=true controlsVisible=true loadingStatus=false duration=213 title=\"Song\""));
 
     // A web cover names its host; a wide cover is fitted and keeps its text.
     in.selectedSource = PlaybackSource::subsonic;
@@ -178,26 +180,30 @@ TEST(ArtworkLayoutPolicy, LogLineHoldsEveryFieldOnOneLine)
     EXPECT_EQ(A::layoutLogLine(in, kNaN, false),
               QStringLiteral("artwork layout: width=0 fit=true aspect=1.78 art=covers.example.org source=subsonic "
                              "seekbar=false textVisible=true controlsVisible=false loadingStatus=false duration=0 "
-                             "title=Song"));
+                             "title=\"Song\""));
 
     // No cover (the drivers' clear marker); a title with line breaks and an escape, cut after 40
     // characters, with a character outside the basic plane kept whole.
     in.display.artURL.clear();
     in.display.artPath = QStringLiteral("__LARKSPIN_CLEAR_ART__");
     in.display.duration = kInf;
-    in.display.track = QStringLiteral("Line one\nline two\r\x1b[2J") + QString::fromUtf8("\xF0\x9F\x8E\xB5")
+    in.display.track = QStringLiteral("Line \"one\"\nline two\r\x1b[2J") + QString::fromUtf8("\xF0\x9F\x8E\xB5")
         + QStringLiteral(" and a tail that runs well past the cut");
     const QString line = A::layoutLogLine(in, 1e300, false);
     EXPECT_TRUE(line.contains(QStringLiteral(" art=none "))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral(" duration=0 "))) << line.toStdString();
     EXPECT_TRUE(line.startsWith(QStringLiteral("artwork layout: width=1"))) << line.toStdString();
-    const QString title = line.mid(line.indexOf(QStringLiteral(" title=")) + 7);
-    EXPECT_EQ(title, QStringLiteral("Line one line two  [2J") + QString::fromUtf8("\xF0\x9F\x8E\xB5")
-                         + QStringLiteral(" and a tail that "));
+    ASSERT_TRUE(line.endsWith(QLatin1Char('"'))) << line.toStdString();
+    const QString title = line.mid(line.indexOf(QStringLiteral(" title=\"")) + 8).chopped(1);
+    EXPECT_EQ(title, QStringLiteral("Line 'one' line two  [2J") + QString::fromUtf8("\xF0\x9F\x8E\xB5")
+                         + QStringLiteral(" and a tail tha"));
     EXPECT_EQ(title.toUcs4().size(), A::logTitleLength);
     for (const QChar ch : line) {
         EXPECT_NE(ch.category(), QChar::Other_Control) << line.toStdString();
     }
+    // The log keeps no word of the title.
+    EXPECT_TRUE(LogRedaction::redact(line).endsWith(QStringLiteral(" title=<redacted>")))
+        << LogRedaction::redact(line).toStdString();
 }
 
 } // namespace
