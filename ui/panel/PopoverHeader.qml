@@ -89,6 +89,15 @@ RowLayout {
         Menu {
             id: sourceMenu
             objectName: "popoverSourceMenuPopup"
+            // The panel's dark surface rather than the controls' light default.
+            palette.window: "#2c2c2e"
+            palette.base: "#2c2c2e"
+            palette.windowText: "white"
+            palette.text: "white"
+            palette.light: "#48484a"
+            palette.midlight: Qt.rgba(1, 1, 1, 0.12)
+            palette.mid: "#636366"
+            palette.dark: "#8e8e93"
 
             Instantiator {
                 model: root.popover.sourceOptions
