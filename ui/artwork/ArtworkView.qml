@@ -19,6 +19,10 @@ Item {
     property bool fitsContent: false
     property bool trimsLetterbox: false
     property bool tilesWideImages: false
+    // Above zero the covers are painted inside cornerFrame's bounds rounded
+    // by this radius, for renderers where the caller's mask cannot run.
+    property real cornerRadius: 0
+    property Item cornerFrame: root
 
     // Width / height of every cover that becomes the current one.
     signal imageAspect(real ratio)
@@ -61,6 +65,8 @@ Item {
         id: currentLayer
         objectName: "artworkCurrentLayer"
         anchors.fill: parent
+        cornerRadius: root.cornerRadius
+        cornerFrame: root.cornerFrame
         visible: model.hasCurrentImage
         source: model.currentSource
         backdropSource: model.currentBackdropSource
@@ -74,6 +80,8 @@ Item {
         id: nextLayer
         objectName: "artworkNextLayer"
         anchors.fill: parent
+        cornerRadius: root.cornerRadius
+        cornerFrame: root.cornerFrame
         visible: model.hasNextImage
         source: model.nextSource
         backdropSource: model.nextBackdropSource
@@ -112,7 +120,7 @@ Item {
         Rectangle {
             id: placeholderShape
             anchors.fill: parent
-            radius: 14
+            radius: Math.max(14, root.cornerRadius)
             visible: false
         }
 

@@ -5,6 +5,7 @@
 #include "ui/artwork/ArtworkImageStore.h"
 #include "ui/artwork/ArtworkViewBackend.h"
 #include "ui/artwork/ArtworkViewModel.h"
+#include "ui/artwork/RoundedArtworkImage.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -41,6 +42,7 @@ void registerArtworkViewModelType()
     if (!typeRegistered) {
         typeRegistered = true;
         qmlRegisterType<ArtworkViewModel>("Larkspin", 1, 0, "ArtworkViewModel");
+        qmlRegisterType<RoundedArtworkImage>("Larkspin", 1, 0, "RoundedArtworkImage");
     }
 }
 

@@ -18,6 +18,11 @@ Item {
     property QtObject searchPane: null
     // The panel's lyrics coordinator; none: no lyrics entry, never lyrics mode.
     property QtObject lyrics: null
+    // The panel's corner radius. Where shader effects run the panel's mask
+    // rounds the corners; elsewhere the layers that reach them round
+    // themselves by this much and leave the corners clear.
+    property real cornerRadius: 0
+    readonly property real ownCorners: Rendering.shaderEffects ? 0 : cornerRadius
 
     readonly property QtObject artwork: model.artwork
     readonly property bool controls: artwork.controlsVisible
@@ -75,6 +80,8 @@ Item {
                 fallbackURL: root.model.derivedYouTubeThumb
                 maxRetryAttempts: 5
                 tilesWideImages: true
+                cornerRadius: root.ownCorners
+                cornerFrame: root
                 onImageAspect: ratio => {
                     if (ratio > 0 && Math.abs(ratio - root.model.loadedArtAspect) > 0.01)
                         root.model.loadedArtAspect = ratio
@@ -83,9 +90,14 @@ Item {
 
             // A fitted cover sits on its own blurred fill: a light dim
             // keeps the two apart.
+            // The drift scales the cover: the dim takes the panel's size and
+            // rounding back so its corners stay on the panel's.
             Rectangle {
                 objectName: "artworkFitDim"
-                anchors.fill: parent
+                anchors.centerIn: parent
+                width: root.ownCorners > 0 ? parent.width / cover.scale : parent.width
+                height: root.ownCorners > 0 ? parent.height / cover.scale : parent.height
+                radius: root.ownCorners / cover.scale
                 color: "black"
                 opacity: root.model.artworkNeedsFitTreatment ? 0.1 : 0
             }
@@ -108,6 +120,7 @@ Item {
         Rectangle {
             objectName: "artworkBlurStandIn"
             anchors.fill: parent
+            radius: root.ownCorners
             color: "black"
             visible: !Rendering.shaderEffects
             opacity: root.lyricsMode ? 0.3 : 0
@@ -162,6 +175,7 @@ Item {
     Rectangle {
         objectName: "artworkLyricsDim"
         anchors.fill: parent
+        radius: root.ownCorners
         color: "black"
         opacity: root.lyricsMode ? root.artwork.lyricsDim : 0
         Behavior on opacity {
@@ -200,9 +214,18 @@ Item {
                 NumberAnimation { duration: 220; easing: Motion.easeInOut }
             }
             Component.onCompleted: requestPaint()
+            // Kept off the panel's rounded corner where the layers round
+            // themselves: redrawn when it moves against that corner.
+            readonly property var cornerCut: [x, y, root.width, root.height, root.ownCorners]
+            onCornerCutChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
+                if (root.ownCorners > 0) {
+                    ctx.beginPath()
+                    ctx.roundedRect(-x, -y, root.width, root.height, root.ownCorners, root.ownCorners)
+                    ctx.clip()
+                }
                 const glow = ctx.createRadialGradient(width / 2, height / 2, 4, width / 2, height / 2, 92)
                 glow.addColorStop(0, Qt.rgba(0, 0, 0, 0.28))
                 glow.addColorStop(1, Qt.rgba(0, 0, 0, 0))
@@ -316,9 +339,12 @@ Item {
                     NumberAnimation { duration: root.controlsFade; easing: Motion.easeInOut }
                 }
 
+                // Its top is clear, so rounding all four corners shows only
+                // at the panel's bottom ones.
                 Rectangle {
                     objectName: "artworkTextScrim"
                     anchors.fill: parent
+                    radius: root.ownCorners
                     gradient: Gradient {
                         GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
                         GradientStop { position: 0.35; color: Qt.rgba(0, 0, 0, 0.52) }

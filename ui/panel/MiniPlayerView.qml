@@ -146,6 +146,7 @@ Item {
                         panelState: root.panelState
                         searchPane: root.searchPane
                         lyrics: root.model.lyrics ?? null
+                        cornerRadius: root.panelCornerRadius
                     }
                 }
 

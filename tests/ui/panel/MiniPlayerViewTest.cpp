@@ -497,6 +497,72 @@ TEST_F(ArtworkPanelView, LyricsModeRemovesTheBottomBlockAndShowsTheClose)
     shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-artwork.png"));
 }
 
+// Without shader effects the panel's mask cannot round the cover: the cover
+// and every layer over it keep inside the panel's rounded corners themselves,
+// where the window's own colour shows, at rest, under the pointer (scrim and
+// corner glow), in lyrics mode (veil and dim) and grown by the drift.
+TEST_F(ArtworkPanelView, TheCoverLeavesThePanelsRoundedCornersClear)
+{
+    openArtwork();
+    ASSERT_TRUE(settlesTo([&] { return item("artworkBackdrop")->property("hasImage").toBool(); }));
+    std::unique_ptr<QObject> lyrics = object(R"(QtObject {
+        property bool artworkLyricsMode: false
+        property string lyricsEntry: "lyrics"
+    })");
+    item("artworkLayout")->setProperty("lyrics", QVariant::fromValue(lyrics.get()));
+    const QColor window = view->color();
+    const QColor coverColour(0xe8, 0xc8, 0x70);
+    const int last = 285;
+
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+    };
+    const Case cases[] = {
+        {"at rest", [] {}},
+        {"hovered", [&] {
+             pointer(QEvent::MouseMove, QPointF(143, 143));
+             ASSERT_TRUE(settlesTo([&] { return opacityOf("artworkTextBlock") == 1 && opacityOf("artworkClusterGlow") == 1; }));
+         }},
+        {"lyrics mode", [&] {
+             lyrics->setProperty("artworkLyricsMode", true);
+             ASSERT_TRUE(settlesTo([&] { return !shown(item("artworkBottomBlock")); }));
+         }},
+        {"drifted", [&] {
+             lyrics->setProperty("artworkLyricsMode", false);
+             pointer(QEvent::Leave);
+             ASSERT_TRUE(settlesTo([&] { return !shown(item("artworkTextBlock")) && opacityOf("artworkLyricsDim") == 0; }));
+             item("artworkCover")->setScale(1.04);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.enter();
+        settle();
+        const QImage frame = view->grabWindow();
+        ASSERT_EQ(frame.size(), QSize(286, 286)) << c.name;
+        // Well outside the 26-point arcs: only the window. Just inside the
+        // top-left arc: what the centre shows.
+        for (QPoint outside : {QPoint(3, 3), QPoint(last - 3, 3), QPoint(3, last - 3), QPoint(last - 3, last - 3)}) {
+            EXPECT_EQ(frame.pixelColor(outside), window)
+                << c.name << " at " << outside.x() << "," << outside.y() << ": "
+                << frame.pixelColor(outside).name().toStdString();
+        }
+        // Stacked veils blend a unit apart where they draw rounded.
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+                && std::abs(a.blue() - b.blue()) <= 2;
+        };
+        const QColor centre = frame.pixelColor(143, 143);
+        EXPECT_FALSE(near(centre, window)) << c.name;
+        EXPECT_TRUE(near(frame.pixelColor(8, 8), centre))
+            << c.name << ": " << frame.pixelColor(8, 8).name().toStdString() << " against "
+            << centre.name().toStdString();
+        if (c.name == std::string_view("at rest")) {
+            EXPECT_EQ(centre, coverColour);
+        }
+    }
+}
+
 // While music plays the still cover breathes, in steps: a few frames a
 // second rather than one per display refresh.
 TEST_F(ArtworkPanelView, TheDriftGrowsTheCoverInAFewFramesASecond)
