@@ -22,6 +22,7 @@ namespace {
 
 const QColor kLeft(200, 40, 40);
 const QColor kRight(40, 40, 200);
+const QColor kBackdrop(40, 160, 40);
 const QColor kClear(0, 0, 0, 0);
 
 // The painted cover item over a stored image whose left half and right half
@@ -38,12 +39,13 @@ protected:
         registerArtworkViewTypes(*service, clock, engine);
     }
 
-    QString stored(int width, int height)
+    // Halves of kLeft and kRight, or all `fill` when given.
+    QString stored(int width, int height, QColor fill = {})
     {
         QImage image(width, height, QImage::Format_RGB32);
         QPainter painter(&image);
-        painter.fillRect(0, 0, width / 2, height, kLeft);
-        painter.fillRect(width / 2, 0, width - width / 2, height, kRight);
+        painter.fillRect(0, 0, width / 2, height, fill.isValid() ? fill : kLeft);
+        painter.fillRect(width / 2, 0, width - width / 2, height, fill.isValid() ? fill : kRight);
         painter.end();
         return QStringLiteral("image://larkspinartwork/") + ArtworkViewBackend::of(&engine)->store()->add(image);
     }
@@ -104,6 +106,7 @@ TEST_F(RoundedArtworkImageView, PlacesTheCoverAndClearsOnlyOutsideTheRoundedFram
         const char* props;
         double between;
         std::vector<Probe> probes;
+        bool onBackdrop = false;
     };
     const Case cases[] = {
         {"no radius: the whole square", {100, 100}, "", 1.0,
@@ -114,6 +117,8 @@ TEST_F(RoundedArtworkImageView, PlacesTheCoverAndClearsOnlyOutsideTheRoundedFram
         {"cropped wide cover", {200, 100}, "", 1.0, {{0, 0, kLeft}, {49, 50, kLeft}, {51, 50, kRight}}},
         {"fitted wide cover leaves bands", {200, 100}, "fitsContent: true", 1.0,
          {{50, 10, kClear}, {20, 50, kLeft}, {80, 50, kRight}, {50, 90, kClear}}},
+        {"tiled wide cover: fitted over its fill", {200, 100}, "fitsOverFill: true; zoom: 2", 1.0,
+         {{50, 10, kBackdrop}, {20, 50, kLeft}, {80, 50, kRight}, {50, 90, kBackdrop}}, true},
         // Zoom 2 about the centre: the middle half, its halves meeting at the centre.
         {"zoomed cover", {100, 100}, "zoom: 2", 1.0, {{0, 50, kLeft}, {45, 50, kLeft}, {55, 50, kRight}}},
         // Scaled by 1.25 inside the frame: the frame is (10, 10)-(90, 90)
@@ -122,7 +127,11 @@ TEST_F(RoundedArtworkImageView, PlacesTheCoverAndClearsOnlyOutsideTheRoundedFram
          {{5, 50, kClear}, {12, 50, kLeft}, {94, 50, kClear}, {12, 12, kClear}, {16, 16, kLeft}, {50, 5, kClear}}},
     };
     for (const Case& c : cases) {
-        const QImage out = paint(stored(c.image.width(), c.image.height()), QString::fromLatin1(c.props), c.between);
+        QString props = QString::fromLatin1(c.props);
+        if (c.onBackdrop) {
+            props += QStringLiteral("; backdropSource: \"%1\"").arg(stored(50, 50, kBackdrop));
+        }
+        const QImage out = paint(stored(c.image.width(), c.image.height()), props, c.between);
         ASSERT_FALSE(out.isNull()) << c.name;
         for (const Probe& p : c.probes) {
             const QColor got = out.pixelColor(p.x, p.y);
