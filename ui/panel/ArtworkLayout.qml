@@ -301,13 +301,23 @@ Item {
             NumberAnimation { duration: root.modeFade; easing: Motion.easeInOut }
         }
 
+        // The line names the width the layout is drawn at: the one for its
+        // appearance waits until the layout has been given a width.
+        property bool appeared: false
         function log() {
-            if (!root.lyricsMode)
+            if (appeared && !root.lyricsMode)
                 root.artwork.logArtworkLayout(width)
+        }
+        function appear() {
+            if (!appeared && width > 0) {
+                appeared = true
+                log()
+            }
         }
         readonly property string trackIdentity: root.model.artworkTrackIdentity
         onTrackIdentityChanged: log()
-        Component.onCompleted: log()
+        onWidthChanged: appear()
+        Component.onCompleted: appear()
         Connections {
             target: root.artwork
             function onHoverChanged() { bottomBlock.log() }

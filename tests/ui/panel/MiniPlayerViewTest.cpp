@@ -323,6 +323,10 @@ protected:
     void openArtwork()
     {
         open(PlaybackSource::localFiles);
+        model->artworkLayout().setSeams(ArtworkLayoutModel::Seams{
+            .averageLuminance = {},
+            .log = [this](const QString& message, const QString&) { artworkLog << message; },
+        });
         heart = object(R"(QtObject {
             property bool isFavorite: false
             property bool enabled: true
@@ -391,6 +395,7 @@ protected:
     }
 
     std::unique_ptr<QObject> heart;
+    QStringList artworkLog;
     // Later events carry later times, as a real pointer's do.
     quint64 eventTime = 1000;
 };
@@ -459,6 +464,17 @@ TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
 
 // Lyrics mode blurs (here: veils) and dims the cover, removes the bottom
 // block and hands the corner to the close button; closing brings all back.
+// The layout's log line names the width it is drawn at, also the first
+// one, written as it appears, before the layout has been given its size.
+TEST_F(ArtworkPanelView, EveryLayoutLogLineNamesTheDrawnWidth)
+{
+    openArtwork();
+    ASSERT_FALSE(artworkLog.isEmpty());
+    for (const QString& line : artworkLog) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("artwork layout: width=286 "))) << line.toStdString();
+    }
+}
+
 TEST_F(ArtworkPanelView, LyricsModeRemovesTheBottomBlockAndShowsTheClose)
 {
     openArtwork();
