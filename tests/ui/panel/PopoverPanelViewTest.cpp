@@ -1,0 +1,293 @@
+// The popover column under the status item over the real panel view.
+#include "tests/ui/panel/PanelViewFixture.h"
+
+namespace larkspin::test {
+namespace {
+
+// The panel under the status item: the popover column over the same model.
+class PopoverView : public PanelView {
+protected:
+    // Opens the popover with local files selected, the server and folder
+    // features on (a folder chosen, no server stored) and no Music app.
+    void openPopover(bool miniSeekbar)
+    {
+        open(PlaybackSource::localFiles, miniSeekbar);
+        settings->setSelfHostedEnabled(true);
+        settings->setLocalFilesEnabled(true);
+        settings->setHapticsEnabled(true);
+        MiniPlayerModel::Seams seams;
+        seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
+        seams.storeInputs = [this](PanelInputs& in) {
+            in.musicInstalled = false;
+            in.localFolderConfigured = true;
+            in.activeQueueTitle = queueTitle;
+        };
+        seams.log = [this](const QString& message, const QString& category) {
+            logged.push_back(category + QLatin1Char(' ') + message);
+        };
+        seams.openSettings = [this] { ++settingsOpened; };
+        seams.hapticFeedback = [this] { ++haptics; };
+        underStatusItem(std::move(seams));
+    }
+
+    // Hangs the panel under the status item, in the popover's size, with
+    // the model's seams replaced.
+    void underStatusItem(MiniPlayerModel::Seams seams)
+    {
+        model->setSeams(std::move(seams));
+        settings->setPlayerPlacement(PlayerPlacement::menuBar);
+        view->resize(260, 480);
+        settle();
+        model->refreshInputs();
+        settle();
+    }
+
+    // The item's rectangle in the popover layout's coordinates.
+    QRectF inLayout(const char* name) const
+    {
+        QQuickItem* it = item(name);
+        QQuickItem* layout = item("popoverLayout");
+        if (!it || !layout)
+            return {};
+        return QRectF(it->mapToItem(layout, QPointF(0, 0)), QSizeF(it->width(), it->height()));
+    }
+
+    void click(QQuickItem* target)
+    {
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+        settle();
+    }
+
+    QObject* sourceMenu() const
+    {
+        return view->rootObject()->findChild<QObject*>(QStringLiteral("popoverSourceMenuPopup"));
+    }
+
+    // Opens the source menu from its chip and answers its entries as
+    // "label" or "label [x]" when ticked, in order.
+    QStringList openMenu()
+    {
+        click(item("popoverSourceMenu"));
+        QObject* menu = sourceMenu();
+        EXPECT_TRUE(menu && menu->property("opened").toBool());
+        QStringList entries;
+        const int count = menu ? menu->property("count").toInt() : 0;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            entries << entry->property("text").toString()
+                           + (entry->property("checked").toBool() ? QStringLiteral(" [x]") : QString());
+        }
+        return entries;
+    }
+
+    QQuickItem* menuEntry(const char* source) const
+    {
+        return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("sourceMenuEntry-") +
+                                                          QString::fromLatin1(source));
+    }
+
+    std::optional<QString> queueTitle;
+    std::vector<QString> logged;
+    int settingsOpened = 0;
+    int haptics = 0;
+};
+
+TEST_F(PopoverView, TheHeaderHoldsItsItemsInOrderAndTheColumnStacksWithItsPaddings)
+{
+    openPopover(true);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    QQuickItem* layout = item("popoverLayout");
+    ASSERT_TRUE(layout && shown(layout));
+    EXPECT_TRUE(!item("compactLayout") || !shown(item("compactLayout"))) << "one layout at a time";
+    EXPECT_DOUBLE_EQ(layout->width(), 232);
+    EXPECT_EQ(layout->mapToItem(view->rootObject(), QPointF(0, 0)), QPointF(14, 8));
+
+    // Leading to trailing, 4 apart; without lyrics the gap takes the room.
+    const char* header[] = {"popoverSourceMenu", "popoverHeaderGapDecoration", "popoverPlaylistsButton",
+                            "popoverPinButton"};
+    double before = -1;
+    for (const char* name : header) {
+        const QRectF r = inLayout(name);
+        ASSERT_TRUE(item(name) && shown(item(name))) << name;
+        EXPECT_GT(r.x(), before) << name;
+        EXPECT_NEAR(r.center().y(), 12, 0.5) << name;
+        before = r.right();
+    }
+    EXPECT_DOUBLE_EQ(inLayout("popoverPinButton").right(), 232);
+    EXPECT_EQ(inLayout("popoverPinButton").size(), QSizeF(24, 24));
+    EXPECT_DOUBLE_EQ(inLayout("popoverPlaylistsButton").right() + 4, inLayout("popoverPinButton").x());
+    EXPECT_FALSE(shown(item("popoverLyricsButton"))) << "no lyrics coordination: no lyrics entry";
+    EXPECT_EQ(item("popoverPlaylistsButton")->property("help").toString(), QStringLiteral("Open playlists"));
+
+    // The cover 4 below the header, the title block 6 below the cover, then
+    // the seek row and the transport row, each 4 below.
+    const QRectF cover = inLayout("popoverCover");
+    EXPECT_EQ(cover, QRectF(9, 28, 214, 214));
+    const QRectF title = inLayout("popoverTitleBlock");
+    EXPECT_DOUBLE_EQ(title.y(), cover.bottom() + 6);
+    const QRectF seek = inLayout("popoverSeekRow");
+    EXPECT_DOUBLE_EQ(seek.y(), title.bottom() + 4);
+    const QRectF transport = inLayout("popoverTransportRow");
+    EXPECT_DOUBLE_EQ(transport.y(), seek.bottom() + 4);
+    EXPECT_DOUBLE_EQ(layout->implicitHeight(), transport.bottom());
+    EXPECT_DOUBLE_EQ(view->rootObject()->implicitHeight(), transport.bottom() + 8 + 8) << "the panel fits it";
+    EXPECT_EQ(item("popoverElapsedText")->property("text").toString(), QStringLiteral("0:10"));
+    EXPECT_EQ(item("popoverRemainingText")->property("text").toString(), QStringLiteral("-3:10"));
+    EXPECT_DOUBLE_EQ(item("popoverSeekbar")->width(), 232 - 34 - 38 - 16);
+    EXPECT_EQ(inLayout("popoverVolumeHUD").topLeft(), cover.topLeft() + QPointF(10, 30));
+
+    const double withSeek = view->rootObject()->implicitHeight();
+    settings->setShowMiniSeekbar(false);
+    settle();
+    model->refreshInputs();
+    settle();
+    EXPECT_FALSE(shown(item("popoverSeekRow")));
+    EXPECT_TRUE(settlesTo([&] {
+        return inLayout("popoverTransportRow").y() == inLayout("popoverTitleBlock").bottom() + 4;
+    })) << "the transport row follows the title block";
+    EXPECT_DOUBLE_EQ(view->rootObject()->implicitHeight(), withSeek - 4 - 22);
+
+    QImage shot = view->grabWindow();
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-popover.png"));
+}
+
+// Under the status item, too, a paused song's settled panel draws nothing.
+TEST_F(PopoverView, APausedPopoverDrawsNothingOnceSettled)
+{
+    Motion::shared().setReduceMotion(false);
+    openPopover(true);
+    showLocal(track(QStringLiteral("A title far too long for the popover's one centred line, so it would scroll"),
+                    QStringLiteral("paused"), 10, 200));
+    ASSERT_TRUE(shown(item("popoverLayout")));
+    framesOver(800);
+    EXPECT_EQ(framesOver(1500), 0);
+    Motion::shared().setReduceMotion(true);
+}
+
+// With an Up Next queue the chip shows under the titles, 4 points down, and
+// opens the queue; local files have no playlist mode to leave.
+TEST_F(PopoverView, TheUpNextChipNamesTheQueueAndOpensIt)
+{
+    openPopover(false);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    EXPECT_FALSE(shown(item("popoverUpNextChip")));
+    const double without = view->rootObject()->implicitHeight();
+
+    queueTitle = QStringLiteral("Road Trip");
+    model->refreshInputs();
+    settle();
+    QQuickItem* chip = item("popoverUpNextChip");
+    ASSERT_TRUE(chip && shown(chip));
+    EXPECT_EQ(item("popoverUpNextText")->property("text").toString(), QStringLiteral("Road Trip"));
+    EXPECT_FALSE(shown(item("popoverUpNextExitButton")));
+    EXPECT_TRUE(settlesTo([&] { return view->rootObject()->implicitHeight() == without + chip->height() + 3; }))
+        << "the column grows by the chip and the block's spacing";
+
+    click(item("popoverUpNextTapArea"));
+    EXPECT_EQ(panelState.mode(), PanelState::Mode::playlist);
+    EXPECT_TRUE(panelState.upNextRequested());
+}
+
+// The menu lists every offered source, an unavailable one marked and still
+// choosable; the ticked entry changes nothing when chosen again, another
+// one is selected, and a refused one opens the settings.
+TEST_F(PopoverView, TheSourceMenuSelectsAnotherSourceAndIgnoresTheTickedOne)
+{
+    openPopover(true);
+    EXPECT_EQ(item("popoverSourceMenu")->property("help").toString(),
+              QStringLiteral("Source: Local Files. Click to switch"));
+    EXPECT_EQ(item("popoverSourceGlyph")->property("name").toString(), QStringLiteral("folder"));
+    const QStringList expected{QStringLiteral("YouTube"), QStringLiteral("Spotify"),
+                               QStringLiteral("Self-hosted (not connected)"), QStringLiteral("Local Files [x]")};
+    EXPECT_EQ(openMenu(), expected);
+
+    click(menuEntry("local_files"));
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::localFiles);
+    EXPECT_EQ(haptics, 0) << "re-choosing the ticked entry plays nothing";
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(openMenu(), expected) << "the tick stays where the source is";
+
+    click(menuEntry("subsonic"));
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::localFiles);
+    EXPECT_EQ(logged, std::vector<QString>{
+                          QStringLiteral("source source select blocked source=subsonic reason=not-available")});
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(openMenu(), expected) << "a refused entry is not ticked";
+
+    click(menuEntry("youtube"));
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
+    EXPECT_EQ(haptics, 2) << "one for each entry chosen that is not ticked";
+    model->refreshInputs();
+    settle();
+    EXPECT_EQ(item("popoverSourceGlyph")->property("name").toString(), QStringLiteral("play.rectangle"));
+    EXPECT_EQ(openMenu().first(), QStringLiteral("YouTube [x]"));
+}
+
+// While the YouTube tab plays an ad the popover shows the ad cover, the ad's
+// titles without the status mark, and a resting seek row; the song's own
+// view comes back when it ends.
+TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
+{
+    open(PlaybackSource::youtube, true);
+    bool adPlaying = false;
+    int openedYouTube = 0;
+    MiniPlayerModel::Seams seams;
+    seams.storeInputs = [&adPlaying](PanelInputs& in) {
+        in.youtubeStatus = YouTubeModeStatus::ok;
+        in.youtubeAdPlaying = adPlaying;
+        in.youtubeAdLength = 30;
+        in.youtubeAdSkip = YouTubeAdSkip::available;
+        in.youtubeAdShowsTab = true;
+    };
+    seams.showYouTubeTabForSkip = [&openedYouTube] { ++openedYouTube; };
+    underStatusItem(std::move(seams));
+    QQuickItem* block = item("popoverTitleBlock");
+    ASSERT_TRUE(block);
+    const QString songTitle = model->titleText();
+    EXPECT_FALSE(shown(item("popoverAdCover")));
+
+    adPlaying = true;
+    model->refreshInputs();
+    ASSERT_TRUE(settlesTo([&] { return item("adCoverLine") && shown(item("adCoverLine")); })) << "the ad cover shows";
+    EXPECT_EQ(item("adCoverLine")->property("text").toString(), QStringLiteral("Your song starts after it"));
+    EXPECT_EQ(block->property("title").toString(), QStringLiteral("Ad playing"));
+    EXPECT_FALSE(block->property("scrolls").toBool());
+    EXPECT_FALSE(shown(item("popoverStatusView"))) << "the status mark goes while the ad plays";
+    EXPECT_EQ(item("popoverElapsedText")->property("text").toString(), QStringLiteral("--:--"));
+    QQuickItem* bar = item("popoverSeekbar");
+    EXPECT_TRUE(bar->property("resting").toBool());
+    EXPECT_TRUE(bar->isEnabled()) << "a resting bar still takes the pointer";
+    QQuickItem* openYouTube = item("adCoverOpenYouTube");
+    ASSERT_TRUE(openYouTube && shown(openYouTube));
+    click(openYouTube);
+    EXPECT_EQ(openedYouTube, 1);
+
+    // The same ad in the compact layout is none of the popover's business.
+    settings->setPlayerPlacement(PlayerPlacement::floating);
+    settle();
+    model->refreshInputs();
+    settle();
+    EXPECT_FALSE(model->popover()->property("adUp").toBool());
+    settings->setPlayerPlacement(PlayerPlacement::menuBar);
+    settle();
+    model->refreshInputs();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the column left behind
+    block = item("popoverTitleBlock");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->property("title").toString(), QStringLiteral("Ad playing"));
+
+    adPlaying = false;
+    model->refreshInputs();
+    EXPECT_TRUE(settlesTo([&] { return !shown(item("popoverAdCover")); }));
+    EXPECT_EQ(block->property("title").toString(), songTitle);
+}
+
+} // namespace
+} // namespace larkspin::test
