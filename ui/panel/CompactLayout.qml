@@ -167,21 +167,21 @@ Item {
                 }
 
                 HoverHandler {
-                    onHoveredChanged: root.model.hoveringArtwork = hovered
+                    id: coverHover
                 }
 
                 Item {
                     id: expandButton
                     objectName: "expandButton"
                     readonly property string help: root.expanded ? "Collapse artwork" : "Expand artwork"
-                    readonly property bool hovering: root.model.hoveringArtwork
-                    readonly property bool hint: root.model.showArtworkExpandHint
+                    readonly property bool hovering: coverHover.hovered
+                    readonly property bool hint: root.model.expandHint.shown
 
                     // The pointer or the one-time hint reveals the button.
                     function reveal(duration) {
                         fade.stop()
                         fade.duration = duration
-                        fade.to = (root.model.hoveringArtwork || root.model.showArtworkExpandHint) ? 1 : 0
+                        fade.to = (hovering || hint) ? 1 : 0
                         fade.start()
                     }
 

@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
+#include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/panel/CompactLayoutPolicy.h"
@@ -28,7 +29,6 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     , panelState_(panelState)
     , lyrics_(lyrics)
     , clock_(clock)
-    , defaults_(defaults)
     , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, spotify, seams_))
     , upNextClock_(clock.now())
     , groups_(*this, {
@@ -49,9 +49,15 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
         }
     });
     artwork_ = new ArtworkLayoutModel(*this, this);
+    expandHint_ = new ArtworkExpandHint(clock, defaults, this);
 }
 
 MiniPlayerModel::~MiniPlayerModel() = default;
+
+QObject* MiniPlayerModel::expandHintObject() const
+{
+    return expandHint_;
+}
 
 QObject* MiniPlayerModel::popover() const
 {

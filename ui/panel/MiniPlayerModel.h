@@ -19,6 +19,7 @@
 
 namespace larkspin {
 
+class ArtworkExpandHint;
 class ArtworkLayoutModel;
 class LyricsEngine;
 class NowPlayingService;
@@ -112,8 +113,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QString expandButtonHelp READ expandButtonHelp NOTIFY layoutChanged)
     Q_PROPERTY(bool isPinned READ isPinned NOTIFY layoutChanged)
     Q_PROPERTY(bool isMouseOver READ isMouseOver NOTIFY layoutChanged)
-    Q_PROPERTY(bool showArtworkExpandHint READ showArtworkExpandHint NOTIFY showArtworkExpandHintChanged)
-    Q_PROPERTY(bool hoveringArtwork READ hoveringArtwork WRITE setHoveringArtwork NOTIFY hoveringArtworkChanged)
+    // The compact cover's one-time expand hint (an ArtworkExpandHint).
+    Q_PROPERTY(QObject* expandHint READ expandHintObject CONSTANT)
     // Search pane.
     Q_PROPERTY(bool searchPaneShowing READ searchPaneShowing NOTIFY layoutChanged)
     Q_PROPERTY(QString searchGlassPlacement READ searchGlassPlacement NOTIFY layoutChanged)
@@ -167,8 +168,6 @@ public:
         std::function<void()> showYouTubeTabForSkip;
     };
 
-    static constexpr char expandHintShownKey[] = "larkspin.artwork.expandHintShown";
-    static constexpr Clock::Duration expandHintDuration{2200};
 
     MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
                     LyricsEngine& lyrics, SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults,
@@ -285,9 +284,8 @@ public:
     QString expandButtonHelp() const;
     bool isPinned() const { return inputs_.isPinned; }
     bool isMouseOver() const { return inputs_.isMouseOver; }
-    bool showArtworkExpandHint() const { return showArtworkExpandHint_; }
-    bool hoveringArtwork() const { return hoveringArtwork_; }
-    void setHoveringArtwork(bool value);
+    ArtworkExpandHint& expandHint() const { return *expandHint_; }
+    QObject* expandHintObject() const;
     Q_INVOKABLE void toggleArtworkExpansion();
     Q_INVOKABLE void maybeShowArtworkExpandHint();
     Q_INVOKABLE void exitActivePlaylistContext();
@@ -339,8 +337,6 @@ signals:
     void repeatTickChanged();
     void swipePrevTickChanged();
     void swipeNextTickChanged();
-    void showArtworkExpandHintChanged();
-    void hoveringArtworkChanged();
     // A new reading of the inputs (a position tick too), after the groups'
     // signals; for the models derived from inputs() beside the properties.
     void inputsChanged();
@@ -359,7 +355,6 @@ private:
     // A position tick: only the display's position moved.
     void followPosition();
     void settleTransportState();
-    void setShowArtworkExpandHint(bool value);
     void setSeekDragProgress(std::optional<double> value);
     void step(PlayerAction action);
 
@@ -368,14 +363,14 @@ private:
     PanelState& panelState_;
     LyricsEngine& lyrics_;
     Clock& clock_;
-    UserDefaults& defaults_;
     Seams seams_;
     // Reads seams_, so it is made after them and gone before them.
     std::unique_ptr<PanelInputsReader> reader_;
     QPointer<QObject> heart_;
     QPointer<QObject> lyricsCoordinator_;
-    // A child: made with the model, gone with it.
+    // Children: made with the model, gone with it.
     ArtworkLayoutModel* artwork_ = nullptr;
+    ArtworkExpandHint* expandHint_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;
@@ -391,9 +386,6 @@ private:
     // after a reading and its signal is sent.
     Clock::TimePoint upNextClock_;
     PropertyGroups groups_;
-    bool hoveringArtwork_ = false;
-    bool showArtworkExpandHint_ = false;
-    Clock::TimerHandle expandHintTimer_;
     // Follows the readings above, so it is made last and gone first.
     std::unique_ptr<PopoverModel> popover_;
 };

@@ -1,10 +1,10 @@
 #include "ui/panel/MiniPlayerModel.h"
 
-#include "core/UserDefaults.h"
 #include "logging/LogService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
+#include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
@@ -130,22 +130,6 @@ void MiniPlayerModel::openWebAddress(const QUrl& url)
 
 // ---- compact layout
 
-void MiniPlayerModel::setHoveringArtwork(bool value)
-{
-    if (hoveringArtwork_ != value) {
-        hoveringArtwork_ = value;
-        emit hoveringArtworkChanged();
-    }
-}
-
-void MiniPlayerModel::setShowArtworkExpandHint(bool value)
-{
-    if (showArtworkExpandHint_ != value) {
-        showArtworkExpandHint_ = value;
-        emit showArtworkExpandHintChanged();
-    }
-}
-
 void MiniPlayerModel::toggleArtworkExpansion()
 {
     if (!canExpandArt()) {
@@ -159,15 +143,7 @@ void MiniPlayerModel::toggleArtworkExpansion()
 
 void MiniPlayerModel::maybeShowArtworkExpandHint()
 {
-    const QString key = QLatin1String(expandHintShownKey);
-    if (!canExpandArt() || defaults_.boolValue(key)) {
-        return;
-    }
-    // Stored before it shows: the hint appears once per user, restarts included.
-    defaults_.setBool(key, true);
-    defaults_.sync();
-    setShowArtworkExpandHint(true);
-    expandHintTimer_ = clock_.after(expandHintDuration, [this] { setShowArtworkExpandHint(false); });
+    expandHint_->maybeShow(canExpandArt());
 }
 
 void MiniPlayerModel::exitActivePlaylistContext()

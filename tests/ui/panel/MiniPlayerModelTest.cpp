@@ -1,3 +1,4 @@
+#include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -21,10 +22,10 @@ namespace {
 
 // Counts the emissions of one signal.
 struct Emissions {
-    template <typename Signal>
-    Emissions(MiniPlayerModel* model, Signal signal)
+    template <typename Sender, typename Signal>
+    Emissions(Sender* sender, Signal signal)
     {
-        QObject::connect(model, signal, model, [this] { ++n; });
+        QObject::connect(sender, signal, sender, [this] { ++n; });
     }
     int count() const { return n; }
     int n = 0;
@@ -202,25 +203,25 @@ TEST_F(MiniPlayerModelTest, ExpandHintShowsOnceHidesAfterItsTimeAndNeverAfterARe
     build(PlaybackSource::localFiles, shown);
     ASSERT_TRUE(model->canExpandArt());
 
-    Emissions hint(model.get(), &MiniPlayerModel::showArtworkExpandHintChanged);
+    Emissions hint(&model->expandHint(), &ArtworkExpandHint::shownChanged);
     model->maybeShowArtworkExpandHint();
-    EXPECT_TRUE(model->showArtworkExpandHint());
+    EXPECT_TRUE(model->expandHint().shown());
     manual.advance(2199ms);
-    EXPECT_TRUE(model->showArtworkExpandHint());
+    EXPECT_TRUE(model->expandHint().shown());
     manual.advance(1ms);
-    EXPECT_FALSE(model->showArtworkExpandHint());
+    EXPECT_FALSE(model->expandHint().shown());
     EXPECT_EQ(hint.count(), 2);
 
     model->maybeShowArtworkExpandHint();
-    EXPECT_FALSE(model->showArtworkExpandHint());
+    EXPECT_FALSE(model->expandHint().shown());
 
     // A restart: a new store over the same file and a new model.
     model.reset();
     UserDefaults reopened(dir.filePath(QStringLiteral("defaults.ini")));
-    EXPECT_TRUE(reopened.boolValue(QLatin1String(MiniPlayerModel::expandHintShownKey)));
+    EXPECT_TRUE(reopened.boolValue(QLatin1String(ArtworkExpandHint::shownKey)));
     model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, reopened);
     model->maybeShowArtworkExpandHint();
-    EXPECT_FALSE(model->showArtworkExpandHint());
+    EXPECT_FALSE(model->expandHint().shown());
 }
 
 TEST_F(MiniPlayerModelTest, ExpandHintWaitsForAnExpandableCover)
@@ -229,8 +230,8 @@ TEST_F(MiniPlayerModelTest, ExpandHintWaitsForAnExpandableCover)
     shown.artURL = QStringLiteral("https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg");
     build(PlaybackSource::localFiles, shown);
     model->maybeShowArtworkExpandHint();
-    EXPECT_FALSE(model->showArtworkExpandHint());
-    EXPECT_FALSE(defaults.boolValue(QLatin1String(MiniPlayerModel::expandHintShownKey)));
+    EXPECT_FALSE(model->expandHint().shown());
+    EXPECT_FALSE(defaults.boolValue(QLatin1String(ArtworkExpandHint::shownKey)));
 
     model->toggleArtworkExpansion();
     EXPECT_FALSE(panel.isArtExpanded()) << "a thumbnail never expands";
