@@ -6,6 +6,8 @@
 #include <QCache>
 #include <QImage>
 
+#include <functional>
+#include <memory>
 #include <stop_token>
 
 namespace larkspin {
@@ -43,12 +45,27 @@ struct AccentColorResolver::Private {
     {
     }
 
+    // Its worker thread starts with the first cover to read: a session that
+    // never asks for a colour (the compact layout alone) keeps no idle thread.
+    SerialQueue& queue()
+    {
+        if (!worker) {
+            worker = std::make_unique<SerialQueue>(QStringLiteral("Larkspin.accentColors"));
+        }
+        return *worker;
+    }
+    // The queue as a lookup asks for it, once it has an image to read.
+    std::function<SerialQueue&()> queueOnDemand()
+    {
+        return [this]() -> SerialQueue& { return queue(); };
+    }
+
     ArtworkService& artwork;
     std::stop_source lifetime;
     Reading<QColor> colors;
     Reading<double> luminances;
     Reading<std::vector<ColorSample>> samples;
-    SerialQueue queue{QStringLiteral("Larkspin.accentColors")};
+    std::unique_ptr<SerialQueue> worker;
 };
 
 namespace {
@@ -56,8 +73,9 @@ namespace {
 // The three operations differ only in their reading. Only the image load and
 // the queue suspend; after each the resolver may be gone.
 template <typename T>
-QCoro::Task<std::optional<T>> lookUp(ArtworkService& artwork, SerialQueue& queue, std::stop_token lifetime,
-                                     Reading<T>& reading, QString key, QString artPath, QString artURL)
+QCoro::Task<std::optional<T>> lookUp(ArtworkService& artwork, std::function<SerialQueue&()> queue,
+                                     std::stop_token lifetime, Reading<T>& reading, QString key, QString artPath,
+                                     QString artURL)
 {
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty()) {
@@ -70,7 +88,7 @@ QCoro::Task<std::optional<T>> lookUp(ArtworkService& artwork, SerialQueue& queue
     if (lifetime.stop_requested() || !image) {
         co_return std::nullopt;
     }
-    std::optional<T> value = co_await queue.run([compute = reading.compute, image = std::move(*image)] {
+    std::optional<T> value = co_await queue().run([compute = reading.compute, image = std::move(*image)] {
         return compute(image);
     });
     if (lifetime.stop_requested() || !value) {
@@ -96,21 +114,21 @@ AccentColorResolver::~AccentColorResolver()
 
 QCoro::Task<std::optional<QColor>> AccentColorResolver::resolveColor(QString key, QString artPath, QString artURL)
 {
-    return lookUp(d->artwork, d->queue, d->lifetime.get_token(), d->colors, std::move(key), std::move(artPath),
-                  std::move(artURL));
+    return lookUp(d->artwork, d->queueOnDemand(), d->lifetime.get_token(), d->colors, std::move(key),
+                  std::move(artPath), std::move(artURL));
 }
 
 QCoro::Task<std::optional<double>> AccentColorResolver::averageLuminance(QString key, QString artPath,
                                                                          QString artURL)
 {
-    return lookUp(d->artwork, d->queue, d->lifetime.get_token(), d->luminances, std::move(key),
+    return lookUp(d->artwork, d->queueOnDemand(), d->lifetime.get_token(), d->luminances, std::move(key),
                   std::move(artPath), std::move(artURL));
 }
 
 QCoro::Task<std::optional<std::vector<ColorSample>>> AccentColorResolver::coverSamples(QString key, QString artPath,
                                                                                       QString artURL)
 {
-    return lookUp(d->artwork, d->queue, d->lifetime.get_token(), d->samples, std::move(key), std::move(artPath),
+    return lookUp(d->artwork, d->queueOnDemand(), d->lifetime.get_token(), d->samples, std::move(key), std::move(artPath),
                   std::move(artURL));
 }
 

@@ -4,6 +4,9 @@
 #include "core/async/ManualClock.h"
 #include "tests/support/TempAppFolders.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
@@ -66,6 +69,20 @@ protected:
         return file;
     }
 
+    // Threads of this process named as the resolver names its queue's worker.
+    static int accentWorkers()
+    {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QFileInfo& task : tasks.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(task.filePath() + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Larkspin.accent") {
+                ++count;
+            }
+        }
+        return count;
+    }
+
     ManualClock clock;
     QNetworkAccessManager network;
     std::unique_ptr<ArtworkService> artwork;
@@ -90,6 +107,22 @@ TEST_F(AccentColorResolverTest, KeepsEachAnswerUnderTheTrimmedKeyWhateverThePath
     const auto samples = QCoro::waitFor(resolver.coverSamples(QStringLiteral("cover-coverSamples"), blue, QString()));
     ASSERT_TRUE(samples.has_value());
     EXPECT_EQ(samples->size(), 576u);
+}
+
+// A session that never reads a cover's colours (the compact layout alone)
+// keeps no idle worker thread for them.
+TEST_F(AccentColorResolverTest, StartsItsWorkerWithTheFirstCoverToRead)
+{
+    const int before = accentWorkers();
+    {
+        AccentColorResolver resolver(*artwork);
+        EXPECT_EQ(accentWorkers(), before);
+        EXPECT_FALSE(QCoro::waitFor(resolver.resolveColor(QStringLiteral("  "), red, QString())).has_value());
+        EXPECT_EQ(accentWorkers(), before) << "a blank key reads nothing";
+        ASSERT_TRUE(QCoro::waitFor(resolver.resolveColor(QStringLiteral("red"), red, QString())).has_value());
+        EXPECT_EQ(accentWorkers(), before + 1);
+    }
+    EXPECT_EQ(accentWorkers(), before);
 }
 
 TEST_F(AccentColorResolverTest, BlankKeyAnswersNoneAndLoadsNothing)
