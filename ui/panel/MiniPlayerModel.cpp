@@ -119,7 +119,6 @@ void MiniPlayerModel::followPosition()
         inputs_.display.updated = shown.updated;
         upNextClock_ = clock_.now();
     });
-    emit inputsChanged();
 }
 
 // The play state the transport row shows holds still while a YouTube track

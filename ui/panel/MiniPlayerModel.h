@@ -337,8 +337,9 @@ signals:
     void repeatTickChanged();
     void swipePrevTickChanged();
     void swipeNextTickChanged();
-    // A new reading of the inputs (a position tick too), after the groups'
-    // signals; for the models derived from inputs() beside the properties.
+    // A new reading of the inputs, after the groups' signals; for the models
+    // derived from inputs() beside the properties. A position tick alone
+    // sends positionChanged instead.
     void inputsChanged();
 
 private:

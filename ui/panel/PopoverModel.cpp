@@ -13,8 +13,15 @@ PopoverModel::PopoverModel(MiniPlayerModel& player, std::function<void()> openYo
     : QObject(&player), player_(player), adCover_(std::move(openYouTube))
 {
     connect(&player_, &MiniPlayerModel::inputsChanged, this, &PopoverModel::follow);
-    // A drag moves the bar without a new reading.
-    connect(&player_, &MiniPlayerModel::positionChanged, this, &PopoverModel::followSeek);
+    // A position tick or a drag moves the bar without a new reading; of the
+    // rest only an ad's countdown moves with the position.
+    connect(&player_, &MiniPlayerModel::positionChanged, this, [this] {
+        if (player_.inputs().youtubeAdPlaying) {
+            follow();
+        } else {
+            followSeek();
+        }
+    });
     follow();
 }
 

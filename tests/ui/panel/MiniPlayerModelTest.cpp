@@ -432,6 +432,8 @@ TEST_F(MiniPlayerModelTest, WakesPerMinuteWhileIdlePausedAndPlaying)
         int ticks = 0;
         QObject::connect(service.get(), &NowPlayingService::positionChanged, [&ticks] { ++ticks; });
         GroupEmissions emitted(model.get());
+        // What follows whole readings (the heart, the popover's menu) sleeps through the ticks.
+        Emissions readings(model.get(), &MiniPlayerModel::inputsChanged);
         const int wakesBefore = clock.fired;
         const std::size_t publishesBefore = published.size();
         const std::size_t infoBefore = systemInfo.writes.size();
@@ -447,6 +449,7 @@ TEST_F(MiniPlayerModelTest, WakesPerMinuteWhileIdlePausedAndPlaying)
         EXPECT_EQ(infoWrites, c.ticks) << label;
         EXPECT_EQ(emitted.position.count(), c.seekbarMoves) << label;
         EXPECT_EQ(emitted.others(), 0) << label;
+        EXPECT_EQ(readings.count(), 0) << label;
         std::printf("[ perf ] local files %s: per simulated minute, coordinator wakes %d, state publishes %d, "
                     "position ticks %d, system info writes %d, model signals %d (seek bar %d)\n",
                     label.c_str(), wakes, publishes, ticks, infoWrites, emitted.position.count() + emitted.others(),
