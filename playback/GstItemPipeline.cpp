@@ -1,6 +1,7 @@
 #include "playback/GstItemPipeline.h"
 
 #include "core/async/NextTurn.h"
+#include "playback/GstBusRelay.h"
 
 #include <gst/gst.h>
 
@@ -15,17 +16,6 @@ namespace {
 // so an embedded cover is never decoded as a picture stream) is what keeps
 // a looping queue from leaking; our chain carries the volume instead.
 constexpr guint kPlayFlagAudio = 1U << 1;
-
-bool gstreamerReady()
-{
-    static const bool ready = [] {
-        GError* error = nullptr;
-        const bool ok = gst_init_check(nullptr, nullptr, &error);
-        g_clear_error(&error);
-        return ok;
-    }();
-    return ready;
-}
 
 // Every address a pipeline is given is a file or this machine's stream
 // relay. The http source takes http_proxy from the environment as it is,
@@ -44,32 +34,6 @@ qint64 toNanoseconds(double seconds)
 }
 
 } // namespace
-
-// Forwards the three reports that matter to the pipeline's own thread and
-// drops every message, so nothing (tag lists, covers) piles up on the bus.
-struct GstBusRelay {
-    static GstBusSyncReply handle(GstBus*, GstMessage* message, gpointer data)
-    {
-        auto* self = static_cast<GstItemPipeline*>(data);
-        switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ASYNC_DONE:
-            onNextTurn(self, [self] { self->onReady(); });
-            break;
-        case GST_MESSAGE_ERROR:
-            onNextTurn(self, [self] { emit self->failed(); });
-            break;
-        case GST_MESSAGE_EOS:
-            onNextTurn(self, [self] { emit self->ended(); });
-            break;
-        default:
-            break;
-        }
-        // A dropped message is the handler's to release: kept, it would keep
-        // its source, and so the whole pipeline, alive.
-        gst_message_unref(message);
-        return GST_BUS_DROP;
-    }
-};
 
 GstItemPipeline::GstItemPipeline(const QByteArray& uri, double volume, double rate, QObject* parent)
     : QObject(parent), volume_(volume), rate_(rate)
@@ -98,9 +62,12 @@ GstItemPipeline::GstItemPipeline(const QByteArray& uri, double volume, double ra
     g_object_set(playbin, "flags", kPlayFlagAudio, "audio-sink", sink, "uri", uri.constData(), nullptr);
     g_object_set(gain_, "volume", volume_, nullptr);
     g_signal_connect(playbin, "source-setup", G_CALLBACK(&connectDirectly), nullptr);
-    GstBus* bus = gst_element_get_bus(playbin);
-    gst_bus_set_sync_handler(bus, &GstBusRelay::handle, this, nullptr);
-    gst_object_unref(bus);
+    relay_ = std::make_unique<GstBusRelay>(playbin, *this,
+                                           GstBusRelay::Reports{
+                                               .ready = [this] { onReady(); },
+                                               .failed = [this] { emit failed(); },
+                                               .ended = [this] { emit ended(); },
+                                           });
     // Paused: the file is opened and prerolled, ready to start at once.
     if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         onNextTurn(this, [this] { emit failed(); });
@@ -115,9 +82,7 @@ GstItemPipeline::~GstItemPipeline()
     // Stopping joins the streaming threads, so no report is under way once
     // the handler goes; the reports already posted die with this object.
     gst_element_set_state(pipeline_, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    relay_.reset();
     gst_object_unref(gain_);
     gst_object_unref(pipeline_);
 }

@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 using GstElement = struct _GstElement;
 
 namespace larkspin {
+
+class GstBusRelay;
 
 // One file's GStreamer pipeline: a playbin that decodes audio only, into a
 // sink chain of our own that carries the volume. It reports, on the thread
@@ -51,9 +54,9 @@ signals:
 private:
     void onReady();
     void seekTo(std::optional<qint64> nanoseconds);
-    friend struct GstBusRelay; // hears the bus on GStreamer's threads
-
     GstElement* pipeline_ = nullptr;
+    // Hears the bus on GStreamer's threads.
+    std::unique_ptr<GstBusRelay> relay_;
     GstElement* gain_ = nullptr; // the volume element of our sink chain
     double volume_ = 1.0;
     double rate_ = 1.0;
