@@ -1,38 +1,13 @@
 #include "platform/linux/PortalDesktopAnimations.h"
 
-#include <QDBusArgument>
+#include "platform/linux/DBusVariant.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QPointer>
 
 namespace larkspin {
-
-namespace {
-
-// The portal wraps the value once more in a variant (Read answers v, whose
-// content is the setting's own variant); unwrap until a plain value remains.
-QVariant unwrap(QVariant value)
-{
-    for (int depth = 0; depth < 4; ++depth) {
-        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
-            value = value.value<QDBusVariant>().variant();
-        } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-            const auto argument = value.value<QDBusArgument>();
-            if (argument.currentType() != QDBusArgument::VariantType) {
-                return {};
-            }
-            QDBusVariant inner;
-            argument >> inner;
-            value = inner.variant();
-        } else {
-            break;
-        }
-    }
-    return value;
-}
-
-} // namespace
 
 PortalDesktopAnimations::PortalDesktopAnimations(QObject* parent)
     : PortalDesktopAnimations(QDBusConnection::sessionBus(), parent)
@@ -60,7 +35,9 @@ PortalDesktopAnimations::PortalDesktopAnimations(const QDBusConnection& bus, QOb
 
 void PortalDesktopAnimations::apply(const QVariant& raw)
 {
-    const QVariant value = unwrap(raw);
+    // The portal wraps the value once more in a variant (Read answers v,
+    // whose content is the setting's own variant).
+    const QVariant value = unwrapDBusVariant(raw);
     // Anything but a Boolean is no answer: keep what we had.
     if (value.userType() != QMetaType::Bool) {
         return;
