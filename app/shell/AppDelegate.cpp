@@ -28,6 +28,7 @@
 #include "core/InstallLayout.h"
 #include "artwork/AccentColorResolver.h"
 #include "artwork/ArtworkService.h"
+#include "artwork/ItunesSearchService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
@@ -36,6 +37,7 @@
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/MotionArtworkController.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
@@ -78,7 +80,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .windowBlur = env_.windowBlur,
                  .loginItem = env_.loginItem,
                  .hotKeyRegistrar = env_.hotKeyRegistrar,
-                 .desktopAnimations = !env_.reduceMotion && env_.startServices})
+                 .desktopAnimations = !env_.reduceMotion && env_.startServices,
+                 .powerProfiles = env_.startServices})
     , clock_(&platform_.clock())
 {
     if (DesktopAnimations* animations = platform_.desktopAnimations()) {
@@ -305,6 +308,7 @@ bool AppDelegate::ensurePanel()
                                      .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
                                      .reduceMotion = reduceMotion(),
+                                     .motionArtwork = motionArtwork(),
                                      .searchPane = [this]() -> QObject* { return &searchPane(); },
                                      .confirmer = panelConfirmer_,
                                      .log = logWhileAlive(),
@@ -313,6 +317,28 @@ bool AppDelegate::ensurePanel()
                                      },
                                  });
     return panel_->window() != nullptr;
+}
+
+MotionArtworkController& AppDelegate::motionArtwork()
+{
+    if (!motionArtwork_) {
+        motionItunes_ = std::make_unique<ItunesSearchService>(*network_, *clock_, ArtworkEndpoints{});
+        motionArtwork_ = std::make_unique<MotionArtworkController>(MotionArtworkController::Services{
+            .itunes =
+                [itunes = motionItunes_.get()](QString title, std::optional<QString> artist, std::stop_token stop)
+                -> QCoro::Task<std::optional<ScoredItunesMatch>> {
+                const ItunesSearchService::Outcome outcome =
+                    co_await itunes->search(std::move(title), std::move(artist), stop);
+                co_return outcome.best;
+            },
+            .catalogue = platform_.motionArtworkCatalogue(),
+            .lowPower = platform_.lowPowerMode(),
+            .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+            .defaults = userDefaults(),
+            .log = logWhileAlive(),
+        });
+    }
+    return *motionArtwork_;
 }
 
 void AppDelegate::applicationDidFinishLaunching()

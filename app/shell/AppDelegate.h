@@ -24,6 +24,8 @@ namespace larkspin {
 
 class AccentColorResolver;
 class ArtworkService;
+class ItunesSearchService;
+class MotionArtworkController;
 class RecentHistoryStore;
 class QueueStore;
 class QueueWiring;
@@ -144,6 +146,8 @@ private:
     LogFunction logWhileAlive();
     // Asks the delegate while it exists; false once it is gone.
     std::function<bool()> askWhileAlive(bool (AppDelegate::*question)() const);
+    // The artwork layout's album video; made with the panel.
+    MotionArtworkController& motionArtwork();
     // Opens pages in the desktop's browser; made by whichever asks first.
     Opener& opener();
     // The defaults the panel, the settings windows and the recent history
@@ -217,6 +221,10 @@ private:
     std::unique_ptr<UserLibraryWiring> userLibrary_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
+    // The motion-artwork controller and the iTunes matcher it keeps for
+    // itself; they outlive the panel, which drives them.
+    std::unique_ptr<ItunesSearchService> motionItunes_;
+    std::unique_ptr<MotionArtworkController> motionArtwork_;
     // The player view's model, its heart, the library page and the panel's
     // scene; after the stores they read, so that they go first.
     PanelWiring panelContent_;

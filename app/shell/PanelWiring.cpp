@@ -164,6 +164,7 @@ void PanelWiring::buildPlayer(Services& s)
             },
         .log = s.log,
     });
+    playerModel_->artworkLayout().setMotionArtwork(s.motionArtwork);
 }
 
 MusicLibraryAccess& PanelWiring::musicLibraryAccess()

@@ -22,6 +22,7 @@ class LibraryPageModel;
 class LocalFilesStore;
 class LyricsEngine;
 class MiniPlayerModel;
+class MotionArtwork;
 class MusicLibraryAccess;
 class PanelLyricsCoordinator;
 class PanelState;
@@ -83,6 +84,8 @@ public:
         UpdaterController* updater = nullptr; // none before the settings window
         std::function<void()> openSettings;
         bool reduceMotion = false;
+        // The artwork layout's album video.
+        MotionArtwork& motionArtwork;
         // The search pane the scene shows, made on first use.
         std::function<QObject*()> searchPane;
         // The panel's own questions, drawn over the library page.

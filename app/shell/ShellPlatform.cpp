@@ -5,11 +5,13 @@
 #include "core/async/SystemClock.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/PortalDesktopAnimations.h"
+#include "platform/linux/PowerProfilesLowPowerMode.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/X11WindowBlur.h"
 #include "platform/linux/XdgApplicationEntry.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/standin/StandinMotionArtworkCatalogue.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
 
 #include <QCoreApplication>
@@ -61,7 +63,11 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     if (supplied.desktopAnimations) {
         desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
     }
+    // A connection that was never made answers nothing: power saving stays off.
+    lowPowerMode_ = std::make_unique<PowerProfilesLowPowerMode>(
+        supplied.powerProfiles ? QDBusConnection::systemBus() : QDBusConnection(QStringLiteral("larkspin-no-bus")));
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
+    motionArtworkCatalogue_ = std::make_unique<StandinMotionArtworkCatalogue>();
 }
 
 bool ShellPlatform::songRecognitionAvailable() const

@@ -7,6 +7,8 @@ namespace larkspin {
 class Clock;
 class DesktopAnimations;
 class HotKeyRegistrar;
+class LowPowerMode;
+class MotionArtworkCatalogue;
 class LoginItem;
 class Screens;
 class SongRecognizerEngine;
@@ -16,7 +18,8 @@ class WindowBlur;
 // The desktop pieces the shell stands on: the clock, the status item, the
 // screens, the blur behind windows, the login item and the hot-key registrar. Each is the one the
 // caller brings, else the desktop's own, made here and owned to the end.
-// Beside them, what this system lacks: the Music app and a song matcher.
+// Beside them, the power-saving mode, and what this system lacks: the Music
+// app, a song matcher and an album-video catalogue.
 class ShellPlatform {
 public:
     struct Supplied {
@@ -27,6 +30,7 @@ public:
         LoginItem* loginItem = nullptr;             // the XDG autostart entry when null
         HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
         bool desktopAnimations = false;             // whether to read the desktop's animation setting
+        bool powerProfiles = false;                 // whether to ask the system's power-profiles daemon
     };
 
     explicit ShellPlatform(Supplied supplied);
@@ -40,6 +44,8 @@ public:
     // The desktop's animation setting, read through the portal; none unless
     // asked for.
     DesktopAnimations* desktopAnimations() const { return desktopAnimations_.get(); }
+    // The power-profiles daemon's power saving; never on unless asked for.
+    LowPowerMode& lowPowerMode() const { return *lowPowerMode_; }
     // Made on first use: the desktop's registrar connects to the display
     // server only when the hot-key manager is made.
     HotKeyRegistrar& hotKeyRegistrar();
@@ -48,6 +54,8 @@ public:
     // The stand-in that answers "unsupported": recognition is not available here.
     SongRecognizerEngine& songRecognizer() const { return *songRecognizer_; }
     bool songRecognitionAvailable() const;
+    // The stand-in: no album-video catalogue here, no album has a video.
+    MotionArtworkCatalogue& motionArtworkCatalogue() const { return *motionArtworkCatalogue_; }
 
 private:
     std::unique_ptr<Clock> ownedClock_;
@@ -61,7 +69,9 @@ private:
     std::unique_ptr<WindowBlur> ownedWindowBlur_;
     WindowBlur* windowBlur_ = nullptr;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
+    std::unique_ptr<LowPowerMode> lowPowerMode_;
     std::unique_ptr<SongRecognizerEngine> songRecognizer_;
+    std::unique_ptr<MotionArtworkCatalogue> motionArtworkCatalogue_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     HotKeyRegistrar* hotKeyRegistrar_ = nullptr;

@@ -37,7 +37,8 @@ signals:
     void changed();
 };
 
-// This system has no album-video catalogue: no video is ever found.
+// The layout's own until a controller is handed to it: switched off, no
+// video is ever found.
 class NoMotionArtwork final : public MotionArtwork {
     Q_OBJECT
 
