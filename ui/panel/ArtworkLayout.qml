@@ -109,10 +109,32 @@ Item {
             }
         }
 
-        // The looping album video arrives with motion artwork.
+        // The album's looping video over the still cover, while the motion
+        // controller has one. It fades in and out; while it fades out it
+        // keeps the address it showed, so the last picture goes with it.
         Item {
+            id: motionLayer
             objectName: "artworkMotionLayer"
             anchors.fill: parent
+            clip: true
+            readonly property string wanted: root.artwork.motionURL
+            property string shown: ""
+            onWantedChanged: if (wanted !== "") shown = wanted
+            Component.onCompleted: shown = wanted
+            opacity: wanted !== "" ? 1 : 0
+            visible: opacity > 0
+            onVisibleChanged: if (!visible) shown = wanted
+            Behavior on opacity {
+                NumberAnimation { duration: root.modeFade; easing: Motion.easeInOut }
+            }
+
+            MotionArtworkVideo {
+                objectName: "artworkMotionVideo"
+                anchors.fill: parent
+                url: motionLayer.shown
+                playing: root.model.isPlaying && motionLayer.wanted !== ""
+                onFailed: root.artwork.motionFailed()
+            }
         }
 
         // Without shader effects the cover cannot blur: a further veil keeps

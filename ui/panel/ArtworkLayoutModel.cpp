@@ -222,6 +222,11 @@ void ArtworkLayoutModel::refreshArtworkDrift(bool playing)
 
 // ---- actions
 
+void ArtworkLayoutModel::motionFailed()
+{
+    motion_->clear();
+}
+
 void ArtworkLayoutModel::openAttribution()
 {
     if (const std::optional<QUrl> url = PanelPresentationPolicy::appleLinkURL(attributionURL())) {

@@ -35,6 +35,8 @@ class ArtworkLayoutModel : public QObject {
     Q_PROPERTY(double lyricsDim READ lyricsDim NOTIFY lumaChanged)
     Q_PROPERTY(bool artworkDriftActive READ artworkDriftActive NOTIFY driftChanged)
     Q_PROPERTY(QString attributionURL READ attributionURL NOTIFY attributionChanged)
+    // The motion video shown over the cover; empty while none is.
+    Q_PROPERTY(QString motionURL READ motionURL NOTIFY attributionChanged)
 
 public:
     using Luminance = std::function<QCoro::Task<std::optional<double>>(QString key, QString artPath, QString artURL)>;
@@ -54,7 +56,8 @@ public:
     ~ArtworkLayoutModel() override;
 
     void setSeams(Seams seams);
-    // Replaces the stand-in that never finds a video; `motion` outlives this model.
+    // Replaces the stand-in that never finds a video (the application hands
+    // its MotionArtworkController); `motion` outlives this model.
     void setMotionArtwork(MotionArtwork& motion);
 
     bool pointerInsidePanel() const { return pointerInside_; }
@@ -69,6 +72,7 @@ public:
     double lyricsDim() const;
     bool artworkDriftActive() const { return driftActive_; }
     QString attributionURL() const;
+    QString motionURL() const { return motion_->activeURL(); }
 
     // The seek bar's width in a row `rowWidth` wide.
     Q_INVOKABLE static double seekBarWidth(double rowWidth);
@@ -83,6 +87,9 @@ public:
     Q_INVOKABLE void appear();
     // The layout left the screen: the video stops.
     Q_INVOKABLE void disappear();
+    // The motion video could not be played: it goes, and the same song is
+    // not tried again.
+    Q_INVOKABLE void motionFailed();
     // Opens the attribution page when it is a web address.
     Q_INVOKABLE void openAttribution();
     Q_INVOKABLE void logArtworkLayout(double width);

@@ -1,6 +1,7 @@
 #include "ui/panel/PanelTypes.h"
 
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/MotionArtworkVideo.h"
 #include "ui/panel/PanelFrameReport.h"
 
 #include <QtQml/qqml.h>
@@ -17,6 +18,7 @@ void registerPanelTypes()
     registered = true;
     qmlRegisterUncreatableType<MiniPlayerModel>("Larkspin", 1, 0, "MiniPlayerModel",
                                                 QStringLiteral("The panel's model comes from the application"));
+    qmlRegisterType<MotionArtworkVideo>("Larkspin", 1, 0, "MotionArtworkVideo");
     qmlRegisterSingletonType<PanelFrameReport>("Larkspin", 1, 0, "PanelFrameReport", [](QQmlEngine*, QJSEngine*) {
         return new PanelFrameReport(qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_FRAMES"));
     });
