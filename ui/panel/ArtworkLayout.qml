@@ -111,7 +111,8 @@ Item {
 
         // The album's looping video over the still cover, while the motion
         // controller has one. It fades in and out; while it fades out it
-        // keeps the address it showed, so the last picture goes with it.
+        // keeps the address it showed, so the last picture goes with it. It
+        // plays with the song, and holds while the panel is hidden.
         Item {
             id: motionLayer
             objectName: "artworkMotionLayer"
@@ -132,7 +133,7 @@ Item {
                 objectName: "artworkMotionVideo"
                 anchors.fill: parent
                 url: motionLayer.shown
-                playing: root.model.isPlaying && motionLayer.wanted !== ""
+                playing: root.model.isPlaying && motionLayer.wanted !== "" && root.onScreen
                 onFailed: root.artwork.motionFailed()
             }
         }

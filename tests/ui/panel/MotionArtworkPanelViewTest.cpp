@@ -80,6 +80,13 @@ TEST_F(MotionArtworkPanelView, TheVideoCoversTheArtworkWhileTheControllerHasOne)
     EXPECT_GT(edge.green(), 140) << edge.name().toStdString();
     EXPECT_LT(edge.blue(), 90) << edge.name().toStdString();
 
+    // A hidden panel holds the video.
+    view->hide();
+    EXPECT_FALSE(video()->playing());
+    view->show();
+    settle();
+    EXPECT_TRUE(video()->playing());
+
     // The controller drops it: the layer fades and the pipeline goes.
     motion.show(QString());
     EXPECT_TRUE(settlesTo([&] { return !shown(item("artworkMotionLayer")) && video()->url().isEmpty(); }));
