@@ -14,17 +14,32 @@ namespace larkspin {
 namespace {
 
 // playbin's GstPlayFlags: the picture only, straight from the decoder into
-// our chain (which scales and converts once), with no audio or subtitles.
+// our chain, with no audio or subtitles.
 constexpr guint kPlayFlagVideo = 1U << 0;
 constexpr guint kPlayFlagNativeVideo = 1U << 6;
 
-// Scaling comes before conversion, on the decoder's smaller or equal
-// picture. The sink keeps only the newest frame: a late frame is dropped,
-// never queued.
-constexpr char kVideoChain[] =
-    "videoscale name=scale add-borders=false ! videoconvert"
+// The scaler sits right before the size filter: when the size changes, the
+// element that must produce it is the one that renegotiates, and a picture
+// already on its way at the old size is still scaled to the new one (a
+// converter between them cannot resize and would stop the stream). Where
+// GStreamer has the element that converts and scales in one pass, it does
+// both; elsewhere conversion comes first.
+constexpr char kConvertAndScale[] = "videoconvertscale name=scale add-borders=false";
+constexpr char kConvertThenScale[] = "videoconvert ! videoscale name=scale add-borders=false";
+// The sink keeps only the newest frame: a late frame is dropped, never queued.
+constexpr char kSizeAndFrames[] =
     " ! capsfilter name=size caps=video/x-raw,format=RGBx,pixel-aspect-ratio=1/1"
     " ! appsink name=frames max-buffers=1 drop=true emit-signals=true";
+
+QByteArray videoChain()
+{
+    GstElementFactory* both = gst_element_factory_find("videoconvertscale");
+    const QByteArray chain = QByteArray(both != nullptr ? kConvertAndScale : kConvertThenScale) + kSizeAndFrames;
+    if (both != nullptr) {
+        gst_object_unref(both);
+    }
+    return chain;
+}
 
 QSize pictureSize(const GstCaps* caps)
 {
@@ -110,7 +125,7 @@ GstVideoLoop::GstVideoLoop(const QByteArray& uri, QObject* parent) : QObject(par
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     GstElement* silence = gst_element_factory_make("fakesink", nullptr);
     GError* error = nullptr;
-    GstElement* chain = gst_parse_bin_from_description(kVideoChain, TRUE, &error);
+    GstElement* chain = gst_parse_bin_from_description(videoChain().constData(), TRUE, &error);
     g_clear_error(&error);
     if (playbin == nullptr || silence == nullptr || chain == nullptr) {
         for (GstElement* element : {playbin, silence, chain}) {

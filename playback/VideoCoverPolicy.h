@@ -10,7 +10,7 @@ namespace larkspin::VideoCoverPolicy {
 
 // No edge of a decoded frame grows beyond this, whatever the video or the
 // frame asks for.
-inline constexpr int kMaxEdge = 4096;
+inline constexpr int kMaxEdge = 2048;
 
 // Only these reach the pipeline: a file, or a web address.
 bool playableAddress(const QUrl& url);

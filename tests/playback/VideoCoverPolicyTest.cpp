@@ -20,9 +20,9 @@ TEST(VideoCoverPolicy, TheVideoCoversTheFrameKeepingItsAspect)
         {"same aspect", {1000, 1000}, {300, 300}, {300, 300}},
         {"small video grows", {100, 50}, {400, 400}, {800, 400}},
         {"no frame yet: own size", {640, 360}, {}, {640, 360}},
-        {"no frame yet, huge video: fitted", {16384, 8192}, {}, {4096, 2048}},
-        {"huge frame: capped", {1000, 1000}, {100000, 100000}, {4096, 4096}},
-        {"extreme aspect: capped, never zero", {10000, 1}, {300, 300}, {4096, 300}},
+        {"no frame yet, huge video: fitted", {16384, 8192}, {}, {2048, 1024}},
+        {"huge frame: capped", {1000, 1000}, {100000, 100000}, {2048, 2048}},
+        {"extreme aspect: capped, never zero", {10000, 1}, {300, 300}, {2048, 300}},
         {"no source", {}, {300, 300}, {}},
     };
     for (const auto& c : cases) {

@@ -142,13 +142,16 @@ TEST_F(MotionArtworkVideoViewTest, NotPlayingHoldsThePictureAndPlayingResumes)
 
 TEST_F(MotionArtworkVideoViewTest, AHugeOrAnEmptyItemKeepsThePictureComing)
 {
+    const auto failed = countFailures();
     video->setSize(QSizeF(1e6, 1e6));
     video->setPlaying(true);
     video->setUrl(loopVideo());
     ASSERT_TRUE(waitUntil([this] { return video->framesTaken() > 3; }, kPeerBudgetMs));
     video->setSize(QSizeF(0, 0));
     const int before = video->framesTaken();
-    ASSERT_TRUE(waitUntil([&] { return video->framesTaken() > before + 3; }, kPeerBudgetMs));
+    ASSERT_TRUE(waitUntil([&] { return video->framesTaken() > before + 3 || *failed > 0; }, kPeerBudgetMs));
+    EXPECT_EQ(*failed, 0) << "a new size mid-stream is negotiated, never a failure";
+    EXPECT_GT(video->framesTaken(), before + 3);
 }
 
 } // namespace
