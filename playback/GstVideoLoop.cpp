@@ -18,28 +18,17 @@ namespace {
 constexpr guint kPlayFlagVideo = 1U << 0;
 constexpr guint kPlayFlagNativeVideo = 1U << 6;
 
-// The scaler sits right before the size filter: when the size changes, the
-// element that must produce it is the one that renegotiates, and a picture
-// already on its way at the old size is still scaled to the new one (a
-// converter between them cannot resize and would stop the stream). Where
-// GStreamer has the element that converts and scales in one pass, it does
-// both; elsewhere conversion comes first.
-constexpr char kConvertAndScale[] = "videoconvertscale name=scale add-borders=false";
-constexpr char kConvertThenScale[] = "videoconvert ! videoscale name=scale add-borders=false";
-// The sink keeps only the newest frame: a late frame is dropped, never queued.
-constexpr char kSizeAndFrames[] =
-    " ! capsfilter name=size caps=video/x-raw,format=RGBx,pixel-aspect-ratio=1/1"
+// Scaling comes first, at the decoder's format, and conversion to RGBx only
+// at the final size (about half the work of converting first). The size
+// filter sits right after the scaler: when the size changes, the element
+// that must produce it is the one that renegotiates, and a picture already
+// on its way at the old size is still scaled to the new one (a converter
+// between them cannot resize and would stop the stream). The sink keeps only
+// the newest frame: a late frame is dropped, never queued.
+constexpr char kVideoChain[] =
+    "videoscale name=scale add-borders=false ! capsfilter name=size caps=video/x-raw,pixel-aspect-ratio=1/1"
+    " ! videoconvert ! capsfilter caps=video/x-raw,format=RGBx"
     " ! appsink name=frames max-buffers=1 drop=true emit-signals=true";
-
-QByteArray videoChain()
-{
-    GstElementFactory* both = gst_element_factory_find("videoconvertscale");
-    const QByteArray chain = QByteArray(both != nullptr ? kConvertAndScale : kConvertThenScale) + kSizeAndFrames;
-    if (both != nullptr) {
-        gst_object_unref(both);
-    }
-    return chain;
-}
 
 QSize pictureSize(const GstCaps* caps)
 {
@@ -125,7 +114,7 @@ GstVideoLoop::GstVideoLoop(const QByteArray& uri, QObject* parent) : QObject(par
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     GstElement* silence = gst_element_factory_make("fakesink", nullptr);
     GError* error = nullptr;
-    GstElement* chain = gst_parse_bin_from_description(videoChain().constData(), TRUE, &error);
+    GstElement* chain = gst_parse_bin_from_description(kVideoChain, TRUE, &error);
     g_clear_error(&error);
     if (playbin == nullptr || silence == nullptr || chain == nullptr) {
         for (GstElement* element : {playbin, silence, chain}) {
@@ -230,9 +219,8 @@ void GstVideoLoop::applyCoverSize()
         return;
     }
     appliedSize_ = size;
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBx", "width", G_TYPE_INT,
-                                        size.width(), "height", G_TYPE_INT, size.height(), "pixel-aspect-ratio",
-                                        GST_TYPE_FRACTION, 1, 1, nullptr);
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                                        size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
     g_object_set(sizeFilter_, "caps", caps, nullptr);
     gst_caps_unref(caps);
 }
