@@ -123,7 +123,17 @@ void LyricsEngine::clockReset(double position, bool isAdPlaying)
     currentTime_ = (std::isnan(position) || position < 0 || std::isinf(position)) ? 0 : position;
     positionSampleAt_ = nowSeconds();
     pendingBackwardSample_.reset();
-    isAdPlaying_ = isAdPlaying;
+    setSyncFlags(isPlayingForSync_, isAdPlaying);
+}
+
+void LyricsEngine::setSyncFlags(bool playing, bool adPlaying)
+{
+    if (playing == isPlayingForSync_ && adPlaying == isAdPlaying_) {
+        return;
+    }
+    isPlayingForSync_ = playing;
+    isAdPlaying_ = adPlaying;
+    emit syncFlagsChanged();
 }
 
 void LyricsEngine::setPrefersEnglishLetters(bool value)
@@ -172,7 +182,7 @@ void LyricsEngine::removeConsumer(LyricsConsumer consumer)
 
 void LyricsEngine::deactivate()
 {
-    isPlayingForSync_ = false;
+    setSyncFlags(false, isAdPlaying_);
     ++generation_;
     fetchTask_->cancel();
     syncTicker_->cancel();

@@ -95,6 +95,8 @@ signals:
     void prefersEnglishLettersChanged();
     // A jump while paused: observers that extrapolate should re-read the clock.
     void clockChanged();
+    // isPlayingForSync() or isAdPlaying() changed.
+    void syncFlagsChanged();
 
 private:
     enum class CacheLookup { nothing, result, notFound };
@@ -116,6 +118,7 @@ private:
     void publishResult(const LyricsResult& result, const QString& songKey);
     void setFlags(bool hasLyrics, bool hasSynced);
     void clockReset(double position, bool isAdPlaying);
+    void setSyncFlags(bool playing, bool adPlaying);
     double nowSeconds() const;
     double estimatedPosition(double now) const;
 

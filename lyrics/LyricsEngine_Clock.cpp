@@ -51,7 +51,7 @@ void LyricsEngine::setPlaying(bool playing)
         currentTime_ += std::max(0.0, now - positionSampleAt_);
     }
     positionSampleAt_ = now;
-    isPlayingForSync_ = playing;
+    setSyncFlags(playing, isAdPlaying_);
     startSyncTicker();
 }
 
@@ -105,7 +105,7 @@ void LyricsEngine::updatePlaybackTime(double time, bool isAdPlaying, bool userSe
     if (!accept) {
         pendingBackwardSample_ = HeldSample{t, now};
         const bool adEnded = isAdPlaying_ && !isAdPlaying;
-        isAdPlaying_ = isAdPlaying;
+        setSyncFlags(isPlayingForSync_, isAdPlaying);
         if (adEnded && state_.status == LyricsStatus::success) {
             applyActiveLine(currentTime_, true);
         }
@@ -117,7 +117,7 @@ void LyricsEngine::updatePlaybackTime(double time, bool isAdPlaying, bool userSe
     currentTime_ = t;
     positionSampleAt_ = now;
     const bool wasAdPlaying = isAdPlaying_;
-    isAdPlaying_ = isAdPlaying;
+    setSyncFlags(isPlayingForSync_, isAdPlaying);
     if (isAdPlaying_) {
         startSyncTicker();
         return;

@@ -26,6 +26,7 @@
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/lyrics/LyricsViewState.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -67,6 +68,7 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
     YouTubeDriver* youtube = s.coordinator.youtubeDriver();
+    lyricsView_ = std::make_unique<LyricsViewState>(s.lyrics, s.clock);
     // No desktop lyrics yet: their line never shows and their button is absent.
     lyricsCoordinator_ = std::make_unique<PanelLyricsCoordinator>(
         PanelLyricsCoordinator::Services{
@@ -75,6 +77,7 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
             .settings = s.settings,
             .panelState = s.panelState,
             .clock = s.clock,
+            .view = lyricsView_.get(),
         },
         PanelLyricsCoordinator::Seams{
             .desktop = {},

@@ -24,6 +24,7 @@ class LyricsEngine;
 class MiniPlayerModel;
 class MotionArtwork;
 class MusicLibraryAccess;
+class LyricsViewState;
 class PanelLyricsCoordinator;
 class PanelState;
 class PanelView;
@@ -116,6 +117,8 @@ private:
 
     // Outlives the player view's model, which shows it.
     FavoriteHeartWiring hearts_;
+    // Outlives the coordinator, which hands it to the lyric views.
+    std::unique_ptr<LyricsViewState> lyricsView_;
     // Outlives the player view's model, which shows it and steps through it.
     std::unique_ptr<PanelLyricsCoordinator> lyricsCoordinator_;
     std::unique_ptr<MiniPlayerModel> playerModel_;

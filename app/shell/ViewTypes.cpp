@@ -4,6 +4,7 @@
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/librarypage/LibraryPageTypes.h"
+#include "ui/lyrics/LyricsTypes.h"
 #include "ui/panel/PanelTypes.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +17,7 @@ void registerViewTypes()
 {
     registerChromeTypes();
     registerMarqueeTypes();
+    registerLyricsTypes();
     registerPanelTypes();
     registerLibraryPageTypes();
     registerArtworkViewModelType();

@@ -7,6 +7,7 @@
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
 #include "lyrics/DesktopLyricsPlayerButton.h"
+#include "ui/lyrics/LyricsViewState.h"
 #include "ui/panel/FloatingLyricsPolicy.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ class PanelLyricsCoordinator : public QObject {
                    artworkLyricsModeChanged)
     // "absent", "lyrics" or "onYourDesktop".
     Q_PROPERTY(QString lyricsEntry READ lyricsEntryName NOTIFY lyricsEntryChanged)
+    // The engine's lyrics as the lyric views read them; none when not given.
+    Q_PROPERTY(larkspin::LyricsViewState* view READ view CONSTANT)
 
 public:
     // How long a closed overlay cannot be reopened from the artwork layout,
@@ -55,6 +58,7 @@ public:
         SettingsStore& settings;
         PanelState& panelState;
         Clock& clock;
+        LyricsViewState* view = nullptr;
     };
 
     // What the desktop lyrics show beyond their setting.
@@ -86,6 +90,7 @@ public:
     void setArtworkLyricsMode(bool on);
     FloatingLyricsPolicy::EntryPoint lyricsEntry() const { return entry_; }
     QString lyricsEntryName() const { return FloatingLyricsPolicy::toString(entry_); }
+    LyricsViewState* view() const { return s_.view; }
     FloatingLyricsPolicy::Desktop desktopFacts() const;
     FloatingLyricsPolicy::Pane openLyricsPane() const;
     FloatingLyricsPolicy::Pane lyricsYieldedToDesktop() const { return yielded_; }

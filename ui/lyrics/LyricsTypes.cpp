@@ -1,0 +1,23 @@
+#include "ui/lyrics/LyricsTypes.h"
+
+#include "ui/lyrics/LyricsViewState.h"
+
+#include <QtQml/qqml.h>
+
+namespace larkspin {
+
+void registerLyricsTypes()
+{
+    // The module takes no registrations once an engine has imported it.
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    const QString fromEngine = QStringLiteral("The lyrics come from the application");
+    qmlRegisterUncreatableType<LyricsViewState>("Larkspin", 1, 0, "LyricsViewState", fromEngine);
+    qmlRegisterUncreatableType<LyricLinesModel>("Larkspin", 1, 0, "LyricLinesModel", fromEngine);
+    qmlRegisterUncreatableType<LyricWipeClock>("Larkspin", 1, 0, "LyricWipeClock", fromEngine);
+}
+
+} // namespace larkspin
