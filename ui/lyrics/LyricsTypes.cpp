@@ -1,5 +1,6 @@
 #include "ui/lyrics/LyricsTypes.h"
 
+#include "ui/lyrics/LyricWipeText.h"
 #include "ui/lyrics/LyricsViewState.h"
 
 #include <QtQml/qqml.h>
@@ -18,6 +19,7 @@ void registerLyricsTypes()
     qmlRegisterUncreatableType<LyricsViewState>("Larkspin", 1, 0, "LyricsViewState", fromEngine);
     qmlRegisterUncreatableType<LyricLinesModel>("Larkspin", 1, 0, "LyricLinesModel", fromEngine);
     qmlRegisterUncreatableType<LyricWipeClock>("Larkspin", 1, 0, "LyricWipeClock", fromEngine);
+    qmlRegisterType<LyricWipeText>("Larkspin", 1, 0, "LyricWipeText");
 }
 
 } // namespace larkspin
