@@ -1,5 +1,6 @@
 #include "ui/lyrics/LyricsTypes.h"
 
+#include "ui/lyrics/LyricDepth.h"
 #include "ui/lyrics/LyricWipeText.h"
 #include "ui/lyrics/LyricsViewState.h"
 
@@ -20,6 +21,9 @@ void registerLyricsTypes()
     qmlRegisterUncreatableType<LyricLinesModel>("Larkspin", 1, 0, "LyricLinesModel", fromEngine);
     qmlRegisterUncreatableType<LyricWipeClock>("Larkspin", 1, 0, "LyricWipeClock", fromEngine);
     qmlRegisterType<LyricWipeText>("Larkspin", 1, 0, "LyricWipeText");
+    qmlRegisterType<LyricGlideBox>("Larkspin", 1, 0, "LyricGlideBox");
+    qmlRegisterSingletonType<LyricDepth>("Larkspin", 1, 0, "LyricDepth",
+                                         [](QQmlEngine*, QJSEngine*) { return new LyricDepth; });
 }
 
 } // namespace larkspin

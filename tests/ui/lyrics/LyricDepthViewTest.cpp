@@ -1,0 +1,105 @@
+#include "tests/support/RealTimeWait.h"
+#include "tests/ui/lyrics/LyricsViewFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace larkspin;
+
+namespace {
+
+constexpr auto kSheet = R"(Item {
+    width: 300
+    height: 200
+    property var lyrics
+    property alias sheet: sheet
+    LyricSheetDepth {
+        id: sheet
+        objectName: "sheet"
+        width: parent.width
+        distance: 2
+        hasDistance: true
+        phase: 4
+        Text { width: parent.width; text: "line"; color: "white"; font.pixelSize: 15 }
+    }
+    LyricDepthAtRest {
+        objectName: "atRest"
+        y: 100
+        width: parent.width
+        distance: -1
+        Text { width: parent.width; text: "previous"; color: "white"; font.pixelSize: 14 }
+    }
+})";
+
+class LyricDepthView : public test::LyricsViewFixture {
+protected:
+    QQuickItem* content(const char* holder)
+    {
+        return root->findChild<QQuickItem*>(QString::fromLatin1(holder));
+    }
+    double read(QObject* item, const char* property) { return item->property(property).toDouble(); }
+};
+
+} // namespace
+
+TEST_F(LyricDepthView, RowsTakeTheirDepthWithoutBlurUnderTheSoftwareRenderer)
+{
+    show(kSheet);
+    QQuickItem* sheet = find("sheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_GT(sheet->implicitHeight(), 0);
+    QQuickItem* holder = content("sheetDepthContent");
+    ASSERT_TRUE(holder);
+    EXPECT_DOUBLE_EQ(holder->opacity(), 0.82);
+    EXPECT_NEAR(read(sheet, "shownBlur"), 1.0, 1e-9);
+    EXPECT_FALSE(holder->property("layer").value<QObject*>()->property("enabled").toBool());
+
+    QQuickItem* atRest = content("depthAtRestContent");
+    ASSERT_TRUE(atRest);
+    EXPECT_DOUBLE_EQ(atRest->opacity(), 1.0);
+    EXPECT_FALSE(atRest->property("layer").value<QObject*>()->property("enabled").toBool());
+    // Tilted away: the drawn row is narrower than the item.
+    const QRectF drawn = atRest->mapRectToScene(QRectF(0, 0, atRest->width(), atRest->height()));
+    EXPECT_LT(drawn.width(), atRest->width());
+
+    // The active line springs to its depth.
+    sheet->setProperty("distance", 0);
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(read(sheet, "shownScale") - 1.035) < 1e-6; }, 3000));
+    EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
+}
+
+TEST_F(LyricDepthView, AStepOfOneLineGlidesAndAJumpDoesNot)
+{
+    show(kSheet);
+    QQuickItem* sheet = find("sheet");
+    ASSERT_TRUE(sheet);
+    sheet->setProperty("glides", true);
+    sheet->setProperty("phase", 5);
+    EXPECT_TRUE(test::waitUntil([&] { return read(sheet, "glideShift") != 0; }, 3000)) << "no lag while gliding";
+    EXPECT_TRUE(test::waitUntil([&] { return read(sheet, "glideShift") == 0; }, 3000)) << "the lag settles";
+
+    sheet->setProperty("glides", false);
+    sheet->setProperty("phase", 9);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(read(sheet, "leadLeg"), 9);
+    EXPECT_DOUBLE_EQ(read(sheet, "lagLeg"), 9);
+    EXPECT_DOUBLE_EQ(read(sheet, "glideShift"), 0);
+}
+
+TEST_F(LyricDepthView, ReduceMotionKeepsFadingButNoScaleTiltOrGlide)
+{
+    Motion::shared().setReduceMotion(true);
+    show(kSheet);
+    QQuickItem* sheet = find("sheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_DOUBLE_EQ(content("sheetDepthContent")->opacity(), 0.82);
+    EXPECT_DOUBLE_EQ(read(sheet, "shownScale"), 1);
+    EXPECT_DOUBLE_EQ(read(sheet, "shownTilt"), 0);
+    sheet->setProperty("glides", true);
+    sheet->setProperty("phase", 5);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(read(sheet, "glideShift"), 0);
+    EXPECT_DOUBLE_EQ(read(sheet, "leadLeg"), 5);
+    QQuickItem* atRest = content("depthAtRestContent");
+    const QRectF drawn = atRest->mapRectToScene(QRectF(0, 0, atRest->width(), atRest->height()));
+    EXPECT_DOUBLE_EQ(drawn.width(), atRest->width());
+}

@@ -1,0 +1,150 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Larkspin
+
+// One row of the scrolling lyric list in depth: the active line a little
+// larger and lifted, the rows around it tilted, blurred and faded by their
+// distance (LyricDepth), changes springing in with a stagger by distance, and
+// a short glide lag when the active line moves on by a line or two. The row
+// goes inside; it fills the width and gives the height.
+Item {
+    id: sheet
+
+    // false: the row shows unchanged.
+    property bool hasRow: true
+    // The row's index minus the active line's; hasDistance false when no
+    // line is active.
+    property int distance: 0
+    property bool hasDistance: false
+    // The active line's index.
+    property real phase: 0
+    // The list glides into the new active line (its LyricGlideBox said so).
+    property bool glides: false
+    property bool reduceMotion: Motion.reduceMotion
+    property real displayScale: Screen.devicePixelRatio
+
+    default property alias content: holder.data
+
+    implicitHeight: holder.childrenRect.height
+
+    readonly property var depth: hasRow ? LyricDepth.depth(distance, hasDistance, reduceMotion)
+                                        : ({ scale: 1, tilt: 0, lift: 0, blur: 0, opacity: 1, parallax: 0 })
+    readonly property real stagger: hasRow ? LyricDepth.staggerSeconds(distance, hasDistance, reduceMotion) : 0
+    readonly property real parallax: hasRow ? LyricDepth.parallaxPoints(distance, hasDistance, reduceMotion) : 0
+    readonly property bool rowGlides: hasRow && LyricDepth.rowGlides(glides, distance, hasDistance, reduceMotion)
+    readonly property int springMs: Motion.springDuration(0.45, 1)
+
+    // The depth as drawn, springing towards `depth`.
+    property real shownScale: depth.scale
+    property real shownTilt: depth.tilt
+    property real shownLift: depth.lift
+    property real shownBlur: depth.blur
+    property real shownOpacity: depth.opacity
+
+    // Keyed on the distance: a spring delayed by the stagger, or a short
+    // ease-in-out under reduce motion.
+    readonly property int depthDelay: reduceMotion ? 0 : Math.round(stagger * 1000)
+    readonly property int depthDuration: reduceMotion ? 200 : springMs
+    readonly property var depthEasing: reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1)
+    Behavior on shownScale {
+        enabled: sheet.hasRow
+        SequentialAnimation {
+            PauseAnimation { duration: sheet.depthDelay }
+            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
+        }
+    }
+    Behavior on shownTilt {
+        enabled: sheet.hasRow
+        SequentialAnimation {
+            PauseAnimation { duration: sheet.depthDelay }
+            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
+        }
+    }
+    Behavior on shownLift {
+        enabled: sheet.hasRow
+        SequentialAnimation {
+            PauseAnimation { duration: sheet.depthDelay }
+            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
+        }
+    }
+    Behavior on shownBlur {
+        enabled: sheet.hasRow
+        SequentialAnimation {
+            PauseAnimation { duration: sheet.depthDelay }
+            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
+        }
+    }
+    Behavior on shownOpacity {
+        enabled: sheet.hasRow
+        SequentialAnimation {
+            PauseAnimation { duration: sheet.depthDelay }
+            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
+        }
+    }
+
+    // The two parallax legs: both follow the phase, the first later by the
+    // stagger; their difference is the row's passing lag, 0 at rest.
+    property real leadLeg: phase
+    property real lagLeg: phase
+    readonly property real glideShift: parallax * (leadLeg - lagLeg)
+
+    NumberAnimation {
+        id: leadAnimation
+        target: sheet
+        property: "leadLeg"
+        duration: sheet.springMs
+        easing: Motion.spring(0.45, 1)
+    }
+    SequentialAnimation {
+        id: lagAnimation
+        PauseAnimation { duration: Math.round(sheet.stagger * 1000) }
+        NumberAnimation {
+            id: lagMove
+            target: sheet
+            property: "lagLeg"
+            duration: sheet.springMs
+            easing: Motion.spring(0.45, 1)
+        }
+    }
+
+    // After the bindings of a relayout have settled, so that `glides` and
+    // `phase` are read together whichever the list set first.
+    onPhaseChanged: Qt.callLater(followPhase)
+    function followPhase() {
+        leadAnimation.stop()
+        lagAnimation.stop()
+        if (!rowGlides) {
+            leadLeg = phase
+            lagLeg = phase
+            return
+        }
+        leadAnimation.from = leadLeg
+        leadAnimation.to = phase
+        lagMove.from = lagLeg
+        lagMove.to = phase
+        leadAnimation.start()
+        lagAnimation.start()
+    }
+
+    Item {
+        id: holder
+        objectName: "sheetDepthContent"
+        width: sheet.width
+        height: sheet.height
+        opacity: sheet.shownOpacity
+
+        layer.enabled: sheet.shownBlur > 0 && Rendering.shaderEffects
+        layer.effect: FastBlur {
+            radius: sheet.shownBlur
+        }
+
+        transform: [
+            Matrix4x4 {
+                matrix: LyricDepth.matrix(holder.width, holder.height, sheet.shownScale, sheet.shownTilt,
+                                          sheet.shownLift, sheet.depth.scale, sheet.depth.tilt, sheet.depth.lift,
+                                          sheet.displayScale)
+            },
+            Translate { y: sheet.glideShift }
+        ]
+    }
+}
