@@ -140,6 +140,10 @@ constexpr std::array rows{
     Row{"play", "play_arrow", 0xe037, false},
     Row{"pause", "pause", 0xe034, false},
     Row{"chevron.down", "expand_more", 0xe5cf, false},
+    // The lyrics pane's expand and collapse handles and its sleep timer.
+    Row{"chevron.compact.down", "expand_more", 0xe5cf, false},
+    Row{"chevron.compact.up", "expand_less", 0xe5ce, false},
+    Row{"timer", "timer", 0xe425, false},
     Row{"heart.slash", "heart_broken", 0xeac2, false},
     Row{"hand.thumbsup.fill", "thumb_up", 0xe8dc, true},
     Row{"chart.bar.fill", "bar_chart", 0xe26b, true},
