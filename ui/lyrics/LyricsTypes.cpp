@@ -1,8 +1,10 @@
 #include "ui/lyrics/LyricsTypes.h"
 
 #include "ui/lyrics/LyricDepth.h"
+#include "ui/lyrics/LyricText.h"
 #include "ui/lyrics/LyricWipeText.h"
 #include "ui/lyrics/LyricsViewState.h"
+#include "ui/lyrics/ScrollCatcher.h"
 
 #include <QtQml/qqml.h>
 
@@ -24,6 +26,9 @@ void registerLyricsTypes()
     qmlRegisterType<LyricGlideBox>("Larkspin", 1, 0, "LyricGlideBox");
     qmlRegisterSingletonType<LyricDepth>("Larkspin", 1, 0, "LyricDepth",
                                          [](QQmlEngine*, QJSEngine*) { return new LyricDepth; });
+    qmlRegisterSingletonType<LyricText>("Larkspin", 1, 0, "LyricText",
+                                        [](QQmlEngine*, QJSEngine*) { return new LyricText; });
+    qmlRegisterType<ScrollCatcher>("Larkspin", 1, 0, "ScrollCatcher");
 }
 
 } // namespace larkspin

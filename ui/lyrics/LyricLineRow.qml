@@ -1,0 +1,100 @@
+import QtQuick
+import Larkspin
+
+// One lyric line as a tappable row, centred across the full width: the
+// active line as the karaoke wipe (always in full), any other line as dim
+// text of at most three lines that brightens under the pointer. The three-line
+// preview passes prominent rows (larger active line, smaller neighbours, no
+// sheet depth); the scrolling list passes ordinary rows with their depth.
+Item {
+    id: row
+
+    property string text
+    property bool active: false
+    property bool prominent: false
+    // The row's depth in the scrolling list (LyricSheetDepth); unused when prominent.
+    property bool hasDistance: false
+    property int distance: 0
+    property real phase: 0
+    property bool glides: false
+    // The view state's wipe clock (model.lyrics.view.wipe).
+    property var wipeClock: null
+    property bool reduceMotion: Motion.reduceMotion
+
+    signal tapped()
+
+    property bool hovering: false
+    // The inactive text's white: 0.38, 0.78 under the pointer.
+    property real shade: hovering ? 0.78 : 0.38
+    Behavior on shade {
+        NumberAnimation { duration: 140; easing: Motion.easeOut }
+    }
+
+    readonly property string shownText: LyricText.display(text)
+
+    implicitHeight: sheet.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: shownText
+    Accessible.onPressAction: row.tapped()
+
+    LyricSheetDepth {
+        id: sheet
+        width: row.width
+        height: row.height
+        hasRow: !row.prominent
+        distance: row.distance
+        hasDistance: row.hasDistance
+        phase: row.phase
+        glides: row.glides
+        reduceMotion: row.reduceMotion
+
+        Loader {
+            width: parent.width
+            sourceComponent: row.active ? wipeLine : plainLine
+        }
+    }
+
+    Component {
+        id: wipeLine
+        LyricWipeText {
+            objectName: "lyricRowWipe"
+            text: row.shownText
+            font.family: Typography.rounded
+            font.pixelSize: row.prominent ? 20 : 15
+            font.weight: Typography.weight("bold")
+            dimOpacity: 0.7
+            brightOpacity: 0.98
+            lineLimit: 0
+            clock: row.wipeClock
+            reduceMotion: row.reduceMotion
+        }
+    }
+
+    Component {
+        id: plainLine
+        Text {
+            objectName: "lyricRowText"
+            text: row.shownText
+            textFormat: Text.PlainText
+            font.family: Typography.rounded
+            font.pixelSize: row.prominent ? 14 : 15
+            font.weight: Typography.weight("semibold")
+            color: Qt.rgba(1, 1, 1, row.shade)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+        }
+    }
+
+    HoverTracking {
+        onHoverChanged: inside => row.hovering = inside
+    }
+    MouseArea {
+        objectName: "lyricRowTap"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.tapped()
+    }
+}
