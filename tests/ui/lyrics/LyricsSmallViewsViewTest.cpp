@@ -103,12 +103,21 @@ TEST_F(LyricsSmallViews, TheCatcherExpandsOnClicksAndGatheredScrollingAndKeepsTh
     // One large event fires once.
     wheel(at, {}, {0, 1800});
     EXPECT_EQ(expands(), 2);
+    // A touchpad's events carry pixels, which count instead of the angle.
+    wheel(at, {}, {}, Qt::ScrollBegin);
+    wheel(at, {0, 8}, {0, 960}, Qt::ScrollUpdate);
+    wheel(at, {0, 1}, {0, 120}, Qt::ScrollEnd);
+    wheel(at, {}, {}, Qt::ScrollBegin);
+    wheel(at, {0, 8}, {0, 960}, Qt::ScrollUpdate);
+    EXPECT_EQ(expands(), 2);
+    wheel(at, {0, 3}, {0, 360}, Qt::ScrollUpdate);
+    EXPECT_EQ(expands(), 3);
     // Sideways scrolling does not count.
     wheel(at, {40, 0}, {480, 0}, Qt::ScrollUpdate);
-    EXPECT_EQ(expands(), 2);
+    EXPECT_EQ(expands(), 3);
 
     QTest::mouseClick(&window, Qt::LeftButton, {}, at);
-    EXPECT_EQ(expands(), 3);
+    EXPECT_EQ(expands(), 4);
     EXPECT_EQ(root->property("beneath").toInt(), 0);
 }
 
