@@ -4,6 +4,7 @@
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
+#include "ui/panel/ArtworkLyricsOverlayPolicy.h"
 #include "ui/chrome/PanelState.h"
 
 #include <QCoreApplication>
@@ -254,6 +255,21 @@ void PanelLyricsCoordinator::closeArtworkLyrics()
 {
     reopenGuardUntil_ = s_.clock.now() + reopenGuard;
     setArtworkLyricsMode(false);
+}
+
+void PanelLyricsCoordinator::seekToArtworkLyric(int index)
+{
+    const LyricsState& state = s_.engine.state();
+    if (index < 0 || index >= state.lines.size()) {
+        return;
+    }
+    const std::optional<double> t =
+        ArtworkLyricsOverlayPolicy::seekTime(state.isSynced, state.lines[index].timeSeconds);
+    if (!t) {
+        return;
+    }
+    s_.nowPlaying.seek(*t);
+    s_.engine.updatePlaybackTime(*t, seams_.adPlaying && seams_.adPlaying(), true);
 }
 
 void PanelLyricsCoordinator::toggleLyricsPage() { s_.panelState.toggleLyrics(); }

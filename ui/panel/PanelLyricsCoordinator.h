@@ -102,6 +102,9 @@ public:
     Q_INVOKABLE void openArtworkLyrics();
     // The overlay's close control.
     Q_INVOKABLE void closeArtworkLyrics();
+    // A click on the overlay's line `index`: a synced line seeks the song to
+    // its time, and the lyrics follow as after any seek of the user's.
+    Q_INVOKABLE void seekToArtworkLyric(int index);
     Q_INVOKABLE void returnLyricsFromDesktop();
     // The compact and popover layouts' "music.mic".
     Q_INVOKABLE void toggleLyricsPage();

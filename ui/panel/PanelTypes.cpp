@@ -1,12 +1,85 @@
 #include "ui/panel/PanelTypes.h"
 
+#include "ui/panel/ArtworkLyricsOverlayPolicy.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/MotionArtworkVideo.h"
 #include "ui/panel/PanelFrameReport.h"
 
+#include <QVariantMap>
 #include <QtQml/qqml.h>
 
 namespace larkspin {
+
+namespace {
+
+// QML's door to ArtworkLyricsOverlayPolicy. The status line is present when
+// `hasStatusLine` holds, whatever its text; the lyrics status is its string form.
+class ArtworkLyricsQml : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double springResponse READ springResponse CONSTANT)
+    Q_PROPERTY(double springDampingFraction READ springDampingFraction CONSTANT)
+    Q_PROPERTY(int songSwapMs READ songSwapMs CONSTANT)
+public:
+    using QObject::QObject;
+    static double springResponse() { return ArtworkLyricsOverlayPolicy::springResponse; }
+    static double springDampingFraction() { return ArtworkLyricsOverlayPolicy::springDampingFraction; }
+    static int songSwapMs() { return ArtworkLyricsOverlayPolicy::songSwapMs; }
+
+    Q_INVOKABLE bool showsLines(bool hasStatusLine, int lineCount) const
+    {
+        return content(hasStatusLine, QString(), lineCount, QString()).showsLines;
+    }
+    Q_INVOKABLE QString sentence(bool hasStatusLine, const QString& statusLine, int lineCount,
+                                 const QString& status) const
+    {
+        return content(hasStatusLine, statusLine, lineCount, status).sentence;
+    }
+    Q_INVOKABLE QString identity(bool hasSongKey, const QString& songKey) const
+    {
+        return ArtworkLyricsOverlayPolicy::identity(hasSongKey ? std::optional(songKey) : std::nullopt);
+    }
+    // {wipe, opacity, scale}
+    Q_INVOKABLE QVariantMap rowStyle(bool isSynced, int index, int activeIndex) const
+    {
+        const auto style = ArtworkLyricsOverlayPolicy::rowStyle(isSynced, index, activeIndex);
+        return {{QStringLiteral("wipe"), style.form == ArtworkLyricsOverlayPolicy::RowForm::wipe},
+                {QStringLiteral("opacity"), style.opacity},
+                {QStringLiteral("scale"), style.scale}};
+    }
+    Q_INVOKABLE QString displayText(const QString& text) const
+    {
+        return ArtworkLyricsOverlayPolicy::displayText(text);
+    }
+    // "none", "instant" or "spring".
+    Q_INVOKABLE QString scrollOnActiveChange(int activeIndex, int lineCount, bool reduceMotion) const
+    {
+        switch (ArtworkLyricsOverlayPolicy::scrollOnActiveChange(activeIndex, lineCount, reduceMotion)) {
+        case ArtworkLyricsOverlayPolicy::Scroll::instant:
+            return QStringLiteral("instant");
+        case ArtworkLyricsOverlayPolicy::Scroll::spring:
+            return QStringLiteral("spring");
+        case ArtworkLyricsOverlayPolicy::Scroll::none:
+            break;
+        }
+        return QStringLiteral("none");
+    }
+    // -1 without lines.
+    Q_INVOKABLE int firstAppearanceRow(int activeIndex, int lineCount) const
+    {
+        return int(ArtworkLyricsOverlayPolicy::firstAppearanceRow(activeIndex, lineCount).value_or(-1));
+    }
+
+private:
+    static ArtworkLyricsOverlayPolicy::Content content(bool hasStatusLine, const QString& statusLine, int lineCount,
+                                                       const QString& status)
+    {
+        return ArtworkLyricsOverlayPolicy::content(hasStatusLine ? std::optional(statusLine) : std::nullopt,
+                                                   lineCount,
+                                                   lyricsStatusFromString(status).value_or(LyricsStatus::idle));
+    }
+};
+
+} // namespace
 
 void registerPanelTypes()
 {
@@ -22,6 +95,10 @@ void registerPanelTypes()
     qmlRegisterSingletonType<PanelFrameReport>("Larkspin", 1, 0, "PanelFrameReport", [](QQmlEngine*, QJSEngine*) {
         return new PanelFrameReport(qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_FRAMES"));
     });
+    qmlRegisterSingletonType<ArtworkLyricsQml>("Larkspin", 1, 0, "ArtworkLyrics",
+                                               [](QQmlEngine*, QJSEngine*) -> QObject* { return new ArtworkLyricsQml; });
 }
 
 } // namespace larkspin
+
+#include "PanelTypes.moc"

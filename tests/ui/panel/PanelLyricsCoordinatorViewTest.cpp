@@ -2,6 +2,7 @@
 
 #include "lyrics/LyricsEngine.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/ui/panel/ScriptedLyrics.h"
 #include "tests/ui/panel/TitledLyrics.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
@@ -337,6 +338,83 @@ TEST_F(PanelLyricsTest, EscapeClosesTheOverlayOnlyFromThePlayerPanel)
     const int reached = playerWindow.escapes;
     escape(playerWindow, Qt::NoModifier);
     EXPECT_EQ(playerWindow.escapes, reached + 1);
+}
+
+// A click on a line of the overlay: the song seeks first, then the lyrics
+// hear of it as the user's seek, which moves the active line even backwards,
+// where a sample of the player's would be held as a possible glitch.
+class ArtworkLyricSeekTest : public CoordinatorFixture {
+protected:
+    void TearDown() override
+    {
+        coordinator.reset();
+        engine.reset();
+        CoordinatorFixture::TearDown();
+    }
+
+    void build(bool synced)
+    {
+        provider.set(QStringLiteral("Song"), {-0.5, 10, 20, 30}, {QStringLiteral("a"), QStringLiteral("b"),
+                                                                   QStringLiteral("c"), QStringLiteral("d")},
+                     synced);
+        makeSettings(PlaybackSource::localFiles);
+        settings->setPlayerLayout(PlayerLayout::artwork);
+        showLocalFiles(track(QStringLiteral("Song"), QStringLiteral("playing"), 25, 200));
+        engine = std::make_unique<LyricsEngine>(provider, manual);
+        coordinator = std::make_unique<PanelLyricsCoordinator>(
+            PanelLyricsCoordinator::Services{*engine, *service, *settings, panel, manual},
+            PanelLyricsCoordinator::Seams{.adPlaying = [this] { return adPlaying; }});
+        coordinator->openArtworkLyrics();
+        advance(250ms);
+        ASSERT_EQ(engine->state().lines.size(), 4);
+        localFiles.calls.clear();
+    }
+
+    ScriptedLyrics provider;
+    PanelState panel;
+    bool adPlaying = false;
+    std::unique_ptr<LyricsEngine> engine;
+    std::unique_ptr<PanelLyricsCoordinator> coordinator;
+};
+
+TEST_F(ArtworkLyricSeekTest, ASyncedLineSeeksTheSongAndMovesTheActiveLine)
+{
+    build(true);
+    ASSERT_EQ(engine->state().activeLineIndex, 2);
+    const struct {
+        int index;
+        QString seek;
+        qint64 active;
+    } clicks[] = {
+        {3, QStringLiteral("seek:30"), 3},
+        {1, QStringLiteral("seek:10"), 1},
+        {0, QStringLiteral("seek:0"), 0},   // its time lies before the song: the start
+        {-1, QString(), 0},                 // no such line
+        {4, QString(), 0},
+    };
+    for (const auto& c : clicks) {
+        localFiles.calls.clear();
+        coordinator->seekToArtworkLyric(c.index);
+        EXPECT_EQ(localFiles.calls, c.seek.isEmpty() ? QStringList() : QStringList{c.seek}) << c.index;
+        EXPECT_EQ(engine->state().activeLineIndex, c.active) << c.index;
+    }
+}
+
+TEST_F(ArtworkLyricSeekTest, UnsyncedLinesDoNotSeek)
+{
+    build(false);
+    coordinator->seekToArtworkLyric(2);
+    EXPECT_TRUE(localFiles.calls.isEmpty());
+}
+
+TEST_F(ArtworkLyricSeekTest, TheLyricsHearWhetherAnAdPlays)
+{
+    build(true);
+    ASSERT_FALSE(engine->isAdPlaying());
+    adPlaying = true;
+    coordinator->seekToArtworkLyric(1);
+    EXPECT_EQ(localFiles.calls, QStringList{QStringLiteral("seek:10")});
+    EXPECT_TRUE(engine->isAdPlaying());
 }
 
 } // namespace
