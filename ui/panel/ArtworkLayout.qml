@@ -206,8 +206,9 @@ Item {
         }
     }
 
-    // Layer 2: the synced lyrics arrive with the lyric views.
+    // Layer 2: the lyrics, while lyrics mode is on or fading out.
     Item {
+        id: lyricsLayer
         objectName: "artworkLyricsLayer"
         anchors.fill: parent
         z: 1
@@ -215,6 +216,19 @@ Item {
         visible: opacity > 0
         Behavior on opacity {
             NumberAnimation { duration: root.modeFade; easing: Motion.easeInOut }
+        }
+
+        readonly property QtObject view: root.lyrics !== null && root.lyrics.view ? root.lyrics.view : null
+
+        Loader {
+            anchors.fill: parent
+            active: lyricsLayer.visible && lyricsLayer.view !== null
+            sourceComponent: ArtworkLyricsOverlay {
+                view: lyricsLayer.view
+                hasStatusLine: root.model.hasStatusDisplay
+                statusLine: root.model.statusPrimary
+                onLineClicked: index => root.lyrics.seekToArtworkLyric(index)
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "ui/panel/ArtworkLyricsOverlayPolicy.h"
 
+#include "ui/lyrics/LyricTextPolicy.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -40,7 +42,7 @@ RowStyle rowStyle(bool isSynced, qsizetype index, qsizetype activeIndex)
 
 QString displayText(const QString& text)
 {
-    return text.isEmpty() ? QString(QChar(emptyLineText)) : text;
+    return text.isEmpty() ? QString(QChar(emptyLineText)) : LyricTextPolicy::displayText(text);
 }
 
 std::optional<double> seekTime(bool isSynced, double lineTimeSeconds)
@@ -58,6 +60,16 @@ Scroll scrollOnActiveChange(qsizetype activeIndex, qsizetype lineCount, bool red
         return Scroll::none;
     }
     return reduceMotion ? Scroll::instant : Scroll::spring;
+}
+
+double edgeFade(double y, double height)
+{
+    if (!(height > 0) || !std::isfinite(height)) {
+        return 1;
+    }
+    const double inside = std::min(y, height - y) / (fadeBand * height);
+    // Not a number (a row not placed yet) reads as outside.
+    return inside > 0 ? std::min(inside, 1.0) : 0.0;
 }
 
 std::optional<qsizetype> firstAppearanceRow(qsizetype activeIndex, qsizetype lineCount)

@@ -58,7 +58,8 @@ struct RowStyle {
 // plain, the first one nearest.
 RowStyle rowStyle(bool isSynced, qsizetype index, qsizetype activeIndex);
 
-// The row's text: "…" for a line without any.
+// The row's text: "…" for a line without any; otherwise as every lyric view
+// shows a line (LyricTextPolicy: one line, a runaway one cut short).
 QString displayText(const QString& text);
 
 // Where a click on a line seeks: only synced lines seek, and a time before
@@ -70,6 +71,12 @@ enum class Scroll { none, instant, spring };
 // How the list follows a new active line: not at all when no line of the
 // list is active, at once under reduce motion, else with the spring.
 Scroll scrollOnActiveChange(qsizetype activeIndex, qsizetype lineCount, bool reduceMotion);
+
+// The list's top and bottom 12 % fade out. Where no mask can run, each row
+// takes the mask's strength at its centre `y` in a list `height` high: clear
+// at the edges, full from 12 % in.
+inline constexpr double fadeBand = 0.12;
+double edgeFade(double y, double height);
 
 // The row the list opens centred on: the active line, else the first;
 // none without lines.

@@ -63,6 +63,10 @@ public:
         }
         return QStringLiteral("none");
     }
+    Q_INVOKABLE double edgeFade(double y, double height) const
+    {
+        return ArtworkLyricsOverlayPolicy::edgeFade(y, height);
+    }
     // -1 without lines.
     Q_INVOKABLE int firstAppearanceRow(int activeIndex, int lineCount) const
     {

@@ -118,6 +118,23 @@ TEST(ArtworkLyricsOverlayPolicy, TheListFollowsOnlyAnActiveLineItHolds)
     }
 }
 
+TEST(ArtworkLyricsOverlayPolicy, RowsFadeOutOverTheTopAndBottomTwelvePercent)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double y;
+        double height;
+        double expected;
+    } cases[] = {
+        {0, 200, 0},       {12, 200, 0.5},   {24, 200, 1},     {100, 200, 1}, {176, 200, 1},
+        {188, 200, 0.5},   {200, 200, 0},    {-30, 200, 0},    {260, 200, 0}, {nan, 200, 0},
+        {50, 0, 1},        {50, nan, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(O::edgeFade(c.y, c.height), c.expected) << c.y << " in " << c.height;
+    }
+}
+
 TEST(ArtworkLyricsOverlayPolicy, TheListOpensOnTheActiveLineElseTheFirst)
 {
     const struct {
@@ -137,6 +154,8 @@ TEST(ArtworkLyricsOverlayPolicy, EmptyLinesShowAnEllipsisAndSongsWithoutAKeyAreN
     EXPECT_EQ(O::displayText(QString()), QString(QChar(0x2026)));
     EXPECT_EQ(O::displayText(QStringLiteral(" ")), QStringLiteral(" "));
     EXPECT_EQ(O::displayText(QStringLiteral("la la")), QStringLiteral("la la"));
+    EXPECT_EQ(O::displayText(QStringLiteral("a\tb\nc")), QStringLiteral("a b c"));
+    EXPECT_EQ(O::displayText(QString(100'000, QLatin1Char('x'))).size(), 1001) << "cut, with an ellipsis";
     EXPECT_EQ(O::identity(std::nullopt), QStringLiteral("none"));
     EXPECT_EQ(O::identity(QStringLiteral("song|band")), QStringLiteral("song|band"));
     EXPECT_EQ(O::identity(QString()), QString()) << "an empty key is still a key";
