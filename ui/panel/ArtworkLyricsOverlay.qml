@@ -18,6 +18,11 @@ Item {
     property bool hasStatusLine: false
     property string statusLine: ""
     readonly property bool reduceMotion: Motion.reduceMotion
+    // The spring the list scrolls and the rows restyle with, sampled once
+    // for all of them.
+    readonly property var spring: Motion.spring(ArtworkLyrics.springResponse, ArtworkLyrics.springDampingFraction)
+    readonly property int springMs: Motion.springDuration(ArtworkLyrics.springResponse,
+                                                          ArtworkLyrics.springDampingFraction)
 
     // A click on line `index`; the host decides whether it seeks.
     signal lineClicked(int index)
@@ -27,8 +32,10 @@ Item {
         id: swap
         objectName: "artworkLyricsSwap"
         anchors.fill: parent
-        key: ArtworkLyrics.identity(root.view.hasSongKey, root.view.songKey)
-        animationKey: key
+        // Every change of song fades. The swap reads the animation key as
+        // the key changes: the key follows it, so it is always the new one.
+        animationKey: ArtworkLyrics.identity(root.view.hasSongKey, root.view.songKey)
+        key: animationKey
         duration: root.reduceMotion ? 0 : ArtworkLyrics.songSwapMs
         delegate: contentForm
     }
@@ -116,6 +123,19 @@ Item {
                     follow.stop()
                     const from = contentY
                     forceLayout()
+                    // A row in view is measured where it lies; one further
+                    // off is laid out by the view first.
+                    const shown = itemAtIndex(row)
+                    if (shown !== null) {
+                        const to = ArtworkLyrics.centredContentY(shown.y, shown.height, height, originY, contentHeight)
+                        if (!animated) {
+                            contentY = to
+                            return
+                        }
+                        follow.to = to
+                        follow.start()
+                        return
+                    }
                     positionViewAtIndex(row, ListView.Center)
                     if (!animated)
                         return
@@ -149,9 +169,8 @@ Item {
                     id: follow
                     target: list
                     property: "contentY"
-                    easing: Motion.spring(ArtworkLyrics.springResponse, ArtworkLyrics.springDampingFraction)
-                    duration: Motion.springDuration(ArtworkLyrics.springResponse,
-                                                    ArtworkLyrics.springDampingFraction)
+                    easing: root.spring
+                    duration: root.springMs
                 }
 
                 Connections {
@@ -205,19 +224,11 @@ Item {
                 scale: row.style.scale
                 Behavior on opacity {
                     enabled: !root.reduceMotion
-                    NumberAnimation {
-                        easing: Motion.spring(ArtworkLyrics.springResponse, ArtworkLyrics.springDampingFraction)
-                        duration: Motion.springDuration(ArtworkLyrics.springResponse,
-                                                        ArtworkLyrics.springDampingFraction)
-                    }
+                    NumberAnimation { easing: root.spring; duration: root.springMs }
                 }
                 Behavior on scale {
                     enabled: !root.reduceMotion
-                    NumberAnimation {
-                        easing: Motion.spring(ArtworkLyrics.springResponse, ArtworkLyrics.springDampingFraction)
-                        duration: Motion.springDuration(ArtworkLyrics.springResponse,
-                                                        ArtworkLyrics.springDampingFraction)
-                    }
+                    NumberAnimation { easing: root.spring; duration: root.springMs }
                 }
             }
 

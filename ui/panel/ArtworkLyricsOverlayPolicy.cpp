@@ -72,6 +72,12 @@ double edgeFade(double y, double height)
     return inside > 0 ? std::min(inside, 1.0) : 0.0;
 }
 
+double centredContentY(double rowY, double rowHeight, double viewHeight, double originY, double contentHeight)
+{
+    const double lowest = originY + std::max(contentHeight - viewHeight, 0.0);
+    return std::clamp(rowY + rowHeight / 2 - viewHeight / 2, originY, lowest);
+}
+
 std::optional<qsizetype> firstAppearanceRow(qsizetype activeIndex, qsizetype lineCount)
 {
     if (lineCount <= 0) {

@@ -78,6 +78,11 @@ Scroll scrollOnActiveChange(qsizetype activeIndex, qsizetype lineCount, bool red
 inline constexpr double fadeBand = 0.12;
 double edgeFade(double y, double height);
 
+// Where the list's top goes to centre a row it has laid out at `rowY`, as
+// near the middle as its content (from `originY`, `contentHeight` high)
+// lets it in a view `viewHeight` high.
+double centredContentY(double rowY, double rowHeight, double viewHeight, double originY, double contentHeight);
+
 // The row the list opens centred on: the active line, else the first;
 // none without lines.
 std::optional<qsizetype> firstAppearanceRow(qsizetype activeIndex, qsizetype lineCount);

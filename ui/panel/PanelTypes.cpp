@@ -67,6 +67,11 @@ public:
     {
         return ArtworkLyricsOverlayPolicy::edgeFade(y, height);
     }
+    Q_INVOKABLE double centredContentY(double rowY, double rowHeight, double viewHeight, double originY,
+                                       double contentHeight) const
+    {
+        return ArtworkLyricsOverlayPolicy::centredContentY(rowY, rowHeight, viewHeight, originY, contentHeight);
+    }
     // -1 without lines.
     Q_INVOKABLE int firstAppearanceRow(int activeIndex, int lineCount) const
     {

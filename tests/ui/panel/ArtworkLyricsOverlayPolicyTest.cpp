@@ -135,6 +135,26 @@ TEST(ArtworkLyricsOverlayPolicy, RowsFadeOutOverTheTopAndBottomTwelvePercent)
     }
 }
 
+TEST(ArtworkLyricsOverlayPolicy, ARowIsCentredAsNearTheMiddleAsTheContentAllows)
+{
+    // A 286-point view over content from -110, 2,000 points high.
+    const struct {
+        const char* name;
+        double rowY;
+        double rowHeight;
+        double expected;
+    } cases[] = {
+        {"in the middle of the content", 900, 20, 900 + 10 - 143},
+        {"the first row: the top holds", 0, 20, -110},
+        {"the last row: the bottom holds", 1870, 20, -110 + 2000 - 286},
+        {"a tall row", 900, 100, 900 + 50 - 143},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(O::centredContentY(c.rowY, c.rowHeight, 286, -110, 2000), c.expected) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(O::centredContentY(10, 20, 286, -110, 200), -110) << "content shorter than the view";
+}
+
 TEST(ArtworkLyricsOverlayPolicy, TheListOpensOnTheActiveLineElseTheFirst)
 {
     const struct {

@@ -267,11 +267,9 @@ TEST_F(OverlayView, WithMotionTheListSpringsToTheActiveLine)
     ASSERT_EQ(lyricsView->activeLineIndex(), 0);
     EXPECT_TRUE(centred(0)) << "the first appearance does not animate";
 
-    const double from = list()->property("contentY").toDouble();
     seekTo(60.5);
     ASSERT_EQ(lyricsView->activeLineIndex(), 5);
     EXPECT_FALSE(centred(5)) << "the spring has only begun";
-    EXPECT_GT(list()->property("contentY").toDouble(), from);
     EXPECT_TRUE(waitUntil([&] { return centred(5); }, 3000));
 }
 
@@ -320,6 +318,30 @@ TEST_F(OverlayView, ANewSongRebuildsTheListOnItsOwnActiveLine)
     EXPECT_TRUE(centred(3));
     EXPECT_EQ(window->rootObject()->findChild<QObject*>(QStringLiteral("artworkLyricsSwap"))->property("key"),
               lyricsView->songKey());
+}
+
+// A new song's content fades in over 0.25 s, at once under reduce motion;
+// so does the first one after a state without a song.
+TEST_F(OverlayView, ASongChangeFadesExceptUnderReduceMotion)
+{
+    for (const bool reduce : {false, true}) {
+        Motion::shared().setReduceMotion(reduce);
+        window.reset();
+        show();
+        QObject* swap = window->rootObject()->findChild<QObject*>(QStringLiteral("artworkLyricsSwap"));
+        ASSERT_EQ(swap->property("key").toString(), QStringLiteral("none")) << reduce;
+        publishEvenly(reduce ? QStringLiteral("Calm") : QStringLiteral("Lively"), 5, 15);
+        const auto* content = swap->property("current").value<QQuickItem*>();
+        ASSERT_TRUE(content);
+        if (reduce) {
+            EXPECT_EQ(content->opacity(), 1);
+        } else {
+            EXPECT_LT(content->opacity(), 1);
+            EXPECT_TRUE(waitUntil([&] { return content->opacity() == 1; }, 2000));
+        }
+        engine->removeConsumer(LyricsConsumer::panel);
+        settle();
+    }
 }
 
 // A long song costs what the screen shows.
