@@ -391,7 +391,7 @@ protected:
 
     void openLyrics(PlaybackSource source = PlaybackSource::localFiles)
     {
-        lyricsProvider = &scripted;
+        lyricsSource = &scripted;
         open(source);
         settings->setPlayerLayout(PlayerLayout::artwork);
         view->resize(286, 286);

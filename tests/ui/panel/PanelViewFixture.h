@@ -71,7 +71,7 @@ protected:
         settings->setShowMiniSeekbar(miniSeekbar);
         start(source);
         artwork = std::make_unique<ArtworkService>(network, manual);
-        lyrics = std::make_unique<LyricsEngine>(*lyricsProvider, manual);
+        lyrics = std::make_unique<LyricsEngine>(*lyricsSource, manual);
         LocalFilesStore::Dependencies deps;
         deps.player = std::make_unique<FakeAudioPlayer>();
         localFilesStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(deps));
@@ -144,8 +144,8 @@ protected:
     }
 
     TitledLyrics provider;
-    // What the lyrics engine asks; a test may hand it another before open().
-    LyricsProviding* lyricsProvider = &provider;
+    // What the lyrics engine asks; set before open().
+    LyricsProviding* lyricsSource = &provider;
     PanelState panelState;
     QNetworkAccessManager network;
     std::unique_ptr<ArtworkService> artwork;
