@@ -7,8 +7,8 @@
 #include "ui/lyrics/LyricsViewState.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <limits>
 
@@ -38,6 +38,18 @@ QQuickItem* findItem(QQuickItem* from, const QString& name)
     };
     QQuickItem* shown = walk(from);
     return shown ? shown : hidden;
+}
+
+// A left click in the middle of `it`: press and release straight to the
+// window, as the panel's other view tests click.
+void clickMiddleOf(QQuickWindow& window, QQuickItem* it)
+{
+    const QPointF at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
 }
 const QString kEllipsis = QString(QChar(0x2026));
 
@@ -168,8 +180,7 @@ protected:
     {
         QQuickItem* r = row(index);
         ASSERT_TRUE(r) << index;
-        const QPointF at = r->mapToScene(QPointF(r->width() / 2, r->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        clickMiddleOf(*window, r);
         settle();
     }
 
@@ -409,8 +420,7 @@ protected:
     {
         QQuickItem* r = tree(QStringLiteral("artworkLyricRow%1").arg(index));
         ASSERT_TRUE(r) << index;
-        const QPointF at = r->mapToScene(QPointF(r->width() / 2, r->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        clickMiddleOf(*view, r);
         settle();
     }
 
