@@ -79,6 +79,8 @@ protected:
         window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue<QObject*>(lyricsView.get())}});
         window->setResizeMode(QQuickView::SizeRootObjectToView);
+        // The dimmed cover the overlay lies on.
+        window->setColor(QColor(0x1c, 0x1c, 0x1e));
         window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/ArtworkLyricsOverlay.qml")));
         ASSERT_EQ(window->status(), QQuickView::Ready);
         window->resize(286, 286);
@@ -363,6 +365,8 @@ TEST_F(OverlayView, ALongSongBuildsOnlyTheRowsInView)
     ASSERT_EQ(lyricsView->lineCount(), 2000);
     ASSERT_EQ(lyricsView->activeLineIndex(), 999);
     EXPECT_TRUE(centred(999));
+    window->grabWindow().save(QCoreApplication::applicationDirPath()
+                              + QStringLiteral("/ArtworkLyricsOverlay-long.png"));
     EXPECT_LE(builtRows(), 12);
     seekTo(15000.5);
     EXPECT_TRUE(centred(1499));
