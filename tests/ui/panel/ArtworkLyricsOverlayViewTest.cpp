@@ -365,8 +365,6 @@ TEST_F(OverlayView, ALongSongBuildsOnlyTheRowsInView)
     ASSERT_EQ(lyricsView->lineCount(), 2000);
     ASSERT_EQ(lyricsView->activeLineIndex(), 999);
     EXPECT_TRUE(centred(999));
-    window->grabWindow().save(QCoreApplication::applicationDirPath()
-                              + QStringLiteral("/ArtworkLyricsOverlay-long.png"));
     EXPECT_LE(builtRows(), 12);
     seekTo(15000.5);
     EXPECT_TRUE(centred(1499));
