@@ -23,10 +23,11 @@
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
+#include "ui/lyrics/LyricsViewState.h"
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "ui/panel/MiniPlayerModel.h"
-#include "ui/lyrics/LyricsViewState.h"
+#include "ui/panel/LyricsPaneModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -89,7 +90,7 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
             .adPlaying = [youtube] { return youtube && youtube->isAdPlaying(); },
             .hapticFeedback = {},
             .playerWindow = [&window]() -> const QWindow* { return window.window(); },
-            .quickSearchWindow = std::move(s.quickSearchWindow),
+            .quickSearchWindow = s.quickSearchWindow,
         });
 }
 
@@ -160,6 +161,19 @@ void PanelWiring::buildPlayer(Services& s)
     }
     playerModel_->setSeams(std::move(seams));
     playerModel_->setLyricsCoordinator(lyricsCoordinator_.get());
+    lyricsPane_ = std::make_unique<LyricsPaneModel>(
+        LyricsPaneModel::Services{
+            .engine = s.lyrics,
+            .nowPlaying = nowPlaying,
+            .panelState = s.panelState,
+            .player = *playerModel_,
+            .clock = s.clock,
+        },
+        LyricsPaneModel::Seams{
+            .desktopButton = [lyrics = lyricsCoordinator_.get()] { return lyrics->desktopFacts().button; },
+            .quickSearchWindow = s.quickSearchWindow,
+        });
+    playerModel_->setLyricsPane(lyricsPane_.get());
     playerModel_->artworkLayout().setSeams(ArtworkLayoutModel::Seams{
         .averageLuminance =
             [&colors = s.accentColors](QString key, QString artPath, QString artURL) {

@@ -26,6 +26,7 @@ class MotionArtwork;
 class MusicLibraryAccess;
 class LyricsViewState;
 class PanelLyricsCoordinator;
+class LyricsPaneModel;
 class PanelState;
 class PanelView;
 class PanelWindowController;
@@ -122,6 +123,8 @@ private:
     // Outlives the player view's model, which shows it and steps through it.
     std::unique_ptr<PanelLyricsCoordinator> lyricsCoordinator_;
     std::unique_ptr<MiniPlayerModel> playerModel_;
+    // Reads the player view's model, which shows it.
+    std::unique_ptr<LyricsPaneModel> lyricsPane_;
     // The library page and what it reaches of the sources this build has no
     // store for yet.
     std::unique_ptr<RowArtworkLookup> libraryArtwork_;

@@ -10,7 +10,7 @@
 
 namespace larkspin {
 
-namespace Policy = ArtworkLayoutPolicy;
+namespace ArtworkPolicy = ArtworkLayoutPolicy;
 
 ArtworkLayoutModel::ArtworkLayoutModel(MiniPlayerModel& player, QObject* parent)
     : QObject(parent)
@@ -59,12 +59,12 @@ void ArtworkLayoutModel::setPointerInsidePanel(bool inside)
 
 bool ArtworkLayoutModel::textVisible() const
 {
-    return Policy::textVisible(player_.inputs(), controlsVisible());
+    return ArtworkPolicy::textVisible(player_.inputs(), controlsVisible());
 }
 
 bool ArtworkLayoutModel::showsLoadingStatus() const
 {
-    return Policy::showsLoadingStatus(player_.inputs());
+    return ArtworkPolicy::showsLoadingStatus(player_.inputs());
 }
 
 // No ad cover rests the bar here: the ad cover shows only in the popover.
@@ -85,12 +85,12 @@ QString ArtworkLayoutModel::remainingText() const
 
 double ArtworkLayoutModel::lyricsDim() const
 {
-    return Policy::lyricsDim(luma_);
+    return ArtworkPolicy::lyricsDim(luma_);
 }
 
 QString ArtworkLayoutModel::attributionURL() const
 {
-    return Policy::attributionURL(player_.inputs(), motion_->isRendering(), motion_->attributionURL());
+    return ArtworkPolicy::attributionURL(player_.inputs(), motion_->isRendering(), motion_->attributionURL());
 }
 
 double ArtworkLayoutModel::seekBarWidth(double rowWidth)
@@ -100,22 +100,22 @@ double ArtworkLayoutModel::seekBarWidth(double rowWidth)
 
 double ArtworkLayoutModel::toolOpacity(bool controlsVisible, bool lyricsMode)
 {
-    return Policy::toolOpacity(controlsVisible, lyricsMode);
+    return ArtworkPolicy::toolOpacity(controlsVisible, lyricsMode);
 }
 
 double ArtworkLayoutModel::playlistsOpacity(bool controlsVisible, bool lyricsMode)
 {
-    return Policy::playlistsOpacity(controlsVisible, lyricsMode);
+    return ArtworkPolicy::playlistsOpacity(controlsVisible, lyricsMode);
 }
 
 double ArtworkLayoutModel::closeOpacity(bool controlsVisible, bool lyricsMode)
 {
-    return Policy::closeOpacity(controlsVisible, lyricsMode);
+    return ArtworkPolicy::closeOpacity(controlsVisible, lyricsMode);
 }
 
 double ArtworkLayoutModel::attributionLimit(double layoutWidth)
 {
-    return Policy::attributionLimit(layoutWidth);
+    return ArtworkPolicy::attributionLimit(layoutWidth);
 }
 
 bool ArtworkLayoutModel::attributionShows(double limit)
@@ -130,7 +130,7 @@ ArtworkLayoutModel::Followed ArtworkLayoutModel::followed() const
     const PanelInputs& in = player_.inputs();
     return Followed{
         .refreshURL = in.display.refreshURL,
-        .lumaKey = Policy::lumaKey(in),
+        .lumaKey = ArtworkPolicy::lumaKey(in),
         .source = in.selectedSource,
         .trackIdentity = CompactLayoutPolicy::artworkTrackIdentity(in),
         .state = in.display.state,
@@ -191,7 +191,7 @@ void ArtworkLayoutModel::refreshArtworkLuma()
         return;
     }
     const PanelPresentationPolicy::EffectiveArt art = PanelPresentationPolicy::effectiveArt(in);
-    lumaTask_.replace([this, key = Policy::lumaKey(in), art](std::stop_token stop) {
+    lumaTask_.replace([this, key = ArtworkPolicy::lumaKey(in), art](std::stop_token stop) {
         return measure(key, art.path, art.url, stop);
     });
 }
@@ -201,7 +201,7 @@ void ArtworkLayoutModel::refreshArtworkLuma()
 QCoro::Task<> ArtworkLayoutModel::measure(QString key, QString artPath, QString artURL, std::stop_token stop)
 {
     const std::optional<double> luma = co_await seams_.averageLuminance(key, artPath, artURL);
-    if (stop.stop_requested() || !luma || !std::isfinite(*luma) || key != Policy::lumaKey(player_.inputs())) {
+    if (stop.stop_requested() || !luma || !std::isfinite(*luma) || key != ArtworkPolicy::lumaKey(player_.inputs())) {
         co_return;
     }
     if (*luma != luma_) {
@@ -213,7 +213,7 @@ QCoro::Task<> ArtworkLayoutModel::measure(QString key, QString artPath, QString 
 void ArtworkLayoutModel::refreshArtworkDrift(bool playing)
 {
     const std::optional<bool> wanted =
-        Policy::driftWanted(player_.inputs(), motion_->isRendering(), playing, player_.reduceMotion());
+        ArtworkPolicy::driftWanted(player_.inputs(), motion_->isRendering(), playing, player_.reduceMotion());
     if (wanted && *wanted != driftActive_) {
         driftActive_ = *wanted;
         emit driftChanged();
@@ -237,7 +237,7 @@ void ArtworkLayoutModel::openAttribution()
 void ArtworkLayoutModel::logArtworkLayout(double width)
 {
     if (seams_.log) {
-        seams_.log(Policy::layoutLogLine(player_.inputs(), width, controlsVisible()), QStringLiteral("artwork"));
+        seams_.log(ArtworkPolicy::layoutLogLine(player_.inputs(), width, controlsVisible()), QStringLiteral("artwork"));
     }
 }
 

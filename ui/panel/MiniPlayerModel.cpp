@@ -92,6 +92,14 @@ void MiniPlayerModel::setLyricsCoordinator(QObject* coordinator)
     }
 }
 
+void MiniPlayerModel::setLyricsPane(QObject* pane)
+{
+    if (lyricsPane_ != pane) {
+        lyricsPane_ = pane;
+        emit lyricsPaneChanged();
+    }
+}
+
 void MiniPlayerModel::refreshInputs()
 {
     PanelInputs next = reader_->read(inputs_.loadedArtAspect);

@@ -122,6 +122,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* heart READ heart NOTIFY heartChanged)
     // The panel's lyrics coordination (a PanelLyricsCoordinator); none until given.
     Q_PROPERTY(QObject* lyrics READ lyricsCoordinator NOTIFY lyricsCoordinatorChanged)
+    // The lyrics pane's model (a LyricsPaneModel); none until given.
+    Q_PROPERTY(QObject* lyricsPane READ lyricsPane NOTIFY lyricsPaneChanged)
     // The popover layout's source menu and ad presentation (a PopoverModel).
     Q_PROPERTY(QObject* popover READ popover CONSTANT)
     // The artwork layout's own state (an ArtworkLayoutModel).
@@ -179,6 +181,8 @@ public:
     void setHeart(QObject* heart);
     QObject* lyricsCoordinator() const { return lyricsCoordinator_; }
     void setLyricsCoordinator(QObject* coordinator);
+    QObject* lyricsPane() const { return lyricsPane_; }
+    void setLyricsPane(QObject* pane);
     QObject* artwork() const;
     ArtworkLayoutModel& artworkLayout() const { return *artwork_; }
     const PanelInputs& inputs() const { return inputs_; }
@@ -318,6 +322,7 @@ public slots:
 signals:
     void heartChanged();
     void lyricsCoordinatorChanged();
+    void lyricsPaneChanged();
     // The properties read from the inputs come in groups of what changes
     // together, each with its own signal, emitted only when one of its
     // properties reads differently: a position tick moves the seek bar and
@@ -369,6 +374,7 @@ private:
     std::unique_ptr<PanelInputsReader> reader_;
     QPointer<QObject> heart_;
     QPointer<QObject> lyricsCoordinator_;
+    QPointer<QObject> lyricsPane_;
     // Children: made with the model, gone with it.
     ArtworkLayoutModel* artwork_ = nullptr;
     ArtworkExpandHint* expandHint_ = nullptr;

@@ -7,7 +7,7 @@
 
 namespace larkspin {
 
-namespace Policy = MotionArtworkPolicy;
+namespace MotionPolicy = MotionArtworkPolicy;
 
 namespace {
 
@@ -45,7 +45,7 @@ void MotionArtworkController::setEnabled(bool enabled)
 void MotionArtworkController::update(PlaybackSource source, PlayerLayout layout, const QString& track,
                                      const QString& artist, const QString& album, const QString& trackKey)
 {
-    const std::optional<QString> skip = Policy::skipReason({
+    const std::optional<QString> skip = MotionPolicy::skipReason({
         .enabled = enabled_,
         .layout = layout,
         .source = source,
@@ -58,7 +58,7 @@ void MotionArtworkController::update(PlaybackSource source, PlayerLayout layout,
         clear();
         return;
     }
-    const QString key = Policy::key(source, trackKey, track, artist, album);
+    const QString key = MotionPolicy::key(source, trackKey, track, artist, album);
     if (key == currentKey_) {
         return;
     }
@@ -132,11 +132,11 @@ QCoro::Task<std::optional<MotionArtworkController::Found>> MotionArtworkControll
         co_return std::nullopt;
     }
     if (!scored) {
-        log(Policy::noMatchLine(request.track));
+        log(MotionPolicy::noMatchLine(request.track));
         co_return std::nullopt;
     }
-    if (!Policy::confident(scored->score)) {
-        log(Policy::lowConfidenceLine(scored->score, request.track));
+    if (!MotionPolicy::confident(scored->score)) {
+        log(MotionPolicy::lowConfidenceLine(scored->score, request.track));
         co_return std::nullopt;
     }
     const ItunesMatch& match = scored->match;
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<MotionArtworkController::Found>> MotionArtworkControll
     if (stop.stop_requested() || !video || videoAddress(*video).isEmpty()) {
         co_return std::nullopt;
     }
-    const std::optional<QString> link = Policy::attributionLink(video->appleURL, match.appleURL);
+    const std::optional<QString> link = MotionPolicy::attributionLink(video->appleURL, match.appleURL);
     if (!link) {
         co_return std::nullopt;
     }
@@ -161,7 +161,7 @@ void MotionArtworkController::logSkip(const QString& reason)
         return;
     }
     lastLoggedSkip_ = reason;
-    log(Policy::skipLine(reason));
+    log(MotionPolicy::skipLine(reason));
 }
 
 void MotionArtworkController::log(const QString& message) const
