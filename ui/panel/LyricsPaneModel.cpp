@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace larkspin {
 
@@ -29,27 +30,29 @@ LyricsPaneModel::LyricsPaneModel(Services services, Seams seams, QObject* parent
                          QMetaMethod::fromSignal(&LyricsPaneModel::badgeChanged),
                      })
 {
+    // What the player, the panel and the engine publish has already changed
+    // when they say so: their groups are announced as they come.
     PanelState& panel = s_.panelState;
     connect(&panel, &PanelState::modeChanged, this, [this] { followPanel(); });
     connect(&panel, &PanelState::isPanelVisibleChanged, this, [this] { followPanel(); });
-    connect(&panel, &PanelState::isPinnedChanged, this, [this] { groups_.change(controlsGroup, [] {}); });
+    connect(&panel, &PanelState::isPinnedChanged, this, &LyricsPaneModel::controlsChanged);
     connect(&s_.player, &MiniPlayerModel::inputsChanged, this, [this] {
-        const bool wasPopover = expandedByLayout_;
-        groups_.change(allGroups & ~badgeGroup, [this, wasPopover] {
-            expandedByLayout_ = inPopover();
-            // The list is the popover's only presentation: it opens on it,
-            // and the layout turning into the popover opens it too.
-            if (expandedByLayout_ && !wasPopover) {
-                expanded_ = true;
-            }
-        });
+        // The list is the popover's only presentation: it opens on it, and
+        // the layout turning into the popover opens it too.
+        const bool wasPopover = std::exchange(expandedByLayout_, inPopover());
+        if (expandedByLayout_ && !wasPopover) {
+            groups_.change(lyricsGroup, [this] { expanded_ = true; });
+        }
+        emit trackChanged();
+        emit controlsChanged();
         followPosition(s_.player.inputs().display.position);
+        emit positionChanged();
     });
     connect(&s_.player, &MiniPlayerModel::positionChanged, this, [this] {
-        groups_.change(positionGroup, [] {});
         followPosition(s_.player.inputs().display.position);
+        emit positionChanged();
     });
-    connect(&s_.engine, &LyricsEngine::stateChanged, this, [this] { groups_.change(lyricsGroup, [] {}); });
+    connect(&s_.engine, &LyricsEngine::stateChanged, this, &LyricsPaneModel::lyricsChanged);
     expandedByLayout_ = inPopover();
     shownPosition_ = s_.player.inputs().display.position;
     followPanel();
@@ -261,10 +264,6 @@ QString LyricsPaneModel::previewKey() const
 {
     return QStringLiteral("active3-") + QString::number(s_.engine.state().activeLineIndex);
 }
-
-QString LyricsPaneModel::songKey() const { return s_.engine.state().currentSongKey.value_or(QString()); }
-
-int LyricsPaneModel::activeLineIndex() const { return int(s_.engine.state().activeLineIndex); }
 
 QString LyricsPaneModel::offsetLabel() const { return Policy::offsetLabel(s_.engine.state().syncOffset); }
 

@@ -58,8 +58,6 @@ class LyricsPaneModel : public QObject {
     Q_PROPERTY(QStringList previewTexts READ previewTexts NOTIFY lyricsChanged)
     // The preview's active row's identity: "active3-" and the line.
     Q_PROPERTY(QString previewKey READ previewKey NOTIFY lyricsChanged)
-    Q_PROPERTY(QString songKey READ songKey NOTIFY lyricsChanged)
-    Q_PROPERTY(int activeLineIndex READ activeLineIndex NOTIFY lyricsChanged)
     Q_PROPERTY(QString offsetLabel READ offsetLabel NOTIFY lyricsChanged)
     Q_PROPERTY(bool offsetBadgeVisible READ offsetBadgeVisible NOTIFY badgeChanged)
     // Counts entries into lyrics mode: the view starts afresh on each.
@@ -117,8 +115,6 @@ public:
     bool expanded() const { return expanded_; }
     QStringList previewTexts() const;
     QString previewKey() const;
-    QString songKey() const;
-    int activeLineIndex() const;
     QString offsetLabel() const;
     bool offsetBadgeVisible() const { return badgeVisible_; }
     int entry() const { return entry_; }

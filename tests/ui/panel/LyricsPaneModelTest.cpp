@@ -319,3 +319,30 @@ TEST_F(LyricsPaneModelTest, TheDesktopButtonSlotShowsForEveryCaseButAbsent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LyricsPaneModelTest, WhatOthersPublishIsAnnouncedToTheView)
+{
+    provider.setTexts({QStringLiteral("A")});
+    build(track(QStringLiteral("Song"), QStringLiteral("playing"), 15, 200));
+    int lyricsSignals = 0;
+    int trackSignals = 0;
+    int controlSignals = 0;
+    // Counted while the test runs; the tear-down's signals reach nothing.
+    QObject counting;
+    QObject::connect(pane.get(), &LyricsPaneModel::lyricsChanged, &counting, [&] { ++lyricsSignals; });
+    QObject::connect(pane.get(), &LyricsPaneModel::trackChanged, &counting, [&] { ++trackSignals; });
+    QObject::connect(pane.get(), &LyricsPaneModel::controlsChanged, &counting, [&] { ++controlSignals; });
+
+    openPane(); // loading, then the lines
+    EXPECT_GE(lyricsSignals, 2);
+    showLocalFiles(track(QStringLiteral("Other"), QStringLiteral("playing"), 0, 100));
+    player->refreshInputs();
+    EXPECT_GE(trackSignals, 1);
+    EXPECT_EQ(pane->songTitle(), QStringLiteral("Other"));
+    panel.setPinned(true);
+    EXPECT_GE(controlSignals, 1);
+}
+
+} // namespace
