@@ -5,6 +5,7 @@
 #include <QPointF>
 
 #include <array>
+#include <cmath>
 
 namespace larkspin {
 
@@ -112,18 +113,34 @@ QEasingCurve Motion::easeOut()
     return curve;
 }
 
+const Motion::Preset& Motion::adHocSpring(double response, double dampingFraction) const
+{
+    // A NaN orders with nothing: such a call is sampled as the spring
+    // stands in for it (SpringCurve pulls odd values back) under one key.
+    const auto key = std::make_pair(std::isnan(response) ? -1.0 : response,
+                                    std::isnan(dampingFraction) ? -1.0 : dampingFraction);
+    auto found = adHocSprings_.find(key);
+    if (found == adHocSprings_.end()) {
+        found = adHocSprings_
+                    .emplace(key, Preset{SpringCurve::easing(response, dampingFraction),
+                                         SpringCurve::durationMs(response, dampingFraction)})
+                    .first;
+    }
+    return found->second;
+}
+
 QEasingCurve Motion::spring(double response, double dampingFraction) const
 {
     if (reduceMotion_)
         return reducedCurve();
-    return SpringCurve::easing(response, dampingFraction);
+    return adHocSpring(response, dampingFraction).curve;
 }
 
 int Motion::springDuration(double response, double dampingFraction) const
 {
     if (reduceMotion_)
         return reducedMs;
-    return SpringCurve::durationMs(response, dampingFraction);
+    return adHocSpring(response, dampingFraction).durationMs;
 }
 
 } // namespace larkspin

@@ -3,6 +3,9 @@
 #include <QEasingCurve>
 #include <QObject>
 
+#include <map>
+#include <utility>
+
 namespace larkspin {
 
 // The named animations every surface shares, for QML:
@@ -74,10 +77,15 @@ private:
         int durationMs;
     };
     static const Preset& springPreset(int which);
+    // An ad-hoc spring, sampled once per response and damping: sampling
+    // scans the spring's settle, which a view that makes rows as it scrolls
+    // would otherwise pay for every row it makes.
+    const Preset& adHocSpring(double response, double dampingFraction) const;
     QEasingCurve pick(const Preset& preset) const;
     int pickDuration(const Preset& preset) const;
 
     bool reduceMotion_ = false;
+    mutable std::map<std::pair<double, double>, Preset> adHocSprings_;
 };
 
 } // namespace larkspin

@@ -129,5 +129,23 @@ TEST(Motion, PresetsAreSpringsThatReduceMotionTurnsIntoShortEases)
     EXPECT_EQ(motion.paneSwapDuration(), 300);
 }
 
+TEST(Motion, AdHocSpringsAnswerAsTheirSamplingForEachResponseAndDamping)
+{
+    Motion motion;
+    const struct {
+        double response;
+        double damping;
+    } springs[] = {{0.45, 1.0}, {0.3, 0.7}, {0.45, 1.0}, {0.45, 0.7}};
+    for (const auto& s : springs) {
+        EXPECT_EQ(motion.springDuration(s.response, s.damping), SpringCurve::durationMs(s.response, s.damping));
+        EXPECT_EQ(motion.spring(s.response, s.damping), SpringCurve::easing(s.response, s.damping));
+    }
+    // A NaN stands in as SpringCurve pulls it back, and asking again answers the same.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(motion.springDuration(nan, 1.0), SpringCurve::durationMs(nan, 1.0));
+    EXPECT_EQ(motion.springDuration(nan, 1.0), motion.springDuration(nan, 1.0));
+    EXPECT_EQ(motion.spring(0.45, nan), SpringCurve::easing(0.45, nan));
+}
+
 } // namespace
 } // namespace larkspin
