@@ -197,11 +197,22 @@ Item {
             }
         }
 
-        // The lyrics pane arrives with the panel's lyrics coordination.
         ModePage {
             id: lyricsPage
             objectName: "lyricsPage"
             shown: root.mode === root.modeLyrics
+
+            // Made while the page shows or fades: the player's pages pay
+            // nothing for the pane.
+            Loader {
+                objectName: "lyricsViewLoader"
+                anchors.fill: parent
+                active: root.model.lyricsPane !== null && root.model.lyrics !== null
+                        && (lyricsPage.shown || lyricsPage.visible)
+                sourceComponent: LyricsView {
+                    model: root.model
+                }
+            }
         }
 
         LoadingOverlay {

@@ -1,0 +1,288 @@
+#include "tests/support/VisibleTexts.h"
+#include "tests/ui/panel/PanelViewFixture.h"
+#include "tests/ui/panel/ScriptedLyrics.h"
+#include "ui/lyrics/LyricsViewState.h"
+#include "ui/panel/LyricsPaneModel.h"
+
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+
+#include <limits>
+
+using namespace larkspin;
+using namespace larkspin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The panel's lyrics pane over the real engine, coordinator and models, in
+// an offscreen panel of the lyrics mode's size.
+class LyricsPaneView : public PanelView {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        pane.reset();
+        coordinator.reset();
+        viewState.reset();
+        PanelView::TearDown();
+    }
+
+    // Opens the panel on a local song at 15 s of 200 s and switches it to lyrics.
+    void openPane(const PlayerState& shown = track(QStringLiteral("Song"), QStringLiteral("playing"), 15, 200))
+    {
+        QSettings().remove(QLatin1String(LyricsEngine::kOffsetsKey));
+        lyricsSource = &scripted;
+        open(PlaybackSource::localFiles);
+        viewState = std::make_unique<LyricsViewState>(*lyrics, manual);
+        coordinator = std::make_unique<PanelLyricsCoordinator>(
+            PanelLyricsCoordinator::Services{*lyrics, *service, *settings, panelState, manual, viewState.get()},
+            PanelLyricsCoordinator::Seams{});
+        pane = std::make_unique<LyricsPaneModel>(
+            LyricsPaneModel::Services{*lyrics, *service, panelState, *model, manual},
+            LyricsPaneModel::Seams{.desktopButton = {},
+                                   .quickSearchWindow = [this]() -> const QWindow* { return quickSearch; }});
+        model->setLyricsCoordinator(coordinator.get());
+        model->setLyricsPane(pane.get());
+        view->resize(300, 278);
+        showLocal(shown);
+        panelState.setMode(PanelState::Mode::lyrics);
+        advance(400ms);
+        pageShown();
+    }
+
+    // The lyrics page's cross-fade runs in the window's own time.
+    void pageShown()
+    {
+        EXPECT_TRUE(settlesTo([this] { return item("lyricsPage")->opacity() >= 1 && item("lyricsView"); }));
+        settle();
+    }
+
+    QQuickItem* paneItem(const char* name) const
+    {
+        QQuickItem* root = item("lyricsView");
+        return root ? root->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    QStringList paneTexts() const { return visibleTexts(item("lyricsView")); }
+
+    void click(QQuickItem* target, QPointF at = {-1, -1})
+    {
+        ASSERT_TRUE(target);
+        const QPointF local = at.x() < 0 ? QPointF(target->width() / 2, target->height() / 2) : at;
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+        settle();
+    }
+
+    // Types through the window system, so the keys pass the app's filters.
+    void typeInto(QWindow* window, const char* keys)
+    {
+        for (const char* k = keys; *k; ++k) {
+            QTest::keyClick(window, *k);
+        }
+        settle();
+    }
+
+    double offset() const { return lyrics->state().syncOffset; }
+    bool panelConsumes() const { return lyrics->consumers().contains(LyricsConsumer::panel); }
+    QStringList seeks() const { return localFiles.calls.filter(QStringLiteral("seek:")); }
+
+    ScriptedLyrics scripted;
+    std::unique_ptr<LyricsViewState> viewState;
+    std::unique_ptr<LyricsPaneModel> pane;
+    const QWindow* quickSearch = nullptr;
+};
+
+TEST_F(LyricsPaneView, AppearingClaimsTheLyricsAndClosingLetsGo)
+{
+    scripted.setTexts({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+    openPane();
+    ASSERT_TRUE(item("lyricsView")) << errors().toStdString();
+    EXPECT_TRUE(panelConsumes());
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("Song")));
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("Artist")));
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("0:15")));
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("3:20")));
+    EXPECT_FALSE(shown(paneItem("desktopLyricsButtonSlot"))) << "no desktop lyrics, no button";
+
+    click(paneItem("lyricsCloseButton"));
+    EXPECT_EQ(panelState.mode(), PanelState::Mode::player);
+    EXPECT_FALSE(panelConsumes());
+    panelState.toggleLyrics();
+    pageShown();
+    EXPECT_TRUE(panelConsumes());
+}
+
+TEST_F(LyricsPaneView, EachStatusShowsItsMessageAndItsButtonActs)
+{
+    scripted.fails = true;
+    openPane();
+    for (const QString& text : {QStringLiteral("Couldn\u2019t load lyrics"), QStringLiteral("Try again")}) {
+        EXPECT_TRUE(paneTexts().contains(text)) << text.toStdString();
+    }
+
+    // Try again asks at once; this time the service finds nothing.
+    scripted.fails = false;
+    const int asked = scripted.asked;
+    click(paneItem("lyricsTryAgain"));
+    advance(10ms);
+    EXPECT_EQ(scripted.asked, asked + 1);
+    for (const QString& text : {QStringLiteral(":("), QStringLiteral("Lyrics not available for this track"),
+                                QStringLiteral("Back")}) {
+        EXPECT_TRUE(paneTexts().contains(text)) << text.toStdString();
+    }
+
+    // A skip shows loading before the player changes the song.
+    lyrics->prepareForTrackChange();
+    settle();
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("Loading lyrics")));
+    lyrics->update(service->currentLyricsTrackContext());
+    advance(400ms);
+
+    click(paneItem("lyricsBack"));
+    EXPECT_EQ(panelState.mode(), PanelState::Mode::player);
+}
+
+TEST_F(LyricsPaneView, AClickOnThePreviewOpensTheListAndAClickOnARowSeeks)
+{
+    scripted.setTexts({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")});
+    openPane();
+    ASSERT_EQ(pane->content(), QStringLiteral("preview"));
+    // At 15 s the first line (10 s) is active: the preview shows it and the next.
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("One")));
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("Two")));
+
+    // The catcher takes the click on a row: it opens the list and seeks nothing.
+    click(paneItem("previewNext"));
+    EXPECT_EQ(pane->content(), QStringLiteral("list"));
+    EXPECT_TRUE(seeks().isEmpty());
+
+    QQuickItem* list = paneItem("lyricsList");
+    ASSERT_TRUE(shown(list));
+    QQuickItem* three = nullptr;
+    const auto rows = list->property("contentItem").value<QQuickItem*>()->childItems();
+    for (QQuickItem* row : rows) {
+        if (row->property("text").toString() == QLatin1String("Three"))
+            three = row;
+    }
+    ASSERT_TRUE(three);
+    click(three);
+    EXPECT_EQ(seeks(), QStringList{QStringLiteral("seek:30")});
+
+    click(paneItem("lyricsCollapse"));
+    EXPECT_EQ(pane->content(), QStringLiteral("preview"));
+}
+
+TEST_F(LyricsPaneView, OffsetKeysShiftTheTimingAndShowTheBadge)
+{
+    scripted.setTexts({QStringLiteral("One")});
+    openPane();
+    QTest::keyClick(view.get(), 'h');
+    QTest::keyClick(view.get(), 'h');
+    settle();
+    EXPECT_TRUE(settlesTo([this] { return shown(paneItem("lyricsOffsetBadge")); }));
+    EXPECT_EQ(paneItem("lyricsOffsetLabel")->property("text").toString().toStdString(), "Lyrics +0.2s \u00b7 later");
+    QTest::keyClick(view.get(), 'r');
+    settle();
+    EXPECT_EQ(paneItem("lyricsOffsetLabel")->property("text").toString(), QStringLiteral("In sync"));
+    QTest::keyClick(view.get(), 'G'); // Caps Lock
+    settle();
+    EXPECT_NEAR(offset(), -0.1, 1e-9);
+    QTest::keyClick(view.get(), '0');
+    settle();
+    EXPECT_EQ(offset(), 0);
+
+    advance(1600ms);
+    EXPECT_TRUE(settlesTo([this] { return !shown(paneItem("lyricsOffsetBadge")); })) << "gone 1.6 s after the last key";
+
+    const Qt::KeyboardModifier held[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier};
+    for (const Qt::KeyboardModifier modifier : held) {
+        QTest::keyClick(view.get(), Qt::Key_H, modifier);
+        QTest::keyClick(view.get(), Qt::Key_G, modifier);
+        settle();
+        EXPECT_EQ(offset(), 0) << int(modifier);
+    }
+
+    // Closing the pane takes the keys away.
+    panelState.showPlayer(true);
+    settle();
+    QTest::keyClick(view.get(), 'h');
+    EXPECT_EQ(offset(), 0);
+}
+
+TEST_F(LyricsPaneView, KeysTypedIntoTextFieldsAndQuickSearchArriveWhole)
+{
+    scripted.setTexts({QStringLiteral("One")});
+    openPane();
+
+    QQuickView fieldWindow;
+    QQmlComponent component(fieldWindow.engine());
+    component.setData("import QtQuick\nTextInput { width: 200; height: 20; focus: true }", QUrl());
+    auto* field = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_TRUE(field);
+    field->setParentItem(fieldWindow.contentItem());
+    fieldWindow.resize(220, 40);
+    fieldWindow.show();
+    fieldWindow.requestActivate();
+    field->forceActiveFocus();
+    settle();
+    typeInto(&fieldWindow, "gh0r");
+    settle();
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("gh0r"));
+    EXPECT_EQ(offset(), 0);
+
+    QLineEdit server;
+    server.resize(200, 24);
+    server.show();
+    server.setFocus();
+    settle();
+    typeInto(server.windowHandle(), "gh");
+    settle();
+    EXPECT_EQ(server.text(), QStringLiteral("gh"));
+    EXPECT_EQ(offset(), 0);
+
+    // The quick-search window's keys are its own, focused field or not.
+    QQuickView search;
+    search.resize(100, 40);
+    search.show();
+    quickSearch = &search;
+    QTest::keyClick(&search, 'h');
+    EXPECT_EQ(offset(), 0);
+    quickSearch = nullptr;
+    QTest::keyClick(&search, 'h');
+    EXPECT_NEAR(offset(), 0.1, 1e-9) << "any other window of the app without a text field";
+    delete field;
+}
+
+TEST_F(LyricsPaneView, HostileLinesAndCoversNeitherCrashNorHang)
+{
+    const QString huge(100 * 1024, QLatin1Char('x'));
+    scripted.lines = {
+        LyricLine{QStringLiteral("0"), 1, huge, std::nullopt, std::nullopt},
+        LyricLine{QStringLiteral("1"), std::numeric_limits<double>::quiet_NaN(), QStringLiteral("nan"), std::nullopt,
+                  std::nullopt},
+        LyricLine{QStringLiteral("2"), 12, QString(), std::nullopt, std::nullopt},
+        LyricLine{QStringLiteral("3"), 14, QStringLiteral("bell\a\u0000tab\tline\nbreak\u202e"), std::nullopt,
+                  std::nullopt},
+        LyricLine{QStringLiteral("4"), 1e300, huge + huge, std::nullopt, std::nullopt},
+    };
+    PlayerState hostile = track(QStringLiteral("Song"), QStringLiteral("playing"), 13, 200);
+    hostile.artURL = QStringLiteral("file:///nowhere/cover.png");
+    QElapsedTimer timer;
+    timer.start();
+    openPane(hostile);
+    ASSERT_TRUE(item("lyricsView")) << errors().toStdString();
+    pane->setExpanded(true);
+    settle();
+    for (int i = -1; i < 6; ++i) {
+        pane->seekToLineAt(i);
+    }
+    lyrics->updatePlaybackTime(14.5, false, true);
+    settle();
+    view->grabWindow();
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_TRUE(shown(paneItem("lyricsList")));
+}
+
+} // namespace
