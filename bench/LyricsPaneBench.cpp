@@ -1,0 +1,230 @@
+// The lyrics pane's list on a song of 2,000 lines: what one step of the
+// active line costs, from the engine's new position until the list has laid
+// itself out again (the rows it shows, the depth of each, the centring), in
+// an offscreen window of the pane's list size. The list is the pane's own
+// QML over the real engine, the lyric views' state, the glide memory and the
+// real rows; the pane's model is stood in for by an object answering with
+// the same rules (LyricsPanePolicy), as the full model needs the whole
+// coordinator. The bare baseline steps a plain ListView of the same 2,000
+// lines (one Text each) by the same index, centred the same way, in the same
+// window.
+
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "core/async/ManualClock.h"
+#include "lyrics/LyricsEngine.h"
+#include "lyrics/LyricsProviding.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/chrome/Motion.h"
+#include "ui/lyrics/LyricsTypes.h"
+#include "ui/lyrics/LyricsViewState.h"
+#include "ui/panel/LyricsPanePolicy.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSettings>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+using namespace larkspin;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kLines = 2000;
+constexpr double kLineSeconds = 2.0;
+constexpr QSize listSize{272, 168};
+
+class ManyLines final : public LyricsProviding {
+public:
+    QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext context, std::stop_token) override
+    {
+        QList<LyricLine> lines;
+        for (int i = 0; i < kLines; ++i) {
+            lines.append(LyricLine{QString::number(i), kLineSeconds * (i + 1),
+                                   QStringLiteral("Line %1 of a song that goes on and on").arg(i), std::nullopt,
+                                   std::nullopt});
+        }
+        co_return LyricsResult{context.title, {}, {}, LyricsProvider::lrclib, lines, true, std::nullopt};
+    }
+};
+
+// The pane's model as the list asks it, with the pane's rules.
+class ListPane : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString scrollFor(int from, int to) const
+    {
+        return LyricsPanePolicy::toString(LyricsPanePolicy::scrollOnActiveChange(from, to, false));
+    }
+    Q_INVOKABLE int restingLine(int active) const { return int(LyricsPanePolicy::restingScrollTarget(active)); }
+    Q_INVOKABLE void seekToLineAt(int) {}
+    Q_INVOKABLE void setExpanded(bool) {}
+};
+
+void settle(ManualClock& clock)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        clock.advance(0ms);
+    }
+}
+
+// The engine playing the 2,000-line song, its view state, and a window.
+struct World {
+    World()
+    {
+        QSettings().remove(QLatin1String(LyricsEngine::kOffsetsKey));
+        engine.addConsumer(LyricsConsumer::panel,
+                           LyricsTrackContext{.source = LyricsSource::localFiles, .title = QStringLiteral("Long"),
+                                              .url = QStringLiteral("file:///long.flac"), .duration = 5000,
+                                              .isPlaying = true},
+                           0, false);
+        clock.advance(1s);
+        settle(clock);
+        if (viewState.lineCount() != kLines) {
+            qFatal("the engine has no lines");
+        }
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(listSize);
+    }
+
+    void show(QQuickItem* root)
+    {
+        root->setParentItem(view.contentItem());
+        root->setSize(QSizeF(listSize));
+        view.show();
+        settle(clock);
+        view.grabWindow();
+    }
+
+    ManyLines provider;
+    ManualClock clock;
+    LyricsEngine engine{provider, clock};
+    LyricsViewState viewState{engine, clock};
+    QQuickView view;
+};
+
+// The active line walks forward one line per iteration (the spring's
+// small step), wrapping at the end.
+void BM_PaneListActiveLineStep(benchmark::State& state)
+{
+    World world;
+    ListPane pane;
+    QObject* glide = nullptr;
+    {
+        QQmlComponent box(world.view.engine());
+        box.setData("import Larkspin\nLyricGlideBox {}", QUrl());
+        glide = box.create();
+    }
+    QQmlComponent component(world.view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LyricsList.qml")));
+    auto* list = qobject_cast<QQuickItem*>(component.createWithInitialProperties({
+        {QStringLiteral("pane"), QVariant::fromValue<QObject*>(&pane)},
+        {QStringLiteral("lyrics"), QVariant::fromValue<QObject*>(&world.viewState)},
+        {QStringLiteral("glideBox"), QVariant::fromValue<QObject*>(glide)},
+    }));
+    if (!list) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    world.show(list);
+    auto* listView = list->findChild<QQuickItem*>(QStringLiteral("lyricsList"));
+    int line = 0;
+    for (auto _ : state) {
+        line = (line + 1) % kLines;
+        QElapsedTimer timer;
+        timer.start();
+        world.engine.updatePlaybackTime(kLineSeconds * (line + 1) + 0.5, false, true);
+        listView->ensurePolished();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (world.viewState.activeLineIndex() != line) {
+            qFatal("the active line did not follow");
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["rowsMade"] = double(listView->property("contentItem").value<QQuickItem*>()->childItems().size());
+    delete list;
+    delete glide;
+}
+BENCHMARK(BM_PaneListActiveLineStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// The engine's part of the step alone: the new position, the active line
+// and the views' state following it.
+void BM_EngineStepOnly(benchmark::State& state)
+{
+    World world;
+    int line = 0;
+    for (auto _ : state) {
+        line = (line + 1) % kLines;
+        QElapsedTimer timer;
+        timer.start();
+        world.engine.updatePlaybackTime(kLineSeconds * (line + 1) + 0.5, false, true);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_EngineStepOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// The same step on a bare ListView of the same lines.
+void BM_BareListViewStep(benchmark::State& state)
+{
+    World world;
+    QQmlComponent component(world.view.engine());
+    component.setData("import QtQuick\n"
+                      "ListView {\n"
+                      "  id: list\n"
+                      "  property int active: -1\n"
+                      "  objectName: 'bare'\n"
+                      "  spacing: 11; topMargin: 58; bottomMargin: 58; clip: true\n"
+                      "  delegate: Text { required text; width: ListView.view.width;"
+                      " wrapMode: Text.Wrap; color: 'white' }\n"
+                      "  onActiveChanged: positionViewAtIndex(active, ListView.Center)\n"
+                      "}\n",
+                      QUrl());
+    auto* list = qobject_cast<QQuickItem*>(component.create());
+    if (!list) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    list->setProperty("model", QVariant::fromValue<QObject*>(world.viewState.lines()));
+    world.show(list);
+    int line = 0;
+    for (auto _ : state) {
+        line = (line + 1) % kLines;
+        QElapsedTimer timer;
+        timer.start();
+        list->setProperty("active", line);
+        list->ensurePolished();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        QCoreApplication::processEvents();
+    }
+    delete list;
+}
+BENCHMARK(BM_BareListViewStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerChromeTypes();
+    registerMarqueeTypes();
+    registerLyricsTypes();
+    Motion::shared().setReduceMotion(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "LyricsPaneBench.moc"
