@@ -108,8 +108,15 @@ Item {
     }
 
     // After the bindings of a relayout have settled, so that `glides` and
-    // `phase` are read together whichever the list set first.
-    onPhaseChanged: Qt.callLater(followPhase)
+    // `phase` are read together whichever the list set first. A timer of the
+    // row's own, not Qt.callLater: a row the list lets go of before the turn
+    // comes must not be called any more (its bindings are gone by then).
+    onPhaseChanged: phaseSettled.restart()
+    Timer {
+        id: phaseSettled
+        interval: 0
+        onTriggered: sheet.followPhase()
+    }
     function followPhase() {
         leadAnimation.stop()
         lagAnimation.stop()
