@@ -8,11 +8,15 @@
 // coordinator. The bare baseline steps a plain ListView of the same 2,000
 // lines (one Text each) by the same index, centred the same way, in the same
 // window.
+// paneOverTime keeps the same list on screen on the system clock while the
+// song plays and, as its baseline, while it is paused (the idle pane):
+//   LARKSPIN_PANE_CPU_SECONDS=30 build/default/bench/bench_LyricsPaneBench --benchmark_filter=paneOverTime
 
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
 #include <QObject>
 
 #include "core/async/ManualClock.h"
+#include "core/async/SystemClock.h"
 #include "lyrics/LyricsEngine.h"
 #include "lyrics/LyricsProviding.h"
 #include "ui/chrome/ChromeTypes.h"
@@ -23,17 +27,22 @@
 #include "ui/panel/LyricsPanePolicy.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
@@ -81,18 +90,16 @@ void settle(ManualClock& clock)
     }
 }
 
-// The engine playing the 2,000-line song, its view state, and a window.
+// The engine playing the 2,000-line song on `clock`, its view state, and a window.
 struct World {
-    World()
+    explicit World(Clock& clock) : clock(clock)
     {
-        QSettings().remove(QLatin1String(LyricsEngine::kOffsetsKey));
         engine.addConsumer(LyricsConsumer::panel,
                            LyricsTrackContext{.source = LyricsSource::localFiles, .title = QStringLiteral("Long"),
                                               .url = QStringLiteral("file:///long.flac"), .duration = 5000,
                                               .isPlaying = true},
                            0, false);
-        clock.advance(1s);
-        settle(clock);
+        waitFor(1s);
         if (viewState.lineCount() != kLines) {
             qFatal("the engine has no lines");
         }
@@ -106,12 +113,51 @@ struct World {
         root->setParentItem(view.contentItem());
         root->setSize(QSizeF(listSize));
         view.show();
-        settle(clock);
+        waitFor(0ms);
         view.grabWindow();
     }
 
+    // Lets `d` pass: driven on a manual clock, waited for on the system's.
+    void waitFor(Clock::Duration d)
+    {
+        if (auto* manual = dynamic_cast<ManualClock*>(&clock)) {
+            manual->advance(d);
+            settle(*manual);
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(d, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // The pane's list over this song, as the pane makes it.
+    std::unique_ptr<QQuickItem> makeList(ListPane& pane, QObject& glideBox)
+    {
+        listComponent = std::make_unique<QQmlComponent>(view.engine(),
+                                                        QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LyricsList.qml")));
+        QQmlComponent& component = *listComponent;
+        std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.createWithInitialProperties({
+            {QStringLiteral("pane"), QVariant::fromValue<QObject*>(&pane)},
+            {QStringLiteral("lyrics"), QVariant::fromValue<QObject*>(&viewState)},
+            {QStringLiteral("glideBox"), QVariant::fromValue<QObject*>(&glideBox)},
+        })));
+        if (!list) {
+            qFatal("%s", qPrintable(component.errorString()));
+        }
+        show(list.get());
+        return list;
+    }
+
+    std::unique_ptr<QObject> makeGlideBox()
+    {
+        QQmlComponent box(view.engine());
+        box.setData("import Larkspin\nLyricGlideBox {}", QUrl());
+        return std::unique_ptr<QObject>(box.create());
+    }
+
+    Clock& clock;
+    std::unique_ptr<QQmlComponent> listComponent;
     ManyLines provider;
-    ManualClock clock;
     LyricsEngine engine{provider, clock};
     LyricsViewState viewState{engine, clock};
     QQuickView view;
@@ -121,24 +167,11 @@ struct World {
 // small step), wrapping at the end.
 void BM_PaneListActiveLineStep(benchmark::State& state)
 {
-    World world;
+    ManualClock clock;
+    World world(clock);
     ListPane pane;
-    QObject* glide = nullptr;
-    {
-        QQmlComponent box(world.view.engine());
-        box.setData("import Larkspin\nLyricGlideBox {}", QUrl());
-        glide = box.create();
-    }
-    QQmlComponent component(world.view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LyricsList.qml")));
-    auto* list = qobject_cast<QQuickItem*>(component.createWithInitialProperties({
-        {QStringLiteral("pane"), QVariant::fromValue<QObject*>(&pane)},
-        {QStringLiteral("lyrics"), QVariant::fromValue<QObject*>(&world.viewState)},
-        {QStringLiteral("glideBox"), QVariant::fromValue<QObject*>(glide)},
-    }));
-    if (!list) {
-        qFatal("%s", qPrintable(component.errorString()));
-    }
-    world.show(list);
+    const std::unique_ptr<QObject> glide = world.makeGlideBox();
+    const std::unique_ptr<QQuickItem> list = world.makeList(pane, *glide);
     auto* listView = list->findChild<QQuickItem*>(QStringLiteral("lyricsList"));
     int line = 0;
     for (auto _ : state) {
@@ -154,8 +187,6 @@ void BM_PaneListActiveLineStep(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     state.counters["rowsMade"] = double(listView->property("contentItem").value<QQuickItem*>()->childItems().size());
-    delete list;
-    delete glide;
 }
 BENCHMARK(BM_PaneListActiveLineStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
@@ -163,7 +194,8 @@ BENCHMARK(BM_PaneListActiveLineStep)->UseManualTime()->Unit(benchmark::kMicrosec
 // and the views' state following it.
 void BM_EngineStepOnly(benchmark::State& state)
 {
-    World world;
+    ManualClock clock;
+    World world(clock);
     int line = 0;
     for (auto _ : state) {
         line = (line + 1) % kLines;
@@ -178,7 +210,8 @@ BENCHMARK(BM_EngineStepOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->It
 // The same step on a bare ListView of the same lines.
 void BM_BareListViewStep(benchmark::State& state)
 {
-    World world;
+    ManualClock clock;
+    World world(clock);
     QQmlComponent component(world.view.engine());
     component.setData("import QtQuick\n"
                       "ListView {\n"
@@ -211,11 +244,55 @@ void BM_BareListViewStep(benchmark::State& state)
 }
 BENCHMARK(BM_BareListViewStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The list on screen for LARKSPIN_PANE_CPU_SECONDS (10 when unset) on the
+// system clock, the song playing (a new line every 2 s, each with its wipe)
+// or paused (the idle pane, the baseline): the process's share of one core
+// and the window's frames a second.
+void paneOverTime(benchmark::State& state, bool playing)
+{
+    const int seconds = qEnvironmentVariableIntValue("LARKSPIN_PANE_CPU_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("LARKSPIN_PANE_CPU_SECONDS")
+                            : 10;
+    SystemClock clock;
+    World world(clock);
+    ListPane pane;
+    const std::unique_ptr<QObject> glide = world.makeGlideBox();
+    const std::unique_ptr<QQuickItem> list = world.makeList(pane, *glide);
+    world.engine.updatePlaybackTime(kLineSeconds * 100, false, true);
+    world.engine.setPlaying(playing);
+    int frames = 0;
+    QObject::connect(&world.view, &QQuickWindow::frameSwapped, &world.view, [&frames] { ++frames; });
+    world.waitFor(1s);
+    for (auto _ : state) {
+        const int framesBefore = frames;
+        const double before = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        world.waitFor(std::chrono::seconds(seconds));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["coreSharePercent"] = 100.0 * (cpuSeconds() - before) / seconds;
+        state.counters["framesPerSecond"] = double(frames - framesBefore) / seconds;
+    }
+}
+BENCHMARK_CAPTURE(paneOverTime, playing, true)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(paneOverTime, pausedBaseline, false)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The engine reads and writes its timing offsets in the settings: keep them here.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
     QGuiApplication app(argc, argv);
     registerChromeTypes();
     registerMarqueeTypes();
