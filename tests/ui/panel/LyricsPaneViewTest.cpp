@@ -286,3 +286,26 @@ TEST_F(LyricsPaneView, HostileLinesAndCoversNeitherCrashNorHang)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LyricsPaneView, NextShowsLoadingAtOnceAndPlayPauseActs)
+{
+    scripted.setTexts({QStringLiteral("One"), QStringLiteral("Two")});
+    openPane();
+    MiniPlayerModel::Seams seams;
+    seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
+    seams.beginLyricsTrackTransition = [this] { coordinator->beginLyricsTrackTransition(); };
+    model->setSeams(std::move(seams));
+    ASSERT_EQ(pane->content(), QStringLiteral("preview"));
+
+    click(paneItem("lyricsNext"));
+    EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("next"))) << localFiles.calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("Loading lyrics"))) << "before the player changes the song";
+
+    click(paneItem("lyricsPlayPause"));
+    EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("togglePlayPause")) || localFiles.calls.contains(QStringLiteral("pause")))
+        << localFiles.calls.join(QLatin1Char(',')).toStdString();
+}
+
+} // namespace
