@@ -304,7 +304,7 @@ TEST_F(LyricsPaneView, NextShowsLoadingAtOnceAndPlayPauseActs)
     EXPECT_TRUE(paneTexts().contains(QStringLiteral("Loading lyrics"))) << "before the player changes the song";
 
     click(paneItem("lyricsPlayPause"));
-    EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("togglePlayPause")) || localFiles.calls.contains(QStringLiteral("pause")))
+    EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("togglePlayPause")))
         << localFiles.calls.join(QLatin1Char(',')).toStdString();
 }
 
