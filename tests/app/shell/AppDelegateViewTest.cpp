@@ -20,6 +20,7 @@
 #include "tests/platform/FakeStatusItem.h"
 #include "tests/shortcuts/UsLayout.h"
 #include "tests/support/TempAppFolders.h"
+#include "tests/support/ViewPictures.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/menubar/StatusBarController.h"
 #include "ui/panel/MiniPlayerModel.h"
@@ -49,17 +50,6 @@ namespace {
 
 using test::FakeStatusItem;
 
-// Pictures of the panel for a person to look at, only when asked for with
-// LARKSPIN_TEST_SCREENS=<folder>: a fixed shared folder would let two runs
-// overwrite each other's pictures.
-void saveScreenshot(QQuickWindow* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("LARKSPIN_TEST_SCREENS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window->grabWindow().save(QDir(dir).filePath(name));
-}
 
 class AppDelegateView : public test::DelegateWithFakes {
 protected:
@@ -463,7 +453,7 @@ TEST_F(AppDelegateView, FloatingPanelTogglesAtItsSizeUnderTheTopOfTheScreen)
     EXPECT_GT(view->implicitHeight(), 0);
     EXPECT_NEAR(f.midX(), visibleFrame().midX(), 1);
     EXPECT_NEAR(f.maxY(), visibleFrame().maxY() - 12, 1);
-    saveScreenshot(panel, QStringLiteral("panel-floating.png"));
+    test::savePicture(*panel, QStringLiteral("panel-floating.png"));
 
     // The first toggle closed teaches the auto-hide.
     EXPECT_FALSE(delegate->settingsStore().panelAutoHideLearned());
@@ -523,7 +513,7 @@ TEST_F(AppDelegateView, AttachedPanelHangsUnderTheItemAndAShowDuringTheFadeWins)
     const double expectedX = std::clamp(anchorMid - 130, visibleFrame().minX() + 8, visibleFrame().maxX() - 8 - 260);
     EXPECT_NEAR(f.x, std::round(expectedX), 1);
     EXPECT_TRUE(item.isHighlighted());
-    saveScreenshot(panel, QStringLiteral("panel-attached.png"));
+    test::savePicture(*panel, QStringLiteral("panel-attached.png"));
 
     delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::clickOutside);
     EXPECT_TRUE(delegate->panel().isPanelFadingOut());

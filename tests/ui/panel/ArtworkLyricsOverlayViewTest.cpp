@@ -4,6 +4,7 @@
 #include "tests/ui/lyrics/PlayingLyrics.h"
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/ui/panel/ScriptedLyrics.h"
+#include "tests/support/ViewPictures.h"
 #include "ui/lyrics/LyricsViewState.h"
 
 #include <QElapsedTimer>
@@ -449,8 +450,7 @@ TEST_F(ArtworkOverlayPanelView, AClickOnALineSeeksTheSongAndMovesTheLyrics)
     advance(250ms);
     ASSERT_TRUE(settlesTo([&] { return tree(QStringLiteral("artworkLyricRow2")) != nullptr; }));
     ASSERT_EQ(lyrics->state().activeLineIndex, 2);
-    view->grabWindow().save(QCoreApplication::applicationDirPath()
-                            + QStringLiteral("/MiniPlayerView-artwork-lyrics.png"));
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-artwork-lyrics.png"));
 
     localFiles.calls.clear();
     clickRow(3);

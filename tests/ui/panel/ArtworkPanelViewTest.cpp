@@ -1,5 +1,6 @@
 // The artwork layout over the real panel view.
 #include "tests/ui/panel/PanelViewFixture.h"
+#include "tests/support/ViewPictures.h"
 
 namespace larkspin::test {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
     EXPECT_EQ(item("artworkElapsedText")->property("text").toString(), QStringLiteral("0:10"));
     EXPECT_EQ(item("artworkRemainingText")->property("text").toString(), QStringLiteral("-3:10"));
     EXPECT_FALSE(shown(item("artworkLyricsButton"))) << "no lyrics coordinator";
-    view->grabWindow().save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-artwork-hover.png"));
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-artwork-hover.png"));
     EXPECT_FALSE(shown(item("artworkLyricsClose")));
 
     // The heart on the cover toggles the song's heart.
@@ -198,8 +199,7 @@ TEST_F(ArtworkPanelView, LyricsModeRemovesTheBottomBlockAndShowsTheClose)
             && !shown(item("artworkLyricsLayer")) && opacityOf("artworkLyricsDim") == 0;
     }));
     EXPECT_FALSE(item("artworkLyricsClose")->isEnabled());
-    QImage shot = view->grabWindow();
-    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-artwork.png"));
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-artwork.png"));
 }
 
 // Without shader effects the panel's mask cannot round the cover: the cover

@@ -1,6 +1,7 @@
 // The compact player, its status lines, seek bar and transport, and the
 // small views on their own.
 #include "tests/ui/panel/PanelViewFixture.h"
+#include "tests/support/ViewPictures.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -120,8 +121,7 @@ TEST_F(PanelView, CompactPaddingsAndCoverSide)
         EXPECT_TRUE(!heart || !shown(heart)) << seam;
     }
 
-    QImage shot = view->grabWindow();
-    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-compact.png"));
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-compact.png"));
 }
 
 // The heart sits under the cover and, while the cover is enlarged, on the

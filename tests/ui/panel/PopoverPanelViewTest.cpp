@@ -1,5 +1,6 @@
 // The popover column under the status item over the real panel view.
 #include "tests/ui/panel/PanelViewFixture.h"
+#include "tests/support/ViewPictures.h"
 
 namespace larkspin::test {
 namespace {
@@ -153,8 +154,7 @@ TEST_F(PopoverView, TheHeaderHoldsItsItemsInOrderAndTheColumnStacksWithItsPaddin
     })) << "the transport row follows the title block";
     EXPECT_DOUBLE_EQ(view->rootObject()->implicitHeight(), withSeek - 4 - 22);
 
-    QImage shot = view->grabWindow();
-    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/MiniPlayerView-popover.png"));
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-popover.png"));
 }
 
 // Under the status item, too, a paused song's settled panel draws nothing.

@@ -11,6 +11,7 @@
 #include "tests/support/FakeSpotifyWebAPI.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/ViewPictures.h"
 #include "tests/ui/setup/VisibleItems.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/setup/SpotifyAccountPane.h"
@@ -115,14 +116,9 @@ protected:
         QTest::mouseClick(&window_, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         settle();
     }
-    // For a person to look at: LARKSPIN_VIEW_GRABS names a folder for the
-    // states' pictures.
     void grab(const char* state)
     {
-        const QString folder = qEnvironmentVariable("LARKSPIN_VIEW_GRABS");
-        if (!folder.isEmpty()) {
-            window_.grabWindow().save(folder + QStringLiteral("/spotify-pane-%1.png").arg(QLatin1String(state)));
-        }
+        test::savePicture(window_, QStringLiteral("spotify-pane-%1.png").arg(QLatin1String(state)));
     }
     bool until(const std::function<bool()>& ready) { return test::waitUntil(ready, 10000); }
     // The guide fades in and out on Qt's animation timer.
