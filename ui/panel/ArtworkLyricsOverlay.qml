@@ -86,6 +86,8 @@ Item {
                 id: list
                 objectName: "artworkLyricsList"
                 anchors.fill: parent
+                // Rows scrolled past the cover's edges must not show outside the panel.
+                clip: true
                 model: root.view.lines
                 spacing: 16
                 // Rows are made as they come into view: a long song costs
