@@ -36,7 +36,14 @@ Item {
         report(handler.hovered)
     }
 
-    // The presence check runs on a later turn, after the layout settles.
-    onMeasurableChanged: if (measurable) Qt.callLater(presenceCheck)
-    Component.onCompleted: if (measurable) Qt.callLater(presenceCheck)
+    // The presence check runs on a later turn, after the layout settles, on
+    // a timer of the tracker's own rather than Qt.callLater: a tracker in a
+    // list row the list lets go of before that turn must not be called.
+    Timer {
+        id: presenceTimer
+        interval: 0
+        onTriggered: root.presenceCheck()
+    }
+    onMeasurableChanged: if (measurable) presenceTimer.restart()
+    Component.onCompleted: if (measurable) presenceTimer.restart()
 }
