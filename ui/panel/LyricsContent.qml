@@ -16,6 +16,27 @@ Item {
 
     readonly property string content: pane.content
 
+    // Opening the list from the preview, or folding it back, brings the new
+    // face in over 0.26 s (at once under reduce motion).
+    property string lastContent: content
+    property real faceOpacity: 1
+    onContentChanged: {
+        const swap = (content === "list" && lastContent === "preview")
+                     || (content === "preview" && lastContent === "list")
+        lastContent = content
+        if (swap && !Motion.reduceMotion)
+            faceEase.restart()
+    }
+    NumberAnimation {
+        id: faceEase
+        target: root
+        property: "faceOpacity"
+        from: 0
+        to: 1
+        duration: 260
+        easing: Motion.easeInOut
+    }
+
     // The height this content asks for; the popover lets it fill what it is given.
     implicitHeight: content === "list" ? 168
                     : content === "preview" ? 118
@@ -130,6 +151,7 @@ Item {
         objectName: "lyricsPreview"
         anchors.fill: parent
         visible: root.content === "preview"
+        opacity: root.faceOpacity
         pane: root.pane
         lyrics: root.lyrics
     }
@@ -140,6 +162,7 @@ Item {
         // Built only while shown: a song of thousands of lines costs
         // nothing while the preview or a message shows.
         active: root.content === "list"
+        opacity: root.faceOpacity
         sourceComponent: LyricsList {
             pane: root.pane
             lyrics: root.lyrics

@@ -174,6 +174,33 @@ TEST_F(LyricsPaneView, AClickOnThePreviewOpensTheListAndAClickOnARowSeeks)
     EXPECT_EQ(pane->content(), QStringLiteral("preview"));
 }
 
+// Opening the list and folding it back bring the new face in over 0.26 s;
+// under reduce motion it is there at once.
+TEST_F(LyricsPaneView, TheListAndThePreviewEaseInExceptUnderReduceMotion)
+{
+    scripted.setTexts({QStringLiteral("One"), QStringLiteral("Two")});
+    openPane();
+    const bool before = Motion::shared().reduceMotion();
+    for (const bool reduce : {false, true}) {
+        Motion::shared().setReduceMotion(reduce);
+        const auto easesIn = [&](const char* face) {
+            QQuickItem* shownFace = paneItem(face);
+            ASSERT_TRUE(shownFace) << face << reduce;
+            if (reduce) {
+                EXPECT_EQ(shownFace->opacity(), 1) << face;
+            } else {
+                EXPECT_LT(shownFace->opacity(), 1) << face;
+                EXPECT_TRUE(settlesTo([&] { return shownFace->opacity() == 1; })) << face;
+            }
+        };
+        pane->setExpanded(true);
+        easesIn("lyricsListLoader");
+        pane->setExpanded(false);
+        easesIn("lyricsPreview");
+    }
+    Motion::shared().setReduceMotion(before);
+}
+
 TEST_F(LyricsPaneView, OffsetKeysShiftTheTimingAndShowTheBadge)
 {
     scripted.setTexts({QStringLiteral("One")});
