@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/PrivateSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,10 +78,14 @@ protected:
         qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
         QStandardPaths::setTestModeEnabled(false);
         QCoreApplication::setOrganizationName(AppConfig::organizationName());
+        // These tests hold the store to where QSettings keeps its file on a
+        // desktop, not to the folder the test run lends it.
+        test::pointSettingsAt(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
     void TearDown() override
     {
         QCoreApplication::setOrganizationName(savedOrganisation_);
+        test::pointSettingsAt(test::settingsFolderOfThisRun());
         QStandardPaths::setTestModeEnabled(true);
         if (savedHome_) {
             qputenv("XDG_CONFIG_HOME", *savedHome_);

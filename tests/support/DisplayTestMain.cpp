@@ -1,4 +1,5 @@
 #include "tests/support/OfflineNetwork.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Nor share stored settings with another test's run.
+    const auto settingsFolder = larkspin::test::keepSettingsInThisRun();
     larkspin::test::keepNetworkOnThisMachine();
     larkspin::test::VirtualDisplay display;
     if (const QString why = display.start(); !why.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "tests/support/OfflineNetwork.h"
+#include "tests/support/PrivateSettings.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     // No test may touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
+    // Nor share stored settings with another test's run.
+    const auto settingsFolder = larkspin::test::keepSettingsInThisRun();
     // Nor reach outside the machine.
     larkspin::test::keepNetworkOnThisMachine();
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "tests/support/OfflineNetwork.h"
+#include "tests/support/PrivateSettings.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
 {
     // No test may touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
+    // Nor share stored settings with another test's run.
+    const auto settingsFolder = larkspin::test::keepSettingsInThisRun();
     // Nor reach outside the machine.
     larkspin::test::keepNetworkOnThisMachine();
     QCoreApplication app(argc, argv);
