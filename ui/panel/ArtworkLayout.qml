@@ -225,8 +225,8 @@ Item {
             active: lyricsLayer.visible && lyricsLayer.view !== null
             sourceComponent: ArtworkLyricsOverlay {
                 view: lyricsLayer.view
-                hasStatusLine: root.model.hasStatusDisplay
-                statusLine: root.model.statusPrimary
+                hasStatusLine: root.model.status.hasStatusDisplay
+                statusLine: root.model.status.statusPrimary
                 onLineClicked: index => root.lyrics.seekToArtworkLyric(index)
             }
         }
@@ -523,16 +523,16 @@ Item {
                 // A status shows both its lines in place of the subtitle.
                 StatusStack {
                     objectName: "artworkStatusStack"
-                    visible: root.model.hasStatusDisplay
+                    visible: root.model.status.hasStatusDisplay
                     width: parent.width
-                    model: root.model
+                    model: root.model.status
                     layoutIndex: 1
                     alignment: Qt.AlignLeft
                 }
 
                 MarqueeRow {
                     objectName: "artworkSubtitle"
-                    visible: !root.model.hasStatusDisplay && root.model.subtitleText.length > 0
+                    visible: !root.model.status.hasStatusDisplay && root.model.subtitleText.length > 0
                     width: parent.width
                     height: 14
                     clip: true

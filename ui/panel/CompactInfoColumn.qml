@@ -111,7 +111,7 @@ Item {
         PanelIdentitySwap {
             id: subtitle
             objectName: "subtitleMarquee"
-            visible: root.model.subtitleText.length > 0 && !root.model.hasStatusDisplay
+            visible: root.model.subtitleText.length > 0 && !root.model.status.hasStatusDisplay
             width: parent.width
             height: 16
             clip: true
@@ -216,16 +216,16 @@ Item {
         // 4. Status: the coordinator's status lines, or the one-line status.
         Item {
             width: parent.width
-            height: root.model.hasStatusDisplay ? Math.max(32, stack.implicitHeight) : 16
+            height: root.model.status.hasStatusDisplay ? Math.max(32, stack.implicitHeight) : 16
 
             StatusStack {
                 id: stack
                 objectName: "compactStatusStack"
                 width: parent.width
-                model: root.model
+                model: root.model.status
                 layoutIndex: 0
                 alignment: Qt.AlignLeft
-                opacity: root.model.hasStatusDisplay ? 1 : 0
+                opacity: root.model.status.hasStatusDisplay ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity {
                     NumberAnimation {
@@ -237,12 +237,12 @@ Item {
 
             StatusView {
                 objectName: "compactStatusView"
-                visible: !root.model.hasStatusDisplay
+                visible: !root.model.status.hasStatusDisplay
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 height: 16
-                model: root.model
+                model: root.model.status
             }
         }
 

@@ -9,6 +9,7 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTimeFormat.h"
 #include "ui/panel/PlayerViewPolicy.h"
 #include "ui/panel/PopoverModel.h"
@@ -50,6 +51,7 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     });
     artwork_ = new ArtworkLayoutModel(*this, this);
     expandHint_ = new ArtworkExpandHint(clock, defaults, this);
+    status_ = new PanelStatusLine(*this, nowPlaying_, this);
 }
 
 MiniPlayerModel::~MiniPlayerModel() = default;
@@ -57,6 +59,11 @@ MiniPlayerModel::~MiniPlayerModel() = default;
 QObject* MiniPlayerModel::expandHintObject() const
 {
     return expandHint_;
+}
+
+QObject* MiniPlayerModel::statusObject() const
+{
+    return status_;
 }
 
 QObject* MiniPlayerModel::popover() const
@@ -106,10 +113,12 @@ void MiniPlayerModel::refreshInputs()
     if (next == inputs_) {
         return;
     }
-    groups_.change(allGroups, [&] {
-        inputs_ = std::move(next);
-        upNextClock_ = clock_.now();
-        settleTransportState();
+    status_->follow([&] {
+        groups_.change(allGroups, [&] {
+            inputs_ = std::move(next);
+            upNextClock_ = clock_.now();
+            settleTransportState();
+        });
     });
     emit inputsChanged();
 }
@@ -215,59 +224,8 @@ void MiniPlayerModel::setLoadedArtAspect(double aspect)
     // An image without a usable size counts as square.
     const double value = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
     if (value != inputs_.loadedArtAspect) {
-        groups_.change(allGroups, [&] { inputs_.loadedArtAspect = value; });
+        status_->follow([&] { groups_.change(allGroups, [&] { inputs_.loadedArtAspect = value; }); });
     }
-}
-
-// ---- status line and stack
-
-QString MiniPlayerModel::statusCase() const
-{
-    return Presentation::toString(Presentation::statusCase(inputs_));
-}
-
-QString MiniPlayerModel::statusLineText() const
-{
-    return Presentation::statusLineText(inputs_);
-}
-
-QString MiniPlayerModel::statusPrimary() const
-{
-    return inputs_.statusDisplay ? inputs_.statusDisplay->primary : QString();
-}
-
-QString MiniPlayerModel::statusSecondary() const
-{
-    return inputs_.statusDisplay ? inputs_.statusDisplay->secondary.value_or(QString()) : QString();
-}
-
-bool MiniPlayerModel::statusIsIdle() const
-{
-    return inputs_.statusDisplay && inputs_.statusDisplay->isIdle;
-}
-
-QString MiniPlayerModel::statusActionTitle() const
-{
-    if (!inputs_.statusDisplay || !inputs_.statusDisplay->action) {
-        return {};
-    }
-    return Presentation::actionTitle(*inputs_.statusDisplay->action);
-}
-
-QString MiniPlayerModel::statusActionHelp() const
-{
-    if (!inputs_.statusDisplay || !inputs_.statusDisplay->action) {
-        return {};
-    }
-    return Presentation::actionHelp(*inputs_.statusDisplay->action);
-}
-
-bool MiniPlayerModel::statusShowsSecondary(int layoutIndex) const
-{
-    if (!inputs_.statusDisplay || layoutIndex < 0 || layoutIndex > 2) {
-        return false;
-    }
-    return Presentation::showsSecondary(*inputs_.statusDisplay, Presentation::StatusLayout(layoutIndex));
 }
 
 bool MiniPlayerModel::showAppleLink() const

@@ -20,6 +20,7 @@
 namespace larkspin {
 
 class ArtworkExpandHint;
+class PanelStatusLine;
 class ArtworkLayoutModel;
 class LyricsEngine;
 class NowPlayingService;
@@ -59,16 +60,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(double duration READ duration NOTIFY trackChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(double loadedArtAspect READ loadedArtAspect WRITE setLoadedArtAspect NOTIFY trackChanged)
-    // Status line.
-    Q_PROPERTY(QString statusCase READ statusCase NOTIFY statusChanged)
-    Q_PROPERTY(QString statusLineText READ statusLineText NOTIFY statusChanged)
-    // Status stack.
-    Q_PROPERTY(bool hasStatusDisplay READ hasStatusDisplay NOTIFY statusChanged)
-    Q_PROPERTY(QString statusPrimary READ statusPrimary NOTIFY statusChanged)
-    Q_PROPERTY(QString statusSecondary READ statusSecondary NOTIFY statusChanged)
-    Q_PROPERTY(bool statusIsIdle READ statusIsIdle NOTIFY statusChanged)
-    Q_PROPERTY(QString statusActionTitle READ statusActionTitle NOTIFY statusChanged)
-    Q_PROPERTY(QString statusActionHelp READ statusActionHelp NOTIFY statusChanged)
+    // The status line and stack (a PanelStatusLine).
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
     // Apple Music link.
     Q_PROPERTY(bool showAppleLink READ showAppleLink NOTIFY trackChanged)
     // Transport.
@@ -213,18 +206,9 @@ public:
     double loadedArtAspect() const { return inputs_.loadedArtAspect; }
     void setLoadedArtAspect(double aspect);
 
-    // Status line and stack.
-    QString statusCase() const;
-    QString statusLineText() const;
-    bool hasStatusDisplay() const { return inputs_.statusDisplay.has_value(); }
-    QString statusPrimary() const;
-    QString statusSecondary() const;
-    bool statusIsIdle() const;
-    QString statusActionTitle() const;
-    QString statusActionHelp() const;
-    // 0 compact, 1 artwork, 2 popover.
-    Q_INVOKABLE bool statusShowsSecondary(int layoutIndex) const;
-    Q_INVOKABLE void performStatusAction();
+    // The status line and stack (a PanelStatusLine).
+    PanelStatusLine& status() const { return *status_; }
+    QObject* statusObject() const;
 
     // Apple Music link.
     bool showAppleLink() const;
@@ -378,6 +362,7 @@ private:
     // Children: made with the model, gone with it.
     ArtworkLayoutModel* artwork_ = nullptr;
     ArtworkExpandHint* expandHint_ = nullptr;
+    PanelStatusLine* status_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;

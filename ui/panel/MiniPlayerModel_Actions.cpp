@@ -102,14 +102,7 @@ void MiniPlayerModel::scrub(double fraction, bool ended)
     lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), inputs_.youtubeAdPlaying, true);
 }
 
-// ---- status stack and link
-
-void MiniPlayerModel::performStatusAction()
-{
-    if (inputs_.statusDisplay && inputs_.statusDisplay->action) {
-        nowPlaying_.performStatusAction(*inputs_.statusDisplay->action);
-    }
-}
+// ---- link
 
 void MiniPlayerModel::openAppleLink()
 {

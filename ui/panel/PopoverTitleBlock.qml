@@ -51,16 +51,16 @@ Column {
 
     StatusStack {
         objectName: "popoverStatusStack"
-        visible: root.model.hasStatusDisplay
+        visible: root.model.status.hasStatusDisplay
         width: root.width
-        model: root.model
+        model: root.model.status
         layoutIndex: 2
         alignment: Qt.AlignHCenter
     }
 
     Item {
         objectName: "popoverSubtitleLine"
-        visible: !root.model.hasStatusDisplay
+        visible: !root.model.status.hasStatusDisplay
         width: root.width
         height: 16
 
@@ -73,7 +73,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !root.adUp
                 height: 16
-                model: root.model
+                model: root.model.status
             }
 
             PanelIdentitySwap {

@@ -17,6 +17,7 @@
 #include "ui/menubar/StatusBarController.h"
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelStatusLine.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -128,7 +129,7 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
     click(playPause);
     ASSERT_TRUE(pumpUntil([&] { return model->displayStateName() == u"paused"_qs; }));
     EXPECT_EQ(model->playIcon(), u"play.fill"_qs);
-    EXPECT_EQ(model->statusCase(), u"paused"_qs);
+    EXPECT_EQ(model->status().statusCase(), u"paused"_qs);
 }
 
 TEST_F(PanelPlayback, TheArtworkLayoutDimsItsLyricsByTheBrightnessOfThePlayingCover)

@@ -6,6 +6,7 @@
 #include "tests/ui/panel/ScriptedLyrics.h"
 #include "tests/support/ViewPictures.h"
 #include "ui/lyrics/LyricsViewState.h"
+#include "ui/panel/PanelStatusLine.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -471,10 +472,10 @@ TEST_F(ArtworkOverlayPanelView, TheCoordinatorsStatusLineStandsInForTheLyrics)
     model->performPlayPause(); // Spotify is not running: the coordinator says why
     settle();
     model->refreshInputs();
-    ASSERT_TRUE(model->hasStatusDisplay());
+    ASSERT_TRUE(model->status().hasStatusDisplay());
     coordinator->openArtworkLyrics();
     ASSERT_TRUE(settlesTo([&] { return tree(QStringLiteral("artworkLyricsSentence")) != nullptr; }));
-    EXPECT_EQ(tree(QStringLiteral("artworkLyricsSentence"))->property("text").toString(), model->statusPrimary());
+    EXPECT_EQ(tree(QStringLiteral("artworkLyricsSentence"))->property("text").toString(), model->status().statusPrimary());
     EXPECT_TRUE(tree(QStringLiteral("artworkLyricsSentence"))->isVisible());
 }
 

@@ -2,6 +2,7 @@
 // small views on their own.
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/support/ViewPictures.h"
+#include "ui/panel/PanelStatusLine.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -312,7 +313,7 @@ TEST_F(PanelView, SpotifyTransportAndStatusFollowTheModel)
     settle();
     model->refreshInputs();
     settle();
-    ASSERT_TRUE(model->hasStatusDisplay());
+    ASSERT_TRUE(model->status().hasStatusDisplay());
 
     for (const char* name : {"previousButton", "playPauseButton", "nextButton"}) {
         QQuickItem* button = item(name);
@@ -326,12 +327,12 @@ TEST_F(PanelView, SpotifyTransportAndStatusFollowTheModel)
     QQuickItem* stack = item("compactStatusStack");
     ASSERT_TRUE(stack);
     EXPECT_TRUE(settlesTo([&] { return shown(stack); }));
-    EXPECT_EQ(item("statusPrimaryText")->property("text").toString(), model->statusPrimary());
+    EXPECT_EQ(item("statusPrimaryText")->property("text").toString(), model->status().statusPrimary());
     EXPECT_EQ(item("statusSecondaryText")->isVisible(),
-              !model->statusSecondary().isEmpty() && model->statusShowsSecondary(0));
+              !model->status().statusSecondary().isEmpty() && model->status().statusShowsSecondary(0));
     QQuickItem* action = item("statusActionButton");
     ASSERT_TRUE(action);
-    EXPECT_EQ(action->isVisible(), !model->statusActionTitle().isEmpty());
+    EXPECT_EQ(action->isVisible(), !model->status().statusActionTitle().isEmpty());
     EXPECT_FALSE(item("subtitleMarquee")->isVisible());
     EXPECT_FALSE(item("compactStatusView")->isVisible());
 }
