@@ -26,7 +26,7 @@ private:
 // Linux desktops have no haptic trackpad feedback for applications.
 class StandinHapticFeedback : public HapticFeedback {
 public:
-    void perform() override {}
+    void perform(HapticPattern) override {}
 };
 
 } // namespace larkspin

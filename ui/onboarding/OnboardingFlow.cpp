@@ -60,7 +60,7 @@ OnboardingFlow::OnboardingFlow(Services services, Host host, QObject* parent)
     connect(&services_.settings, &SettingsStore::youtubeBrowserPreferenceChanged, this, &OnboardingFlow::onModelChanged);
     connect(&services_.settings, &SettingsStore::launchAtLoginChanged, this, [this] {
         if (onScreen_ && services_.haptics && services_.settings.hapticsEnabled()) {
-            services_.haptics->perform();
+            services_.haptics->perform(HapticPattern::generic);
         }
         emit changed();
     });

@@ -266,7 +266,7 @@ void ShortcutRowModel::onConfirmed()
         return;
     }
     if (c_.settings.hapticsEnabled()) {
-        c_.haptics.perform();
+        c_.haptics.perform(HapticPattern::generic);
     }
     announce(QStringLiteral("Saved"));
     if (saved_) {

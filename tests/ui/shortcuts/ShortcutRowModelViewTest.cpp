@@ -25,7 +25,7 @@ public:
 class FakeHaptics : public HapticFeedback {
 public:
     int taps = 0;
-    void perform() override { ++taps; }
+    void perform(HapticPattern) override { ++taps; }
 };
 
 class Rows : public test::RecordingFixture {
