@@ -105,12 +105,13 @@ void PanelWiring::buildPlayer(Services& s)
                      [model = playerModel_.get(), np = &nowPlaying](const QString& action) {
                          PanelHotKeys::handle(action, *model, *np);
                      });
-    // What the YouTube and Music drivers know beyond the display state, and
-    // what the sources stand on.
+    // What the YouTube and Music drivers know beyond the display state,
+    // what the sources stand on, and Up Next.
+    QueueStore& queue = s.queue();
     MiniPlayerModel::Seams seams;
     seams.storeInputs = [youtube = s.coordinator.youtubeDriver(), music = s.coordinator.musicDriver(),
                          musicInstalled = s.musicAppInstalled, credentials = &s.subsonicCredentials,
-                         localFiles = &s.localFiles](PanelInputs& in) {
+                         localFiles = &s.localFiles, queue = &queue](PanelInputs& in) {
         in.hasSearchModel = true;
         in.musicInstalled = musicInstalled;
         in.subsonicConfigured = credentials->isConfigured();
@@ -130,29 +131,14 @@ void PanelWiring::buildPlayer(Services& s)
             in.musicSyncingAction = music->isSyncingAction();
             in.musicStatusMessage = music->statusMessage();
         }
+        PanelStoreSeams::readUpNext(*queue, in);
     };
     if (YouTubeDriver* youtube = s.coordinator.youtubeDriver()) {
         seams.showYouTubeTabForSkip = [youtube] { youtube->showTabForSkip(); };
     }
-    // The YouTube playlist in play names the song after an ad. Only then is
-    // the list copied into the reading: every publish compares readings.
-    PlaylistStore& youtubeLists = s.youtube.playlistStore();
-    seams.sources[PlaybackSource::youtube] = MiniPlayerModel::SourceSeam{
-        .storeInputs =
-            [&youtubeLists](PanelInputs& in) {
-                if (in.youtubeAdPlaying) {
-                    in.activePlaylist = youtubeLists.activePlaylist();
-                }
-            },
-        .follow = [&youtubeLists](QObject* context, std::function<void()> changed) {
-            return QObject::connect(&youtubeLists, &PlaylistStore::runChanged, context, std::move(changed));
-        },
-        .exitPlaylist = {},
-        .toggleShuffle = {},
-    };
     seams.openSettings = s.openSettings;
     seams.log = s.log;
-    seams.queueTransport = [queue = s.queue](PlayerAction action) { return queue().handleTransport(action); };
+    seams.queueTransport = [&queue](PlayerAction action) { return queue.handleTransport(action); };
     seams.beginLyricsTrackTransition = [lyrics = lyricsCoordinator_.get()] { lyrics->beginLyricsTrackTransition(); };
     seams.sources[PlaybackSource::youtube] = PanelStoreSeams::youtube(s.youtube.playlistStore());
     seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
@@ -160,6 +146,7 @@ void PanelWiring::buildPlayer(Services& s)
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
     }
     playerModel_->setSeams(std::move(seams));
+    PanelStoreSeams::followUpNext(queue, *playerModel_);
     playerModel_->setLyricsCoordinator(lyricsCoordinator_.get());
     lyricsPane_ = std::make_unique<LyricsPaneModel>(
         LyricsPaneModel::Services{

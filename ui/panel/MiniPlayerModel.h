@@ -131,8 +131,8 @@ public:
         // Fills the store's inputs: PanelInputs' active playlist, track,
         // shuffle and Up Next overlay.
         std::function<void(PanelInputs&)> storeInputs;
-        // Calls `changed`, in `context`, whenever those inputs may change.
-        std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)> follow;
+        // Calls `changed`, in `context` while it lives, whenever those inputs may change.
+        std::function<void(QObject* context, std::function<void()> changed)> follow;
         // Leaves the playlist in play, for the reason given.
         std::function<void(const QString& reason)> exitPlaylist;
         // Turns the store's own shuffle.

@@ -46,13 +46,12 @@ void PanelInputsReader::connectNotifySignals(QObject* source)
 
 void PanelInputsReader::followSources()
 {
-    for (const auto& connection : sourceConnections_) {
-        disconnect(connection);
-    }
-    sourceConnections_.clear();
+    // A store may say so through several signals; going with the context,
+    // every connection to the seams before goes at once.
+    sourceContext_ = std::make_unique<QObject>();
     for (const auto& [source, seam] : seams_.sources) {
         if (seam.follow) {
-            sourceConnections_.push_back(seam.follow(this, [this] { emit changed(); }));
+            seam.follow(sourceContext_.get(), [this] { emit changed(); });
         }
     }
 }

@@ -4,7 +4,7 @@
 
 #include "ui/panel/MiniPlayerModel.h"
 
-#include <vector>
+#include <memory>
 
 namespace larkspin {
 
@@ -43,7 +43,8 @@ private:
     PanelState& panelState_;
     SpotifyAppControl& spotify_;
     const MiniPlayerModel::Seams& seams_;
-    std::vector<QMetaObject::Connection> sourceConnections_;
+    // What the seams connect in; replaced with the seams.
+    std::unique_ptr<QObject> sourceContext_;
     QMetaObject::Connection positionConnection_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/panel/PanelStoreSeams.h"
 
 #include "library/PlaylistStore.h"
+#include "library/QueueStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 
@@ -16,7 +17,7 @@ MiniPlayerModel::SourceSeam inAppStore(Store& store, Signal activePlaylistChange
     return {
         .storeInputs = [&store](PanelInputs& in) { in.activePlaylistId = store.activePlaylistId(); },
         .follow = [&store, activePlaylistChanged](QObject* context, std::function<void()> changed) {
-            return QObject::connect(&store, activePlaylistChanged, context, std::move(changed));
+            QObject::connect(&store, activePlaylistChanged, context, std::move(changed));
         },
         .exitPlaylist = [&store](const QString&) { store.deactivatePlaylistPlayback(); },
         .toggleShuffle = {},
@@ -39,15 +40,32 @@ MiniPlayerModel::SourceSeam youtube(PlaylistStore& store)
 {
     return {
         .storeInputs = [&store](PanelInputs& in) {
+            in.activePlaylistId = store.activePlaylistId();
             in.activePlaylist = store.activePlaylist();
             in.activeTrackId = store.activeTrackId();
+            in.shuffleEnabled = store.isShuffleEnabled();
+            in.queueOverlayActive = store.isQueueOverlayActive();
         },
         .follow = [&store](QObject* context, std::function<void()> changed) {
-            return QObject::connect(&store, &PlaylistStore::runChanged, context, std::move(changed));
+            QObject::connect(&store, &PlaylistStore::runChanged, context, changed);
+            QObject::connect(&store, &PlaylistStore::shuffleChanged, context, std::move(changed));
         },
-        .exitPlaylist = {},
-        .toggleShuffle = {},
+        .exitPlaylist = [&store](const QString& reason) { store.deactivatePlaylistPlayback(reason); },
+        .toggleShuffle = [&store] { store.setShuffleEnabled(!store.isShuffleEnabled()); },
     };
+}
+
+void readUpNext(const QueueStore& queue, PanelInputs& in)
+{
+    in.activeQueueTitle = queue.activeQueueTitle();
+    if (const std::optional<Track> next = queue.peekNextTrack()) {
+        in.nextQueuedTitle = next->title;
+    }
+}
+
+void followUpNext(QueueStore& queue, MiniPlayerModel& model)
+{
+    QObject::connect(&queue, &QueueStore::revisionChanged, &model, &MiniPlayerModel::refreshInputs);
 }
 
 } // namespace larkspin::PanelStoreSeams

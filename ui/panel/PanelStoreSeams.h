@@ -6,19 +6,27 @@ namespace larkspin {
 
 class LocalFilesStore;
 class PlaylistStore;
+class QueueStore;
 class SubsonicStore;
 
-// The panel seams of the in-app players' stores: the playlist in play as the
-// panel's store inputs, followed as it changes, and the exit button's leave.
-// The stores must outlive the model they are handed to.
+// The panel seams of the stores behind the sources: the playlist in play as
+// the panel's store inputs, followed as it changes, and the exit button's
+// leave; and Up Next's line. The stores must outlive the model they are
+// handed to.
 namespace PanelStoreSeams {
 
 MiniPlayerModel::SourceSeam localFiles(LocalFilesStore& store);
 MiniPlayerModel::SourceSeam subsonic(SubsonicStore& store);
-// The YouTube lists give the panel the playlist in play and its playing item
-// (what the heart names a song by when the page has no video), not a
-// playlist mode: the panel's shuffle and leave are not theirs.
+// The YouTube lists' run: the playlist in play with its playing item (what
+// the heart names a song by when the page has no video, and what the ad's
+// cover names the coming song by), its shuffle, which the panel turns, and
+// whether Up Next plays over it.
 MiniPlayerModel::SourceSeam youtube(PlaylistStore& store);
+
+// Up Next's list title and its next song, into a reading of the inputs.
+void readUpNext(const QueueStore& queue, PanelInputs& in);
+// The model reads again whenever Up Next changes.
+void followUpNext(QueueStore& queue, MiniPlayerModel& model);
 
 } // namespace PanelStoreSeams
 
