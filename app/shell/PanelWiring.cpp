@@ -31,6 +31,7 @@
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
+#include "ui/panel/PlayerViewReactions.h"
 
 namespace larkspin {
 
@@ -147,6 +148,7 @@ void PanelWiring::buildPlayer(Services& s)
     }
     playerModel_->setSeams(std::move(seams));
     PanelStoreSeams::followUpNext(queue, *playerModel_);
+    reactions_ = std::make_unique<PlayerViewReactions>(*playerModel_, s.panelState);
     playerModel_->setLyricsCoordinator(lyricsCoordinator_.get());
     lyricsPane_ = std::make_unique<LyricsPaneModel>(
         LyricsPaneModel::Services{

@@ -30,6 +30,7 @@ class LyricsPaneModel;
 class PanelState;
 class PanelView;
 class PanelWindowController;
+class PlayerViewReactions;
 class QueueStore;
 class RowArtworkLookup;
 class SettingsStore;
@@ -123,6 +124,8 @@ private:
     // Outlives the player view's model, which shows it and steps through it.
     std::unique_ptr<PanelLyricsCoordinator> lyricsCoordinator_;
     std::unique_ptr<MiniPlayerModel> playerModel_;
+    // Follows the player view's model.
+    std::unique_ptr<PlayerViewReactions> reactions_;
     // Reads the player view's model, which shows it.
     std::unique_ptr<LyricsPaneModel> lyricsPane_;
     // The library page and what it reaches of the sources this build has no

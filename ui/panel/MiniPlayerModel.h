@@ -245,6 +245,7 @@ public:
     // Seek bar.
     double seekbarProgress() const;
     std::optional<double> seekDragProgress() const { return seekDragProgress_; }
+    void setSeekDragProgress(std::optional<double> value);
     bool isSeekbarInteractive() const;
     bool isSeekbarBlockedByYouTubeAd() const;
     bool isPlaying() const;
@@ -345,7 +346,6 @@ private:
     // A position tick: only the display's position moved.
     void followPosition();
     void settleTransportState();
-    void setSeekDragProgress(std::optional<double> value);
     void step(PlayerAction action);
 
     NowPlayingService& nowPlaying_;
