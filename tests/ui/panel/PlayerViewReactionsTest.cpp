@@ -57,6 +57,7 @@ TEST_F(PlayerViewReactionsTest, TheArtworkLayoutCollapsesTheCoverAndCompactResto
     build(withCover(QStringLiteral("Song"), kGrowableCover));
     model->toggleArtworkExpansion();
     ASSERT_TRUE(panel.isArtExpanded());
+    EXPECT_FALSE(model->expandHint().shown()) << "the cover the model started with is not a new one";
 
     settings->setPlayerLayout(PlayerLayout::artwork);
     EXPECT_FALSE(panel.isArtExpanded());
@@ -82,7 +83,6 @@ TEST_F(PlayerViewReactionsTest, TheArtworkLayoutCollapsesTheCoverAndCompactResto
 TEST_F(PlayerViewReactionsTest, ANewCoverShowsTheHintOnceAndGrowsWhenWanted)
 {
     build(withCover(QStringLiteral("Video"), kVideoThumbnail));
-    EXPECT_FALSE(model->expandHint().shown()) << "the first reading is no change";
     panel.setWantsArtExpanded(true);
     const int revision = panel.layoutRevision();
 
