@@ -27,6 +27,7 @@ class ArtworkService;
 class ItunesSearchService;
 class MotionArtworkController;
 class RecentHistoryStore;
+class PlaylistStore;
 class QueueStore;
 class QueueWiring;
 class Opener;
@@ -113,6 +114,8 @@ public:
     RecentHistoryStore& recentHistory();
     // Up Next over every source.
     QueueStore& queueStore();
+    // The YouTube lists and the run of the one in play.
+    PlaylistStore& youtubePlaylists();
     // The local files' store, the coordinator and the play log; launching
     // builds the coordinator on the turn after the status item shows.
     PlaybackWiring& playback() const { return *playback_; }

@@ -11,6 +11,11 @@
 
 namespace larkspin {
 
+PlaylistStore& AppDelegate::youtubePlaylists()
+{
+    return youtube_->playlistStore();
+}
+
 QueueStore& AppDelegate::queueStore()
 {
     if (!queue_) {

@@ -1,13 +1,16 @@
 // The delegate's hot-key dispatcher: what it performs itself, what it only
 // tells the views, and registration at launch.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/PanelWindowController.h"
 #include "app/shell/ShortcutWiring.h"
 #include "core/AppNotifications.h"
 #include "core/UserDefaults.h"
+#include "library/PlaylistStore.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
+#include "ui/panel/MiniPlayerModel.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 
 #include <QQuickWindow>
@@ -130,6 +133,34 @@ TEST_F(HotKeyDispatch, ThePlayerRunsTheTransportShortcuts)
     delegate->shortcuts().dispatcher().perform(HotKeyAction::repeatSong);
     settle();
     EXPECT_TRUE(subsonic.calls.isEmpty()) << qPrintable(subsonic.calls.join(", "));
+}
+
+TEST_F(HotKeyDispatch, TheShuffleShortcutTurnsTheYouTubeListInPlayAndNoOtherSourcesList)
+{
+    Track song;
+    song.id = u"a"_qs;
+    song.videoID = u"video000001"_qs;
+    Playlist list;
+    list.id = u"PL1"_qs;
+    list.items = {song};
+    delegate->panel().showPanel(); // the panel's content is built on its first opening
+    PlaylistStore& lists = delegate->youtubePlaylists();
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::youtube);
+    lists.activatePlaylist(list, song, 0);
+    settle();
+    ASSERT_NE(delegate->playerModel(), nullptr);
+
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::shuffle);
+    settle();
+    EXPECT_TRUE(lists.isShuffleEnabled());
+    EXPECT_TRUE(delegate->playerModel()->shuffleOn());
+
+    // The Music app plays no list here; YouTube's is not its to turn.
+    delegate->settingsStore().setPlaybackSource(PlaybackSource::music);
+    settle();
+    delegate->shortcuts().dispatcher().perform(HotKeyAction::shuffle);
+    settle();
+    EXPECT_TRUE(lists.isShuffleEnabled());
 }
 
 namespace {
