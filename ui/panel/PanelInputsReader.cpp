@@ -46,8 +46,9 @@ void PanelInputsReader::connectNotifySignals(QObject* source)
 
 void PanelInputsReader::followSources()
 {
-    // A store may say so through several signals; going with the context,
-    // every connection to the seams before goes at once.
+    // A store may tell of a change through several signals. They are all
+    // connected in one context, whose replacement drops every connection
+    // made for the seams before.
     sourceContext_ = std::make_unique<QObject>();
     for (const auto& [source, seam] : seams_.sources) {
         if (seam.follow) {
