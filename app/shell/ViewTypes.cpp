@@ -2,6 +2,7 @@
 
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/GestureTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/librarypage/LibraryPageTypes.h"
 #include "ui/lyrics/LyricsTypes.h"
@@ -17,6 +18,7 @@ void registerViewTypes()
 {
     registerChromeTypes();
     registerMarqueeTypes();
+    registerGestureTypes();
     registerLyricsTypes();
     registerPanelTypes();
     registerLibraryPageTypes();

@@ -47,6 +47,9 @@ constexpr std::array rows{
     Row{"quote.bubble", "lyrics", 0xec0b, false},
     Row{"speaker.wave.2.fill", "volume_up", 0xe050, true},
     Row{"speaker.slash.fill", "volume_off", 0xe04f, true},
+    // The volume read-out's steps; the icon set has no speaker with three waves.
+    Row{"speaker.wave.1.fill", "volume_down", 0xe04d, true},
+    Row{"speaker.wave.3.fill", "volume_up", 0xe050, true},
     Row{"gauge.with.dots.needle.33percent", "speed", 0xe9e4, false},
     Row{"chevron.left", "chevron_left", 0xe5cb, false},
     Row{"chevron.right", "chevron_right", 0xe5cc, false},

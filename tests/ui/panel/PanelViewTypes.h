@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/GestureTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/lyrics/LyricsTypes.h"
@@ -15,6 +16,7 @@ inline void registerPanelViewTypes()
 {
     registerChromeTypes();
     registerMarqueeTypes();
+    registerGestureTypes();
     registerLyricsTypes();
     static const bool panelTypes = (registerPanelTypes(), true);
     (void)panelTypes;
