@@ -30,7 +30,7 @@ double seekTarget(double requested, double limit)
 
 double clampRate(double rate)
 {
-    if (!std::isfinite(rate)) {
+    if (!std::isfinite(rate) || rate <= 0) {
         return 1.0;
     }
     return std::clamp(rate, 0.25, 4.0);

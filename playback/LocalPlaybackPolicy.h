@@ -13,7 +13,8 @@ qsizetype indexAfterMove(qsizetype current, qsizetype from, qsizetype to);
 // Where a seek lands: not below 0 (NaN counts as 0), not past `limit` when a
 // length is known (limit > 0), and 0 for anything not finite.
 double seekTarget(double requested, double limit);
-// Speed: 0.25 to 4; a speed that is not finite is 1.
+// Speed: 0.25 to 4; a speed that is not finite or not above 0 is 1. Every
+// speed of the app passes this rule, whichever source it is for.
 double clampRate(double rate);
 // Volume: 0 to 1; a volume that is not a number is 0.
 double clampVolume(double volume);

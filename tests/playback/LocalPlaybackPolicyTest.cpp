@@ -26,6 +26,8 @@ TEST(LocalPlaybackPolicy, QueueIndexSeekAndClampRules)
     EXPECT_EQ(P::clampRate(0.1), 0.25);
     EXPECT_EQ(P::clampRate(std::nan("")), 1.0);
     EXPECT_EQ(P::clampRate(std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ(P::clampRate(0), 1.0);
+    EXPECT_EQ(P::clampRate(-2), 1.0);
     EXPECT_EQ(P::clampVolume(-1), 0.0);
     EXPECT_EQ(P::clampVolume(3), 1.0);
     EXPECT_EQ(P::clampVolume(std::nan("")), 0.0);
