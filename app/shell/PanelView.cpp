@@ -37,7 +37,8 @@ void PanelView::build(PanelWindowController& controller, const Content& content)
                                                            {QStringLiteral("model"), QVariant::fromValue(content.model)},
                                                            {QStringLiteral("libraryPage"), QVariant::fromValue(content.libraryPage)},
                                                            {QStringLiteral("searchPane"), QVariant::fromValue(content.searchPane)},
-                                                           {QStringLiteral("confirmer"), QVariant::fromValue(content.confirmer)}});
+                                                           {QStringLiteral("confirmer"), QVariant::fromValue(content.confirmer)},
+                                                           {QStringLiteral("gestures"), QVariant::fromValue(content.gestures)}});
     auto* item = qobject_cast<QQuickItem*>(root);
     if (item) {
         item->setParentItem(window->contentItem());

@@ -29,6 +29,8 @@ public:
         QObject* libraryPage = nullptr;
         QObject* searchPane = nullptr;
         QObject* confirmer = nullptr;
+        // The trackpad gestures' service, whose swipes and slides the views show.
+        QObject* gestures = nullptr;
     };
 
     PanelView(ArtworkService& artwork, Clock& clock, LogFunction log);

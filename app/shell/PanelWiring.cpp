@@ -63,6 +63,7 @@ void PanelWiring::build(PanelWindowController& window, Services s)
                              .libraryPage = libraryPage_.get(),
                              .searchPane = s.searchPane(),
                              .confirmer = &s.confirmer,
+                             .gestures = s.gestures,
                          });
 }
 

@@ -96,6 +96,8 @@ public:
         LogFunction log;
         // Quick search's window once it exists, which Escape reaches before the panel.
         std::function<const QWindow*()> quickSearchWindow;
+        // The trackpad gestures' service the views show; none, no swipe feedback.
+        QObject* gestures = nullptr;
     };
 
     PanelWiring();

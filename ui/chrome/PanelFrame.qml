@@ -15,6 +15,8 @@ Item {
     property QtObject searchPane: null
     // The panel's questions (a Confirmer); none until the application gives one.
     property QtObject confirmer: null
+    // The trackpad gestures' service; none until the application gives one.
+    property QtObject gestures: null
 
     // What the player view asks for; the panel sizes itself from the rules.
     implicitHeight: playerView.implicitHeight
@@ -64,6 +66,7 @@ Item {
                 libraryPage: root.libraryPage
                 searchPane: root.searchPane
                 confirmer: root.confirmer
+                gestures: root.gestures
             }
         }
     }

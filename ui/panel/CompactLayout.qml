@@ -11,6 +11,8 @@ Item {
 
     required property QtObject model
     required property QtObject panelState
+    // The trackpad gestures' service, for the volume read-out; none, none shown.
+    property QtObject gestures: null
 
     readonly property bool expanded: panelState.isArtExpanded
     readonly property real coverRadius: expanded ? 18 : 14
@@ -240,10 +242,14 @@ Item {
                 heart: root.model.heart
             }
 
-            // The trackpad volume read-out arrives with the trackpad gestures.
-            Item {
+            // The trackpad volume slide's read-out, exactly over the cover.
+            VolumeSwipeHUD {
                 objectName: "coverVolumeHUD"
-                visible: false
+                anchors.fill: parent
+                style: "cover"
+                cornerRadius: root.coverRadius
+                level: root.gestures !== null && root.gestures.hasVolumeLevel
+                       && root.panelState.mode === root.modePlayer ? root.gestures.volumeLevel : null
             }
 
             AppleMusicPill {

@@ -232,6 +232,8 @@ public:
     int repeatTick() const { return repeatTick_; }
     int swipePrevTick() const { return swipePrevTick_; }
     int swipeNextTick() const { return swipeNextTick_; }
+    // A committed trackpad swipe bounces the button of its direction.
+    Q_INVOKABLE void noteSwipeCommit(bool previous);
     const QString& stableTransportState() const { return stableTransportState_; }
     Q_INVOKABLE void performPlayPause();
     Q_INVOKABLE void previous();

@@ -43,6 +43,12 @@ void MiniPlayerModel::next()
     step(PlayerAction::next);
 }
 
+void MiniPlayerModel::noteSwipeCommit(bool previous)
+{
+    ++(previous ? swipePrevTick_ : swipeNextTick_);
+    previous ? emit swipePrevTickChanged() : emit swipeNextTickChanged();
+}
+
 void MiniPlayerModel::step(PlayerAction action)
 {
     if (seams_.beginLyricsTrackTransition) {

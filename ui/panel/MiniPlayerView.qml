@@ -19,6 +19,9 @@ Item {
     property QtObject searchPane: null
     // Questions asked from the library page (a Confirmer), drawn over it.
     property QtObject confirmer: null
+    // The trackpad gestures' service (TrackpadGestureService); no swipe
+    // feedback without one.
+    property QtObject gestures: null
 
     // PanelState.Mode in declaration order.
     readonly property int modePlayer: 0
@@ -36,9 +39,36 @@ Item {
     onFrameWindowChanged: PanelFrameReport.watch(frameWindow)
 
     // Horizontal travel of a two-finger swipe in progress plus the kick after
-    // a committed one; zero until the trackpad gestures exist.
-    property real swipeTravel: 0
-    property bool swipeTracking: false
+    // a committed one.
+    readonly property real swipeTravel: (gestures !== null ? gestures.liveTravel : 0) + swipeKick
+    readonly property bool swipeTracking: gestures !== null && gestures.isTracking
+    // The jolt of the content in a committed swipe's direction.
+    property real swipeKick: 0
+    readonly property bool showsPlayer: mode === modePlayer
+
+    // A committed swipe bounces its transport button and, unless motion is
+    // reduced, jolts the content its way and springs it back.
+    function noteSwipeCommit() {
+        const previous = gestures.lastWasPrevious
+        model.noteSwipeCommit(previous)
+        if (Motion.reduceMotion)
+            return
+        kick.stop()
+        swipeKick = previous ? -12 : 12
+        kick.start()
+    }
+    Connections {
+        target: root.gestures
+        function onCommitCountChanged() { root.noteSwipeCommit() }
+    }
+    NumberAnimation {
+        id: kick
+        target: root
+        property: "swipeKick"
+        to: 0
+        duration: Motion.trackChangeDuration
+        easing: Motion.trackChange
+    }
 
     // The height the player page would like, for the panel's fit.
     implicitHeight: layoutName === "compact" && compactLoader.item
@@ -100,8 +130,10 @@ Item {
                 enabled: !paneOpen
                 Accessible.ignored: paneOpen
 
+                // Follows the fingers, springs back when they lift, and
+                // leaves the kick its own curve.
                 Behavior on x {
-                    enabled: !root.swipeTracking
+                    enabled: !root.swipeTracking && !kick.running
                     NumberAnimation { duration: Motion.settleDuration; easing: Motion.settle }
                 }
                 Behavior on scale {
@@ -131,6 +163,7 @@ Item {
                         objectName: "compactLayout"
                         model: root.model
                         panelState: root.panelState
+                        gestures: root.gestures
                     }
                 }
 
@@ -164,6 +197,7 @@ Item {
                         model: root.model
                         panelState: root.panelState
                         glassComponent: searchGlass
+                        gestures: root.gestures
                     }
                 }
             }
@@ -235,16 +269,39 @@ Item {
             anchors.fill: parent
         }
 
-        // The swipe hint arrives with the trackpad gestures.
-        Item {
+        // The two-finger swipe's hint over the whole player; made anew each
+        // time it comes back.
+        Loader {
             objectName: "swipeHintOverlay"
             anchors.fill: parent
+            active: root.gestures !== null && root.showsPlayer && !root.model.searchPaneShowing
+            sourceComponent: SwipeHintView {
+                objectName: "swipeHint"
+                charge: root.gestures.charge
+                armed: root.gestures.armed
+                commitCount: root.gestures.commitCount
+                commitDirection: root.gestures.lastWasPrevious ? -1 : 1
+            }
         }
 
-        // The volume read-out arrives with the trackpad gestures.
+        // The volume slide's read-out of the artwork layout, in the top
+        // trailing corner (the other layouts lay theirs on the cover).
         Item {
             objectName: "volumeHUDOverlay"
             anchors.fill: parent
+
+            VolumeSwipeHUD {
+                objectName: "laneVolumeHUD"
+                visible: root.gestures !== null && root.layoutName === "artwork" && opacity > 0
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                y: 52
+                width: 28
+                height: 118
+                style: "lane"
+                level: root.gestures !== null && root.gestures.hasVolumeLevel && root.showsPlayer
+                       ? root.gestures.volumeLevel : null
+            }
         }
 
         Item {

@@ -14,6 +14,8 @@ Item {
     required property QtObject panelState
     // The search button, placed by the header when its placement allows.
     property Component glassComponent: null
+    // The trackpad gestures' service, for the volume read-out; none, none shown.
+    property QtObject gestures: null
 
     readonly property QtObject popover: model.popover
     readonly property bool adUp: popover.adUp
@@ -173,14 +175,16 @@ Item {
 
             // The spooky season's ghost and candle glow arrive with the seasonal layers.
 
-            // Step 11: the volume level arrives with the trackpad gestures.
-            Item {
+            // Step 11: the trackpad volume slide's read-out on the cover's leading side.
+            VolumeSwipeHUD {
                 objectName: "popoverVolumeHUD"
-                visible: root.panelState.mode === root.modePlayer
                 x: 10
                 y: root.popover.volumeTopInset
                 width: 28
                 height: 118
+                style: "leadingLane"
+                level: root.gestures !== null && root.gestures.hasVolumeLevel
+                       && root.panelState.mode === root.modePlayer ? root.gestures.volumeLevel : null
             }
 
             // Step 12: the heart, unless the ad hides it.
