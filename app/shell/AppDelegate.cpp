@@ -5,6 +5,7 @@
 #include "platform/linux/QtKeychainBackend.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/GestureWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
@@ -36,6 +37,7 @@
 #include "platform/linux/DesktopOpener.h"
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
+#include "ui/chrome/TrackpadGestureService.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/MotionArtworkController.h"
 #include "app/shell/QuickSearchWiring.h"
@@ -315,6 +317,7 @@ bool AppDelegate::ensurePanel()
                                      .quickSearchWindow = [this]() -> const QWindow* {
                                          return quickSearch_ ? quickSearch_->controller->panel() : nullptr;
                                      },
+                                     .gestures = gestures_ ? &gestures_->service() : nullptr,
                                  });
     return panel_->window() != nullptr;
 }
@@ -375,6 +378,8 @@ void AppDelegate::finishLaunching()
 {
     // 8. The coordinator and the stores before it (its poll task starts here).
     playback_->coordinator();
+    // The trackpad gestures, before the panel that shows them.
+    startGestures();
     // 10-19. The panel is built when it first opens (ensurePanel): its
     // window, QML engine and scene graph cost a sixth of a start-up and a
     // software OpenGL stack, and many sessions never open it.

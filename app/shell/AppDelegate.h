@@ -39,6 +39,7 @@ class LyricsWiring;
 class MiniPlayerModel;
 class PlaybackWiring;
 class AppNotifications;
+class GestureWiring;
 class PanelWindowController;
 class SettingsStore;
 class YouTubeAccountWiring;
@@ -140,6 +141,8 @@ private:
     void installLaunchSubscriptions();
     void installQueueSubscriptions();
     void startServices();
+    // The trackpad gestures over the panel (AppDelegate_Gestures.cpp).
+    void startGestures();
     // Whether the coordinator's YouTube driver plays an ad.
     bool adPlaying() const;
     bool reduceMotion() const;
@@ -228,6 +231,8 @@ private:
     // itself; they outlive the panel, which drives them.
     std::unique_ptr<ItunesSearchService> motionItunes_;
     std::unique_ptr<MotionArtworkController> motionArtwork_;
+    // The trackpad gesture service, made at launch; the panel's scene shows it.
+    std::unique_ptr<GestureWiring> gestures_;
     // The player view's model, its heart, the library page and the panel's
     // scene; after the stores they read, so that they go first.
     PanelWiring panelContent_;

@@ -1,0 +1,71 @@
+#include "app/shell/GestureWiring.h"
+
+#include "app/shell/GestureWindowPolicy.h"
+#include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/YouTubeDriver.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
+#include "platform/standin/StandinFeedback.h"
+#include "settings/SettingsStore.h"
+#include "ui/chrome/PanelState.h"
+#include "ui/chrome/TrackpadGestureService.h"
+#include "ui/panel/MiniPlayerModel.h"
+
+#include <algorithm>
+
+namespace larkspin {
+
+GestureWiring::GestureWiring(Services services)
+    : s_(std::move(services))
+    , haptics_(std::make_unique<StandinHapticFeedback>())
+{
+    Services& s = s_;
+    const auto step = [&s](PlayerAction action) {
+        if (MiniPlayerModel* player = s.player()) {
+            action == PlayerAction::next ? player->next() : player->previous();
+        } else {
+            s.nowPlaying().send(action);
+        }
+    };
+    service_ = std::make_unique<TrackpadGestureService>(
+        s.clock,
+        TrackpadGestureService::Callbacks{
+            .isGestureWindow =
+                [&s](QWindow* window) {
+                    return GestureWindowPolicy::isGestureWindow(window == s.panelWindow(),
+                                                                s.panelState.searchPaneOpen());
+                },
+            .isEnabled = [&s] { return s.settings.trackpadGesturesEnabled(); },
+            .onNext = [step] { step(PlayerAction::next); },
+            .onPrevious = [step] { step(PlayerAction::prev); },
+            .volumeBase = [&s](QWindow* window) -> std::optional<double> {
+                if (window == s.panelWindow()
+                    && !GestureWindowPolicy::panelAllowsVolumeSlide(s.panelState.mode(),
+                                                                    s.panelState.artworkLyricsOpen(),
+                                                                    s.panelState.searchPaneOpen())) {
+                    return std::nullopt;
+                }
+                PlaybackExtrasController* extras = s.extras();
+                if (!extras)
+                    return std::nullopt;
+                const YouTubeDriver* youtube = s.youtube();
+                return extras->slideStartLevel(
+                    s.settings.playbackSource(),
+                    youtube && GestureWindowPolicy::youtubeTabConnected(youtube->status()));
+            },
+            .onVolumeChange =
+                [&s](double level) {
+                    if (PlaybackExtrasController* extras = s.extras())
+                        extras->slideVolume(std::clamp(level, 0.0, 1.0), s.settings.playbackSource());
+                },
+        },
+        Haptics{[&s] { return s.settings.hapticsEnabled(); }, haptics_.get()}, s.log);
+}
+
+GestureWiring::~GestureWiring() = default;
+
+void GestureWiring::start()
+{
+    service_->start();
+}
+
+} // namespace larkspin
