@@ -10,6 +10,7 @@
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
+#include "app/shell/PlaybackExtrasWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/QueueWiring.h"
@@ -33,6 +34,8 @@
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
+#include "sources/spotify/SpotifyAppController.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/DesktopOpener.h"
 #include "core/UserDefaults.h"
@@ -126,6 +129,16 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         },
         .browserLauncher = env_.browserLauncher,
     });
+    // The playback extras, before the stores whose players join them.
+    playbackExtras_ = std::make_unique<PlaybackExtrasWiring>(PlaybackExtrasWiring::Services{
+        .defaults = userDefaults(),
+        .youtube = [self]() -> YouTubeController* { return self ? self->youtubeBridge_->controller() : nullptr; },
+        .spotify = [self]() -> SpotifyAppController* {
+            return self ? dynamic_cast<SpotifyAppController*>(self->spotify_->app()) : nullptr;
+        },
+    });
+    const auto localTrackChanged =
+        whileAlive([](AppDelegate& d) { d.playbackExtras_->controller().handleLocalTrackChange(); });
 
     // 0. The system's secret store, before anything reads a secret (the
     // settings' launch check asks for Subsonic credentials).
@@ -142,6 +155,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                                                      .ownPlayback = env_.subsonicPlayback == nullptr,
                                                      .sleepWake = env_.sleepWake,
                                                      .startServices = env_.startServices,
+                                                     .localTrackChanged = localTrackChanged,
+                                                     .made = whileAlive<SubsonicStore&>(
+                                                         [](AppDelegate& d, SubsonicStore& store) {
+                                                             d.playbackExtras_->attach(store);
+                                                         }),
                                                  });
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
@@ -180,6 +198,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .logContext = *this,
         .log = logWhileAlive(),
         .keyLabels = keyLabels,
+        .localTrackChanged = localTrackChanged,
+        .localFilesMade = whileAlive<LocalFilesStore&>(
+            [](AppDelegate& d, LocalFilesStore& store) { d.playbackExtras_->attach(store); }),
     });
 
     // 8. The lyrics engine: the user's Subsonic server first (it answers
@@ -266,6 +287,11 @@ AppDelegate::~AppDelegate()
     if (FloatingPanel* window = panel_->window()) {
         delete window;
     }
+}
+
+PlaybackExtrasController& AppDelegate::playbackExtras() const
+{
+    return playbackExtras_->controller();
 }
 
 SubsonicStore* AppDelegate::subsonicStore()
@@ -416,6 +442,9 @@ void AppDelegate::finishLaunching()
 void AppDelegate::startServices()
 {
     youtubeBridge_->start(env_.bridgePort);
+    if (YouTubeController* youtube = youtubeBridge_->controller()) {
+        playbackExtras_->followYouTube(*youtube);
+    }
     // A first launch made the setup window, and its facts, before this.
     if (settingsWindows_) {
         settingsWindows_->attachBridge(youtubeBridge_->bridge());

@@ -37,6 +37,8 @@ class SetupWindowCoordinator;
 class SettingsWindowWiring;
 class LyricsWiring;
 class MiniPlayerModel;
+class PlaybackExtrasController;
+class PlaybackExtrasWiring;
 class PlaybackWiring;
 class AppNotifications;
 class GestureWiring;
@@ -120,6 +122,8 @@ public:
     // The local files' store, the coordinator and the play log; launching
     // builds the coordinator on the turn after the status item shows.
     PlaybackWiring& playback() const { return *playback_; }
+    // The speed, volume and mute of the source that plays.
+    PlaybackExtrasController& playbackExtras() const;
 
     // The settings window, built on first use; the status item's menu and
     // the open-settings shortcut open it.
@@ -185,6 +189,8 @@ private:
     std::unique_ptr<AccentColorResolver> accentColors_;
     // The in-process notifications (favourites, hot keys, the bridge).
     std::unique_ptr<AppNotifications> notifications_;
+    // Before the stores that report to it, so that it outlives them.
+    std::unique_ptr<PlaybackExtrasWiring> playbackExtras_;
 
     // Construction order.
     // The Subsonic server's sign-in, session and (lazy) store.

@@ -22,7 +22,11 @@ LocalFilesStore& PlaybackWiring::localFiles()
     if (!localFiles_) {
         LocalFilesStore::Dependencies deps;
         deps.catalogueLookup = ArtworkAdapters::catalogueLookup(s_.artwork);
+        deps.localTrackChanged = s_.localTrackChanged;
         localFiles_ = std::make_unique<LocalFilesStore>(s_.settings, s_.clock, std::move(deps));
+        if (s_.localFilesMade) {
+            s_.localFilesMade(*localFiles_);
+        }
     }
     return *localFiles_;
 }

@@ -59,6 +59,10 @@ public:
         QObject& logContext;
         LogFunction log;
         KeyLabelTranslator keyLabels;
+        // The playback extras: told of every item the local files' player
+        // opens or finishes, and handed the store once it is made.
+        std::function<void()> localTrackChanged;
+        std::function<void(LocalFilesStore&)> localFilesMade;
     };
 
     explicit PlaybackWiring(Services services);

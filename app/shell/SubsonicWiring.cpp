@@ -33,7 +33,11 @@ SubsonicStore* SubsonicWiring::store()
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::make_unique<GstLocalAudioPlayer>();
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(artwork_);
+        deps.localTrackChanged = options_.localTrackChanged;
         store_ = std::make_unique<SubsonicStore>(clock_, *session_, std::move(deps));
+        if (options_.made) {
+            options_.made(*store_);
+        }
         SleepWake* sleepWake = options_.sleepWake;
         if (!sleepWake && options_.startServices) {
             ownedSleepWake_ = std::make_unique<LogindSleepWake>();

@@ -33,6 +33,10 @@ public:
         // and `startServices`, else none.
         SleepWake* sleepWake = nullptr;
         bool startServices = true;
+        // The playback extras: told of every item the store's player opens,
+        // and handed the store once it is made.
+        std::function<void()> localTrackChanged;
+        std::function<void(SubsonicStore&)> made;
     };
 
     SubsonicWiring(Clock& clock, ArtworkService& artwork, Options options);
