@@ -19,7 +19,7 @@ void AppDelegate::startGestures()
         .player = [this] { return playerModel(); },
         .nowPlaying = [this]() -> NowPlayingService& { return playback_->nowPlaying(); },
         .youtube = [this] { return playback_->youtubeDriver(); },
-        .extras = [] { return static_cast<PlaybackExtrasController*>(nullptr); },
+        .extras = [this] { return &playbackExtras(); },
         .log = logWhileAlive(),
     });
     gestures_->start();
