@@ -1,7 +1,8 @@
 import QtQuick
 import Larkspin
 
-// The Gestures page: the Trackpad card, once the page is ready.
+// The Gestures page: the Trackpad card, once the page is ready. No row for
+// haptic feedback: this desktop gives applications no trackpad taps.
 Column {
     id: root
 
@@ -21,12 +22,6 @@ Column {
             title: "Trackpad gestures"
             subtitle: "Swipe two fingers right for the next song, left for the previous. Slide up or down for the volume; over lyrics and playlists it scrolls."
             SettingsSwitch { objectName: "trackpadSwitch"; on: root.settings.trackpadGesturesEnabled; onToggledTo: (value) => root.settings.trackpadGesturesEnabled = value; label: "Trackpad gestures" }
-        }
-        SetupStepRow {
-            icon: "hand.tap"
-            title: "Haptic feedback"
-            subtitle: "A light tap when a swipe takes, a favourite is saved or the seek bar reaches an end"
-            SettingsSwitch { objectName: "hapticsSwitch"; on: root.settings.hapticsEnabled; onToggledTo: (value) => root.settings.hapticsEnabled = value; label: "Haptic feedback" }
         }
     }
 }

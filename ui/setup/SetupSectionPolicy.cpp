@@ -153,7 +153,7 @@ QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QS
 QSet<SetupSection> unfilledOnThisSystem()
 {
     // Nor does any screen here have a notch to show the song under.
-    return {SetupSection::desktop, SetupSection::gestures, SetupSection::notch};
+    return {SetupSection::desktop, SetupSection::notch};
 }
 
 QSet<HotKeyAction> shortcutsWithoutAPage(const QSet<SetupSection>& unfilled)

@@ -61,8 +61,8 @@ QString headerSubtitle(SetupSection section, bool setupCompleted);
 // window; otherwise every page but onboarding and those left `unfilled`.
 QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QSet<SetupSection>& unfilled = {});
 // The pages this application has nothing to put on yet on this system: their
-// services (desktop lyrics, trackpad gestures) are not built here, and a
-// sidebar row would open an empty page.
+// services (desktop lyrics, the notch) are not built here, and a sidebar row
+// would open an empty page.
 QSet<SetupSection> unfilledOnThisSystem();
 // The global shortcuts whose only effect lies on one of the unfilled pages:
 // moving the song between the menu bar and the notch, desktop lyrics.
