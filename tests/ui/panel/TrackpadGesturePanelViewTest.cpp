@@ -107,6 +107,51 @@ TEST_F(PanelGestures, FingersMovingDownLowerTheVolumeAndTheCoverShowsItUntilTheL
     EXPECT_TRUE(settlesTo([&] { return !shown(hud); })) << "hidden after the linger";
 }
 
+TEST_F(PanelGestures, EachLayoutShowsTheLevelInItsOwnPlace)
+{
+    openWithGestures();
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+        const char* hud;
+        const char* relativeTo; // none: the panel's root view
+        std::function<QRectF()> frame;
+    } cases[] = {
+        {"artwork",
+         [this] {
+             settings->setPlayerLayout(PlayerLayout::artwork);
+             view->resize(286, 286);
+         },
+         "laneVolumeHUD", nullptr, [] { return QRectF(286 - 12 - 28, 52, 28, 118); }},
+        {"popover",
+         [this] {
+             settings->setPlayerPlacement(PlayerPlacement::menuBar);
+             view->resize(260, 480);
+         },
+         "popoverVolumeHUD", "popoverCover",
+         [this] {
+             // 10 from the cover's leading edge; its top at max(10, (side - 154) / 2).
+             const double side = item("popoverCover")->width();
+             return QRectF(10, std::max(10.0, (side - 154) / 2), 28, 118);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.choose();
+        settle();
+        QQuickItem* hud = item(c.hud);
+        QQuickItem* frame = c.relativeTo ? item(c.relativeTo) : view->rootObject();
+        ASSERT_TRUE(hud && frame) << c.name;
+        EXPECT_FALSE(shown(hud)) << c.name;
+        wheel.touchpad(*view, Qt::ScrollBegin, {});
+        wheel.touchpad(*view, Qt::ScrollUpdate, {0, -32});
+        EXPECT_TRUE(settlesTo([&] { return shown(hud) && hud->opacity() == 1; })) << c.name;
+        EXPECT_EQ(QRectF(hud->mapToItem(frame, QPointF(0, 0)), hud->size()), c.frame()) << c.name;
+        wheel.touchpad(*view, Qt::ScrollEnd, {});
+        advance(TrackpadGestureService::linger);
+        EXPECT_TRUE(settlesTo([&] { return !shown(hud); })) << c.name;
+    }
+}
+
 TEST_F(PanelGestures, TheHintFollowsTheSwipeOnlyOverThePlayer)
 {
     openWithGestures();
