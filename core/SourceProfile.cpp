@@ -29,6 +29,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .quickSearchKey = QLatin1String("youtube"),
         .displayName = QLatin1String("YouTube"),
         .switcherSymbol = QLatin1String("play.rectangle"),
+        .tapPartners = {PlaybackSource::spotify, PlaybackSource::music},
     },
     {
         .source = PlaybackSource::music,
@@ -50,6 +51,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .quickSearchKey = QLatin1String("appleMusic"),
         .displayName = QLatin1String("Apple Music"),
         .switcherSymbol = QLatin1String("music.note"),
+        .tapPartners = {PlaybackSource::subsonic, PlaybackSource::youtube},
     },
     {
         .source = PlaybackSource::subsonic,
@@ -70,6 +72,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .searchesOwnLibraryOnly = true,
         .displayName = QLatin1String("Self-hosted"),
         .switcherSymbol = QLatin1String("music.note.house"),
+        .tapPartners = {PlaybackSource::youtube},
     },
     {
         .source = PlaybackSource::spotify,
@@ -93,6 +96,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .referenceKeepsPrefix = true,
         .displayName = QLatin1String("Spotify"),
         .switcherSymbol = QLatin1String("waveform.circle"),
+        .tapPartners = {PlaybackSource::music},
     },
     {
         .source = PlaybackSource::localFiles,
@@ -112,6 +116,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .searchesOwnLibraryOnly = true,
         .displayName = QLatin1String("Local Files"),
         .switcherSymbol = QLatin1String("folder"),
+        .tapPartners = {PlaybackSource::youtube},
     },
 }};
 

@@ -5,6 +5,9 @@
 
 #include <QLatin1String>
 
+#include <array>
+#include <optional>
+
 namespace larkspin {
 
 // How a source's hearts are kept.
@@ -91,6 +94,9 @@ struct SourceProfile {
     QLatin1String displayName;
     // The symbol the panel's source switcher and menu draw for it.
     QLatin1String switcherSymbol;
+    // Where a plain tap on the source button goes from this source when no
+    // recently used source can be used: the first of these that can be.
+    std::array<std::optional<PlaybackSource>, 2> tapPartners{};
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

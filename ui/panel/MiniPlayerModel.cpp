@@ -9,6 +9,7 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/PanelSourceSwitching.h"
 #include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTimeFormat.h"
 #include "ui/panel/PlayerViewPolicy.h"
@@ -44,6 +45,7 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     connect(reader_.get(), &PanelInputsReader::positionMoved, this, [this] { followPosition(); });
     inputs_ = reader_->read(inputs_.loadedArtAspect);
     settleTransportState();
+    sources_ = new PanelSourceSwitching(*this, settings_, this);
     popover_ = std::make_unique<PopoverModel>(*this, [this] {
         if (seams_.showYouTubeTabForSkip) {
             seams_.showYouTubeTabForSkip();
@@ -64,6 +66,11 @@ QObject* MiniPlayerModel::expandHintObject() const
 QObject* MiniPlayerModel::statusObject() const
 {
     return status_;
+}
+
+QObject* MiniPlayerModel::sourcesObject() const
+{
+    return sources_;
 }
 
 QObject* MiniPlayerModel::popover() const

@@ -25,6 +25,7 @@ class ArtworkLayoutModel;
 class LyricsEngine;
 class NowPlayingService;
 class PanelInputsReader;
+class PanelSourceSwitching;
 class PopoverModel;
 class SettingsStore;
 class SpotifyAppControl;
@@ -117,6 +118,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* lyrics READ lyricsCoordinator NOTIFY lyricsCoordinatorChanged)
     // The lyrics pane's model (a LyricsPaneModel); none until given.
     Q_PROPERTY(QObject* lyricsPane READ lyricsPane NOTIFY lyricsPaneChanged)
+    // Source switching: the offered sources, the tap and the choice (a PanelSourceSwitching).
+    Q_PROPERTY(QObject* sources READ sourcesObject CONSTANT)
     // The popover layout's source menu and ad presentation (a PopoverModel).
     Q_PROPERTY(QObject* popover READ popover CONSTANT)
     // The artwork layout's own state (an ArtworkLayoutModel).
@@ -170,6 +173,7 @@ public:
     ~MiniPlayerModel() override;
 
     void setSeams(Seams seams);
+    const Seams& seams() const { return seams_; }
     QObject* heart() const { return heart_; }
     void setHeart(QObject* heart);
     QObject* lyricsCoordinator() const { return lyricsCoordinator_; }
@@ -209,6 +213,8 @@ public:
     // The status line and stack (a PanelStatusLine).
     PanelStatusLine& status() const { return *status_; }
     QObject* statusObject() const;
+    PanelSourceSwitching& sources() const { return *sources_; }
+    QObject* sourcesObject() const;
 
     // Apple Music link.
     bool showAppleLink() const;
@@ -282,9 +288,6 @@ public:
     Q_INVOKABLE void exitActivePlaylistContext();
     Q_INVOKABLE void openPlaylists();
     Q_INVOKABLE void togglePin();
-    // An explicit choice of source: stored when offered and available, else
-    // refused with a log line and the settings opened.
-    void selectPlaybackSource(PlaybackSource source);
     // The generic haptic pattern, while haptics are on.
     void hapticFeedback();
 
@@ -365,6 +368,7 @@ private:
     ArtworkLayoutModel* artwork_ = nullptr;
     ArtworkExpandHint* expandHint_ = nullptr;
     PanelStatusLine* status_ = nullptr;
+    PanelSourceSwitching* sources_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;

@@ -1,6 +1,5 @@
 #include "ui/panel/MiniPlayerModel.h"
 
-#include "logging/LogService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
@@ -8,7 +7,6 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
-#include "ui/panel/SourceSwitchPolicy.h"
 #include "ui/panel/TransportPolicy.h"
 
 #include <QDesktopServices>
@@ -171,26 +169,6 @@ void MiniPlayerModel::togglePin()
 {
     panelState_.setPinned(!panelState_.isPinned());
     hapticFeedback();
-}
-
-// ---- source switching
-
-void MiniPlayerModel::selectPlaybackSource(PlaybackSource source)
-{
-    const SourceSwitchPolicy::Selection selection = SourceSwitchPolicy::selectPlaybackSource(inputs_, source);
-    if (selection.select) {
-        settings_.setPlaybackSource(*selection.select);
-        return;
-    }
-    const QString category = QStringLiteral("source");
-    if (seams_.log) {
-        seams_.log(*selection.blockedLog, category);
-    } else {
-        LogService::shared().log(*selection.blockedLog, category);
-    }
-    if (seams_.openSettings) {
-        seams_.openSettings();
-    }
 }
 
 } // namespace larkspin

@@ -11,6 +11,7 @@
 #include "ui/chrome/PanelState.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,6 +34,9 @@ struct PanelInputs {
     bool showSpeedControl = false;
     bool selfHostedEnabled = false;
     bool localFilesEnabled = false;
+    // The sources' stored texts, most recently used first, as stored: a text
+    // that names no source may be among them.
+    QStringList sourceMRU;
 
     // Coordinator.
     PlayerState display;
@@ -68,7 +72,9 @@ struct PanelInputs {
     // system, stored server credentials, a chosen music folder.
     bool musicInstalled = true;
     bool spotifyInstalled = true;
+    // Server credentials are stored (the store's load() has a value).
     bool subsonicConfigured = false;
+    // A music folder is chosen (the store has a folder URL).
     bool localFolderConfigured = false;
 
     // Panel state.

@@ -86,6 +86,7 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
     in.showSpeedControl = settings_.showSpeedControl();
     in.selfHostedEnabled = settings_.selfHostedEnabled();
     in.localFilesEnabled = settings_.localFilesEnabled();
+    in.sourceMRU = settings_.sourceMRU();
 
     in.display = nowPlaying_.displayState();
     in.coordinatorSource = nowPlaying_.playbackSource();

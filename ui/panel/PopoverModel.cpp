@@ -1,7 +1,9 @@
 #include "ui/panel/PopoverModel.h"
 
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelSourceSwitching.h"
 #include "ui/panel/PopoverLayoutPolicy.h"
+#include "ui/chrome/SourceTilePolicy.h"
 #include "ui/panel/SourceSwitchPolicy.h"
 
 namespace larkspin {
@@ -49,7 +51,7 @@ void PopoverModel::follow()
 {
     const PanelInputs& in = player_.inputs();
     QVariantList options;
-    for (const Switch::SourceOption& option : Switch::pickerSourceOptions(in)) {
+    for (const SourceSwitcherOption& option : Switch::pickerSourceOptions(in)) {
         options.append(QVariantMap{
             {QStringLiteral("source"), toString(option.source)},
             {QStringLiteral("label"), Switch::menuLabel(option)},
@@ -59,7 +61,7 @@ void PopoverModel::follow()
     }
     const QString chipIcon = Switch::currentOption(in).icon;
     const QString chipHelp = Switch::chipHelp(in.selectedSource);
-    const QString sourceName = Switch::displayName(in.selectedSource);
+    const QString sourceName = SourceTilePolicy::tileName(in.selectedSource);
     const bool nudgeDot = Switch::showsSpotifyNudgeDot(in);
     std::optional<AdCountdownPolicy::Presentation> ad = Layout::popoverAd(in);
     if (ad) {
@@ -97,7 +99,7 @@ void PopoverModel::chooseSource(const QString& sourceName)
         return;
     }
     player_.hapticFeedback();
-    player_.selectPlaybackSource(*source);
+    player_.sources().selectPlaybackSource(*source);
 }
 
 } // namespace larkspin

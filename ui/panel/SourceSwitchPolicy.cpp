@@ -1,22 +1,25 @@
 #include "ui/panel/SourceSwitchPolicy.h"
 
 #include "core/SourceProfile.h"
+#include "ui/chrome/SourceTilePolicy.h"
 #include "ui/panel/TransportPolicy.h"
+
+#include <algorithm>
 
 namespace larkspin::SourceSwitchPolicy {
 
 namespace {
 
-SourceOption option(PlaybackSource source, bool available)
+SourceSwitcherOption option(PlaybackSource source, bool available)
 {
     return {source, QString(profileOf(source).switcherSymbol), available};
 }
 
 } // namespace
 
-std::vector<SourceOption> pickerSourceOptions(const PanelInputs& in)
+std::vector<SourceSwitcherOption> pickerSourceOptions(const PanelInputs& in)
 {
-    std::vector<SourceOption> options{option(PlaybackSource::youtube, true)};
+    std::vector<SourceSwitcherOption> options{option(PlaybackSource::youtube, true)};
     // Without the Music app or the Spotify app there is nothing to switch
     // to: the source is not offered.
     if (in.musicInstalled) {
@@ -44,9 +47,48 @@ bool showsSpotifyNudgeDot(const PanelInputs& in)
     return in.selectedSource != PlaybackSource::spotify && TransportPolicy::spotifyAvailable(in) && in.spotifyPlaying;
 }
 
-SourceOption currentOption(const PanelInputs& in)
+std::optional<PlaybackSource> tapSwapTarget(const PanelInputs& in)
 {
-    for (const SourceOption& candidate : pickerSourceOptions(in)) {
+    // A source can be used now when it is offered and available: the list
+    // already holds each source's own test (its app, its switch, its set-up).
+    const std::vector<SourceSwitcherOption> options = pickerSourceOptions(in);
+    const auto usable = [&](PlaybackSource source) {
+        return source != in.selectedSource && std::any_of(options.begin(), options.end(), [&](const auto& option) {
+                   return option.source == source && option.isAvailable;
+               });
+    };
+    for (const QString& text : in.sourceMRU) {
+        const std::optional<PlaybackSource> used = playbackSourceFromString(text);
+        if (used && usable(*used)) {
+            return used;
+        }
+    }
+    for (const std::optional<PlaybackSource>& partner : profileOf(in.selectedSource).tapPartners) {
+        if (partner && usable(*partner)) {
+            return partner;
+        }
+    }
+    // A partner that is not on this system (the Music app): any other source
+    // that can be used.
+    for (const SourceSwitcherOption& option : options) {
+        if (usable(option.source)) {
+            return option.source;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PlaybackSource> tapTarget(const PanelInputs& in)
+{
+    if (showsSpotifyNudgeDot(in)) {
+        return PlaybackSource::spotify;
+    }
+    return tapSwapTarget(in);
+}
+
+SourceSwitcherOption currentOption(const PanelInputs& in)
+{
+    for (const SourceSwitcherOption& candidate : pickerSourceOptions(in)) {
         if (candidate.source == in.selectedSource) {
             return candidate;
         }
@@ -54,25 +96,20 @@ SourceOption currentOption(const PanelInputs& in)
     return {in.selectedSource, playbackSourceIcon(in), true};
 }
 
-QString displayName(PlaybackSource source)
+QString menuLabel(const SourceSwitcherOption& option)
 {
-    return QString(profileOf(source).displayName);
-}
-
-QString menuLabel(const SourceOption& option)
-{
-    const QString name = displayName(option.source);
+    const QString name = SourceTilePolicy::tileName(option.source);
     return option.isAvailable ? name : name + QStringLiteral(" (not connected)");
 }
 
 QString chipHelp(PlaybackSource selected)
 {
-    return QStringLiteral("Source: %1. Click to switch").arg(displayName(selected));
+    return QStringLiteral("Source: %1. Click to switch").arg(SourceTilePolicy::tileName(selected));
 }
 
 Selection selectPlaybackSource(const PanelInputs& in, PlaybackSource source)
 {
-    for (const SourceOption& candidate : pickerSourceOptions(in)) {
+    for (const SourceSwitcherOption& candidate : pickerSourceOptions(in)) {
         if (candidate.source == source) {
             if (candidate.isAvailable) {
                 return {source, std::nullopt};

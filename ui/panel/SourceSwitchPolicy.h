@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PlaybackSource.h"
+#include "ui/chrome/SourceSwitcherOption.h"
 #include "ui/panel/PanelInputs.h"
 
 #include <QString>
@@ -8,33 +9,34 @@
 #include <optional>
 #include <vector>
 
-// Which sources the panel offers to switch to, how it draws them, and what an
-// explicit choice of one does. Pure functions of one PanelInputs reading.
+// Which sources the panel offers to switch to, how it draws them, where a
+// plain tap switches and what an explicit choice of one does. Pure functions
+// of one PanelInputs reading.
 namespace larkspin::SourceSwitchPolicy {
-
-// One offered source: its symbol, and whether choosing it switches (else the
-// choice is refused and the settings open).
-struct SourceOption {
-    PlaybackSource source = PlaybackSource::youtube;
-    QString icon;
-    bool isAvailable = false;
-    bool operator==(const SourceOption&) const = default;
-};
 
 // YouTube; the Music app where it is installed; Spotify; the server and the
 // music folder only while their features are on, unavailable until set up.
-std::vector<SourceOption> pickerSourceOptions(const PanelInputs& in);
+// An offered source is available when choosing it switches (else the choice
+// is refused and the settings open).
+std::vector<SourceSwitcherOption> pickerSourceOptions(const PanelInputs& in);
 // The symbol of the selected source.
 QString playbackSourceIcon(const PanelInputs& in);
 // Spotify can be used and plays in its app while another source is selected.
 bool showsSpotifyNudgeDot(const PanelInputs& in);
 
+// Where a plain tap on the source button switches: the most recently used
+// other source that can be used now, else the source's fixed partner. Never
+// the selected source; none only when no other source can be used at all
+// (the Music app and Spotify not on this system, nothing else set up).
+std::optional<PlaybackSource> tapSwapTarget(const PanelInputs& in);
+// The tap: Spotify while the nudge dot shows, else tapSwapTarget.
+std::optional<PlaybackSource> tapTarget(const PanelInputs& in);
+
 // The selected source's option; a source the list leaves out still gets one,
 // available, with its own symbol.
-SourceOption currentOption(const PanelInputs& in);
-QString displayName(PlaybackSource source);
+SourceSwitcherOption currentOption(const PanelInputs& in);
 // A menu entry's text: the name, with " (not connected)" when unavailable.
-QString menuLabel(const SourceOption& option);
+QString menuLabel(const SourceSwitcherOption& option);
 // The source chip's help tip.
 QString chipHelp(PlaybackSource selected);
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -18,6 +20,7 @@ struct Sources {
     bool serverStored = false;
     bool localFiles = false;
     bool folderChosen = false;
+    bool spotifyBackgroundLaunch = false;
 };
 
 PanelInputs inputsOf(const Sources& s, PlaybackSource selected = PlaybackSource::youtube)
@@ -32,6 +35,7 @@ PanelInputs inputsOf(const Sources& s, PlaybackSource selected = PlaybackSource:
     in.subsonicConfigured = s.serverStored;
     in.localFilesEnabled = s.localFiles;
     in.localFolderConfigured = s.folderChosen;
+    in.spotifyBackgroundLaunchEnabled = s.spotifyBackgroundLaunch;
     return in;
 }
 
@@ -39,7 +43,7 @@ PanelInputs inputsOf(const Sources& s, PlaybackSource selected = PlaybackSource:
 QString menuOf(const PanelInputs& in)
 {
     QStringList entries;
-    for (const Switch::SourceOption& option : Switch::pickerSourceOptions(in)) {
+    for (const SourceSwitcherOption& option : Switch::pickerSourceOptions(in)) {
         entries << Switch::menuLabel(option) + QLatin1Char('=') + option.icon;
     }
     return entries.join(QLatin1Char('|'));
@@ -83,7 +87,7 @@ TEST(SourceSwitchPolicy, TheChipShowsTheSelectedSourceEvenWhenTheMenuLeavesItOut
     const struct {
         PlaybackSource selected;
         Sources setup;
-        Switch::SourceOption chip;
+        SourceSwitcherOption chip;
         const char* help;
     } cases[] = {
         {PlaybackSource::spotify, {}, {PlaybackSource::spotify, QStringLiteral("waveform.circle"), false},
@@ -157,6 +161,105 @@ TEST(SourceSwitchPolicy, AChoiceSwitchesOnlyToAnOfferedAvailableSource)
     EXPECT_EQ(Switch::selectPlaybackSource(folderOff, PlaybackSource::localFiles).blockedLog,
               QStringLiteral("source select blocked source=local_files reason=not-available"))
         << "the stored text names the source";
+}
+
+TEST(SourceSwitchPolicy, ATapGoesToTheLastUsableOtherSourceElseToTheFixedPartner)
+{
+    using enum PlaybackSource;
+    const Sources everything{.spotifyEnabled = true, .spotifyRunning = true, .selfHosted = true,
+                             .serverStored = true, .localFiles = true, .folderChosen = true};
+    const struct {
+        const char* what;
+        Sources setup;
+        PlaybackSource selected;
+        QStringList mru;
+        std::optional<PlaybackSource> target;
+    } cases[] = {
+        {"the selected source and unusable Spotify skipped", {}, youtube, {"youtube", "spotify"}, music},
+        {"a text that names no source skipped", everything, youtube, {"navidrome", "local_files"}, localFiles},
+        {"the last used other source", everything, music, {"music", "subsonic", "spotify"}, subsonic},
+        {"Spotify launched in the background counts", {.spotifyEnabled = true, .spotifyBackgroundLaunch = true},
+         music, {"music", "spotify"}, spotify},
+        {"no folder: local files skipped", {.localFiles = true}, youtube, {"youtube", "local_files"}, music},
+        {"folder switched off: local files skipped", {.folderChosen = true}, music, {"local_files"}, youtube},
+        {"no credentials: the server skipped", {.selfHosted = true}, youtube, {"subsonic", "music"}, music},
+        {"empty history, Spotify selected", {}, spotify, {}, music},
+        {"empty history, YouTube with Spotify usable", everything, youtube, {}, spotify},
+        {"empty history, YouTube without Spotify", {}, youtube, {}, music},
+        {"empty history, Music with the server set up", everything, music, {}, subsonic},
+        {"empty history, Music with the server switched off", {.serverStored = true}, music, {}, youtube},
+        {"empty history, the server", everything, subsonic, {}, youtube},
+        {"empty history, local files", everything, localFiles, {}, youtube},
+        // The partner is not on this system: another source that can be used.
+        {"no Music app: YouTube to local files", {.musicInstalled = false, .localFiles = true, .folderChosen = true},
+         youtube, {"music"}, localFiles},
+        {"no Music app: Spotify to YouTube", {.musicInstalled = false, .spotifyEnabled = true, .spotifyRunning = true},
+         spotify, {}, youtube},
+        {"nothing else to use", {.musicInstalled = false, .spotifyInstalled = false}, youtube, {"music", "spotify"},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PanelInputs in = inputsOf(c.setup, c.selected);
+        in.sourceMRU = c.mru;
+        EXPECT_EQ(Switch::tapSwapTarget(in), c.target) << c.what;
+    }
+}
+
+TEST(SourceSwitchPolicy, ATapGoesToPlayingSpotifyWhateverTheHistorySays)
+{
+    PanelInputs in = inputsOf({.spotifyEnabled = true, .spotifyRunning = true, .localFiles = true,
+                               .folderChosen = true});
+    in.sourceMRU = {QStringLiteral("youtube"), QStringLiteral("local_files")};
+    EXPECT_EQ(Switch::tapTarget(in), PlaybackSource::localFiles);
+    in.spotifyPlaying = true;
+    EXPECT_EQ(Switch::tapTarget(in), PlaybackSource::spotify);
+}
+
+// Every selected source, history of up to three texts and state of the
+// sources: a tap never stays, only goes to a source the user could choose,
+// and answers none only when there is no such source.
+TEST(SourceSwitchPolicy, ATapNeverAnswersTheSelectedSourceNorAnUnusableOne)
+{
+    const QStringList texts{QStringLiteral("youtube"),  QStringLiteral("music"),       QStringLiteral("subsonic"),
+                            QStringLiteral("spotify"),  QStringLiteral("local_files"), QStringLiteral("navidrome")};
+    std::vector<QStringList> histories{{}};
+    for (std::size_t from = 0; from < histories.size(); ++from) {
+        if (histories[from].size() == 3) {
+            continue;
+        }
+        for (const QString& text : texts) {
+            if (!histories[from].contains(text)) {
+                QStringList longer = histories[from];
+                longer << text;
+                histories.push_back(longer);
+            }
+        }
+    }
+    int checked = 0;
+    for (unsigned bits = 0; bits < (1u << 9); ++bits) {
+        const auto bit = [bits](unsigned i) { return ((bits >> i) & 1u) != 0; };
+        const Sources setup{bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7), bit(8)};
+        for (const PlaybackSource selected : allPlaybackSources()) {
+            PanelInputs in = inputsOf(setup, selected);
+            const std::vector<SourceSwitcherOption> options = Switch::pickerSourceOptions(in);
+            const bool anotherUsable = std::any_of(options.begin(), options.end(), [&](const auto& option) {
+                return option.source != selected && option.isAvailable;
+            });
+            for (const QStringList& history : histories) {
+                in.sourceMRU = history;
+                const std::optional<PlaybackSource> target = Switch::tapSwapTarget(in);
+                ASSERT_EQ(target.has_value(), anotherUsable) << bits << toString(selected).toStdString();
+                if (!target) {
+                    continue;
+                }
+                ASSERT_NE(*target, selected) << bits << history.join(QLatin1Char(',')).toStdString();
+                ASSERT_EQ(Switch::selectPlaybackSource(in, *target).select, target)
+                    << bits << history.join(QLatin1Char(',')).toStdString() << " gave " << toString(*target).toStdString();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
