@@ -20,6 +20,9 @@ Item {
     property string weight: "regular"
     property color color: "white"
     property real haloDiameter: 0
+    // Moves the glyph sideways inside the button, for a symbol whose ink
+    // looks off centre (a play triangle).
+    property real glyphOffset: 0
 
     readonly property bool hovered: tracked && enabled
     readonly property bool pressed: mouse.pressed
@@ -52,6 +55,7 @@ Item {
             id: glyph
             objectName: "glyphButtonSymbol"
             anchors.centerIn: parent
+            anchors.horizontalCenterOffset: root.glyphOffset
             name: root.symbol
             size: root.size
             weight: root.weight

@@ -1,5 +1,6 @@
 #include "ui/chrome/ScreenGeometry.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -23,6 +24,12 @@ QScreen* screenFor(const QWindow* window)
         return window->screen();
     }
     return QGuiApplication::primaryScreen();
+}
+
+QPointF pointerLocation()
+{
+    const QPoint qt = QCursor::pos();
+    return {double(qt.x()), primaryHeight() - qt.y()};
 }
 
 } // namespace larkspin::ScreenGeometry

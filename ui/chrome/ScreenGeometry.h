@@ -2,6 +2,8 @@
 
 #include "core/FrameRect.h"
 
+#include <QPointF>
+
 #include <optional>
 
 class QScreen;
@@ -17,5 +19,7 @@ double primaryHeight();
 FrameRect visibleFrame(const QScreen& screen);
 // The window's screen, else the primary screen; none without any screen.
 QScreen* screenFor(const QWindow* window);
+// Where the pointer is.
+QPointF pointerLocation();
 
 } // namespace larkspin::ScreenGeometry

@@ -1,0 +1,164 @@
+// The floating controls row as the user meets it: its window made by the
+// controller with the real QML, offscreen, clicked through QTest.
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/FloatingControlsWindowController.h"
+#include "ui/chrome/Motion.h"
+#include "ui/chrome/QuickFloatingRowWindow.h"
+
+#include "tests/support/ManualClockFixture.h"
+#include "tests/ui/chrome/FakeFloatingRowWindows.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace larkspin {
+namespace {
+
+class FloatingRowView : public test::ManualClockTest {
+protected:
+    void SetUp() override
+    {
+        registerChromeTypes();
+        Motion::shared().setReduceMotion(true);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        FloatingControlsModel& model = controller.model();
+        model.onPrevious = [this] { ++pressed["previous"]; };
+        model.onPlayPause = [this] { ++pressed["playPause"]; };
+        model.onNext = [this] { ++pressed["next"]; };
+        ASSERT_TRUE(controller.attach(parent));
+        ASSERT_TRUE(row) << "the controller made no window";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row->quickWindow()));
+    }
+    void TearDown() override { Motion::shared().setReduceMotion(false); }
+
+    QQuickItem* find(const char* name) const
+    {
+        return row->quickWindow().contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+    void click(const char* name)
+    {
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item) << name;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&row->quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+        QCoreApplication::processEvents();
+    }
+    QQuickItem* glyphOf(const char* button) const
+    {
+        QQuickItem* item = find(button);
+        return item ? item->findChild<QQuickItem*>(QStringLiteral("glyphButtonSymbol")) : nullptr;
+    }
+    QString help(const char* button) const { return find(button)->property("help").toString(); }
+
+    QQmlEngine engine;
+    QuickFloatingRowWindow* row = nullptr;
+    FloatingControlsWindowController controller{FloatingControlsWindowController::Services{
+        .clock = clock,
+        .makeWindow =
+            [this](FloatingControlsWindowController& c) {
+                auto made = std::make_unique<QuickFloatingRowWindow>(engine, c, [](const QString& m, const QString&) {
+                    ADD_FAILURE() << m.toStdString();
+                });
+                row = made.get();
+                return made;
+            },
+        .pointer = [] { return QPointF(-100, -100); },
+        .log = {},
+    }};
+    test::FakeRowParent parent;
+    std::map<std::string, int> pressed;
+};
+
+TEST_F(FloatingRowView, EachGlyphRunsItsActionAndCarriesItsTip)
+{
+    const struct {
+        const char* button;
+        const char* action;
+        const char* help;
+    } cases[] = {
+        {"floatingPreviousButton", "previous", "Previous"},
+        {"floatingPlayPauseButton", "playPause", "Play"},
+        {"floatingNextButton", "next", "Next"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        click(c.button);
+        EXPECT_EQ(pressed[c.action], 1);
+        EXPECT_EQ(help(c.button), QString::fromLatin1(c.help));
+    }
+    EXPECT_EQ(pressed.size(), 3u) << "one action per click";
+}
+
+TEST_F(FloatingRowView, PlayingSwapsTheMiddleGlyphItsTipAndItsOpticalOffset)
+{
+    QQuickItem* middle = find("floatingPlayPauseButton");
+    const double playX = glyphOf("floatingPlayPauseButton")->x();
+    EXPECT_EQ(middle->property("symbol").toString(), u"play.fill"_qs);
+
+    controller.model().setPlaying(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(middle->property("symbol").toString(), u"pause.fill"_qs);
+    EXPECT_EQ(help("floatingPlayPauseButton"), u"Pause"_qs);
+    EXPECT_DOUBLE_EQ(glyphOf("floatingPlayPauseButton")->x(), playX - 0.75);
+}
+
+TEST_F(FloatingRowView, ADisabledTransportDimsItsGlyphsAndIgnoresClicks)
+{
+    controller.model().setTransportDisabled(true);
+    QCoreApplication::processEvents();
+    for (const char* button : {"floatingPreviousButton", "floatingPlayPauseButton", "floatingNextButton"}) {
+        SCOPED_TRACE(button);
+        EXPECT_NEAR(glyphOf(button)->property("color").value<QColor>().alphaF(), 0.4, 0.01);
+        click(button);
+    }
+    EXPECT_TRUE(pressed.empty());
+
+    controller.model().setTransportDisabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(glyphOf("floatingNextButton")->property("color").value<QColor>().alphaF(), 0.98, 0.01);
+    click("floatingNextButton");
+    EXPECT_EQ(pressed["next"], 1);
+}
+
+TEST_F(FloatingRowView, AFadedRowTakesNoClickAndLetsThePointerThrough)
+{
+    QQuickWindow& window = row->quickWindow();
+    EXPECT_FALSE(window.flags().testFlag(Qt::WindowTransparentForInput));
+    advance(std::chrono::seconds(4));
+    ASSERT_FALSE(controller.model().visible());
+    EXPECT_TRUE(window.flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(window.isVisible()) << "the window keeps its place";
+    EXPECT_FALSE(find("floatingControlsContent")->isEnabled());
+    EXPECT_FALSE(find("floatingNextButton")->isEnabled());
+    click("floatingPlayPauseButton");
+    EXPECT_FALSE(controller.model().visible()) << "the pointer over a faded row does not bring it back";
+    click("floatingNextButton");
+    EXPECT_TRUE(pressed.empty());
+
+    controller.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.flags().testFlag(Qt::WindowTransparentForInput));
+    click("floatingNextButton");
+    EXPECT_EQ(pressed["next"], 1);
+}
+
+TEST_F(FloatingRowView, TheWindowIsAFramelessToolThatNeverTakesTheFocus)
+{
+    QQuickWindow& window = row->quickWindow();
+    EXPECT_EQ(window.size(), QSize(270, 68));
+    EXPECT_EQ(window.transientParent(), nullptr) << "a stand-in parent has no window";
+    for (const Qt::WindowType flag : {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowDoesNotAcceptFocus,
+                                      Qt::WindowStaysOnTopHint}) {
+        EXPECT_TRUE(window.flags().testFlag(flag)) << flag;
+    }
+    EXPECT_EQ(window.color().alpha(), 0);
+}
+
+} // namespace
+} // namespace larkspin
