@@ -94,16 +94,21 @@ void FloatingControlsWindowController::pollParent(const QPointer<FloatingRowPare
     });
 }
 
-// X11 windows do not move with the window they belong to: the row follows
-// each move and resize of its parent (a drag, the panel's own animation) by
-// attaching again, which also drops it when the parent nears the screen's
-// bottom.
+// X11 windows neither move nor hide with the window they belong to: the row
+// follows each move and resize of its parent (a drag, the panel's own
+// animation) by attaching again, which also drops it when the parent nears
+// the screen's bottom, and goes when its parent hides.
 void FloatingControlsWindowController::observe(FloatingRowParent& parent)
 {
     stopObserving();
     parentObservers_.push_back(connect(&parent, &FloatingRowParent::frameChanged, this, [this, p = &parent] {
         if (window_ && window_->isVisible()) {
             attach(*p);
+        }
+    }));
+    parentObservers_.push_back(connect(&parent, &FloatingRowParent::visibilityChanged, this, [this, p = &parent] {
+        if (!p->isVisible()) {
+            detach();
         }
     }));
 }

@@ -12,6 +12,7 @@ FloatingPanelRowParent::FloatingPanelRowParent(FloatingPanel& panel)
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
         connect(&panel_, changed, this, &FloatingRowParent::frameChanged);
     }
+    connect(&panel_, &QWindow::visibleChanged, this, &FloatingRowParent::visibilityChanged);
 }
 
 FrameRect FloatingPanelRowParent::frame() const

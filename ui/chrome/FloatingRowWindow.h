@@ -31,6 +31,8 @@ public:
 signals:
     // Moved or resized.
     void frameChanged();
+    // Shown or hidden.
+    void visibilityChanged();
 };
 
 // The row's own window: borderless, never taking the focus, a child of the

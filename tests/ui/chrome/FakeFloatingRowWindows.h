@@ -25,6 +25,11 @@ public:
         frameValue = frame;
         emit frameChanged();
     }
+    void setShown(bool shown)
+    {
+        visible = shown;
+        emit visibilityChanged();
+    }
 };
 
 class FakeRowWindow final : public FloatingRowWindow {

@@ -129,6 +129,18 @@ TEST_F(FloatingRowController, FollowsTheParentAndLetsGoNearTheScreensBottom)
     EXPECT_TRUE(controller.attach(parent));
 }
 
+// The desktop leaves a window's children on screen when it hides.
+TEST_F(FloatingRowController, GoesWhenItsParentHides)
+{
+    controller.attach(parent);
+    parent.setShown(false);
+    EXPECT_FALSE(attached());
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    parent.setShown(true);
+    EXPECT_FALSE(attached()) << "back only with the next attach";
+}
+
 TEST_F(FloatingRowController, TheOnScreenTestUsesTheScreensUsableArea)
 {
     struct Case {
