@@ -1,5 +1,6 @@
 #include "ui/panel/ArtworkLayoutModel.h"
 
+#include "ui/chrome/FloatingControlsModel.h"
 #include "ui/panel/ArtworkLayoutPolicy.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/MiniPlayerModel.h"
@@ -55,6 +56,34 @@ void ArtworkLayoutModel::setPointerInsidePanel(bool inside)
         emit hoverChanged();
         emit textChanged();
     }
+}
+
+bool ArtworkLayoutModel::controlsVisible() const
+{
+    return floatingControlsVisible_ || (floatingRow_ && floatingRow_->visible()) || pointerInside_;
+}
+
+void ArtworkLayoutModel::setFloatingControlsVisible(bool visible)
+{
+    if (floatingControlsVisible_ != visible) {
+        floatingControlsVisible_ = visible;
+        emit hoverChanged();
+        emit textChanged();
+    }
+}
+
+void ArtworkLayoutModel::setFloatingControls(FloatingControlsModel* row)
+{
+    disconnect(floatingRowChanged_);
+    floatingRow_ = row;
+    if (row) {
+        floatingRowChanged_ = connect(row, &FloatingControlsModel::visibleChanged, this, [this] {
+            emit hoverChanged();
+            emit textChanged();
+        });
+    }
+    emit hoverChanged();
+    emit textChanged();
 }
 
 bool ArtworkLayoutModel::textVisible() const

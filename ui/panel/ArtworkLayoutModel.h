@@ -7,6 +7,7 @@
 #include "ui/panel/MotionArtwork.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,7 @@
 
 namespace larkspin {
 
+class FloatingControlsModel;
 class MiniPlayerModel;
 
 // The artwork layout's state and reactions beside the player model it reads:
@@ -62,7 +64,14 @@ public:
 
     bool pointerInsidePanel() const { return pointerInside_; }
     void setPointerInsidePanel(bool inside);
-    bool controlsVisible() const { return pointerInside_; }
+    // The hover controls show while the pointer is over the panel, or the
+    // floating row is up or on its way.
+    bool controlsVisible() const;
+    bool floatingControlsVisible() const { return floatingControlsVisible_; }
+    void setFloatingControlsVisible(bool visible);
+    // The floating row whose content keeps the controls up while it shows;
+    // it outlives this model or says so by going.
+    void setFloatingControls(FloatingControlsModel* row);
     bool textVisible() const;
     bool showsLoadingStatus() const;
     bool seekLive() const;
@@ -129,6 +138,9 @@ private:
     QMetaObject::Connection motionChanged_;
     Seams seams_;
     bool pointerInside_ = false;
+    bool floatingControlsVisible_ = false;
+    QPointer<FloatingControlsModel> floatingRow_;
+    QMetaObject::Connection floatingRowChanged_;
     bool shown_ = false;
     Followed last_;
     double luma_ = initialLuma;
