@@ -233,7 +233,10 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                 d.lyrics_->feed().panelShowsLyrics();
             }
         }),
-        .willHide = whileAlive([](AppDelegate& d) { d.lyrics_->feed().panelHides(); }),
+        .willHide = whileAlive([](AppDelegate& d) {
+            d.lyrics_->feed().panelHides();
+            d.panelContent_.panelHides();
+        }),
     });
 
     QSet<HotKeyAction> notOffered = SetupSectionPolicy::shortcutsWithoutAPage(unfilledSettingsPages());

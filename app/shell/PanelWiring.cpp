@@ -19,13 +19,19 @@
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppController.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "core/async/Clock.h"
+#include "ui/chrome/FloatingControlsWindowController.h"
 #include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/FloatingPanelRowParent.h"
+#include "ui/chrome/QuickFloatingRowWindow.h"
+#include "ui/chrome/ScreenGeometry.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
 #include "ui/lyrics/LyricsViewState.h"
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/FavoriteHeart.h"
+#include "ui/panel/FloatingControlsSync.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/LyricsPaneModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
@@ -56,7 +62,7 @@ void PanelWiring::build(PanelWindowController& window, Services s)
     playerModel_->setHeart(hearts_.heart());
     buildLibraryPage(s);
 
-    view_ = std::make_unique<PanelView>(s.artwork, s.clock, std::move(s.log));
+    view_ = std::make_unique<PanelView>(s.artwork, s.clock, s.log);
     view_->build(window, PanelView::Content{
                              .panelState = &s.panelState,
                              .model = playerModel_.get(),
@@ -65,6 +71,42 @@ void PanelWiring::build(PanelWindowController& window, Services s)
                              .confirmer = &s.confirmer,
                              .gestures = s.gestures,
                          });
+    buildFloatingRow(window, s);
+}
+
+void PanelWiring::buildFloatingRow(PanelWindowController& window, Services& s)
+{
+    floatingRow_ = std::make_unique<FloatingControlsWindowController>(FloatingControlsWindowController::Services{
+        .clock = s.clock,
+        .makeWindow =
+            [engine = view_->engine(), log = s.log](FloatingControlsWindowController& controller) {
+                return std::make_unique<QuickFloatingRowWindow>(*engine, controller, log);
+            },
+        .pointer = &ScreenGeometry::pointerLocation,
+        .log = s.log,
+    });
+    floatingSync_ = std::make_unique<FloatingControlsSync>(*playerModel_, *floatingRow_);
+    FloatingPanel* panel = window.window();
+    if (!panel) {
+        return;
+    }
+    floatingRowParent_ = new FloatingPanelRowParent(*panel);
+    floatingSync_->setPlayerWindow(floatingRowParent_);
+    // Each showing of the player page in the artwork layout brings the row.
+    QObject::connect(&window, &PanelWindowController::panelShown, floatingSync_.get(),
+                     [this, &settings = s.settings, &panelState = s.panelState] {
+                         if (floatingRowParent_ && settings.effectivePlayerLayout() == PlayerLayout::artwork
+                             && panelState.mode() == PanelState::Mode::player) {
+                             floatingRow_->attach(*floatingRowParent_);
+                         }
+                     });
+}
+
+void PanelWiring::panelHides()
+{
+    if (floatingRow_) {
+        floatingRow_->detach();
+    }
 }
 
 void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)

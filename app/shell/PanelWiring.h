@@ -3,6 +3,7 @@
 #include "app/shell/FavoriteHeartWiring.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,9 @@ class AccentColorResolver;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
+class FloatingControlsSync;
+class FloatingControlsWindowController;
+class FloatingRowParent;
 class LastFMService;
 class LibraryPageModel;
 class LocalFilesStore;
@@ -108,6 +112,10 @@ public:
 
     // The player view's model; none before the panel is built.
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
+    // The artwork layout's floating controls row; none before the panel is built.
+    FloatingControlsWindowController* floatingRow() const { return floatingRow_.get(); }
+    // The panel hides: the row goes with it.
+    void panelHides();
     // The library page's model; none before the panel is built.
     LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
     // The Music app and Apple Music as the library page and quick search
@@ -118,6 +126,7 @@ private:
     void buildLyrics(PanelWindowController& window, Services& s);
     void buildPlayer(Services& s);
     void buildLibraryPage(Services& s);
+    void buildFloatingRow(PanelWindowController& window, Services& s);
 
     // Outlives the player view's model, which shows it.
     FavoriteHeartWiring hearts_;
@@ -140,6 +149,11 @@ private:
     std::unique_ptr<LibraryPageModel> libraryPage_;
     // The QML engine and scene go before the models they draw.
     std::unique_ptr<PanelView> view_;
+    // The row's window was made by the scene's engine: it goes first.
+    std::unique_ptr<FloatingControlsWindowController> floatingRow_;
+    // The panel's window as the row's parent; a child of that window.
+    QPointer<FloatingRowParent> floatingRowParent_;
+    std::unique_ptr<FloatingControlsSync> floatingSync_;
 };
 
 } // namespace larkspin
