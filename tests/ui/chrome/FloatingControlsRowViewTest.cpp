@@ -3,8 +3,8 @@
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/FloatingControlsWindowController.h"
 #include "ui/chrome/Motion.h"
-#include "ui/chrome/QuickFloatingRowWindow.h"
 
+#include "tests/ui/chrome/RealRowWindow.h"
 #include "tests/support/ManualClockFixture.h"
 #include "tests/ui/chrome/FakeFloatingRowWindows.h"
 
@@ -60,14 +60,7 @@ protected:
     QuickFloatingRowWindow* row = nullptr;
     FloatingControlsWindowController controller{FloatingControlsWindowController::Services{
         .clock = clock,
-        .makeWindow =
-            [this](FloatingControlsWindowController& c) {
-                auto made = std::make_unique<QuickFloatingRowWindow>(engine, c, [](const QString& m, const QString&) {
-                    ADD_FAILURE() << m.toStdString();
-                });
-                row = made.get();
-                return made;
-            },
+        .makeWindow = test::realRowWindow(engine, row),
         .pointer = [] { return QPointF(-100, -100); },
         .log = {},
     }};
