@@ -1,9 +1,11 @@
 #include "ui/chrome/ChromeTypes.h"
 
+#include "ui/chrome/BrandMarks.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/Rendering.h"
 #include "ui/chrome/SettingsDesign.h"
 #include "ui/chrome/SetupTokens.h"
+#include "ui/chrome/SourceTiles.h"
 #include "ui/chrome/SymbolCatalog.h"
 #include "ui/chrome/Typography.h"
 
@@ -46,6 +48,8 @@ void registerChromeTypes()
     registerShared<SetupTokens>(uri, "SetupTokens");
     registerShared<SettingsDesign>(uri, "SettingsDesign");
     registerShared<SettingsTint>(uri, "SettingsTint");
+    registerShared<BrandMarks>(uri, "BrandMarks");
+    registerShared<SourceTiles>(uri, "SourceTiles");
 }
 
 } // namespace larkspin
