@@ -1,0 +1,99 @@
+#include "ui/chrome/SourcePickerWindowController.h"
+
+#include "ui/chrome/ScreenGeometry.h"
+#include "ui/chrome/SourceFanPolicy.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace larkspin {
+
+namespace {
+
+const QUrl fanViewUrl(QStringLiteral("qrc:/qt/qml/Larkspin/SourcePickerFanView.qml"));
+
+} // namespace
+
+SourcePickerWindowController::SourcePickerWindowController(QQmlEngine& engine, Clock& clock, const Motion& motion,
+                                                           LogFunction log, QObject* parent)
+    : QObject(parent), engine_(engine), log_(std::move(log)), model_(clock, motion)
+{
+}
+
+SourcePickerWindowController::~SourcePickerWindowController() = default;
+
+bool SourcePickerWindowController::show(const std::vector<SourceSwitcherOption>& options, PlaybackSource current,
+                                        const QRectF& buttonOnScreen, QWindow* parent,
+                                        std::function<void(PlaybackSource)> onSelect)
+{
+    // Without the button's window there is nothing to hang the fan from.
+    if (!parent) {
+        return false;
+    }
+    const QScreen* screen = ScreenGeometry::screenFor(parent);
+    const double primaryHeight = ScreenGeometry::primaryHeight();
+    const std::optional<SourceFanPolicy::Fan> fan = SourceFanPolicy::layout(
+        static_cast<int>(options.size()), FrameRect::fromQt(buttonOnScreen, primaryHeight),
+        screen ? std::optional(ScreenGeometry::visibleFrame(*screen)) : std::nullopt);
+    if (!fan) {
+        return false;
+    }
+    std::vector<SourcePickerModel::Tile> tiles;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        tiles.push_back({options[i], fan->localCentres[i], fan->screenCentres[i]});
+    }
+    model_.present(current, std::move(onSelect), std::move(tiles));
+    log_(SourceFanPolicy::logLine(*fan), QStringLiteral("spotify-bridge"));
+
+    QQuickWindow& window = ensureWindow();
+    window.setGeometry(fan->frame.toQt(primaryHeight).toRect());
+    if (window.transientParent() != parent) {
+        window.setTransientParent(parent);
+    }
+    parentWindow_ = parent;
+    window.show();
+    window.raise();
+    return true;
+}
+
+void SourcePickerWindowController::hide()
+{
+    // Before any showing there is no window and no tiles to clear.
+    model_.dismiss(!window_);
+    if (window_) {
+        window_->hide();
+        window_->setTransientParent(nullptr);
+        parentWindow_.clear();
+    }
+}
+
+std::optional<PlaybackSource> SourcePickerWindowController::sourceAt(QPointF globalPoint) const
+{
+    return model_.sourceAt(QPointF(globalPoint.x(), ScreenGeometry::primaryHeight() - globalPoint.y()));
+}
+
+QQuickWindow& SourcePickerWindowController::ensureWindow()
+{
+    if (window_) {
+        return *window_;
+    }
+    window_ = std::make_unique<QQuickWindow>();
+    // Like the panel it hangs from: above other windows, never in a task
+    // list, never taking the keyboard from the window that opened it.
+    window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    window_->setColor(Qt::transparent);
+    QQmlComponent component(&engine_, fanViewUrl);
+    QObject* root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)}});
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        item->setParentItem(window_->contentItem());
+        item->setParent(window_->contentItem());
+    } else {
+        log_(QStringLiteral("source fan view failed: ") + component.errorString(), QStringLiteral("player"));
+        delete root;
+    }
+    return *window_;
+}
+
+} // namespace larkspin
