@@ -236,6 +236,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .willHide = whileAlive([](AppDelegate& d) {
             d.lyrics_->feed().panelHides();
             d.panelContent_.panelHides();
+            d.panelContent_.hideSourceFan();
         }),
     });
 

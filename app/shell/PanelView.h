@@ -41,7 +41,8 @@ public:
     // A scene that fails to load leaves the window empty, and the failure
     // in the log.
     void build(PanelWindowController& controller, const Content& content);
-    // The scene's engine, which the panel's other windows share; none before build.
+
+    // The scene's engine; none before build().
     QQmlEngine* engine() const { return engine_.get(); }
 
 private:

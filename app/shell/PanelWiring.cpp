@@ -15,6 +15,7 @@
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
+#include "platform/standin/StandinFeedback.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppController.h"
@@ -25,6 +26,9 @@
 #include "ui/chrome/FloatingPanelRowParent.h"
 #include "ui/chrome/QuickFloatingRowWindow.h"
 #include "ui/chrome/ScreenGeometry.h"
+#include "ui/chrome/Motion.h"
+#include "ui/chrome/SourcePickerWindowController.h"
+#include "ui/chrome/SourceSwitcherMachine.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/RowArtworkLookup.h"
 #include "ui/librarypage/StandInSources.h"
@@ -42,7 +46,14 @@
 namespace larkspin {
 
 PanelWiring::PanelWiring() = default;
-PanelWiring::~PanelWiring() = default;
+
+PanelWiring::~PanelWiring()
+{
+    // The scene's source buttons let go of the fan before it goes.
+    if (view_ && view_->engine()) {
+        installSourceSwitcherServices(*view_->engine(), {});
+    }
+}
 
 void PanelWiring::build(PanelWindowController& window, Services s)
 {
@@ -71,7 +82,28 @@ void PanelWiring::build(PanelWindowController& window, Services s)
                              .confirmer = &s.confirmer,
                              .gestures = s.gestures,
                          });
+    buildSourceFan(s);
     buildFloatingRow(window, s);
+}
+
+void PanelWiring::buildSourceFan(Services& s)
+{
+    QQmlEngine* engine = view_->engine();
+    haptics_ = std::make_unique<StandinHapticFeedback>();
+    sourceFan_ = std::make_unique<SourcePickerWindowController>(*engine, s.clock, Motion::shared(), s.log);
+    installSourceSwitcherServices(*engine, SourceSwitcherServices{
+                                               .clock = &s.clock,
+                                               .haptics = {[&settings = s.settings] { return settings.hapticsEnabled(); },
+                                                           haptics_.get()},
+                                               .fan = sourceFan_.get(),
+                                           });
+}
+
+void PanelWiring::hideSourceFan()
+{
+    if (sourceFan_) {
+        sourceFan_->hide();
+    }
 }
 
 void PanelWiring::buildFloatingRow(PanelWindowController& window, Services& s)

@@ -38,6 +38,8 @@ class PlayerViewReactions;
 class QueueStore;
 class RowArtworkLookup;
 class SettingsStore;
+class SourcePickerWindowController;
+class StandinHapticFeedback;
 class SpotifyLibraryAccess;
 class SubsonicCredentialsStore;
 class SpotifyWiring;
@@ -121,11 +123,14 @@ public:
     // The Music app and Apple Music as the library page and quick search
     // both reach them; made by whichever asks first.
     MusicLibraryAccess& musicLibraryAccess();
+    // Takes the source fan off screen (with the panel); safe before build.
+    void hideSourceFan();
 
 private:
     void buildLyrics(PanelWindowController& window, Services& s);
     void buildPlayer(Services& s);
     void buildLibraryPage(Services& s);
+    void buildSourceFan(Services& s);
     void buildFloatingRow(PanelWindowController& window, Services& s);
 
     // Outlives the player view's model, which shows it.
@@ -149,6 +154,10 @@ private:
     std::unique_ptr<LibraryPageModel> libraryPage_;
     // The QML engine and scene go before the models they draw.
     std::unique_ptr<PanelView> view_;
+    // The source buttons' fan and haptics, over the scene's engine: they go
+    // before it.
+    std::unique_ptr<StandinHapticFeedback> haptics_;
+    std::unique_ptr<SourcePickerWindowController> sourceFan_;
     // The row's window was made by the scene's engine: it goes first.
     std::unique_ptr<FloatingControlsWindowController> floatingRow_;
     // The panel's window as the row's parent; a child of that window.

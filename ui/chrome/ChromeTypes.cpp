@@ -5,6 +5,7 @@
 #include "ui/chrome/Rendering.h"
 #include "ui/chrome/SettingsDesign.h"
 #include "ui/chrome/SetupTokens.h"
+#include "ui/chrome/SourceSwitcherMachine.h"
 #include "ui/chrome/SourceTiles.h"
 #include "ui/chrome/SymbolCatalog.h"
 #include "ui/chrome/Typography.h"
@@ -50,6 +51,7 @@ void registerChromeTypes()
     registerShared<SettingsTint>(uri, "SettingsTint");
     registerShared<BrandMarks>(uri, "BrandMarks");
     registerShared<SourceTiles>(uri, "SourceTiles");
+    qmlRegisterType<SourceSwitcherMachine>(uri, 1, 0, "SourceSwitcherMachine");
 }
 
 } // namespace larkspin

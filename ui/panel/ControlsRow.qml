@@ -19,13 +19,16 @@ Item {
         model: root.model
     }
 
-    // The source switcher arrives with source switching in the panel.
-    Item {
+    SourceSwitcherButton {
         id: switcher
         objectName: "sourceSwitcher"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        implicitWidth: 0
-        implicitHeight: 0
+        current: root.model.sources.current
+        currentIcon: root.model.sources.playbackSourceIcon
+        options: root.model.sources.pickerSourceOptions
+        showsNudgeDot: root.model.sources.showsSpotifyNudgeDot
+        onTapped: root.model.sources.togglePlaybackSource()
+        onSelected: source => root.model.sources.selectPlaybackSource(source)
     }
 }
