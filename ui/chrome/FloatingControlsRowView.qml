@@ -1,8 +1,10 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Larkspin
 
 // The floating controls row's content: previous, play or pause and next as
-// bare white glyphs in the middle, the source button at the trailing end.
+// bare white glyphs in the middle, the source button at the trailing end
+// (its fan hangs from the row's window).
 // It fades and slides in and out with the model's `visible`, and takes the
 // pointer only while shown. Hovering it keeps it up; leaving it asks the
 // controller to fade it after a second.
@@ -85,14 +87,40 @@ Item {
             }
         }
 
-        // The source button's place, 18 from the trailing edge.
-        Item {
-            objectName: "floatingSourceSwitcherSlot"
+        // The source button, 18 from the trailing edge. A new source fades
+        // its button in.
+        SourceSwitcherButton {
+            id: switcher
+            objectName: "floatingSourceSwitcher"
             anchors.right: parent.right
             anchors.rightMargin: 18
             anchors.verticalCenter: parent.verticalCenter
-            width: 26
-            height: 26
+            current: root.model.current
+            currentIcon: root.model.currentIcon
+            options: root.model.sourceOptions
+            showsNudgeDot: root.model.showsNudgeDot
+            onTapped: root.model.tapSource()
+            onSelected: source => root.model.selectSource(source)
+
+            layer.enabled: Rendering.shaderEffects
+            layer.effect: DropShadow {
+                transparentBorder: true
+                radius: 5
+                samples: 11
+                verticalOffset: 1
+                color: Qt.rgba(0, 0, 0, 0.5)
+            }
+
+            onCurrentChanged: swap.restart()
+            NumberAnimation {
+                id: swap
+                target: switcher
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 200
+                easing: Motion.easeInOut
+            }
         }
     }
 

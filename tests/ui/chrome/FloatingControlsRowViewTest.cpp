@@ -3,6 +3,7 @@
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/FloatingControlsWindowController.h"
 #include "ui/chrome/Motion.h"
+#include "ui/chrome/SourceSwitcherMachine.h"
 
 #include "tests/ui/chrome/RealRowWindow.h"
 #include "tests/support/ManualClockFixture.h"
@@ -31,6 +32,8 @@ protected:
         model.onPrevious = [this] { ++pressed["previous"]; };
         model.onPlayPause = [this] { ++pressed["playPause"]; };
         model.onNext = [this] { ++pressed["next"]; };
+        model.onTapSource = [this] { ++pressed["tapSource"]; };
+        installSourceSwitcherServices(engine, SourceSwitcherServices{.clock = &clock, .haptics = {}, .fan = nullptr});
         ASSERT_TRUE(controller.attach(parent));
         ASSERT_TRUE(row) << "the controller made no window";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&row->quickWindow()));
@@ -55,6 +58,7 @@ protected:
         return item ? item->findChild<QQuickItem*>(QStringLiteral("glyphButtonSymbol")) : nullptr;
     }
     QString help(const char* button) const { return find(button)->property("help").toString(); }
+    QString shownSource() const { return find("floatingSourceSwitcher")->property("current").toString(); }
 
     QQmlEngine engine;
     QuickFloatingRowWindow* row = nullptr;
@@ -78,6 +82,7 @@ TEST_F(FloatingRowView, EachGlyphRunsItsActionAndCarriesItsTip)
         {"floatingPreviousButton", "previous", "Previous"},
         {"floatingPlayPauseButton", "playPause", "Play"},
         {"floatingNextButton", "next", "Next"},
+        {"floatingSourceSwitcher", "tapSource", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -85,7 +90,7 @@ TEST_F(FloatingRowView, EachGlyphRunsItsActionAndCarriesItsTip)
         EXPECT_EQ(pressed[c.action], 1);
         EXPECT_EQ(help(c.button), QString::fromLatin1(c.help));
     }
-    EXPECT_EQ(pressed.size(), 3u) << "one action per click";
+    EXPECT_EQ(pressed.size(), 4u) << "one action per click";
 }
 
 TEST_F(FloatingRowView, PlayingSwapsTheMiddleGlyphItsTipAndItsOpticalOffset)
@@ -99,6 +104,17 @@ TEST_F(FloatingRowView, PlayingSwapsTheMiddleGlyphItsTipAndItsOpticalOffset)
     EXPECT_EQ(middle->property("symbol").toString(), u"pause.fill"_qs);
     EXPECT_EQ(help("floatingPlayPauseButton"), u"Pause"_qs);
     EXPECT_DOUBLE_EQ(glyphOf("floatingPlayPauseButton")->x(), playX - 0.75);
+}
+
+TEST_F(FloatingRowView, TheSourceButtonShowsTheRowsSourceAndStaysUsableWhileTheTransportIsNot)
+{
+    EXPECT_EQ(shownSource(), u"youtube"_qs);
+    controller.model().setCurrent(PlaybackSource::localFiles);
+    controller.model().setTransportDisabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownSource(), u"local_files"_qs);
+    click("floatingSourceSwitcher");
+    EXPECT_EQ(pressed["tapSource"], 1);
 }
 
 TEST_F(FloatingRowView, ADisabledTransportDimsItsGlyphsAndIgnoresClicks)
