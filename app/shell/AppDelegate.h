@@ -105,6 +105,8 @@ public:
     MiniPlayerModel* playerModel() const { return panelContent_.playerModel(); }
     // The library page's model; none before the panel is built.
     LibraryPageModel* libraryPage() const { return panelContent_.libraryPage(); }
+    // The artwork layout's floating controls row; none before the panel is built.
+    FloatingControlsWindowController* floatingRow() const { return panelContent_.floatingRow(); }
     // The quick-search panel, built on first use with its model, recogniser
     // and stores' adapters (AppDelegate_QuickSearch.cpp).
     QuickSearchPanelController& quickSearch();
