@@ -38,6 +38,11 @@ std::optional<FrameRect> FloatingPanelRowParent::screenVisibleFrame() const
     return std::nullopt;
 }
 
+bool FloatingPanelRowParent::isComposited() const
+{
+    return !panel_.isShapedToCorners();
+}
+
 QWindow* FloatingPanelRowParent::window() const
 {
     return &panel_;

@@ -19,6 +19,8 @@ public:
     bool isVisible() const override;
     int level() const override;
     std::optional<FrameRect> screenVisibleFrame() const override;
+    // The panel is cut to its shape exactly where nothing composites.
+    bool isComposited() const override;
     QWindow* window() const override;
 
 private:

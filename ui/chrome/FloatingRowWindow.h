@@ -24,6 +24,9 @@ public:
     // The usable area of its screen (the primary screen's when it has none
     // yet); none without any screen.
     virtual std::optional<FrameRect> screenVisibleFrame() const = 0;
+    // Whether the desktop blends windows over what lies behind them; without
+    // that a transparent window shows black.
+    virtual bool isComposited() const = 0;
     // The window itself, which the row's window names as the one it belongs
     // to; none for a stand-in.
     virtual QWindow* window() const { return nullptr; }

@@ -4,10 +4,12 @@
 #include "ui/chrome/FloatingRowPolicy.h"
 #include "ui/chrome/ScreenGeometry.h"
 
+#include <QPainterPath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegion>
 
 namespace larkspin {
 
@@ -19,9 +21,10 @@ const QUrl kRowView(QStringLiteral("qrc:/qt/qml/Larkspin/FloatingControlsRowView
 
 QuickFloatingRowWindow::QuickFloatingRowWindow(QQmlEngine& engine, FloatingControlsWindowController& controller,
                                                const Log& log)
-    : window_(std::make_unique<QQuickWindow>())
+    : model_(controller.model())
+    , window_(std::make_unique<QQuickWindow>())
 {
-    FloatingControlsModel& model = controller.model();
+    FloatingControlsModel& model = model_;
     window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
     window_->setFlag(Qt::WindowTransparentForInput, !model.visible());
     window_->setColor(Qt::transparent);
@@ -43,10 +46,10 @@ QuickFloatingRowWindow::QuickFloatingRowWindow(QQmlEngine& engine, FloatingContr
     }
     // A faded row keeps its place under the panel; the clicks there belong
     // to whatever lies beneath it.
-    QObject::connect(&model, &FloatingControlsModel::visibleChanged, window_.get(),
-                     [window = window_.get(), &model] {
-                         window->setFlag(Qt::WindowTransparentForInput, !model.visible());
-                     });
+    QObject::connect(&model, &FloatingControlsModel::visibleChanged, window_.get(), [this] {
+        window_->setFlag(Qt::WindowTransparentForInput, !model_.visible());
+        present();
+    });
 }
 
 QuickFloatingRowWindow::~QuickFloatingRowWindow() = default;
@@ -64,11 +67,6 @@ void QuickFloatingRowWindow::setFrame(const FrameRect& frame)
     }
 }
 
-bool QuickFloatingRowWindow::isVisible() const
-{
-    return window_->isVisible();
-}
-
 // As the panel does: a level above zero keeps the window above others.
 void QuickFloatingRowWindow::setLevel(int level)
 {
@@ -82,19 +80,53 @@ void QuickFloatingRowWindow::setParentWindow(FloatingRowParent* parent)
 {
     parent_ = parent;
     window_->setTransientParent(parent ? parent->window() : nullptr);
+    cutToButtons_ = parent && !parent->isComposited();
+    present();
 }
 
 void QuickFloatingRowWindow::orderFront()
 {
-    if (!window_->isVisible()) {
-        window_->show();
-    }
+    front_ = true;
+    present();
     window_->raise();
 }
 
 void QuickFloatingRowWindow::orderOut()
 {
-    window_->hide();
+    front_ = false;
+    present();
+}
+
+void QuickFloatingRowWindow::present()
+{
+    const bool shows = front_ && (!cutToButtons_ || model_.visible());
+    const QRegion mask = cutToButtons_ && shows ? buttonsRegion() : QRegion();
+    if (window_->mask() != mask) {
+        window_->setMask(mask);
+    }
+    if (shows != window_->isVisible()) {
+        window_->setVisible(shows);
+    }
+}
+
+// A pill around the transport glyphs and a disc around the source button,
+// where the row's content rests.
+QRegion QuickFloatingRowWindow::buttonsRegion() const
+{
+    QQuickItem* content = window_->contentItem()->findChild<QQuickItem*>(QStringLiteral("floatingControlsContent"));
+    const auto rectOf = [content](const char* name) {
+        QQuickItem* item = content->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item ? item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    if (!content) {
+        return QRegion(window_->contentItem()->boundingRect().toRect());
+    }
+    const QRectF transport = rectOf("floatingPreviousButton").united(rectOf("floatingNextButton"));
+    const QRectF pill(transport.left() - 6, transport.center().y() - 20, transport.width() + 12, 40);
+    const QRect source = rectOf("floatingSourceSwitcher").adjusted(-3, -3, 3, 3).toRect();
+    QPainterPath pillShape;
+    pillShape.addRoundedRect(pill, 20, 20);
+    return QRegion(pillShape.toFillPolygon().toPolygon()).united(QRegion(source, QRegion::Ellipse));
 }
 
 } // namespace larkspin

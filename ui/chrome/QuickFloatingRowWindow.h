@@ -10,16 +10,20 @@
 
 class QQmlEngine;
 class QQuickWindow;
+class QRegion;
 
 namespace larkspin {
 
+class FloatingControlsModel;
 class FloatingControlsWindowController;
 
 // The floating row's window on the desktop: a borderless tool window that
 // never takes the focus, transparent, above other windows like the panel,
 // showing FloatingControlsRowView over the controller's model. While the
 // row's content is faded out the window lets the pointer through to what lies
-// beneath it.
+// beneath it. Where nothing composites (the panel is cut to its shape) a
+// transparent window would show black: there the window is cut to its
+// buttons while the row shows, and off the screen while it does not.
 class QuickFloatingRowWindow final : public FloatingRowWindow {
 public:
     using Log = std::function<void(const QString& message, const QString& category)>;
@@ -31,8 +35,9 @@ public:
 
     FrameRect frame() const override;
     void setFrame(const FrameRect& frame) override;
-    bool isVisible() const override;
     void setLevel(int level) override;
+    // Ordered front, whether or not the desktop shows it just now.
+    bool isVisible() const override { return front_; }
     const FloatingRowParent* parentWindow() const override { return parent_; }
     void setParentWindow(FloatingRowParent* parent) override;
     void orderFront() override;
@@ -41,8 +46,14 @@ public:
     QQuickWindow& quickWindow() const { return *window_; }
 
 private:
+    void present();
+    QRegion buttonsRegion() const;
+
+    FloatingControlsModel& model_;
     std::unique_ptr<QQuickWindow> window_;
     QPointer<FloatingRowParent> parent_;
+    bool front_ = false;
+    bool cutToButtons_ = false;
 };
 
 } // namespace larkspin

@@ -14,11 +14,13 @@ public:
     bool visible = true;
     int levelValue = 25;
     std::optional<FrameRect> screen = FrameRect{0, 0, 1440, 876};
+    bool composited = true;
 
     FrameRect frame() const override { return frameValue; }
     bool isVisible() const override { return visible; }
     int level() const override { return levelValue; }
     std::optional<FrameRect> screenVisibleFrame() const override { return screen; }
+    bool isComposited() const override { return composited; }
 
     void moveTo(const FrameRect& frame)
     {

@@ -157,6 +157,35 @@ TEST_F(FloatingRowView, AFadedRowTakesNoClickAndLetsThePointerThrough)
     EXPECT_EQ(pressed["next"], 1);
 }
 
+// Without a compositor the transparent window would be a black band under
+// the panel.
+TEST_F(FloatingRowView, WhereNothingCompositesTheWindowIsCutToItsButtonsAndGoesWhileFaded)
+{
+    QQuickWindow& window = row->quickWindow();
+    EXPECT_TRUE(window.mask().isEmpty()) << "a composited desktop shows the window whole";
+    controller.detach();
+    parent.composited = false;
+    ASSERT_TRUE(controller.attach(parent));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isVisible());
+    const auto centreOf = [this](const char* name) {
+        QQuickItem* item = find(name);
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    for (const char* button : {"floatingPreviousButton", "floatingPlayPauseButton", "floatingNextButton",
+                               "floatingSourceSwitcher"}) {
+        EXPECT_TRUE(window.mask().contains(centreOf(button))) << button;
+    }
+    EXPECT_FALSE(window.mask().contains(QPoint(2, 2))) << "the corner shows what lies behind";
+    EXPECT_FALSE(window.mask().contains(QPoint(135, 2))) << "above the glyphs";
+
+    advance(std::chrono::seconds(4));
+    EXPECT_FALSE(window.isVisible()) << "a faded row leaves nothing on screen";
+    EXPECT_TRUE(row->isVisible()) << "though it still hangs under the panel";
+    controller.show();
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(FloatingRowView, TheWindowIsAFramelessToolThatNeverTakesTheFocus)
 {
     QQuickWindow& window = row->quickWindow();
