@@ -11,6 +11,7 @@
 #include "tests/ui/chrome/RealRowWindow.h"
 #include "tests/support/RealTimeWait.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -76,6 +77,24 @@ TEST_F(FloatingRowOnScreen, HangsUnderThePanelFollowsItAndLetsGoNearTheScreensBo
     EXPECT_TRUE(test::waitUntil([this] { return !row->quickWindow().isVisible(); }, test::kPeerBudgetMs, 10));
     EXPECT_FALSE(controller.model().visible());
     EXPECT_EQ(row->quickWindow().transientParent(), nullptr);
+}
+
+// Fading lets the pointer through to what lies beneath; the window stays
+// mapped where it was and takes the pointer again when the row shows.
+TEST_F(FloatingRowOnScreen, AFadedRowKeepsItsPlaceOnTheServer)
+{
+    ASSERT_TRUE(controller.attach(*parent));
+    ASSERT_TRUE(test::waitUntil([this] { return row->quickWindow().isExposed(); }, test::kPeerBudgetMs, 10));
+    clock.advance(std::chrono::seconds(4));
+    ASSERT_FALSE(controller.model().visible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row->quickWindow().flags().testFlag(Qt::WindowTransparentForInput));
+    controller.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(row->quickWindow().flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(test::waitUntil([this] { return row->quickWindow().isExposed() && rowUnderPanel(); },
+                                test::kPeerBudgetMs, 10));
+    EXPECT_EQ(row->quickWindow().transientParent(), &panel);
 }
 
 TEST_F(FloatingRowOnScreen, GoesWhenThePanelHides)
