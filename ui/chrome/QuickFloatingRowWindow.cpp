@@ -24,16 +24,15 @@ QuickFloatingRowWindow::QuickFloatingRowWindow(QQmlEngine& engine, FloatingContr
     : model_(controller.model())
     , window_(std::make_unique<QQuickWindow>())
 {
-    FloatingControlsModel& model = model_;
     window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
-    window_->setFlag(Qt::WindowTransparentForInput, !model.visible());
+    window_->setFlag(Qt::WindowTransparentForInput, !model_.visible());
     window_->setColor(Qt::transparent);
     window_->setTitle(QString());
     window_->resize(int(FloatingRowPolicy::rowWidth), int(FloatingRowPolicy::rowHeight));
 
     QQmlComponent component(&engine, kRowView);
     QObject* root = component.createWithInitialProperties(
-        {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model))},
+        {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model_))},
          {QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(&controller))}});
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         item->setParentItem(window_->contentItem());
@@ -46,7 +45,7 @@ QuickFloatingRowWindow::QuickFloatingRowWindow(QQmlEngine& engine, FloatingContr
     }
     // A faded row keeps its place under the panel; the clicks there belong
     // to whatever lies beneath it.
-    QObject::connect(&model, &FloatingControlsModel::visibleChanged, window_.get(), [this] {
+    QObject::connect(&model_, &FloatingControlsModel::visibleChanged, window_.get(), [this] {
         window_->setFlag(Qt::WindowTransparentForInput, !model_.visible());
         present();
     });
