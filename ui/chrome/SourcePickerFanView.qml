@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Larkspin
 
 // The source fan's window: a shaded halo and a round tile per source at the
@@ -100,11 +101,25 @@ Item {
                 }
 
                 Rectangle {
+                    id: disc
                     anchors.fill: parent
                     radius: width / 2
                     color: Qt.rgba(0.16, 0.16, 0.16, 0.92)
                     border.color: Qt.rgba(1, 1, 1, 0.16)
                     border.width: 0.5
+                }
+
+                Loader {
+                    anchors.fill: disc
+                    z: -1
+                    active: Rendering.shaderEffects
+                    sourceComponent: DropShadow {
+                        source: disc
+                        radius: 4
+                        verticalOffset: 1
+                        transparentBorder: true
+                        color: Qt.rgba(0, 0, 0, 0.35)
+                    }
                 }
 
                 Item {
