@@ -3,7 +3,8 @@
 // when asked and takes the pointer while it does, which an offscreen window
 // never shows. A press or a drag on the panel's rows and fields must not
 // hand the pointer over: the panel stays where it is, a row moves, and the
-// hover that keeps a floating panel up survives the click.
+// hover that keeps a floating panel up survives the click. Holding the
+// source button hangs the source fan, a window of its own, below it.
 #include "app/shell/AppDelegate.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,17 @@ protected:
         pause(300);
     }
 
+    // The shown window that hangs from the panel: the source fan.
+    QQuickWindow* fanWindow() const
+    {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && window->transientParent() == panel()) {
+                return qobject_cast<QQuickWindow*>(window);
+            }
+        }
+        return nullptr;
+    }
+
     QProcessEnvironment env_;
     test::ChildProcess windowManager_;
 };
@@ -188,6 +201,44 @@ TEST_F(PanelUnderAWindowManager, AClickOnThePlayersTitleKeepsTheFloatingPanelUp)
     const QPoint before = panel()->position();
     clickAndRest(inside(titleRows[0]));
     expectStillUpAt(before);
+}
+
+// Holding the source button opens the fan below it in a window of its own
+// that leaves the keyboard where it was; sliding onto a tile and letting go
+// there chooses that source, and the fan goes.
+TEST_F(PanelUnderAWindowManager, HoldingTheSourceButtonHangsTheFanBelowItAndASlideChoosesATile)
+{
+    delegate->panelState().setPinned(true);
+    showFloating();
+    ASSERT_EQ(delegate->settingsStore().playbackSource(), PlaybackSource::localFiles);
+    const QList<QQuickItem*> buttons = shown(u"sourceSwitcher"_qs);
+    ASSERT_EQ(buttons.size(), 1);
+    const QRect button(panel()->mapToGlobal(buttons[0]->mapToScene(QPointF(0, 0)).toPoint()),
+                       buttons[0]->size().toSize());
+    QWindow* const focused = QGuiApplication::focusWindow();
+
+    pointerTo(inside(buttons[0], 0.5));
+    ASSERT_TRUE(xdotool({u"mousedown"_qs, u"1"_qs}));
+    pause(100);
+    clock.advance(std::chrono::milliseconds(300));
+    QQuickWindow* fan = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        fan = fanWindow();
+        return fan && fan->isExposed();
+    }));
+    pause(400);
+    EXPECT_GT(fan->geometry().top() + 26, button.bottom()) << "the fan hangs below the button";
+    EXPECT_EQ(QGuiApplication::focusWindow(), focused);
+
+    const QList<QQuickItem*> youtube = shown(u"sourceFanTile_youtube"_qs, fan->contentItem());
+    ASSERT_EQ(youtube.size(), 1);
+    const QPoint tile = fan->mapToGlobal(youtube[0]->mapToScene(QPointF(15, 15)).toPoint());
+    ASSERT_TRUE(xdotool({u"mousemove"_qs, QString::number(tile.x()), QString::number(tile.y())}));
+    pause(150);
+    ASSERT_TRUE(xdotool({u"mouseup"_qs, u"1"_qs}));
+    ASSERT_TRUE(pumpUntil([this] { return fanWindow() == nullptr; }));
+    settle();
+    EXPECT_EQ(delegate->settingsStore().playbackSource(), PlaybackSource::youtube);
 }
 
 } // namespace

@@ -50,8 +50,9 @@ protected:
     }
 
     // The shown items of that name in the visual tree (list rows are not
-    // QObject children of their list), top to bottom.
-    QList<QQuickItem*> shown(const QString& name) const
+    // QObject children of their list), top to bottom; under `root`, or in
+    // the panel.
+    QList<QQuickItem*> shown(const QString& name, QQuickItem* root = nullptr) const
     {
         QList<QQuickItem*> out;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
@@ -65,7 +66,7 @@ protected:
                 walk(child);
             }
         };
-        walk(panel()->contentItem());
+        walk(root ? root : panel()->contentItem());
         std::sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
         });
