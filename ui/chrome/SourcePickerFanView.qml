@@ -79,18 +79,12 @@ Item {
             scale: root.appeared || !moves ? 1 : 0.55
 
             // The entrance, one tile after another; leaving is at once.
-            Behavior on y { SequentialAnimation {
-                PauseAnimation { duration: root.appeared && tile.moves ? tile.index * 35 : 0 }
-                NumberAnimation { duration: tile.moves ? Motion.revealDuration : 120; easing: tile.moves ? Motion.reveal : Motion.easeInOut }
-            } }
-            Behavior on opacity { SequentialAnimation {
-                PauseAnimation { duration: root.appeared && tile.moves ? tile.index * 35 : 0 }
-                NumberAnimation { duration: tile.moves ? Motion.revealDuration : 120; easing: tile.moves ? Motion.reveal : Motion.easeInOut }
-            } }
-            Behavior on scale { SequentialAnimation {
-                PauseAnimation { duration: root.appeared && tile.moves ? tile.index * 35 : 0 }
-                NumberAnimation { duration: tile.moves ? Motion.revealDuration : 120; easing: tile.moves ? Motion.reveal : Motion.easeInOut }
-            } }
+            readonly property int entranceDelay: root.appeared && moves ? index * 35 : 0
+            readonly property int entranceDuration: moves ? Motion.revealDuration : 120
+            readonly property var entranceEasing: moves ? Motion.reveal : Motion.easeInOut
+            Behavior on y { StaggeredAnimation { delay: tile.entranceDelay; duration: tile.entranceDuration; easing: tile.entranceEasing } }
+            Behavior on opacity { StaggeredAnimation { delay: tile.entranceDelay; duration: tile.entranceDuration; easing: tile.entranceEasing } }
+            Behavior on scale { StaggeredAnimation { delay: tile.entranceDelay; duration: tile.entranceDuration; easing: tile.entranceEasing } }
 
             Item {
                 id: face

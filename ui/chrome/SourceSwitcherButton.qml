@@ -83,50 +83,51 @@ Item {
                 x: (placed ? modelData.x : 0) - width / 2
                 y: (placed ? modelData.y : 0) - height / 2
                 opacity: machine.open ? 1 : 0
-                scale: !moves ? 1 : !machine.open ? 0.2 : hovered ? 1.15 : 1
+                scale: !moves || machine.open ? 1 : 0.2
 
                 // Opening fans the tiles out 30 ms apart; closing is at once.
-                Behavior on x { SequentialAnimation {
-                    PauseAnimation { duration: machine.open && tile.moves ? tile.index * 30 : 0 }
-                    NumberAnimation { duration: tile.moves ? Motion.springDuration(0.3, 0.72) : 120; easing: tile.moves ? Motion.spring(0.3, 0.72) : Motion.easeInOut }
-                } }
-                Behavior on y { SequentialAnimation {
-                    PauseAnimation { duration: machine.open && tile.moves ? tile.index * 30 : 0 }
-                    NumberAnimation { duration: tile.moves ? Motion.springDuration(0.3, 0.72) : 120; easing: tile.moves ? Motion.spring(0.3, 0.72) : Motion.easeInOut }
-                } }
-                Behavior on opacity { SequentialAnimation {
-                    PauseAnimation { duration: machine.open && tile.moves ? tile.index * 30 : 0 }
-                    NumberAnimation { duration: tile.moves ? Motion.springDuration(0.3, 0.72) : 120; easing: tile.moves ? Motion.spring(0.3, 0.72) : Motion.easeInOut }
-                } }
-                Behavior on scale {
-                    NumberAnimation {
-                        duration: tile.moves ? Motion.springDuration(0.22, 0.7) : 100
-                        easing: tile.moves ? Motion.spring(0.22, 0.7) : Motion.easeInOut
-                    }
-                }
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: width / 2
-                    color: Qt.rgba(1, 1, 1, tile.hovered ? 0.28 : 0.14)
-                }
+                readonly property int openDelay: machine.open && moves ? index * 30 : 0
+                readonly property int openDuration: moves ? Motion.springDuration(0.3, 0.72) : 120
+                readonly property var openEasing: moves ? Motion.spring(0.3, 0.72) : Motion.easeInOut
+                Behavior on x { StaggeredAnimation { delay: tile.openDelay; duration: tile.openDuration; easing: tile.openEasing } }
+                Behavior on y { StaggeredAnimation { delay: tile.openDelay; duration: tile.openDuration; easing: tile.openEasing } }
+                Behavior on opacity { StaggeredAnimation { delay: tile.openDelay; duration: tile.openDuration; easing: tile.openEasing } }
+                Behavior on scale { StaggeredAnimation { delay: tile.openDelay; duration: tile.openDuration; easing: tile.openEasing } }
 
                 Item {
+                    id: face
                     anchors.fill: parent
-                    opacity: tile.modelData.isAvailable ? 1 : 0.5
-                    SourceTileIcon {
-                        anchors.centerIn: parent
-                        option: tile.modelData
-                        hovered: tile.hovered
-                        dimmedByOtherHover: tile.otherHovered
+                    scale: tile.moves && tile.hovered ? 1.15 : 1
+                    Behavior on scale {
+                        NumberAnimation {
+                            duration: tile.moves ? Motion.springDuration(0.22, 0.7) : 100
+                            easing: tile.moves ? Motion.spring(0.22, 0.7) : Motion.easeInOut
+                        }
                     }
-                }
 
-                SourceTileMark {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: parent.height - height + 6
-                    current: root.current === tile.source
-                    available: tile.modelData.isAvailable
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: Qt.rgba(1, 1, 1, tile.hovered ? 0.28 : 0.14)
+                    }
+
+                    Item {
+                        anchors.fill: parent
+                        opacity: tile.modelData.isAvailable ? 1 : 0.5
+                        SourceTileIcon {
+                            anchors.centerIn: parent
+                            option: tile.modelData
+                            hovered: tile.hovered
+                            dimmedByOtherHover: tile.otherHovered
+                        }
+                    }
+
+                    SourceTileMark {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: parent.height - height + 6
+                        current: root.current === tile.source
+                        available: tile.modelData.isAvailable
+                    }
                 }
 
                 MouseArea {
