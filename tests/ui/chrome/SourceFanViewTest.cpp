@@ -7,6 +7,8 @@
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/chrome/SourceFanPolicy.h"
+#include "tests/support/RealTimeWait.h"
+#include "tests/support/ViewPictures.h"
 #include "tests/ui/setup/VisibleItems.h"
 
 #include <QGuiApplication>
@@ -92,6 +94,11 @@ TEST_F(SourceFanView, ShowsTheLaidOutFrameHangingFromTheButtonsWindowWithoutTaki
         << logged.join(QLatin1Char('\n')).toStdString();
     ASSERT_NE(tile("music"), nullptr);
     EXPECT_EQ(fan.model().generation(), 1);
+    if (qEnvironmentVariableIsSet("LARKSPIN_TEST_SCREENS")) {
+        // The entrance runs in Qt's real time.
+        test::waitUntil([] { return false; }, 500);
+        test::savePicture(*window, QStringLiteral("source-fan.png"));
+    }
 
     fan.hide();
     EXPECT_FALSE(window->isVisible());

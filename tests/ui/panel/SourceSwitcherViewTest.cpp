@@ -82,8 +82,11 @@ TEST_F(SourceSwitcherView, HoldingAndSlidingOntoAnInlineTileChoosesIt)
     QTest::mouseMove(view.get(), (centre() + music) / 2);
     QTest::mouseMove(view.get(), music);
     EXPECT_EQ(machine->hoveredSource(), PlaybackSource::music);
-    waitUntil([] { return false; }, 300);
-    savePicture(*view, QStringLiteral("source-switcher-inline-tiles.png"));
+    if (qEnvironmentVariableIsSet("LARKSPIN_TEST_SCREENS")) {
+        // The tiles fan out in Qt's real time.
+        waitUntil([] { return false; }, 300);
+        savePicture(*view, QStringLiteral("source-switcher-inline-tiles.png"));
+    }
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, music);
     settle();
 
