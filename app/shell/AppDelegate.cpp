@@ -348,6 +348,7 @@ bool AppDelegate::ensurePanel()
                                          return quickSearch_ ? quickSearch_->controller->panel() : nullptr;
                                      },
                                      .gestures = gestures_ ? &gestures_->service() : nullptr,
+                                     .playbackExtras = playbackExtras_->controller(),
                                  });
     return panel_->window() != nullptr;
 }

@@ -38,7 +38,8 @@ void PanelView::build(PanelWindowController& controller, const Content& content)
                                                            {QStringLiteral("libraryPage"), QVariant::fromValue(content.libraryPage)},
                                                            {QStringLiteral("searchPane"), QVariant::fromValue(content.searchPane)},
                                                            {QStringLiteral("confirmer"), QVariant::fromValue(content.confirmer)},
-                                                           {QStringLiteral("gestures"), QVariant::fromValue(content.gestures)}});
+                                                           {QStringLiteral("gestures"), QVariant::fromValue(content.gestures)},
+                                                           {QStringLiteral("extras"), QVariant::fromValue(content.extras)}});
     auto* item = qobject_cast<QQuickItem*>(root);
     if (item) {
         item->setParentItem(window->contentItem());

@@ -31,6 +31,7 @@ public:
         QObject* confirmer = nullptr;
         // The trackpad gestures' service, whose swipes and slides the views show.
         QObject* gestures = nullptr;
+        QObject* extras = nullptr;
     };
 
     PanelView(ArtworkService& artwork, Clock& clock, LogFunction log);

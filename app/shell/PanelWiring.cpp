@@ -39,6 +39,7 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/LyricsPaneModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
+#include "ui/panel/PlaybackExtrasClusterModel.h"
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PlayerViewReactions.h"
@@ -72,6 +73,7 @@ void PanelWiring::build(PanelWindowController& window, Services s)
     });
     playerModel_->setHeart(hearts_.heart());
     buildLibraryPage(s);
+    extrasCluster_ = std::make_unique<PlaybackExtrasClusterModel>(s.settings, s.playbackExtras);
 
     view_ = std::make_unique<PanelView>(s.artwork, s.clock, s.log);
     view_->build(window, PanelView::Content{
@@ -81,6 +83,7 @@ void PanelWiring::build(PanelWindowController& window, Services s)
                              .searchPane = s.searchPane(),
                              .confirmer = &s.confirmer,
                              .gestures = s.gestures,
+                             .extras = extrasCluster_.get(),
                          });
     buildSourceFan(s);
     buildFloatingRow(window, s);

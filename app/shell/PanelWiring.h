@@ -32,6 +32,8 @@ class LyricsViewState;
 class PanelLyricsCoordinator;
 class LyricsPaneModel;
 class PanelState;
+class PlaybackExtrasClusterModel;
+class PlaybackExtrasController;
 class PanelView;
 class PanelWindowController;
 class PlayerViewReactions;
@@ -104,6 +106,8 @@ public:
         std::function<const QWindow*()> quickSearchWindow;
         // The trackpad gestures' service the views show; none, no swipe feedback.
         QObject* gestures = nullptr;
+        // The speed, volume and mute of the source that plays.
+        PlaybackExtrasController& playbackExtras;
     };
 
     PanelWiring();
@@ -152,6 +156,8 @@ private:
     std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
     std::unique_ptr<UpNextAccess> libraryQueue_;
     std::unique_ptr<LibraryPageModel> libraryPage_;
+    // The speed button's model, over the playback extras.
+    std::unique_ptr<PlaybackExtrasClusterModel> extrasCluster_;
     // The QML engine and scene go before the models they draw.
     std::unique_ptr<PanelView> view_;
     // The source buttons' fan and haptics, over the scene's engine: they go

@@ -11,11 +11,17 @@ import Larkspin
 //   GlyphButton { symbol: "music.mic"; size: 10.5; weight: "medium"
 //                 color: Qt.rgba(1, 1, 1, 0.8); onClicked: ... }
 //
-// haloDiameter is accepted from callers and draws nothing.
+// haloDiameter is accepted from callers and draws nothing. A `text` in
+// place of the symbol makes it a text button with the same feedback (the
+// speed button's "1.25x"); textFont and textStyle dress that text.
 Item {
     id: root
 
     property string symbol
+    property string text: ""
+    property font textFont
+    property int textStyle: Text.Normal
+    property color textStyleColor: "transparent"
     property real size: 13
     property string weight: "regular"
     property color color: "white"
@@ -31,8 +37,8 @@ Item {
 
     property bool tracked: false
 
-    implicitWidth: glyph.implicitWidth
-    implicitHeight: glyph.implicitHeight
+    implicitWidth: text.length > 0 ? label.implicitWidth : glyph.implicitWidth
+    implicitHeight: text.length > 0 ? label.implicitHeight : glyph.implicitHeight
 
     // The colour with `amount` added to each channel, as a brightness filter does.
     function brightened(amount) {
@@ -56,10 +62,23 @@ Item {
             objectName: "glyphButtonSymbol"
             anchors.centerIn: parent
             anchors.horizontalCenterOffset: root.glyphOffset
+            visible: root.text.length === 0
             name: root.symbol
             size: root.size
             weight: root.weight
             color: root.color
+        }
+
+        Text {
+            id: label
+            objectName: "glyphButtonText"
+            anchors.centerIn: parent
+            visible: root.text.length > 0
+            text: root.text
+            font: root.textFont
+            color: glyph.color
+            style: root.textStyle
+            styleColor: root.textStyleColor
         }
     }
 

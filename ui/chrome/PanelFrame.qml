@@ -17,6 +17,8 @@ Item {
     property QtObject confirmer: null
     // The trackpad gestures' service; none until the application gives one.
     property QtObject gestures: null
+    // The playback extras' cluster model, for the player view.
+    property QtObject extras: null
 
     // What the player view asks for; the panel sizes itself from the rules.
     implicitHeight: playerView.implicitHeight
@@ -67,6 +69,7 @@ Item {
                 searchPane: root.searchPane
                 confirmer: root.confirmer
                 gestures: root.gestures
+                extras: root.extras
             }
         }
     }

@@ -18,6 +18,8 @@ Item {
     property QtObject searchPane: null
     // The panel's lyrics coordinator; none: no lyrics entry, never lyrics mode.
     property QtObject lyrics: null
+    // The playback extras' cluster model (the speed button).
+    property QtObject extras: null
     // The panel's corner radius. Where shader effects run the panel's mask
     // rounds the corners; elsewhere the layers that reach them round
     // themselves by this much and leave the corners clear.
@@ -281,6 +283,12 @@ Item {
             spacing: 8
 
             readonly property real toolOpacity: root.artwork.toolOpacity(root.controls, root.lyricsMode)
+
+            PlaybackExtrasCluster {
+                objectName: "artworkExtrasCluster"
+                extras: root.extras
+                isVisible: root.controls && !root.lyricsMode
+            }
 
             PopoverSearchGlass {
                 objectName: "artworkSearchGlass"

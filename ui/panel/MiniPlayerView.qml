@@ -22,6 +22,8 @@ Item {
     // The trackpad gestures' service (TrackpadGestureService); no swipe
     // feedback without one.
     property QtObject gestures: null
+    // The playback extras' cluster model (speed); no speed button without one.
+    property QtObject extras: null
 
     // PanelState.Mode in declaration order.
     readonly property int modePlayer: 0
@@ -179,6 +181,7 @@ Item {
                         panelState: root.panelState
                         searchPane: root.searchPane
                         lyrics: root.model.lyrics ?? null
+                        extras: root.extras
                         cornerRadius: root.panelCornerRadius
                     }
                 }
@@ -196,6 +199,7 @@ Item {
                         objectName: "popoverLayout"
                         model: root.model
                         panelState: root.panelState
+                        extras: root.extras
                         glassComponent: searchGlass
                         gestures: root.gestures
                     }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Larkspin
 
 // The popover's header row, leading to trailing: the source chip with its
-// menu, the search button (where its placement allows), a flexible gap for
+// menu, the speed button, the search button (where its placement allows), a flexible gap for
 // the seasonal decoration, the lyrics button (while panel lyrics can open),
 // the playlists button and the pin. 24 points high, 4 between items.
 RowLayout {
@@ -13,6 +13,8 @@ RowLayout {
     required property QtObject model
     required property QtObject panelState
     property Component glassComponent: null
+    // The playback extras' cluster model.
+    property QtObject extras: null
 
     readonly property QtObject popover: model.popover
     // The panel's lyrics coordination; none reads as no lyrics entry.
@@ -140,7 +142,16 @@ RowLayout {
         }
     }
 
-    // The speed and volume buttons arrive with source switching in the panel.
+    PlaybackExtrasCluster {
+        objectName: "popoverExtrasCluster"
+        extras: root.extras
+        isVisible: root.panelState.isPanelVisible
+        unavailableHelp: root.popover.adUp && root.popover.adSpeedDisabled
+                         ? "Ad playing. Speed is unavailable until it finishes" : ""
+        Layout.preferredWidth: implicitWidth
+        Layout.preferredHeight: 24
+        Layout.alignment: Qt.AlignVCenter
+    }
 
     Loader {
         objectName: "popoverSearchGlassSlot"

@@ -16,6 +16,8 @@ Item {
     property Component glassComponent: null
     // The trackpad gestures' service, for the volume read-out; none, none shown.
     property QtObject gestures: null
+    // The playback extras' cluster model.
+    property QtObject extras: null
 
     readonly property QtObject popover: model.popover
     readonly property bool adUp: popover.adUp
@@ -42,6 +44,7 @@ Item {
             width: parent.width
             model: root.model
             panelState: root.panelState
+            extras: root.extras
             glassComponent: root.glassComponent
         }
 

@@ -37,6 +37,7 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QString adSubtitle READ adSubtitle NOTIFY changed)
     Q_PROPERTY(bool adShowsHeart READ adShowsHeart NOTIFY changed)
     Q_PROPERTY(bool adLyricsDisabled READ adLyricsDisabled NOTIFY changed)
+    Q_PROPERTY(bool adSpeedDisabled READ adSpeedDisabled NOTIFY changed)
     // The seek row: live unless the song is too short or an ad rests it.
     Q_PROPERTY(bool seekLive READ seekLive NOTIFY seekChanged)
     Q_PROPERTY(bool seekRests READ seekRests NOTIFY changed)
@@ -65,6 +66,7 @@ public:
     QString adSubtitle() const { return ad_ ? ad_->subtitle : QString(); }
     bool adShowsHeart() const { return ad_ && ad_->showsHeart; }
     bool adLyricsDisabled() const { return ad_ && ad_->lyricsDisabled; }
+    bool adSpeedDisabled() const { return ad_ && ad_->speedDisabled; }
     QObject* adCover() { return &adCover_; }
 
     bool seekLive() const { return seek_.live; }

@@ -1,6 +1,10 @@
 // The artwork layout over the real panel view.
 #include "tests/ui/panel/PanelViewFixture.h"
+#include "core/UserDefaults.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
+#include "tests/nowplaying/FakeExtrasBackend.h"
 #include "tests/support/ViewPictures.h"
+#include "ui/panel/PlaybackExtrasClusterModel.h"
 
 namespace larkspin::test {
 namespace {
@@ -156,6 +160,57 @@ TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
 // block and hands the corner to the close button; closing brings all back.
 // The layout's log line names the width it is drawn at, also the first
 // one, written as it appears, before the layout has been given its size.
+// The speed button leads the corner tools while the controls show: "1x",
+// and a click steps to the next speed, which the in-app player receives.
+// A source without a speed has no button, and the source change refreshes
+// the playback extras; leaving fades the cluster out and it takes no click.
+TEST_F(ArtworkPanelView, TheSpeedButtonStepsTheSpeedAndSourcesWithoutOneHaveNone)
+{
+    openArtwork();
+    PlaybackExtrasController::Backends backends;
+    auto local = std::make_unique<FakeExtrasBackend>(manual, PlaybackExtrasBackend::MuteReading::reported);
+    auto spotify = std::make_unique<FakeExtrasBackend>(manual, PlaybackExtrasBackend::MuteReading::bySilence);
+    FakeExtrasBackend* localBackend = local.get();
+    FakeExtrasBackend* spotifyBackend = spotify.get();
+    backends.emplace(PlaybackSource::localFiles, std::move(local));
+    backends.emplace(PlaybackSource::spotify, std::move(spotify));
+    UserDefaults extrasDefaults(dir.filePath(QStringLiteral("extras.ini")));
+    PlaybackExtrasController extras(extrasDefaults, std::move(backends));
+    PlaybackExtrasClusterModel cluster(*settings, extras);
+    view->rootObject()->setProperty("extras", QVariant::fromValue<QObject*>(&cluster));
+    settle();
+
+    pointer(QEvent::MouseMove, QPointF(143, 143));
+    ASSERT_TRUE(settlesTo([&] { return opacityOf("artworkExtrasCluster") == 1; }));
+    QQuickItem* button = item("speedButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(shown(button));
+    QQuickItem* label = button->findChild<QQuickItem*>(QStringLiteral("glyphButtonText"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("1x"));
+    EXPECT_EQ(button->property("help").toString(), QStringLiteral("Playback speed, now 1x. Click to change."));
+    EXPECT_LT(button->mapToScene(QPointF()).x(), item("artworkPinButton")->mapToScene(QPointF()).x());
+
+    click("speedButton");
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("1.25x"));
+    EXPECT_EQ(extras.playbackRate(), 1.25);
+    EXPECT_EQ(localBackend->ratesSent, std::vector<double>{1.25});
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-artwork-speed.png"));
+
+    settings->setPlaybackSource(PlaybackSource::spotify);
+    settle();
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_GT(spotifyBackend->reads, 0) << "the source change refreshes";
+    EXPECT_EQ(extras.currentSource(), PlaybackSource::spotify);
+
+    settings->setPlaybackSource(PlaybackSource::localFiles);
+    settle();
+    pointer(QEvent::Leave);
+    ASSERT_TRUE(settlesTo([&] { return opacityOf("artworkExtrasCluster") == 0; }));
+    EXPECT_FALSE(item("artworkExtrasCluster")->isEnabled());
+    view->rootObject()->setProperty("extras", QVariant());
+}
+
 TEST_F(ArtworkPanelView, EveryLayoutLogLineNamesTheDrawnWidth)
 {
     openArtwork();

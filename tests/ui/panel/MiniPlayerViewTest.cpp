@@ -444,6 +444,7 @@ TEST_F(PanelPieces, PopoverLyricsButtonFollowsTheEntryAndTheAd)
                 property var sourceOptions: []
                 property bool adUp: false
                 property bool adLyricsDisabled: true
+                property bool adSpeedDisabled: true
                 function chooseSource(name) {}
             }
             QtObject {
@@ -454,7 +455,7 @@ TEST_F(PanelPieces, PopoverLyricsButtonFollowsTheEntryAndTheAd)
                 function openPlaylists() {}
                 function togglePin() {}
             }
-            QtObject { id: panelStub; property bool isPinned: false }
+            QtObject { id: panelStub; property bool isPinned: false; property bool isPanelVisible: true }
             PopoverHeader { objectName: "header"; width: 232; model: modelStub; panelState: panelStub }
         })");
     ASSERT_TRUE(root);
@@ -494,6 +495,103 @@ TEST_F(PanelPieces, PopoverLyricsButtonFollowsTheEntryAndTheAd)
         lyricsStub->setProperty("lyricsEntry", QString::fromLatin1(entry));
         EXPECT_FALSE(lyrics->isVisible()) << entry;
     }
+    delete root;
+}
+
+// The popover header's speed button, over stand-ins: it follows the panel's
+// visibility (and asks for a refresh each time it shows), and an ad that
+// disables the speed dims it, makes it deaf and gives it the ad's tip.
+TEST_F(PanelPieces, PopoverSpeedButtonFollowsThePanelAndTheAd)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick
+        import Larkspin
+        Item {
+            width: 232; height: 24
+            QtObject {
+                id: extrasStub
+                objectName: "extrasStub"
+                property bool showsSpeed: true
+                property string speedLabel: "1.5x"
+                property string speedHelp: "Playback speed, now 1.5x. Click to change."
+                property int cycles: 0
+                property int refreshes: 0
+                function cycleRate() { cycles += 1 }
+                function clusterShown() { refreshes += 1 }
+            }
+            QtObject {
+                id: popoverStub
+                objectName: "popoverStub"
+                property string sourceChipHelp: "Source: YouTube. Click to switch"
+                property string sourceName: "YouTube"
+                property string sourceChipIcon: "play.rectangle"
+                property bool showsNudgeDot: false
+                property var sourceOptions: []
+                property bool adUp: false
+                property bool adLyricsDisabled: true
+                property bool adSpeedDisabled: true
+                function chooseSource(name) {}
+            }
+            QtObject {
+                id: modelStub
+                property QtObject popover: popoverStub
+                property QtObject lyrics: null
+                property string playlistsHelp: "Open playlists"
+                function openPlaylists() {}
+                function togglePin() {}
+            }
+            QtObject {
+                id: panelStub
+                objectName: "panelStub"
+                property bool isPinned: false
+                property bool isPanelVisible: true
+            }
+            PopoverHeader { width: 232; model: modelStub; panelState: panelStub; extras: extrasStub }
+        })");
+    ASSERT_TRUE(root);
+    window.resize(232, 24);
+    QCoreApplication::processEvents();
+    QQuickItem* button = root->findChild<QQuickItem*>(QStringLiteral("speedButton"));
+    QQuickItem* cluster = root->findChild<QQuickItem*>(QStringLiteral("popoverExtrasCluster"));
+    QQuickItem* chip = root->findChild<QQuickItem*>(QStringLiteral("popoverSourceMenu"));
+    QObject* extras = root->findChild<QObject*>(QStringLiteral("extrasStub"));
+    QObject* popover = root->findChild<QObject*>(QStringLiteral("popoverStub"));
+    QObject* panel = root->findChild<QObject*>(QStringLiteral("panelStub"));
+    ASSERT_TRUE(button && cluster && chip && extras && popover && panel);
+    auto click = [&] {
+        const QPointF at = button->mapToScene(QPointF(13, 12));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    };
+
+    EXPECT_EQ(extras->property("refreshes").toInt(), 1) << "shown once";
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_DOUBLE_EQ(cluster->x(), chip->x() + chip->width() + 4);
+    EXPECT_EQ(button->property("help").toString(), QStringLiteral("Playback speed, now 1.5x. Click to change."));
+    click();
+    EXPECT_EQ(extras->property("cycles").toInt(), 1);
+
+    popover->setProperty("adUp", true);
+    EXPECT_TRUE(button->isVisible()) << "it stays in place";
+    EXPECT_DOUBLE_EQ(button->opacity(), 0.35);
+    EXPECT_EQ(button->property("help").toString(), QStringLiteral("Ad playing. Speed is unavailable until it finishes"));
+    click();
+    EXPECT_EQ(extras->property("cycles").toInt(), 1) << "a held button ignores clicks";
+    popover->setProperty("adSpeedDisabled", false);
+    EXPECT_DOUBLE_EQ(button->opacity(), 1);
+
+    panel->setProperty("isPanelVisible", false);
+    EXPECT_FALSE(cluster->isEnabled());
+    click();
+    EXPECT_EQ(extras->property("cycles").toInt(), 1) << "a hidden cluster takes no click";
+    panel->setProperty("isPanelVisible", true);
+    EXPECT_EQ(extras->property("refreshes").toInt(), 2) << "showing again refreshes";
+
+    extras->setProperty("showsSpeed", false);
+    EXPECT_FALSE(button->isVisible());
     delete root;
 }
 
