@@ -61,6 +61,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .windowBlur = platform_.windowBlur(),
         .musicAppInstalled = platform_.musicAppInstalled(),
         .songRecognition = platform_.songRecognitionAvailable(),
+        .playbackExtras = playbackExtras(),
     });
     return settingsWindows_->coordinator();
 }

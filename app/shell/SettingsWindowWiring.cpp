@@ -160,8 +160,9 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
     s_.playback.nowPlaying(); // the stores the pages drive, with their drivers
     LocalFilesStore& localFiles = s_.playback.localFiles();
     auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
-    FloatingPlayerPage::Services player{s_.settings, *setupModel_, localFiles, *folderChoice, s_.spotify.app(),
-                                        &s_.userLibrary.recents(), view.setupGate()};
+    FloatingPlayerPage::Services player{s_.settings,      *setupModel_,       localFiles,
+                                        *folderChoice,     s_.spotify.app(),   &s_.userLibrary.recents(),
+                                        view.setupGate(), &s_.playbackExtras};
     QVariantMap pages{
         {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
         {QStringLiteral("Local files"),

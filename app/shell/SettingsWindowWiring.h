@@ -27,6 +27,7 @@ class MusicPermissions;
 class OnboardingPlayback;
 class Opener;
 class PanelWindowController;
+class PlaybackExtrasController;
 class PlaybackWiring;
 class SettingsStore;
 class SetupModel;
@@ -92,6 +93,8 @@ public:
         bool musicAppInstalled = false;
         // The system has a song matcher.
         bool songRecognition = false;
+        // Whose pinned speed the floating-player page turns.
+        PlaybackExtrasController& playbackExtras;
     };
 
     explicit SettingsWindowWiring(Services services);

@@ -51,6 +51,7 @@ constexpr std::array rows{
     Row{"speaker.wave.1.fill", "volume_down", 0xe04d, true},
     Row{"speaker.wave.3.fill", "volume_up", 0xe050, true},
     Row{"gauge.with.dots.needle.33percent", "speed", 0xe9e4, false},
+    Row{"speedometer", "speed", 0xe9e4, false},
     Row{"chevron.left", "chevron_left", 0xe5cb, false},
     Row{"chevron.right", "chevron_right", 0xe5cc, false},
     Row{"ellipsis", "more_horiz", 0xe5d3, false},

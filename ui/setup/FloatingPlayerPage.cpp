@@ -1,6 +1,7 @@
 #include "ui/setup/FloatingPlayerPage.h"
 
 #include "library/RecentHistoryStore.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
@@ -58,6 +59,10 @@ FloatingPlayerPage::FloatingPlayerPage(Services services, QObject* parent)
     }
     if (services_.recents) {
         connect(services_.recents, &RecentHistoryStore::itemsChanged, this, &FloatingPlayerPage::changed);
+    }
+    if (services_.playbackExtras) {
+        connect(services_.playbackExtras, &PlaybackExtrasController::pinPlaybackRateChanged, this,
+                &FloatingPlayerPage::changed);
     }
 }
 
@@ -172,6 +177,23 @@ bool FloatingPlayerPage::showsArtworkSourceRow() const
 QString FloatingPlayerPage::artworkSource() const
 {
     return toString(services_.settings.artworkSource());
+}
+
+bool FloatingPlayerPage::showsKeepSpeedRow() const
+{
+    return services_.playbackExtras && PlayerPagePolicy::showsKeepSpeedRow(services_.settings.playbackSource());
+}
+
+bool FloatingPlayerPage::keepSpeed() const
+{
+    return services_.playbackExtras && services_.playbackExtras->pinPlaybackRate();
+}
+
+void FloatingPlayerPage::setKeepSpeed(bool keep)
+{
+    if (services_.playbackExtras) {
+        services_.playbackExtras->setPinPlaybackRate(keep);
+    }
 }
 
 QObject* FloatingPlayerPage::switches() const

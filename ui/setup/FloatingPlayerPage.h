@@ -11,6 +11,7 @@ namespace larkspin {
 
 class LocalFilesStore;
 class MusicFolderChoice;
+class PlaybackExtrasController;
 class RecentHistoryStore;
 class SettingsStore;
 class SettingsSwitches;
@@ -36,6 +37,8 @@ class FloatingPlayerPage : public QObject {
     Q_PROPERTY(QString folderButton READ folderButton NOTIFY changed)
     Q_PROPERTY(bool showsArtworkSourceRow READ showsArtworkSourceRow NOTIFY changed)
     Q_PROPERTY(QString artworkSource READ artworkSource NOTIFY changed)
+    Q_PROPERTY(bool showsKeepSpeedRow READ showsKeepSpeedRow NOTIFY changed)
+    Q_PROPERTY(bool keepSpeed READ keepSpeed NOTIFY changed)
     Q_PROPERTY(QObject* switches READ switches CONSTANT)
     Q_PROPERTY(bool canClearHistory READ canClearHistory NOTIFY changed)
 
@@ -51,6 +54,9 @@ public:
         // disabled without one.
         RecentHistoryStore* recents = nullptr;
         SetupGate gate = SetupGate::untilSetupDone;
+        // Whose pinned speed "Keep playback speed between tracks" turns;
+        // the row does not show without one.
+        PlaybackExtrasController* playbackExtras = nullptr;
     };
 
     explicit FloatingPlayerPage(Services services, QObject* parent = nullptr);
@@ -70,6 +76,8 @@ public:
     QString folderButton() const;
     bool showsArtworkSourceRow() const;
     QString artworkSource() const;
+    bool showsKeepSpeedRow() const;
+    bool keepSpeed() const;
     QObject* switches() const;
     // There is a history to clear.
     bool canClearHistory() const;
@@ -77,6 +85,7 @@ public:
     Q_INVOKABLE void setPlacement(const QString& value);
     Q_INVOKABLE void setLayout(const QString& value);
     Q_INVOKABLE void setArtworkSource(const QString& value);
+    Q_INVOKABLE void setKeepSpeed(bool keep);
     // A click on a source card.
     Q_INVOKABLE void pickSource(const QString& value);
     // "Choose Folder…" / "Change…".

@@ -163,6 +163,21 @@ Column {
                 }
             }
         }
+        SetupStepRow {
+            id: keepSpeedRow
+            objectName: "keepSpeedRow"
+            visible: root.page.showsKeepSpeedRow
+            icon: "speedometer"
+            accent: SettingsTint.source
+            title: "Keep playback speed between tracks"
+            subtitle: "Off, every new track starts at normal speed."
+            SettingsSwitch {
+                objectName: "keepSpeedSwitch"
+                label: keepSpeedRow.title
+                on: root.page.keepSpeed
+                onToggledTo: value => root.page.setKeepSpeed(value)
+            }
+        }
     }
 
     SetupCard {

@@ -96,6 +96,11 @@ bool showsArtworkSourceRow(PlaybackSource source)
     return source == PlaybackSource::youtube;
 }
 
+bool showsKeepSpeedRow(PlaybackSource source)
+{
+    return profileOf(source).speedControl;
+}
+
 QString folderRowTitle(bool configured, const QString& folderName)
 {
     return configured ? folderName : QStringLiteral("Choose a music folder");

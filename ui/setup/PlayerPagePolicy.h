@@ -45,6 +45,8 @@ SourceCard sourceCard(PlaybackSource source);
 // The rows under "Listen with" for the chosen source.
 bool showsFolderRow(PlaybackSource source);
 bool showsArtworkSourceRow(PlaybackSource source);
+// "Keep playback speed between tracks": for the sources with a speed.
+bool showsKeepSpeedRow(PlaybackSource source);
 QString folderRowTitle(bool configured, const QString& folderName);
 // "Change…" with a folder, "Choose Folder…" without (both pages).
 QString folderButtonTitle(bool configured);

@@ -61,15 +61,17 @@ TEST(PlayerPagePolicy, RowsUnderListenWithDependOnTheSource)
         PS source;
         bool folder;
         bool artwork;
+        bool keepSpeed;
     };
-    const Case cases[] = {{PS::youtube, false, true},
-                          {PS::music, false, false},
-                          {PS::subsonic, false, false},
-                          {PS::spotify, false, false},
-                          {PS::localFiles, true, false}};
+    const Case cases[] = {{PS::youtube, false, true, true},
+                          {PS::music, false, false, false},
+                          {PS::subsonic, false, false, true},
+                          {PS::spotify, false, false, false},
+                          {PS::localFiles, true, false, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(showsFolderRow(c.source), c.folder) << toString(c.source).toStdString();
         EXPECT_EQ(showsArtworkSourceRow(c.source), c.artwork) << toString(c.source).toStdString();
+        EXPECT_EQ(showsKeepSpeedRow(c.source), c.keepSpeed) << toString(c.source).toStdString();
         EXPECT_EQ(changeOpensChooser(c.source, false), c.source == PS::localFiles);
         EXPECT_FALSE(changeOpensChooser(c.source, true));
     }

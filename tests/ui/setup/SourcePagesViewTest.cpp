@@ -4,6 +4,7 @@
 // controls. The folder chooser and the keychain are fakes.
 #include "services/KeychainStore.h"
 #include "library/RecentHistoryStore.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/support/SubsonicTestObjects.h"
@@ -50,6 +51,7 @@ protected:
         recents = std::make_unique<RecentHistoryStore>(
             clock, RecentHistoryStore::Dependencies{dir.filePath(QStringLiteral("support")), nullptr,
                                                     [](const QString&, const QString&) {}});
+        extras = std::make_unique<PlaybackExtrasController>(*defaults, PlaybackExtrasController::Backends{});
         settings->markSetupCompleted();
         makeModel();
         SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, nullptr,
@@ -58,7 +60,10 @@ protected:
                                                   [this](SetupView& view) {
                                                       auto* choice = new MusicFolderChoice(chooser, *store, &view);
                                                       FloatingPlayerPage::Services player{
-                                                          *settings, *model, *store, *choice, nullptr, recents.get()};
+                                                          *settings,     *model,
+                                                          *store,        *choice,
+                                                          nullptr,       recents.get(),
+                                                          SetupGate::untilSetupDone, extras.get()};
                                                       return QVariantMap{
                                                           {QStringLiteral("Floating player"),
                                                            QVariant::fromValue<QObject*>(
@@ -144,6 +149,7 @@ protected:
     std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
     std::unique_ptr<SubsonicStore> subsonic;
     std::unique_ptr<RecentHistoryStore> recents;
+    std::unique_ptr<PlaybackExtrasController> extras;
     std::unique_ptr<SetupWindowCoordinator> coordinator;
 };
 
@@ -179,6 +185,43 @@ TEST_F(SourcePages, FloatingPlayerPlacementLayoutAndTheLocalFilesCard)
     EXPECT_EQ(folderRow->property("title").toString(), QStringLiteral("Music"));
     EXPECT_EQ(folderRow->property("subtitle").toString(), QStringLiteral("2 songs"));
     EXPECT_FALSE(find(QStringLiteral("artworkSourceRow")));
+}
+
+// "Keep playback speed between tracks" sits under "Listen with" for the
+// sources with a speed only, and turns the pinned speed, which is stored.
+TEST_F(SourcePages, KeepSpeedRowFollowsTheSourceAndFlipsThePinnedSpeed)
+{
+    open(QStringLiteral("Floating player"));
+    QQuickItem* row = find(QStringLiteral("keepSpeedRow"));
+    ASSERT_TRUE(row) << "YouTube has a speed";
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Keep playback speed between tracks"));
+    EXPECT_EQ(row->property("subtitle").toString(), QStringLiteral("Off, every new track starts at normal speed."));
+    click(find(QStringLiteral("keepSpeedSwitch")));
+    EXPECT_TRUE(extras->pinPlaybackRate());
+    EXPECT_TRUE(defaults->boolValue(PlaybackExtrasController::Keys::pinPlaybackRate));
+
+    struct Case {
+        PlaybackSource source;
+        bool shows;
+    };
+    const Case cases[] = {
+        {PlaybackSource::music, false},
+        {PlaybackSource::spotify, false},
+        {PlaybackSource::subsonic, true},
+        {PlaybackSource::youtube, true},
+    };
+    for (const Case& c : cases) {
+        settings->setPlaybackSource(c.source);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(find(QStringLiteral("keepSpeedRow")) != nullptr, c.shows) << toString(c.source).toStdString();
+    }
+
+    click(find(QStringLiteral("keepSpeedSwitch")));
+    EXPECT_FALSE(extras->pinPlaybackRate());
+    EXPECT_FALSE(defaults->boolValue(PlaybackExtrasController::Keys::pinPlaybackRate, true));
+    extras->setPinPlaybackRate(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find(QStringLiteral("keepSpeedSwitch"))->property("on").toBool()) << "the switch follows the setting";
 }
 
 TEST_F(SourcePages, ClearHistoryWaitsForAHistoryAndEmptiesItAndItsFile)
