@@ -8,6 +8,7 @@
 #include "library/RecentHistoryStore.h"
 #include "settings/SettingsStore.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
@@ -150,6 +151,33 @@ TEST_F(PanelPlayback, TheArtworkLayoutDimsItsLyricsByTheBrightnessOfThePlayingCo
     ASSERT_TRUE(pumpUntil([&] { return model->artworkLayout().artworkAverageLuma() > 0.99; }))
         << "brightness " << model->artworkLayout().artworkAverageLuma() << " (was " << before << ") art " << model->effectiveArtPath().toStdString() << " key " << model->refreshURL().toStdString();
     EXPECT_NEAR(model->artworkLayout().lyricsDim(), 0.82, 1e-9);
+}
+
+// The application's speed button over the cover reaches the playing file's
+// player through the application's playback extras.
+TEST_F(PanelPlayback, TheSpeedButtonOnTheCoverSpeedsUpThePlayingFile)
+{
+    const QString music = path(QStringLiteral("Music"));
+    ASSERT_TRUE(test::writeFlac(music + QStringLiteral("/01 dusk.flac"), 8.0));
+    ASSERT_TRUE(useFolder(music, QColor(40, 60, 120)));
+    LocalFilesStore& store = delegate->playback().localFiles();
+    delegate->settingsStore().setPlayerLayout(PlayerLayout::artwork);
+    delegate->panel().showPanel();
+    ASSERT_TRUE(pumpUntil([&] { return delegate->panel().window()->isExposed(); }));
+    MiniPlayerModel* model = delegate->playerModel();
+    ASSERT_NE(model, nullptr);
+    model->performPlayPause();
+    ASSERT_TRUE(pumpUntil([&] { return store.isPlaying(); }));
+
+    model->artworkLayout().setPointerInsidePanel(true);
+    QQuickItem* speed = find("speedButton");
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return speed->isVisible() && find("artworkExtrasCluster")->opacity() == 1; }));
+    click(speed);
+    PlaybackExtrasController& extras = delegate->playbackExtras();
+    ASSERT_TRUE(pumpUntil([&] { return extras.playbackRate() == 1.25; }));
+    EXPECT_EQ(extras.currentSource(), PlaybackSource::localFiles);
+    EXPECT_EQ(store.playbackEngine().engineRate(), 1.25);
 }
 
 } // namespace
