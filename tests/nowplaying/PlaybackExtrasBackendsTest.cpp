@@ -115,6 +115,30 @@ TEST_F(PlaybackExtrasBackendsTest, TheTabTakesItsSpeedAndVolumeOverTheBridgeExce
     EXPECT_EQ(extras->playbackRate(), 1.25);
 }
 
+TEST_F(PlaybackExtrasBackendsTest, AVolumeSlideOnYouTubeStartsFromTheTabsLevel)
+{
+    EXPECT_EQ(extras->slideStartLevel(PlaybackSource::youtube, true), std::nullopt) << "no tab state yet";
+    YouTubeTabState state = page(false, 1.0);
+    bridge.publish(state);
+    EXPECT_EQ(extras->slideStartLevel(PlaybackSource::youtube, true), 0.5);
+    EXPECT_EQ(extras->slideStartLevel(PlaybackSource::youtube, false), std::nullopt);
+    state.muted = true;
+    bridge.publish(state);
+    EXPECT_EQ(extras->slideStartLevel(PlaybackSource::youtube, true), 0.0);
+    state.playbackPolicy = QStringLiteral("muted-by-policy");
+    bridge.publish(state);
+    EXPECT_EQ(extras->slideStartLevel(PlaybackSource::youtube, true), std::nullopt);
+
+    // A refresh keeps the volume it cannot read, and the slide publishes its own.
+    extras->slideVolume(0.7, PlaybackSource::youtube);
+    QCoro::waitFor(extras->refresh(PlaybackSource::youtube));
+    EXPECT_TRUE(extras->isMuted());
+    EXPECT_EQ(extras->volume(), 0.7);
+    EXPECT_EQ(extras->slideStartLevel(PlaybackSource::music, false), 0.7);
+    ASSERT_FALSE(bridge.sent().empty());
+    EXPECT_EQ(bridge.sent().back().name, YouTubeBridgeCommandName::setVolume);
+}
+
 TEST_F(PlaybackExtrasBackendsTest, AnEngineJoinsWhenItsStoreIsMadeAndIsForgottenWhenTheStoreGoes)
 {
     QCoro::waitFor(extras->refresh(PlaybackSource::subsonic));
