@@ -13,15 +13,13 @@ import Larkspin
 //
 // haloDiameter is accepted from callers and draws nothing. A `text` in
 // place of the symbol makes it a text button with the same feedback (the
-// speed button's "1.25x"); textFont and textStyle dress that text.
+// speed button's "1.25x") in textFont.
 Item {
     id: root
 
     property string symbol
     property string text: ""
     property font textFont
-    property int textStyle: Text.Normal
-    property color textStyleColor: "transparent"
     property real size: 13
     property string weight: "regular"
     property color color: "white"
@@ -62,11 +60,11 @@ Item {
             objectName: "glyphButtonSymbol"
             anchors.centerIn: parent
             anchors.horizontalCenterOffset: root.glyphOffset
-            visible: root.text.length === 0
             name: root.symbol
             size: root.size
             weight: root.weight
             color: root.color
+            visible: root.text.length === 0
         }
 
         Text {
@@ -77,8 +75,6 @@ Item {
             text: root.text
             font: root.textFont
             color: glyph.color
-            style: root.textStyle
-            styleColor: root.textStyleColor
         }
     }
 

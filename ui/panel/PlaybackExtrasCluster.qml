@@ -45,21 +45,23 @@ Item {
             readonly property string help: root.unavailable ? root.unavailableHelp
                                                             : root.extras ? root.extras.speedHelp : ""
 
-            GlyphButton {
+            // Keeps the white text readable on a light cover.
+            BareGlyphShadow {
                 anchors.fill: parent
-                text: root.extras ? root.extras.speedLabel : ""
-                textFont.family: Typography.rounded
-                textFont.pixelSize: 10
-                textFont.weight: Typography.weight("bold")
-                color: Qt.rgba(1, 1, 1, 0.95)
-                // Keeps the white text readable on a light cover.
-                textStyle: Text.Raised
-                textStyleColor: Qt.rgba(0, 0, 0, 0.45)
-                haloDiameter: 28
-                enabled: !root.unavailable
-                Accessible.role: Accessible.Button
-                Accessible.name: speedButton.help
-                onClicked: root.extras.cycleRate()
+
+                GlyphButton {
+                    anchors.fill: parent
+                    text: root.extras ? root.extras.speedLabel : ""
+                    textFont.family: Typography.rounded
+                    textFont.pixelSize: 10
+                    textFont.weight: Typography.weight("bold")
+                    color: Qt.rgba(1, 1, 1, 0.95)
+                    haloDiameter: 28
+                    enabled: !root.unavailable
+                    Accessible.role: Accessible.Button
+                    Accessible.name: speedButton.help
+                    onClicked: root.extras.cycleRate()
+                }
             }
 
             PanelHelpTip { text: speedButton.help }
