@@ -49,6 +49,9 @@ bool SourcePickerWindowController::show(const std::vector<SourceSwitcherOption>&
 
     QQuickWindow& window = ensureWindow();
     window.setGeometry(fan->frame.toQt(primaryHeight).toRect());
+    // Where nothing composites a transparent window shows black: a parent
+    // cut to its shape says so, and the fan is cut to its tiles the same way.
+    window.setMask(parent->mask().isEmpty() ? QRegion() : tilesRegion(model_.tiles()));
     if (window.transientParent() != parent) {
         window.setTransientParent(parent);
     }
@@ -72,6 +75,20 @@ void SourcePickerWindowController::hide()
 std::optional<PlaybackSource> SourcePickerWindowController::sourceAt(QPointF globalPoint) const
 {
     return model_.sourceAt(QPointF(globalPoint.x(), ScreenGeometry::primaryHeight() - globalPoint.y()));
+}
+
+// Each tile's disc with room for its hover and click growth, and its
+// current-source dot below it.
+QRegion SourcePickerWindowController::tilesRegion(const std::vector<SourcePickerModel::Tile>& tiles)
+{
+    constexpr int radius = 20;
+    QRegion region;
+    for (const SourcePickerModel::Tile& tile : tiles) {
+        const QPoint c = tile.localCentre.toPoint();
+        region += QRegion(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius, QRegion::Ellipse);
+        region += QRect(c.x() - 3, c.y() + 17, 6, 6);
+    }
+    return region;
 }
 
 QQuickWindow& SourcePickerWindowController::ensureWindow()

@@ -4,6 +4,7 @@
 #include "ui/chrome/SourcePickerModel.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,7 @@ public:
 
 private:
     QQuickWindow& ensureWindow();
+    static QRegion tilesRegion(const std::vector<SourcePickerModel::Tile>& tiles);
 
     QQmlEngine& engine_;
     LogFunction log_;

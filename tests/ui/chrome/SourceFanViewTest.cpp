@@ -109,6 +109,27 @@ TEST_F(SourceFanView, ShowsTheLaidOutFrameHangingFromTheButtonsWindowWithoutTaki
     EXPECT_EQ(fan.model().generation(), 2);
 }
 
+// Without a compositor the panel is cut to its shape and a transparent
+// window would show black: the fan then keeps only its tiles on screen.
+TEST_F(SourceFanView, IsCutToItsTilesWhereItsParentIsCut)
+{
+    ASSERT_TRUE(shownWith(3));
+    EXPECT_TRUE(fan.window()->mask().isEmpty()) << "a composited parent: the whole window";
+    fan.hide();
+
+    parent.setMask(QRegion(0, 0, 300, 200, QRegion::Ellipse));
+    ASSERT_TRUE(shownWith(3));
+    const QRegion cut = fan.window()->mask();
+    ASSERT_FALSE(cut.isEmpty());
+    for (const SourcePickerModel::Tile& t : fan.model().tiles()) {
+        const QPoint c = t.localCentre.toPoint();
+        EXPECT_TRUE(cut.contains(c));
+        EXPECT_TRUE(cut.contains(c + QPoint(0, 20))) << "the current source's dot";
+        EXPECT_FALSE(cut.contains(c + QPoint(22, -22))) << "the window around the tiles";
+    }
+    EXPECT_FALSE(cut.contains(QPoint(1, 1)));
+}
+
 TEST_F(SourceFanView, DeclinesWithoutAWindowOrRoomAndChangesNothing)
 {
     EXPECT_FALSE(fan.show({{PlaybackSource::youtube, QStringLiteral("play.rectangle"), true}}, PlaybackSource::youtube,
