@@ -78,7 +78,7 @@ const std::array<HiddenReason, 2>& buttonExplainsReasons()
 
 std::optional<QString> playerButtonHelp(const PlayerButton& button)
 {
-    switch (button.kind()) {
+    switch (button.kind) {
     case PlayerButton::Kind::absent:
         return std::nullopt;
     case PlayerButton::Kind::off:
@@ -86,9 +86,9 @@ std::optional<QString> playerButtonHelp(const PlayerButton& button)
     case PlayerButton::Kind::on:
         break;
     case PlayerButton::Kind::onHidden:
-        if (button.hiddenReason() == HiddenReason::mirrored)
+        if (button.reason == HiddenReason::mirrored)
             return QStringLiteral("Hidden while a display is mirrored");
-        if (button.hiddenReason() == HiddenReason::onBattery)
+        if (button.reason == HiddenReason::onBattery)
             return QStringLiteral("Paused on battery");
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lyrics/DesktopLyricsPlayerButton.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -7,26 +9,9 @@
 #include <optional>
 
 // The words in which the desktop-lyrics controller states what each display's
-// stage does and what the player's button shows. Pure.
+// stage does and what the player's button shows; the hidden reasons and the
+// button themselves live with the lyrics engine, which the panel reads. Pure.
 namespace larkspin::DesktopLyricsPolicy {
-
-// In order of precedence: when several hold for a display, the first is the
-// one reported.
-enum class HiddenReason {
-    switchedOff,
-    reconfiguring,
-    sessionInactive,
-    displayAsleep,
-    displayNotChosen,
-    mirrored,
-    onBattery,
-    fullScreen,
-    nothingPlaying,
-    advert,
-    noSyncedLyrics,
-    awaitingPosition,
-    pausedLong,
-};
 
 const std::array<HiddenReason, 13>& allHiddenReasons();
 // The case name, as log lines print it after " reason=".
@@ -60,30 +45,6 @@ private:
     std::optional<HiddenReason> m_reason;
     bool m_dimmed = false;
     bool m_covered = false;
-};
-
-// What the player's desktop-lyrics button shows: on but hidden for a reason it
-// explains, no button at all (no synced lyrics), off or on.
-class PlayerButton {
-public:
-    enum class Kind { onHidden, absent, off, on };
-
-    static PlayerButton onHidden(HiddenReason reason) { return PlayerButton(Kind::onHidden, reason); }
-    static PlayerButton absent() { return PlayerButton(Kind::absent, std::nullopt); }
-    static PlayerButton off() { return PlayerButton(Kind::off, std::nullopt); }
-    static PlayerButton on() { return PlayerButton(Kind::on, std::nullopt); }
-
-    Kind kind() const { return m_kind; }
-    // Only for onHidden.
-    std::optional<HiddenReason> hiddenReason() const { return m_reason; }
-
-    bool operator==(const PlayerButton&) const = default;
-
-private:
-    PlayerButton(Kind kind, std::optional<HiddenReason> reason) : m_kind(kind), m_reason(reason) {}
-
-    Kind m_kind;
-    std::optional<HiddenReason> m_reason;
 };
 
 // The hidden reasons the button shows as onHidden rather than plain on.

@@ -47,11 +47,12 @@ TEST(DesktopLyricsPolicy, presentationsAndButtonsAreEqualOnlyWithEqualPayloads)
     EXPECT_NE(Presentation::showing(false, true), Presentation::showing(false, false));
     EXPECT_NE(Presentation::showing(false, false), Presentation::hidden(HiddenReason::switchedOff));
 
-    EXPECT_EQ(PlayerButton::onHidden(HiddenReason::mirrored), PlayerButton::onHidden(HiddenReason::mirrored));
-    EXPECT_NE(PlayerButton::onHidden(HiddenReason::mirrored), PlayerButton::onHidden(HiddenReason::onBattery));
-    EXPECT_NE(PlayerButton::on(), PlayerButton::off());
-    EXPECT_NE(PlayerButton::absent(), PlayerButton::off());
-    EXPECT_NE(PlayerButton::onHidden(HiddenReason::mirrored), PlayerButton::on());
+    EXPECT_EQ(PlayerButton::hiddenBecause(HiddenReason::mirrored), PlayerButton::hiddenBecause(HiddenReason::mirrored));
+    EXPECT_NE(PlayerButton::hiddenBecause(HiddenReason::mirrored), PlayerButton::hiddenBecause(HiddenReason::onBattery));
+    EXPECT_NE(PlayerButton{PlayerButton::Kind::on}, PlayerButton{PlayerButton::Kind::off});
+    EXPECT_NE(PlayerButton{PlayerButton::Kind::absent}, PlayerButton{PlayerButton::Kind::off});
+    EXPECT_NE(PlayerButton::hiddenBecause(HiddenReason::mirrored), PlayerButton{PlayerButton::Kind::on});
+    EXPECT_EQ((PlayerButton{PlayerButton::Kind::on, HiddenReason::mirrored}), PlayerButton{PlayerButton::Kind::on});
 }
 
 TEST(DesktopLyricsPolicy, buttonHelpNamesOnlyTheReasonsTheButtonExplains)
@@ -61,13 +62,13 @@ TEST(DesktopLyricsPolicy, buttonHelpNamesOnlyTheReasonsTheButtonExplains)
         std::optional<QString> help;
     };
     const Case cases[] = {
-        {PlayerButton::absent(), std::nullopt},
-        {PlayerButton::off(), u"Show lyrics on your desktop"_qs},
-        {PlayerButton::on(), u"Hide lyrics from your desktop"_qs},
-        {PlayerButton::onHidden(HiddenReason::mirrored), u"Hidden while a display is mirrored"_qs},
-        {PlayerButton::onHidden(HiddenReason::onBattery), u"Paused on battery"_qs},
-        {PlayerButton::onHidden(HiddenReason::advert), u"Hide lyrics from your desktop"_qs},
-        {PlayerButton::onHidden(HiddenReason::fullScreen), u"Hide lyrics from your desktop"_qs},
+        {PlayerButton{PlayerButton::Kind::absent}, std::nullopt},
+        {PlayerButton{PlayerButton::Kind::off}, u"Show lyrics on your desktop"_qs},
+        {PlayerButton{PlayerButton::Kind::on}, u"Hide lyrics from your desktop"_qs},
+        {PlayerButton::hiddenBecause(HiddenReason::mirrored), u"Hidden while a display is mirrored"_qs},
+        {PlayerButton::hiddenBecause(HiddenReason::onBattery), u"Paused on battery"_qs},
+        {PlayerButton::hiddenBecause(HiddenReason::advert), u"Hide lyrics from your desktop"_qs},
+        {PlayerButton::hiddenBecause(HiddenReason::fullScreen), u"Hide lyrics from your desktop"_qs},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DesktopLyricsPolicy::playerButtonHelp(c.button), c.help) << c.help.value_or(u"none"_qs).toStdString();
