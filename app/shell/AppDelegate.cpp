@@ -30,7 +30,6 @@
 #include "core/InstallLayout.h"
 #include "artwork/AccentColorResolver.h"
 #include "artwork/ArtworkService.h"
-#include "artwork/ItunesSearchService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
@@ -42,7 +41,7 @@
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/TrackpadGestureService.h"
 #include "ui/panel/MiniPlayerModel.h"
-#include "ui/panel/MotionArtworkController.h"
+#include "app/shell/MotionArtworkWiring.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
@@ -236,7 +235,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .willHide = whileAlive([](AppDelegate& d) {
             d.lyrics_->feed().panelHides();
             d.panelContent_.panelHides();
-            d.panelContent_.hideSourceFan();
         }),
     });
 
@@ -353,26 +351,38 @@ bool AppDelegate::ensurePanel()
     return panel_->window() != nullptr;
 }
 
+void AppDelegate::startGestures()
+{
+    if (gestures_) {
+        return;
+    }
+    gestures_ = std::make_unique<GestureWiring>(GestureWiring::Services{
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .panelWindow = [this]() -> QWindow* { return panel_->window(); },
+        .player = [this] { return playerModel(); },
+        .nowPlaying = [this]() -> NowPlayingService& { return playback_->nowPlaying(); },
+        .youtube = [this] { return playback_->youtubeDriver(); },
+        .extras = [this] { return &playbackExtras(); },
+        .log = logWhileAlive(),
+    });
+    gestures_->start();
+}
+
 MotionArtworkController& AppDelegate::motionArtwork()
 {
     if (!motionArtwork_) {
-        motionItunes_ = std::make_unique<ItunesSearchService>(*network_, *clock_, ArtworkEndpoints{});
-        motionArtwork_ = std::make_unique<MotionArtworkController>(MotionArtworkController::Services{
-            .itunes =
-                [itunes = motionItunes_.get()](QString title, std::optional<QString> artist, std::stop_token stop)
-                -> QCoro::Task<std::optional<ScoredItunesMatch>> {
-                const ItunesSearchService::Outcome outcome =
-                    co_await itunes->search(std::move(title), std::move(artist), stop);
-                co_return outcome.best;
-            },
-            .catalogue = platform_.motionArtworkCatalogue(),
-            .lowPower = platform_.lowPowerMode(),
-            .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
-            .defaults = userDefaults(),
-            .log = logWhileAlive(),
-        });
+        motionArtwork_ = std::make_unique<MotionArtworkWiring>(*network_, *clock_,
+                                                               MotionArtworkController::Services{
+                                                                   .catalogue = platform_.motionArtworkCatalogue(),
+                                                                   .lowPower = platform_.lowPowerMode(),
+                                                                   .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+                                                                   .defaults = userDefaults(),
+                                                                   .log = logWhileAlive(),
+                                                               });
     }
-    return *motionArtwork_;
+    return motionArtwork_->controller();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

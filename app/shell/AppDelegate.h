@@ -24,8 +24,8 @@ namespace larkspin {
 
 class AccentColorResolver;
 class ArtworkService;
-class ItunesSearchService;
 class MotionArtworkController;
+class MotionArtworkWiring;
 class RecentHistoryStore;
 class PlaylistStore;
 class QueueStore;
@@ -235,10 +235,8 @@ private:
     std::unique_ptr<UserLibraryWiring> userLibrary_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
-    // The motion-artwork controller and the iTunes matcher it keeps for
-    // itself; they outlive the panel, which drives them.
-    std::unique_ptr<ItunesSearchService> motionItunes_;
-    std::unique_ptr<MotionArtworkController> motionArtwork_;
+    // The album video; it outlives the panel, which drives it.
+    std::unique_ptr<MotionArtworkWiring> motionArtwork_;
     // The trackpad gesture service, made at launch; the panel's scene shows it.
     std::unique_ptr<GestureWiring> gestures_;
     // The player view's model, its heart, the library page and the panel's

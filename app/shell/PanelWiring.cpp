@@ -102,13 +102,6 @@ void PanelWiring::buildSourceFan(Services& s)
                                            });
 }
 
-void PanelWiring::hideSourceFan()
-{
-    if (sourceFan_) {
-        sourceFan_->hide();
-    }
-}
-
 void PanelWiring::buildFloatingRow(PanelWindowController& window, Services& s)
 {
     floatingRow_ = std::make_unique<FloatingControlsWindowController>(FloatingControlsWindowController::Services{
@@ -141,6 +134,9 @@ void PanelWiring::panelHides()
 {
     if (floatingRow_) {
         floatingRow_->detach();
+    }
+    if (sourceFan_) {
+        sourceFan_->hide();
     }
 }
 

@@ -120,15 +120,14 @@ public:
     MiniPlayerModel* playerModel() const { return playerModel_.get(); }
     // The artwork layout's floating controls row; none before the panel is built.
     FloatingControlsWindowController* floatingRow() const { return floatingRow_.get(); }
-    // The panel hides: the row goes with it.
+    // The panel hides: the row and the source fan go with it; safe before
+    // the panel is built.
     void panelHides();
     // The library page's model; none before the panel is built.
     LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
     // The Music app and Apple Music as the library page and quick search
     // both reach them; made by whichever asks first.
     MusicLibraryAccess& musicLibraryAccess();
-    // Takes the source fan off screen (with the panel); safe before build.
-    void hideSourceFan();
 
 private:
     void buildLyrics(PanelWindowController& window, Services& s);
