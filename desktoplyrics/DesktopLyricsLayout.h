@@ -1,12 +1,52 @@
 #pragma once
 
 #include "core/FrameRect.h"
+#include "settings/DesktopLyricsSettings.h"
 
 #include <QList>
+#include <QRectF>
 
-// How other windows sit over a desktop-lyrics stage: how much of its text they
-// hide and whether one of them fills a display. Pure.
+// The geometry of a display's desktop-lyrics stage, and how other windows sit
+// over it: how much of its text they hide and whether one of them fills a
+// display. Pure.
 namespace larkspin::DesktopLyricsLayout {
+
+// One display's stage. stageFrame is in bottom-left coordinates, whole
+// points; the stage-local rectangles (scrim, glow, text block) have their
+// origin at the stage's top left with y growing downwards.
+struct Metrics {
+    DesktopLyricsPosition position = DesktopLyricsPosition::centre;
+    DesktopLyricsCurrentLine currentLine = DesktopLyricsCurrentLine::middle;
+    DesktopLyricsLineCount lineCount = DesktopLyricsLineCount::five;
+    DesktopLyricsFontStyle fontStyle = DesktopLyricsFontStyle::serif;
+    FrameRect stageFrame;
+    double scale = 1; // fontSize / 46, the design size
+    double fontSize = 46;
+    double lineHeight = 0;
+    double tracking = 0;
+    double gapToNext = 0;
+    double gapAfterNext = 0;
+    double gapToPrevious = 0;
+    double activeLineTopFromDisplayTop = 0;
+    double activeLineTop = 0;
+    double textCentreX = 0;
+    double maxTextWidth = 0;
+    QRectF scrimRect;
+    QRectF glowRect;
+    QRectF textBlockRect;
+
+    bool operator==(const Metrics&) const = default;
+};
+
+// The stage of one display for the chosen settings. Frames in bottom-left
+// coordinates; safeAreaTop is the top inset nothing may be drawn under.
+Metrics metrics(DesktopLyricsPosition position, DesktopLyricsCurrentLine currentLine,
+                DesktopLyricsLineCount lineCount, DesktopLyricsFontStyle fontStyle, const FrameRect& screenFrame,
+                const FrameRect& visibleFrame, double safeAreaTop);
+
+// Whether a change between two metrics slides the stage window instead of
+// rebuilding it: only the position setting changed, and with it the origin.
+bool glides(const Metrics& from, const Metrics& to);
 
 // One on-screen window of another process, in the same coordinates as the
 // rectangles it is compared with.

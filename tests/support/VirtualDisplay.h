@@ -75,19 +75,7 @@ public:
         if (!connect()) {
             return false;
         }
-        const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber_);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection_,
-            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(selection.size()), selection.constData()), nullptr);
-        if (!atom) {
-            return false;
-        }
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom->atom), nullptr);
-        std::free(atom);
-        const bool owned = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        if (!owned) {
+        if (!selectionOwned("_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber_))) {
             return false;
         }
         // With no window manager the panel is a child of the root window.
@@ -120,12 +108,57 @@ public:
         return shown;
     }
 
+    // Starts openbox on the display and waits until it manages the screen.
+    // Empty on success, else why not.
+    QString startWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            return QStringLiteral("openbox is not installed (scripts/install-deps installs it)");
+        }
+        windowManager_.prepare(SIGTERM).setProcessEnvironment(environment());
+        if (const QString failed = windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            !failed.isEmpty()) {
+            return failed;
+        }
+        // A window manager names its check window on the root window.
+        return windowManager_.waitUntilUp(QStringLiteral("window manager on the display"),
+                                          [this] { return rootHasProperty("_NET_SUPPORTING_WM_CHECK"); });
+    }
+
+    void stopWindowManager() { windowManager_.stop(); }
+
+    // Starts xcompmgr on the display and waits until it owns the screen's
+    // compositing selection. Empty on success, else why not.
+    QString startCompositor()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
+            return QStringLiteral("xcompmgr is not installed (scripts/install-deps installs it)");
+        }
+        compositor_.prepare(SIGTERM).setProcessEnvironment(environment());
+        if (const QString failed = compositor_.start(QStringLiteral("xcompmgr"), {}); !failed.isEmpty()) {
+            return failed;
+        }
+        return compositor_.waitUntilUp(QStringLiteral("compositor on the display"), [this] {
+            return selectionOwned("_NET_WM_CM_S" + QByteArray::number(screenNumber_));
+        });
+    }
+
+    // Stops the compositor started by startCompositor(), and waits until the
+    // selection is free again.
+    void stopCompositor()
+    {
+        compositor_.stop();
+        waitUntil([this] { return !selectionOwned("_NET_WM_CM_S" + QByteArray::number(screenNumber_)); }, 5000, 20);
+    }
+
     void stop()
     {
         if (connection_) {
             xcb_disconnect(connection_);
             connection_ = nullptr;
         }
+        compositor_.stop();
+        windowManager_.stop();
         tray_.stop();
         server_.stop();
     }
@@ -166,6 +199,48 @@ public:
     }
 
 private:
+    xcb_atom_t atom(const QByteArray& name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.constData()),
+            nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    }
+
+    bool selectionOwned(const QByteArray& selection)
+    {
+        if (!connect()) {
+            return false;
+        }
+        const xcb_atom_t name = atom(selection);
+        if (name == XCB_ATOM_NONE) {
+            return false;
+        }
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, name), nullptr);
+        const bool owned = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        return owned;
+    }
+
+    bool rootHasProperty(const QByteArray& property)
+    {
+        if (!connect()) {
+            return false;
+        }
+        const xcb_atom_t name = atom(property);
+        if (name == XCB_ATOM_NONE) {
+            return false;
+        }
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+        const bool present = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return present;
+    }
+
     // The test's own connection to the server, opened on first use.
     bool connect()
     {
@@ -192,6 +267,8 @@ private:
     // Stopped in the reverse order: the tray host before its display.
     ChildProcess server_;
     ChildProcess tray_;
+    ChildProcess windowManager_;
+    ChildProcess compositor_;
     QString name_;
 };
 

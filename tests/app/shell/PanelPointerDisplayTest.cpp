@@ -36,25 +36,11 @@ protected:
         if (!test::haveSox()) {
             GTEST_SKIP() << "sox is needed to make the test's songs";
         }
-        ASSERT_FALSE(QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
-            << "openbox is not installed (scripts/install-deps installs it)";
         test::VirtualDisplay* display = test::displayOfThisRun();
         ASSERT_NE(display, nullptr);
         env_ = display->environment();
-        windowManager_.prepare(SIGTERM).setProcessEnvironment(env_);
-        const QString failed = windowManager_.start(u"openbox"_qs, {u"--sm-disable"_qs});
+        const QString failed = display->startWindowManager();
         ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);
-        // A window manager says it runs on the root window.
-        ASSERT_TRUE(test::waitUntil(
-            [this] {
-                QProcess probe;
-                probe.setProcessEnvironment(env_);
-                probe.start(u"xprop"_qs, {u"-root"_qs, u"_NET_SUPPORTING_WM_CHECK"_qs});
-                probe.waitForFinished(3000);
-                return probe.readAllStandardOutput().contains("window id");
-            },
-            20000, 50))
-            << "openbox never took the display";
         PanelWindowFixture::SetUp();
         queueFourSongs();
     }
@@ -62,7 +48,7 @@ protected:
     void TearDown() override
     {
         PanelWindowFixture::TearDown();
-        windowManager_.stop();
+        test::displayOfThisRun()->stopWindowManager();
     }
 
     bool xdotool(const QStringList& arguments)
@@ -145,7 +131,6 @@ protected:
     }
 
     QProcessEnvironment env_;
-    test::ChildProcess windowManager_;
 };
 
 TEST_F(PanelUnderAWindowManager, DraggingAnUpNextRowUpMovesTheRowAndNotThePanel)
