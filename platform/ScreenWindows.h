@@ -29,7 +29,8 @@ struct ScreenWindow {
 // The window manager's list of windows, bottom to top. list() may run on any
 // thread (an implementation keeps its own connection to the window system);
 // changed() is emitted on the main thread when a window maps, unmaps, moves,
-// resizes or the stacking order changes.
+// resizes or the stacking order changes, currentWorkspaceChanged() when the
+// user switches workspaces.
 class ScreenWindows : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
 
 signals:
     void changed();
+    void currentWorkspaceChanged();
 };
 
 } // namespace larkspin
