@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FrameRect.h"
+#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
 #include "settings/DesktopLyricsSettings.h"
 
 #include <QList>
@@ -38,8 +39,25 @@ struct Metrics {
     bool operator==(const Metrics&) const = default;
 };
 
+// From the active line's top to the bottom of the last visible line when
+// every line has one row.
+double extentBelow(DesktopLyricsStackShape shape, double fontSize);
+
+struct Reach {
+    double above = 0;
+    double below = 0;
+
+    bool operator==(const Reach&) const = default;
+};
+
+// How far the visible stack can reach above and below the active line's top
+// when every visible line wraps to two rows.
+Reach wrappedReach(DesktopLyricsStackShape shape, double fontSize);
+
 // The stage of one display for the chosen settings. Frames in bottom-left
-// coordinates; safeAreaTop is the top inset nothing may be drawn under.
+// coordinates; safeAreaTop is the top inset nothing may be drawn under. A
+// frame edge or size that is not finite, and a negative size, count as 0,
+// so a screen that reports nonsense gets a small but finite stage.
 Metrics metrics(DesktopLyricsPosition position, DesktopLyricsCurrentLine currentLine,
                 DesktopLyricsLineCount lineCount, DesktopLyricsFontStyle fontStyle, const FrameRect& screenFrame,
                 const FrameRect& visibleFrame, double safeAreaTop);
