@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/FrameRect.h"
+#include "desktoplyrics/DesktopLyricsColour.h"
+#include "desktoplyrics/DesktopLyricsEnergyPolicy.h"
+#include "desktoplyrics/DesktopLyricsLayout.h"
+#include "desktoplyrics/DesktopLyricsPolicy.h"
+#include "desktoplyrics/DesktopLyricsStageRules.h"
+#include "desktoplyrics/DesktopStageWatching.h"
+#include "lyrics/LyricLine.h"
+#include "lyrics/LyricsClockAnchor.h"
+#include "settings/DesktopLyricsSettings.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+// How the desktop-lyrics controller decides one display's presentation and
+// the times and looks around it. Pure.
+namespace larkspin::DesktopLyricsPlanPolicy {
+
+// Everything one display's presentation depends on besides the settings.
+struct DisplayInputs {
+    bool reconfiguring = false;
+    DesktopLyricsStageRules::SessionFacts session{true, false};
+    DesktopStageWatching::DisplayFacts facts;
+    bool isMain = false;
+    bool occluded = false;    // the stage window is ordered in but not seen
+    bool wasCovered = false;  // its presentation was showing, covered
+    bool pausedOnBattery = false;
+    DesktopLyricsPolicy::Playback playback;
+    bool awaitingPosition = false;
+};
+
+// The first hidden reason that holds, in their order; else showing, dimmed
+// after 3 s of pause and covered with hysteresis (covered from 0.6, uncovered
+// again at 0.45 or below).
+DesktopLyricsPolicy::Presentation presentation(const DesktopLyricsSettings& settings, const DisplayInputs& in);
+
+// The player's rate as the stages use it: a positive finite rate clamped to
+// 0.25 … 4, anything else 1.
+double effectiveRate(double rate);
+
+// The song time the anchor predicts at `now` (seconds since 1970), offset
+// included; the elapsed time never counts below 0.
+double songTimeAt(const LyricsClockAnchor& anchor, double now, double rate);
+
+// When the lyric stack fades: 10 s after the active line ends (15 s after the
+// last one), 10 s after the first line starts before it; none without lines.
+std::optional<double> fadeTime(const QList<LyricLine>& lines, qint64 activeIndex);
+
+// Seconds until the stack fades at this rate, or none when it has faded
+// already or the clock stands.
+std::optional<double> fadeLookDelay(double fadeTime, const LyricsClockAnchor& anchor, double now, double rate);
+
+// The effective movement as log lines name it: "flow-sweep30", "flow-stepped",
+// "focus", "still", "crossfade".
+QString label(const DesktopLyricsEnergyPolicy::EffectiveMovement& movement);
+
+// The text rectangle of a stage on the screen (bottom-left coordinates):
+// the renderer's text bounds when it has some, else the planned text block.
+FrameRect textRectOnScreen(const DesktopLyricsLayout::Metrics& metrics, const std::optional<QRectF>& textBounds);
+
+// The same rectangle in the unit square of the screen, from its top left;
+// none for a screen without a positive size.
+std::optional<FrameRect> unitRect(const FrameRect& text, const FrameRect& screen);
+
+// How strongly the wash behind the text darkens: by the wallpaper's luma,
+// 0.46 when it is unknown.
+double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper);
+
+} // namespace larkspin::DesktopLyricsPlanPolicy
