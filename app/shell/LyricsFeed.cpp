@@ -65,6 +65,17 @@ void LyricsFeed::followClock(double seconds)
         return;
     }
     engine_.updatePlaybackTime(std::max(0.0, seconds), adPlaying_(), false);
+    tellListener();
+}
+
+void LyricsFeed::tellListener()
+{
+    NowPlayingService* np = nowPlaying_();
+    if (!playbackListener_ || !np) {
+        return;
+    }
+    playbackListener_(np->currentLyricsTrackContext(), np->displayState().state == QLatin1String("playing"),
+                      adPlaying_());
 }
 
 void LyricsFeed::feed()
@@ -75,12 +86,12 @@ void LyricsFeed::feed()
     }
     // No notch lane on this system: the notch never consumes lyrics.
     np->setNotchLyricsActive(false);
-    if (engine_.consumers().isEmpty()) {
-        return;
+    if (!engine_.consumers().isEmpty()) {
+        const PlayerState& state = np->displayState();
+        engine_.followPlayback(np->currentLyricsTrackContext(), state.state == QLatin1String("playing"),
+                               std::max(0.0, state.position), adPlaying_());
     }
-    const PlayerState& state = np->displayState();
-    engine_.followPlayback(np->currentLyricsTrackContext(), state.state == QLatin1String("playing"),
-                           std::max(0.0, state.position), adPlaying_());
+    tellListener();
 }
 
 } // namespace larkspin

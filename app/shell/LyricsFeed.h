@@ -1,8 +1,11 @@
 #pragma once
 
+#include "lyrics/LyricsTrackContext.h"
+
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace larkspin {
@@ -29,11 +32,21 @@ public:
     void feed();
     void followClock(double seconds);
 
+    // Told the song, play state and advert at every feed and position tick,
+    // whether or not the engine follows them (the desktop lyrics decide with
+    // them when to follow).
+    using PlaybackListener =
+        std::function<void(const std::optional<LyricsTrackContext>& context, bool playing, bool isAd)>;
+    void setPlaybackListener(PlaybackListener listener) { playbackListener_ = std::move(listener); }
+
 private:
+    void tellListener();
+
     LyricsEngine& engine_;
     SettingsStore& settings_;
     std::function<NowPlayingService*()> nowPlaying_;
     std::function<bool()> adPlaying_;
+    PlaybackListener playbackListener_;
     std::vector<QMetaObject::Connection> connections_;
 };
 
