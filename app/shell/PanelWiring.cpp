@@ -145,7 +145,6 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
     YouTubeDriver* youtube = s.coordinator.youtubeDriver();
     lyricsView_ = std::make_unique<LyricsViewState>(s.lyrics, s.clock);
-    // No desktop lyrics yet: their line never shows and their button is absent.
     lyricsCoordinator_ = std::make_unique<PanelLyricsCoordinator>(
         PanelLyricsCoordinator::Services{
             .engine = s.lyrics,
@@ -156,7 +155,7 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
             .view = lyricsView_.get(),
         },
         PanelLyricsCoordinator::Seams{
-            .desktop = {},
+            .desktopStatus = s.desktopLyricsStatus,
             .trackChangeLoading =
                 [youtube, &nowPlaying] {
                     return youtube && nowPlaying.playbackSource() == PlaybackSource::youtube
@@ -234,8 +233,11 @@ void PanelWiring::buildPlayer(Services& s)
         },
         LyricsPaneModel::Seams{
             .desktopButton = [lyrics = lyricsCoordinator_.get()] { return lyrics->desktopFacts().button; },
+            .toggleDesktopLyrics = [lyrics = lyricsCoordinator_.get()] { lyrics->toggleDesktopLyrics(); },
             .quickSearchWindow = s.quickSearchWindow,
         });
+    QObject::connect(lyricsCoordinator_.get(), &PanelLyricsCoordinator::desktopButtonChanged, lyricsPane_.get(),
+                     &LyricsPaneModel::controlsChanged);
     playerModel_->setLyricsPane(lyricsPane_.get());
     playerModel_->artworkLayout().setSeams(ArtworkLayoutModel::Seams{
         .averageLuminance =

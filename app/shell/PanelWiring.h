@@ -18,6 +18,7 @@ class AccentColorResolver;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
+class DesktopLyricsStatus;
 class FloatingControlsSync;
 class FloatingControlsWindowController;
 class FloatingRowParent;
@@ -108,6 +109,9 @@ public:
         QObject* gestures = nullptr;
         // The speed, volume and mute of the source that plays.
         PlaybackExtrasController& playbackExtras;
+        // What the desktop-lyrics controller publishes; none: no desktop
+        // lyrics, so no desktop-lyrics button.
+        DesktopLyricsStatus* desktopLyricsStatus = nullptr;
     };
 
     PanelWiring();

@@ -1,8 +1,10 @@
 #include "ui/panel/LyricsPaneModel.h"
 
+#include "desktoplyrics/DesktopLyricsPolicy.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "ui/chrome/PanelState.h"
+#include "ui/panel/DesktopLyricsButtonPolicy.h"
 #include "ui/panel/LyricsOffsetKeys.h"
 #include "ui/panel/LyricsPanePolicy.h"
 #include "ui/panel/MiniPlayerModel.h"
@@ -227,10 +229,28 @@ bool LyricsPaneModel::adPlaying() const
 
 bool LyricsPaneModel::transportDisabled() const { return Policy::transportDisabled(s_.player.inputs()); }
 
+DesktopLyricsPolicy::PlayerButton LyricsPaneModel::desktopButton() const
+{
+    return seams_.desktopButton ? seams_.desktopButton() : DesktopLyricsPolicy::PlayerButton{};
+}
+
 bool LyricsPaneModel::showsDesktopButton() const
 {
-    return seams_.desktopButton
-        && seams_.desktopButton().kind != DesktopLyricsPolicy::PlayerButton::Kind::absent;
+    return desktopButton().kind != DesktopLyricsPolicy::PlayerButton::Kind::absent;
+}
+
+QString LyricsPaneModel::desktopButtonName() const { return DesktopLyricsControlsPolicy::toString(desktopButton().kind); }
+
+QString LyricsPaneModel::desktopButtonHelp() const
+{
+    return DesktopLyricsPolicy::playerButtonHelp(desktopButton()).value_or(QString());
+}
+
+void LyricsPaneModel::toggleDesktopLyrics()
+{
+    if (seams_.toggleDesktopLyrics) {
+        seams_.toggleDesktopLyrics();
+    }
 }
 
 bool LyricsPaneModel::isPinned() const { return s_.panelState.isPinned(); }

@@ -48,6 +48,9 @@ class LyricsPaneModel : public QObject {
     Q_PROPERTY(bool adPlaying READ adPlaying NOTIFY controlsChanged)
     Q_PROPERTY(bool transportDisabled READ transportDisabled NOTIFY controlsChanged)
     Q_PROPERTY(bool showsDesktopButton READ showsDesktopButton NOTIFY controlsChanged)
+    // "absent", "off", "on" or "onHidden", and its help text.
+    Q_PROPERTY(QString desktopButton READ desktopButtonName NOTIFY controlsChanged)
+    Q_PROPERTY(QString desktopButtonHelp READ desktopButtonHelp NOTIFY controlsChanged)
     Q_PROPERTY(bool isPinned READ isPinned NOTIFY controlsChanged)
     Q_PROPERTY(bool inPopover READ inPopover NOTIFY controlsChanged)
     // The lyrics.
@@ -80,6 +83,8 @@ public:
     struct Seams {
         // What the desktop lyrics' button shows; absent while none exist.
         std::function<DesktopLyricsPolicy::PlayerButton()> desktopButton;
+        // The desktop-lyrics button's click.
+        std::function<void()> toggleDesktopLyrics;
         // The quick-search window, whose keys are its own.
         std::function<const QWindow*()> quickSearchWindow;
     };
@@ -108,6 +113,8 @@ public:
     bool adPlaying() const;
     bool transportDisabled() const;
     bool showsDesktopButton() const;
+    QString desktopButtonName() const;
+    QString desktopButtonHelp() const;
     bool isPinned() const;
     bool inPopover() const;
 
@@ -130,6 +137,7 @@ public:
     // The no-lyrics view's Back.
     Q_INVOKABLE void back();
     Q_INVOKABLE void togglePin();
+    Q_INVOKABLE void toggleDesktopLyrics();
     Q_INVOKABLE void setHovered(bool inside);
     // How the list follows the active line moving from `from` to `to`:
     // "none", "atOnce" or "spring".
@@ -159,6 +167,7 @@ private:
         allGroups = (1u << 5) - 1,
     };
 
+    DesktopLyricsPolicy::PlayerButton desktopButton() const;
     void followPanel();
     void enterLyricsMode();
     void appear();

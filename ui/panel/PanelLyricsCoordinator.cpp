@@ -1,10 +1,13 @@
 #include "ui/panel/PanelLyricsCoordinator.h"
 
 #include "core/async/TaskSlot.h"
+#include "desktoplyrics/DesktopLyricsPolicy.h"
+#include "desktoplyrics/DesktopLyricsStatus.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
 #include "ui/panel/ArtworkLyricsOverlayPolicy.h"
+#include "ui/panel/DesktopLyricsButtonPolicy.h"
 #include "ui/chrome/PanelState.h"
 
 #include <QCoreApplication>
@@ -55,6 +58,14 @@ PanelLyricsCoordinator::PanelLyricsCoordinator(Services services, Seams seams, Q
     connect(&s_.nowPlaying, &NowPlayingService::displayStateChanged, this,
             [this](const PlayerState& state) { followDisplayState(state); });
     connect(&s_.engine, &LyricsEngine::currentTrackHasLyricsChanged, this, [this] { updateEntry(); });
+    connect(&s_.engine, &LyricsEngine::currentTrackHasSyncedLyricsChanged, this,
+            &PanelLyricsCoordinator::desktopFactsMayHaveChanged);
+    if (DesktopLyricsStatus* status = seams_.desktopStatus) {
+        connect(status, &DesktopLyricsStatus::lineIsVisibleChanged, this,
+                &PanelLyricsCoordinator::desktopFactsMayHaveChanged);
+        connect(status, &DesktopLyricsStatus::buttonHiddenReasonChanged, this,
+                &PanelLyricsCoordinator::desktopFactsMayHaveChanged);
+    }
 
     if (panel.isPanelVisible()) {
         appear();
@@ -68,10 +79,25 @@ PanelLyricsCoordinator::~PanelLyricsCoordinator()
 
 FloatingLyricsPolicy::Desktop PanelLyricsCoordinator::desktopFacts() const
 {
-    const DesktopReading reading = seams_.desktop ? seams_.desktop() : DesktopReading{};
-    return {.lineIsVisible = reading.lineIsVisible,
-            .isOn = s_.settings.desktopLyrics().isOn,
-            .button = reading.button};
+    const bool isOn = s_.settings.desktopLyrics().isOn;
+    const DesktopLyricsStatus* status = seams_.desktopStatus;
+    if (!status) {
+        return {.lineIsVisible = false, .isOn = isOn, .button = {}};
+    }
+    return {.lineIsVisible = status->lineIsVisible(),
+            .isOn = isOn,
+            .button = DesktopLyricsControlsPolicy::buttonState(s_.engine.currentTrackHasSyncedLyrics(), isOn,
+                                                                status->buttonHiddenReason())};
+}
+
+QString PanelLyricsCoordinator::desktopButtonName() const
+{
+    return DesktopLyricsControlsPolicy::toString(facts_.button.kind);
+}
+
+QString PanelLyricsCoordinator::desktopButtonHelp() const
+{
+    return DesktopLyricsPolicy::playerButtonHelp(facts_.button).value_or(QString());
 }
 
 Pane PanelLyricsCoordinator::openLyricsPane() const
@@ -159,7 +185,11 @@ void PanelLyricsCoordinator::desktopFactsMayHaveChanged()
     if (facts == facts_) {
         return;
     }
+    const bool buttonChanged = facts.button != facts_.button;
     facts_ = facts;
+    if (buttonChanged) {
+        emit desktopButtonChanged();
+    }
     applyFloatingLyricsRule();
     updateEntry();
 }
@@ -239,6 +269,24 @@ void PanelLyricsCoordinator::returnLyricsFromDesktop()
     DesktopLyricsSettings desktop = s_.settings.desktopLyrics();
     desktop.isOn = false;
     s_.settings.setDesktopLyrics(desktop);
+    playHaptic();
+}
+
+void PanelLyricsCoordinator::toggleDesktopLyrics()
+{
+    DesktopLyricsSettings desktop = s_.settings.desktopLyrics();
+    desktop.isOn = !desktop.isOn;
+    s_.settings.setDesktopLyrics(desktop);
+    playHaptic();
+    // The controller follows the setting by itself; the panel only lets its
+    // pane go at once instead of waiting for the first desktop line.
+    if (desktop.isOn) {
+        handLyricsToDesktop();
+    }
+}
+
+void PanelLyricsCoordinator::playHaptic()
+{
     if (s_.settings.hapticsEnabled() && seams_.hapticFeedback) {
         seams_.hapticFeedback();
     }

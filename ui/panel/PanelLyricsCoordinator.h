@@ -23,6 +23,7 @@ template <typename T> class Task;
 
 namespace larkspin {
 
+class DesktopLyricsStatus;
 class LyricsEngine;
 class NowPlayingService;
 class PanelState;
@@ -31,8 +32,8 @@ class TaskSlot;
 
 // The panel's side of the lyrics: the artwork layout's lyrics overlay (its
 // consumer claim on the lyrics engine, Escape, the reopen guard), what the
-// layouts' lyrics buttons offer, the panes that give way to the desktop
-// lyrics and come back, the lyrics availability probe and the re-targeting
+// layouts' lyrics buttons offer, the desktop-lyrics button's state and
+// click, the panes that give way to the desktop lyrics and come back, the lyrics availability probe and the re-targeting
 // after a manual skip. Main thread; every collaborator outlives it.
 class PanelLyricsCoordinator : public QObject {
     Q_OBJECT
@@ -42,6 +43,10 @@ class PanelLyricsCoordinator : public QObject {
     Q_PROPERTY(QString lyricsEntry READ lyricsEntryName NOTIFY lyricsEntryChanged)
     // The engine's lyrics as the lyric views read them; none when not given.
     Q_PROPERTY(larkspin::LyricsViewState* view READ view CONSTANT)
+    // What the desktop-lyrics button shows: "absent", "off", "on" or
+    // "onHidden", and its help text (empty for absent).
+    Q_PROPERTY(QString desktopButton READ desktopButtonName NOTIFY desktopButtonChanged)
+    Q_PROPERTY(QString desktopButtonHelp READ desktopButtonHelp NOTIFY desktopButtonChanged)
 
 public:
     // How long a closed overlay cannot be reopened from the artwork layout,
@@ -61,17 +66,11 @@ public:
         LyricsViewState* view = nullptr;
     };
 
-    // What the desktop lyrics show beyond their setting.
-    struct DesktopReading {
-        bool lineIsVisible = false;
-        DesktopLyricsPolicy::PlayerButton button;
-    };
-
     // Every member may stay empty: it then reads as none or false.
     struct Seams {
-        // The desktop lyrics' line and button; call desktopFactsMayHaveChanged()
-        // when they change.
-        std::function<DesktopReading()> desktop;
+        // What the desktop-lyrics controller publishes; without it no desktop
+        // line shows and the desktop-lyrics button is absent.
+        DesktopLyricsStatus* desktopStatus = nullptr;
         // The coordinator's source is still loading its new song (or has
         // passed its soft time-out doing so).
         std::function<bool()> trackChangeLoading;
@@ -92,6 +91,8 @@ public:
     QString lyricsEntryName() const { return FloatingLyricsPolicy::toString(entry_); }
     LyricsViewState* view() const { return s_.view; }
     FloatingLyricsPolicy::Desktop desktopFacts() const;
+    QString desktopButtonName() const;
+    QString desktopButtonHelp() const;
     FloatingLyricsPolicy::Pane openLyricsPane() const;
     FloatingLyricsPolicy::Pane lyricsYieldedToDesktop() const { return yielded_; }
     bool lyricsHandedToDesktop() const { return handed_; }
@@ -106,6 +107,9 @@ public:
     // its time, and the lyrics follow as after any seek of the user's.
     Q_INVOKABLE void seekToArtworkLyric(int index);
     Q_INVOKABLE void returnLyricsFromDesktop();
+    // The desktop-lyrics button's click: flips the setting, and hands the
+    // lyrics over when that switched them on.
+    Q_INVOKABLE void toggleDesktopLyrics();
     // The compact and popover layouts' "music.mic".
     Q_INVOKABLE void toggleLyricsPage();
 
@@ -123,6 +127,7 @@ public slots:
 signals:
     void artworkLyricsModeChanged();
     void lyricsEntryChanged();
+    void desktopButtonChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +141,7 @@ private:
     void close(FloatingLyricsPolicy::Pane pane);
     void reopen(FloatingLyricsPolicy::Pane pane);
     void setEscapeWatch(bool on);
+    void playHaptic();
     bool isLyricsMode() const;
     QCoro::Task<void> runSkip(std::stop_token token);
 

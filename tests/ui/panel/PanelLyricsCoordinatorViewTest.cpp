@@ -1,5 +1,6 @@
 #include "ui/panel/PanelLyricsCoordinator.h"
 
+#include "desktoplyrics/DesktopLyricsStatus.h"
 #include "lyrics/LyricsEngine.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/ui/panel/ScriptedLyrics.h"
@@ -8,12 +9,15 @@
 #include "ui/chrome/PanelState.h"
 
 #include <QKeyEvent>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace larkspin;
 using namespace larkspin::test;
 using namespace std::chrono_literals;
+using DesktopLyricsPolicy::HiddenReason;
+using Button = DesktopLyricsPolicy::PlayerButton;
 
 namespace {
 
@@ -48,7 +52,7 @@ protected:
         coordinator = std::make_unique<PanelLyricsCoordinator>(
             PanelLyricsCoordinator::Services{*engine, *service, *settings, panel, manual},
             PanelLyricsCoordinator::Seams{
-                .desktop = [this] { return desktop; },
+                .desktopStatus = &status,
                 .trackChangeLoading = [this] { return loading; },
                 .adPlaying = {},
                 .hapticFeedback = [this] { ++haptics; },
@@ -68,7 +72,7 @@ protected:
 
     TitledLyrics provider;
     PanelState panel;
-    PanelLyricsCoordinator::DesktopReading desktop;
+    DesktopLyricsStatus status;
     bool loading = false;
     int haptics = 0;
     KeyCountingPanel playerWindow;
@@ -201,16 +205,15 @@ TEST_F(PanelLyricsTest, TheOverlayGivesWayToTheDesktopAndComesBackWhenItIsReturn
     coordinator->openArtworkLyrics();
 
     // On, button on, no line yet: the overlay stays unless handed over from the panel.
-    desktop.button = {DesktopLyricsPolicy::PlayerButton::Kind::on};
     setDesktopLyricsOn(true);
+    ASSERT_EQ(coordinator->desktopFacts().button, Button{Button::Kind::on});
     EXPECT_TRUE(coordinator->artworkLyricsMode());
     coordinator->handLyricsToDesktop();
     EXPECT_FALSE(coordinator->artworkLyricsMode());
     EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::artworkOverlay);
     EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("onYourDesktop"));
 
-    desktop.lineIsVisible = true;
-    coordinator->desktopFactsMayHaveChanged();
+    status.update(true, true, std::nullopt);
     EXPECT_FALSE(coordinator->lyricsHandedToDesktop()) << "the line showed";
 
     // Back: the setting goes off; the overlay reopens once the line is gone.
@@ -218,18 +221,17 @@ TEST_F(PanelLyricsTest, TheOverlayGivesWayToTheDesktopAndComesBackWhenItIsReturn
     EXPECT_FALSE(settings->desktopLyrics().isOn);
     EXPECT_EQ(haptics, 1);
     EXPECT_FALSE(coordinator->artworkLyricsMode());
-    desktop = {};
-    coordinator->desktopFactsMayHaveChanged();
+    status.update(false, false, HiddenReason::switchedOff);
     EXPECT_TRUE(coordinator->artworkLyricsMode());
     EXPECT_TRUE(panelConsumes());
     EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
 
     // Recorded in the artwork layout, gone in the compact one: nothing reopens.
-    desktop.lineIsVisible = true;
+    status.update(true, true, std::nullopt);
     setDesktopLyricsOn(true);
     ASSERT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::artworkOverlay);
     settings->setPlayerLayout(PlayerLayout::compact);
-    desktop = {};
+    status.update(false, false, HiddenReason::switchedOff);
     setDesktopLyricsOn(false);
     EXPECT_EQ(panel.mode(), PanelState::Mode::player);
     EXPECT_FALSE(coordinator->artworkLyricsMode());
@@ -240,27 +242,115 @@ TEST_F(PanelLyricsTest, TheOverlayGivesWayToTheDesktopAndComesBackWhenItIsReturn
 // alone: it closes when the button shows on and comes back when the setting is off.
 TEST_F(PanelLyricsTest, ThePopoverLyricsPageGivesWayToTheDesktopButtonAndComesBack)
 {
+    provider.withLyrics = {QStringLiteral("Song")};
     build(PlayerLayout::compact);
+    advance(500ms);
     settings->setPlayerPlacement(PlayerPlacement::menuBar);
     ASSERT_EQ(settings->effectivePlayerLayout(), PlayerLayout::popover);
     coordinator->toggleLyricsPage();
     ASSERT_EQ(panel.mode(), PanelState::Mode::lyrics);
 
-    desktop.button = {DesktopLyricsPolicy::PlayerButton::Kind::on};
     setDesktopLyricsOn(true);
     EXPECT_EQ(panel.mode(), PanelState::Mode::player);
     EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::popoverPane);
 
     // Hidden for a reason the button explains: still on, still recorded.
-    desktop.button = DesktopLyricsPolicy::PlayerButton::hiddenBecause(DesktopLyricsPolicy::HiddenReason::onBattery);
-    coordinator->desktopFactsMayHaveChanged();
+    status.update(false, false, HiddenReason::onBattery);
+    ASSERT_EQ(coordinator->desktopFacts().button, Button::hiddenBecause(HiddenReason::onBattery));
     EXPECT_EQ(panel.mode(), PanelState::Mode::player);
     EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::popoverPane);
 
-    desktop.button = {DesktopLyricsPolicy::PlayerButton::Kind::off};
     setDesktopLyricsOn(false);
     EXPECT_EQ(panel.mode(), PanelState::Mode::lyrics);
     EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
+}
+
+// The button's state follows the engine's synced lyrics, the setting and the
+// controller's status, each announced as it changes and only when it reads
+// differently; without the controller's status there is no button at all.
+TEST_F(PanelLyricsTest, TheDesktopButtonFollowsTheEngineTheSettingAndTheStatus)
+{
+    provider.withLyrics = {QStringLiteral("Song")};
+    build(PlayerLayout::compact, QStringLiteral("Quiet"));
+    QSignalSpy changes(coordinator.get(), &PanelLyricsCoordinator::desktopButtonChanged);
+    const auto reads = [&](const char* name, const char* help) {
+        EXPECT_EQ(coordinator->desktopButtonName(), QLatin1String(name));
+        EXPECT_EQ(coordinator->desktopButtonHelp(), QLatin1String(help));
+    };
+    advance(500ms);
+    reads("absent", "");
+    setDesktopLyricsOn(true);
+    reads("absent", "");
+    EXPECT_EQ(changes.size(), 0);
+
+    showLocalFiles(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    advance(500ms);
+    reads("on", "Hide lyrics from your desktop");
+    EXPECT_EQ(changes.size(), 1);
+
+    const struct {
+        std::optional<HiddenReason> reason;
+        const char* name;
+        const char* help;
+    } rows[] = {
+        {HiddenReason::mirrored, "onHidden", "Hidden while a display is mirrored"},
+        {HiddenReason::onBattery, "onHidden", "Paused on battery"},
+        {HiddenReason::fullScreen, "on", "Hide lyrics from your desktop"},
+        {HiddenReason::awaitingPosition, "on", "Hide lyrics from your desktop"},
+        {std::nullopt, "on", "Hide lyrics from your desktop"},
+    };
+    for (const auto& r : rows) {
+        status.update(false, false, r.reason);
+        reads(r.name, r.help);
+    }
+    // mirrored, onBattery, then back to plain on once: fullScreen and the rest read alike.
+    EXPECT_EQ(changes.size(), 4);
+
+    setDesktopLyricsOn(false);
+    reads("off", "Show lyrics on your desktop");
+    EXPECT_EQ(changes.size(), 5);
+
+    // No controller: no button, no desktop line, whatever the setting.
+    coordinator = std::make_unique<PanelLyricsCoordinator>(
+        PanelLyricsCoordinator::Services{*engine, *service, *settings, panel, manual}, PanelLyricsCoordinator::Seams{});
+    setDesktopLyricsOn(true);
+    ASSERT_TRUE(engine->currentTrackHasSyncedLyrics());
+    EXPECT_EQ(coordinator->desktopButtonName(), QStringLiteral("absent"));
+    EXPECT_EQ(coordinator->desktopFacts(), (FloatingLyricsPolicy::Desktop{false, true, {}}));
+}
+
+// A click on the button flips the setting and plays the haptic; switching on
+// hands the lyrics over at once, so the open page gives way before any
+// desktop line shows; switching off hands nothing and reopens nothing.
+TEST_F(PanelLyricsTest, TheDesktopButtonsClickSwitchesAndHandsOverOnlyWhenItSwitchesOn)
+{
+    provider.withLyrics = {QStringLiteral("Song")};
+    build(PlayerLayout::compact);
+    advance(500ms);
+    settings->setHapticsEnabled(true);
+    coordinator->toggleLyricsPage();
+    ASSERT_EQ(panel.mode(), PanelState::Mode::lyrics);
+
+    coordinator->toggleDesktopLyrics();
+    EXPECT_TRUE(settings->desktopLyrics().isOn);
+    EXPECT_EQ(haptics, 1);
+    EXPECT_TRUE(coordinator->lyricsHandedToDesktop());
+    EXPECT_EQ(panel.mode(), PanelState::Mode::player);
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::compactPane);
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("onYourDesktop"));
+
+    // Switched off from the lyrics page reopened meanwhile: the page stays,
+    // nothing is handed, the old record goes.
+    panel.toggleLyrics();
+    ASSERT_EQ(panel.mode(), PanelState::Mode::lyrics);
+    settings->setHapticsEnabled(false);
+    coordinator->toggleDesktopLyrics();
+    EXPECT_FALSE(settings->desktopLyrics().isOn);
+    EXPECT_EQ(haptics, 1) << "haptics are off";
+    EXPECT_FALSE(coordinator->lyricsHandedToDesktop());
+    EXPECT_EQ(panel.mode(), PanelState::Mode::lyrics);
+    EXPECT_EQ(coordinator->lyricsYieldedToDesktop(), FloatingLyricsPolicy::Pane::none);
+    EXPECT_EQ(coordinator->lyricsEntryName(), QStringLiteral("lyrics"));
 }
 
 TEST_F(PanelLyricsTest, AvailabilityFollowsTheSongDetails)
