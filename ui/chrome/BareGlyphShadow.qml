@@ -8,14 +8,18 @@ import Larkspin
 // shader effects; without them a faint dark disc behind the glyph stands in.
 //
 //   BareGlyphShadow { width: 26; height: 26; GlyphButton { anchors.fill: parent … } }
+//
+// With `casts` off the content is drawn as it is, for a glyph that only
+// sometimes stands bare.
 Item {
     id: root
 
     default property alias content: holder.data
+    property bool casts: true
 
     Rectangle {
         objectName: "bareGlyphStandIn"
-        visible: !Rendering.shaderEffects
+        visible: root.casts && !Rendering.shaderEffects
         anchors.centerIn: parent
         width: Math.min(root.width, root.height)
         height: width
@@ -26,7 +30,7 @@ Item {
     Item {
         id: holder
         anchors.fill: parent
-        layer.enabled: Rendering.shaderEffects
+        layer.enabled: root.casts && Rendering.shaderEffects
         layer.effect: DropShadow {
             transparentBorder: true
             radius: 2.5

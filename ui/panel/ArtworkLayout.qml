@@ -315,6 +315,18 @@ Item {
                 onClicked: root.lyrics.openArtworkLyrics()
             }
 
+            LyricsOnDesktopButton {
+                objectName: "artworkLyricsOnDesktopButton"
+                visible: root.lyricsEntry === "onYourDesktop"
+                style: "artwork"
+                opacity: cluster.toolOpacity
+                enabled: cluster.toolOpacity > 0
+                Behavior on opacity {
+                    NumberAnimation { duration: root.controlsFade; easing: Motion.easeInOut }
+                }
+                onActivated: root.lyrics.returnLyricsFromDesktop()
+            }
+
             ArtworkGlyphButton {
                 objectName: "artworkPlaylistsButton"
                 symbol: "music.note.list"
@@ -450,21 +462,56 @@ Item {
         }
     }
 
-    // The top-right corner in lyrics mode: the close button.
-    ArtworkGlyphButton {
-        objectName: "artworkLyricsClose"
+    // The top-right corner in lyrics mode: the desktop-lyrics button and the
+    // close button.
+    Row {
         z: 11
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 10
         anchors.rightMargin: 12
-        symbol: "xmark"
-        help: "Close lyrics"
-        opacity: root.artwork.closeOpacity(root.controls, root.lyricsMode)
-        // Gone once faded out, so the pin beneath keeps its hover and tip.
-        visible: opacity > 0
-        enabled: root.lyricsMode
-        onClicked: root.lyrics.closeArtworkLyrics()
+        spacing: 8
+
+        Item {
+            id: desktopCorner
+            objectName: "artworkDesktopLyricsCorner"
+            readonly property string buttonState: root.lyrics !== null ? root.lyrics.desktopButton : "absent"
+            readonly property bool present: root.lyricsMode && buttonState !== "absent"
+            anchors.verticalCenter: parent.verticalCenter
+            width: desktopButton.width
+            height: desktopButton.height
+            opacity: present ? root.artwork.closeOpacity(root.controls, root.lyricsMode) : 0
+            scale: present || Motion.reduceMotion ? 1 : 0.82
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: root.controlsFade; easing: Motion.easeInOut }
+            }
+            Behavior on scale {
+                NumberAnimation { duration: root.controlsFade; easing: Motion.easeInOut }
+            }
+
+            DesktopLyricsButton {
+                id: desktopButton
+                objectName: "artworkDesktopLyricsButton"
+                style: "artwork"
+                buttonState: desktopCorner.buttonState
+                help: root.lyrics !== null ? root.lyrics.desktopButtonHelp : ""
+                enabled: desktopCorner.present
+                onActivated: root.lyrics.toggleDesktopLyrics()
+            }
+        }
+
+        ArtworkGlyphButton {
+            objectName: "artworkLyricsClose"
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "xmark"
+            help: "Close lyrics"
+            opacity: root.artwork.closeOpacity(root.controls, root.lyricsMode)
+            // Gone once faded out, so the pin beneath keeps its hover and tip.
+            visible: opacity > 0
+            enabled: root.lyricsMode
+            onClicked: root.lyrics.closeArtworkLyrics()
+        }
     }
 
     // The top-left corner: the page the song (or its video) links to.

@@ -72,20 +72,37 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
 
-                // The panel's lyrics, when the song has some and they are not on the desktop.
+                // The panel's lyrics when the song has some: their page, or
+                // bringing them back while the desktop holds them.
                 Row {
+                    id: lyricsButtons
                     objectName: "lyricsButtons"
-                    visible: lyricsButton.opacity > 0
+                    readonly property QtObject lyrics: root.model.lyrics ?? null
+                    readonly property string entry: lyrics !== null ? lyrics.lyricsEntry : "absent"
+                    visible: lyricsButton.opacity > 0 || onDesktopButton.opacity > 0
                     spacing: 6
 
                     HoverButton {
                         id: lyricsButton
                         objectName: "lyricsButton"
-                        readonly property QtObject lyrics: root.model.lyrics ?? null
-                        shown: root.mouseOver && lyrics !== null && lyrics.lyricsEntry === "lyrics"
+                        shown: root.mouseOver && lyricsButtons.entry === "lyrics"
                         symbol: "music.mic"
                         help: "Synced lyrics"
-                        onClicked: lyrics.toggleLyricsPage()
+                        onClicked: lyricsButtons.lyrics.toggleLyricsPage()
+                    }
+
+                    LyricsOnDesktopButton {
+                        id: onDesktopButton
+                        objectName: "lyricsOnDesktopButton"
+                        readonly property bool shown: root.mouseOver && lyricsButtons.entry === "onYourDesktop"
+                        style: "compact"
+                        opacity: shown ? 1 : 0
+                        enabled: shown
+                        visible: opacity > 0
+                        Behavior on opacity {
+                            NumberAnimation { duration: 150; easing: Motion.easeOut }
+                        }
+                        onActivated: lyricsButtons.lyrics.returnLyricsFromDesktop()
                     }
                 }
 

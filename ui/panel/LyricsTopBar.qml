@@ -2,7 +2,7 @@ import QtQuick
 import Larkspin
 
 // The lyrics pane's top bar: the cover, the title and artist, the desktop
-// lyrics button's place, pin and close. The pane's model decides.
+// lyrics button, pin and close. The pane's model decides.
 Item {
     id: root
 
@@ -70,8 +70,7 @@ Item {
             }
         }
 
-        // The desktop lyrics' button stands here for every state but absent;
-        // it comes with the desktop lyrics, so the place stays empty.
+        // The desktop lyrics' button, for every state but absent.
         Item {
             id: desktopSlot
             objectName: "desktopLyricsButtonSlot"
@@ -84,6 +83,15 @@ Item {
             Behavior on opacity {
                 enabled: !Motion.reduceMotion
                 NumberAnimation { duration: 200; easing: Motion.easeInOut }
+            }
+
+            DesktopLyricsButton {
+                objectName: "lyricsDesktopLyricsButton"
+                anchors.centerIn: parent
+                style: "lyrics"
+                buttonState: root.pane.desktopButton
+                help: root.pane.desktopButtonHelp
+                onActivated: root.pane.toggleDesktopLyrics()
             }
         }
 

@@ -1,6 +1,7 @@
 #include "ui/panel/PanelTypes.h"
 
 #include "ui/panel/ArtworkLyricsOverlayPolicy.h"
+#include "ui/panel/DesktopLyricsButtonPolicy.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/MotionArtworkVideo.h"
 #include "ui/panel/PanelFrameReport.h"
@@ -88,6 +89,44 @@ private:
     }
 };
 
+// QML's door to DesktopLyricsControlsPolicy: the button's state by its name
+// ("off", "on", "onHidden", "absent") and the surface by its name ("artwork",
+// "compact", "lyrics"). An unknown name reads as absent, an unknown style as
+// the lyrics pane's.
+class DesktopLyricsButtonsQml : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // {present, opacity, lit, shadowed}
+    Q_INVOKABLE QVariantMap look(const QString& state, const QString& style) const
+    {
+        namespace P = DesktopLyricsControlsPolicy;
+        const P::Style s = P::styleFromString(style).value_or(P::Style::lyrics);
+        const auto kind = P::buttonKindFromString(state).value_or(DesktopLyricsPolicy::PlayerButton::Kind::absent);
+        const std::optional<P::ButtonLook> look = P::buttonLook(kind, s);
+        if (!look) {
+            return {{QStringLiteral("present"), false}, {QStringLiteral("opacity"), 0.0},
+                    {QStringLiteral("lit"), false}, {QStringLiteral("shadowed"), false}};
+        }
+        return {{QStringLiteral("present"), true},
+                {QStringLiteral("opacity"), look->opacity},
+                {QStringLiteral("lit"), look->isLit},
+                {QStringLiteral("shadowed"), P::carriesBareGlyphShadow(*look, s)}};
+    }
+    // {glyphSize, frame, capsuleInset, haloDiameter, chipWeight}
+    Q_INVOKABLE QVariantMap metrics(const QString& style) const
+    {
+        namespace P = DesktopLyricsControlsPolicy;
+        const P::Metrics m = P::metrics(P::styleFromString(style).value_or(P::Style::lyrics));
+        return {{QStringLiteral("glyphSize"), m.glyphSize},
+                {QStringLiteral("frame"), m.frame},
+                {QStringLiteral("capsuleInset"), m.capsuleInset},
+                {QStringLiteral("haloDiameter"), m.haloDiameter},
+                {QStringLiteral("chipWeight"), QString::fromLatin1(m.chipWeight)}};
+    }
+};
+
 } // namespace
 
 void registerPanelTypes()
@@ -106,6 +145,9 @@ void registerPanelTypes()
     });
     qmlRegisterSingletonType<ArtworkLyricsQml>("Larkspin", 1, 0, "ArtworkLyrics",
                                                [](QQmlEngine*, QJSEngine*) -> QObject* { return new ArtworkLyricsQml; });
+    qmlRegisterSingletonType<DesktopLyricsButtonsQml>(
+        "Larkspin", 1, 0, "DesktopLyricsButtons",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new DesktopLyricsButtonsQml; });
 }
 
 } // namespace larkspin

@@ -5,8 +5,9 @@ import Larkspin
 
 // The popover's header row, leading to trailing: the source chip with its
 // menu, the speed button, the search button (where its placement allows), a flexible gap for
-// the seasonal decoration, the lyrics button (while panel lyrics can open),
-// the playlists button and the pin. 24 points high, 4 between items.
+// the seasonal decoration, the lyrics button (while panel lyrics can open)
+// or "On your desktop" (while the desktop holds them), the playlists button
+// and the pin. 24 points high, 4 between items.
 RowLayout {
     id: root
 
@@ -181,6 +182,20 @@ RowLayout {
         opacity: root.lyricsHeldByAd ? 0.35 : 1
         help: root.lyricsHeldByAd ? "Ad playing. Lyrics come back with the song" : "Synced lyrics"
         onClicked: root.lyrics.toggleLyricsPage()
+    }
+
+    LyricsOnDesktopButton {
+        objectName: "popoverLyricsOnDesktopButton"
+        visible: opacity > 0
+        opacity: root.lyricsEntry === "onYourDesktop" ? 1 : 0
+        Behavior on opacity {
+            enabled: !Motion.reduceMotion
+            NumberAnimation { duration: 200; easing: Motion.easeInOut }
+        }
+        style: "artwork"
+        Layout.preferredWidth: 24
+        Layout.preferredHeight: 24
+        onActivated: root.lyrics.returnLyricsFromDesktop()
     }
 
     HeaderButton {
