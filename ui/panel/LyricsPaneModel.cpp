@@ -239,7 +239,10 @@ bool LyricsPaneModel::showsDesktopButton() const
     return desktopButton().kind != DesktopLyricsPolicy::PlayerButton::Kind::absent;
 }
 
-QString LyricsPaneModel::desktopButtonName() const { return DesktopLyricsControlsPolicy::toString(desktopButton().kind); }
+QString LyricsPaneModel::desktopButtonName() const
+{
+    return DesktopLyricsControlsPolicy::toString(desktopButton().kind);
+}
 
 QString LyricsPaneModel::desktopButtonHelp() const
 {
