@@ -157,6 +157,15 @@ constexpr std::array rows{
     Row{"rectangle.portrait.and.arrow.right", "logout", 0xe9ba, false},
     Row{"clock.badge.xmark", "history_toggle_off", 0xf17d, false},
     Row{"exclamationmark.arrow.circlepath", "sync_problem", 0xe629, false},
+    Row{"battery.50", "battery_horiz_050", 0xf8af, false},
+    Row{"leaf", "eco", 0xea35, false},
+    Row{"display.2", "tv_displays", 0xf3ec, false},
+    Row{"eye.slash", "visibility_off", 0xe8f5, false},
+    Row{"rectangle.dashed", "select", 0xf74d, false},
+    Row{"align.vertical.center", "vertical_align_center", 0xe259, false},
+    Row{"line.3.horizontal", "menu", 0xe5d2, false},
+    Row{"waveform", "graphic_eq", 0xe1b8, false},
+    Row{"textformat", "text_fields", 0xe262, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()
