@@ -133,6 +133,7 @@ void SetupView::setSection(SetupSection section)
     if (section == section_) {
         return;
     }
+    leavingDisplayedPage();
     section_ = section;
     sectionDidChange();
     emit changed();
@@ -144,8 +145,13 @@ void SetupView::sectionDidChange()
     if (const auto page = lastPageToStore(section_, usesGuidedFlow())) {
         services_.defaults.setString(QString::fromLatin1(lastPageKey), *page);
     }
-    // The desktop page counts as opened once it has been shown.
-    if (section_ == SetupSection::desktop && !usesGuidedFlow()) {
+}
+
+void SetupView::leavingDisplayedPage()
+{
+    // The Desktop page counts as opened once the user has left it, so its
+    // badge stays while they first read it.
+    if (onScreen_ && displayedSection() == SetupSection::desktop) {
         services_.defaults.setBool(QString::fromLatin1(desktopPageOpenedKey), true);
     }
 }
@@ -159,6 +165,7 @@ void SetupView::appeared()
 
 void SetupView::disappeared()
 {
+    leavingDisplayedPage();
     onScreen_ = false;
     services_.model.stopAutoRefresh();
 }

@@ -99,6 +99,7 @@ signals:
 
 private:
     void sectionDidChange();
+    void leavingDisplayedPage();
     // Whether the pages may show: setup is done, or this window was asked
     // for the settings over the first-run card.
     bool pagesOffered() const;

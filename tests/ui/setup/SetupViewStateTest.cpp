@@ -132,8 +132,9 @@ TEST_F(SetupViewTest, SidebarGroupsBadgesAndDots)
     };
     EXPECT_TRUE(desktopBadge());
     v.selectSection(QStringLiteral("Desktop"));
+    EXPECT_TRUE(desktopBadge()) << "the badge stays while the page is read";
     v.selectSection(QStringLiteral("General"));
-    EXPECT_FALSE(desktopBadge()) << "the badge goes once the page was shown";
+    EXPECT_FALSE(desktopBadge()) << "the badge goes once the page was left";
     EXPECT_EQ(v.versionText(), QStringLiteral("1.4 (212)"));
 }
 
