@@ -45,6 +45,7 @@
 #include "ui/onboarding/OnboardingSetupPolicy.h"
 #include "ui/setup/BridgeSetupFacts.h"
 #include "ui/setup/CacheClearer.h"
+#include "ui/setup/DesktopLyricsPageModel.h"
 #include "ui/setup/FloatingPlayerPage.h"
 #include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
@@ -56,6 +57,7 @@
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "ui/setup/SpotifyAccountPane.h"
 #include "ui/setup/SpotifySettingsPage.h"
+#include "ui/setup/TextColourSwatch.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -74,6 +76,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     registerViewTypes();
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    TextColourSwatch::install(*engine_);
     setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.youtubeBridge.bridge(), s_.youtubeBridge.defaults(), s_.clock);
     musicPermissions_ = std::make_unique<StandinMusicPermissions>();
     settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
@@ -193,6 +196,8 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
         &view);
     pages.insert(QStringLiteral("Last.fm"), QVariant::fromValue<QObject*>(scrobbling));
     pages.insert(QStringLiteral("ListenBrainz"), QVariant::fromValue<QObject*>(scrobbling));
+    pages.insert(QStringLiteral("Desktop"), QVariant::fromValue<QObject*>(new DesktopLyricsPageModel(
+                                                s_.settings, s_.desktopLyricsEnergy, s_.clock, &view)));
     return pages;
 }
 

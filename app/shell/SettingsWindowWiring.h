@@ -18,6 +18,7 @@ class AppNotifications;
 class ArtworkService;
 class BridgeSetupFacts;
 class CacheClearer;
+class DesktopLyricsEnergyStatus;
 class Clock;
 class FileManagerRevealer;
 class FolderChooser;
@@ -95,6 +96,9 @@ public:
         bool songRecognition = false;
         // Whose pinned speed the floating-player page turns.
         PlaybackExtrasController& playbackExtras;
+        // What the desktop lyrics last saw of the energy situation, for the
+        // Desktop page's note on the movement; none: no note.
+        DesktopLyricsEnergyStatus* desktopLyricsEnergy = nullptr;
     };
 
     explicit SettingsWindowWiring(Services services);

@@ -15,13 +15,15 @@ Item {
 
     property string label
     property bool on
+    // The regular size, for a page's master switch; mini otherwise.
+    property bool regular: false
     signal toggledTo(bool value)
 
-    // The mini control size; the knob sits 1 px inside the track.
+    // The knob sits 1 px inside the track.
     readonly property real inset: 1
 
-    implicitWidth: 26
-    implicitHeight: 15
+    implicitWidth: regular ? 38 : 26
+    implicitHeight: regular ? 22 : 15
     opacity: enabled ? 1 : 0.4
     activeFocusOnTab: true
 

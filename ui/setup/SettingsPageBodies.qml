@@ -31,6 +31,8 @@ QtObject {
             out["Apple Music"] = appleMusic
         if (models["Spotify"])
             out["Spotify"] = spotify
+        if (models["Desktop"])
+            out["Desktop"] = desktop
         if (models["Last.fm"]) {
             out["Last.fm"] = lastfm
             out["ListenBrainz"] = listenBrainz
@@ -52,6 +54,7 @@ QtObject {
             libraryPane: root.spotifyLibraryPane
         }
     }
+    property Component desktop: Component { DesktopLyricsPageBody { page: root.models["Desktop"] } }
     property Component lastfm: Component { LastFmPageBody { page: root.models["Last.fm"] } }
     property Component listenBrainz: Component { ListenBrainzPageBody { page: root.models["ListenBrainz"] } }
 }
