@@ -91,14 +91,13 @@ TEST_F(DesktopLyricsPageView, ShowsThePreviewAndTheFourCardsWithTheirRows)
               QStringLiteral("Lyrics on your desktop can show up in screenshots and recordings. Turn them off with the "
                              "desktop button in the player."));
     // Every row's icon is a symbol the bundled fonts draw.
-    for (QQuickItem* row : items(QStringLiteral("desktopLyricsRow")) + items(QStringLiteral("desktopPositionRow"))
-                               + items(QStringLiteral("desktopCurrentLineRow")) + items(QStringLiteral("desktopLinesRow"))
-                               + items(QStringLiteral("desktopMovementRow")) + items(QStringLiteral("desktopTextColourRow"))
-                               + items(QStringLiteral("desktopFontRow")) + items(QStringLiteral("desktopPauseOnBatteryRow"))
-                               + items(QStringLiteral("desktopSaveEnergyRow")) + items(QStringLiteral("desktopDisplaysRow"))
-                               + items(QStringLiteral("desktopHideWhileMirroringRow"))) {
-        const QString icon = row->property("icon").toString();
-        EXPECT_TRUE(SymbolCatalog::glyph(icon).has_value()) << icon.toStdString();
+    for (const char* row : {"desktopLyricsRow", "desktopPositionRow", "desktopCurrentLineRow", "desktopLinesRow",
+                            "desktopMovementRow", "desktopTextColourRow", "desktopFontRow", "desktopPauseOnBatteryRow",
+                            "desktopSaveEnergyRow", "desktopDisplaysRow", "desktopHideWhileMirroringRow"}) {
+        QQuickItem* found = item(QString::fromLatin1(row));
+        ASSERT_TRUE(found) << row;
+        const QString icon = found->property("icon").toString();
+        EXPECT_TRUE(SymbolCatalog::glyph(icon).has_value()) << row << ": " << icon.toStdString();
     }
     EXPECT_FALSE(item(QStringLiteral("desktopMovementNote"))) << "no conditions, no note";
     test::savePicture(*window, QStringLiteral("desktop-page.png"));
