@@ -4,9 +4,12 @@
 #include "core/InstallLayout.h"
 #include "core/async/SystemClock.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/FreedesktopScreenSaver.h"
+#include "platform/linux/LogindLoginSession.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/PowerProfilesLowPowerMode.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/UPowerBatteryPower.h"
 #include "platform/linux/X11WindowBlur.h"
 #include "platform/linux/XdgApplicationEntry.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
@@ -64,8 +67,15 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
     }
     // A connection that was never made answers nothing: power saving stays off.
-    lowPowerMode_ = std::make_unique<PowerProfilesLowPowerMode>(
-        supplied.powerProfiles ? QDBusConnection::systemBus() : QDBusConnection(QStringLiteral("larkspin-no-bus")));
+    const QDBusConnection noBus(QStringLiteral("larkspin-no-bus"));
+    lowPowerMode_ = std::make_unique<PowerProfilesLowPowerMode>(supplied.powerProfiles ? QDBusConnection::systemBus()
+                                                                                       : noBus);
+    batteryPower_ = std::make_unique<UPowerBatteryPower>(supplied.sessionWatchers ? QDBusConnection::systemBus()
+                                                                                  : noBus);
+    loginSession_ = std::make_unique<LogindLoginSession>(supplied.sessionWatchers ? QDBusConnection::systemBus()
+                                                                                  : noBus);
+    screenSaver_ = std::make_unique<FreedesktopScreenSaver>(supplied.sessionWatchers ? QDBusConnection::sessionBus()
+                                                                                     : noBus);
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
     motionArtworkCatalogue_ = std::make_unique<StandinMotionArtworkCatalogue>();
 }

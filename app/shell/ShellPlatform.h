@@ -4,13 +4,16 @@
 
 namespace larkspin {
 
+class BatteryPower;
 class Clock;
 class DesktopAnimations;
 class HotKeyRegistrar;
 class LowPowerMode;
 class MotionArtworkCatalogue;
 class LoginItem;
+class LoginSession;
 class Screens;
+class ScreenSaverState;
 class SongRecognizerEngine;
 class StatusItem;
 class WindowBlur;
@@ -18,7 +21,8 @@ class WindowBlur;
 // The desktop pieces the shell stands on: the clock, the status item, the
 // screens, the blur behind windows, the login item and the hot-key registrar. Each is the one the
 // caller brings, else the desktop's own, made here and owned to the end.
-// Beside them, the power-saving mode, and what this system lacks: the Music
+// Beside them, the power-saving mode, the battery, the login session and the
+// screen saver, and what this system lacks: the Music
 // app, a song matcher and an album-video catalogue.
 class ShellPlatform {
 public:
@@ -31,6 +35,7 @@ public:
         HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
         bool desktopAnimations = false;             // whether to read the desktop's animation setting
         bool powerProfiles = false;                 // whether to ask the system's power-profiles daemon
+        bool sessionWatchers = false;               // whether to ask UPower, logind and the screen saver
     };
 
     explicit ShellPlatform(Supplied supplied);
@@ -46,6 +51,11 @@ public:
     DesktopAnimations* desktopAnimations() const { return desktopAnimations_.get(); }
     // The power-profiles daemon's power saving; never on unless asked for.
     LowPowerMode& lowPowerMode() const { return *lowPowerMode_; }
+    // UPower, logind and the desktop's screen saver; unless asked for they
+    // know nothing (no battery answer, no session facts, never blanked).
+    BatteryPower& batteryPower() const { return *batteryPower_; }
+    LoginSession& loginSession() const { return *loginSession_; }
+    ScreenSaverState& screenSaver() const { return *screenSaver_; }
     // Made on first use: the desktop's registrar connects to the display
     // server only when the hot-key manager is made.
     HotKeyRegistrar& hotKeyRegistrar();
@@ -70,6 +80,9 @@ private:
     WindowBlur* windowBlur_ = nullptr;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
     std::unique_ptr<LowPowerMode> lowPowerMode_;
+    std::unique_ptr<BatteryPower> batteryPower_;
+    std::unique_ptr<LoginSession> loginSession_;
+    std::unique_ptr<ScreenSaverState> screenSaver_;
     std::unique_ptr<SongRecognizerEngine> songRecognizer_;
     std::unique_ptr<MotionArtworkCatalogue> motionArtworkCatalogue_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.
