@@ -87,6 +87,15 @@ xcb_connection_t* qtX11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+std::uint32_t x11RootWindow(xcb_connection_t* connection)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < x11DefaultScreenNumber() && it.rem; ++i) {
+        xcb_screen_next(&it);
+    }
+    return it.rem ? it.data->root : xcb_window_t(XCB_NONE);
+}
+
 std::uint32_t x11Atom(xcb_connection_t* connection, const QByteArray& name, bool onlyIfExists)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(

@@ -5,6 +5,8 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 struct xcb_connection_t;
 
@@ -31,6 +33,17 @@ int x11DefaultScreenNumber();
 
 // Qt's own X11 connection; none off X11.
 xcb_connection_t* qtX11Connection();
+
+// The root window of the X screen a connection opened on DISPLAY (by Qt or
+// with xcb_connect(nullptr, …)); 0 when the server has no such screen.
+std::uint32_t x11RootWindow(xcb_connection_t* connection);
+
+// An xcb reply, freed with it.
+struct XcbReplyFree {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, XcbReplyFree>;
 
 // The atom of `name`; 0 (none) when it cannot be had, or when `onlyIfExists`
 // and no client has named it yet.

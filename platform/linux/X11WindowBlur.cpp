@@ -17,15 +17,6 @@ namespace {
 
 const QByteArray kBlurBehindRegion = QByteArrayLiteral("_KDE_NET_WM_BLUR_BEHIND_REGION");
 
-xcb_window_t rootWindow(xcb_connection_t* connection)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < x11DefaultScreenNumber() && it.rem; ++i) {
-        xcb_screen_next(&it);
-    }
-    return it.rem ? it.data->root : xcb_window_t(XCB_NONE);
-}
-
 // Whether the root window's _NET_SUPPORTED holds `atom`, read in pieces
 // however long the list is.
 bool rootSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom)
@@ -62,7 +53,7 @@ bool X11WindowBlur::available() const
         return false;
     }
     const xcb_atom_t blur = x11Atom(connection, kBlurBehindRegion, true);
-    const xcb_window_t root = rootWindow(connection);
+    const xcb_window_t root = x11RootWindow(connection);
     return blur != XCB_NONE && root != XCB_NONE && rootSupports(connection, root, blur);
 }
 
