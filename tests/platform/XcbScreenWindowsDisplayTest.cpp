@@ -347,6 +347,13 @@ TEST_F(XcbScreenWindowsPlayed, rootChangesAreAnnouncedOncePerBurst)
     EXPECT_LT(heard.changed, 20) << "twenty changes in a burst are not twenty announcements";
 }
 
+TEST_F(XcbScreenWindowsPlayed, onX11TheDesktopsListIsXcbs)
+{
+    const std::unique_ptr<ScreenWindows> windows = makeDesktopScreenWindows();
+
+    EXPECT_NE(dynamic_cast<XcbScreenWindows*>(windows.get()), nullptr);
+}
+
 // A real window manager with real clients. The clients are up before the
 // window manager, which takes over the windows it finds when it starts: a
 // client mapped while it is still starting may be left unmanaged.
