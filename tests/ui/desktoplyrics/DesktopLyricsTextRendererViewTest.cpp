@@ -1,14 +1,19 @@
 // The stage's text renderer over its real QML, off screen.
 #include "ui/desktoplyrics/DesktopLyricsTextRenderer.h"
+#include "ui/desktoplyrics/QtDesktopScreenList.h"
 
+#include "desktoplyrics/DesktopLyricsDisplay.h"
 #include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/ScreenGeometry.h"
 
 #include "tests/support/RealTimeWait.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -300,6 +305,22 @@ TEST_F(TextStage, NewLinesCrossfadeUnlessTheStageStandsStill)
     still.anchor.songTime = 25;
     renderer->show(still);
     EXPECT_EQ(renderer->animationCount(), 0);
+}
+
+TEST(QtDesktopScreenList, ListsThePrimaryScreenFirstInBottomLeftCoordinates)
+{
+    QtDesktopScreenList list;
+    const QList<DesktopScreen> screens = list.screens();
+    ASSERT_EQ(screens.size(), QGuiApplication::screens().size());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const DesktopScreen& first = screens.first();
+    EXPECT_EQ(first.name, primary->name());
+    EXPECT_EQ(first.displayID, DesktopLyricsDisplay::displayID(primary->name(), primary->serialNumber()));
+    // The primary screen's top edge is its height in bottom-left coordinates.
+    EXPECT_EQ(first.frame, FrameRect::fromQt(QRectF(primary->geometry()), primary->geometry().height()));
+    EXPECT_EQ(first.visibleFrame, ScreenGeometry::visibleFrame(*primary));
+    EXPECT_EQ(first.scale, primary->devicePixelRatio());
+    EXPECT_EQ(first.safeAreaTop, 0);
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+#include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+namespace WindowPolicy = DesktopStageWindowPolicy;
+
+TEST(DesktopStageWindowPolicy, AWindowGlidesOnlyWhenAskedAndOnlyItsPositionChanges)
+{
+    const FrameRect at{100, 200, 1280, 553};
+    struct Case {
+        FrameRect target;
+        bool glide;
+        WindowPolicy::Move move;
+    };
+    const Case cases[] = {
+        {at, true, WindowPolicy::Move::none},
+        {at, false, WindowPolicy::Move::none},
+        {{100, 300, 1280, 553}, true, WindowPolicy::Move::glide},
+        {{100, 300, 1280, 553}, false, WindowPolicy::Move::jump},
+        {{100, 200, 1280, 554}, true, WindowPolicy::Move::jump},
+        {{0, 0, 1000, 553}, true, WindowPolicy::Move::jump},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowPolicy::move(at, c.target, c.glide), c.move) << c.target.y << " " << c.target.height << " " << c.glide;
+    }
+}
+
+TEST(DesktopStageWindowPolicy, AGlideStartsFastSettlesGentlyAndEndsOnTime)
+{
+    const FrameRect from{0, 0, 100, 50};
+    const FrameRect to{0, 1000, 100, 50};
+    EXPECT_EQ(WindowPolicy::glideFrame(from, to, 0), from);
+    EXPECT_EQ(WindowPolicy::glideFrame(from, to, -1), from);
+    EXPECT_EQ(WindowPolicy::glideFrame(from, to, WindowPolicy::glideSeconds), to);
+    EXPECT_EQ(WindowPolicy::glideFrame(from, to, 10), to);
+    // The curve through (0.2, 0.9): most of the way within the first fifth.
+    const double early = WindowPolicy::glideFrame(from, to, 0.2 * WindowPolicy::glideSeconds).y;
+    EXPECT_GT(early, 600);
+    EXPECT_LT(early, 950);
+    double last = 0;
+    for (double s = 0.01; s < WindowPolicy::glideSeconds; s += 0.01) {
+        const FrameRect f = WindowPolicy::glideFrame(from, to, s);
+        EXPECT_GE(f.y, last) << s;
+        EXPECT_LE(f.y, 1000) << s;
+        EXPECT_EQ(f.width, 100);
+        last = f.y;
+    }
+}
+
+TEST(DesktopStageWindowPolicy, TheShapeIsTheWindowWithoutTheCoveredRectanglesInItsOwnCoordinates)
+{
+    const QRect window(100, 50, 400, 300);
+    struct Case {
+        const char* what;
+        QList<QRect> covered;
+        QRegion shape;
+    };
+    const Case cases[] = {
+        {"nothing covered", {}, QRegion(0, 0, 400, 300)},
+        {"the right half", {QRect(300, 0, 1000, 1000)}, QRegion(0, 0, 200, 300)},
+        {"a hole", {QRect(200, 150, 100, 100)}, QRegion(0, 0, 400, 300) - QRegion(100, 100, 100, 100)},
+        {"elsewhere", {QRect(600, 600, 50, 50)}, QRegion(0, 0, 400, 300)},
+        {"everything", {QRect(0, 0, 2000, 2000)}, QRegion()},
+        {"two windows",
+         {QRect(100, 50, 100, 300), QRect(400, 50, 100, 300)},
+         QRegion(100, 0, 200, 300)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowPolicy::shape(window, c.covered), c.shape) << c.what;
+    }
+}
+
+} // namespace
+} // namespace larkspin

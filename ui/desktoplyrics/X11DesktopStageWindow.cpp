@@ -1,0 +1,211 @@
+#include "ui/desktoplyrics/X11DesktopStageWindow.h"
+
+#include "platform/linux/DisplayServerScreens.h"
+#include "ui/chrome/ScreenGeometry.h"
+#include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
+#include "ui/desktoplyrics/X11StageRequests.h"
+
+#include <QEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+
+#include <chrono>
+
+namespace larkspin {
+
+namespace WindowPolicy = DesktopStageWindowPolicy;
+
+namespace {
+
+// About sixty steps a second.
+constexpr Clock::Duration kGlideTick{16};
+
+QRect onScreen(const FrameRect& frame)
+{
+    return frame.toQt(ScreenGeometry::primaryHeight()).toRect();
+}
+
+} // namespace
+
+X11DesktopStageWindow::X11DesktopStageWindow(std::uint32_t displayID, const FrameRect& frame, Clock& clock)
+    : displayID_(displayID)
+    , clock_(clock)
+    , window_(std::make_unique<QQuickWindow>())
+    , frame_(frame)
+    , shownFrame_(frame)
+{
+    // Unmanaged (override-redirect), so no window manager frames or moves
+    // it; an empty input shape, so clicks reach what lies below.
+    window_->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
+                      | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    QSurfaceFormat format = window_->format();
+    format.setAlphaBufferSize(8);
+    window_->setFormat(format);
+    window_->setColor(Qt::transparent);
+    window_->setTitle(QString());
+    window_->setGeometry(onScreen(frame));
+    window_->installEventFilter(this);
+}
+
+X11DesktopStageWindow::~X11DesktopStageWindow()
+{
+    window_->removeEventFilter(this);
+}
+
+void X11DesktopStageWindow::place(const FrameRect& frame, double, bool glide)
+{
+    // Qt draws at each screen's device pixel ratio by itself: the scale
+    // asks nothing of the window.
+    switch (WindowPolicy::move(frame_, frame, glide)) {
+    case WindowPolicy::Move::none:
+        break;
+    case WindowPolicy::Move::glide:
+        frame_ = frame;
+        glide_ = Glide{shownFrame_, clock_.now()};
+        glideStep();
+        break;
+    case WindowPolicy::Move::jump:
+        frame_ = frame;
+        glide_.reset();
+        tick_.cancel();
+        moveTo(frame);
+        break;
+    }
+    fitHosted();
+}
+
+void X11DesktopStageWindow::glideStep()
+{
+    if (!glide_) {
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(clock_.now() - glide_->start).count();
+    const FrameRect at = WindowPolicy::glideFrame(glide_->from, frame_, seconds);
+    moveTo(at);
+    if (at == frame_) {
+        glide_.reset();
+        return;
+    }
+    tick_ = clock_.after(kGlideTick, [this] { glideStep(); });
+}
+
+void X11DesktopStageWindow::moveTo(const FrameRect& frame)
+{
+    shownFrame_ = frame;
+    window_->setGeometry(onScreen(frame));
+    // The cut-outs stay where the other windows are.
+    applyShape();
+}
+
+void X11DesktopStageWindow::orderFrontRegardless()
+{
+    if (!orderedIn_) {
+        orderedIn_ = true;
+        exposedSinceOrderedIn_ = false;
+    }
+    // A closed window comes back with its shape.
+    window_->create();
+    applyShape();
+    window_->show();
+    window_->raise();
+    updateOcclusion();
+}
+
+void X11DesktopStageWindow::orderOut()
+{
+    orderedIn_ = false;
+    window_->hide();
+    updateOcclusion();
+}
+
+void X11DesktopStageWindow::close()
+{
+    orderOut();
+    glide_.reset();
+    tick_.cancel();
+    window_->destroy();
+    appliedShape_.reset();
+}
+
+quint64 X11DesktopStageWindow::windowNumber() const
+{
+    return quint64(window_->winId());
+}
+
+QString X11DesktopStageWindow::level() const
+{
+    return QStringLiteral("above-all");
+}
+
+void X11DesktopStageWindow::setCutOuts(const QList<FrameRect>& frames)
+{
+    cutOuts_ = frames;
+    applyShape();
+}
+
+void X11DesktopStageWindow::applyShape()
+{
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection || !window_->handle()) {
+        return;
+    }
+    std::optional<QRegion> wanted;
+    if (!cutOuts_.isEmpty()) {
+        const double primaryHeight = ScreenGeometry::primaryHeight();
+        QList<QRect> covered;
+        for (const FrameRect& f : cutOuts_) {
+            covered.append(f.toQt(primaryHeight).toAlignedRect());
+        }
+        wanted = WindowPolicy::shape(onScreen(shownFrame_), covered);
+    }
+    if (wanted == appliedShape_) {
+        return;
+    }
+    X11StageRequests::setBoundingShape(connection, std::uint32_t(window_->winId()), wanted);
+    appliedShape_ = wanted;
+}
+
+void X11DesktopStageWindow::host(QQuickItem& item)
+{
+    item.setParentItem(window_->contentItem());
+    fitHosted();
+}
+
+void X11DesktopStageWindow::fitHosted()
+{
+    const QSizeF size(frame_.width, frame_.height);
+    for (QQuickItem* item : window_->contentItem()->childItems()) {
+        item->setPosition(QPointF(0, 0));
+        item->setSize(size);
+    }
+}
+
+void X11DesktopStageWindow::raise()
+{
+    window_->raise();
+}
+
+bool X11DesktopStageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.get() && event->type() == QEvent::Expose) {
+        // Qt has taken the window's new exposure by the time it delivers
+        // the event.
+        if (window_->isExposed()) {
+            exposedSinceOrderedIn_ = true;
+        }
+        updateOcclusion();
+    }
+    return DesktopStageWindow::eventFilter(watched, event);
+}
+
+void X11DesktopStageWindow::updateOcclusion()
+{
+    const bool occluded = orderedIn_ && exposedSinceOrderedIn_ && !window_->isExposed();
+    if (occluded != occluded_) {
+        occluded_ = occluded;
+        emit occlusionChanged();
+    }
+}
+
+} // namespace larkspin
