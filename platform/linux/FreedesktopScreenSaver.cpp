@@ -8,7 +8,7 @@ namespace larkspin {
 
 namespace {
 
-constexpr int kCallTimeoutMs = 5000;
+constexpr int kScreenSaverCallTimeoutMs = 5000;
 
 } // namespace
 
@@ -38,7 +38,7 @@ void FreedesktopScreenSaver::read(std::size_t pathIndex)
                                                        QString::fromLatin1(paths[pathIndex]),
                                                        QString::fromLatin1(interface), QStringLiteral("GetActive"));
     const quint64 generation = pathIndex == 0 ? ++generation_ : generation_;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kScreenSaverCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation, pathIndex](QDBusPendingCallWatcher* done) {
                 done->deleteLater();

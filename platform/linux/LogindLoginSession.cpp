@@ -11,7 +11,7 @@ namespace larkspin {
 
 namespace {
 
-constexpr int kCallTimeoutMs = 5000;
+constexpr int kSessionCallTimeoutMs = 5000;
 
 std::optional<bool> boolean(const QVariantMap& values, const char* name)
 {
@@ -37,7 +37,7 @@ void LogindLoginSession::findSession(const QString& method, const QVariant& argu
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(managerPath),
                                                        QString::fromLatin1(managerInterface), method);
     call << argument;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kSessionCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, fallback = std::move(fallback)](QDBusPendingCallWatcher* done) {
                 done->deleteLater();
