@@ -1,6 +1,9 @@
 // Plasma's picture read from the configuration folder of the test's own, and
-// read again when a file there changes.
+// read again when a file there changes; and only in a Plasma session.
 #include "platform/linux/KdeDesktopPicture.h"
+
+#include "core/async/ManualClock.h"
+#include "platform/linux/DesktopPictureChoice.h"
 
 #include "tests/support/HostileFiles.h"
 #include "tests/support/RealTimeWait.h"
@@ -67,5 +70,23 @@ TEST(KdeDesktopPicture, WhatLiesWhereTheDesktopFileShouldBeYieldsNoPicture)
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         const KdeDesktopPicture picture(environment);
         EXPECT_FALSE(picture.pictureFile(QStringLiteral("DP-1"))) << hostile.name;
+    }
+}
+
+TEST(KdeDesktopPicture, OnlyAPlasmaSessionReadsPlasmasFile)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString config = root.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(test::writeBytes(config + QLatin1Char('/') + QLatin1String(kdeAppletsName),
+                                 kdeDesktopOn(0, "/srv/first.png")));
+    ManualClock clock;
+    for (const auto& [desktop, picture] : {std::pair{"KDE", std::optional(QStringLiteral("/srv/first.png"))},
+                                           std::pair{"XFCE", std::optional<QString>()},
+                                           std::pair{"", std::optional<QString>()}}) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop));
+        EXPECT_EQ(makeDesktopPicture(clock, environment)->pictureFile(QStringLiteral("DP-1")), picture) << desktop;
     }
 }
