@@ -15,7 +15,7 @@ QString word(bool value) { return value ? QStringLiteral("true") : QStringLitera
 } // namespace
 
 DesktopLyricsEnergyGovernor::DesktopLyricsEnergyGovernor(BatteryPower& battery, const PowerStatus& powerStatus,
-                                                         LowPowerMode& lowPowerMode, DesktopAnimations& animations,
+                                                         LowPowerMode& lowPowerMode, DesktopAnimations* animations,
                                                          Log log)
     : battery_(battery), powerStatus_(powerStatus), lowPowerMode_(lowPowerMode), animations_(animations),
       log_(std::move(log))
@@ -40,7 +40,7 @@ DesktopLyricsEnergyPolicy::Conditions DesktopLyricsEnergyGovernor::read() const
     return {
         .onBattery = daemon ? *daemon : powerStatus_.isOnBattery(),
         .lowPowerMode = lowPowerMode_.isOn(),
-        .reduceMotion = animations_.reduceMotion(),
+        .reduceMotion = animations_ && animations_->reduceMotion(),
         // A desktop app on this system is told no thermal state: the kernel's
         // own throttling is not offered as a level, so heat never stills.
         .thermal = DesktopLyricsEnergyPolicy::Thermal::nominal,
@@ -56,7 +56,9 @@ void DesktopLyricsEnergyGovernor::start()
     const auto refresh = [this] { this->refresh(); };
     observers_.push_back(QObject::connect(&battery_, &BatteryPower::onBatteryChanged, refresh));
     observers_.push_back(QObject::connect(&lowPowerMode_, &LowPowerMode::changed, refresh));
-    observers_.push_back(QObject::connect(&animations_, &DesktopAnimations::reduceMotionChanged, refresh));
+    if (animations_) {
+        observers_.push_back(QObject::connect(animations_, &DesktopAnimations::reduceMotionChanged, refresh));
+    }
     this->refresh();
 }
 

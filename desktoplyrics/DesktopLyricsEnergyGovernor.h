@@ -25,10 +25,11 @@ class DesktopLyricsEnergyGovernor final : public DesktopLyricsEnergyReading {
 public:
     using Log = std::function<void(const QString& message, const QString& category)>;
 
-    // The sources must outlive the governor. Without `log`, lines go to the
+    // The sources must outlive the governor; without `animations` motion
+    // counts as wanted. Without `log`, lines go to the
     // application's log.
     DesktopLyricsEnergyGovernor(BatteryPower& battery, const PowerStatus& powerStatus, LowPowerMode& lowPowerMode,
-                                DesktopAnimations& animations, Log log = {});
+                                DesktopAnimations* animations, Log log = {});
     ~DesktopLyricsEnergyGovernor() override;
     DesktopLyricsEnergyGovernor(const DesktopLyricsEnergyGovernor&) = delete;
     DesktopLyricsEnergyGovernor& operator=(const DesktopLyricsEnergyGovernor&) = delete;
@@ -44,7 +45,7 @@ private:
     BatteryPower& battery_;
     const PowerStatus& powerStatus_;
     LowPowerMode& lowPowerMode_;
-    DesktopAnimations& animations_;
+    DesktopAnimations* animations_; // none: the desktop keeps no such setting we can read
     Log log_;
     DesktopLyricsEnergyPolicy::Conditions conditions_;
     std::vector<QMetaObject::Connection> observers_;

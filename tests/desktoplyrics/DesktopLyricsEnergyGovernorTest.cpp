@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<DesktopLyricsEnergyGovernor> make()
     {
         auto governor = std::make_unique<DesktopLyricsEnergyGovernor>(
-            battery, power, lowPower, animations,
+            battery, power, lowPower, &animations,
             [this](const QString& message, const QString& category) { lines << category + u'|' + message; });
         governor->onChange = [this] { ++changes; };
         return governor;
