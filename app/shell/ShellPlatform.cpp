@@ -6,6 +6,7 @@
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/FreedesktopScreenSaver.h"
 #include "platform/linux/LogindLoginSession.h"
+#include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/PowerProfilesLowPowerMode.h"
 #include "platform/linux/TrayStatusItem.h"
@@ -76,6 +77,12 @@ ShellPlatform::ShellPlatform(Supplied supplied)
                                                                                   : noBus);
     screenSaver_ = std::make_unique<FreedesktopScreenSaver>(supplied.sessionWatchers ? QDBusConnection::sessionBus()
                                                                                      : noBus);
+    sleepWake_ = supplied.sleepWake;
+    if (!sleepWake_) {
+        ownedSleepWake_ = std::make_unique<LogindSleepWake>(supplied.sessionWatchers ? QDBusConnection::systemBus()
+                                                                                     : noBus);
+        sleepWake_ = ownedSleepWake_.get();
+    }
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
     motionArtworkCatalogue_ = std::make_unique<StandinMotionArtworkCatalogue>();
 }

@@ -14,6 +14,7 @@ class LoginItem;
 class LoginSession;
 class Screens;
 class ScreenSaverState;
+class SleepWake;
 class SongRecognizerEngine;
 class StatusItem;
 class WindowBlur;
@@ -35,6 +36,7 @@ public:
         HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
         bool desktopAnimations = false;             // whether to read the desktop's animation setting
         bool powerProfiles = false;                 // whether to ask the system's power-profiles daemon
+        SleepWake* sleepWake = nullptr;             // logind's (on the system bus when sessionWatchers) when null
         bool sessionWatchers = false;               // whether to ask UPower, logind and the screen saver
     };
 
@@ -56,6 +58,8 @@ public:
     BatteryPower& batteryPower() const { return *batteryPower_; }
     LoginSession& loginSession() const { return *loginSession_; }
     ScreenSaverState& screenSaver() const { return *screenSaver_; }
+    // The system's sleep and wake; logind's hears nothing unless asked for.
+    SleepWake& sleepWake() const { return *sleepWake_; }
     // Made on first use: the desktop's registrar connects to the display
     // server only when the hot-key manager is made.
     HotKeyRegistrar& hotKeyRegistrar();
@@ -83,6 +87,8 @@ private:
     std::unique_ptr<BatteryPower> batteryPower_;
     std::unique_ptr<LoginSession> loginSession_;
     std::unique_ptr<ScreenSaverState> screenSaver_;
+    std::unique_ptr<SleepWake> ownedSleepWake_;
+    SleepWake* sleepWake_ = nullptr;
     std::unique_ptr<SongRecognizerEngine> songRecognizer_;
     std::unique_ptr<MotionArtworkCatalogue> motionArtworkCatalogue_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.

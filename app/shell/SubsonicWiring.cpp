@@ -1,8 +1,8 @@
 #include "app/shell/SubsonicWiring.h"
 
 #include "app/shell/ArtworkAdapters.h"
+#include "platform/SleepWake.h"
 #include "playback/GstLocalAudioPlayer.h"
-#include "platform/linux/LogindSleepWake.h"
 #include "settings/SettingsStore.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicHeadersStore.h"
@@ -38,12 +38,7 @@ SubsonicStore* SubsonicWiring::store()
         if (options_.made) {
             options_.made(*store_);
         }
-        SleepWake* sleepWake = options_.sleepWake;
-        if (!sleepWake && options_.startServices) {
-            ownedSleepWake_ = std::make_unique<LogindSleepWake>();
-            sleepWake = ownedSleepWake_.get();
-        }
-        if (sleepWake) {
+        if (SleepWake* sleepWake = options_.sleepWake) {
             QObject::connect(sleepWake, &SleepWake::didWake, &store_->connection(), &SubsonicConnection::systemDidWake);
         }
     }

@@ -29,10 +29,8 @@ public:
     struct Options {
         // The environment brings its own Subsonic player: no store is made.
         bool ownPlayback = true;
-        // Sleep and wake announcements; logind on the system bus when null
-        // and `startServices`, else none.
+        // Sleep and wake announcements; none when null.
         SleepWake* sleepWake = nullptr;
-        bool startServices = true;
         // The playback extras: told of every item the store's player opens,
         // and handed the store once it is made.
         std::function<void()> localTrackChanged;
@@ -65,7 +63,6 @@ private:
     std::unique_ptr<SubsonicTrustStore> pins_;
     std::unique_ptr<SubsonicTrustCoordinator> trust_;
     std::unique_ptr<SubsonicSession> session_;
-    std::unique_ptr<SleepWake> ownedSleepWake_;
     std::unique_ptr<SubsonicStore> store_;
 };
 
