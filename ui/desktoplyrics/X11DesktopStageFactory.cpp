@@ -39,13 +39,13 @@ X11DesktopStageFactory::X11DesktopStageFactory(Clock& clock, const Screens& scre
 
 X11DesktopStageFactory::~X11DesktopStageFactory() = default;
 
-QString X11DesktopStageFactory::unavailableReason() const
+QString desktopStagesUnavailableReason(const Screens& screens)
 {
     xcb_connection_t* connection = qtX11Connection();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection) {
         return QStringLiteral("stages need an X11 desktop");
     }
-    if (!screens_.compositing()) {
+    if (!screens.compositing()) {
         return QStringLiteral("no compositor runs, so a stage would cover the desktop");
     }
     if (!X11StageRequests::shapesOffered(connection)) {
@@ -53,6 +53,8 @@ QString X11DesktopStageFactory::unavailableReason() const
     }
     return {};
 }
+
+QString X11DesktopStageFactory::unavailableReason() const { return desktopStagesUnavailableReason(screens_); }
 
 DesktopStageFactory::Stage X11DesktopStageFactory::make(std::uint32_t displayID, const FrameRect& frame, double)
 {

@@ -43,4 +43,8 @@ private:
     QList<QPointer<X11DesktopStageWindow>> stages_;
 };
 
+// Why no stage can be made on this desktop (not X11, no compositor, no
+// window shapes), or empty when stages can be made.
+QString desktopStagesUnavailableReason(const Screens& screens);
+
 } // namespace larkspin
