@@ -5,6 +5,7 @@
 #include "platform/linux/QtKeychainBackend.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/DesktopLyricsWiring.h"
 #include "app/shell/GestureWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/StatusItemWiring.h"
@@ -85,7 +86,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .loginItem = env_.loginItem,
                  .hotKeyRegistrar = env_.hotKeyRegistrar,
                  .desktopAnimations = !env_.reduceMotion && env_.startServices,
-                 .powerProfiles = env_.startServices})
+                 .powerProfiles = env_.startServices,
+                 .sleepWake = env_.sleepWake,
+                 .sessionWatchers = env_.startServices})
     , clock_(&platform_.clock())
 {
     if (DesktopAnimations* animations = platform_.desktopAnimations()) {
@@ -152,8 +155,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     subsonic_ = std::make_unique<SubsonicWiring>(*clock_, *artwork_,
                                                  SubsonicWiring::Options{
                                                      .ownPlayback = env_.subsonicPlayback == nullptr,
-                                                     .sleepWake = env_.sleepWake,
-                                                     .startServices = env_.startServices,
+                                                     .sleepWake = &platform_.sleepWake(),
                                                      .localTrackChanged = localTrackChanged,
                                                      .made = whileAlive<SubsonicStore&>(
                                                          [](AppDelegate& d, SubsonicStore& store) {
@@ -347,6 +349,9 @@ bool AppDelegate::ensurePanel()
                                      },
                                      .gestures = gestures_ ? &gestures_->service() : nullptr,
                                      .playbackExtras = playbackExtras_->controller(),
+                                     .desktopLyricsStatus = desktopLyrics_ && desktopLyrics_->stagesAvailable()
+                                                                ? &desktopLyrics_->status()
+                                                                : nullptr,
                                  });
     return panel_->window() != nullptr;
 }
@@ -474,9 +479,42 @@ void AppDelegate::installEditMenu()
 
 void AppDelegate::installLaunchSubscriptions()
 {
+    makeDesktopLyrics();
     // The lyrics feed follows the display state and its settings.
     lyrics_->feed().installSubscriptions();
     userLibrary_->followPlays(playback_->nowPlaying(), askWhileAlive(&AppDelegate::adPlaying));
+}
+
+void AppDelegate::makeDesktopLyrics()
+{
+    PlaybackExtrasController& extras = playbackExtras();
+    desktopLyrics_ = std::make_unique<DesktopLyricsWiring>(DesktopLyricsWiring::Services{
+        .settings = *settingsStore_,
+        .engine = lyrics_->engine(),
+        .defaults = userDefaults(),
+        .clock = *clock_,
+        .screens = platform_.screens(),
+        .battery = platform_.batteryPower(),
+        .lowPowerMode = platform_.lowPowerMode(),
+        .animations = platform_.desktopAnimations(),
+        .session = platform_.loginSession(),
+        .screenSaver = platform_.screenSaver(),
+        .sleepWake = platform_.sleepWake(),
+        .accent = *accentColors_,
+        .nowPlaying = playback_->nowPlaying(),
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+        .playbackRate = [&extras] { return extras.playbackRate(); },
+        .followPlaybackRate =
+            [&extras](QObject* context, std::function<void()> changed) {
+                QObject::connect(&extras, &PlaybackExtrasController::playbackRateChanged, context, std::move(changed),
+                                 Qt::QueuedConnection);
+            },
+        .log = logWhileAlive(),
+    });
+    lyrics_->feed().setPlaybackListener(
+        [lyrics = desktopLyrics_.get()](const std::optional<LyricsTrackContext>& context, bool playing, bool isAd) {
+            lyrics->playbackChanged(context, playing, isAd);
+        });
 }
 
 void AppDelegate::handleHandOver(const QStringList& arguments)
@@ -508,6 +546,9 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
+    if (desktopLyrics_) {
+        desktopLyrics_->recordCleanExit();
+    }
     playback_->prepareForTermination(scrobbleQueueWriteTimeoutMs);
 }
 

@@ -23,6 +23,7 @@ class QNetworkAccessManager;
 namespace larkspin {
 
 class AccentColorResolver;
+class DesktopLyricsWiring;
 class ArtworkService;
 class MotionArtworkController;
 class MotionArtworkWiring;
@@ -145,6 +146,7 @@ private:
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
     void installLaunchSubscriptions();
+    void makeDesktopLyrics();
     void installQueueSubscriptions();
     void startServices();
     // The trackpad gestures over the panel (AppDelegate_Gestures.cpp).
@@ -241,6 +243,8 @@ private:
     std::unique_ptr<GestureWiring> gestures_;
     // The player view's model, its heart, the library page and the panel's
     // scene; after the stores they read, so that they go first.
+    // The desktop lyrics, made at launch; before the panel, which reads their status.
+    std::unique_ptr<DesktopLyricsWiring> desktopLyrics_;
     PanelWiring panelContent_;
     std::unique_ptr<QuickSearchWiring> quickSearch_;
     // The settings windows, their pages and the first-run card.

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/DesktopLyricsWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/SpotifyWiring.h"
@@ -11,6 +12,7 @@
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/SetupSectionPolicy.h"
+#include "ui/desktoplyrics/X11DesktopStageFactory.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 
 namespace larkspin {
@@ -62,6 +64,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .musicAppInstalled = platform_.musicAppInstalled(),
         .songRecognition = platform_.songRecognitionAvailable(),
         .playbackExtras = playbackExtras(),
+        .desktopLyricsEnergy = desktopLyrics_ ? &desktopLyrics_->energyStatus() : nullptr,
     });
     return settingsWindows_->coordinator();
 }
@@ -73,6 +76,11 @@ QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
     // the Server page to drive (see makeSettingsPages).
     if (env_.subsonicPlayback) {
         unfilled.insert(SetupSection::server);
+    }
+    // Desktop lyrics need a desktop that can show a stage (X11 with a
+    // compositor); elsewhere their page and shortcut are not offered.
+    if (desktopStagesUnavailableReason(platform_.screens()).isEmpty()) {
+        unfilled.remove(SetupSection::desktop);
     }
     return unfilled;
 }

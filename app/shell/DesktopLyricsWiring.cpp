@@ -1,0 +1,112 @@
+#include "app/shell/DesktopLyricsWiring.h"
+
+#include "core/async/SerialQueue.h"
+#include "desktoplyrics/DesktopLyricsController.h"
+#include "desktoplyrics/DesktopLyricsEnergyGovernor.h"
+#include "desktoplyrics/DesktopLyricsEnergyStatus.h"
+#include "desktoplyrics/DesktopLyricsStatus.h"
+#include "desktoplyrics/DesktopStageWatcher.h"
+#include "desktoplyrics/DesktopWallpaperSampler.h"
+#include "nowplaying/NowPlayingService.h"
+#include "platform/DesktopPicture.h"
+#include "platform/ScreenWindows.h"
+#include "platform/linux/DesktopPictureChoice.h"
+#include "platform/linux/SysfsPowerStatus.h"
+#include "platform/linux/XcbScreenWindows.h"
+#include "ui/desktoplyrics/QtDesktopScreenList.h"
+#include "ui/desktoplyrics/X11DesktopStageFactory.h"
+
+#include <QCoreApplication>
+
+namespace larkspin {
+namespace {
+
+// The desktop's picture reader is made on the first question, when desktop
+// lyrics first show: a desktop's reader may keep child processes that watch
+// its settings, which a session with desktop lyrics off does not need.
+class PictureOnFirstUse final : public DesktopPicture {
+public:
+    explicit PictureOnFirstUse(Clock& clock) : clock_(clock) {}
+
+    std::optional<QString> pictureFile(const QString& screenName) const override
+    {
+        if (!reader_) {
+            reader_ = makeDesktopPicture(clock_);
+            connect(reader_.get(), &DesktopPicture::changed, this, &DesktopPicture::changed);
+        }
+        return reader_->pictureFile(screenName);
+    }
+
+private:
+    Clock& clock_;
+    mutable std::unique_ptr<DesktopPicture> reader_;
+};
+
+} // namespace
+
+DesktopLyricsWiring::DesktopLyricsWiring(Services s)
+    : status_(std::make_unique<DesktopLyricsStatus>())
+    , energyStatus_(std::make_unique<DesktopLyricsEnergyStatus>())
+    , powerStatus_(std::make_unique<SysfsPowerStatus>())
+    , windows_(makeDesktopScreenWindows())
+    , screenList_(std::make_unique<QtDesktopScreenList>())
+    , picture_(std::make_unique<PictureOnFirstUse>(s.clock))
+    , watcherQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.desktopStageWatcher")))
+    , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.clock, s.screens, *windows_))
+{
+    const auto log = s.log;
+    NowPlayingService* nowPlaying = &s.nowPlaying;
+    DesktopLyricsController::Playback playback{
+        [nowPlaying] { return nowPlaying->currentLyricsTrackContext(); },
+        [nowPlaying] { return nowPlaying->displayState(); },
+        s.adPlaying,
+        [nowPlaying](bool active) { nowPlaying->setDesktopLyricsActive(active); },
+    };
+    auto watcher = std::make_unique<DesktopStageWatcher>(DesktopStageWatcher::Inputs{
+        .clock = s.clock,
+        .windows = *windows_,
+        .screens = *screenList_,
+        .session = s.session,
+        .screenSaver = s.screenSaver,
+        .sleepWake = s.sleepWake,
+        .queue = *watcherQueue_,
+        .ownPID = QCoreApplication::applicationPid(),
+        .log = log,
+    });
+    controller_ = std::make_unique<DesktopLyricsController>(DesktopLyricsController::Services{
+        .settings = s.settings,
+        .engine = s.engine,
+        .status = *status_,
+        .energyStatus = *energyStatus_,
+        .defaults = s.defaults,
+        .clock = s.clock,
+        .screens = *screenList_,
+        .stageFactory = *stageFactory_,
+        .governor = std::make_unique<DesktopLyricsEnergyGovernor>(s.battery, *powerStatus_, s.lowPowerMode,
+                                                                   s.animations, log),
+        .watcher = std::move(watcher),
+        .wallpaper = std::make_unique<DesktopWallpaperSampler>(*picture_, *windows_, *screenList_, log),
+        .playback = std::move(playback),
+        .accent = &s.accent,
+        .playbackRate = s.playbackRate,
+        .followPlaybackRate = s.followPlaybackRate,
+        .log = [log](const QString& line) {
+            if (log) {
+                log(line, QStringLiteral("desktop"));
+            }
+        },
+    });
+}
+
+DesktopLyricsWiring::~DesktopLyricsWiring() = default;
+
+bool DesktopLyricsWiring::stagesAvailable() const { return stageFactory_->isAvailable(); }
+
+void DesktopLyricsWiring::playbackChanged(const std::optional<LyricsTrackContext>& context, bool playing, bool isAd)
+{
+    controller_->playbackChanged(context, playing, isAd);
+}
+
+void DesktopLyricsWiring::recordCleanExit() { controller_->recordCleanExit(); }
+
+} // namespace larkspin
