@@ -94,6 +94,13 @@ protected:
         return button ? button->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
     }
 
+    // From a's right edge to b's left edge, in the window; a row lays its
+    // items out a frame after they come.
+    static double gap(QQuickItem* a, QQuickItem* b)
+    {
+        return b->mapToScene(QPointF(0, 0)).x() - a->mapToScene(QPointF(a->width(), 0)).x();
+    }
+
     static QString tipOf(QQuickItem* button)
     {
         QQuickItem* tip = part(button, "desktopLyricsTip");
@@ -230,9 +237,10 @@ TEST_F(DesktopLyricsButtonView, OnTheCoverTheButtonStandsBareWhileOffAndTheChipB
     ASSERT_TRUE(button);
     EXPECT_FALSE(shown(button)) << "only in lyrics mode";
 
-    // The corner fades in and out with lyrics mode.
+    // The corner fades in and out with lyrics mode, the button 8 to the
+    // left of the close button.
     coordinator->openArtworkLyrics();
-    ASSERT_TRUE(settlesTo([&] { return shown(button); }));
+    ASSERT_TRUE(settlesTo([&] { return shown(button) && gap(button, item("artworkLyricsClose")) == 8; }));
     EXPECT_EQ(button->width(), 24);
     EXPECT_DOUBLE_EQ(button->property("glyphOpacity").toDouble(), 0.95);
     EXPECT_TRUE(part(button, "desktopLyricsShadow")->property("casts").toBool());
@@ -298,6 +306,8 @@ TEST_F(DesktopLyricsButtonView, ThePopoverHeaderShowsTheChipWhileTheDesktopHolds
     setOn(true);
     EXPECT_TRUE(shown(chip)) << "the popover counts the lyrics as on the desktop while the button is on";
     EXPECT_FALSE(shown(item("popoverLyricsButton")));
+    ASSERT_TRUE(settlesTo([&] { return gap(chip, item("popoverPlaylistsButton")) == 4; }))
+        << "in the lyrics button's place";
     EXPECT_EQ(chip->width(), 24);
     savePicture(*view, QStringLiteral("DesktopLyricsButton-popover-chip.png"));
     click(chip);
