@@ -475,7 +475,7 @@ Item {
         Item {
             id: desktopCorner
             objectName: "artworkDesktopLyricsCorner"
-            readonly property string buttonState: root.lyrics !== null ? root.lyrics.desktopButton : "absent"
+            readonly property string buttonState: root.lyrics?.desktopButton ?? "absent"
             readonly property bool present: root.lyricsMode && buttonState !== "absent"
             anchors.verticalCenter: parent.verticalCenter
             width: desktopButton.width
@@ -495,7 +495,7 @@ Item {
                 objectName: "artworkDesktopLyricsButton"
                 style: "artwork"
                 buttonState: desktopCorner.buttonState
-                help: root.lyrics !== null ? root.lyrics.desktopButtonHelp : ""
+                help: root.lyrics?.desktopButtonHelp ?? ""
                 enabled: desktopCorner.present
                 onActivated: root.lyrics.toggleDesktopLyrics()
             }
