@@ -86,7 +86,7 @@ void BM_MeasureOneLook(benchmark::State& state)
         const auto targets = DesktopStageWatcherPolicy::lookTargets(screens, text);
         const QList<ScreenWindow> listed = windows.list().value_or(QList<ScreenWindow>{});
         benchmark::DoNotOptimize(DesktopStageWatcherPolicy::measure(targets, listed, kBenchOwnPID));
-        benchmark::DoNotOptimize(DesktopStageWatcherPolicy::uncoveredFrames(listed, kBenchOwnPID, 1080));
+        benchmark::DoNotOptimize(DesktopStageWatcherPolicy::uncoveredFrames(listed, 1080));
     }
 }
 BENCHMARK(BM_MeasureOneLook);

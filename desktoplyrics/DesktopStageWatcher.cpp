@@ -150,7 +150,7 @@ void DesktopStageWatcher::measureOnQueue(quint64 generation)
         // A list that cannot be read has no window that counts.
         const QList<ScreenWindow> listed = windows.list().value_or(QList<ScreenWindow>{});
         Measured measured{DesktopStageWatcherPolicy::measure(targets, listed, ownPID),
-                          DesktopStageWatcherPolicy::uncoveredFrames(listed, ownPID, primaryHeight)};
+                          DesktopStageWatcherPolicy::uncoveredFrames(listed, primaryHeight)};
         onNextTurn(QCoreApplication::instance(), [receiver, self, measured = std::move(measured), generation] {
             if (receiver) {
                 self->finishLook(measured, generation);

@@ -128,11 +128,11 @@ QHash<std::uint32_t, DisplayFacts> measure(const QList<LookTarget>& targets, con
     return facts;
 }
 
-QList<FrameRect> uncoveredFrames(const QList<ScreenWindow>& windows, qint64 ownPID, double primaryHeight)
+QList<FrameRect> uncoveredFrames(const QList<ScreenWindow>& windows, double primaryHeight)
 {
     QList<FrameRect> frames;
     for (const ScreenWindow& window : windows) {
-        if (shown(window, ownPID) && window.type != ScreenWindow::Type::desktop) {
+        if (shown(window, 0) && window.type != ScreenWindow::Type::desktop) {
             frames << FrameRect::fromQt(QRectF(window.frame), primaryHeight);
         }
     }

@@ -45,9 +45,10 @@ QHash<std::uint32_t, DisplayFacts> measure(const QList<LookTarget>& targets, con
 
 // The frames (bottom-left coordinates, primaryHeight the main screen's
 // height) of the windows a stage must leave uncovered: every window on the
-// current workspace that is neither hidden nor part of the desktop, none of
-// ownPID's, bottom to top.
-QList<FrameRect> uncoveredFrames(const QList<ScreenWindow>& windows, qint64 ownPID, double primaryHeight);
+// current workspace that is neither hidden nor part of the desktop, bottom to
+// top. The app's own windows (its settings, its players) count too: the
+// stage lies above them all, and they must stay in front of the lyrics.
+QList<FrameRect> uncoveredFrames(const QList<ScreenWindow>& windows, double primaryHeight);
 
 // The "desktop: display=…" lines for the displays of `after` whose full-screen
 // state, or whether at least 0.6 of their text is covered, differ from

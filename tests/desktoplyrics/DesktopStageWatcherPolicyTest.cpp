@@ -128,7 +128,7 @@ TEST(DesktopStageWatcherPolicy, measureCoversTheTextWithOrdinaryShownWindowsOnly
     }
 }
 
-TEST(DesktopStageWatcherPolicy, uncoveredFramesAreTheShownWindowsButTheDesktopAndOurs)
+TEST(DesktopStageWatcherPolicy, uncoveredFramesAreTheShownWindowsButTheDesktop)
 {
     const ScreenWindow dock = windowAt({0, 0, 1440, 24}, 500, Type::dock);
     const ScreenWindow app = windowAt({100, 50, 200, 100});
@@ -143,9 +143,11 @@ TEST(DesktopStageWatcherPolicy, uncoveredFramesAreTheShownWindowsButTheDesktopAn
         menu,
     };
 
-    const QList<FrameRect> frames = uncoveredFrames(windows, kOwnPID, 900);
+    const QList<FrameRect> frames = uncoveredFrames(windows, 900);
 
-    EXPECT_EQ(frames, (QList<FrameRect>{{0, 876, 1440, 24}, {100, 750, 200, 100}, {120, 750, 50, 80}}));
+    // The app's own settings window stays in front of the lyrics as well.
+    EXPECT_EQ(frames,
+              (QList<FrameRect>{{0, 876, 1440, 24}, {100, 750, 200, 100}, {7, 886, 7, 7}, {120, 750, 50, 80}}));
 }
 
 TEST(DesktopStageWatcherPolicy, changeLinesNameDisplaysWhoseFullScreenOrCoveredStateChanged)
