@@ -164,6 +164,9 @@ void X11DesktopStageWindow::applyShape()
     }
     X11StageRequests::setBoundingShape(connection, std::uint32_t(window_->winId()), wanted);
     appliedShape_ = wanted;
+    if (window_->isVisible()) {
+        X11StageRequests::moveThereAndBack(connection, std::uint32_t(window_->winId()), window_->position());
+    }
 }
 
 void X11DesktopStageWindow::host(QQuickItem& item)

@@ -43,6 +43,15 @@ void setBoundingShape(xcb_connection_t* connection, std::uint32_t window, const 
     xcb_flush(connection);
 }
 
+void moveThereAndBack(xcb_connection_t* connection, std::uint32_t window, const QPoint& at)
+{
+    for (const QPoint& p : {at + QPoint(1, 0), at}) {
+        const std::uint32_t values[] = {std::uint32_t(p.x()), std::uint32_t(p.y())};
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    }
+    xcb_flush(connection);
+}
+
 bool coveredBySomeoneElse(xcb_connection_t* connection, std::uint32_t window, const QList<std::uint32_t>& ours)
 {
     // The stage's parent is the root of its screen: ask the window itself.
