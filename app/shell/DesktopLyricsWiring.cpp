@@ -1,5 +1,6 @@
 #include "app/shell/DesktopLyricsWiring.h"
 
+#include "app/shell/ViewTypes.h"
 #include "core/async/SerialQueue.h"
 #include "desktoplyrics/DesktopLyricsController.h"
 #include "desktoplyrics/DesktopLyricsEnergyGovernor.h"
@@ -52,7 +53,7 @@ DesktopLyricsWiring::DesktopLyricsWiring(Services s)
     , screenList_(std::make_unique<QtDesktopScreenList>())
     , picture_(std::make_unique<PictureOnFirstUse>(s.clock))
     , watcherQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.desktopStageWatcher")))
-    , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.clock, s.screens, *windows_))
+    , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.clock, s.screens, *windows_, nullptr, registerViewTypes))
 {
     const auto log = s.log;
     NowPlayingService* nowPlaying = &s.nowPlaying;

@@ -13,26 +13,12 @@
 
 namespace larkspin {
 
-namespace {
-
-std::unique_ptr<QQmlEngine> engineUnlessGiven(QQmlEngine* given)
-{
-    if (given) {
-        return nullptr;
-    }
-    auto engine = std::make_unique<QQmlEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    return engine;
-}
-
-} // namespace
-
 X11DesktopStageFactory::X11DesktopStageFactory(Clock& clock, const Screens& screens, ScreenWindows& windows,
-                                               QQmlEngine* engine)
+                                               QQmlEngine* engine, std::function<void()> beforeOwnEngine)
     : clock_(clock)
     , screens_(screens)
-    , ownEngine_(engineUnlessGiven(engine))
-    , engine_(engine ? *engine : *ownEngine_)
+    , givenEngine_(engine)
+    , beforeOwnEngine_(std::move(beforeOwnEngine))
 {
     connect(&windows, &ScreenWindows::changed, this, &X11DesktopStageFactory::raiseShownStages);
 }
@@ -59,13 +45,29 @@ QString X11DesktopStageFactory::unavailableReason() const { return desktopStages
 DesktopStageFactory::Stage X11DesktopStageFactory::make(std::uint32_t displayID, const FrameRect& frame, double)
 {
     auto window = std::make_unique<X11DesktopStageWindow>(displayID, frame, clock_);
-    auto renderer = std::make_unique<DesktopLyricsTextRenderer>(engine_);
+    auto renderer = std::make_unique<DesktopLyricsTextRenderer>(engine());
     if (QQuickItem* root = renderer->rootItem()) {
         window->host(*root);
     }
     stages_.removeAll(nullptr);
     stages_.append(window.get());
     return Stage{std::move(window), std::move(renderer)};
+}
+
+QQmlEngine& X11DesktopStageFactory::engine()
+{
+    if (givenEngine_) {
+        return *givenEngine_;
+    }
+    if (!ownEngine_) {
+        // The view types register before the first engine reads the module.
+        if (beforeOwnEngine_) {
+            beforeOwnEngine_();
+        }
+        ownEngine_ = std::make_unique<QQmlEngine>();
+        ownEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    return *ownEngine_;
 }
 
 void X11DesktopStageFactory::raiseShownStages()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -25,9 +26,12 @@ class X11DesktopStageWindow;
 class X11DesktopStageFactory final : public QObject, public DesktopStageFactory {
     Q_OBJECT
 public:
-    // Without an engine the factory keeps one of its own; either must
+    // Without an engine the factory makes one of its own for the first stage,
+    // after beforeOwnEngine (which registers the app's view types, as every
+    // engine needs before it reads the QML module); either engine must
     // outlive every stage made.
-    X11DesktopStageFactory(Clock& clock, const Screens& screens, ScreenWindows& windows, QQmlEngine* engine = nullptr);
+    X11DesktopStageFactory(Clock& clock, const Screens& screens, ScreenWindows& windows, QQmlEngine* engine = nullptr,
+                           std::function<void()> beforeOwnEngine = {});
     ~X11DesktopStageFactory() override;
 
     QString unavailableReason() const override;
@@ -35,11 +39,13 @@ public:
 
 private:
     void raiseShownStages();
+    QQmlEngine& engine();
 
     Clock& clock_;
     const Screens& screens_;
+    QQmlEngine* givenEngine_;
+    std::function<void()> beforeOwnEngine_;
     std::unique_ptr<QQmlEngine> ownEngine_;
-    QQmlEngine& engine_;
     QList<QPointer<X11DesktopStageWindow>> stages_;
 };
 
