@@ -160,10 +160,8 @@ TEST_F(StageOnScreen, AClickOnTheStageReachesTheWindowBelowAndTheStageNeverTakes
 
 TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreCleared)
 {
-    // Uncomposited, the X server itself clips the stage to its shape as soon
-    // as it changes (its transparent parts show black). xcompmgr takes a new
-    // shape only when the window maps or moves, so it would not show the cut.
-    display->stopCompositor();
+    // Under xcompmgr, which draws a window's new shape only once the window
+    // moves: the stage's step aside and back makes it show.
     // A line of red text on the desktop.
     const QRect area(100, 100, 1200, 400);
     DesktopStageFactory::Stage stage = shownStage(area);
