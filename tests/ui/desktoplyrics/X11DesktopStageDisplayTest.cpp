@@ -205,30 +205,39 @@ TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreClear
                           QStringLiteral("-geometry"),
                           QStringLiteral("%1x%2+%3+%4")
                               .arg(right.width() + 40)
-                              .arg(right.height() + 80)
+                              .arg(right.height() + 200)
                               .arg(right.left())
-                              .arg(right.top() - 40)}),
+                              .arg(right.top() - 100)}),
               QString());
     const QString id = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                 QStringLiteral("--class"), QStringLiteral("xlogo")})
                            .split(u'\n', Qt::SkipEmptyParts)
                            .value(0);
     ASSERT_FALSE(id.isEmpty());
+    // The window manager places a new window where it sees fit, in its own
+    // time: move it where it was asked to be until its frame lies there.
     QRect logoArea;
-    for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
-                                   .split(u'\n', Qt::SkipEmptyParts)) {
-        const int value = line.section(u'=', 1).toInt();
-        if (line.startsWith(u"X="_qs)) {
-            logoArea.moveLeft(value);
-        } else if (line.startsWith(u"Y="_qs)) {
-            logoArea.moveTop(value);
-        } else if (line.startsWith(u"WIDTH="_qs)) {
-            logoArea.setWidth(value);
-        } else if (line.startsWith(u"HEIGHT="_qs)) {
-            logoArea.setHeight(value);
+    const auto readLogoArea = [&] {
+        xdotool({QStringLiteral("windowmove"), id, QString::number(right.left()), QString::number(right.top() - 100)});
+        logoArea = {};
+        for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
+                                       .split(u'\n', Qt::SkipEmptyParts)) {
+            const int value = line.section(u'=', 1).toInt();
+            if (line.startsWith(u"X="_qs)) {
+                logoArea.moveLeft(value);
+            } else if (line.startsWith(u"Y="_qs)) {
+                logoArea.moveTop(value);
+            } else if (line.startsWith(u"WIDTH="_qs)) {
+                logoArea.setWidth(value);
+            } else if (line.startsWith(u"HEIGHT="_qs)) {
+                logoArea.setHeight(value);
+            }
         }
-    }
-    ASSERT_TRUE(logoArea.contains(right.adjusted(8, 0, 0, 0))) << "the window manager put xlogo elsewhere";
+        return logoArea.contains(right.adjusted(8, 0, 0, 0));
+    };
+    ASSERT_TRUE(test::waitUntil(readLogoArea, test::kPeerBudgetMs, 50))
+        << "the window manager put xlogo elsewhere: " << logoArea.x() << "," << logoArea.y() << " " << logoArea.width()
+        << "x" << logoArea.height() << " for " << right.x() << "," << right.y() << " " << right.width() << "x" << right.height();
     // The window manager may have stacked the new window over the stage.
     stage.window->orderFrontRegardless();
     const QRect covered = right.adjusted(8, 0, 0, 0);
