@@ -1,10 +1,11 @@
 #include "ui/chrome/SpringCurve.h"
 
+#include "core/SpringOscillator.h"
+
 #include <QPointF>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace larkspin::SpringCurve {
@@ -17,7 +18,6 @@ constexpr double minResponse = 0.01;
 constexpr double maxResponse = 10.0;
 constexpr double minDamping = 0.05;
 constexpr double maxDamping = 10.0;
-constexpr double criticalBand = 1e-6;
 constexpr double longestSettle = 30.0;
 constexpr int scanSteps = 20000;
 // Qt 6.4's spline easing keeps room for ten segments and writes past it
@@ -26,12 +26,9 @@ constexpr int scanSteps = 20000;
 constexpr size_t splineSegments = 10;
 constexpr int errorSamples = 32;
 
-struct Params {
-    double omega;
-    double zeta;
-};
+using SpringOscillator::Shape;
 
-Params sanitized(double response, double dampingFraction)
+Shape sanitized(double response, double dampingFraction)
 {
     if (!std::isfinite(response))
         response = 0.5;
@@ -39,56 +36,28 @@ Params sanitized(double response, double dampingFraction)
         dampingFraction = 1.0;
     response = std::clamp(response, minResponse, maxResponse);
     dampingFraction = std::clamp(dampingFraction, minDamping, maxDamping);
-    return {2.0 * std::numbers::pi / response, dampingFraction};
-}
-
-// Position and velocity together: the closed forms share their terms.
-std::pair<double, double> evaluate(double t, Params p)
-{
-    const double w = p.omega;
-    const double z = p.zeta;
-    if (t <= 0)
-        return {0.0, 0.0};
-    if (std::abs(z - 1.0) < criticalBand) {
-        const double e = std::exp(-w * t);
-        return {1.0 - e * (1.0 + w * t), w * w * t * e};
-    }
-    if (z < 1.0) {
-        const double wd = w * std::sqrt(1.0 - z * z);
-        const double e = std::exp(-z * w * t);
-        const double c = std::cos(wd * t);
-        const double s = std::sin(wd * t);
-        return {1.0 - e * (c + (z * w / wd) * s), e * (w * w / wd) * s};
-    }
-    const double root = std::sqrt(z * z - 1.0);
-    const double r1 = -w * (z - root);
-    const double r2 = -w * (z + root);
-    const double a = r2 / (r1 - r2);
-    const double b = -r1 / (r1 - r2);
-    const double e1 = std::exp(r1 * t);
-    const double e2 = std::exp(r2 * t);
-    return {1.0 + a * e1 + b * e2, a * r1 * e1 + b * r2 * e2};
+    return SpringOscillator::fromResponse(response, dampingFraction);
 }
 
 // A time by which the motion has surely settled: the decay envelope of the
 // slowest mode, with room to spare, so the scan below can search up to it.
-double settleBound(Params p)
+double settleBound(Shape p)
 {
-    const double w = p.omega;
-    const double z = p.zeta;
+    const double w = p.angularFrequency;
+    const double z = p.dampingRatio;
     const double slowRate = z < 1.0 ? z * w : w * (z - std::sqrt(z * z - 1.0));
     const double headroom = std::log(1.0 / settleThreshold) + 6.0;
     return std::min(longestSettle, 2.0 * headroom / slowRate);
 }
 
-double settleTime(Params p)
+double settleTime(Shape p)
 {
     const double bound = settleBound(p);
     const double step = bound / scanSteps;
     double lastOutside = 0.0;
     for (int i = 0; i <= scanSteps; ++i) {
         const double t = i * step;
-        if (std::abs(evaluate(t, p).first - 1.0) >= settleThreshold)
+        if (std::abs(SpringOscillator::at(t, p).position - 1.0) >= settleThreshold)
             lastOutside = t;
     }
     return std::clamp(lastOutside + step, 0.001, longestSettle);
@@ -102,10 +71,10 @@ struct Piece {
     double x0, y0, dy0, x1, y1, dy1;
 };
 
-Piece pieceBetween(double x0, double x1, bool last, Params p, double total)
+Piece pieceBetween(double x0, double x1, bool last, Shape p, double total)
 {
-    const auto [y0, v0] = evaluate(x0 * total, p);
-    auto [y1, v1] = evaluate(x1 * total, p);
+    const auto [y0, v0] = SpringOscillator::at(x0 * total, p);
+    auto [y1, v1] = SpringOscillator::at(x1 * total, p);
     if (last) {
         y1 = 1.0;
         v1 = 0.0;
@@ -113,7 +82,7 @@ Piece pieceBetween(double x0, double x1, bool last, Params p, double total)
     return {x0, y0, v0 * total, x1, y1, v1 * total};
 }
 
-double pieceError(const Piece& piece, Params p, double total)
+double pieceError(const Piece& piece, Shape p, double total)
 {
     const double h = piece.x1 - piece.x0;
     double worst = 0.0;
@@ -123,7 +92,7 @@ double pieceError(const Piece& piece, Params p, double total)
         const double s3 = s2 * s;
         const double hermite = (2 * s3 - 3 * s2 + 1) * piece.y0 + (s3 - 2 * s2 + s) * piece.dy0 * h
             + (-2 * s3 + 3 * s2) * piece.y1 + (s3 - s2) * piece.dy1 * h;
-        const double exact = evaluate((piece.x0 + s * h) * total, p).first;
+        const double exact = SpringOscillator::at((piece.x0 + s * h) * total, p).position;
         worst = std::max(worst, std::abs(hermite - exact));
     }
     return worst;
@@ -132,7 +101,7 @@ double pieceError(const Piece& piece, Params p, double total)
 // Knots where the spline fits worst get split first, so the few segments
 // go where the spring bends most: the start of a stiff spring, the swings
 // of a loose one.
-std::vector<double> splineKnots(Params p, double total)
+std::vector<double> splineKnots(Shape p, double total)
 {
     std::vector<double> knots{0.0, 1.0};
     while (knots.size() < splineSegments + 1) {
@@ -156,12 +125,12 @@ std::vector<double> splineKnots(Params p, double total)
 
 double position(double seconds, double response, double dampingFraction)
 {
-    return evaluate(seconds, sanitized(response, dampingFraction)).first;
+    return SpringOscillator::at(seconds, sanitized(response, dampingFraction)).position;
 }
 
 double velocity(double seconds, double response, double dampingFraction)
 {
-    return evaluate(seconds, sanitized(response, dampingFraction)).second;
+    return SpringOscillator::at(seconds, sanitized(response, dampingFraction)).velocity;
 }
 
 double settleTime(double response, double dampingFraction)
@@ -176,7 +145,7 @@ int durationMs(double response, double dampingFraction)
 
 QEasingCurve easing(double response, double dampingFraction)
 {
-    const Params p = sanitized(response, dampingFraction);
+    const Shape p = sanitized(response, dampingFraction);
     const double total = settleTime(p);
     const std::vector<double> knots = splineKnots(p, total);
     QEasingCurve curve(QEasingCurve::BezierSpline);

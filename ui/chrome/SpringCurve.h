@@ -2,10 +2,11 @@
 
 #include <QEasingCurve>
 
-// A damped harmonic oscillator released at rest from 0 towards 1, the shape
-// behind every spring animation of the interface. Qt Quick animations take an
-// easing curve over a fixed duration, so a spring becomes the oscillator's
-// path up to its settle time, sampled into a cubic spline.
+// The damped oscillator of core/SpringOscillator, the shape behind every
+// spring animation of the interface, taken by response and damping ratio.
+// Qt Quick animations take an easing curve over a fixed duration, so a spring
+// becomes the oscillator's path up to its settle time, sampled into a cubic
+// spline.
 namespace larkspin::SpringCurve {
 
 // Distance from the target below which the motion counts as settled, as a
