@@ -1,6 +1,9 @@
 #include "desktoplyrics/DesktopLyricsCinemaSpec.h"
 
+#include "core/SpringOscillator.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace larkspin::DesktopLyricsCinemaSpec {
@@ -11,9 +14,15 @@ namespace {
 // shrinks less than a table row would and fades out completely.
 constexpr SlotStyle kTopLeaving{0.94, 0, 4.0};
 
+// min(|distance|, 5), without taking the magnitude of the most negative int.
+std::size_t tierRow(int distance)
+{
+    return distance < -5 || distance > 5 ? 5 : std::size_t(std::abs(distance));
+}
+
 const Tier& tier(int distance)
 {
-    return tiers[std::size_t(std::min(std::abs(distance), 5))];
+    return tiers[tierRow(distance)];
 }
 
 bool isTopLeaving(Slot slot, DesktopLyricsStackShape shape)
@@ -104,6 +113,47 @@ QMap<Slot, double> slotTops(DesktopLyricsStackShape shape, const QMap<Slot, int>
         tops.insert(Slot{k}, top);
     }
     return tops;
+}
+
+DepthTier depthTier(Slot slot)
+{
+    return depthTiers[tierRow(slot.distance)];
+}
+
+double Spring::stepResponse(double seconds) const
+{
+    return SpringOscillator::at(seconds, SpringOscillator::fromPhysical(stiffness, damping, mass)).position;
+}
+
+double Spring::settleSeconds(double tolerance) const
+{
+    // Sampled on an accumulated clock, not i × 0.001: the figures the motion
+    // is timed by (0.533 s for a line) come from exactly these samples.
+    double lastOutside = 0;
+    for (double t = 0; t < 5; t += 0.001) {
+        if (tolerance < std::abs(1 - stepResponse(t)))
+            lastOutside = t;
+    }
+    return lastOutside + 0.001;
+}
+
+FrameRate FrameRate::standard()
+{
+    return {10, 30, 30};
+}
+
+FrameRate FrameRate::forTransition(int transitionMaxFPS)
+{
+    if (transitionMaxFPS <= 0)
+        return standard();
+    const auto most = float(transitionMaxFPS);
+    return {std::min(most, 30.0f), most, most};
+}
+
+std::array<double, 3> dotLightTimes(double lower, double upper)
+{
+    const double span = upper - lower;
+    return {lower, lower + span / 3, lower + (span * 2) / 3};
 }
 
 } // namespace larkspin::DesktopLyricsCinemaSpec

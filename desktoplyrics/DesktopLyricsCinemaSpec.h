@@ -26,7 +26,9 @@ struct DesktopLyricsStackShape {
 
 // The constants and pure rules the desktop-lyrics stages share: the slots of
 // a line stack and how a line looks and where it sits in each, the depth
-// tiers of a line by its distance from the current one, and the colour rules.
+// tiers of a line by its distance from the current one, the springs and
+// frame rates of the lines' motion, the waiting dots' times and the colour
+// rules.
 namespace larkspin::DesktopLyricsCinemaSpec {
 
 // A line's place relative to the active line: 0 is the active line, earlier
@@ -83,6 +85,66 @@ inline constexpr std::array<Tier, 6> tiers{{
     {0.62, 0.10, 0.08, 3.6},
     {0.58, 0.0, 0.0, 4.0},
 }};
+
+struct DepthTier {
+    double zOffset; // points towards the viewer, before the stage's scale
+    double tilt;    // degrees about the horizontal axis; the sign is the side
+};
+
+// How a line sits in depth when the stack is drawn in perspective: the
+// active line comes forward, the others lie farther back and tilt more the
+// farther they are from it. Indexed by min(|distance|, 5).
+inline constexpr std::array<DepthTier, 6> depthTiers{{
+    {44, 0},
+    {-14, 5},
+    {-28, 7},
+    {-40, 8},
+    {-48, 9},
+    {-54, 9},
+}};
+
+DepthTier depthTier(Slot slot);
+
+// A damped spring as the renderer's animations take it.
+struct Spring {
+    double stiffness;
+    double damping;
+    double mass;
+
+    // The share of the way from start to target `seconds` after a release at
+    // rest: 0 at the release, 1 once it has settled.
+    double stepResponse(double seconds) const;
+    // How long the step response takes to stay within `tolerance` of the
+    // target, sampled every millisecond over the first 5 s: never less than
+    // 0.001, and about 5.0 for a spring that has not settled by then.
+    double settleSeconds(double tolerance) const;
+};
+
+// The spring that moves lines between slots: a 0.45 s response, damping
+// ratio 1; within 0.005 of its slot after 0.533 s.
+inline constexpr Spring lineSpring{194.9551486634935, 27.925268031909273, 1};
+// The slower one that carries a line's depth and tilt: 0.55 s, ratio 1;
+// within 0.005 after 0.651 s.
+inline constexpr Spring depthSpring{130.5071656342394, 22.84794657156213, 1};
+
+// The frames per second an animation asks for.
+struct FrameRate {
+    float minimum;
+    float maximum;
+    float preferred;
+
+    bool operator==(const FrameRate&) const = default;
+
+    // What every animation asks for unless a scene caps its transitions.
+    static FrameRate standard();
+    // For a scene's transitionMaxFPS m: up to m, preferably m, never asking
+    // for a floor above the standard 30; 0 or less means the standard range.
+    static FrameRate forTransition(int transitionMaxFPS);
+};
+
+// When the three waiting dots of an instrumental gap from `lower` to `upper`
+// (song seconds) light up: at its start and a third and two thirds through.
+std::array<double, 3> dotLightTimes(double lower, double upper);
 
 struct CoverColours {
     std::optional<DesktopLyricsColour> average;

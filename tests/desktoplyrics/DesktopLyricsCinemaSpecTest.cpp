@@ -1,8 +1,13 @@
 #include "desktoplyrics/DesktopLyricsCinemaSpec.h"
 
+#include "core/SpringOscillator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 namespace larkspin {
 namespace {
@@ -110,6 +115,153 @@ TEST(DesktopLyricsCinemaSpec, slotTopsStackTheGapsAndTheExtraRowsOfWrappedLines)
         ASSERT_EQ(distances(tops.keys()), distances(Spec::stackSlots(c.shape))) << c.name;
         for (auto it = c.tops.cbegin(); it != c.tops.cend(); ++it)
             EXPECT_DOUBLE_EQ(tops.value(Slot{it.key()}), it.value()) << c.name << ", slot " << it.key();
+    }
+}
+
+TEST(DesktopLyricsCinemaSpec, depthTiersBringTheActiveLineForwardAndTiltTheOthersByDistance)
+{
+    struct Case {
+        int distance;
+        double zOffset;
+        double tilt;
+    };
+    const Case cases[] = {{0, 44, 0}, {1, -14, 5}, {-1, -14, 5}, {-2, -28, 7}, {3, -40, 8},
+                          {4, -48, 9}, {-5, -54, 9}, {7, -54, 9}, {INT_MIN, -54, 9}, {INT_MAX, -54, 9}};
+    for (const Case& c : cases) {
+        const Spec::DepthTier row = Spec::depthTier(Slot{c.distance});
+        EXPECT_EQ(row.zOffset, c.zOffset) << c.distance;
+        EXPECT_EQ(row.tilt, c.tilt) << c.distance;
+    }
+}
+
+// The step response exactly as the motion's timing was worked out, one
+// closed form per damping regime, to hold the shared oscillator to.
+double statedStepResponse(Spec::Spring s, double t)
+{
+    const double w = std::sqrt(s.stiffness / s.mass);
+    const double z = s.damping / (2 * std::sqrt(s.stiffness * s.mass));
+    if (t <= 0)
+        return 0;
+    if (std::abs(z - 1) < 1e-9)
+        return 1 - std::exp(-w * t) * (1 + w * t);
+    if (z < 1) {
+        const double wd = w * std::sqrt(1 - z * z);
+        return 1 - std::exp(-z * w * t) * (std::cos(wd * t) + (z * w / wd) * std::sin(wd * t));
+    }
+    const double r1 = -w * (z - std::sqrt(z * z - 1));
+    const double r2 = -w * (z + std::sqrt(z * z - 1));
+    return 1 + (r2 / (r1 - r2)) * std::exp(r1 * t) - (r1 / (r1 - r2)) * std::exp(r2 * t);
+}
+
+TEST(DesktopLyricsCinemaSpec, theSpringsStepResponseIsTheSharedOscillatorInEveryRegime)
+{
+    struct Case {
+        const char* name;
+        Spec::Spring spring;
+    };
+    const Case cases[] = {
+        {"line spring", Spec::lineSpring},
+        {"depth spring", Spec::depthSpring},
+        {"loose", {100, 4, 1}},
+        {"just under critical", {100, 20 * (1 - 1e-7), 1}},
+        {"just over critical", {100, 20 * (1 + 1e-7), 1}},
+        {"stiff and heavy, overdamped", {400, 120, 2}},
+    };
+    for (const Case& c : cases) {
+        for (const double t : {0.0, 0.001, 0.05, 0.2, 0.533, 1.0, 3.0}) {
+            EXPECT_NEAR(c.spring.stepResponse(t), statedStepResponse(c.spring, t), 1e-9)
+                << c.name << " at " << t;
+        }
+    }
+    // Both springs are the interface's oscillator at their response, ratio 1.
+    const auto sameShape = [](Spec::Spring s, double response) {
+        const SpringOscillator::Shape physical = SpringOscillator::fromPhysical(s.stiffness, s.damping, s.mass);
+        const SpringOscillator::Shape stated = SpringOscillator::fromResponse(response, 1.0);
+        return std::abs(physical.angularFrequency - stated.angularFrequency) < 1e-12
+            && std::abs(physical.dampingRatio - stated.dampingRatio) < 1e-12;
+    };
+    EXPECT_TRUE(sameShape(Spec::lineSpring, 0.45));
+    EXPECT_TRUE(sameShape(Spec::depthSpring, 0.55));
+}
+
+TEST(DesktopLyricsCinemaSpec, settleSecondsIsTheLastMillisecondOutsideTheTolerancePlusOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Spec::Spring spring;
+        double tolerance;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"a line", Spec::lineSpring, 0.005, 0.533},
+        {"its depth", Spec::depthSpring, 0.005, 0.651},
+        {"a line, closer", Spec::lineSpring, 0.001, 0.662},
+        {"the start is already within the whole way", Spec::lineSpring, 1.0, 0.001},
+        {"no number as the tolerance", Spec::lineSpring, nan, 0.001},
+        {"a negative tolerance is never met", Spec::lineSpring, -0.1, 5.0},
+        {"a spring still swinging after 5 s", {1, 0.01, 1}, 0.005, 5.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.spring.settleSeconds(c.tolerance), c.seconds, 1e-9) << c.name;
+
+    // Underdamped it passes the target and swings back: the answer is the
+    // last millisecond outside, not the first one inside.
+    for (const Spec::Spring spring : {Spec::Spring{100, 4, 1}, Spec::lineSpring, Spec::Spring{100, 60, 1}}) {
+        const double settle = spring.settleSeconds(0.005);
+        ASSERT_GT(settle, 0.1);
+        ASSERT_LT(settle, 4.9);
+        EXPECT_GT(std::abs(1 - spring.stepResponse(settle - 0.001)), 0.005) << spring.damping;
+        for (int ms = int(std::lround(settle * 1000)) + 1; ms < 5000; ++ms)
+            ASSERT_LE(std::abs(1 - spring.stepResponse(ms / 1000.0)), 0.005) << spring.damping << ", " << ms << " ms";
+    }
+    const Spec::Spring loose{100, 4, 1};
+    bool passedThroughEarlier = false;
+    for (int ms = 1; ms < 1000; ++ms)
+        passedThroughEarlier = passedThroughEarlier || std::abs(1 - loose.stepResponse(ms / 1000.0)) <= 0.005;
+    EXPECT_TRUE(passedThroughEarlier) << "the loose spring crosses its target long before it settles";
+
+    // Constants no spring has answer within the sampled span.
+    for (const Spec::Spring odd : {Spec::Spring{0, 1, 1}, Spec::Spring{1, 1, 0}, Spec::Spring{-5, 1, 1},
+                                   Spec::Spring{nan, nan, nan}}) {
+        const double settle = odd.settleSeconds(0.005);
+        EXPECT_GE(settle, 0.001);
+        EXPECT_LE(settle, 5.0 + 1e-9);
+    }
+}
+
+TEST(DesktopLyricsCinemaSpec, aScenesTransitionCapNarrowsTheFrameRateRange)
+{
+    struct Case {
+        int transitionMaxFPS;
+        Spec::FrameRate range;
+    };
+    const Case cases[] = {
+        {0, {10, 30, 30}}, {-5, {10, 30, 30}}, {INT_MIN, {10, 30, 30}}, {1, {1, 1, 1}}, {24, {24, 24, 24}},
+        {30, {30, 30, 30}}, {60, {30, 60, 60}}, {120, {30, 120, 120}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Spec::FrameRate::forTransition(c.transitionMaxFPS), c.range) << c.transitionMaxFPS;
+    EXPECT_EQ(Spec::FrameRate::standard(), (Spec::FrameRate{10, 30, 30}));
+}
+
+TEST(DesktopLyricsCinemaSpec, theWaitingDotsLightAtThirdsOfTheGap)
+{
+    struct Case {
+        double lower;
+        double upper;
+        std::array<double, 3> times;
+    };
+    const Case cases[] = {
+        {10, 13, {10, 11, 12}},
+        {10, 10, {10, 10, 10}},
+        {0, 1, {0, 1.0 / 3, 2.0 / 3}},
+        {62.5, 70, {62.5, 65, 67.5}},
+    };
+    for (const Case& c : cases) {
+        const std::array<double, 3> times = Spec::dotLightTimes(c.lower, c.upper);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(times[i], c.times[i]) << c.lower << "..." << c.upper << ", dot " << i;
     }
 }
 
