@@ -9,17 +9,13 @@ using namespace larkspin;
 
 namespace {
 
-double lineSpring(double t)
+Animation spring(LayerProperty property, double from, double to, double begin,
+                 const DesktopLyricsCinemaSpec::Spring& physics = DesktopLyricsCinemaSpec::lineSpring,
+                 double duration = 0.533)
 {
-    const double w = 2 * M_PI / 0.45;
-    return 1 - std::exp(-w * t) * (1 + w * t);
-}
-
-Animation spring(LayerProperty property, double from, double to, double begin)
-{
-    Animation a = Animation::spring(property, from, to, lineSpring);
+    Animation a = Animation::spring(property, from, to, physics);
     a.begin = begin;
-    a.duration = 0.533;
+    a.duration = duration;
     a.fillBackwards = true;
     return a;
 }
@@ -35,9 +31,11 @@ LayerPtr flowingStack()
         container->addAnimation(QStringLiteral("position.y"), spring(LayerProperty::positionY, 300, 240, stagger));
         container->addAnimation(QStringLiteral("transform.scale"), spring(LayerProperty::scale, 0.82, 1, stagger));
         container->addAnimation(QStringLiteral("transform.translation.z"),
-                                spring(LayerProperty::translationZ, -14, 44, stagger + 0.04));
+                                spring(LayerProperty::translationZ, -14, 44, stagger + 0.04,
+                                       DesktopLyricsCinemaSpec::depthSpring, 0.651));
         container->addAnimation(QStringLiteral("transform.rotation.x"),
-                                spring(LayerProperty::rotationX, 0.087, 0, stagger + 0.04));
+                                spring(LayerProperty::rotationX, 0.087, 0, stagger + 0.04,
+                                       DesktopLyricsCinemaSpec::depthSpring, 0.651));
         container->addAnimation(QStringLiteral("opacity"), spring(LayerProperty::opacity, 0.48, 1, stagger));
         LayerPtr soft = LayerNode::create();
         soft->mask = LayerNode::create();

@@ -142,11 +142,12 @@ Animation Animation::keyframes(LayerProperty property, std::vector<double> value
     return a;
 }
 
-Animation Animation::spring(LayerProperty property, double from, double to, StepResponse response)
+Animation Animation::spring(LayerProperty property, double from, double to,
+                            const DesktopLyricsCinemaSpec::Spring& physics)
 {
     Animation a = basic(property, from, to);
     a.kind = Kind::spring;
-    a.response = std::move(response);
+    a.physics = physics;
     return a;
 }
 
@@ -160,7 +161,8 @@ Animation Animation::fade()
 bool Animation::isVoid() const
 {
     return !std::isfinite(begin) || !std::isfinite(duration) || duration <= 0
-           || (kind == Kind::keyframes && values.empty()) || (kind == Kind::spring && !response);
+           || (kind == Kind::keyframes && values.empty())
+           || (kind == Kind::spring && !(physics.stiffness > 0 && physics.mass > 0 && physics.damping >= 0));
 }
 
 bool Animation::hasEnded(double mediaTime) const
@@ -187,7 +189,7 @@ double Animation::valueAt(double mediaTime) const
     case Kind::basic:
         return from + (to - from) * curve(share);
     case Kind::spring:
-        return from + (to - from) * response(std::max(0.0, mediaTime - begin));
+        return from + (to - from) * physics.stepResponse(std::max(0.0, mediaTime - begin));
     case Kind::keyframes: {
         const std::size_t n = values.size();
         if (n == 1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -49,22 +51,11 @@ struct TimingCurve {
     bool operator==(const TimingCurve&) const = default;
 };
 
-// The frames per second an animation asks for while it runs.
-struct FrameRateRange {
-    float minimum = 10;
-    float maximum = 30;
-    float preferred = 30;
-    bool operator==(const FrameRateRange&) const = default;
-};
-
 struct Animation {
     enum class Kind { basic, keyframes, spring, fade };
     // Called once: finished when the animation ran to its end, not when it
     // was removed or replaced first.
     using Completion = std::function<void(bool finished)>;
-    // A spring's step response: how far it has gone, as a share of the
-    // change, at a time in seconds after it began.
-    using StepResponse = std::function<double(double seconds)>;
 
     Kind kind = Kind::basic;
     LayerProperty property = LayerProperty::opacity;
@@ -77,24 +68,28 @@ struct Animation {
     // usable; the values are then spread evenly.
     std::vector<double> values;
     std::vector<double> keyTimes;
-    StepResponse response;
+    // A spring runs along its step response from its begin; its duration
+    // only cuts it off.
+    DesktopLyricsCinemaSpec::Spring physics = DesktopLyricsCinemaSpec::lineSpring;
     TimingCurve curve = TimingCurve::linear();
     double begin = 0; // media time
     double duration = 0.25;
     // Before it begins the animation shows its start value, not the model.
     bool fillBackwards = false;
-    FrameRateRange frameRate;
+    DesktopLyricsCinemaSpec::FrameRate frameRate = DesktopLyricsCinemaSpec::FrameRate::standard();
     Completion completion;
 
     static Animation basic(LayerProperty property, double from, double to);
     static Animation colours(QList<QColor> from, QList<QColor> to);
     static Animation keyframes(LayerProperty property, std::vector<double> values, std::vector<double> keyTimes);
-    static Animation spring(LayerProperty property, double from, double to, StepResponse response);
+    static Animation spring(LayerProperty property, double from, double to,
+                            const DesktopLyricsCinemaSpec::Spring& physics);
     // A fade between what the layer showed and what it shows now.
     static Animation fade();
 
     // Not a running animation: its begin or duration is not a finite
-    // number, or the duration is not above 0. Such an animation never
+    // number, the duration is not above 0, keyframes without values or a
+    // spring without positive stiffness and mass. Such an animation never
     // shows and ends at once.
     bool isVoid() const;
     bool hasEnded(double mediaTime) const;

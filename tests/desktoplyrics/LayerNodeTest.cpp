@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// A critically damped spring at 2π / 0.45 rad/s, released at rest.
+// The line spring's closed form: critically damped at 2π / 0.45 rad/s,
+// released at rest.
 double criticalResponse(double t)
 {
     const double w = 2 * M_PI / 0.45;
@@ -78,7 +79,7 @@ TEST(LayerNodeTest, FillBackwardsHoldsTheStartBeforeTheBegin)
     Animation keyframes = Animation::keyframes(LayerProperty::opacity, {0.3, 1}, {});
     keyframes.begin = 5;
     keyframes.fillBackwards = true;
-    Animation spring = Animation::spring(LayerProperty::opacity, 0.6, 1, criticalResponse);
+    Animation spring = Animation::spring(LayerProperty::opacity, 0.6, 1, DesktopLyricsCinemaSpec::lineSpring);
     spring.begin = 5;
     spring.fillBackwards = true;
     const Case cases[] = {
@@ -202,9 +203,10 @@ TEST(LayerNodeTest, SpringFollowsItsStepResponseUntilItsDuration)
     MediaClock media(clock);
     LayerNode node;
     node.model.positionY = 120;
-    Animation spring = Animation::spring(LayerProperty::positionY, 80, 120, criticalResponse);
+    Animation spring = Animation::spring(LayerProperty::positionY, 80, 120, DesktopLyricsCinemaSpec::lineSpring);
     spring.begin = 0.04; // one slot of stagger
-    spring.duration = 0.533;
+    spring.duration = DesktopLyricsCinemaSpec::lineSpring.settleSeconds(0.005);
+    ASSERT_NEAR(spring.duration, 0.533, 1e-9);
     spring.fillBackwards = true;
     node.addAnimation(QStringLiteral("position.y"), spring);
 
@@ -307,7 +309,10 @@ TEST(LayerNodeTest, AnimationsThatCannotRunNeverShowAndEndAtOnce)
     }
     LayerNode node;
     node.addAnimation(QStringLiteral("empty"), Animation::keyframes(LayerProperty::opacity, {}, {}));
-    node.addAnimation(QStringLiteral("no response"), Animation::spring(LayerProperty::opacity, 0, 1, {}));
+    node.addAnimation(QStringLiteral("massless spring"),
+                      Animation::spring(LayerProperty::opacity, 0, 1, DesktopLyricsCinemaSpec::Spring{100, 10, 0}));
+    node.addAnimation(QStringLiteral("spring without stiffness"),
+                      Animation::spring(LayerProperty::opacity, 0, 1, DesktopLyricsCinemaSpec::Spring{0, 10, 1}));
     EXPECT_DOUBLE_EQ(*presented(node, u"opacity", 0.1), 1);
 }
 
