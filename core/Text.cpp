@@ -63,6 +63,19 @@ QString graphemeLeft(const QString& s, qsizetype count)
     return s.left(pos);
 }
 
+QList<qsizetype> graphemeStarts(QStringView s)
+{
+    QList<qsizetype> starts;
+    if (s.isEmpty()) {
+        return starts;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), s.size());
+    for (qsizetype at = 0; at >= 0 && at < s.size(); at = finder.toNextBoundary()) {
+        starts.append(at);
+    }
+    return starts;
+}
+
 qsizetype scalarCount(QStringView s)
 {
     qsizetype count = 0;

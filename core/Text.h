@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +22,10 @@ std::size_t canonicalHash(const QString& s, std::size_t seed = 0);
 // User-perceived characters (extended grapheme clusters).
 qsizetype graphemeCount(QStringView s);
 QString graphemeLeft(const QString& s, qsizetype count);
+// The UTF-16 offset at which each user-perceived character begins, in order:
+// one entry per character, so character i spans starts[i] up to the next
+// start (or the end of s).
+QList<qsizetype> graphemeStarts(QStringView s);
 
 // Unicode scalars (code points); a lone surrogate counts as one.
 qsizetype scalarCount(QStringView s);

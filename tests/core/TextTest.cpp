@@ -38,5 +38,25 @@ TEST(Text, GraphemesAndScalarsCountWhatTheUserSees)
     EXPECT_EQ(Text::scalarLeft(QString::fromUtf8("\U0001F600\U0001F600"), 1), QString::fromUtf8("\U0001F600"));
 }
 
+TEST(Text, GraphemeStartsAreTheUtf16OffsetsOfEachCharacter)
+{
+    struct Case {
+        QString text;
+        QList<qsizetype> starts;
+    };
+    const Case cases[] = {
+        {QString(), {}},
+        {QStringLiteral("ab"), {0, 1}},
+        {QString::fromUtf8("e\u0301x"), {0, 2}},
+        {QString::fromUtf8("\U0001F600!"), {0, 2}},
+        {QString::fromUtf8("a\U0001F468\u200D\U0001F469 "), {0, 1, 6}},
+        {QStringLiteral("\r\nx"), {0, 2}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::graphemeStarts(c.text), c.starts) << c.text.toStdString();
+        EXPECT_EQ(Text::graphemeStarts(c.text).size(), Text::graphemeCount(c.text)) << c.text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace larkspin
