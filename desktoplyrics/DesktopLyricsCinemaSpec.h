@@ -153,4 +153,15 @@ struct CoverColours {
     bool operator==(const CoverColours&) const = default;
 };
 
+// Where a line too wide for its stage splits into two rows. rowBreak: the
+// last word j of the top row, balancing the rows' widths (the gap at the
+// split belongs to neither), each row keeping at least two words; none for
+// fewer than four words, missing gaps, or a line that fits maxWidth.
+// clusterBreak: for an unspaced line, the character k (1 … count − 2) whose
+// advance from the line's start lies nearest half the total, the last
+// advance; none for fewer than three advances or a line that fits. Equal
+// differences go to the smaller index.
+std::optional<int> rowBreak(const QList<double>& wordWidths, const QList<double>& gapWidths, double maxWidth);
+std::optional<int> clusterBreak(const QList<double>& advances, double maxWidth);
+
 } // namespace larkspin::DesktopLyricsCinemaSpec
