@@ -10,7 +10,7 @@ using namespace larkspin;
 namespace {
 
 Animation spring(LayerProperty property, double from, double to, double begin,
-                 const DesktopLyricsCinemaSpec::Spring& physics = DesktopLyricsCinemaSpec::lineSpring,
+                 const DesktopLyricsCinema::Spring& physics = DesktopLyricsCinema::lineSpring,
                  double duration = 0.533)
 {
     Animation a = Animation::spring(property, from, to, physics);
@@ -32,10 +32,10 @@ LayerPtr flowingStack()
         container->addAnimation(QStringLiteral("transform.scale"), spring(LayerProperty::scale, 0.82, 1, stagger));
         container->addAnimation(QStringLiteral("transform.translation.z"),
                                 spring(LayerProperty::translationZ, -14, 44, stagger + 0.04,
-                                       DesktopLyricsCinemaSpec::depthSpring, 0.651));
+                                       DesktopLyricsCinema::depthSpring, 0.651));
         container->addAnimation(QStringLiteral("transform.rotation.x"),
                                 spring(LayerProperty::rotationX, 0.087, 0, stagger + 0.04,
-                                       DesktopLyricsCinemaSpec::depthSpring, 0.651));
+                                       DesktopLyricsCinema::depthSpring, 0.651));
         container->addAnimation(QStringLiteral("opacity"), spring(LayerProperty::opacity, 0.48, 1, stagger));
         LayerPtr soft = LayerNode::create();
         soft->mask = LayerNode::create();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace larkspin::DesktopLyricsCinemaSpec {
+namespace larkspin::DesktopLyricsCinema {
 
 namespace {
 
@@ -289,4 +289,4 @@ std::optional<DesktopLyricsColour> averageColour(const std::uint8_t* rgba, std::
     return DesktopLyricsColour{clamped(red / alpha), clamped(green / alpha), clamped(blue / alpha)};
 }
 
-} // namespace larkspin::DesktopLyricsCinemaSpec
+} // namespace larkspin::DesktopLyricsCinema

@@ -14,7 +14,7 @@
 // bitmap region. Pure and thread-safe; unless a rule says otherwise each
 // clamps its colours first (a channel not >= 0, NaN included, is 0; above 1
 // is 1).
-namespace larkspin::DesktopLyricsCinemaSpec {
+namespace larkspin::DesktopLyricsCinema {
 
 struct HSB {
     double hue = 0; // degrees, 0 <= hue < 360
@@ -37,4 +37,4 @@ std::optional<DesktopLyricsColour> mostSaturatedSwatch(const QList<DesktopLyrics
 std::optional<DesktopLyricsColour> averageColour(const std::uint8_t* rgba, std::size_t byteCount, int width,
                                                  int height, const QRectF& region);
 
-} // namespace larkspin::DesktopLyricsCinemaSpec
+} // namespace larkspin::DesktopLyricsCinema

@@ -8,7 +8,7 @@
 
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 #include "desktoplyrics/DesktopLyricsEnergyReading.h"
 #include "desktoplyrics/DesktopLyricsLayout.h"
 #include "desktoplyrics/DesktopLyricsPolicy.h"
@@ -133,7 +133,7 @@ private:
         QList<LyricLine> lines;
         qint64 activeIndex = -1;
         LyricsClockAnchor anchor;
-        DesktopLyricsCinemaSpec::CoverColours colours;
+        DesktopLyricsCinema::CoverColours colours;
     };
 
     // Planning and applying (DesktopLyricsController.cpp).
@@ -196,7 +196,7 @@ private:
     QString lastStateKey_;
     qint64 lastActiveIndex_ = std::numeric_limits<qint64>::min();
     QString accentKey_;
-    DesktopLyricsCinemaSpec::CoverColours coverColours_;
+    DesktopLyricsCinema::CoverColours coverColours_;
     std::unique_ptr<TaskSlot> accentTask_;
     QHash<std::uint32_t, std::shared_ptr<Clock::TimerHandle>> departures_;
     Clock::TimerHandle fadeLook_;

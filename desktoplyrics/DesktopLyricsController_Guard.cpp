@@ -20,10 +20,10 @@ namespace {
 constexpr double uncleanWindow = 600;
 constexpr int uncleanExitsToSwitchOff = 2;
 
-QCoro::Task<DesktopLyricsCinemaSpec::CoverColours> readCoverColours(AccentColorResolver& resolver, QString key,
+QCoro::Task<DesktopLyricsCinema::CoverColours> readCoverColours(AccentColorResolver& resolver, QString key,
                                                                     QString artPath, QString artURL)
 {
-    DesktopLyricsCinemaSpec::CoverColours colours;
+    DesktopLyricsCinema::CoverColours colours;
     const std::optional<QColor> average = co_await resolver.resolveColor(key, artPath, artURL);
     const std::optional<std::vector<ColorSample>> samples = co_await resolver.coverSamples(key, artPath, artURL);
     if (average && average->isValid()) {
@@ -49,7 +49,7 @@ std::optional<DesktopLyricsColour> DesktopLyricsController::coverAccent(const QL
         return std::nullopt;
     }
     for (const double minimumBrightness : {0.35, 0.12}) {
-        if (const auto swatch = DesktopLyricsCinemaSpec::mostSaturatedSwatch(samples, minimumBrightness)) {
+        if (const auto swatch = DesktopLyricsCinema::mostSaturatedSwatch(samples, minimumBrightness)) {
             return swatch;
         }
     }
@@ -151,7 +151,7 @@ QCoro::Task<void> DesktopLyricsController::runAccent(QPointer<DesktopLyricsContr
                                                      AccentColorResolver* resolver, QString key, QString artPath,
                                                      QString artURL, std::stop_token stop)
 {
-    const DesktopLyricsCinemaSpec::CoverColours colours = co_await readCoverColours(*resolver, key, artPath, artURL);
+    const DesktopLyricsCinema::CoverColours colours = co_await readCoverColours(*resolver, key, artPath, artURL);
     if (stop.stop_requested() || !self || self->accentKey_ != key) {
         co_return;
     }

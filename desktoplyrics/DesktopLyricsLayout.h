@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FrameRect.h"
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 #include "settings/DesktopLyricsSettings.h"
 
 #include <QList>

@@ -99,24 +99,24 @@ double preferredTop(DesktopLyricsPosition position, DesktopLyricsCurrentLine cur
 
 double extentBelow(DesktopLyricsStackShape shape, double fontSize)
 {
-    const int n = std::max(0, DesktopLyricsCinemaSpec::visibleBelow(shape) - 1);
+    const int n = std::max(0, DesktopLyricsCinema::visibleBelow(shape) - 1);
     return fontSize * ((n * 1.3 + 1.6) + 1.2);
 }
 
 Reach wrappedReach(DesktopLyricsStackShape shape, double fontSize)
 {
-    const QList<DesktopLyricsCinemaSpec::Slot> visible = DesktopLyricsCinemaSpec::visibleSlots(shape);
-    QMap<DesktopLyricsCinemaSpec::Slot, int> extraRows;
-    for (const DesktopLyricsCinemaSpec::Slot slot : visible)
+    const QList<DesktopLyricsCinema::Slot> visible = DesktopLyricsCinema::visibleSlots(shape);
+    QMap<DesktopLyricsCinema::Slot, int> extraRows;
+    for (const DesktopLyricsCinema::Slot slot : visible)
         extraRows.insert(slot, 1);
     const double lineHeight = lineHeightFor(fontSize);
-    const QMap<DesktopLyricsCinemaSpec::Slot, double> tops = DesktopLyricsCinemaSpec::slotTops(
+    const QMap<DesktopLyricsCinema::Slot, double> tops = DesktopLyricsCinema::slotTops(
         shape, extraRows, lineHeight, gapToNextFor(fontSize), gapAfterNextFor(fontSize),
         gapToPreviousFor(shape.currentLine, fontSize));
     const double margin = (fontSize * 12) / kDesignSize;
     Reach reach;
-    for (const DesktopLyricsCinemaSpec::Slot slot : visible) {
-        const double u = DesktopLyricsCinemaSpec::style(slot, shape).scale;
+    for (const DesktopLyricsCinema::Slot slot : visible) {
+        const double u = DesktopLyricsCinema::style(slot, shape).scale;
         const double w = tops.value(slot, 0);
         reach.below = std::max(reach.below, u * (2 * lineHeight + margin) + w);
         reach.above = std::max(reach.above, margin * u - w);

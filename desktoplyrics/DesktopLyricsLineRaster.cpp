@@ -2,7 +2,7 @@
 
 #include "core/Text.h"
 #include "desktoplyrics/DesktopLyricsBoxBlur.h"
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
 
 #include <QFontDatabase>
@@ -149,7 +149,7 @@ std::optional<qsizetype> breakIndex(const Characters& characters, const QList<Ch
             if (i + 1 < words.size())
                 gapWidths << std::abs(x(words[i + 1].lower) - x(words[i].upper));
         }
-        if (const auto j = DesktopLyricsCinemaSpec::rowBreak(wordWidths, gapWidths, maxWidth))
+        if (const auto j = DesktopLyricsCinema::rowBreak(wordWidths, gapWidths, maxWidth))
             return words[*j + 1].lower;
         return std::nullopt;
     }
@@ -160,7 +160,7 @@ std::optional<qsizetype> breakIndex(const Characters& characters, const QList<Ch
     const double first = x(0);
     for (qsizetype k = 0; k <= characters.count(); ++k)
         advances << std::abs(x(k) - first);
-    if (const auto k = DesktopLyricsCinemaSpec::clusterBreak(advances, maxWidth))
+    if (const auto k = DesktopLyricsCinema::clusterBreak(advances, maxWidth))
         return qsizetype(*k);
     return std::nullopt;
 }

@@ -158,7 +158,7 @@ double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper)
     if (!wallpaper) {
         return 0.46;
     }
-    const double luma = DesktopLyricsCinemaSpec::luma(*wallpaper);
+    const double luma = DesktopLyricsCinema::luma(*wallpaper);
     if (luma < 0.25) {
         return 0.2;
     }

@@ -346,8 +346,8 @@ IndexWindow rasterWindow(qint64 activeIndex, bool single, DesktopLyricsStackShap
     if (single) {
         return {activeIndex - 1, activeIndex + 1};
     }
-    return {activeIndex - DesktopLyricsCinemaSpec::visibleAbove(shape) - 1,
-            activeIndex + DesktopLyricsCinemaSpec::visibleBelow(shape) + 2};
+    return {activeIndex - DesktopLyricsCinema::visibleAbove(shape) - 1,
+            activeIndex + DesktopLyricsCinema::visibleBelow(shape) + 2};
 }
 
 QList<qint64> rasterAhead(qint64 activeIndex, bool single, DesktopLyricsStackShape shape)
@@ -355,7 +355,7 @@ QList<qint64> rasterAhead(qint64 activeIndex, bool single, DesktopLyricsStackSha
     if (single) {
         return {activeIndex + 1};
     }
-    const qint64 below = DesktopLyricsCinemaSpec::visibleBelow(shape);
+    const qint64 below = DesktopLyricsCinema::visibleBelow(shape);
     return {activeIndex + below + 1, activeIndex + below + 2};
 }
 

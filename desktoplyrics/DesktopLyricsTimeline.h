@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 #include "lyrics/LyricLine.h"
 
 #include <QList>

@@ -195,7 +195,7 @@ std::optional<DesktopLyricsColour> DesktopWallpaperSampler::read(const QString& 
     for (int y = 0; y < height; ++y) {
         std::copy_n(image.constScanLine(y), row, rgba.data() + qsizetype(y) * row);
     }
-    return DesktopLyricsCinemaSpec::averageColour(rgba.data(), rgba.size(), width, height,
+    return DesktopLyricsCinema::averageColour(rgba.data(), rgba.size(), width, height,
                                                   regionOnPicture(textRect, screenSize, image.size()));
 }
 

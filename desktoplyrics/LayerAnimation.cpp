@@ -143,7 +143,7 @@ Animation Animation::keyframes(LayerProperty property, std::vector<double> value
 }
 
 Animation Animation::spring(LayerProperty property, double from, double to,
-                            const DesktopLyricsCinemaSpec::Spring& physics)
+                            const DesktopLyricsCinema::Spring& physics)
 {
     Animation a = basic(property, from, to);
     a.kind = Kind::spring;

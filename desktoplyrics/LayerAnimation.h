@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 
 #include <QColor>
 #include <QList>
@@ -70,20 +70,20 @@ struct Animation {
     std::vector<double> keyTimes;
     // A spring runs along its step response from its begin; its duration
     // only cuts it off.
-    DesktopLyricsCinemaSpec::Spring physics = DesktopLyricsCinemaSpec::lineSpring;
+    DesktopLyricsCinema::Spring physics = DesktopLyricsCinema::lineSpring;
     TimingCurve curve = TimingCurve::linear();
     double begin = 0; // media time
     double duration = 0.25;
     // Before it begins the animation shows its start value, not the model.
     bool fillBackwards = false;
-    DesktopLyricsCinemaSpec::FrameRate frameRate = DesktopLyricsCinemaSpec::FrameRate::standard();
+    DesktopLyricsCinema::FrameRate frameRate = DesktopLyricsCinema::FrameRate::standard();
     Completion completion;
 
     static Animation basic(LayerProperty property, double from, double to);
     static Animation colours(QList<QColor> from, QList<QColor> to);
     static Animation keyframes(LayerProperty property, std::vector<double> values, std::vector<double> keyTimes);
     static Animation spring(LayerProperty property, double from, double to,
-                            const DesktopLyricsCinemaSpec::Spring& physics);
+                            const DesktopLyricsCinema::Spring& physics);
     // A fade between what the layer showed and what it shows now.
     static Animation fade();
 

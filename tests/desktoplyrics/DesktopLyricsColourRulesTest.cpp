@@ -9,7 +9,7 @@
 namespace larkspin {
 namespace {
 
-namespace Spec = DesktopLyricsCinemaSpec;
+namespace Cinema = DesktopLyricsCinema;
 using Colour = DesktopLyricsColour;
 
 constexpr double channelNaN = std::numeric_limits<double>::quiet_NaN();
@@ -25,8 +25,8 @@ Colour greyOfLuminance(double luminance)
 
 double contrastOf(const Colour& a, const Colour& b)
 {
-    const double la = Spec::relativeLuminance(a);
-    const double lb = Spec::relativeLuminance(b);
+    const double la = Cinema::relativeLuminance(a);
+    const double lb = Cinema::relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
@@ -57,10 +57,10 @@ TEST(DesktopLyricsColourRules, brightnessClampsEachChannelFirst)
         {"dark channels are linear", {0.04045, 0.04045, 0.04045}, 0.04045, 0.04045 / 12.92},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(Spec::luma(c.colour), c.luma) << c.name;
-        EXPECT_DOUBLE_EQ(Spec::relativeLuminance(c.colour), c.luminance) << c.name;
+        EXPECT_DOUBLE_EQ(Cinema::luma(c.colour), c.luma) << c.name;
+        EXPECT_DOUBLE_EQ(Cinema::relativeLuminance(c.colour), c.luminance) << c.name;
     }
-    EXPECT_NEAR(Spec::relativeLuminance(greyOfLuminance(0.5)), 0.5, 1e-12);
+    EXPECT_NEAR(Cinema::relativeLuminance(greyOfLuminance(0.5)), 0.5, 1e-12);
 }
 
 TEST(DesktopLyricsColourRules, mixClampsTheAmountAndTheResultButNotTheInputs)
@@ -80,7 +80,7 @@ TEST(DesktopLyricsColourRules, mixClampsTheAmountAndTheResultButNotTheInputs)
         {"NaN amount is all of a", {0.2, 0.4, 0.6}, colourWhite, channelNaN, {0.2, 0.4, 0.6}},
     };
     for (const Case& c : cases)
-        expectColour(Spec::mix(c.a, c.b, c.t), c.mixed, c.name);
+        expectColour(Cinema::mix(c.a, c.b, c.t), c.mixed, c.name);
 }
 
 TEST(DesktopLyricsColourRules, hsbReadsTheUnclampedColour)
@@ -103,7 +103,7 @@ TEST(DesktopLyricsColourRules, hsbReadsTheUnclampedColour)
         {"not clamped", {2, 0, 0}, 0, 1, 2},
     };
     for (const Case& c : cases) {
-        const Spec::HSB hsb = Spec::hsb(c.colour);
+        const Cinema::HSB hsb = Cinema::hsb(c.colour);
         EXPECT_DOUBLE_EQ(hsb.hue, c.hue) << c.name;
         EXPECT_DOUBLE_EQ(hsb.saturation, c.saturation) << c.name;
         EXPECT_DOUBLE_EQ(hsb.brightness, c.brightness) << c.name;
@@ -131,15 +131,15 @@ TEST(DesktopLyricsColourRules, softSwatchIsALightPastelOfColoursOnly)
         {"clamped before use", {2, -1, channelNaN}, Colour{0.955, 0.445, 0.445}},
     };
     for (const SwatchCase& c : cases)
-        expectColour(Spec::softSwatch(c.colour), c.swatch, c.name);
+        expectColour(Cinema::softSwatch(c.colour), c.swatch, c.name);
 
     // The lightening stops at the first step that reaches a luminance of 0.3.
-    const Colour blue = *Spec::softSwatch({0, 0, 1});
-    EXPECT_GE(Spec::relativeLuminance(blue), 0.3);
+    const Colour blue = *Cinema::softSwatch({0, 0, 1});
+    EXPECT_GE(Cinema::relativeLuminance(blue), 0.3);
     const double oneStepDarker = 0.76 - 0.02;
     const double chroma = (1 - std::abs(2 * oneStepDarker - 1)) * 0.85;
     const double grey = oneStepDarker - chroma / 2;
-    EXPECT_LT(Spec::relativeLuminance({grey, grey, grey + chroma}), 0.3);
+    EXPECT_LT(Cinema::relativeLuminance({grey, grey, grey + chroma}), 0.3);
 }
 
 TEST(DesktopLyricsColourRules, vividSwatchIsSaturatedAndBright)
@@ -154,9 +154,9 @@ TEST(DesktopLyricsColourRules, vividSwatchIsSaturatedAndBright)
         {"NaN", {channelNaN, 0, 0}, std::nullopt},
     };
     for (const SwatchCase& c : cases)
-        expectColour(Spec::vividSwatch(c.colour), c.swatch, c.name);
+        expectColour(Cinema::vividSwatch(c.colour), c.swatch, c.name);
 
-    const Spec::HSB red = Spec::hsb(*Spec::vividSwatch({0.3, 0.05, 0.05}));
+    const Cinema::HSB red = Cinema::hsb(*Cinema::vividSwatch({0.3, 0.05, 0.05}));
     EXPECT_DOUBLE_EQ(red.brightness, 0.85);
     EXPECT_NEAR(red.saturation, 0.25 / 0.3, 1e-12);
     EXPECT_DOUBLE_EQ(red.hue, 0);
@@ -182,12 +182,12 @@ TEST(DesktopLyricsColourRules, readableLightensTextJustEnough)
         {"readable text comes back clamped", {1.5, channelNaN, 1}, colourBlack, {1, 0, 1}},
     };
     for (const TextCase& c : cases)
-        expectColour(Spec::readable(c.text, c.background), c.answer, c.name);
+        expectColour(Cinema::readable(c.text, c.background), c.answer, c.name);
 
     // Within 0.001 of the least colourWhite that reads.
-    const Colour grey = Spec::readable(colourBlack, colourBlack);
+    const Colour grey = Cinema::readable(colourBlack, colourBlack);
     EXPECT_GE(contrastOf(grey, colourBlack), 3);
-    EXPECT_LT(contrastOf(Spec::mix(colourBlack, colourWhite, grey.red - 0.001), colourBlack), 3);
+    EXPECT_LT(contrastOf(Cinema::mix(colourBlack, colourWhite, grey.red - 0.001), colourBlack), 3);
 }
 
 TEST(DesktopLyricsColourRules, readableInStepsLightensInFivePercentSteps)
@@ -202,7 +202,7 @@ TEST(DesktopLyricsColourRules, readableInStepsLightensInFivePercentSteps)
         {"white at worst", greyOfLuminance(0.3), midBackground, colourWhite},
     };
     for (const TextCase& c : cases)
-        expectColour(Spec::readableInSteps(c.text, c.background), c.answer, c.name);
+        expectColour(Cinema::readableInSteps(c.text, c.background), c.answer, c.name);
 }
 
 TEST(DesktopLyricsColourRules, mostSaturatedSwatchPicksARepresentativeVividHue)
@@ -231,7 +231,7 @@ TEST(DesktopLyricsColourRules, mostSaturatedSwatchPicksARepresentativeVividHue)
         {"the picked colour is clamped", {{2, -1, channelNaN}}, 0.35, Colour{1, 0, 0}},
     };
     for (const Case& c : cases)
-        expectColour(Spec::mostSaturatedSwatch(c.colours, c.minimumBrightness), c.swatch, c.name);
+        expectColour(Cinema::mostSaturatedSwatch(c.colours, c.minimumBrightness), c.swatch, c.name);
 }
 
 // 4 × 2 pixels, premultiplied RGBA, rows top to bottom:
@@ -262,20 +262,20 @@ TEST(DesktopLyricsColourRules, averageColourWeighsPixelsByCoverage)
         {"transparent and opaque: the transparent adds nothing", {0.5, 0, 0.5, 1}, Colour{0, 0, 1}},
     };
     for (const Case& c : cases)
-        expectColour(Spec::averageColour(fourByTwo.data(), fourByTwo.size(), 4, 2, c.region), c.average, c.name);
+        expectColour(Cinema::averageColour(fourByTwo.data(), fourByTwo.size(), 4, 2, c.region), c.average, c.name);
 }
 
 TEST(DesktopLyricsColourRules, averageColourRefusesBitmapsThatAreNotThere)
 {
     const QRectF all{0, 0, 1, 1};
-    EXPECT_FALSE(Spec::averageColour(fourByTwo.data(), fourByTwo.size() - 1, 4, 2, all));
-    EXPECT_FALSE(Spec::averageColour(fourByTwo.data(), fourByTwo.size(), 0, 2, all));
-    EXPECT_FALSE(Spec::averageColour(fourByTwo.data(), fourByTwo.size(), 4, -1, all));
-    EXPECT_FALSE(Spec::averageColour(nullptr, fourByTwo.size(), 4, 2, all));
+    EXPECT_FALSE(Cinema::averageColour(fourByTwo.data(), fourByTwo.size() - 1, 4, 2, all));
+    EXPECT_FALSE(Cinema::averageColour(fourByTwo.data(), fourByTwo.size(), 0, 2, all));
+    EXPECT_FALSE(Cinema::averageColour(fourByTwo.data(), fourByTwo.size(), 4, -1, all));
+    EXPECT_FALSE(Cinema::averageColour(nullptr, fourByTwo.size(), 4, 2, all));
     // A claimed size whose byte count overflows a 64-bit product.
-    EXPECT_FALSE(Spec::averageColour(fourByTwo.data(), fourByTwo.size(), std::numeric_limits<int>::max(),
+    EXPECT_FALSE(Cinema::averageColour(fourByTwo.data(), fourByTwo.size(), std::numeric_limits<int>::max(),
                                      std::numeric_limits<int>::max(), all));
-    EXPECT_TRUE(Spec::averageColour(fourByTwo.data(), fourByTwo.size(), 2, 4, all)) << "the same bytes as 2 × 4";
+    EXPECT_TRUE(Cinema::averageColour(fourByTwo.data(), fourByTwo.size(), 2, 4, all)) << "the same bytes as 2 × 4";
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 namespace larkspin {
 namespace {
 
-using DesktopLyricsCinemaSpec::clusterBreak;
-using DesktopLyricsCinemaSpec::rowBreak;
+using DesktopLyricsCinema::clusterBreak;
+using DesktopLyricsCinema::rowBreak;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -79,7 +79,7 @@ TEST(LayerNodeTest, FillBackwardsHoldsTheStartBeforeTheBegin)
     Animation keyframes = Animation::keyframes(LayerProperty::opacity, {0.3, 1}, {});
     keyframes.begin = 5;
     keyframes.fillBackwards = true;
-    Animation spring = Animation::spring(LayerProperty::opacity, 0.6, 1, DesktopLyricsCinemaSpec::lineSpring);
+    Animation spring = Animation::spring(LayerProperty::opacity, 0.6, 1, DesktopLyricsCinema::lineSpring);
     spring.begin = 5;
     spring.fillBackwards = true;
     const Case cases[] = {
@@ -203,9 +203,9 @@ TEST(LayerNodeTest, SpringFollowsItsStepResponseUntilItsDuration)
     MediaClock media(clock);
     LayerNode node;
     node.model.positionY = 120;
-    Animation spring = Animation::spring(LayerProperty::positionY, 80, 120, DesktopLyricsCinemaSpec::lineSpring);
+    Animation spring = Animation::spring(LayerProperty::positionY, 80, 120, DesktopLyricsCinema::lineSpring);
     spring.begin = 0.04; // one slot of stagger
-    spring.duration = DesktopLyricsCinemaSpec::lineSpring.settleSeconds(0.005);
+    spring.duration = DesktopLyricsCinema::lineSpring.settleSeconds(0.005);
     ASSERT_NEAR(spring.duration, 0.533, 1e-9);
     spring.fillBackwards = true;
     node.addAnimation(QStringLiteral("position.y"), spring);
@@ -310,9 +310,9 @@ TEST(LayerNodeTest, AnimationsThatCannotRunNeverShowAndEndAtOnce)
     LayerNode node;
     node.addAnimation(QStringLiteral("empty"), Animation::keyframes(LayerProperty::opacity, {}, {}));
     node.addAnimation(QStringLiteral("massless spring"),
-                      Animation::spring(LayerProperty::opacity, 0, 1, DesktopLyricsCinemaSpec::Spring{100, 10, 0}));
+                      Animation::spring(LayerProperty::opacity, 0, 1, DesktopLyricsCinema::Spring{100, 10, 0}));
     node.addAnimation(QStringLiteral("spring without stiffness"),
-                      Animation::spring(LayerProperty::opacity, 0, 1, DesktopLyricsCinemaSpec::Spring{0, 10, 1}));
+                      Animation::spring(LayerProperty::opacity, 0, 1, DesktopLyricsCinema::Spring{0, 10, 1}));
     EXPECT_DOUBLE_EQ(*presented(node, u"opacity", 0.1), 1);
 }
 

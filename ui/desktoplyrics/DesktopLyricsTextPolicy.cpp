@@ -1,6 +1,6 @@
 #include "ui/desktoplyrics/DesktopLyricsTextPolicy.h"
 
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@ namespace larkspin::DesktopLyricsTextPolicy {
 
 namespace {
 
-const DesktopLyricsCinemaSpec::Tier& tierAt(int distance)
+const DesktopLyricsCinema::Tier& tierAt(int distance)
 {
-    return DesktopLyricsCinemaSpec::tiers[std::min<std::size_t>(std::size_t(std::abs(distance)), 5)];
+    return DesktopLyricsCinema::tiers[std::min<std::size_t>(std::size_t(std::abs(distance)), 5)];
 }
 
 double channel(double value)

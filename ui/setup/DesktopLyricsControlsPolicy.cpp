@@ -1,6 +1,6 @@
 #include "ui/setup/DesktopLyricsControlsPolicy.h"
 
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 #include "desktoplyrics/DesktopLyricsColourRules.h"
 
 #include <algorithm>
@@ -200,7 +200,7 @@ QList<double> rowOpacities(DesktopLyricsCurrentLine currentLine, DesktopLyricsLi
 {
     QList<double> out;
     for (int distance : stackDistances(currentLine, lineCount)) {
-        const auto& tier = DesktopLyricsCinemaSpec::tiers[static_cast<std::size_t>(std::min(std::abs(distance), 5))];
+        const auto& tier = DesktopLyricsCinema::tiers[static_cast<std::size_t>(std::min(std::abs(distance), 5))];
         out.append(distance >= 0 ? tier.nextOpacity : tier.previousOpacity);
     }
     return out;
@@ -222,13 +222,13 @@ double flowFill(double t)
 
 const QList<DesktopLyricsColour>& coverSwatches()
 {
-    static const QList<DesktopLyricsColour> built = swatchesBy(&DesktopLyricsCinemaSpec::softSwatch);
+    static const QList<DesktopLyricsColour> built = swatchesBy(&DesktopLyricsCinema::softSwatch);
     return built;
 }
 
 const QList<DesktopLyricsColour>& vividSwatches()
 {
-    static const QList<DesktopLyricsColour> built = swatchesBy(&DesktopLyricsCinemaSpec::vividSwatch);
+    static const QList<DesktopLyricsColour> built = swatchesBy(&DesktopLyricsCinema::vividSwatch);
     return built;
 }
 

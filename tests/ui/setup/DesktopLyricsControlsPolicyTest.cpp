@@ -217,9 +217,9 @@ TEST(DesktopLyricsControlsPolicy, SwatchesComeFromTheStagesRulesAndTheSungColour
     QList<DesktopLyricsColour> soft;
     QList<DesktopLyricsColour> vivid;
     for (const DesktopLyricsColour& cover : covers) {
-        if (const auto swatch = DesktopLyricsCinemaSpec::softSwatch(cover))
+        if (const auto swatch = DesktopLyricsCinema::softSwatch(cover))
             soft.append(*swatch);
-        if (const auto swatch = DesktopLyricsCinemaSpec::vividSwatch(cover))
+        if (const auto swatch = DesktopLyricsCinema::vividSwatch(cover))
             vivid.append(*swatch);
     }
     EXPECT_EQ(coverSwatches(), soft);

@@ -1,4 +1,4 @@
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 
 #include "core/SpringOscillator.h"
 
@@ -12,8 +12,8 @@
 namespace larkspin {
 namespace {
 
-namespace Spec = DesktopLyricsCinemaSpec;
-using Spec::Slot;
+namespace Cinema = DesktopLyricsCinema;
+using Cinema::Slot;
 
 constexpr DesktopLyricsStackShape middleThree{DesktopLyricsCurrentLine::middle, DesktopLyricsLineCount::three};
 constexpr DesktopLyricsStackShape middleFive{DesktopLyricsCurrentLine::middle, DesktopLyricsLineCount::five};
@@ -28,7 +28,7 @@ QList<int> distances(const QList<Slot>& slotList)
     return out;
 }
 
-TEST(DesktopLyricsCinemaSpec, eachShapeHasItsVisibleSlotsAndOneBeyondEachEnd)
+TEST(DesktopLyricsCinema, eachShapeHasItsVisibleSlotsAndOneBeyondEachEnd)
 {
     struct Case {
         const char* name;
@@ -43,14 +43,14 @@ TEST(DesktopLyricsCinemaSpec, eachShapeHasItsVisibleSlotsAndOneBeyondEachEnd)
         {"top, five", topFive, {-1, 0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(distances(Spec::stackSlots(c.shape)), c.slotList) << c.name;
-        EXPECT_EQ(distances(Spec::visibleSlots(c.shape)), c.visible) << c.name;
-        EXPECT_EQ(Spec::leaving(c.shape).distance, c.slotList.first()) << c.name;
+        EXPECT_EQ(distances(Cinema::stackSlots(c.shape)), c.slotList) << c.name;
+        EXPECT_EQ(distances(Cinema::visibleSlots(c.shape)), c.visible) << c.name;
+        EXPECT_EQ(Cinema::leaving(c.shape).distance, c.slotList.first()) << c.name;
     }
     EXPECT_EQ(DesktopLyricsStackShape{}, middleFive) << "the shape without metrics";
 }
 
-TEST(DesktopLyricsCinemaSpec, aSlotOrdersByDistanceAndNamesItself)
+TEST(DesktopLyricsCinema, aSlotOrdersByDistanceAndNamesItself)
 {
     QList<Slot> slotList{{2}, {-3}, {0}};
     std::ranges::sort(slotList);
@@ -59,13 +59,13 @@ TEST(DesktopLyricsCinemaSpec, aSlotOrdersByDistanceAndNamesItself)
     EXPECT_EQ(Slot{5}.text(), QStringLiteral("slot 5"));
 }
 
-TEST(DesktopLyricsCinemaSpec, styleReadsTheTierRowAndHidesSlotsOutsideTheVisibleOnes)
+TEST(DesktopLyricsCinema, styleReadsTheTierRowAndHidesSlotsOutsideTheVisibleOnes)
 {
     struct Case {
         const char* name;
         DesktopLyricsStackShape shape;
         int distance;
-        Spec::SlotStyle style;
+        Cinema::SlotStyle style;
     };
     const Case cases[] = {
         {"active line", middleThree, 0, {1, 1, 0}},
@@ -81,10 +81,10 @@ TEST(DesktopLyricsCinemaSpec, styleReadsTheTierRowAndHidesSlotsOutsideTheVisible
         {"far above as well", middleFive, -5, {0.58, 0, 4.0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Spec::style(Slot{c.distance}, c.shape), c.style) << c.name;
+        EXPECT_EQ(Cinema::style(Slot{c.distance}, c.shape), c.style) << c.name;
 }
 
-TEST(DesktopLyricsCinemaSpec, slotTopsStackTheGapsAndTheExtraRowsOfWrappedLines)
+TEST(DesktopLyricsCinema, slotTopsStackTheGapsAndTheExtraRowsOfWrappedLines)
 {
     // Font size 10: line height 12, gap to the next line 16, after it 13.
     struct Case {
@@ -111,14 +111,14 @@ TEST(DesktopLyricsCinemaSpec, slotTopsStackTheGapsAndTheExtraRowsOfWrappedLines)
          {{-3, -42}, {-2, -29}, {-1, -16}, {0, 0}, {1, 16}, {2, 29 + 2 * 12 * 0.82}, {3, 42 + 2 * 12 * 0.82}}},
     };
     for (const Case& c : cases) {
-        const QMap<Slot, double> tops = Spec::slotTops(c.shape, c.extraRows, 12, 16, 13, c.gapToPrevious);
-        ASSERT_EQ(distances(tops.keys()), distances(Spec::stackSlots(c.shape))) << c.name;
+        const QMap<Slot, double> tops = Cinema::slotTops(c.shape, c.extraRows, 12, 16, 13, c.gapToPrevious);
+        ASSERT_EQ(distances(tops.keys()), distances(Cinema::stackSlots(c.shape))) << c.name;
         for (auto it = c.tops.cbegin(); it != c.tops.cend(); ++it)
             EXPECT_DOUBLE_EQ(tops.value(Slot{it.key()}), it.value()) << c.name << ", slot " << it.key();
     }
 }
 
-TEST(DesktopLyricsCinemaSpec, depthTiersBringTheActiveLineForwardAndTiltTheOthersByDistance)
+TEST(DesktopLyricsCinema, depthTiersBringTheActiveLineForwardAndTiltTheOthersByDistance)
 {
     struct Case {
         int distance;
@@ -128,7 +128,7 @@ TEST(DesktopLyricsCinemaSpec, depthTiersBringTheActiveLineForwardAndTiltTheOther
     const Case cases[] = {{0, 44, 0}, {1, -14, 5}, {-1, -14, 5}, {-2, -28, 7}, {3, -40, 8},
                           {4, -48, 9}, {-5, -54, 9}, {7, -54, 9}, {INT_MIN, -54, 9}, {INT_MAX, -54, 9}};
     for (const Case& c : cases) {
-        const Spec::DepthTier row = Spec::depthTier(Slot{c.distance});
+        const Cinema::DepthTier row = Cinema::depthTier(Slot{c.distance});
         EXPECT_EQ(row.zOffset, c.zOffset) << c.distance;
         EXPECT_EQ(row.tilt, c.tilt) << c.distance;
     }
@@ -136,7 +136,7 @@ TEST(DesktopLyricsCinemaSpec, depthTiersBringTheActiveLineForwardAndTiltTheOther
 
 // The step response exactly as the motion's timing was worked out, one
 // closed form per damping regime, to hold the shared oscillator to.
-double statedStepResponse(Spec::Spring s, double t)
+double statedStepResponse(Cinema::Spring s, double t)
 {
     const double w = std::sqrt(s.stiffness / s.mass);
     const double z = s.damping / (2 * std::sqrt(s.stiffness * s.mass));
@@ -153,15 +153,15 @@ double statedStepResponse(Spec::Spring s, double t)
     return 1 + (r2 / (r1 - r2)) * std::exp(r1 * t) - (r1 / (r1 - r2)) * std::exp(r2 * t);
 }
 
-TEST(DesktopLyricsCinemaSpec, theSpringsStepResponseIsTheSharedOscillatorInEveryRegime)
+TEST(DesktopLyricsCinema, theSpringsStepResponseIsTheSharedOscillatorInEveryRegime)
 {
     struct Case {
         const char* name;
-        Spec::Spring spring;
+        Cinema::Spring spring;
     };
     const Case cases[] = {
-        {"line spring", Spec::lineSpring},
-        {"depth spring", Spec::depthSpring},
+        {"line spring", Cinema::lineSpring},
+        {"depth spring", Cinema::depthSpring},
         {"loose", {100, 4, 1}},
         {"just under critical", {100, 20 * (1 - 1e-7), 1}},
         {"just over critical", {100, 20 * (1 + 1e-7), 1}},
@@ -174,32 +174,32 @@ TEST(DesktopLyricsCinemaSpec, theSpringsStepResponseIsTheSharedOscillatorInEvery
         }
     }
     // Both springs are the interface's oscillator at their response, ratio 1.
-    const auto sameShape = [](Spec::Spring s, double response) {
+    const auto sameShape = [](Cinema::Spring s, double response) {
         const SpringOscillator::Shape physical = SpringOscillator::fromPhysical(s.stiffness, s.damping, s.mass);
         const SpringOscillator::Shape stated = SpringOscillator::fromResponse(response, 1.0);
         return std::abs(physical.angularFrequency - stated.angularFrequency) < 1e-12
             && std::abs(physical.dampingRatio - stated.dampingRatio) < 1e-12;
     };
-    EXPECT_TRUE(sameShape(Spec::lineSpring, 0.45));
-    EXPECT_TRUE(sameShape(Spec::depthSpring, 0.55));
+    EXPECT_TRUE(sameShape(Cinema::lineSpring, 0.45));
+    EXPECT_TRUE(sameShape(Cinema::depthSpring, 0.55));
 }
 
-TEST(DesktopLyricsCinemaSpec, settleSecondsIsTheLastMillisecondOutsideTheTolerancePlusOne)
+TEST(DesktopLyricsCinema, settleSecondsIsTheLastMillisecondOutsideTheTolerancePlusOne)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
-        Spec::Spring spring;
+        Cinema::Spring spring;
         double tolerance;
         double seconds;
     };
     const Case cases[] = {
-        {"a line", Spec::lineSpring, 0.005, 0.533},
-        {"its depth", Spec::depthSpring, 0.005, 0.651},
-        {"a line, closer", Spec::lineSpring, 0.001, 0.662},
-        {"the start is already within the whole way", Spec::lineSpring, 1.0, 0.001},
-        {"no number as the tolerance", Spec::lineSpring, nan, 0.001},
-        {"a negative tolerance is never met", Spec::lineSpring, -0.1, 5.0},
+        {"a line", Cinema::lineSpring, 0.005, 0.533},
+        {"its depth", Cinema::depthSpring, 0.005, 0.651},
+        {"a line, closer", Cinema::lineSpring, 0.001, 0.662},
+        {"the start is already within the whole way", Cinema::lineSpring, 1.0, 0.001},
+        {"no number as the tolerance", Cinema::lineSpring, nan, 0.001},
+        {"a negative tolerance is never met", Cinema::lineSpring, -0.1, 5.0},
         {"a spring still swinging after 5 s", {1, 0.01, 1}, 0.005, 5.0},
     };
     for (const Case& c : cases)
@@ -207,7 +207,7 @@ TEST(DesktopLyricsCinemaSpec, settleSecondsIsTheLastMillisecondOutsideTheToleran
 
     // Underdamped it passes the target and swings back: the answer is the
     // last millisecond outside, not the first one inside.
-    for (const Spec::Spring spring : {Spec::Spring{100, 4, 1}, Spec::lineSpring, Spec::Spring{100, 60, 1}}) {
+    for (const Cinema::Spring spring : {Cinema::Spring{100, 4, 1}, Cinema::lineSpring, Cinema::Spring{100, 60, 1}}) {
         const double settle = spring.settleSeconds(0.005);
         ASSERT_GT(settle, 0.1);
         ASSERT_LT(settle, 4.9);
@@ -215,37 +215,37 @@ TEST(DesktopLyricsCinemaSpec, settleSecondsIsTheLastMillisecondOutsideTheToleran
         for (int ms = int(std::lround(settle * 1000)) + 1; ms < 5000; ++ms)
             ASSERT_LE(std::abs(1 - spring.stepResponse(ms / 1000.0)), 0.005) << spring.damping << ", " << ms << " ms";
     }
-    const Spec::Spring loose{100, 4, 1};
+    const Cinema::Spring loose{100, 4, 1};
     bool passedThroughEarlier = false;
     for (int ms = 1; ms < 1000; ++ms)
         passedThroughEarlier = passedThroughEarlier || std::abs(1 - loose.stepResponse(ms / 1000.0)) <= 0.005;
     EXPECT_TRUE(passedThroughEarlier) << "the loose spring crosses its target long before it settles";
 
     // Constants no spring has answer within the sampled span.
-    for (const Spec::Spring odd : {Spec::Spring{0, 1, 1}, Spec::Spring{1, 1, 0}, Spec::Spring{-5, 1, 1},
-                                   Spec::Spring{nan, nan, nan}}) {
+    for (const Cinema::Spring odd : {Cinema::Spring{0, 1, 1}, Cinema::Spring{1, 1, 0}, Cinema::Spring{-5, 1, 1},
+                                   Cinema::Spring{nan, nan, nan}}) {
         const double settle = odd.settleSeconds(0.005);
         EXPECT_GE(settle, 0.001);
         EXPECT_LE(settle, 5.0 + 1e-9);
     }
 }
 
-TEST(DesktopLyricsCinemaSpec, aScenesTransitionCapNarrowsTheFrameRateRange)
+TEST(DesktopLyricsCinema, aScenesTransitionCapNarrowsTheFrameRateRange)
 {
     struct Case {
         int transitionMaxFPS;
-        Spec::FrameRate range;
+        Cinema::FrameRate range;
     };
     const Case cases[] = {
         {0, {10, 30, 30}}, {-5, {10, 30, 30}}, {INT_MIN, {10, 30, 30}}, {1, {1, 1, 1}}, {24, {24, 24, 24}},
         {30, {30, 30, 30}}, {60, {30, 60, 60}}, {120, {30, 120, 120}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Spec::FrameRate::forTransition(c.transitionMaxFPS), c.range) << c.transitionMaxFPS;
-    EXPECT_EQ(Spec::FrameRate::standard(), (Spec::FrameRate{10, 30, 30}));
+        EXPECT_EQ(Cinema::FrameRate::forTransition(c.transitionMaxFPS), c.range) << c.transitionMaxFPS;
+    EXPECT_EQ(Cinema::FrameRate::standard(), (Cinema::FrameRate{10, 30, 30}));
 }
 
-TEST(DesktopLyricsCinemaSpec, theWaitingDotsLightAtThirdsOfTheGap)
+TEST(DesktopLyricsCinema, theWaitingDotsLightAtThirdsOfTheGap)
 {
     struct Case {
         double lower;
@@ -259,7 +259,7 @@ TEST(DesktopLyricsCinemaSpec, theWaitingDotsLightAtThirdsOfTheGap)
         {62.5, 70, {62.5, 65, 67.5}},
     };
     for (const Case& c : cases) {
-        const std::array<double, 3> times = Spec::dotLightTimes(c.lower, c.upper);
+        const std::array<double, 3> times = Cinema::dotLightTimes(c.lower, c.upper);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_DOUBLE_EQ(times[i], c.times[i]) << c.lower << "..." << c.upper << ", dot " << i;
     }

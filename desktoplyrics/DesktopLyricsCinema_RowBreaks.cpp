@@ -1,9 +1,9 @@
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 
 #include <cmath>
 #include <numeric>
 
-namespace larkspin::DesktopLyricsCinemaSpec {
+namespace larkspin::DesktopLyricsCinema {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::optional<int> clusterBreak(const QList<double>& advances, double maxWidth)
     return best;
 }
 
-} // namespace larkspin::DesktopLyricsCinemaSpec
+} // namespace larkspin::DesktopLyricsCinema

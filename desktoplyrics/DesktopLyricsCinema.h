@@ -29,7 +29,7 @@ struct DesktopLyricsStackShape {
 // tiers of a line by its distance from the current one, the springs and
 // frame rates of the lines' motion, the waiting dots' times and the colour
 // rules.
-namespace larkspin::DesktopLyricsCinemaSpec {
+namespace larkspin::DesktopLyricsCinema {
 
 // A line's place relative to the active line: 0 is the active line, earlier
 // lines are negative and sit above it, later ones positive and below.
@@ -164,4 +164,4 @@ struct CoverColours {
 std::optional<int> rowBreak(const QList<double>& wordWidths, const QList<double>& gapWidths, double maxWidth);
 std::optional<int> clusterBreak(const QList<double>& advances, double maxWidth);
 
-} // namespace larkspin::DesktopLyricsCinemaSpec
+} // namespace larkspin::DesktopLyricsCinema

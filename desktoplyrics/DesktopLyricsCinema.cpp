@@ -1,4 +1,4 @@
-#include "desktoplyrics/DesktopLyricsCinemaSpec.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
 
 #include "core/SpringOscillator.h"
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace larkspin::DesktopLyricsCinemaSpec {
+namespace larkspin::DesktopLyricsCinema {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::array<double, 3> dotLightTimes(double lower, double upper)
     return {lower, lower + span / 3, lower + (span * 2) / 3};
 }
 
-} // namespace larkspin::DesktopLyricsCinemaSpec
+} // namespace larkspin::DesktopLyricsCinema
