@@ -1,9 +1,9 @@
 #include "desktoplyrics/DesktopLyricsController.h"
 
-#include "core/UserDefaults.h"
-#include "core/async/TaskSlot.h"
 #include "desktoplyrics/DesktopLyricsEnergyPolicy.h"
+#include "desktoplyrics/DesktopLyricsCoverColours.h"
 #include "desktoplyrics/DesktopLyricsEnergyStatus.h"
+#include "desktoplyrics/DesktopLyricsExitGuard.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsStatus.h"
 #include "lyrics/LyricsEngine.h"
@@ -43,7 +43,11 @@ bool needsEngine(const Presentation& p)
 } // namespace
 
 DesktopLyricsController::DesktopLyricsController(Services services, QObject* parent)
-    : QObject(parent), s_(std::move(services)), accentTask_(std::make_unique<TaskSlot>())
+    : QObject(parent)
+    , s_(std::move(services))
+    , exitGuard_(std::make_unique<DesktopLyricsExitGuard>(
+          s_.defaults, [this] { return now(); }, [this](const QString& line) { log(line); }))
+    , coverColours_(std::make_unique<DesktopLyricsCoverColours>(s_.accent, [this] { evaluate(); }))
 {
     const std::optional<LyricsTrackContext> context = s_.playback.lyricsContext ? s_.playback.lyricsContext()
                                                                                 : std::nullopt;
@@ -55,7 +59,12 @@ DesktopLyricsController::DesktopLyricsController(Services services, QObject* par
         pausedAt_ = now();
     }
 
-    checkLastExit();
+    if (exitGuard_->lastExitCallsForSwitchOff() && s_.settings.desktopLyrics().isOn) {
+        DesktopLyricsSettings off = s_.settings.desktopLyrics();
+        off.isOn = false;
+        s_.settings.setDesktopLyrics(off);
+        log(QStringLiteral("desktop: switched off after 2 unclean exits"));
+    }
 
     const QPointer<DesktopLyricsController> self(this);
     s_.watcher->onChange = [self] {
@@ -144,6 +153,8 @@ int DesktopLyricsController::pendingTimerCount() const
     return n;
 }
 
+void DesktopLyricsController::recordCleanExit() { exitGuard_->recordCleanExit(); }
+
 double DesktopLyricsController::now() const { return double(s_.clock.nowMs()) / 1000.0; }
 
 void DesktopLyricsController::log(const QString& line) const
@@ -183,19 +194,10 @@ void DesktopLyricsController::playbackChanged(const std::optional<LyricsTrackCon
         evaluate();
         return;
     }
-    if (lastShownAnchor_) {
-        const LyricsClockAnchor& shown = *lastShownAnchor_;
-        const bool running = s_.engine.isPlayingForSync() && !s_.engine.isAdPlaying();
-        const double predicted =
-            shown.songTime
-            + (shown.isRunning ? (engineClock.sampledAt - shown.sampledAt) * DesktopLyricsPlanPolicy::effectiveRate(
-                                     playbackRate())
-                               : 0.0);
-        if (running != shown.isRunning || shown.offset != s_.engine.state().syncOffset
-            || std::abs(s_.engine.currentTime() - predicted) > 0.5) {
-            evaluate();
-            return;
-        }
+    if (lastShownAnchor_
+        && DesktopLyricsPlanPolicy::clockDiffers(*lastShownAnchor_, engineClock, playbackRate())) {
+        evaluate();
+        return;
     }
     if (s_.watcher->sessionFacts() != lastSessionFacts_) {
         evaluate();
@@ -210,7 +212,7 @@ void DesktopLyricsController::evaluate()
         return;
     }
     startServices();
-    refreshAccent();
+    coverColours_->follow(s_.playback.displayState ? s_.playback.displayState() : PlayerState());
     const DesktopLyricsEnergyPolicy::Conditions conditions = s_.governor->conditions();
     if (s_.energyStatus.conditions() != conditions) {
         s_.energyStatus.setConditions(conditions);
@@ -286,7 +288,7 @@ void DesktopLyricsController::evaluate()
     if (!anyLive) {
         lastShownAnchor_.reset();
     }
-    markStageLive(anyLive);
+    exitGuard_->markStageLive(anyLive);
     schedulePauseTimers();
     scheduleFadeLook(uncoveredShowing);
 }
@@ -493,7 +495,7 @@ DesktopLyricsController::SceneContent DesktopLyricsController::sceneContent() co
     content.lines = state.lines;
     content.activeIndex = state.activeLineIndex;
     content.anchor = s_.engine.clockAnchor();
-    content.colours = coverColours_;
+    content.colours = coverColours_->colours();
     return content;
 }
 

@@ -22,24 +22,20 @@
 
 #include <cstdint>
 #include <functional>
-#include <stop_token>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace QCoro {
-template <typename T> class Task;
-}
-
 namespace larkspin {
 
 class AccentColorResolver;
+class DesktopLyricsCoverColours;
+class DesktopLyricsExitGuard;
 class DesktopLyricsEnergyStatus;
 class DesktopLyricsStatus;
 class LyricsEngine;
 class SettingsStore;
-class TaskSlot;
 class UserDefaults;
 struct LyricsState;
 
@@ -50,11 +46,6 @@ struct LyricsState;
 class DesktopLyricsController : public QObject {
     Q_OBJECT
 public:
-    // User-defaults keys of the unclean-exit guard.
-    static constexpr char stageLiveKey[] = "LarkspinDesktopLyricsStageLive";
-    static constexpr char stageLiveSinceKey[] = "LarkspinDesktopLyricsStageLiveSince";
-    static constexpr char uncleanExitsKey[] = "LarkspinDesktopLyricsUncleanExits";
-
     // What the controller needs of the now-playing coordinator, which is made
     // on first use: each reads as nothing playing until it exists.
     struct Playback {
@@ -96,11 +87,6 @@ public:
 
     // A clean quit: no stage is live any more and the unclean exits start over.
     void recordCleanExit();
-
-    // The cover's average and most vivid colour from its samples: the most
-    // saturated bright swatch, else a darker one, else a fixed blue; none
-    // without samples.
-    static std::optional<DesktopLyricsColour> coverAccent(const QList<DesktopLyricsColour>& samples);
 
     // For tests and the log: what each display does now.
     const QHash<std::uint32_t, DesktopLyricsPolicy::Presentation>& presentations() const { return presentations_; }
@@ -172,20 +158,12 @@ private:
     void reconfigurationBegan();
     void occlusionChanged(std::uint32_t displayID);
 
-    // The unclean-exit guard and the cover colours (DesktopLyricsController_Guard.cpp).
-    void checkLastExit();
-    void markStageLive(bool live);
-    void refreshAccent();
-    static QCoro::Task<void> runAccent(QPointer<DesktopLyricsController> self, AccentColorResolver* resolver,
-                                       QString key, QString artPath, QString artURL, std::stop_token stop);
-
     Services s_;
     QHash<std::uint32_t, Stage> stages_;
     QHash<std::uint32_t, DesktopLyricsPolicy::Presentation> presentations_;
     QHash<std::uint32_t, FrameRect> coverageFrames_;
     bool servicesRunning_ = false;
     bool hasConsumer_ = false;
-    bool stageLive_ = false;
     DesktopLyricsStageRules::PlaybackInputs lastInputs_;
     std::optional<double> pausedAt_;
     std::optional<double> pauseTimersFor_;
@@ -195,9 +173,8 @@ private:
     DesktopLyricsStageRules::SessionFacts lastSessionFacts_{true, false};
     QString lastStateKey_;
     qint64 lastActiveIndex_ = std::numeric_limits<qint64>::min();
-    QString accentKey_;
-    DesktopLyricsCinema::CoverColours coverColours_;
-    std::unique_ptr<TaskSlot> accentTask_;
+    std::unique_ptr<DesktopLyricsExitGuard> exitGuard_;
+    std::unique_ptr<DesktopLyricsCoverColours> coverColours_;
     QHash<std::uint32_t, std::shared_ptr<Clock::TimerHandle>> departures_;
     Clock::TimerHandle fadeLook_;
     Clock::TimerHandle reconfigurationTurn_;

@@ -1,12 +1,13 @@
 #include "desktoplyrics/DesktopLyricsController.h"
 
-#include "core/UserDefaults.h"
+#include "desktoplyrics/DesktopLyricsCoverColours.h"
 #include "desktoplyrics/DesktopLyricsEnergyStatus.h"
+#include "desktoplyrics/DesktopLyricsExitGuard.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsStatus.h"
+#include "desktoplyrics/DesktopLyricsTeardownFade.h"
 #include "lyrics/LyricsEngine.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 #include <cmath>
@@ -22,35 +23,6 @@ Clock::Duration seconds(double s)
 {
     return Clock::Duration(static_cast<Clock::Duration::rep>(std::ceil(std::max(0.0, s) * 1000.0)));
 }
-
-// A stage that fades out while desktop lyrics are switched off. It owns the
-// window it closes, so the fade always ends with the window closed, even when
-// the controller is gone by then; only the log line needs the controller.
-class TeardownFade final : public QObject {
-public:
-    TeardownFade(std::shared_ptr<DesktopStageWindow> window, std::shared_ptr<DesktopLyricsRendering> renderer,
-                 Clock& clock, double duration, std::function<void(int animations)> finished)
-        : QObject(QCoreApplication::instance())
-        , window_(std::move(window))
-        , renderer_(std::move(renderer))
-        , finished_(std::move(finished))
-    {
-        timer_ = clock.after(seconds(duration + 0.02), [this] {
-            const int animations = renderer_->animationCount();
-            renderer_->clear();
-            window_->orderOut();
-            window_->close();
-            finished_(animations);
-            deleteLater();
-        });
-    }
-
-private:
-    std::shared_ptr<DesktopStageWindow> window_;
-    std::shared_ptr<DesktopLyricsRendering> renderer_;
-    std::function<void(int)> finished_;
-    Clock::TimerHandle timer_;
-};
 
 } // namespace
 
@@ -172,11 +144,12 @@ void DesktopLyricsController::teardown(HiddenReason reason)
         if (stage.isLive && DesktopLyricsPolicy::isFading(reason)) {
             if (const double duration = stage.renderer->fadeOut(); duration > 0) {
                 fading.insert(id);
-                new TeardownFade(stage.window, stage.renderer, s_.clock, duration, [self, id, reason](int count) {
-                    if (self) {
-                        self->logHidden(id, reason, count);
-                    }
-                });
+                DesktopLyricsTeardownFade::start(stage.window, stage.renderer, s_.clock, seconds(duration + 0.02),
+                                                 [self, id, reason](int count) {
+                                                     if (self) {
+                                                         self->logHidden(id, reason, count);
+                                                     }
+                                                 });
                 continue;
             }
         }
@@ -208,9 +181,7 @@ void DesktopLyricsController::teardown(HiddenReason reason)
     s_.governor->stop();
     s_.watcher->stop();
     s_.wallpaper->stop();
-    accentTask_->cancel();
-    accentKey_.clear();
-    coverColours_ = {};
+    coverColours_->reset();
     awaitingPositionSince_.reset();
     lastSessionFacts_ = {true, false};
     cancelPauseTimers();
@@ -222,11 +193,7 @@ void DesktopLyricsController::teardown(HiddenReason reason)
     if (s_.playback.setDesktopLyricsActive) {
         s_.playback.setDesktopLyricsActive(false);
     }
-    if (stageLive_) {
-        stageLive_ = false;
-        s_.defaults.setBool(QString::fromLatin1(stageLiveKey), false);
-        s_.defaults.sync();
-    }
+    exitGuard_->markStageLive(false);
     log(QStringLiteral("desktop: switched off reason=") + DesktopLyricsPolicy::toString(reason));
 }
 

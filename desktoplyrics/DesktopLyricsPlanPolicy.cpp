@@ -90,6 +90,14 @@ double songTimeAt(const LyricsClockAnchor& anchor, double now, double rate)
     return anchor.songTime + anchor.offset + elapsed;
 }
 
+bool clockDiffers(const LyricsClockAnchor& shown, const LyricsClockAnchor& engine, double rate)
+{
+    const double predicted =
+        shown.songTime + (shown.isRunning ? (engine.sampledAt - shown.sampledAt) * effectiveRate(rate) : 0.0);
+    return engine.isRunning != shown.isRunning || engine.offset != shown.offset
+           || std::abs(engine.songTime - predicted) > 0.5;
+}
+
 std::optional<double> fadeTime(const QList<LyricLine>& lines, qint64 activeIndex)
 {
     if (lines.isEmpty()) {

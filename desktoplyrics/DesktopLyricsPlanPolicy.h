@@ -47,6 +47,11 @@ double effectiveRate(double rate);
 // included; the elapsed time never counts below 0.
 double songTimeAt(const LyricsClockAnchor& anchor, double now, double rate);
 
+// Whether the engine's clock has left the one a stage was last shown with:
+// it runs or stands differently, its offset changed, or its song time is more
+// than 0.5 s from where the shown clock predicts it at the engine's sample.
+bool clockDiffers(const LyricsClockAnchor& shown, const LyricsClockAnchor& engine, double rate);
+
 // When the lyric stack fades: 10 s after the active line ends (15 s after the
 // last one), 10 s after the first line starts before it; none without lines.
 std::optional<double> fadeTime(const QList<LyricLine>& lines, qint64 activeIndex);

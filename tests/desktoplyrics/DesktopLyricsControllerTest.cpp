@@ -1,5 +1,8 @@
 #include "tests/desktoplyrics/DesktopLyricsControllerFixture.h"
 
+#include "desktoplyrics/DesktopLyricsCoverColours.h"
+#include "desktoplyrics/DesktopLyricsExitGuard.h"
+
 #include <gtest/gtest.h>
 
 namespace larkspin::test {
@@ -123,7 +126,7 @@ TEST_F(DesktopLyricsControllerTest, SwitchingOffFadesLiveStagesAndLogsTheSwitchA
     EXPECT_FALSE(energyStatus.conditions().has_value());
     EXPECT_FALSE(controller->isConsumer());
     EXPECT_FALSE(watcher->running);
-    EXPECT_FALSE(defaults->boolValue(QString::fromLatin1(DesktopLyricsController::stageLiveKey)));
+    EXPECT_FALSE(defaults->boolValue(QString::fromLatin1(DesktopLyricsExitGuard::stageLiveKey)));
 
     // The fades close their windows even when the controller is gone by then.
     controller.reset();
@@ -334,16 +337,16 @@ TEST_F(DesktopLyricsControllerTest, TheLiveFlagIsWrittenAtOnce)
     playSongWithLyricsOn();
     // Read through a second store: the flag must be on disk, not only in memory.
     UserDefaults onDisk(path(QStringLiteral("defaults.ini")));
-    EXPECT_TRUE(onDisk.boolValue(QString::fromLatin1(DesktopLyricsController::stageLiveKey)));
-    EXPECT_DOUBLE_EQ(onDisk.doubleValue(QString::fromLatin1(DesktopLyricsController::stageLiveSinceKey)),
+    EXPECT_TRUE(onDisk.boolValue(QString::fromLatin1(DesktopLyricsExitGuard::stageLiveKey)));
+    EXPECT_DOUBLE_EQ(onDisk.doubleValue(QString::fromLatin1(DesktopLyricsExitGuard::stageLiveSinceKey)),
                      double(clock.nowMs()) / 1000.0);
 }
 
 TEST_F(DesktopLyricsControllerTest, TheUncleanExitGuard)
 {
-    const QString live = QString::fromLatin1(DesktopLyricsController::stageLiveKey);
-    const QString since = QString::fromLatin1(DesktopLyricsController::stageLiveSinceKey);
-    const QString count = QString::fromLatin1(DesktopLyricsController::uncleanExitsKey);
+    const QString live = QString::fromLatin1(DesktopLyricsExitGuard::stageLiveKey);
+    const QString since = QString::fromLatin1(DesktopLyricsExitGuard::stageLiveSinceKey);
+    const QString count = QString::fromLatin1(DesktopLyricsExitGuard::uncleanExitsKey);
     const double nowSeconds = double(clock.nowMs()) / 1000.0;
     struct Case {
         const char* name;
@@ -385,11 +388,11 @@ TEST_F(DesktopLyricsControllerTest, TheUncleanExitGuard)
 
 TEST_F(DesktopLyricsControllerTest, CoverAccentFallsBackToDarkerSwatchesThenBlue)
 {
-    EXPECT_FALSE(DesktopLyricsController::coverAccent({}).has_value());
+    EXPECT_FALSE(DesktopLyricsCoverColours::coverAccent({}).has_value());
     const DesktopLyricsColour darkRed{0.2, 0.02, 0.02};
-    EXPECT_EQ(DesktopLyricsController::coverAccent({darkRed, darkRed}), darkRed) << "bright enough at 0.12";
+    EXPECT_EQ(DesktopLyricsCoverColours::coverAccent({darkRed, darkRed}), darkRed) << "bright enough at 0.12";
     const DesktopLyricsColour black{0.05, 0.0, 0.0};
-    EXPECT_EQ(DesktopLyricsController::coverAccent({black}), (DesktopLyricsColour{0.36, 0.52, 0.96}));
+    EXPECT_EQ(DesktopLyricsCoverColours::coverAccent({black}), (DesktopLyricsColour{0.36, 0.52, 0.96}));
 }
 
 } // namespace

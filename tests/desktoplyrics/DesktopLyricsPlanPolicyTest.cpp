@@ -113,6 +113,29 @@ TEST(DesktopLyricsPlanPolicyTest, SongTimeNeverRunsBackwardsOrWhileStopped)
     EXPECT_DOUBLE_EQ(songTimeAt({20, 1000, true, 0}, 1003, 2), 26);
 }
 
+TEST(DesktopLyricsPlanPolicyTest, TheEngineClockDiffersOnlyBeyondHalfASecondOrInItsRunningOrOffset)
+{
+    const LyricsClockAnchor shown{20, 1000, true, 0};
+    struct Case {
+        const char* name;
+        LyricsClockAnchor engine;
+        double rate;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"as predicted", {23, 1003, true, 0}, 1, false},
+        {"0.4 s off", {23.4, 1003, true, 0}, 1, false},
+        {"0.6 s off", {23.6, 1003, true, 0}, 1, true},
+        {"predicted at twice the speed", {26, 1003, true, 0}, 2, false},
+        {"stopped", {23, 1003, false, 0}, 1, true},
+        {"another offset", {23, 1003, true, 0.5}, 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clockDiffers(shown, c.engine, c.rate), c.differs) << c.name;
+    }
+    EXPECT_FALSE(clockDiffers({20, 1000, false, 0}, {20, 1010, false, 0}, 1)) << "a standing clock predicts no motion";
+}
+
 TEST(DesktopLyricsPlanPolicyTest, LabelsRectanglesAndScrims)
 {
     using M = DesktopLyricsEnergyPolicy::EffectiveMovement;
