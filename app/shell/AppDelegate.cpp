@@ -25,10 +25,8 @@
 #include "app/shell/UrlSchemeRouter.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/ViewTypes.h"
-#include "core/AppConfig.h"
 #include "core/AppNotifications.h"
 #include "core/CachePaths.h"
-#include "core/InstallLayout.h"
 #include "artwork/AccentColorResolver.h"
 #include "artwork/ArtworkService.h"
 #include "settings/SettingsStore.h"
@@ -37,7 +35,6 @@
 #include "nowplaying/extras/PlaybackExtrasController.h"
 #include "sources/spotify/SpotifyAppController.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
-#include "platform/linux/DesktopOpener.h"
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/TrackpadGestureService.h"
@@ -47,7 +44,6 @@
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
 #include "ui/setup/SetupSectionPolicy.h"
-#include "platform/Opener.h"
 #include "platform/StatusItem.h"
 #include "services/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -59,17 +55,6 @@
 #include <QProcessEnvironment>
 
 namespace larkspin {
-
-void AppDelegate::applyApplicationIdentity()
-{
-    QCoreApplication::setOrganizationName(AppConfig::organizationName());
-    QCoreApplication::setOrganizationDomain(AppConfig::organizationDomain());
-    QCoreApplication::setApplicationName(AppConfig::appName());
-    QCoreApplication::setApplicationVersion(AppConfig::version());
-    QGuiApplication::setApplicationDisplayName(AppConfig::displayName());
-    // Docks and window lists find the entry's name and icon by this name.
-    QGuiApplication::setDesktopFileName(InstallLayouts::entryId());
-}
 
 AppDelegate::AppDelegate()
     : AppDelegate(AppEnvironment{})
@@ -112,14 +97,14 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .network = *network_,
         .clock = *clock_,
         .artwork = *artwork_,
-        .opener = [this]() -> Opener& { return opener(); },
+        .opener = [this]() -> Opener& { return platform_.opener(); },
         .confirm =
             [this](const QString& message, const QString& detail, const QString& action,
                    std::function<void(bool)> answer) {
                 panelConfirmer_.confirm(Confirmation{message, detail, action}, std::move(answer));
             },
     });
-    spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return opener(); },
+    spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return platform_.opener(); },
                                                logWhileAlive());
 
     const QPointer<AppDelegate> self(this);
@@ -349,9 +334,8 @@ bool AppDelegate::ensurePanel()
                                      },
                                      .gestures = gestures_ ? &gestures_->service() : nullptr,
                                      .playbackExtras = playbackExtras_->controller(),
-                                     .desktopLyricsStatus = desktopLyrics_ && desktopLyrics_->stagesAvailable()
-                                                                ? &desktopLyrics_->status()
-                                                                : nullptr,
+                                     .desktopLyricsStatus =
+                                         desktopLyrics_ ? desktopLyrics_->statusWhereAvailable() : nullptr,
                                  });
     return panel_->window() != nullptr;
 }
@@ -487,34 +471,17 @@ void AppDelegate::installLaunchSubscriptions()
 
 void AppDelegate::makeDesktopLyrics()
 {
-    PlaybackExtrasController& extras = playbackExtras();
     desktopLyrics_ = std::make_unique<DesktopLyricsWiring>(DesktopLyricsWiring::Services{
         .settings = *settingsStore_,
-        .engine = lyrics_->engine(),
+        .lyrics = *lyrics_,
         .defaults = userDefaults(),
-        .clock = *clock_,
-        .screens = platform_.screens(),
-        .battery = platform_.batteryPower(),
-        .lowPowerMode = platform_.lowPowerMode(),
-        .animations = platform_.desktopAnimations(),
-        .session = platform_.loginSession(),
-        .screenSaver = platform_.screenSaver(),
-        .sleepWake = platform_.sleepWake(),
+        .platform = platform_,
         .accent = *accentColors_,
         .nowPlaying = playback_->nowPlaying(),
+        .extras = playbackExtras(),
         .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
-        .playbackRate = [&extras] { return extras.playbackRate(); },
-        .followPlaybackRate =
-            [&extras](QObject* context, std::function<void()> changed) {
-                QObject::connect(&extras, &PlaybackExtrasController::playbackRateChanged, context, std::move(changed),
-                                 Qt::QueuedConnection);
-            },
         .log = logWhileAlive(),
     });
-    lyrics_->feed().setPlaybackListener(
-        [lyrics = desktopLyrics_.get()](const std::optional<LyricsTrackContext>& context, bool playing, bool isAd) {
-            lyrics->playbackChanged(context, playing, isAd);
-        });
 }
 
 void AppDelegate::handleHandOver(const QStringList& arguments)
@@ -578,14 +545,6 @@ AppDelegate::LogFunction AppDelegate::logWhileAlive()
 {
     return whileAlive<const QString&, const QString&>(
         [](AppDelegate& d, const QString& message, const QString& category) { d.log(message, category); });
-}
-
-Opener& AppDelegate::opener()
-{
-    if (!opener_) {
-        opener_ = std::make_unique<DesktopOpener>();
-    }
-    return *opener_;
 }
 
 void AppDelegate::log(const QString& message, const QString& category) const

@@ -31,7 +31,6 @@ class RecentHistoryStore;
 class PlaylistStore;
 class QueueStore;
 class QueueWiring;
-class Opener;
 class ShortcutWiring;
 class LibraryPageModel;
 class SetupWindowCoordinator;
@@ -71,11 +70,6 @@ public:
 
     // How long quitting waits for each scrobble queue's file to be written.
     static constexpr int scrobbleQueueWriteTimeoutMs = 1000;
-
-    // The application's organisation, name, display name and version (every
-    // User-Agent carries it; QSettings files its store under the first
-    // two), before anything asks for them.
-    static void applyApplicationIdentity();
 
     AppDelegate();
     explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
@@ -162,8 +156,6 @@ private:
     std::function<bool()> askWhileAlive(bool (AppDelegate::*question)() const);
     // The artwork layout's album video; made with the panel.
     MotionArtworkController& motionArtwork();
-    // Opens pages in the desktop's browser; made by whichever asks first.
-    Opener& opener();
     // The defaults the panel, the settings windows and the recent history
     // share; made by whichever asks first.
     UserDefaults& userDefaults();
@@ -229,9 +221,7 @@ private:
     // Last: stopped before anything it reaches goes.
     TaskSlot subsonicLaunchAnswer_;
 
-    std::unique_ptr<Opener> opener_;
-    // The Google account, its catalogue and the YouTube lists, over the
-    // opener above.
+    // The Google account, its catalogue and the YouTube lists.
     std::unique_ptr<YouTubeAccountWiring> youtube_;
     // The favourites and the recent history.
     std::unique_ptr<UserLibraryWiring> userLibrary_;

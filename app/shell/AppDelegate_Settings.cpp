@@ -45,7 +45,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .settings = *settingsStore_,
         .clock = *clock_,
         .userDefaults = userDefaults(),
-        .opener = opener(),
+        .opener = platform_.opener(),
         .hotKeys = shortcuts_->manager(),
         .notifications = *notifications_,
         .artwork = *artwork_,

@@ -1,5 +1,8 @@
 #include "app/shell/DesktopLyricsWiring.h"
 
+#include "app/shell/LyricsFeed.h"
+#include "app/shell/LyricsWiring.h"
+#include "app/shell/ShellPlatform.h"
 #include "app/shell/ViewTypes.h"
 #include "core/async/SerialQueue.h"
 #include "desktoplyrics/DesktopLyricsController.h"
@@ -9,6 +12,7 @@
 #include "desktoplyrics/DesktopStageWatcher.h"
 #include "desktoplyrics/DesktopWallpaperSampler.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
 #include "platform/DesktopPicture.h"
 #include "platform/ScreenWindows.h"
 #include "platform/linux/DesktopPictureChoice.h"
@@ -51,10 +55,13 @@ DesktopLyricsWiring::DesktopLyricsWiring(Services s)
     , powerStatus_(std::make_unique<SysfsPowerStatus>())
     , windows_(makeDesktopScreenWindows())
     , screenList_(std::make_unique<QtDesktopScreenList>())
-    , picture_(std::make_unique<PictureOnFirstUse>(s.clock))
+    , picture_(std::make_unique<PictureOnFirstUse>(s.platform.clock()))
     , watcherQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.desktopStageWatcher")))
-    , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.clock, s.screens, *windows_, nullptr, registerViewTypes))
+    , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.platform.clock(), s.platform.screens(), *windows_,
+                                                             nullptr, registerViewTypes))
 {
+    ShellPlatform& platform = s.platform;
+    PlaybackExtrasController* extras = &s.extras;
     const auto log = s.log;
     NowPlayingService* nowPlaying = &s.nowPlaying;
     DesktopLyricsController::Playback playback{
@@ -64,49 +71,53 @@ DesktopLyricsWiring::DesktopLyricsWiring(Services s)
         [nowPlaying](bool active) { nowPlaying->setDesktopLyricsActive(active); },
     };
     auto watcher = std::make_unique<DesktopStageWatcher>(DesktopStageWatcher::Inputs{
-        .clock = s.clock,
+        .clock = platform.clock(),
         .windows = *windows_,
         .screens = *screenList_,
-        .session = s.session,
-        .screenSaver = s.screenSaver,
-        .sleepWake = s.sleepWake,
+        .session = platform.loginSession(),
+        .screenSaver = platform.screenSaver(),
+        .sleepWake = platform.sleepWake(),
         .queue = *watcherQueue_,
         .ownPID = QCoreApplication::applicationPid(),
         .log = log,
     });
     controller_ = std::make_unique<DesktopLyricsController>(DesktopLyricsController::Services{
         .settings = s.settings,
-        .engine = s.engine,
+        .engine = s.lyrics.engine(),
         .status = *status_,
         .energyStatus = *energyStatus_,
         .defaults = s.defaults,
-        .clock = s.clock,
+        .clock = platform.clock(),
         .screens = *screenList_,
         .stageFactory = *stageFactory_,
-        .governor = std::make_unique<DesktopLyricsEnergyGovernor>(s.battery, *powerStatus_, s.lowPowerMode,
-                                                                   s.animations, log),
+        .governor = std::make_unique<DesktopLyricsEnergyGovernor>(platform.batteryPower(), *powerStatus_,
+                                                                   platform.lowPowerMode(),
+                                                                   platform.desktopAnimations(), log),
         .watcher = std::move(watcher),
         .wallpaper = std::make_unique<DesktopWallpaperSampler>(*picture_, *windows_, *screenList_, log),
         .playback = std::move(playback),
         .accent = &s.accent,
-        .playbackRate = s.playbackRate,
-        .followPlaybackRate = s.followPlaybackRate,
+        .playbackRate = [extras] { return extras->playbackRate(); },
+        .followPlaybackRate =
+            [extras](QObject* context, std::function<void()> changed) {
+                QObject::connect(extras, &PlaybackExtrasController::playbackRateChanged, context, std::move(changed),
+                                 Qt::QueuedConnection);
+            },
         .log = [log](const QString& line) {
             if (log) {
                 log(line, QStringLiteral("desktop"));
             }
         },
     });
+    s.lyrics.feed().setPlaybackListener(
+        [controller = controller_.get()](const std::optional<LyricsTrackContext>& context, bool playing, bool isAd) {
+            controller->playbackChanged(context, playing, isAd);
+        });
 }
 
 DesktopLyricsWiring::~DesktopLyricsWiring() = default;
 
 bool DesktopLyricsWiring::stagesAvailable() const { return stageFactory_->isAvailable(); }
-
-void DesktopLyricsWiring::playbackChanged(const std::optional<LyricsTrackContext>& context, bool playing, bool isAd)
-{
-    controller_->playbackChanged(context, playing, isAd);
-}
 
 void DesktopLyricsWiring::recordCleanExit() { controller_->recordCleanExit(); }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "lyrics/LyricsTrackContext.h"
-
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QObject;
 class QString;
@@ -12,26 +9,19 @@ class QString;
 namespace larkspin {
 
 class AccentColorResolver;
-class BatteryPower;
-class Clock;
-class DesktopAnimations;
 class DesktopLyricsController;
-class DesktopLyricsEnergyGovernor;
 class DesktopLyricsEnergyStatus;
 class DesktopLyricsStatus;
 class DesktopPicture;
 class DesktopStageFactory;
-class LoginSession;
-class LowPowerMode;
-class LyricsEngine;
+class LyricsWiring;
+class PlaybackExtrasController;
 class NowPlayingService;
 class PowerStatus;
-class ScreenSaverState;
 class ScreenWindows;
-class Screens;
 class SerialQueue;
 class SettingsStore;
-class SleepWake;
+class ShellPlatform;
 class UserDefaults;
 class DesktopScreenList;
 
@@ -44,22 +34,17 @@ class DesktopLyricsWiring {
 public:
     struct Services {
         SettingsStore& settings;
-        LyricsEngine& engine;
+        // Its engine; the feed tells the desktop lyrics every change of playback.
+        LyricsWiring& lyrics;
         UserDefaults& defaults;
-        Clock& clock;
-        const Screens& screens;
-        BatteryPower& battery;
-        LowPowerMode& lowPowerMode;
-        DesktopAnimations* animations;
-        LoginSession& session;
-        ScreenSaverState& screenSaver;
-        SleepWake& sleepWake;
+        // The clock, the screens, the battery, the power saving, the desktop's
+        // animation setting, the login session, the screen saver and sleep.
+        ShellPlatform& platform;
         AccentColorResolver& accent;
         NowPlayingService& nowPlaying;
+        // The player's speed.
+        PlaybackExtrasController& extras;
         std::function<bool()> adPlaying;
-        // The player's speed, and a way to hear it change.
-        std::function<double()> playbackRate;
-        std::function<void(QObject* context, std::function<void()> changed)> followPlaybackRate;
         std::function<void(const QString& message, const QString& category)> log;
     };
 
@@ -67,11 +52,12 @@ public:
     ~DesktopLyricsWiring();
 
     DesktopLyricsStatus& status() const { return *status_; }
+    // The status for the player's button, or none where no stage can be made
+    // (the button then stays away).
+    DesktopLyricsStatus* statusWhereAvailable() const { return stagesAvailable() ? status_.get() : nullptr; }
     DesktopLyricsEnergyStatus& energyStatus() const { return *energyStatus_; }
     // Whether this desktop can have stages at all (X11 with a compositor).
     bool stagesAvailable() const;
-    // The lyrics feed's call.
-    void playbackChanged(const std::optional<LyricsTrackContext>& context, bool playing, bool isAd);
     // A clean quit.
     void recordCleanExit();
 

@@ -6,6 +6,7 @@
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/FreedesktopScreenSaver.h"
 #include "platform/linux/LogindLoginSession.h"
+#include "platform/linux/DesktopOpener.h"
 #include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/PowerProfilesLowPowerMode.h"
@@ -85,6 +86,14 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     }
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
     motionArtworkCatalogue_ = std::make_unique<StandinMotionArtworkCatalogue>();
+}
+
+Opener& ShellPlatform::opener()
+{
+    if (!opener_) {
+        opener_ = std::make_unique<DesktopOpener>();
+    }
+    return *opener_;
 }
 
 bool ShellPlatform::songRecognitionAvailable() const

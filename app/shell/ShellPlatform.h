@@ -12,6 +12,7 @@ class LowPowerMode;
 class MotionArtworkCatalogue;
 class LoginItem;
 class LoginSession;
+class Opener;
 class Screens;
 class ScreenSaverState;
 class SleepWake;
@@ -58,6 +59,8 @@ public:
     BatteryPower& batteryPower() const { return *batteryPower_; }
     LoginSession& loginSession() const { return *loginSession_; }
     ScreenSaverState& screenSaver() const { return *screenSaver_; }
+    // Opens addresses and files with the desktop's programs; made on first use.
+    Opener& opener();
     // The system's sleep and wake; logind's hears nothing unless asked for.
     SleepWake& sleepWake() const { return *sleepWake_; }
     // Made on first use: the desktop's registrar connects to the display
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<BatteryPower> batteryPower_;
     std::unique_ptr<LoginSession> loginSession_;
     std::unique_ptr<ScreenSaverState> screenSaver_;
+    std::unique_ptr<Opener> opener_;
     std::unique_ptr<SleepWake> ownedSleepWake_;
     SleepWake* sleepWake_ = nullptr;
     std::unique_ptr<SongRecognizerEngine> songRecognizer_;

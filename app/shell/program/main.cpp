@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationIdentity.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "app/shell/PanelShowReport.h"
 #include "app/shell/PanelWindowController.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
-    larkspin::AppDelegate::applyApplicationIdentity();
+    larkspin::ApplicationIdentity::apply();
     larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
     // Before anything opens the application's defaults store.
     if (const larkspin::Result<bool> adopted = larkspin::UserDefaults::adoptEarlierStore(); !adopted) {

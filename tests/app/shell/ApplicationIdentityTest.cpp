@@ -1,4 +1,4 @@
-#include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationIdentity.h"
 #include "artwork/ArtworkEndpoints.h"
 #include "artwork/MusicBrainzService.h"
 #include "lyrics/LRCLIBProvider.h"
@@ -30,7 +30,7 @@ TEST(ApplicationIdentity, EveryUserAgentCarriesTheProjectVersion)
     const QString name = QCoreApplication::applicationName();
     const QString previous = QCoreApplication::applicationVersion();
 
-    AppDelegate::applyApplicationIdentity();
+    ApplicationIdentity::apply();
     EXPECT_EQ(QCoreApplication::applicationVersion(), version);
     const QByteArray expected = "Larkspin/" + version.toUtf8() + " (";
     EXPECT_TRUE(LRCLIBProvider::makeRequest(QUrl(QStringLiteral("https://lrclib.net/api/get")), std::nullopt)
@@ -52,7 +52,7 @@ TEST(ApplicationIdentity, NamesTheMakerFromTheApplicationIdentifier)
     const QString application = QCoreApplication::applicationName();
     const QString version = QCoreApplication::applicationVersion();
 
-    AppDelegate::applyApplicationIdentity();
+    ApplicationIdentity::apply();
     EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Quillmarsh"));
     EXPECT_EQ(QCoreApplication::organizationDomain(), QStringLiteral("quillmarsh.com"));
 
