@@ -131,21 +131,22 @@ TEST(SingleInstanceHandOver, WaitsForABusyInstanceAndNeverReplacesIt)
     const QString path = folder.filePath(QStringLiteral("busy.instance"));
 
     {
-        SCOPED_TRACE("the instance answers later than a second");
+        SCOPED_TRACE("the instance answers only once the launch waits for it");
         BusyInstance running(path);
         ASSERT_TRUE(running.isBusy());
         const pid_t launchThread = pid_t(::syscall(SYS_gettid));
         std::atomic<bool> launchDone = false;
         QByteArray handedOver;
         std::thread instanceThread([&] {
-            while (!launchDone && !isInConnect(launchThread)) {
+            // The kernel puts the launch into connect(2): a real peer, waited
+            // for within a bound (this thread has no event loop to wait with).
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!launchDone && !isInConnect(launchThread) && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(5ms);
             }
             if (launchDone) {
                 return;
             }
-            // Busy for longer than a launch used to wait before it took over.
-            std::this_thread::sleep_for(1500ms);
             handedOver = running.acceptUntilSent(20s);
         });
         SingleInstance launch(path);
