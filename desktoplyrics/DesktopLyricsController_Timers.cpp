@@ -1,5 +1,6 @@
 #include "desktoplyrics/DesktopLyricsController.h"
 
+#include "core/async/NumberPolicy.h"
 #include "desktoplyrics/DesktopLyricsCoverColours.h"
 #include "desktoplyrics/DesktopLyricsEnergyStatus.h"
 #include "desktoplyrics/DesktopLyricsExitGuard.h"
@@ -19,9 +20,12 @@ using DesktopLyricsPolicy::Presentation;
 
 namespace {
 
+// Some waits follow lyric times from outside: kept within a year (NaN and
+// negatives none), so their milliseconds always fit the clock's integer.
 Clock::Duration seconds(double s)
 {
-    return Clock::Duration(static_cast<Clock::Duration::rep>(std::ceil(std::max(0.0, s) * 1000.0)));
+    const double bounded = s > 0 ? std::min(s, NumberPolicy::kMaximumSeconds) : 0.0;
+    return Clock::Duration(static_cast<Clock::Duration::rep>(std::ceil(bounded * 1000.0)));
 }
 
 } // namespace

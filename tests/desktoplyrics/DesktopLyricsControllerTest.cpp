@@ -320,6 +320,21 @@ TEST_F(DesktopLyricsControllerTest, TheStackFadesAfterTheLastLine)
     EXPECT_FALSE(desktopActive);
 }
 
+TEST_F(DesktopLyricsControllerTest, LyricTimesFarBeyondAnySongWaitAYearAtMost)
+{
+    // A broken lyrics file: its second line starts after every clock ends.
+    provider.answers[QStringLiteral("Song")] = LyricsResult{
+        QStringLiteral("Song"), {}, {}, LyricsProvider::lrclib,
+        {LyricLine{QStringLiteral("0"), 10, QStringLiteral("first"), std::nullopt, std::nullopt},
+         LyricLine{QStringLiteral("1"), 1e300, QStringLiteral("never"), std::nullopt, std::nullopt}},
+        true, std::nullopt};
+    playSongWithLyricsOn();
+    EXPECT_TRUE(presentation(mainDisplay).isShowing());
+    EXPECT_EQ(controller->pendingTimerCount(), 1) << "the fade look, due in a year";
+    advance(60);
+    EXPECT_TRUE(status.lineIsVisible());
+}
+
 TEST_F(DesktopLyricsControllerTest, WithoutStagesThePlanIsEmptyAndSaysWhyOnce)
 {
     factory.unavailable = u"no compositor runs"_qs;
