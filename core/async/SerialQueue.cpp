@@ -4,12 +4,7 @@
 
 namespace larkspin {
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label))
-{
-    worker_ = std::thread([this] { loop(); });
-    // Thread names are limited to 15 bytes; the label shows in debuggers.
-    pthread_setname_np(worker_.native_handle(), label_.left(15).toUtf8().constData());
-}
+SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue()
 {
@@ -18,7 +13,9 @@ SerialQueue::~SerialQueue()
         stopping_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
 }
 
 void SerialQueue::async(std::function<void()> job)
@@ -26,6 +23,13 @@ void SerialQueue::async(std::function<void()> job)
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+        // The worker starts with the first job: a queue that is made but
+        // never used (a feature switched off) costs no thread.
+        if (!worker_.joinable()) {
+            worker_ = std::thread([this] { loop(); });
+            // Thread names are limited to 15 bytes; the label shows in debuggers.
+            pthread_setname_np(worker_.native_handle(), label_.left(15).toUtf8().constData());
+        }
     }
     wake_.notify_one();
 }

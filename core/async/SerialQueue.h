@@ -18,7 +18,8 @@
 namespace larkspin {
 
 // Runs jobs one after another, in submission order, on one worker thread of
-// its own. Jobs take and return plain values; no QObject crosses over.
+// its own, started with the first job. Jobs take and return plain values; no
+// QObject crosses over.
 // `co_await queue.run(fn)` resumes the awaiting coroutine on the main thread
 // with fn's result.
 class SerialQueue {

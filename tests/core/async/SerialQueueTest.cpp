@@ -1,6 +1,7 @@
 #include "core/async/SerialQueue.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,23 @@ TEST(SerialQueue, RunsJobsInSubmissionOrderOnOneWorkerThread)
     }
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+// The threads of this process, as the kernel lists them.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(SerialQueue, AQueueStartsItsThreadWithTheFirstJob)
+{
+    const int before = threadCount();
+    SerialQueue queue(QStringLiteral("Larkspin.test"));
+    EXPECT_EQ(threadCount(), before) << "a queue nobody uses costs no thread";
+    queue.waitForIdle(); // nothing to wait for
+    queue.async([] {});
+    queue.waitForIdle();
+    EXPECT_EQ(threadCount(), before + 1);
 }
 
 TEST(SerialQueue, DestructionFinishesJobsAlreadySubmitted)
