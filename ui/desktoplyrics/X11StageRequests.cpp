@@ -9,7 +9,9 @@
 
 namespace larkspin::X11StageRequests {
 
-bool shapesOffered(xcb_connection_t* connection)
+namespace {
+
+bool askShapesOffered(xcb_connection_t* connection)
 {
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
@@ -23,6 +25,21 @@ bool shapesOffered(xcb_connection_t* connection)
     const bool recent = version && version->major_version >= 2;
     std::free(version);
     return recent;
+}
+
+} // namespace
+
+bool shapesOffered(xcb_connection_t* connection)
+{
+    // A server's extensions stay as they are while a connection lasts, and
+    // the controller asks at every evaluation: one round trip per connection.
+    static xcb_connection_t* asked = nullptr;
+    static bool answer = false;
+    if (connection != asked) {
+        answer = askShapesOffered(connection);
+        asked = connection;
+    }
+    return answer;
 }
 
 void setBoundingShape(xcb_connection_t* connection, std::uint32_t window, const std::optional<QRegion>& region)
