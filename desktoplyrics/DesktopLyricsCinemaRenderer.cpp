@@ -1,0 +1,474 @@
+#include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
+
+#include "core/async/Clock.h"
+#include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsPlanPolicy.h"
+#include "desktoplyrics/DesktopLyricsTimeline.h"
+
+#include <cmath>
+
+namespace larkspin {
+
+using namespace DesktopLyricsCinemaMotion;
+
+namespace {
+
+void setRadialGradient(LayerNode& layer)
+{
+    layer.gradient = LayerGradient{LayerGradient::Kind::radial, {0, 0.42, 0.72, 1}, QPointF(0.5, 0.5), QPointF(1, 1)};
+}
+
+} // namespace
+
+double DesktopLyricsCinemaRenderer::LyricClock::lyricAt(double mediaTime) const
+{
+    return running ? lyric + std::max(0.0, mediaTime - media) * rate : lyric;
+}
+
+DesktopLyricsCinemaRenderer::DesktopLyricsCinemaRenderer(Clock& clock, Log log)
+    : wallClock_(clock)
+    , media_(clock)
+    , log_(std::move(log))
+    , fillColour_(warmWhite)
+    , rasterQueue_(QStringLiteral("com.quillmarsh.larkspin.desktop-lyrics.raster"))
+{
+    layers_ = Layers{LayerNode::create(), LayerNode::create(), LayerNode::create(), LayerNode::create(),
+                     LayerNode::create(), LayerNode::create(),
+                     {LayerNode::create(), LayerNode::create(), LayerNode::create()}};
+    rootLayer_->masksToBounds = true;
+    for (LayerNode* layer : {layers_.presence.get(), layers_.expiry.get(), layers_.dim.get(), layers_.stack.get()}) {
+        layer->anchorPoint = QPointF(0, 0);
+    }
+    rootLayer_->addChild(layers_.presence);
+    layers_.presence->addChild(layers_.expiry);
+    setRadialGradient(*layers_.scrim);
+    setRadialGradient(*layers_.glow);
+    layers_.expiry->addChild(layers_.scrim);
+    layers_.glow->model.opacity = 0;
+    layers_.expiry->addChild(layers_.glow);
+    layers_.expiry->addChild(layers_.dim);
+    layers_.dim->addChild(layers_.stack);
+    for (const LayerPtr& dot : layers_.dots) {
+        dot->model.opacity = 0;
+        layers_.stack->addChild(dot);
+    }
+    layers_.expiry->model.opacity = 0;
+}
+
+DesktopLyricsCinemaRenderer::~DesktopLyricsCinemaRenderer()
+{
+    // Completions of animations still on the tree refer to this renderer.
+    desktopLyricsRemoveAllAnimations(*rootLayer_);
+}
+
+QColor DesktopLyricsCinemaRenderer::fillColour() const { return drawn(fillColour_); }
+
+double DesktopLyricsCinemaRenderer::now() const { return media_.now(); }
+
+double DesktopLyricsCinemaRenderer::projectedLyricTime(const DesktopLyricsScene& scene) const
+{
+    return DesktopLyricsPlanPolicy::songTimeAt(scene.anchor, double(wallClock_.nowMs()) / 1000.0,
+                                               scene.playbackRate);
+}
+
+void DesktopLyricsCinemaRenderer::changed() const
+{
+    if (treeChanged_) {
+        treeChanged_();
+    }
+}
+
+int DesktopLyricsCinemaRenderer::animationCount() const { return int(desktopLyricsAnimationCount(*rootLayer_)); }
+
+QMatrix4x4 DesktopLyricsCinemaRenderer::depthPlane() const
+{
+    QMatrix4x4 plane;
+    if (!depthOn_ || !metrics_) {
+        return plane;
+    }
+    const double height = metrics_->stageFrame.height;
+    const QVector3D centre(float(metrics_->textCentreX),
+                           float(height - (metrics_->activeLineTop + metrics_->lineHeight / 2)), 0);
+    QMatrix4x4 perspective;
+    perspective(3, 2) = float(-1.0 / (eyeDistance * metrics_->scale));
+    // The centre moves to the origin first, is seen in perspective, and moves back.
+    plane.translate(centre);
+    plane *= perspective;
+    plane.translate(-centre);
+    return plane;
+}
+
+void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& metrics, double scale)
+{
+    bool reshaped = !metrics_ || scale != scale_;
+    if (metrics_) {
+        DesktopLyricsLayout::Metrics moved = metrics;
+        moved.position = metrics_->position;
+        moved.stageFrame.x = metrics_->stageFrame.x;
+        moved.stageFrame.y = metrics_->stageFrame.y;
+        moved.activeLineTopFromDisplayTop = metrics_->activeLineTopFromDisplayTop;
+        reshaped = reshaped || !(moved == *metrics_);
+    }
+    metrics_ = metrics;
+    scale_ = scale;
+    fonts_.emplace(metrics.fontSize, metrics.fontStyle);
+
+    const double width = metrics.stageFrame.width;
+    const double height = metrics.stageFrame.height;
+    for (LayerNode* layer : {rootLayer_.get(), layers_.presence.get(), layers_.expiry.get(), layers_.scrim.get(),
+                             layers_.glow.get(), layers_.dim.get(), layers_.stack.get()}) {
+        layer->contentsScale = scale;
+    }
+    rootLayer_->setFrame(QRectF(0, 0, width, height));
+    for (LayerNode* layer : {layers_.presence.get(), layers_.expiry.get(), layers_.dim.get(), layers_.stack.get()}) {
+        layer->bounds = QRectF(0, 0, width, height);
+        layer->model.positionX = 0;
+        layer->model.positionY = 0;
+    }
+    // Stage rectangles are y down from the top; layers are y up.
+    const auto flipped = [height](const QRectF& r) { return QRectF(r.x(), height - r.bottom(), r.width(), r.height()); };
+    layers_.scrim->setFrame(flipped(metrics.scrimRect));
+    layers_.glow->setFrame(flipped(metrics.glowRect));
+    layers_.stack->sublayerTransform = depthPlane();
+    const double dot = 0.2 * metrics.fontSize;
+    for (int k = 0; k < 3; ++k) {
+        LayerNode& layer = *layers_.dots[k];
+        layer.contentsScale = scale;
+        layer.bounds = QRectF(0, 0, dot, dot);
+        layer.model.positionX = snap(metrics.textCentreX + (k - 1) * 0.55 * metrics.fontSize);
+        layer.model.positionY = snap(height - (metrics.activeLineTop + metrics.lineHeight / 2));
+        layer.cornerRadius = dot / 2;
+    }
+
+    if (!hasContent_ && scene_) {
+        const DesktopLyricsScene waiting = *scene_;
+        scene_.reset();
+        show(waiting);
+        return;
+    }
+    if (hasContent_ && scene_ && !isCovered_ && reshaped) {
+        rasters_.clear();
+        removeAllLines();
+        const double at = now();
+        if (scene_->movement.kind() != Movement::still) {
+            fade(0.2, at);
+        }
+        build(*scene_, projectedLyricTime(*scene_), at);
+    }
+    changed();
+}
+
+void DesktopLyricsCinemaRenderer::fade(double seconds, double now)
+{
+    if (isCovered_) {
+        return;
+    }
+    Animation a = Animation::fade();
+    a.begin = now;
+    a.duration = seconds;
+    a.frameRate = Rate::standard();
+    layers_.stack->addAnimation(QStringLiteral("crossfade"), std::move(a));
+}
+
+void DesktopLyricsCinemaRenderer::show(const DesktopLyricsScene& scene)
+{
+    using Change = DesktopLyricsTimeline::Change;
+    latest_ = scene;
+    if (!metrics_) {
+        scene_ = scene;
+        return;
+    }
+    if (isLeaving_) {
+        clear();
+        latest_ = scene;
+    }
+    const double at = now();
+
+    if (scene.covered) {
+        if (!isCovered_) {
+            if (hasContent_) {
+                coveredChanged(true, at);
+            } else {
+                layers_.presence->model.opacity = 0;
+            }
+        }
+        isCovered_ = true;
+        staleUnderWindows_ = true;
+        scene_ = scene;
+        changed();
+        return;
+    }
+
+    const double rate = DesktopLyricsPlanPolicy::effectiveRate(scene.playbackRate);
+    const double lyric = projectedLyricTime(scene);
+    const std::size_t sig = DesktopLyricsTimeline::signature(scene.lines);
+    const std::optional<DesktopLyricsScene> old = scene_;
+    const bool stale = staleUnderWindows_;
+
+    std::optional<DesktopLyricsTimeline::Moment> from;
+    if (hasContent_ && !stale) {
+        from = DesktopLyricsTimeline::Moment{old ? old->songKey : QString(), signature_, shownIndex_,
+                                             clock_.lyricAt(at), clock_.running};
+    }
+    Change change = DesktopLyricsTimeline::change(
+        from, DesktopLyricsTimeline::Moment{scene.songKey, sig, scene.activeIndex, lyric, scene.anchor.isRunning});
+
+    const bool flow = isFlow(scene);
+    const bool depthMismatch = hasContent_ && flow != depthOn_;
+    if (!scene.lines.isEmpty()
+        && (change == Change::firstScene || change == Change::newSong || depthMismatch || stale)
+        && awaitRasters(scene, sig, flow)) {
+        return;
+    }
+
+    bool motionChanged = false;
+    bool coloursChanged = true;
+    bool rateChanged = false;
+    if (old) {
+        motionChanged = !(old->movement == scene.movement) || old->layout != scene.layout;
+        coloursChanged = old->accent != scene.accent || old->scrimStrength != scene.scrimStrength
+                         || old->wallpaper != scene.wallpaper || old->textColour != scene.textColour;
+        rateChanged = !(old->playbackRate == scene.playbackRate);
+    }
+    scene_ = scene;
+
+    if (flow != depthOn_) {
+        depthOn_ = flow;
+        layers_.stack->sublayerTransform = depthPlane();
+        removeAllLines();
+    }
+    if (scene.lines.isEmpty()) {
+        drawing_.reset();
+        staleUnderWindows_ = false;
+        clearContent();
+        changed();
+        return;
+    }
+    if (stale) {
+        resumeFromWindows(scene, lyric, at, sig);
+        changed();
+        return;
+    }
+
+    if (change == Change::firstScene || change == Change::newSong) {
+        updateLook(scene, at, change == Change::newSong);
+    } else {
+        if (change == Change::unchanged && rateChanged) {
+            change = Change::retime;
+        }
+        if (coloursChanged) {
+            updateLook(scene, at, true);
+        }
+    }
+
+    const Movement movement = scene.movement.kind();
+    switch (change) {
+    case Change::firstScene:
+        signature_ = sig;
+        build(scene, lyric, at);
+        appear(scene, at);
+        break;
+    case Change::newSong:
+        signature_ = sig;
+        songChange(scene, lyric, at);
+        break;
+    case Change::jump:
+        if (movement != Movement::still) {
+            fade(0.15, at);
+        }
+        build(scene, lyric, at);
+        break;
+    case Change::advance:
+        if (movement == Movement::crossfade) {
+            fade(0.2, at);
+            build(scene, lyric, at);
+        } else if (motionChanged) {
+            fade(0.3, at);
+            build(scene, lyric, at);
+        } else if (movement == Movement::still) {
+            build(scene, lyric, at);
+        } else {
+            nextLine(scene, lyric, at);
+        }
+        break;
+    case Change::retime: {
+        const double projected = clock_.lyricAt(at);
+        // Small corrections backwards would only make the fill stutter.
+        clock_.lyric = (lyric < projected && projected - lyric < 1.5) ? projected : lyric;
+        clock_.media = at;
+        clock_.running = scene.anchor.isRunning;
+        clock_.rate = rate;
+        if (motionChanged) {
+            fade(0.3, at);
+            build(scene, clock_.lyric, at);
+        } else {
+            applyActiveTimeline(scene, at);
+        }
+        break;
+    }
+    case Change::unchanged:
+        if (motionChanged) {
+            const double projected = clock_.lyricAt(at);
+            fade(0.3, at);
+            build(scene, projected, at);
+        }
+        break;
+    }
+
+    if (scene.dimmed != isDimmed_) {
+        dimChanged(scene.dimmed, at);
+    }
+    scheduleExpiry(scene, at);
+    prefetch(scene);
+    changed();
+}
+
+void DesktopLyricsCinemaRenderer::clear()
+{
+    desktopLyricsRemoveAllAnimations(*rootLayer_);
+    clearContent();
+    scene_.reset();
+    latest_.reset();
+    drawing_.reset();
+    staleUnderWindows_ = false;
+    isLeaving_ = false;
+    isCovered_ = false;
+    isDimmed_ = false;
+    layers_.presence->model.opacity = 1;
+    layers_.presence->model.transform = LayerTransform{};
+    layers_.dim->model.opacity = 1;
+    changed();
+}
+
+void DesktopLyricsCinemaRenderer::removeLine(qint64 index)
+{
+    const auto found = lines_.find(index);
+    if (found == lines_.end()) {
+        return;
+    }
+    const LinePtr line = found->second;
+    lines_.erase(found);
+    desktopLyricsRemoveAllAnimations(*line->container);
+    line->container->removeFromParent();
+}
+
+void DesktopLyricsCinemaRenderer::removeAllLines()
+{
+    while (!lines_.empty()) {
+        removeLine(lines_.begin()->first);
+    }
+}
+
+void DesktopLyricsCinemaRenderer::clearContent()
+{
+    removeAllLines();
+    // Retiring lines are no longer in `lines_` but still in the stack.
+    const std::vector<LayerPtr> children = layers_.stack->children();
+    for (const LayerPtr& child : children) {
+        if (std::find(layers_.dots.begin(), layers_.dots.end(), child) == layers_.dots.end()) {
+            desktopLyricsRemoveAllAnimations(*child);
+            child->removeFromParent();
+        }
+    }
+    rasters_.clear();
+    prefetching_.clear();
+    rasterKey_.clear();
+    hasContent_ = false;
+    shownIndex_ = -1;
+    glowColour_.reset();
+    for (const LayerPtr& dot : layers_.dots) {
+        dot->model.opacity = 0;
+    }
+    layers_.glow->model.opacity = 0;
+    layers_.expiry->model.opacity = 0;
+}
+
+void DesktopLyricsCinemaRenderer::resumeFromWindows(const DesktopLyricsScene& scene, double lyric, double now,
+                                                    std::size_t signature)
+{
+    staleUnderWindows_ = false;
+    isCovered_ = false;
+    removeAllLines();
+    hasContent_ = false;
+    signature_ = signature;
+    updateLook(scene, now, false);
+    build(scene, lyric, now);
+    coveredChanged(false, now);
+    if (scene.dimmed != isDimmed_) {
+        dimChanged(scene.dimmed, now);
+    }
+    scheduleExpiry(scene, now);
+    prefetch(scene);
+}
+
+void DesktopLyricsCinemaRenderer::scheduleExpiry(const DesktopLyricsScene& scene, double now)
+{
+    if (!hasContent_ || scene.lines.isEmpty()) {
+        return;
+    }
+    const double lyric = clock_.lyricAt(now);
+    const qint64 last = scene.lines.size() - 1;
+    double expiry = 0;
+    if (shownIndex_ < 0) {
+        expiry = scene.lines.first().timeSeconds + 10;
+    } else {
+        expiry = DesktopLyricsTimeline::lineEnd(scene.lines, std::min(shownIndex_, last))
+                 + (shownIndex_ >= last ? 15 : 10);
+    }
+    if (!(lyric < expiry)) {
+        return;
+    }
+    // Lyric seconds pass at the playback rate, so at half speed the stage
+    // stays as long as the controller still reports the line visible.
+    const double delay = clock_.running ? (expiry - lyric) / clock_.rate : 310;
+    layers_.expiry->model.opacity = 0;
+    const double total = std::max(delay + 0.5, 0.001);
+    Animation a = Animation::keyframes(LayerProperty::opacity, {1, 1, 0},
+                                       {0, std::clamp(delay / total, 0.0, 1.0),
+                                        std::clamp((delay + 0.5) / total, 0.0, 1.0)});
+    layers_.expiry->addAnimation(QStringLiteral("expiry"),
+                                 timed(std::move(a), now, total, TimingCurve::linear(), Rate::standard()));
+}
+
+double DesktopLyricsCinemaRenderer::fadeOut()
+{
+    drawing_.reset();
+    if (!hasContent_) {
+        return 0;
+    }
+    const double at = now();
+    const double shown = presented(*layers_.presence, u"opacity", at).value_or(layers_.presence->model.opacity);
+    if (shown <= 0.01) {
+        return 0;
+    }
+    const bool motion = scene_ && hasMotion(*scene_);
+    const double sink = -6 * (metrics_ ? metrics_->scale : 1);
+    layers_.presence->model.opacity = 0;
+    if (motion) {
+        layers_.presence->model.transform = LayerTransform{};
+        layers_.presence->model.transform.translationY = sink;
+    }
+    layers_.presence->addAnimation(QStringLiteral("opacity"),
+                                   basic(LayerProperty::opacity, shown, 0, at, 0.25, TimingCurve::easeIn()));
+    isLeaving_ = true;
+    if (motion) {
+        layers_.presence->addAnimation(QStringLiteral("transform.translation.y"),
+                                       basic(LayerProperty::translationY, 0, sink, at, 0.25, TimingCurve::easeIn()));
+        const auto current = lines_.find(shownIndex_);
+        if (current != lines_.end()) {
+            DesktopLyricsLineLayer& line = *current->second;
+            const double sharp = presented(*line.sharp, u"opacity", at).value_or(1);
+            const double soft = presented(*line.soft, u"opacity", at).value_or(0);
+            line.sharp->model.opacity = 0;
+            line.soft->model.opacity = 1;
+            line.sharp->addAnimation(QStringLiteral("opacity"),
+                                     basic(LayerProperty::opacity, sharp, 0, at, 0.25, TimingCurve::easeIn()));
+            line.soft->addAnimation(QStringLiteral("opacity"),
+                                    basic(LayerProperty::opacity, soft, 1, at, 0.25, TimingCurve::easeIn()));
+        }
+    }
+    changed();
+    return 0.25;
+}
+
+} // namespace larkspin

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "core/async/SerialQueue.h"
+#include "desktoplyrics/DesktopLyricsCinema.h"
+#include "desktoplyrics/DesktopLyricsLineLayer.h"
+#include "desktoplyrics/DesktopLyricsLineRaster.h"
+#include "desktoplyrics/DesktopLyricsRendering.h"
+#include "desktoplyrics/LayerNode.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace larkspin {
+
+class Clock;
+
+// The desktop lyrics' look on one stage: the lines around the current one in
+// slots, in gentle perspective when they flow, moving on springs from slot to
+// slot; the current line filling piece by piece in step with the song; dots
+// in long gaps; a scrim and a glow behind, coloured for the wallpaper; the
+// whole stage fading out some seconds after the last line.
+//
+// It keeps a tree of layers with their animations; a stage item draws the
+// tree and asks for frames while animations run. Rasters are set in type on
+// a serial queue of their own; a scene that needs rasters it lacks keeps the
+// old picture until they arrive. Times are media times from MediaClock;
+// lyric times are projected from the scene's anchor with the wall clock.
+// Main thread only.
+class DesktopLyricsCinemaRenderer final : public DesktopLyricsRendering {
+public:
+    using Log = std::function<void(const QString& line)>;
+
+    DesktopLyricsCinemaRenderer(Clock& clock, Log log);
+    ~DesktopLyricsCinemaRenderer() override;
+
+    void layout(const DesktopLyricsLayout::Metrics& metrics, double scale) override;
+    void show(const DesktopLyricsScene& scene) override;
+    void clear() override;
+    double fadeOut() override;
+    std::optional<QRectF> textBounds() const override;
+    int animationCount() const override;
+
+    // What the stage item draws, and the time its animations run in.
+    const LayerPtr& rootLayer() const { return rootLayer_; }
+    const MediaClock& mediaClock() const { return media_; }
+    // Called after every change to the tree, for whoever draws it.
+    void setTreeChanged(std::function<void()> changed) { treeChanged_ = std::move(changed); }
+
+    // What tests and the benches look at.
+    struct Layers {
+        LayerPtr presence;
+        LayerPtr expiry;
+        LayerPtr scrim;
+        LayerPtr glow;
+        LayerPtr dim;
+        LayerPtr stack;
+        std::array<LayerPtr, 3> dots;
+    };
+    const Layers& layers() const { return layers_; }
+    const std::map<qint64, std::shared_ptr<DesktopLyricsLineLayer>>& lineLayers() const { return lines_; }
+    qint64 shownIndex() const { return shownIndex_; }
+    bool hasContent() const { return hasContent_; }
+    bool isLeaving() const { return isLeaving_; }
+    QColor fillColour() const;
+    bool halo() const { return halo_; }
+    // The lyric time the content runs at, at media time t.
+    double lyricTimeAt(double mediaTime) const { return clock_.lyricAt(mediaTime); }
+    SerialQueue& rasterQueue() { return rasterQueue_; }
+
+private:
+    // The lyric clock of the content: lyric time `lyric` at media time
+    // `media`, running at `rate` (already clamped).
+    struct LyricClock {
+        double lyric = 0;
+        double media = 0;
+        bool running = false;
+        double rate = 1;
+
+        double lyricAt(double mediaTime) const;
+        double mediaAt(double lyricTime) const { return media + (lyricTime - lyric) / rate; }
+    };
+
+    // What a line shows on screen now, to move it on from there.
+    struct Pose {
+        double y = 0;
+        double scale = 1;
+        double lift = 0;
+        double turn = 0;
+        double opacity = 1;
+        double sharp = 1;
+        double soft = 0;
+    };
+
+    enum class Presentation { stacked, oneLine };
+
+    using Assignment = std::map<qint64, DesktopLyricsCinema::Slot>;
+    using LinePtr = std::shared_ptr<DesktopLyricsLineLayer>;
+    using RasterPtr = std::shared_ptr<const DesktopLyricsLineRaster>;
+
+    struct Batch {
+        QString key;
+        int id = 0;
+    };
+
+    // What a raster job needs, copied when it starts.
+    struct RasterInputs {
+        DesktopLyricsLineRaster::Fonts fonts;
+        double fontSize = 0;
+        double tracking = 0;
+        double maxTextWidth = 0;
+        double pixelScale = 1;
+        bool halo = false;
+    };
+
+    // Dispatch, clearing, covering, expiry and fade-out.
+    QMatrix4x4 depthPlane() const;
+    void clearContent();
+    void resumeFromWindows(const DesktopLyricsScene& scene, double lyric, double now, std::size_t signature);
+    void scheduleExpiry(const DesktopLyricsScene& scene, double now);
+    void fade(double seconds, double now);
+    void removeLine(qint64 index);
+    void removeAllLines();
+    double now() const;
+    double projectedLyricTime(const DesktopLyricsScene& scene) const;
+    void changed() const;
+
+    // Rasters, build, entrance and song change.
+    QString rasterKey(std::size_t signature, std::optional<bool> depth) const;
+    double rasterPixelScale(bool depth) const;
+    std::optional<RasterInputs> rasterInputs(bool depth) const;
+    RasterPtr raster(qint64 index, const DesktopLyricsScene& scene);
+    LinePtr line(qint64 index, const DesktopLyricsScene& scene);
+    bool awaitRasters(const DesktopLyricsScene& scene, std::size_t signature, bool depth);
+    void prefetch(const DesktopLyricsScene& scene);
+    void build(const DesktopLyricsScene& scene, double lyric, double now);
+    void appear(const DesktopLyricsScene& scene, double now);
+    void songChange(const DesktopLyricsScene& scene, double lyric, double now);
+
+    // Slots.
+    Assignment assignment(qint64 active, Presentation presentation, std::optional<qint64> lineCount) const;
+    QMap<DesktopLyricsCinema::Slot, double> slotTops(const Assignment& assignment) const;
+    void place(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top);
+    DesktopLyricsStackShape shape() const;
+    Presentation presentationOf(const DesktopLyricsScene& scene) const;
+    double snap(double value) const;
+    double lift() const;
+
+    // Next-line motion and the waiting dots.
+    void nextLine(const DesktopLyricsScene& scene, double lyric, double now);
+    void move(DesktopLyricsLineLayer& line, const Pose& from, DesktopLyricsCinema::Slot slot, double after, double now,
+              const DesktopLyricsCinema::FrameRate& rate);
+    Pose pose(const DesktopLyricsLineLayer& line, double now) const;
+    void retire(const LinePtr& line, double after, double now);
+    void scheduleDots(const std::optional<DesktopLyricsTimeline::TimeWindow>& window, std::optional<int> heldRows,
+                      double lyric, bool running);
+    void logLine(const DesktopLyricsScene& scene, double lyric) const;
+    static void stopLineAnimations(DesktopLyricsLineLayer& line);
+    void setInSlot(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, bool flow);
+    void showSung(DesktopLyricsLineLayer& line, double pieceLift) const;
+    void showUnsung(DesktopLyricsLineLayer& line, bool flow) const;
+
+    // The current line's fill.
+    void applyActiveTimeline(const DesktopLyricsScene& scene, double now);
+
+    // Look, dim and cover.
+    void updateLook(const DesktopLyricsScene& scene, double now, bool crossfade);
+    void animateColours(LayerNode& layer, const QList<QColor>& colours, double seconds, double now,
+                        const DesktopLyricsCinema::FrameRate& rate);
+    void fadeIn(LayerNode& layer, double seconds, double now);
+    void dimChanged(bool dimmed, double now);
+    void coveredChanged(bool covered, double now);
+
+    Clock& wallClock_;
+    MediaClock media_;
+    Log log_;
+    std::function<void()> treeChanged_;
+
+    LayerPtr rootLayer_ = LayerNode::create();
+    Layers layers_;
+    std::optional<DesktopLyricsLayout::Metrics> metrics_;
+    double scale_ = 2;
+    std::optional<DesktopLyricsLineRaster::Fonts> fonts_;
+    std::optional<DesktopLyricsScene> scene_;
+    std::size_t signature_ = 0;
+    qint64 shownIndex_ = -1;
+    bool hasContent_ = false;
+    bool isCovered_ = false;
+    bool isDimmed_ = false;
+    LyricClock clock_;
+    std::map<qint64, LinePtr> lines_;
+    std::map<qint64, RasterPtr> rasters_;
+    QString rasterKey_;
+    QSet<qint64> prefetching_;
+    DesktopLyricsColour fillColour_;
+    std::optional<DesktopLyricsColour> glowColour_;
+    bool halo_ = false;
+    bool depthOn_ = false;
+    bool isLeaving_ = false;
+    std::optional<DesktopLyricsScene> latest_;
+    bool staleUnderWindows_ = false;
+    std::optional<Batch> drawing_;
+    int drawingID_ = 0;
+    bool rastersJustArrived_ = false;
+
+    // Declared last: its jobs finish before anything above goes, and
+    // arrivals check `alive_` before they touch the renderer.
+    QObject alive_;
+    SerialQueue rasterQueue_;
+};
+
+} // namespace larkspin

@@ -1,0 +1,354 @@
+// How the cinema renderer gets its lines on screen: rasters made on their
+// queue and kept by the conditions they were made under, the line layers,
+// building every line at its slot, the stage's entrance and a song change.
+#include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
+
+#include "core/async/NextTurn.h"
+#include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsPlanPolicy.h"
+#include "desktoplyrics/DesktopLyricsTimeline.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
+
+#include <cmath>
+#include <vector>
+
+namespace larkspin {
+
+using namespace DesktopLyricsCinemaMotion;
+using DesktopLyricsCinema::Slot;
+
+namespace {
+
+QString keyNumber(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+using Made = std::vector<std::pair<qint64, std::shared_ptr<const DesktopLyricsLineRaster>>>;
+
+} // namespace
+
+double DesktopLyricsCinemaRenderer::rasterPixelScale(bool depth) const
+{
+    return depth ? scale_ * depthFactor : scale_;
+}
+
+QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, std::optional<bool> depth) const
+{
+    if (!metrics_) {
+        return {};
+    }
+    return QStringList{QString::number(signature),
+                       metrics_->fontStyle == DesktopLyricsFontStyle::serif ? QStringLiteral("serif")
+                                                                            : QStringLiteral("sans"),
+                       keyNumber(metrics_->fontSize), keyNumber(metrics_->maxTextWidth),
+                       keyNumber(rasterPixelScale(depth.value_or(depthOn_))),
+                       halo_ ? QStringLiteral("true") : QStringLiteral("false")}
+        .join(QLatin1Char('|'));
+}
+
+std::optional<DesktopLyricsCinemaRenderer::RasterInputs> DesktopLyricsCinemaRenderer::rasterInputs(bool depth) const
+{
+    if (!metrics_ || !fonts_) {
+        return std::nullopt;
+    }
+    return RasterInputs{*fonts_,          metrics_->fontSize,     metrics_->tracking,
+                        metrics_->maxTextWidth, rasterPixelScale(depth), halo_};
+}
+
+namespace {
+
+std::shared_ptr<const DesktopLyricsLineRaster> makeRaster(const QString& text,
+                                                          const DesktopLyricsLineRaster::Fonts& fonts, double size,
+                                                          double tracking, double width, double scale, bool halo)
+{
+    std::optional<DesktopLyricsLineRaster> made =
+        DesktopLyricsLineRaster::make(text, fonts, size, tracking, width, scale, halo);
+    return made ? std::make_shared<const DesktopLyricsLineRaster>(std::move(*made)) : nullptr;
+}
+
+} // namespace
+
+DesktopLyricsCinemaRenderer::RasterPtr DesktopLyricsCinemaRenderer::raster(qint64 index,
+                                                                           const DesktopLyricsScene& scene)
+{
+    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_);
+    if (!inputs || index < 0 || index >= scene.lines.size()) {
+        return nullptr;
+    }
+    const QString key = rasterKey(signature_, std::nullopt);
+    if (key != rasterKey_) {
+        rasters_.clear();
+        prefetching_.clear();
+        rasterKey_ = key;
+    }
+    if (const auto found = rasters_.find(index); found != rasters_.end()) {
+        return found->second;
+    }
+    // A line built before its raster arrived is set at once rather than left out.
+    RasterPtr made = makeRaster(scene.lines.at(index).text, inputs->fonts, inputs->fontSize, inputs->tracking,
+                                inputs->maxTextWidth, inputs->pixelScale, inputs->halo);
+    if (made) {
+        rasters_[index] = made;
+    } else {
+        rasters_.erase(index);
+    }
+    return made;
+}
+
+DesktopLyricsCinemaRenderer::LinePtr DesktopLyricsCinemaRenderer::line(qint64 index, const DesktopLyricsScene& scene)
+{
+    if (const auto found = lines_.find(index); found != lines_.end()) {
+        return found->second;
+    }
+    const RasterPtr made = raster(index, scene);
+    if (!made) {
+        return nullptr;
+    }
+    auto layer = std::make_shared<DesktopLyricsLineLayer>(index, *made, made->pixelsPerPoint);
+    layer->setFillColour(drawn(fillColour_), drawn(fillColour_, 0));
+    layer->soft->backgroundColour = drawn(warmWhite);
+    layer->container->model.opacity = 0;
+    // Behind every line made before it, and behind the dots.
+    layers_.stack->insertChild(0, layer->container);
+    lines_[index] = layer;
+    return layer;
+}
+
+bool DesktopLyricsCinemaRenderer::awaitRasters(const DesktopLyricsScene& scene, std::size_t signature, bool depth)
+{
+    if (rastersJustArrived_) {
+        rastersJustArrived_ = false;
+        return false;
+    }
+    const std::optional<RasterInputs> inputs = rasterInputs(depth);
+    if (!inputs) {
+        return false;
+    }
+    const QString key = rasterKey(signature, depth);
+    QList<qint64> missing;
+    for (const auto& [index, slot] : assignment(scene.activeIndex, presentationOf(scene), scene.lines.size())) {
+        if (key != rasterKey_ || !rasters_.contains(index)) {
+            missing.append(index);
+        }
+    }
+    if (missing.isEmpty()) {
+        return false;
+    }
+    if (drawing_ && drawing_->key == key) {
+        return true;
+    }
+    drawing_ = Batch{key, ++drawingID_};
+    std::vector<std::pair<qint64, QString>> jobs;
+    for (qint64 index : missing) {
+        jobs.emplace_back(index, scene.lines.at(index).text);
+    }
+    rasterQueue_.async([jobs = std::move(jobs), inputs = *inputs, key, id = drawingID_,
+                        alive = QPointer<QObject>(&alive_), self = this] {
+        Made made;
+        for (const auto& [index, text] : jobs) {
+            if (RasterPtr raster = makeRaster(text, inputs.fonts, inputs.fontSize, inputs.tracking,
+                                              inputs.maxTextWidth, inputs.pixelScale, inputs.halo)) {
+                made.emplace_back(index, std::move(raster));
+            }
+        }
+        onNextTurn(QCoreApplication::instance(), [alive, self, key, id, made = std::move(made)] {
+            if (!alive || !self->drawing_ || self->drawing_->id != id) {
+                return;
+            }
+            self->drawing_.reset();
+            if (key != self->rasterKey_) {
+                self->rasters_.clear();
+                self->prefetching_.clear();
+                self->rasterKey_ = key;
+            }
+            for (const auto& [index, raster] : made) {
+                self->rasters_.try_emplace(index, raster);
+            }
+            if (self->latest_) {
+                const DesktopLyricsScene newest = *self->latest_;
+                self->rastersJustArrived_ = true;
+                self->show(newest);
+                self->rastersJustArrived_ = false;
+            }
+        });
+    });
+    return true;
+}
+
+void DesktopLyricsCinemaRenderer::prefetch(const DesktopLyricsScene& scene)
+{
+    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_);
+    if (!inputs) {
+        return;
+    }
+    const bool single = presentationOf(scene) == Presentation::oneLine;
+    const DesktopLyricsTimeline::IndexWindow keep =
+        DesktopLyricsTimeline::rasterWindow(scene.activeIndex, single, shape());
+    std::erase_if(rasters_, [&](const auto& entry) { return entry.first < keep.first || entry.first > keep.last; });
+
+    for (qint64 index : DesktopLyricsTimeline::rasterAhead(scene.activeIndex, single, shape())) {
+        if (index < 0 || index >= scene.lines.size() || rasters_.contains(index) || prefetching_.contains(index)) {
+            continue;
+        }
+        prefetching_.insert(index);
+        rasterQueue_.async([index, text = scene.lines.at(index).text, inputs = *inputs, key = rasterKey_,
+                            alive = QPointer<QObject>(&alive_), self = this] {
+            RasterPtr made = makeRaster(text, inputs.fonts, inputs.fontSize, inputs.tracking, inputs.maxTextWidth,
+                                        inputs.pixelScale, inputs.halo);
+            onNextTurn(QCoreApplication::instance(), [alive, self, index, key, made = std::move(made)] {
+                if (!alive || self->rasterKey_ != key) {
+                    return;
+                }
+                self->prefetching_.remove(index);
+                const bool single = self->scene_ && self->presentationOf(*self->scene_) == Presentation::oneLine;
+                const DesktopLyricsTimeline::IndexWindow keep =
+                    DesktopLyricsTimeline::rasterWindow(self->shownIndex_, single, self->shape());
+                if (made && !self->rasters_.contains(index) && index >= keep.first && index <= keep.last) {
+                    self->rasters_[index] = made;
+                }
+            });
+        });
+    }
+}
+
+void DesktopLyricsCinemaRenderer::build(const DesktopLyricsScene& scene, double lyric, double now)
+{
+    clock_ = LyricClock{lyric, now, scene.anchor.isRunning, DesktopLyricsPlanPolicy::effectiveRate(scene.playbackRate)};
+    shownIndex_ = scene.activeIndex;
+    hasContent_ = true;
+
+    const Assignment assigned = assignment(shownIndex_, presentationOf(scene), std::nullopt);
+    std::vector<qint64> leaving;
+    for (const auto& [index, layer] : lines_) {
+        if (!assigned.contains(index)) {
+            leaving.push_back(index);
+        }
+    }
+    for (qint64 index : leaving) {
+        removeLine(index);
+    }
+    for (const auto& [index, slot] : assigned) {
+        line(index, scene);
+    }
+    const QMap<Slot, double> tops = slotTops(assigned);
+    for (const auto& [index, slot] : assigned) {
+        const auto found = lines_.find(index);
+        if (found != lines_.end() && tops.contains(slot)) {
+            setInSlot(*found->second, slot, tops.value(slot), isFlow(scene));
+        }
+    }
+    applyActiveTimeline(scene, now);
+    logLine(scene, lyric);
+}
+
+void DesktopLyricsCinemaRenderer::appear(const DesktopLyricsScene& scene, double now)
+{
+    const double duration = scene.movement.kind() == Movement::crossfade ? 0.2 : 0.35;
+    LayerNode& presence = *layers_.presence;
+    presence.model.opacity = scene.covered ? 0 : 1;
+    presence.model.transform = LayerTransform{};
+    if (scene.covered) {
+        return;
+    }
+    presence.addAnimation(QStringLiteral("opacity"),
+                          basic(LayerProperty::opacity, 0, 1, now, duration, TimingCurve::easeOut()));
+    if (!hasMotion(scene)) {
+        return;
+    }
+    const double rise = -6 * (metrics_ ? metrics_->scale : 1);
+    presence.addAnimation(QStringLiteral("transform.translation.y"),
+                          basic(LayerProperty::translationY, rise, 0, now, duration, TimingCurve::easeOut()));
+    if (const auto current = lines_.find(shownIndex_); current != lines_.end()) {
+        DesktopLyricsLineLayer& line = *current->second;
+        line.sharp->model.opacity = 1;
+        line.soft->model.opacity = 0;
+        line.sharp->addAnimation(QStringLiteral("opacity"),
+                                 basic(LayerProperty::opacity, 0, 1, now, duration, TimingCurve::easeOut()));
+        line.soft->addAnimation(QStringLiteral("opacity"),
+                                basic(LayerProperty::opacity, 1, 0, now, duration, TimingCurve::easeOut()));
+    }
+}
+
+void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, double lyric, double now)
+{
+    const Rate rate = Rate::forTransition(scene.transitionMaxFPS);
+    const bool animate = scene.movement.kind() != Movement::still && !scene.covered;
+    const bool depart = animate && scene.movement.kind() != Movement::crossfade;
+
+    std::map<qint64, LinePtr> old;
+    old.swap(lines_);
+    for (const auto& [index, layer] : old) {
+        stopLineAnimations(*layer);
+        if (!depart) {
+            layer->container->removeFromParent();
+            continue;
+        }
+        // The old lines blur and fade out.
+        const double shown = presented(*layer->container, u"opacity", now).value_or(0);
+        layer->container->model.opacity = 0;
+        layer->container->addAnimation(QStringLiteral("opacity"),
+                                       basic(LayerProperty::opacity, shown, 0, now, 0.3, TimingCurve::easeIn(), rate));
+        const double sharp = presented(*layer->sharp, u"opacity", now).value_or(1);
+        const double soft = presented(*layer->soft, u"opacity", now).value_or(0);
+        layer->sharp->model.opacity = 0;
+        layer->soft->model.opacity = 1;
+        layer->sharp->addAnimation(QStringLiteral("opacity"),
+                                   basic(LayerProperty::opacity, sharp, 0, now, 0.3, TimingCurve::easeIn(), rate));
+        layer->soft->addAnimation(QStringLiteral("opacity"),
+                                  basic(LayerProperty::opacity, soft, 1, now, 0.3, TimingCurve::easeIn(), rate));
+        retire(layer, 0.3, now);
+    }
+
+    if (!animate) {
+        build(scene, lyric, now);
+        return;
+    }
+    if (!depart) {
+        fade(0.2, now);
+        build(scene, lyric, now);
+        return;
+    }
+    build(scene, lyric, now);
+    if (!metrics_) {
+        return;
+    }
+    // The new lines rise in from one gap lower, slightly smaller and with the
+    // depth of the slot below their own, as the old ones leave.
+    const DesktopLyricsStackShape stackShape = shape();
+    const int above = stackShape.currentLine == DesktopLyricsCurrentLine::top
+                          ? 0
+                          : (stackShape.lineCount == DesktopLyricsLineCount::five ? 2 : 1);
+    const int reach = stackShape.lineCount == DesktopLyricsLineCount::five ? 4 : 2;
+    for (const auto& [index, slot] : assignment(shownIndex_, presentationOf(scene), std::nullopt)) {
+        const auto found = lines_.find(index);
+        if (slot.distance < -above || slot.distance > reach - above || found == lines_.end()) {
+            continue;
+        }
+        DesktopLyricsLineLayer& layer = *found->second;
+        const Pose shown = pose(layer, now);
+        Pose start;
+        start.y = layer.container->model.positionY - metrics_->gapAfterNext;
+        start.scale = DesktopLyricsCinema::style(slot, stackShape).scale * 0.94;
+        if (depthOn_) {
+            const Slot below{slot.distance + 1};
+            const DesktopLyricsCinema::DepthTier tier = DesktopLyricsCinema::depthTier(below);
+            start.lift = tier.zOffset * metrics_->scale;
+            const double turn = tier.tilt * M_PI / 180.0;
+            start.turn = below.distance > 0 ? turn : (below.distance < 0 ? -turn : 0);
+        }
+        start.opacity = 0;
+        start.sharp = shown.sharp;
+        start.soft = shown.soft;
+        move(layer, start, slot, 0.15, now, rate);
+    }
+}
+
+} // namespace larkspin
