@@ -144,6 +144,7 @@ void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& met
         const DesktopLyricsScene waiting = *scene_;
         scene_.reset();
         show(waiting);
+        changed();
         return;
     }
     if (hasContent_ && scene_ && !isCovered_ && reshaped) {
