@@ -66,6 +66,7 @@ public:
     };
     const Layers& layers() const { return layers_; }
     const std::map<qint64, std::shared_ptr<DesktopLyricsLineLayer>>& lineLayers() const { return lines_; }
+    const std::map<qint64, std::shared_ptr<const DesktopLyricsLineRaster>>& rasters() const { return rasters_; }
     qint64 shownIndex() const { return shownIndex_; }
     bool hasContent() const { return hasContent_; }
     bool isLeaving() const { return isLeaving_; }
