@@ -7,14 +7,10 @@
 namespace larkspin {
 namespace {
 
+using testing::animationOn;
 using testing::CinemaStage;
 using testing::Fill;
 using testing::Movement;
-
-const Animation* animationOn(const LayerPtr& layer, const char* key)
-{
-    return layer ? layer->animation(QString::fromLatin1(key)) : nullptr;
-}
 
 TEST(DesktopLyricsCinemaRenderer, AFirstSceneWaitsForItsRastersThenEntersAndLogsTheLine)
 {

@@ -35,6 +35,22 @@ inline QList<LyricLine> scriptedSong()
     return lines;
 }
 
+// The animation under a key, or none.
+inline const Animation* animationOn(const LayerPtr& layer, const char* key)
+{
+    return layer ? layer->animation(QString::fromLatin1(key)) : nullptr;
+}
+
+// The indices that have line layers, ascending.
+inline QList<qint64> builtLines(const DesktopLyricsCinemaRenderer& renderer)
+{
+    QList<qint64> built;
+    for (const auto& [index, layer] : renderer.lineLayers()) {
+        built << index;
+    }
+    return built;
+}
+
 struct CinemaStage {
     ManualClock clock;
     QStringList log;
