@@ -252,13 +252,13 @@ void DesktopLyricsCinemaRenderer::show(const DesktopLyricsScene& scene)
     }
 
     if (change == Change::firstScene || change == Change::newSong) {
-        updateLook(scene, at, change == Change::newSong);
+        updateLook(scene, at, change == Change::newSong, change != Change::newSong);
     } else {
         if (change == Change::unchanged && rateChanged) {
             change = Change::retime;
         }
         if (coloursChanged) {
-            updateLook(scene, at, true);
+            updateLook(scene, at, true, true);
         }
     }
 
@@ -392,7 +392,7 @@ void DesktopLyricsCinemaRenderer::resumeFromWindows(const DesktopLyricsScene& sc
     removeAllLines();
     hasContent_ = false;
     signature_ = signature;
-    updateLook(scene, now, false);
+    updateLook(scene, now, false, true);
     build(scene, lyric, now);
     coveredChanged(false, now);
     if (scene.dimmed != isDimmed_) {

@@ -172,7 +172,9 @@ private:
     void applyActiveTimeline(const DesktopLyricsScene& scene, double now);
 
     // Look, dim and cover.
-    void updateLook(const DesktopLyricsScene& scene, double now, bool crossfade);
+    // linesStay: false when a song change replaces the lines right after,
+    // so a halo change leaves them to it instead of setting them again.
+    void updateLook(const DesktopLyricsScene& scene, double now, bool crossfade, bool linesStay);
     void animateColours(LayerNode& layer, const QList<QColor>& colours, double seconds, double now,
                         const DesktopLyricsCinema::FrameRate& rate);
     void fadeIn(LayerNode& layer, double seconds, double now);

@@ -26,7 +26,8 @@ QList<QColor> washStops(const DesktopLyricsColour& colour, double alpha)
 
 } // namespace
 
-void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, double now, bool crossfade)
+void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, double now, bool crossfade,
+                                             bool linesStay)
 {
     const double alpha = std::isnan(scene.scrimStrength) ? 0.2 : std::clamp(scene.scrimStrength, 0.2, 0.6);
     bool dark = false;
@@ -85,8 +86,10 @@ void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, do
     if (needsHalo != halo_) {
         halo_ = needsHalo;
         fillColour_ = fill;
-        // The halo is drawn into the rasters: every line is set again.
-        if (hasContent_ && scene_) {
+        // The halo is drawn into the rasters: every line is set again. A new
+        // song's lines are set by the song change, and the old song's leave
+        // as they are.
+        if (hasContent_ && scene_ && linesStay) {
             removeAllLines();
             rasters_.clear();
             build(*scene_, clock_.lyricAt(now), now);
