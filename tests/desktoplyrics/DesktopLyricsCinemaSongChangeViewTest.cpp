@@ -237,5 +237,32 @@ TEST(DesktopLyricsCinemaSongChange, OneLineToALineWithoutRasterOnlyFadesTheOld)
     EXPECT_EQ(stage.renderer.layers().stack->children().size(), 3u) << "only the dots";
 }
 
+TEST(DesktopLyricsCinemaSongChange, ANewSongThatTurnsTheHaloOnStillLetsTheOldSongLeave)
+{
+    CinemaStage stage;
+    stage.show(stage.scene(2, 18.5));
+    ASSERT_FALSE(stage.renderer.halo());
+    const std::vector<LayerPtr> old = containersOf(stage.renderer);
+    stage.advance(2);
+    const qsizetype logged = stage.log.size();
+
+    // Warm white on a white wallpaper needs the halo.
+    DesktopLyricsScene next = nextSong(stage, Movement::flow(Fill::sweep(30)));
+    next.wallpaper = DesktopLyricsColour{1, 1, 1};
+    stage.show(next);
+    ASSERT_TRUE(stage.renderer.halo());
+    for (const LayerPtr& container : old) {
+        EXPECT_NE(animationOn(container, "retire"), nullptr) << "the old song's lines blur away";
+    }
+    for (const auto& [index, line] : stage.renderer.lineLayers()) {
+        EXPECT_TRUE(line->raster.halo) << index;
+    }
+    // Only the old song's lines and the new song's are in the stack.
+    EXPECT_EQ(stage.renderer.layers().stack->children().size(),
+              3 + old.size() + stage.renderer.lineLayers().size());
+    EXPECT_EQ(stage.log.mid(logged).join(u'\n').toStdString(), "desktop: line 1 late=500ms")
+        << "logged once, against the new song's clock";
+}
+
 } // namespace
 } // namespace larkspin
