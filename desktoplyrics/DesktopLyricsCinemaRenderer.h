@@ -134,9 +134,9 @@ private:
     void changed() const;
 
     // Rasters, build, entrance and song change.
-    QString rasterKey(std::size_t signature, std::optional<bool> depth) const;
+    QString rasterKey(std::size_t signature, std::optional<bool> depth, bool halo) const;
     double rasterPixelScale(bool depth) const;
-    std::optional<RasterInputs> rasterInputs(bool depth) const;
+    std::optional<RasterInputs> rasterInputs(bool depth, bool halo) const;
     RasterPtr raster(qint64 index, const DesktopLyricsScene& scene);
     LinePtr line(qint64 index, const DesktopLyricsScene& scene);
     bool awaitRasters(const DesktopLyricsScene& scene, std::size_t signature, bool depth);
@@ -172,6 +172,16 @@ private:
     void applyActiveTimeline(const DesktopLyricsScene& scene, double now);
 
     // Look, dim and cover.
+    // What a scene's look inputs come to.
+    struct Look {
+        double alpha = 0.2; // of the wash
+        bool dark = false;  // the wallpaper: an accent glows on it
+        DesktopLyricsColour wash;
+        DesktopLyricsColour fill;
+        std::optional<DesktopLyricsColour> swatch; // the dots' colour
+        bool halo = false;
+    };
+    static Look lookOf(const DesktopLyricsScene& scene);
     // linesStay: false when a song change replaces the lines right after,
     // so a halo change leaves them to it instead of setting them again.
     void updateLook(const DesktopLyricsScene& scene, double now, bool crossfade, bool linesStay);

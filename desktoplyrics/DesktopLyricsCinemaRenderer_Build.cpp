@@ -40,7 +40,7 @@ double DesktopLyricsCinemaRenderer::rasterPixelScale(bool depth) const
     return depth ? scale_ * depthFactor : scale_;
 }
 
-QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, std::optional<bool> depth) const
+QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, std::optional<bool> depth, bool halo) const
 {
     if (!metrics_) {
         return {};
@@ -50,17 +50,18 @@ QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, std::optio
                                                                             : QStringLiteral("sans"),
                        keyNumber(metrics_->fontSize), keyNumber(metrics_->maxTextWidth),
                        keyNumber(rasterPixelScale(depth.value_or(depthOn_))),
-                       halo_ ? QStringLiteral("true") : QStringLiteral("false")}
+                       halo ? QStringLiteral("true") : QStringLiteral("false")}
         .join(QLatin1Char('|'));
 }
 
-std::optional<DesktopLyricsCinemaRenderer::RasterInputs> DesktopLyricsCinemaRenderer::rasterInputs(bool depth) const
+std::optional<DesktopLyricsCinemaRenderer::RasterInputs> DesktopLyricsCinemaRenderer::rasterInputs(bool depth,
+                                                                                                 bool halo) const
 {
     if (!metrics_ || !fonts_) {
         return std::nullopt;
     }
     return RasterInputs{*fonts_,          metrics_->fontSize,     metrics_->tracking,
-                        metrics_->maxTextWidth, rasterPixelScale(depth), halo_};
+                        metrics_->maxTextWidth, rasterPixelScale(depth), halo};
 }
 
 namespace {
@@ -79,11 +80,11 @@ std::shared_ptr<const DesktopLyricsLineRaster> makeRaster(const QString& text,
 DesktopLyricsCinemaRenderer::RasterPtr DesktopLyricsCinemaRenderer::raster(qint64 index,
                                                                            const DesktopLyricsScene& scene)
 {
-    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_);
+    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_, halo_);
     if (!inputs || index < 0 || index >= scene.lines.size()) {
         return nullptr;
     }
-    const QString key = rasterKey(signature_, std::nullopt);
+    const QString key = rasterKey(signature_, std::nullopt, halo_);
     if (key != rasterKey_) {
         rasters_.clear();
         prefetching_.clear();
@@ -128,11 +129,13 @@ bool DesktopLyricsCinemaRenderer::awaitRasters(const DesktopLyricsScene& scene, 
         rastersJustArrived_ = false;
         return false;
     }
-    const std::optional<RasterInputs> inputs = rasterInputs(depth);
+    // The look the scene is drawn with decides the halo, before it is applied.
+    const bool halo = lookOf(scene).halo;
+    const std::optional<RasterInputs> inputs = rasterInputs(depth, halo);
     if (!inputs) {
         return false;
     }
-    const QString key = rasterKey(signature, depth);
+    const QString key = rasterKey(signature, depth, halo);
     QList<qint64> missing;
     for (const auto& [index, slot] : assignment(scene.activeIndex, presentationOf(scene), scene.lines.size())) {
         if (key != rasterKey_ || !rasters_.contains(index)) {
@@ -185,7 +188,7 @@ bool DesktopLyricsCinemaRenderer::awaitRasters(const DesktopLyricsScene& scene, 
 
 void DesktopLyricsCinemaRenderer::prefetch(const DesktopLyricsScene& scene)
 {
-    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_);
+    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_, halo_);
     if (!inputs) {
         return;
     }

@@ -26,40 +26,52 @@ QList<QColor> washStops(const DesktopLyricsColour& colour, double alpha)
 
 } // namespace
 
-void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, double now, bool crossfade,
-                                             bool linesStay)
+DesktopLyricsCinemaRenderer::Look DesktopLyricsCinemaRenderer::lookOf(const DesktopLyricsScene& scene)
 {
-    const double alpha = std::isnan(scene.scrimStrength) ? 0.2 : std::clamp(scene.scrimStrength, 0.2, 0.6);
-    bool dark = false;
+    Look look;
+    look.alpha = std::isnan(scene.scrimStrength) ? 0.2 : std::clamp(scene.scrimStrength, 0.2, 0.6);
     DesktopLyricsColour base{0.5, 0.5, 0.5};
     double grey = 0;
     if (scene.wallpaper) {
         const double luma = DesktopLyricsCinema::luma(*scene.wallpaper);
-        dark = luma < 0.25;
+        look.dark = luma < 0.25;
         const auto channel = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
         base = {channel(scene.wallpaper->red), channel(scene.wallpaper->green), channel(scene.wallpaper->blue)};
         grey = std::isnan(luma) ? 0.0 : std::clamp(0.2 * luma, 0.0, 1.0);
     }
-    const DesktopLyricsColour wash{grey, grey, grey};
-    DesktopLyricsColour tint = mix(base, wash, 0.85 * alpha);
-    if (scene.accent && dark) {
+    look.wash = DesktopLyricsColour{grey, grey, grey};
+    DesktopLyricsColour tint = mix(base, look.wash, 0.85 * look.alpha);
+    if (scene.accent && look.dark) {
         tint = mix(tint, *scene.accent, 0.85 * glowStrength);
     }
 
-    DesktopLyricsColour fill = warmWhite;
-    std::optional<DesktopLyricsColour> swatch;
+    look.fill = warmWhite;
     if (scene.accent) {
-        swatch = scene.textColour == DesktopLyricsTextColour::cover ? DesktopLyricsCinema::softSwatch(*scene.accent)
-                                                                    : DesktopLyricsCinema::vividSwatch(*scene.accent);
-        if (swatch && scene.textColour == DesktopLyricsTextColour::cover) {
-            fill = DesktopLyricsCinema::readableInSteps(*swatch, tint);
-        } else if (swatch && scene.textColour == DesktopLyricsTextColour::vivid) {
-            fill = DesktopLyricsCinema::readable(*swatch, tint);
+        look.swatch = scene.textColour == DesktopLyricsTextColour::cover
+                          ? DesktopLyricsCinema::softSwatch(*scene.accent)
+                          : DesktopLyricsCinema::vividSwatch(*scene.accent);
+        if (look.swatch && scene.textColour == DesktopLyricsTextColour::cover) {
+            look.fill = DesktopLyricsCinema::readableInSteps(*look.swatch, tint);
+        } else if (look.swatch && scene.textColour == DesktopLyricsTextColour::vivid) {
+            look.fill = DesktopLyricsCinema::readable(*look.swatch, tint);
         }
     }
     const double white = DesktopLyricsCinema::relativeLuminance(warmWhite);
     const double behind = DesktopLyricsCinema::relativeLuminance(tint);
-    const bool needsHalo = (std::max(white, behind) + 0.05) / (std::min(white, behind) + 0.05) < 3;
+    look.halo = (std::max(white, behind) + 0.05) / (std::min(white, behind) + 0.05) < 3;
+    return look;
+}
+
+void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, double now, bool crossfade,
+                                             bool linesStay)
+{
+    const Look look = lookOf(scene);
+    const double alpha = look.alpha;
+    const bool dark = look.dark;
+    const DesktopLyricsColour& wash = look.wash;
+    const DesktopLyricsColour& fill = look.fill;
+    const std::optional<DesktopLyricsColour>& swatch = look.swatch;
+    const bool needsHalo = look.halo;
     const double seconds = crossfade ? lookSeconds : 0;
 
     animateColours(*layers_.scrim, washStops(wash, alpha), seconds, now, Rate::standard());
