@@ -313,6 +313,30 @@ TEST(DesktopLyricsCinemaLook, AHaloFlipSetsTheLinesAgainAtTheCurrentLyricTime)
     EXPECT_FALSE(stage.line(2)->raster.halo);
 }
 
+TEST(DesktopLyricsCinemaLook, AFirstSceneThatNeedsTheHaloGetsItsRastersOffTheMainThread)
+{
+    for (const bool white : {false, true}) {
+        CinemaStage stage;
+        DesktopLyricsScene s = stage.scene(2, 18.5);
+        if (white) {
+            s.wallpaper = DesktopLyricsColour{1, 1, 1};
+        }
+        stage.renderer.show(s);
+        stage.renderer.rasterQueue().waitForIdle();
+        // Images are numbered as they are made: any made after this one was
+        // made on the main thread by the replay.
+        const QImage marker(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stage.renderer.hasContent());
+        EXPECT_EQ(stage.renderer.halo(), white);
+        for (const auto& [index, line] : stage.renderer.lineLayers()) {
+            EXPECT_EQ(line->raster.halo, white) << index;
+            EXPECT_LT(line->raster.rows.first().image.cacheKey() >> 32, marker.cacheKey() >> 32)
+                << "line " << index << (white ? " with" : " without") << " the halo was set on the main thread";
+        }
+    }
+}
+
 TEST(DesktopLyricsCinemaLook, DimmingGoesOnFromTheOpacityOnScreen)
 {
     CinemaStage stage;
