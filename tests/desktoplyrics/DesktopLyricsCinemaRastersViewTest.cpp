@@ -114,5 +114,23 @@ TEST(DesktopLyricsCinemaRasters, LinesAheadAreMadeAndKeptOnlyWhileTheyStillFit)
     }
 }
 
+TEST(DesktopLyricsCinemaRasters, TheLinesAnAdvanceBringsInWereMadeAhead)
+{
+    for (const Movement movement : {Movement::flow(Fill::sweep(30)), Movement::focus()}) {
+        CinemaStage stage;
+        stage.show(stage.scene(2, 18.5, true, movement));
+        stage.settle(); // the lines ahead arrive
+        // Images are numbered as they are made; the advance makes none.
+        const QImage marker(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        stage.advance(3.4);
+        stage.renderer.show(stage.scene(3, 22.0, true, movement));
+        ASSERT_FALSE(stage.renderer.lineLayers().empty());
+        for (const auto& [index, line] : stage.renderer.lineLayers()) {
+            EXPECT_LT(line->raster.rows.first().image.cacheKey() >> 32, marker.cacheKey() >> 32)
+                << "line " << index << " was set during the advance, movement " << int(movement.kind());
+        }
+    }
+}
+
 } // namespace
 } // namespace larkspin

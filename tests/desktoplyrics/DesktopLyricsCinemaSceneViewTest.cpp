@@ -117,5 +117,52 @@ TEST(DesktopLyricsCinemaScene, AFadeOutOfAStageAlreadyHiddenUnderWindowsIsImmedi
     }
 }
 
+TEST(DesktopLyricsCinemaScene, TheEntranceFitsTheMovement)
+{
+    struct Case {
+        Movement movement;
+        double seconds;
+        bool rises;
+    };
+    for (const Case c : {Case{Movement::still(), 0.35, false}, Case{Movement::crossfade(), 0.2, false},
+                         Case{Movement::focus(), 0.35, true}, Case{Movement::flow(Fill::stepped()), 0.35, true}}) {
+        CinemaStage stage;
+        stage.show(stage.scene(2, 18.5, true, c.movement));
+        const LayerPtr& presence = stage.renderer.layers().presence;
+        const Animation* in = testing::animationOn(presence, "opacity");
+        ASSERT_NE(in, nullptr);
+        EXPECT_DOUBLE_EQ(in->duration, c.seconds) << int(c.movement.kind());
+        EXPECT_EQ(testing::animationOn(presence, "transform.translation.y") != nullptr, c.rises);
+        EXPECT_EQ(testing::animationOn(stage.line(2)->sharp, "opacity") != nullptr, c.rises)
+            << "the current line comes into focus as the stage rises";
+    }
+}
+
+TEST(DesktopLyricsCinemaScene, AJumpSetsTheStackAgainAndDropsTheLinesItLeaves)
+{
+    struct Case {
+        Movement movement;
+        double fade; // 0: none
+    };
+    for (const Case c : {Case{Movement::flow(Fill::sweep(30)), 0.15}, Case{Movement::still(), 0}}) {
+        CinemaStage stage;
+        stage.show(stage.scene(2, 18.5, true, c.movement));
+        std::map<qint64, LayerPtr> before;
+        for (const auto& [index, line] : stage.renderer.lineLayers()) {
+            before[index] = line->container;
+        }
+        stage.advance(1);
+        stage.renderer.show(stage.scene(6, 48.5, true, c.movement));
+        EXPECT_EQ(stage.renderer.shownIndex(), 6);
+        EXPECT_EQ(testing::builtLines(stage.renderer), (QList<qint64>{3, 4, 5, 6, 7}));
+        for (const qint64 index : {0, 1, 2}) {
+            EXPECT_EQ(before.at(index)->parent(), nullptr) << index;
+        }
+        const Animation* fade = testing::animationOn(stage.renderer.layers().stack, "crossfade");
+        EXPECT_EQ(fade ? fade->duration : 0, c.fade) << int(c.movement.kind());
+        EXPECT_EQ(stage.log.last(), QStringLiteral("desktop: line 6 late=500ms"));
+    }
+}
+
 } // namespace
 } // namespace larkspin
