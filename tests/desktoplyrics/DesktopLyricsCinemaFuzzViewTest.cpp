@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 namespace larkspin {
 namespace {
@@ -132,6 +133,22 @@ void expectFractions(const CinemaStage& stage, int step)
     }
 }
 
+// Every line in the stack is either kept by its index or on its way out.
+void expectNoStrayLines(const CinemaStage& stage, int step)
+{
+    const DesktopLyricsCinemaRenderer::Layers& layers = stage.renderer.layers();
+    std::set<const LayerNode*> kept;
+    for (const auto& [index, line] : stage.renderer.lineLayers()) {
+        EXPECT_EQ(line->container->parent(), layers.stack.get()) << "line " << index << " at step " << step;
+        kept.insert(line->container.get());
+    }
+    for (const LayerPtr& child : layers.stack->children()) {
+        const bool dot = std::find(layers.dots.begin(), layers.dots.end(), child) != layers.dots.end();
+        EXPECT_TRUE(dot || kept.contains(child.get()) || child->animation(QStringLiteral("retire")))
+            << "a stray line at step " << step;
+    }
+}
+
 TEST(DesktopLyricsCinemaFuzz, ARandomRunStaysBoundedAndSettles)
 {
     for (const unsigned seed : {49u}) {
@@ -156,6 +173,12 @@ TEST(DesktopLyricsCinemaFuzz, ARandomRunStaysBoundedAndSettles)
                 stage.advance(fuzz.oneOf<double>({0.016, 0.1, fuzz.uniform(0, 1.5), 5}));
             }
             expectFractions(stage, step);
+            expectNoStrayLines(stage, step);
+            if (const std::optional<QRectF> bounds = stage.renderer.textBounds()) {
+                EXPECT_TRUE(std::isfinite(bounds->x()) && std::isfinite(bounds->y()) && std::isfinite(bounds->width())
+                            && std::isfinite(bounds->height()))
+                    << "text bounds at step " << step;
+            }
             most = std::max(most, stage.renderer.animationCount());
             withContent += stage.renderer.hasContent() ? 1 : 0;
             if (::testing::Test::HasFailure()) {
