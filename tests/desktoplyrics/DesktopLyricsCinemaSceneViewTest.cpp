@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace larkspin {
@@ -12,6 +13,37 @@ namespace {
 using testing::CinemaStage;
 using testing::Fill;
 using testing::Movement;
+
+TEST(DesktopLyricsCinemaScene, ScenesCompareFieldByFieldAsNumbers)
+{
+    const CinemaStage stage(false);
+    const DesktopLyricsScene base = stage.scene(2, 18.5);
+    struct Case {
+        const char* name;
+        std::function<void(DesktopLyricsScene&)> change;
+        bool equal;
+    };
+    const QList<Case> cases{
+        {"the same", [](DesktopLyricsScene&) {}, true},
+        {"another rate", [](DesktopLyricsScene& s) { s.playbackRate = 1.5; }, false},
+        {"sampled later", [](DesktopLyricsScene& s) { s.anchor.sampledAt += 0.001; }, false},
+        {"negative zero", [](DesktopLyricsScene& s) { s.anchor.offset = -0.0; }, true},
+        {"another movement's payload", [](DesktopLyricsScene& s) { s.movement = Movement::flow(Fill::sweep(15)); },
+         false},
+        {"an accent", [](DesktopLyricsScene& s) { s.accent = DesktopLyricsColour{0.1, 0.2, 0.3}; }, false},
+        {"a line's time", [](DesktopLyricsScene& s) { s.lines[4].timeSeconds += 0.01; }, false},
+    };
+    for (const Case& c : cases) {
+        DesktopLyricsScene changed = base;
+        c.change(changed);
+        EXPECT_EQ(changed == base, c.equal) << c.name;
+    }
+    // A scene that carries a value that is no number never equals itself.
+    DesktopLyricsScene notANumber = base;
+    notANumber.scrimStrength = NAN;
+    const DesktopLyricsScene copy = notANumber;
+    EXPECT_FALSE(copy == notANumber);
+}
 
 TEST(DesktopLyricsCinemaScene, TheLyricClockRunsAtTheClampedRate)
 {
@@ -162,6 +194,23 @@ TEST(DesktopLyricsCinemaScene, AJumpSetsTheStackAgainAndDropsTheLinesItLeaves)
         EXPECT_EQ(fade ? fade->duration : 0, c.fade) << int(c.movement.kind());
         EXPECT_EQ(stage.log.last(), QStringLiteral("desktop: line 6 late=500ms"));
     }
+}
+
+TEST(DesktopLyricsCinemaScene, BackFromUnderWindowsWithItsRastersKeptTheStageDoesNotWait)
+{
+    CinemaStage stage;
+    stage.show(stage.scene(2, 18.5));
+    const std::shared_ptr<DesktopLyricsLineLayer> before = stage.renderer.lineLayers().at(2);
+    stage.advance(1);
+    DesktopLyricsScene covered = stage.scene(2, 19.5);
+    covered.covered = true;
+    stage.renderer.show(covered);
+    stage.advance(1);
+
+    stage.renderer.show(stage.scene(2, 20.5));
+    ASSERT_TRUE(stage.renderer.lineLayers().contains(2));
+    EXPECT_NE(stage.renderer.lineLayers().at(2), before) << "set again at once, without a batch";
+    EXPECT_EQ(stage.log.last(), QStringLiteral("desktop: line 2 late=2500ms"));
 }
 
 } // namespace
