@@ -132,5 +132,19 @@ TEST(DesktopLyricsCinemaRasters, TheLinesAnAdvanceBringsInWereMadeAhead)
     }
 }
 
+TEST(DesktopLyricsCinemaRasters, ARendererGoneBeforeItsBatchArrivesDropsIt)
+{
+    CinemaStage stage;
+    QStringList log;
+    auto renderer = std::make_unique<DesktopLyricsCinemaRenderer>(stage.clock, [&log](const QString& line) {
+        log << line;
+    });
+    renderer->layout(stage.metrics, 1);
+    renderer->show(stage.scene(2, 18.5));
+    renderer.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty());
+}
+
 } // namespace
 } // namespace larkspin
