@@ -130,6 +130,28 @@ TEST(DesktopLyricsCinemaFill, PiecesAlreadySungShowFilledWithoutAnimation)
     }
 }
 
+TEST(DesktopLyricsCinemaFill, AnUnspacedLineFillsCharacterByCharacterEvenly)
+{
+    CinemaStage stage;
+    stage.lines[1].text = QStringLiteral("春の海ひねもすのたりかな");
+    stage.show(stage.scene(1, 14.0));
+    const DesktopLyricsLineLayer* line = stage.line(1);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->pieces.size(), 12);
+    QList<double> begins;
+    for (const DesktopLyricsLineLayer::PieceLayers& piece : line->pieces) {
+        EXPECT_EQ(piece.range.upper - piece.range.lower, 1);
+        const Animation* fill = animationOn(piece.gradient, "fill");
+        ASSERT_NE(fill, nullptr);
+        begins << fill->begin;
+    }
+    const double step = begins[1] - begins[0];
+    EXPECT_GT(step, 0);
+    for (int i = 1; i < begins.size(); ++i) {
+        EXPECT_NEAR(begins[i] - begins[i - 1], step, 1e-9) << i;
+    }
+}
+
 TEST(DesktopLyricsCinemaFill, ARetimeReplacesTheFillButNotTheBaseSpring)
 {
     CinemaStage stage;
