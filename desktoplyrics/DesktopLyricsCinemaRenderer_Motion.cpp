@@ -103,20 +103,22 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
     }
 
     if (presentation == Presentation::oneLine) {
+        const Rate rate = Rate::forTransition(scene.transitionMaxFPS);
         const auto old = lines_.find(previous);
         if (old != lines_.end() && previous != shownIndex_) {
             const LinePtr leaving = old->second;
             stopLineAnimations(*leaving);
             const double opacity = poses.contains(previous) ? poses.at(previous).opacity : 1;
             leaving->container->model.opacity = 0;
-            leaving->container->addAnimation(QStringLiteral("opacity"),
-                                             basic(LayerProperty::opacity, opacity, 0, now, 0.28, TimingCurve::easeIn()));
+            leaving->container->addAnimation(
+                QStringLiteral("opacity"),
+                basic(LayerProperty::opacity, opacity, 0, now, 0.28, TimingCurve::easeIn(), rate));
             leaving->sharp->model.opacity = 0;
             leaving->soft->model.opacity = 1;
             leaving->sharp->addAnimation(QStringLiteral("opacity"),
-                                         basic(LayerProperty::opacity, 1, 0, now, 0.28, TimingCurve::easeIn()));
+                                         basic(LayerProperty::opacity, 1, 0, now, 0.28, TimingCurve::easeIn(), rate));
             leaving->soft->addAnimation(QStringLiteral("opacity"),
-                                        basic(LayerProperty::opacity, 0, 1, now, 0.28, TimingCurve::easeIn()));
+                                        basic(LayerProperty::opacity, 0, 1, now, 0.28, TimingCurve::easeIn(), rate));
             retire(leaving, 0.28, now);
         }
         if (const LinePtr entering = line(shownIndex_, scene)) {
@@ -127,16 +129,16 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
             const double begin = now + 0.12;
             entering->container->addAnimation(
                 QStringLiteral("position.y"),
-                basic(LayerProperty::positionY, y - rise, y, begin, 0.52, TimingCurve::easeOut()));
+                basic(LayerProperty::positionY, y - rise, y, begin, 0.52, TimingCurve::easeOut(), rate));
             entering->container->model.opacity = 1;
-            entering->container->addAnimation(QStringLiteral("opacity"),
-                                              basic(LayerProperty::opacity, 0, 1, begin, 0.52, TimingCurve::easeOut()));
+            entering->container->addAnimation(
+                QStringLiteral("opacity"), basic(LayerProperty::opacity, 0, 1, begin, 0.52, TimingCurve::easeOut(), rate));
             entering->sharp->model.opacity = 1;
             entering->soft->model.opacity = 0;
-            entering->sharp->addAnimation(QStringLiteral("opacity"),
-                                          basic(LayerProperty::opacity, 0, 1, begin, 0.52, TimingCurve::easeOut()));
-            entering->soft->addAnimation(QStringLiteral("opacity"),
-                                         basic(LayerProperty::opacity, 1, 0, begin, 0.52, TimingCurve::easeOut()));
+            entering->sharp->addAnimation(
+                QStringLiteral("opacity"), basic(LayerProperty::opacity, 0, 1, begin, 0.52, TimingCurve::easeOut(), rate));
+            entering->soft->addAnimation(
+                QStringLiteral("opacity"), basic(LayerProperty::opacity, 1, 0, begin, 0.52, TimingCurve::easeOut(), rate));
         }
     } else {
         for (const auto& [index, slot] : assigned) {
