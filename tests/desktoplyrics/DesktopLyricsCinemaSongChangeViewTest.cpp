@@ -210,6 +210,7 @@ TEST(DesktopLyricsCinemaSongChange, OneLineCrossfadesToTheNextAndRetiresTheOld)
         EXPECT_NEAR(a->begin, e.begin, 1e-9) << e.key;
         EXPECT_NEAR(a->duration, e.duration, 1e-9) << e.key;
         EXPECT_EQ(a->curve, e.curve) << e.key;
+        EXPECT_EQ(a->frameRate, (FrameRate{30, 60, 60})) << e.key << ": the scene's transition range";
     }
     const Animation* retire = animationOn(leaving->container, "retire");
     ASSERT_NE(retire, nullptr);
