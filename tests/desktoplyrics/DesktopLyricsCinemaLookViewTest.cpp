@@ -70,6 +70,7 @@ TEST(DesktopLyricsCinemaLook, TheWashTakesTheScrimStrengthWithinItsBoundsAndIsBl
         CinemaStage stage;
         DesktopLyricsScene s = stage.scene(2, 18.5);
         s.scrimStrength = c.strength;
+        s.accent = red;
         stage.show(s);
         expectStops(stage.renderer.layers().scrim->model.gradientColours, Qt::black, c.alpha, "scrim");
         // No wallpaper, no glow, even with an accent.
