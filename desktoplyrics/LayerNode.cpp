@@ -1,5 +1,6 @@
 #include "desktoplyrics/LayerNode.h"
 
+#include <QVector4D>
 #include <QtMath>
 
 #include <algorithm>
@@ -177,6 +178,34 @@ std::vector<Animation::Completion> LayerNode::takeAllAnimations()
         completions.push_back(std::move(entry.second.completion));
     animations_.clear();
     return completions;
+}
+
+namespace {
+
+QPointF anchorInBounds(const LayerNode& node)
+{
+    const QRectF& b = node.bounds;
+    return {b.x() + node.anchorPoint.x() * b.width(), b.y() + node.anchorPoint.y() * b.height()};
+}
+
+} // namespace
+
+QMatrix4x4 toParentMatrix(const LayerNode& node, const LayerValues& presented)
+{
+    QMatrix4x4 m;
+    if (const LayerNode* parent = node.parent(); parent && !parent->sublayerTransform.isIdentity()) {
+        const QPointF a = anchorInBounds(*parent);
+        m.translate(static_cast<float>(a.x()), static_cast<float>(a.y()));
+        m *= parent->sublayerTransform;
+        m.translate(static_cast<float>(-a.x()), static_cast<float>(-a.y()));
+    }
+    m.translate(static_cast<float>(presented.positionX), static_cast<float>(presented.positionY),
+                static_cast<float>(presented.zPosition));
+    m *= presented.transform.matrix();
+    const QPointF a = anchorInBounds(node);
+    m.translate(static_cast<float>(-a.x()), static_cast<float>(-a.y()));
+    m.setRow(2, QVector4D(0, 0, 0, 0));
+    return m;
 }
 
 LayerValues presentedValues(const LayerNode& node, double mediaTime)

@@ -123,6 +123,16 @@ private:
     std::vector<std::pair<QString, Animation>> animations_;
 };
 
+// Takes a point of the layer's bounds to its parent's bounds as drawn,
+// with the layer's `presented` values: the transform acts about the anchor
+// point, which lies at the position (and zPosition); then the parent's
+// sublayer transform acts about the parent's anchor point. The two compose
+// in 3D; the result is flattened onto the parent's plane (z dropped, the
+// perspective kept), so a chain of these is what each level draws. A
+// layer without a parent (the root, a mask) has no sublayer transform
+// applied.
+QMatrix4x4 toParentMatrix(const LayerNode& node, const LayerValues& presented);
+
 // What the layer shows at media time t: the model values with every
 // animation that runs (or holds its start before it begins) applied.
 LayerValues presentedValues(const LayerNode& node, double mediaTime);
