@@ -1,0 +1,251 @@
+// The stage item drawing layer trees with the software scene graph, its
+// frames driven by a manual clock.
+#include "ui/desktoplyrics/DesktopLyricsStageItem.h"
+
+#include "core/async/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace larkspin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 100;
+
+LayerPtr layerAt(const QRectF& frame, const QColor& colour = QColor())
+{
+    LayerPtr layer = LayerNode::create();
+    layer->setFrame(frame);
+    layer->backgroundColour = colour;
+    return layer;
+}
+
+// Top half red, bottom half blue; left half opaque, right half clear when `halves`.
+QImage twoBands(QSize size, bool halves = false)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const int w = halves ? size.width() / 2 : size.width();
+    p.fillRect(0, 0, w, size.height() / 2, Qt::red);
+    p.fillRect(0, size.height() / 2, w, size.height() - size.height() / 2, Qt::blue);
+    return image;
+}
+
+QImage opaque(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+class StageItemView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(kWidth, kHeight);
+        window.setColor(Qt::black);
+        item.setParentItem(window.contentItem());
+        item.setSize(QSizeF(kWidth, kHeight));
+        root->bounds = QRectF(0, 0, kWidth, kHeight);
+        item.setRoot(root);
+    }
+
+    // One frame now, as the window system would ask for it, and the GUI
+    // thread's turn after it.
+    QImage frame()
+    {
+        QImage image = window.grabWindow();
+        QCoreApplication::processEvents();
+        return image;
+    }
+
+    // Advances the clock by `step` and answers whether the item asked for a frame.
+    bool askedAfter(std::chrono::milliseconds step)
+    {
+        const int before = item.framesAsked();
+        clock.advance(step);
+        return item.framesAsked() > before;
+    }
+
+    ManualClock clock;
+    MediaClock media{clock};
+    QQuickWindow window;
+    DesktopLyricsStageItem item{clock, media};
+    LayerPtr root = LayerNode::create();
+};
+
+// Channels of the pixel at (x, y) of the image, y down.
+QColor at(const QImage& image, int x, int y)
+{
+    return QColor::fromRgba(image.pixel(x, y));
+}
+
+MATCHER_P2(NearColour, expected, tolerance, "")
+{
+    const QColor c = arg;
+    const bool near = std::abs(c.red() - expected.red()) <= tolerance && std::abs(c.green() - expected.green()) <= tolerance
+                      && std::abs(c.blue() - expected.blue()) <= tolerance;
+    if (!near)
+        *result_listener << "is " << c.red() << "," << c.green() << "," << c.blue();
+    return near;
+}
+
+TEST_F(StageItemView, DrawsEachKindOfLayerWhereTheTreeSays)
+{
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    const QColor black(0, 0, 0);
+    const QColor green(0, 255, 0);
+    struct Probe {
+        QPoint pixel; // y down, in the window
+        QColor colour;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LayerNode&)> build;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"a background colour, y up",
+         [&](LayerNode& r) { r.addChild(layerAt({10, 10, 50, 30}, red)); },
+         {{{35, 75}, red}, {{35, 25}, black}}},
+        {"an image's first row at the layer's top",
+         [&](LayerNode& r) {
+             LayerPtr l = layerAt({100, 20, 80, 60});
+             l->contents = twoBands({8, 8});
+             r.addChild(l);
+         },
+         {{{140, 30}, red}, {{140, 70}, blue}}},
+        {"the contents rectangle picks the image's left half, stretched over the bounds",
+         [&](LayerNode& r) {
+             LayerPtr l = layerAt({0, 0, 200, 100});
+             l->contents = twoBands({16, 8}, true);
+             l->contentsRect = QRectF(0, 0, 0.5, 1);
+             r.addChild(l);
+         },
+         {{{150, 25}, red}, {{150, 75}, blue}}},
+        {"a clip to the bounds cuts what sticks out",
+         [&](LayerNode& r) {
+             LayerPtr clip = layerAt({0, 0, 100, 100});
+             clip->masksToBounds = true;
+             clip->addChild(layerAt({50, 0, 100, 100}, green));
+             r.addChild(clip);
+         },
+         {{{90, 50}, green}, {{110, 50}, black}}},
+        {"hidden layers and their children draw nothing; opacity halves",
+         [&](LayerNode& r) {
+             LayerPtr hidden = layerAt({0, 0, 100, 100}, red);
+             hidden->hidden = true;
+             hidden->addChild(layerAt({0, 0, 100, 100}, green));
+             r.addChild(hidden);
+             LayerPtr half = layerAt({100, 0, 100, 100}, QColor(255, 255, 255));
+             half->model.opacity = 0.5;
+             r.addChild(half);
+         },
+         {{{50, 50}, black}, {{150, 50}, QColor(128, 128, 128)}}},
+        {"a soft copy: the colour seen through the mask's image",
+         [&](LayerNode& r) {
+             LayerPtr soft = layerAt({0, 0, 200, 100}, green);
+             soft->mask = layerAt({0, 0, 200, 100});
+             soft->mask->contents = twoBands({16, 8}, true);
+             r.addChild(soft);
+         },
+         {{{50, 50}, green}, {{150, 50}, black}}},
+        {"a round dot is clear at its corners",
+         [&](LayerNode& r) {
+             LayerPtr dot = layerAt({50, 0, 100, 100}, red);
+             dot->cornerRadius = 50;
+             r.addChild(dot);
+         },
+         {{{100, 50}, red}, {{53, 3}, black}, {{146, 96}, black}}},
+        {"a radial gradient: its first colour at the centre, clear at the edge",
+         [&](LayerNode& r) {
+             LayerPtr wash = layerAt({0, 0, 200, 100});
+             wash->gradient = LayerGradient{LayerGradient::Kind::radial, {0, 0.42, 0.72, 1}, {0.5, 0.5}, {1, 1}};
+             wash->model.gradientColours = {blue, blue, QColor(0, 0, 255, 100), QColor(0, 0, 255, 0)};
+             r.addChild(wash);
+         },
+         {{{100, 50}, blue}, {{2, 50}, black}, {{100, 1}, black}}},
+        {"a lift toward the eye under the parent's perspective draws larger",
+         [&](LayerNode& r) {
+             LayerPtr stack = layerAt({0, 0, 200, 100});
+             stack->anchorPoint = {0, 0};
+             stack->setFrame({0, 0, 200, 100});
+             QMatrix4x4 eye;
+             eye(3, 2) = -1.0f / 300;
+             QMatrix4x4 depth;
+             depth.translate(100, 50);
+             depth *= eye;
+             depth.translate(-100, -50);
+             stack->sublayerTransform = depth;
+             LayerPtr line = layerAt({80, 40, 40, 20}, red);
+             line->model.transform.translationZ = 150; // twice the size
+             stack->addChild(line);
+             r.addChild(stack);
+         },
+         {{{100, 50}, red}, {{65, 50}, red}, {{135, 50}, red}, {{100, 32}, red}, {{55, 50}, black}}},
+    };
+    for (const Case& c : cases) {
+        root = LayerNode::create();
+        root->bounds = QRectF(0, 0, kWidth, kHeight);
+        c.build(*root);
+        item.setRoot(root);
+        const QImage image = frame();
+        for (const Probe& p : c.probes)
+            EXPECT_THAT(at(image, p.pixel.x(), p.pixel.y()), NearColour(p.colour, 40))
+                << c.name << " at " << p.pixel.x() << "," << p.pixel.y();
+    }
+}
+
+TEST_F(StageItemView, AWordFillShowsTheGlyphsInTheFillColourUpToItsFeather)
+{
+    // A 200-point piece whose gradient is solid for 100 points, fades over 40
+    // and is clear after; slid 20 points right of the piece's left edge
+    // from -240, so the solid part ends at 120 and the feather at 160.
+    LayerPtr fillHolder = layerAt({0, 0, 200, 100});
+    fillHolder->mask = layerAt({0, 0, 200, 100});
+    fillHolder->mask->contents = opaque({20, 10});
+    LayerPtr gradient = LayerNode::create();
+    gradient->anchorPoint = {0, 0};
+    gradient->bounds = QRectF(0, 0, 240, 100);
+    gradient->gradient = LayerGradient{LayerGradient::Kind::axial, {0, 100.0 / 240, 140.0 / 240, 1}, {0, 0.5}, {1, 0.5}};
+    const QColor fill(255, 200, 0);
+    gradient->model.gradientColours = {fill, fill, QColor(255, 200, 0, 0), QColor(255, 200, 0, 0)};
+    gradient->model.positionX = 20;
+    fillHolder->addChild(gradient);
+    root->addChild(fillHolder);
+    item.treeChanged();
+
+    QImage image = frame();
+    EXPECT_THAT(at(image, 10, 50), NearColour(QColor(0, 0, 0), 10)) << "left of the gradient";
+    EXPECT_THAT(at(image, 60, 50), NearColour(fill, 10)) << "the solid part";
+    EXPECT_THAT(at(image, 140, 50), NearColour(QColor(128, 100, 0), 10)) << "the feather";
+    EXPECT_THAT(at(image, 180, 50), NearColour(QColor(0, 0, 0), 10)) << "past the feather";
+
+    // Half-way through a slide 40 points to the right: as presented now.
+    Animation slide = Animation::basic(LayerProperty::positionX, 20, 60);
+    slide.begin = media.now();
+    slide.duration = 1;
+    gradient->addAnimation(QStringLiteral("fill"), slide);
+    item.treeChanged();
+    clock.advance(500ms);
+    image = frame();
+    EXPECT_THAT(at(image, 30, 50), NearColour(QColor(0, 0, 0), 10)) << "the left edge moved with it";
+    EXPECT_THAT(at(image, 130, 50), NearColour(fill, 10));
+    EXPECT_THAT(at(image, 160, 50), NearColour(QColor(128, 100, 0), 10));
+    EXPECT_THAT(at(image, 190, 50), NearColour(QColor(0, 0, 0), 10));
+}
+
+} // namespace
+} // namespace larkspin

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "desktoplyrics/LayerNode.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSize>
+
+#include <optional>
+
+// The pure rules by which the desktop lyrics' stage item draws a layer tree:
+// the images it makes once for colours, round corners, gradients and tinted
+// masks, the word fill's bands, and when the next frame is due.
+namespace larkspin::DesktopLyricsStageDrawing {
+
+// The word fill: a glyph mask over a horizontal gradient that is solid up
+// to one location, fades out up to the next and is clear after, drawn as
+// the glyphs tinted with the solid colour under two clip rectangles.
+// Rectangles are in the masked layer's coordinates.
+struct FillBands {
+    QColor colour;
+    QRectF solid;   // from the gradient's left edge to the end of its solid part
+    QRectF feather; // from there to where it turns clear
+};
+
+// The bands of an axial gradient laid over `rect` (the gradient layer's
+// bounds as placed in its parent), or none when the gradient is not a fill
+// of that shape: colours [C, C, C0, C0] with C0 clear, four locations
+// rising in 0…1, a horizontal axis running left to right.
+std::optional<FillBands> fillBands(const QRectF& rect, const LayerGradient& gradient, const QList<QColor>& colours);
+
+// `mask`'s alpha in `colour`, premultiplied: a soft copy seen through a
+// coloured layer, or glyphs filled with one colour.
+QImage tinted(const QImage& mask, const QColor& colour);
+
+// A rectangle of `size` pixels in `colour` with corners of `radius` pixels
+// (a disc when the radius is half the side).
+QImage roundedRectangle(QSize size, double radius, const QColor& colour);
+
+// The gradient over a square image of `side` pixels standing for the
+// layer's bounds (y up, as the layer's unit coordinates, so row 0 is the
+// top). A radial gradient fills the ellipse about its start point whose
+// radii reach its end point; past the last location the last colour holds.
+QImage gradientImage(const LayerGradient& gradient, const QList<QColor>& colours, int side = 128);
+
+// How long after a frame at media time t the next one is due: at the
+// highest preferred rate of the animations that run at t (fades too), else
+// when the first waiting one begins; none on a still tree.
+std::optional<double> nextFrameDelay(const LayerNode& root, double mediaTime);
+
+} // namespace larkspin::DesktopLyricsStageDrawing

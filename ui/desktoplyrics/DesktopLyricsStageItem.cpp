@@ -1,0 +1,72 @@
+#include "ui/desktoplyrics/DesktopLyricsStageItem.h"
+
+#include "ui/desktoplyrics/DesktopLyricsStageDrawing.h"
+#include "ui/desktoplyrics/DesktopLyricsStageScene.h"
+
+#include <QQuickWindow>
+
+#include <chrono>
+#include <cmath>
+
+namespace larkspin {
+
+DesktopLyricsStageItem::DesktopLyricsStageItem(Clock& clock, const MediaClock& media, QQuickItem* parent)
+    : QQuickItem(parent), clock_(clock), media_(media)
+{
+    setFlag(ItemHasContents);
+}
+
+DesktopLyricsStageItem::~DesktopLyricsStageItem() = default;
+
+void DesktopLyricsStageItem::setRoot(LayerPtr root)
+{
+    root_ = std::move(root);
+    askFrame();
+}
+
+void DesktopLyricsStageItem::treeChanged()
+{
+    askFrame();
+}
+
+void DesktopLyricsStageItem::askFrame()
+{
+    nextFrame_.cancel();
+    if (!frameAsked_.exchange(true))
+        ++framesAsked_;
+    update();
+}
+
+QSGNode* DesktopLyricsStageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* scene = static_cast<DesktopLyricsStageScene*>(old);
+    if (!scene)
+        scene = new DesktopLyricsStageScene(*window());
+    const double t = media_.now();
+    scene->sync(root_, t);
+    frameAsked_ = false;
+    ++framesSynced_;
+    // Whatever changes the tree runs on the GUI thread, after the sync.
+    QMetaObject::invokeMethod(this, [this, t] { afterFrame(t); }, Qt::QueuedConnection);
+    return scene;
+}
+
+void DesktopLyricsStageItem::afterFrame(double mediaTime)
+{
+    if (!root_)
+        return;
+    const LayerPtr root = root_; // a completion may hand over another root
+    removeEndedAnimations(*root, mediaTime);
+    if (frameAsked_ || root_ != root)
+        return; // a completion changed the tree and asked for a frame
+    const std::optional<double> delay = DesktopLyricsStageDrawing::nextFrameDelay(*root, mediaTime);
+    if (!delay) {
+        nextFrame_.cancel();
+        return;
+    }
+    // A waiting animation wakes the stage once it has begun, not a moment before.
+    const double ms = std::max(1.0, std::ceil(*delay * 1000 - 1e-6));
+    nextFrame_ = clock_.after(Clock::Duration(std::int64_t(ms)), [this] { askFrame(); });
+}
+
+} // namespace larkspin

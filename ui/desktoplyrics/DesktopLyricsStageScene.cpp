@@ -1,0 +1,603 @@
+#include "ui/desktoplyrics/DesktopLyricsStageScene.h"
+
+#include "ui/desktoplyrics/DesktopLyricsStageDrawing.h"
+
+#include <QQuickWindow>
+#include <QSGClipNode>
+#include <QSGGeometry>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGRectangleNode>
+#include <QSGTexture>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace larkspin {
+
+namespace StageDrawing = DesktopLyricsStageDrawing;
+
+namespace {
+
+// Big enough for a smooth wash when stretched over a stage, small enough to
+// be re-made whenever a colour crossfade moves.
+constexpr int kGradientSide = 128;
+constexpr double kFeatherOpacity = 0.5;
+
+enum class TextureKind { plain, tinted, rounded };
+using TextureKey = std::tuple<TextureKind, qint64, QRgb, int, int, int>;
+
+QRectF imageSource(const QImage& image, const QRectF& unit)
+{
+    // Unit coordinates are y up, as the layer's, and the image is y down.
+    const double w = image.width();
+    const double h = image.height();
+    return {unit.x() * w, (1 - unit.y() - unit.height()) * h, unit.width() * w, unit.height() * h};
+}
+
+QSGClipNode* newClip()
+{
+    auto* clip = new QSGClipNode;
+    clip->setGeometry(new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4));
+    clip->setFlag(QSGNode::OwnsGeometry);
+    clip->setIsRectangular(true);
+    return clip;
+}
+
+void setClipRect(QSGClipNode* clip, const QRectF& rect)
+{
+    if (clip->clipRect() == rect)
+        return;
+    clip->setClipRect(rect);
+    // The geometry stands in where the renderer cannot scissor (a tilted clip).
+    QSGGeometry::updateRectGeometry(clip->geometry(), rect);
+    clip->markDirty(QSGNode::DirtyGeometry);
+}
+
+void setMatrix(QSGTransformNode* node, const QMatrix4x4& m)
+{
+    if (node->matrix() != m)
+        node->setMatrix(m);
+}
+
+void setOpacity(QSGOpacityNode* node, double opacity)
+{
+    if (node->opacity() != opacity)
+        node->setOpacity(opacity);
+}
+
+void removeAndDelete(QSGNode* node)
+{
+    if (!node)
+        return;
+    if (QSGNode* parent = node->parent())
+        parent->removeChildNode(node);
+    delete node;
+}
+
+void moveChildren(QSGNode* from, QSGNode* to)
+{
+    while (QSGNode* child = from->firstChild()) {
+        from->removeChildNode(child);
+        to->appendChildNode(child);
+    }
+}
+
+double shownOpacity(const LayerNode& layer, const LayerValues& values)
+{
+    return layer.hidden || std::isnan(values.opacity) ? 0 : std::clamp(values.opacity, 0.0, 1.0);
+}
+
+const Animation* pendingFade(const LayerNode& layer, double t)
+{
+    const Animation* fade = nullptr;
+    for (const auto& [key, a] : layer.animations()) {
+        if (a.kind == Animation::Kind::fade && !a.hasEnded(t))
+            fade = &a;
+    }
+    return fade;
+}
+
+// What a layer's own drawing is made of; the nodes are made again only when
+// this changes. What moves per frame (the fill's edge, a mask's place,
+// gradient colours) is not part of it.
+struct ContentKey {
+    enum class Kind { plain, tintedMask, fill };
+    Kind kind = Kind::plain;
+    QRectF bounds;
+    QRgb colour = 0; // background, or the tint of a mask
+    bool hasColour = false;
+    double radius = 0;
+    qint64 image = 0; // contents, or the mask's
+    QRectF source;
+    bool gradient = false;
+    QRectF maskBounds;
+
+    bool operator==(const ContentKey&) const = default;
+};
+
+} // namespace
+
+struct DesktopLyricsStageScene::Textures {
+    explicit Textures(QQuickWindow& w) : window(w) {}
+
+    std::shared_ptr<QSGTexture> make(const QImage& image) const
+    {
+        if (image.isNull())
+            return nullptr;
+        QSGTexture* texture = window.createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+        if (!texture)
+            return nullptr;
+        texture->setFiltering(QSGTexture::Linear);
+        return std::shared_ptr<QSGTexture>(texture);
+    }
+
+    std::shared_ptr<QSGTexture> get(const TextureKey& key, const std::function<QImage()>& image)
+    {
+        std::weak_ptr<QSGTexture>& slot = cache[key];
+        if (std::shared_ptr<QSGTexture> alive = slot.lock())
+            return alive;
+        std::shared_ptr<QSGTexture> texture = make(image());
+        slot = texture;
+        return texture;
+    }
+
+    // Textures no node shows any more are gone already; their entries too.
+    void purge()
+    {
+        std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
+    }
+
+    QQuickWindow& window;
+    std::map<TextureKey, std::weak_ptr<QSGTexture>> cache;
+};
+
+// The nodes of one layer: transform → opacity → body (a clip under
+// masksToBounds) → [own drawing, children, the old picture of a fade].
+struct DesktopLyricsStageScene::Drawing {
+    std::weak_ptr<LayerNode> layer;
+    const LayerNode* key = nullptr;
+    QSGTransformNode* transform = nullptr;
+    QSGOpacityNode* opacity = nullptr;
+    QSGNode* body = nullptr;
+    bool clipped = false;
+    QSGNode* content = nullptr;
+    QSGNode* childrenNode = nullptr;
+    std::vector<std::unique_ptr<Drawing>> children;
+
+    // A fade: the children's nodes as they were, drawn over the new ones.
+    QSGOpacityNode* oldPicture = nullptr;
+    std::vector<std::unique_ptr<Drawing>> oldChildren;
+    double fadeBegin = std::numeric_limits<double>::quiet_NaN();
+    bool drawn = false;
+
+    std::optional<ContentKey> contentKey;
+    std::vector<std::shared_ptr<QSGTexture>> textures;
+    // Parts of the own drawing that change per frame.
+    QSGImageNode* gradientNode = nullptr;
+    QList<QColor> gradientColours;
+    std::shared_ptr<QSGTexture> gradientTexture;
+    QSGTransformNode* maskPlace = nullptr;
+    QSGTransformNode* featherMaskPlace = nullptr;
+    QSGOpacityNode* fillOpacity = nullptr;
+    QSGClipNode* solidClip = nullptr;
+    QSGClipNode* featherClip = nullptr;
+
+    // Takes the nodes out of the scene and deletes them; the textures go
+    // with the drawing.
+    void discardNodes()
+    {
+        removeAndDelete(transform);
+        transform = nullptr;
+    }
+};
+
+namespace {
+
+using Drawing = DesktopLyricsStageScene::Drawing;
+using Textures = DesktopLyricsStageScene::Textures;
+
+struct SyncContext {
+    QQuickWindow& window;
+    Textures& textures;
+    double t;
+};
+
+std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
+{
+    auto d = std::make_unique<Drawing>();
+    d->layer = layer;
+    d->key = layer.get();
+    d->transform = new QSGTransformNode;
+    d->opacity = new QSGOpacityNode;
+    d->body = new QSGNode;
+    d->content = new QSGNode;
+    d->childrenNode = new QSGNode;
+    d->transform->appendChildNode(d->opacity);
+    d->opacity->appendChildNode(d->body);
+    d->body->appendChildNode(d->content);
+    d->body->appendChildNode(d->childrenNode);
+    return d;
+}
+
+void discardAll(std::vector<std::unique_ptr<Drawing>>& drawings)
+{
+    for (auto& d : drawings)
+        d->discardNodes();
+    drawings.clear();
+}
+
+// An image node showing `source` of the texture over `rect`, inside a flip:
+// images are y down and layers y up, so row 0 goes to the rect's top.
+QSGTransformNode* newImageNode(QQuickWindow& window, QSGTexture* texture, const QRectF& rect, const QRectF& source,
+                               QSGImageNode** image = nullptr)
+{
+    QSGImageNode* node = window.createImageNode();
+    node->setOwnsTexture(false);
+    node->setFiltering(QSGTexture::Linear);
+    node->setTexture(texture);
+    node->setRect(rect);
+    node->setSourceRect(source);
+    auto* flip = new QSGTransformNode;
+    QMatrix4x4 m;
+    m.translate(0, float(rect.top() + rect.bottom()));
+    m.scale(1, -1);
+    flip->setMatrix(m);
+    flip->appendChildNode(node);
+    if (image)
+        *image = node;
+    return flip;
+}
+
+void setBody(Drawing& d, bool clipped)
+{
+    if (d.clipped == clipped)
+        return;
+    QSGNode* body = clipped ? newClip() : new QSGNode;
+    moveChildren(d.body, body);
+    removeAndDelete(d.body);
+    d.opacity->appendChildNode(body);
+    d.body = body;
+    d.clipped = clipped;
+}
+
+void clearContent(Drawing& d)
+{
+    while (QSGNode* child = d.content->firstChild())
+        removeAndDelete(child);
+    d.textures.clear();
+    d.gradientNode = nullptr;
+    d.gradientColours.clear();
+    d.gradientTexture.reset();
+    d.maskPlace = d.featherMaskPlace = nullptr;
+    d.fillOpacity = nullptr;
+    d.solidClip = d.featherClip = nullptr;
+}
+
+// The gradient layer of a word fill: the only child, a plain gradient.
+const LayerNode* fillGradientOf(const LayerNode& layer)
+{
+    if (layer.children().size() != 1)
+        return nullptr;
+    const LayerNode& g = *layer.children().front();
+    if (!g.gradient || !g.contents.isNull() || !g.children().empty() || g.mask || g.backgroundColour.isValid())
+        return nullptr;
+    return &g;
+}
+
+bool drawsOwnPicture(const LayerNode& layer)
+{
+    return layer.backgroundColour.isValid() || !layer.contents.isNull() || layer.gradient;
+}
+
+// What a word fill shows at t: its bands in the masked layer, and the
+// gradient layer's own opacity.
+struct Fill {
+    StageDrawing::FillBands bands;
+    double opacity = 1;
+};
+
+std::optional<Fill> fillAt(const LayerNode& layer, double t)
+{
+    if (!layer.mask || layer.mask->contents.isNull() || drawsOwnPicture(layer))
+        return std::nullopt;
+    const LayerNode* g = fillGradientOf(layer);
+    if (!g)
+        return std::nullopt;
+    const LayerValues values = presentedValues(*g, t);
+    const QRectF placed = toParentMatrix(*g, values).mapRect(g->bounds);
+    const std::optional<StageDrawing::FillBands> bands = StageDrawing::fillBands(placed, *g->gradient, values.gradientColours);
+    if (!bands)
+        return std::nullopt;
+    return Fill{*bands, shownOpacity(*g, values)};
+}
+
+bool tintsMask(const LayerNode& layer)
+{
+    return layer.mask && !layer.mask->contents.isNull() && layer.backgroundColour.isValid()
+           && layer.contents.isNull() && !layer.gradient && layer.children().empty();
+}
+
+ContentKey contentKeyOf(const LayerNode& layer, const std::optional<Fill>& fill)
+{
+    ContentKey key;
+    key.bounds = layer.bounds;
+    if (fill || tintsMask(layer)) {
+        key.kind = fill ? ContentKey::Kind::fill : ContentKey::Kind::tintedMask;
+        key.colour = fill ? fill->bands.colour.rgba() : layer.backgroundColour.rgba();
+        key.hasColour = true;
+        key.image = layer.mask->contents.cacheKey();
+        key.source = layer.mask->contentsRect;
+        key.maskBounds = layer.mask->bounds;
+        return key;
+    }
+    // Any other mask is not drawn: the layer shows unmasked.
+    key.hasColour = layer.backgroundColour.isValid();
+    key.colour = key.hasColour ? layer.backgroundColour.rgba() : 0;
+    key.radius = key.hasColour ? layer.cornerRadius : 0;
+    key.image = layer.contents.isNull() ? 0 : layer.contents.cacheKey();
+    key.source = layer.contentsRect;
+    key.gradient = bool(layer.gradient);
+    return key;
+}
+
+// The mask's image tinted with `colour`, placed as the mask lies in the layer.
+QSGTransformNode* tintedMaskNode(const SyncContext& c, Drawing& d, const LayerNode& mask, QRgb colour)
+{
+    const QImage& image = mask.contents;
+    std::shared_ptr<QSGTexture> texture =
+        c.textures.get({TextureKind::tinted, image.cacheKey(), colour, 0, 0, 0},
+                       [&] { return StageDrawing::tinted(image, QColor::fromRgba(colour)); });
+    auto* place = new QSGTransformNode;
+    if (texture) {
+        place->appendChildNode(newImageNode(c.window, texture.get(), mask.bounds, imageSource(image, mask.contentsRect)));
+        d.textures.push_back(std::move(texture));
+    }
+    return place;
+}
+
+void buildContent(const SyncContext& c, Drawing& d, const LayerNode& layer, const LayerValues& values,
+                  const ContentKey& key)
+{
+    clearContent(d);
+    switch (key.kind) {
+    case ContentKey::Kind::tintedMask:
+        d.maskPlace = tintedMaskNode(c, d, *layer.mask, key.colour);
+        d.content->appendChildNode(d.maskPlace);
+        return;
+    case ContentKey::Kind::fill: {
+        d.fillOpacity = new QSGOpacityNode;
+        d.solidClip = newClip();
+        d.maskPlace = tintedMaskNode(c, d, *layer.mask, key.colour);
+        d.solidClip->appendChildNode(d.maskPlace);
+        d.fillOpacity->appendChildNode(d.solidClip);
+        auto* half = new QSGOpacityNode;
+        half->setOpacity(kFeatherOpacity);
+        d.featherClip = newClip();
+        d.featherMaskPlace = tintedMaskNode(c, d, *layer.mask, key.colour);
+        d.featherClip->appendChildNode(d.featherMaskPlace);
+        half->appendChildNode(d.featherClip);
+        d.fillOpacity->appendChildNode(half);
+        d.content->appendChildNode(d.fillOpacity);
+        return;
+    }
+    case ContentKey::Kind::plain:
+        break;
+    }
+    if (key.hasColour && key.radius > 0) {
+        const double pixels = std::max(1.0, layer.contentsScale);
+        const QSize size(std::max(1, int(std::ceil(key.bounds.width() * pixels))),
+                         std::max(1, int(std::ceil(key.bounds.height() * pixels))));
+        const int radius = int(std::lround(key.radius * pixels));
+        std::shared_ptr<QSGTexture> texture =
+            c.textures.get({TextureKind::rounded, 0, key.colour, size.width(), size.height(), radius}, [&] {
+                return StageDrawing::roundedRectangle(size, radius, QColor::fromRgba(key.colour));
+            });
+        if (texture) {
+            d.content->appendChildNode(
+                newImageNode(c.window, texture.get(), key.bounds, QRectF(QPointF(), QSizeF(size))));
+            d.textures.push_back(std::move(texture));
+        }
+    } else if (key.hasColour) {
+        QSGRectangleNode* rect = c.window.createRectangleNode();
+        rect->setRect(key.bounds);
+        rect->setColor(QColor::fromRgba(key.colour));
+        d.content->appendChildNode(rect);
+    }
+    if (key.gradient) {
+        d.gradientColours = values.gradientColours;
+        d.gradientTexture = c.textures.make(StageDrawing::gradientImage(*layer.gradient, d.gradientColours, kGradientSide));
+        if (d.gradientTexture) {
+            d.content->appendChildNode(newImageNode(c.window, d.gradientTexture.get(), key.bounds,
+                                                    QRectF(0, 0, kGradientSide, kGradientSide), &d.gradientNode));
+        }
+    }
+    if (key.image) {
+        const QImage& image = layer.contents;
+        std::shared_ptr<QSGTexture> texture =
+            c.textures.get({TextureKind::plain, image.cacheKey(), 0, 0, 0, 0}, [&] { return image; });
+        if (texture) {
+            d.content->appendChildNode(newImageNode(c.window, texture.get(), key.bounds, imageSource(image, key.source)));
+            d.textures.push_back(std::move(texture));
+        }
+    }
+}
+
+// What moves within the own drawing from frame to frame.
+void updateContent(const SyncContext& c, Drawing& d, const LayerNode& layer, const LayerValues& values,
+                   const std::optional<Fill>& fill)
+{
+    if (d.maskPlace) {
+        const QMatrix4x4 place = toParentMatrix(*layer.mask, presentedValues(*layer.mask, c.t));
+        setMatrix(d.maskPlace, place);
+        if (d.featherMaskPlace)
+            setMatrix(d.featherMaskPlace, place);
+    }
+    if (fill && d.fillOpacity) {
+        setOpacity(d.fillOpacity, fill->opacity);
+        setClipRect(d.solidClip, fill->bands.solid);
+        setClipRect(d.featherClip, fill->bands.feather);
+    }
+    if (d.gradientNode && values.gradientColours != d.gradientColours) {
+        std::shared_ptr<QSGTexture> texture =
+            c.textures.make(StageDrawing::gradientImage(*layer.gradient, values.gradientColours, kGradientSide));
+        if (texture) {
+            d.gradientColours = values.gradientColours;
+            d.gradientNode->setTexture(texture.get());
+            d.gradientTexture = std::move(texture);
+        }
+    }
+}
+
+void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool isRoot);
+
+void syncChildren(const SyncContext& c, Drawing& d, const LayerNode& layer)
+{
+    const std::vector<LayerPtr>& kids = layer.children();
+    bool same = d.children.size() == kids.size();
+    for (std::size_t i = 0; same && i < kids.size(); ++i)
+        same = d.children[i]->key == kids[i].get() && !d.children[i]->layer.expired();
+    if (same) {
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            syncLayer(c, *d.children[i], *kids[i], false);
+        return;
+    }
+    std::unordered_map<const LayerNode*, std::unique_ptr<Drawing>> kept;
+    for (auto& child : d.children) {
+        if (!child->layer.expired())
+            kept.emplace(child->key, std::move(child));
+        else
+            child->discardNodes();
+    }
+    d.children.clear();
+    d.childrenNode->removeAllChildNodes();
+    for (const LayerPtr& kid : kids) {
+        const auto it = kept.find(kid.get());
+        std::unique_ptr<Drawing> child;
+        if (it != kept.end()) {
+            child = std::move(it->second);
+            kept.erase(it);
+        } else {
+            child = newDrawing(kid);
+        }
+        // Nodes join the scene whole, with their state set: the software
+        // renderer takes a new subtree's matrices as they are when it is added.
+        syncLayer(c, *child, *kid, false);
+        d.childrenNode->appendChildNode(child->transform);
+        d.children.push_back(std::move(child));
+    }
+    // What no longer shows: its nodes left the scene above.
+    for (auto& [key, left] : kept) {
+        delete left->transform;
+        left->transform = nullptr;
+    }
+}
+
+// The first time a fade is seen, what the children showed at the last frame
+// becomes the old picture, drawn over the new children until the fade ends.
+void syncFade(const SyncContext& c, Drawing& d, const LayerNode& layer)
+{
+    const Animation* fade = pendingFade(layer, c.t);
+    if (!fade) {
+        if (d.oldPicture) {
+            removeAndDelete(d.oldPicture);
+            d.oldPicture = nullptr;
+            d.oldChildren.clear();
+        }
+        return;
+    }
+    if (fade->begin != d.fadeBegin) {
+        d.fadeBegin = fade->begin;
+        if (d.drawn) {
+            auto* old = new QSGOpacityNode;
+            d.body->removeChildNode(d.childrenNode);
+            old->appendChildNode(d.childrenNode);
+            if (d.oldPicture) {
+                d.body->removeChildNode(d.oldPicture);
+                old->appendChildNode(d.oldPicture);
+            }
+            for (auto& child : d.children)
+                d.oldChildren.push_back(std::move(child));
+            d.children.clear();
+            d.childrenNode = new QSGNode;
+            d.body->appendChildNode(d.childrenNode);
+            d.body->appendChildNode(old);
+            d.oldPicture = old;
+        }
+    }
+    if (d.oldPicture)
+        setOpacity(d.oldPicture, 1 - transitionProgress(layer, c.t).value_or(0));
+}
+
+void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool isRoot)
+{
+    const LayerValues values = presentedValues(layer, c.t);
+    // The root's bounds are the item: its place in a parent means nothing.
+    setMatrix(d.transform, isRoot ? QMatrix4x4() : toParentMatrix(layer, values));
+    const double opacity = shownOpacity(layer, values);
+    setOpacity(d.opacity, opacity);
+    // Nothing below an unseen layer draws: it waits as it was.
+    if (opacity <= 0)
+        return;
+    setBody(d, layer.masksToBounds);
+    if (d.clipped)
+        setClipRect(static_cast<QSGClipNode*>(d.body), layer.bounds);
+    const std::optional<Fill> fill = fillAt(layer, c.t);
+    const ContentKey key = contentKeyOf(layer, fill);
+    if (d.contentKey != key) {
+        buildContent(c, d, layer, values, key);
+        d.contentKey = key;
+    }
+    updateContent(c, d, layer, values, fill);
+    syncFade(c, d, layer);
+    if (key.kind == ContentKey::Kind::fill)
+        discardAll(d.children); // the fill draws its gradient itself
+    else
+        syncChildren(c, d, layer);
+    d.drawn = true;
+}
+
+} // namespace
+
+DesktopLyricsStageScene::DesktopLyricsStageScene(QQuickWindow& window)
+    : window_(window), textures_(std::make_unique<Textures>(window))
+{
+}
+
+DesktopLyricsStageScene::~DesktopLyricsStageScene()
+{
+    // Nodes first: they show the textures the drawings hold.
+    while (QSGNode* child = firstChild())
+        removeAndDelete(child);
+    root_.reset();
+}
+
+void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
+{
+    if (root_ && (root_->key != root.get() || root_->layer.expired())) {
+        root_->discardNodes();
+        root_.reset();
+    }
+    if (!root)
+        return;
+    const bool added = !root_;
+    if (added)
+        root_ = newDrawing(root);
+    // The layers are y up: flip once so that the root's bounds fill the item.
+    QMatrix4x4 flip;
+    flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
+    flip.scale(1, -1);
+    if (matrix() != flip)
+        setMatrix(flip);
+    const SyncContext context{window_, *textures_, mediaTime};
+    syncLayer(context, *root_, *root, true);
+    if (added)
+        appendChildNode(root_->transform);
+    textures_->purge();
+}
+
+} // namespace larkspin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "desktoplyrics/LayerNode.h"
+
+#include <QSGTransformNode>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+class QQuickWindow;
+class QSGTexture;
+
+namespace larkspin {
+
+// The scene-graph nodes that draw a layer tree, kept as the root node of the
+// stage item: the nodes of every layer are made once and per frame only
+// their matrices, opacities, clips and the fill's edges change. Images
+// become textures once (by cacheKey, tinted ones by cacheKey and colour)
+// and are shared while any node shows them. Runs where the scene graph
+// syncs (the render thread, with the GUI thread blocked): it only reads
+// the tree.
+class DesktopLyricsStageScene final : public QSGTransformNode {
+public:
+    explicit DesktopLyricsStageScene(QQuickWindow& window);
+    ~DesktopLyricsStageScene() override;
+
+    // Brings the nodes to the tree as presented at media time t; y flipped
+    // once so that the root's bounds fill the item.
+    void sync(const LayerPtr& root, double mediaTime);
+
+    struct Drawing;
+    struct Textures;
+
+private:
+    QQuickWindow& window_;
+    std::unique_ptr<Textures> textures_;
+    std::unique_ptr<Drawing> root_;
+};
+
+} // namespace larkspin
