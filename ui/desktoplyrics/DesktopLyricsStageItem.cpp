@@ -64,9 +64,10 @@ void DesktopLyricsStageItem::afterFrame(double mediaTime)
         nextFrame_.cancel();
         return;
     }
-    // A waiting animation wakes the stage once it has begun, not a moment before.
-    const double ms = std::max(1.0, std::ceil(*delay * 1000 - 1e-6));
-    nextFrame_ = clock_.after(Clock::Duration(std::int64_t(ms)), [this] { askFrame(); });
+    // The clock counts whole milliseconds: a wake a fraction early finds the
+    // animation still waiting and wakes once more.
+    const auto ms = std::max<std::int64_t>(1, std::llround(*delay * 1000));
+    nextFrame_ = clock_.after(Clock::Duration(ms), [this] { askFrame(); });
 }
 
 } // namespace larkspin

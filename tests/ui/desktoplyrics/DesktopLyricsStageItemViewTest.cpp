@@ -247,5 +247,104 @@ TEST_F(StageItemView, AWordFillShowsTheGlyphsInTheFillColourUpToItsFeather)
     EXPECT_THAT(at(image, 190, 50), NearColour(QColor(0, 0, 0), 10));
 }
 
+Animation opacityRun(double begin, double duration, double rate)
+{
+    Animation a = Animation::basic(LayerProperty::opacity, 0, 1);
+    a.begin = begin;
+    a.duration = duration;
+    a.frameRate = {10, float(rate), float(rate)};
+    return a;
+}
+
+TEST_F(StageItemView, FramesComeOnlyWhileSomethingMovesAtTheHighestPreferredRate)
+{
+    LayerPtr dot = layerAt({0, 0, 10, 10}, Qt::white);
+    root->addChild(dot);
+    frame();
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "a still stage asks for no frame";
+    EXPECT_FALSE(askedAfter(10s));
+
+    // Two runs at 30 and 20 frames a second: 30 it is, until 0.1 s.
+    dot->addAnimation(QStringLiteral("a"), opacityRun(media.now(), 0.1, 30));
+    root->addAnimation(QStringLiteral("b"), opacityRun(media.now(), 0.05, 20));
+    item.treeChanged();
+    frame();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(askedAfter(32ms)) << i;
+        EXPECT_TRUE(askedAfter(1ms)) << i;
+        frame();
+    }
+    // 0.099 s: the last frame before the end, then the frame at its end.
+    EXPECT_TRUE(askedAfter(33ms));
+    frame();
+    EXPECT_EQ(desktopLyricsAnimationCount(*root), 0) << "ended animations leave the tree";
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_FALSE(askedAfter(10s)) << "nothing after the end";
+}
+
+TEST_F(StageItemView, AWaitingAnimationWakesTheStageWhenItBegins)
+{
+    Animation later = opacityRun(media.now() + 0.5, 0.2, 30);
+    later.fillBackwards = true;
+    root->addAnimation(QStringLiteral("later"), later);
+    item.treeChanged();
+    frame();
+    EXPECT_FALSE(askedAfter(499ms));
+    EXPECT_TRUE(askedAfter(1ms));
+    frame();
+    EXPECT_TRUE(askedAfter(33ms)) << "running now";
+}
+
+TEST_F(StageItemView, ACompletionRunsOnTheGuiThreadAtTheFrameAfterItsEnd)
+{
+    LayerPtr line = layerAt({0, 0, 10, 10}, Qt::white);
+    root->addChild(line);
+    QThread* ranOn = nullptr;
+    int runs = 0;
+    Animation retire = opacityRun(media.now(), 0.05, 30);
+    retire.completion = [&](bool finished) {
+        ++runs;
+        ranOn = QThread::currentThread();
+        EXPECT_TRUE(finished);
+        line->removeFromParent();
+        item.treeChanged();
+    };
+    line->addAnimation(QStringLiteral("retire"), retire);
+    item.treeChanged();
+    frame();
+    clock.advance(33ms);
+    frame();
+    EXPECT_EQ(runs, 0) << "0.033 s: still running";
+    clock.advance(33ms);
+    frame();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(root->children().empty());
+    EXPECT_THAT(at(frame(), 5, 95), NearColour(QColor(0, 0, 0), 10)) << "the retired line is gone";
+}
+
+TEST_F(StageItemView, AFadeDrawsThePicturesOldChildrenOverTheNewOnesUntilItEnds)
+{
+    LayerPtr stack = layerAt({0, 0, kWidth, kHeight});
+    stack->addChild(layerAt({0, 0, kWidth, kHeight}, Qt::red));
+    root->addChild(stack);
+    frame();
+
+    // The renderer adds the fade, then builds the new children at once.
+    Animation fade = Animation::fade();
+    fade.begin = media.now();
+    fade.duration = 1;
+    stack->addAnimation(QStringLiteral("crossfade"), fade);
+    desktopLyricsRemoveAllAnimations(*stack->children().front());
+    stack->children().front()->removeFromParent();
+    stack->addChild(layerAt({0, 0, kWidth, kHeight}, Qt::blue));
+    item.treeChanged();
+    EXPECT_THAT(at(frame(), 100, 50), NearColour(QColor(255, 0, 0), 10)) << "the old picture, whole";
+    clock.advance(500ms);
+    EXPECT_THAT(at(frame(), 100, 50), NearColour(QColor(128, 0, 128), 10)) << "half-way";
+    clock.advance(500ms);
+    EXPECT_THAT(at(frame(), 100, 50), NearColour(QColor(0, 0, 255), 10)) << "the new picture only";
+}
+
 } // namespace
 } // namespace larkspin
