@@ -5,6 +5,7 @@
 #include "bench/DesktopLyricsFlowingStack.h"
 #include "core/async/ManualClock.h"
 #include "ui/desktoplyrics/DesktopLyricsStageItem.h"
+#include "ui/desktoplyrics/DesktopLyricsStageScene.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -147,6 +148,25 @@ void BM_StageItemSync(benchmark::State& state)
     state.counters["synced"] = item.framesSynced();
 }
 BENCHMARK(BM_StageItemSync)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneSyncAlone(benchmark::State& state)
+{
+    ManualClock clock;
+    MediaClock media(clock);
+    Times times(clock);
+    const LayerPtr root = dressedStage();
+    QQuickWindow window;
+    DesktopLyricsStageScene scene(window);
+    times.next();
+    scene.sync(root, media.now());
+    for (auto _ : state) {
+        times.next();
+        const double start = threadSeconds();
+        scene.sync(root, media.now());
+        state.SetIterationTime(threadSeconds() - start);
+    }
+}
+BENCHMARK(BM_SceneSyncAlone)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // Baseline: the presented values of the same tree at the same times, which
 // the sync reads once per layer.
