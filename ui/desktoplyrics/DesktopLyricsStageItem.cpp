@@ -40,10 +40,14 @@ void DesktopLyricsStageItem::askFrame()
 QSGNode* DesktopLyricsStageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* scene = static_cast<DesktopLyricsStageScene*>(old);
+    // A new scene (a new window, or the old one's nodes were let go) makes
+    // its textures again.
+    const int madeBefore = scene ? scene->texturesMade() : 0;
     if (!scene)
         scene = new DesktopLyricsStageScene(*window());
     const double t = media_.now();
     scene->sync(root_, t);
+    texturesMade_ += scene->texturesMade() - madeBefore;
     frameAsked_ = false;
     ++framesSynced_;
     // Whatever changes the tree runs on the GUI thread, after the sync.

@@ -29,10 +29,11 @@ public:
     // The renderer changed the tree: a frame shows it.
     void treeChanged();
 
-    // Frames asked for since the item was made, and frames the scene graph
-    // synced (for tests and the bench).
+    // Frames asked for since the item was made, frames the scene graph
+    // synced and textures it made (for tests and the bench).
     int framesAsked() const { return framesAsked_; }
     int framesSynced() const { return framesSynced_.load(); }
+    int texturesMade() const { return texturesMade_.load(); }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -47,6 +48,7 @@ private:
     Clock::TimerHandle nextFrame_;
     int framesAsked_ = 0;
     std::atomic<int> framesSynced_{0};
+    std::atomic<int> texturesMade_{0};
     // A frame was asked for and not synced yet: another ask adds nothing.
     std::atomic<bool> frameAsked_{false};
 };

@@ -125,13 +125,14 @@ struct ContentKey {
 struct DesktopLyricsStageScene::Textures {
     explicit Textures(QQuickWindow& w) : window(w) {}
 
-    std::shared_ptr<QSGTexture> make(const QImage& image) const
+    std::shared_ptr<QSGTexture> make(const QImage& image)
     {
         if (image.isNull())
             return nullptr;
         QSGTexture* texture = window.createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
         if (!texture)
             return nullptr;
+        ++made;
         texture->setFiltering(QSGTexture::Linear);
         return std::shared_ptr<QSGTexture>(texture);
     }
@@ -154,6 +155,7 @@ struct DesktopLyricsStageScene::Textures {
 
     QQuickWindow& window;
     std::map<TextureKey, std::weak_ptr<QSGTexture>> cache;
+    int made = 0;
 };
 
 // The nodes of one layer: transform → opacity → body (a clip under
@@ -466,12 +468,15 @@ void syncChildren(const SyncContext& c, Drawing& d, const LayerNode& layer)
             syncLayer(c, *d.children[i], *kids[i], false);
         return;
     }
+    // Drawings of layers that are gone wait until the new ones are made, so
+    // that a line rebuilt from the same images takes over their textures.
     std::unordered_map<const LayerNode*, std::unique_ptr<Drawing>> kept;
+    std::vector<std::unique_ptr<Drawing>> gone;
     for (auto& child : d.children) {
         if (!child->layer.expired())
             kept.emplace(child->key, std::move(child));
         else
-            child->discardNodes();
+            gone.push_back(std::move(child));
     }
     d.children.clear();
     d.childrenNode->removeAllChildNodes();
@@ -491,7 +496,9 @@ void syncChildren(const SyncContext& c, Drawing& d, const LayerNode& layer)
         d.children.push_back(std::move(child));
     }
     // What no longer shows: its nodes left the scene above.
-    for (auto& [key, left] : kept) {
+    for (auto& [key, left] : kept)
+        gone.push_back(std::move(left));
+    for (auto& left : gone) {
         delete left->transform;
         left->transform = nullptr;
     }
@@ -576,14 +583,21 @@ DesktopLyricsStageScene::~DesktopLyricsStageScene()
     root_.reset();
 }
 
+int DesktopLyricsStageScene::texturesMade() const
+{
+    return textures_->made;
+}
+
 void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
 {
-    if (root_ && (root_->key != root.get() || root_->layer.expired())) {
-        root_->discardNodes();
-        root_.reset();
-    }
-    if (!root)
+    std::unique_ptr<Drawing> gone;
+    if (root_ && (root_->key != root.get() || root_->layer.expired()))
+        gone = std::move(root_);
+    if (!root) {
+        if (gone)
+            gone->discardNodes();
         return;
+    }
     const bool added = !root_;
     if (added)
         root_ = newDrawing(root);
@@ -595,6 +609,8 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
         setMatrix(flip);
     const SyncContext context{window_, *textures_, mediaTime};
     syncLayer(context, *root_, *root, true);
+    if (gone)
+        gone->discardNodes();
     if (added)
         appendChildNode(root_->transform);
     textures_->purge();

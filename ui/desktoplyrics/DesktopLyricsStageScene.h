@@ -28,6 +28,8 @@ public:
     // Brings the nodes to the tree as presented at media time t; y flipped
     // once so that the root's bounds fill the item.
     void sync(const LayerPtr& root, double mediaTime);
+    // Textures made since the scene was made.
+    int texturesMade() const;
 
     struct Drawing;
     struct Textures;

@@ -346,5 +346,70 @@ TEST_F(StageItemView, AFadeDrawsThePicturesOldChildrenOverTheNewOnesUntilItEnds)
     EXPECT_THAT(at(frame(), 100, 50), NearColour(QColor(0, 0, 255), 10)) << "the new picture only";
 }
 
+// A line as the renderer builds it: a soft copy, and twelve pieces of one
+// row image, each with its glyphs and a fill sliding under their mask.
+LayerPtr lineOf(const QImage& row, const QImage& soft, double begin)
+{
+    LayerPtr container = layerAt({0, 0, 200, 50});
+    LayerPtr softLayer = layerAt({0, 0, 200, 50}, Qt::white);
+    softLayer->mask = layerAt({0, 0, 200, 50});
+    softLayer->mask->contents = soft;
+    container->addChild(softLayer);
+    for (int i = 0; i < 12; ++i) {
+        const QRectF cell(i * 200.0 / 12, 0, 200.0 / 12, 50);
+        const QRectF unit(double(i) / 12, 0, 1.0 / 12, 1);
+        LayerPtr holder = layerAt(cell);
+        LayerPtr base = layerAt({0, 0, cell.width(), 50});
+        base->contents = row;
+        base->contentsRect = unit;
+        LayerPtr fillHolder = layerAt({0, 0, cell.width(), 50});
+        fillHolder->mask = layerAt({0, 0, cell.width(), 50});
+        fillHolder->mask->contents = row;
+        fillHolder->mask->contentsRect = unit;
+        LayerPtr gradient = LayerNode::create();
+        gradient->anchorPoint = {0, 0};
+        gradient->bounds = QRectF(0, 0, 2 * cell.width() + 4, 50);
+        gradient->gradient = LayerGradient{LayerGradient::Kind::axial, {0, 0.45, 0.55, 1}, {0, 0.5}, {1, 0.5}};
+        gradient->model.gradientColours = {Qt::yellow, Qt::yellow, QColor(255, 255, 0, 0), QColor(255, 255, 0, 0)};
+        Animation slide = Animation::basic(LayerProperty::positionX, -cell.width(), 0);
+        slide.begin = begin;
+        slide.duration = 1;
+        gradient->addAnimation(QStringLiteral("fill"), slide);
+        fillHolder->addChild(gradient);
+        holder->addChild(base);
+        holder->addChild(fillHolder);
+        container->addChild(holder);
+    }
+    return container;
+}
+
+TEST_F(StageItemView, ImagesBecomeTexturesOnceAndARebuiltLineTakesThemOver)
+{
+    const QImage row = twoBands({240, 50});
+    const QImage soft = twoBands({120, 25});
+    root->addChild(lineOf(row, soft, media.now()));
+    item.treeChanged();
+    frame();
+    EXPECT_EQ(item.texturesMade(), 3) << "the row, the row in the fill colour, the soft copy in white";
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(33ms);
+        frame();
+    }
+    EXPECT_EQ(item.texturesMade(), 3) << "frames change matrices, opacities and clips only";
+
+    // The renderer rebuilds the line from the same rasters.
+    root->children().front()->removeFromParent();
+    root->addChild(lineOf(row, soft, media.now()));
+    item.treeChanged();
+    frame();
+    EXPECT_EQ(item.texturesMade(), 3);
+
+    root->children().front()->removeFromParent();
+    root->addChild(lineOf(twoBands({240, 50}), soft, media.now()));
+    item.treeChanged();
+    frame();
+    EXPECT_EQ(item.texturesMade(), 5) << "a new row: plain and tinted";
+}
+
 } // namespace
 } // namespace larkspin
