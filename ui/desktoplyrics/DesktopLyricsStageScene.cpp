@@ -165,9 +165,11 @@ struct DesktopLyricsStageScene::Drawing {
     const LayerNode* key = nullptr;
     QSGTransformNode* transform = nullptr;
     QSGOpacityNode* opacity = nullptr;
+    // The opacity node, or a clip below it under masksToBounds.
     QSGNode* body = nullptr;
     bool clipped = false;
-    QSGNode* content = nullptr;
+    // The layer's own drawing, in the body before the children.
+    std::vector<QSGNode*> content;
     QSGNode* childrenNode = nullptr;
     std::vector<std::unique_ptr<Drawing>> children;
 
@@ -216,12 +218,9 @@ std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
     d->key = layer.get();
     d->transform = new QSGTransformNode;
     d->opacity = new QSGOpacityNode;
-    d->body = new QSGNode;
-    d->content = new QSGNode;
+    d->body = d->opacity;
     d->childrenNode = new QSGNode;
     d->transform->appendChildNode(d->opacity);
-    d->opacity->appendChildNode(d->body);
-    d->body->appendChildNode(d->content);
     d->body->appendChildNode(d->childrenNode);
     return d;
 }
@@ -259,18 +258,32 @@ void setBody(Drawing& d, bool clipped)
 {
     if (d.clipped == clipped)
         return;
-    QSGNode* body = clipped ? newClip() : new QSGNode;
-    moveChildren(d.body, body);
-    removeAndDelete(d.body);
-    d.opacity->appendChildNode(body);
-    d.body = body;
+    if (clipped) {
+        QSGClipNode* clip = newClip();
+        moveChildren(d.opacity, clip);
+        d.opacity->appendChildNode(clip);
+        d.body = clip;
+    } else {
+        QSGNode* clip = d.body;
+        d.opacity->removeChildNode(clip);
+        moveChildren(clip, d.opacity);
+        delete clip;
+        d.body = d.opacity;
+    }
     d.clipped = clipped;
+}
+
+void addContent(Drawing& d, QSGNode* node)
+{
+    d.body->insertChildNodeBefore(node, d.childrenNode);
+    d.content.push_back(node);
 }
 
 void clearContent(Drawing& d)
 {
-    while (QSGNode* child = d.content->firstChild())
-        removeAndDelete(child);
+    for (QSGNode* node : d.content)
+        removeAndDelete(node);
+    d.content.clear();
     d.textures.clear();
     d.gradientNode = nullptr;
     d.gradientColours.clear();
@@ -369,7 +382,7 @@ void buildContent(const SyncContext& c, Drawing& d, const LayerNode& layer, cons
     switch (key.kind) {
     case ContentKey::Kind::tintedMask:
         d.maskPlace = tintedMaskNode(c, d, *layer.mask, key.colour);
-        d.content->appendChildNode(d.maskPlace);
+        addContent(d, d.maskPlace);
         return;
     case ContentKey::Kind::fill: {
         d.fillOpacity = new QSGOpacityNode;
@@ -384,7 +397,7 @@ void buildContent(const SyncContext& c, Drawing& d, const LayerNode& layer, cons
         d.featherClip->appendChildNode(d.featherMaskPlace);
         half->appendChildNode(d.featherClip);
         d.fillOpacity->appendChildNode(half);
-        d.content->appendChildNode(d.fillOpacity);
+        addContent(d, d.fillOpacity);
         return;
     }
     case ContentKey::Kind::plain:
@@ -400,7 +413,7 @@ void buildContent(const SyncContext& c, Drawing& d, const LayerNode& layer, cons
                 return StageDrawing::roundedRectangle(size, radius, QColor::fromRgba(key.colour));
             });
         if (texture) {
-            d.content->appendChildNode(
+            addContent(d, 
                 newImageNode(c.window, texture.get(), key.bounds, QRectF(QPointF(), QSizeF(size))));
             d.textures.push_back(std::move(texture));
         }
@@ -408,13 +421,13 @@ void buildContent(const SyncContext& c, Drawing& d, const LayerNode& layer, cons
         QSGRectangleNode* rect = c.window.createRectangleNode();
         rect->setRect(key.bounds);
         rect->setColor(QColor::fromRgba(key.colour));
-        d.content->appendChildNode(rect);
+        addContent(d, rect);
     }
     if (key.gradient) {
         d.gradientColours = values.gradientColours;
         d.gradientTexture = c.textures.make(StageDrawing::gradientImage(*layer.gradient, d.gradientColours, kGradientSide));
         if (d.gradientTexture) {
-            d.content->appendChildNode(newImageNode(c.window, d.gradientTexture.get(), key.bounds,
+            addContent(d, newImageNode(c.window, d.gradientTexture.get(), key.bounds,
                                                     QRectF(0, 0, kGradientSide, kGradientSide), &d.gradientNode));
         }
     }
@@ -423,7 +436,7 @@ void buildContent(const SyncContext& c, Drawing& d, const LayerNode& layer, cons
         std::shared_ptr<QSGTexture> texture =
             c.textures.get({TextureKind::plain, image.cacheKey(), 0, 0, 0, 0}, [&] { return image; });
         if (texture) {
-            d.content->appendChildNode(newImageNode(c.window, texture.get(), key.bounds, imageSource(image, key.source)));
+            addContent(d, newImageNode(c.window, texture.get(), key.bounds, imageSource(image, key.source)));
             d.textures.push_back(std::move(texture));
         }
     }
