@@ -557,8 +557,14 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
 {
     const LayerValues values = presentedValues(layer, c.t);
     // The root's bounds are the item: its place in a parent means nothing.
-    setMatrix(d.transform, isRoot ? QMatrix4x4() : toParentMatrix(layer, values));
-    const double opacity = shownOpacity(layer, values);
+    const QMatrix4x4 place = isRoot ? QMatrix4x4() : toParentMatrix(layer, values);
+    const float* entries = place.constData();
+    // A place that is not a number is nowhere: the layer is not drawn,
+    // whatever a renderer would make of it.
+    const bool placed = std::all_of(entries, entries + 16, [](float v) { return std::isfinite(v); });
+    if (placed)
+        setMatrix(d.transform, place);
+    const double opacity = placed ? shownOpacity(layer, values) : 0;
     setOpacity(d.opacity, opacity);
     // Nothing below an unseen layer draws: it waits as it was.
     if (opacity <= 0)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace larkspin {
 namespace {
@@ -154,6 +155,17 @@ TEST_F(StageItemView, DrawsEachKindOfLayerWhereTheTreeSays)
              r.addChild(half);
          },
          {{{50, 50}, black}, {{150, 50}, QColor(128, 128, 128)}}},
+        {"a layer placed at no number, or turned by one, draws nothing; its siblings do",
+         [&](LayerNode& r) {
+             LayerPtr lost = layerAt({0, 0, 100, 100}, red);
+             lost->model.positionY = std::numeric_limits<double>::quiet_NaN();
+             r.addChild(lost);
+             LayerPtr turned = layerAt({0, 0, 100, 100}, red);
+             turned->model.transform.rotationX = std::numeric_limits<double>::infinity();
+             r.addChild(turned);
+             r.addChild(layerAt({100, 0, 100, 100}, green));
+         },
+         {{{50, 50}, black}, {{150, 50}, green}}},
         {"a soft copy: the colour seen through the mask's image",
          [&](LayerNode& r) {
              LayerPtr soft = layerAt({0, 0, 200, 100}, green);
