@@ -216,6 +216,42 @@ double Animation::valueAt(double mediaTime) const
     return to;
 }
 
+std::optional<double> Animation::steadyUntil(double mediaTime) const
+{
+    const double end = begin + duration;
+    switch (kind) {
+    case Kind::basic:
+    case Kind::spring:
+        if (property == LayerProperty::gradientColours ? fromColours == toColours : from == to)
+            return end;
+        return std::nullopt;
+    case Kind::keyframes: {
+        const std::size_t n = values.size();
+        if (n == 1)
+            return end;
+        // Only a linear pace maps key times straight back to media times.
+        if (!(curve == TimingCurve::linear()))
+            return std::nullopt;
+        const double u = elapsedShare(mediaTime);
+        const bool timed = usableKeyTimes(keyTimes, n);
+        auto keyTime = [&](std::size_t i) { return timed ? keyTimes[i] : double(i) / double(n - 1); };
+        if (u < keyTime(0))
+            return begin + keyTime(0) * duration;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (u < keyTime(i)) {
+                if (values[i - 1] == values[i])
+                    return begin + keyTime(i) * duration;
+                return std::nullopt;
+            }
+        }
+        return end;
+    }
+    case Kind::fade:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QList<QColor> Animation::coloursAt(double mediaTime) const
 {
     // Lists of other lengths cannot be blended: the new colours show.

@@ -99,6 +99,10 @@ struct Animation {
     // The share of its duration elapsed at t, before the timing curve, in 0…1.
     double elapsedShare(double mediaTime) const;
     double valueAt(double mediaTime) const;
+    // While it runs: the time until which its value stays what it is at t
+    // (a hold between equal keyframes, an animation from a value to the
+    // same), so no frame is needed before then; none while it changes.
+    std::optional<double> steadyUntil(double mediaTime) const;
     QList<QColor> coloursAt(double mediaTime) const;
 };
 

@@ -41,6 +41,12 @@ void visitAnimations(const LayerNode& node, double t, double& rate, double& firs
             firstBegin = std::min(firstBegin, a.begin);
             continue;
         }
+        // A hold (the expiry's wait, a lit dot, a retiring line's timer)
+        // draws nothing new until it moves again.
+        if (const std::optional<double> steady = a.steadyUntil(t); steady && *steady > t) {
+            firstBegin = std::min(firstBegin, *steady);
+            continue;
+        }
         const auto& range = a.frameRate;
         const double wish = range.preferred > 0 ? range.preferred : range.maximum;
         rate = std::max(rate, std::clamp(double(wish), kLowestRate, kHighestRate));

@@ -150,6 +150,16 @@ TEST(DesktopLyricsStageDrawingTest, TheNextFrameIsDueAtTheHighestRateOfTheRunnin
     fade.duration = 0.2;
     fade.frameRate = {10, 30, 30};
     Animation broken = run(std::numeric_limits<double>::quiet_NaN(), 1, 60);
+    // The expiry: shown for 9 s, then faded over the last second.
+    const auto expiry = [](double begin) {
+        Animation a = Animation::keyframes(LayerProperty::opacity, {1, 1, 0}, {0, 0.9, 1});
+        a.begin = begin;
+        a.duration = 10;
+        a.frameRate = {10, 30, 30};
+        return a;
+    };
+    Animation timer = run(0, 2, 30);
+    timer.to = timer.from;
     const Case cases[] = {
         {"a still tree", {}, {}, {}, std::nullopt},
         {"one at 30", {run(0, 2, 30)}, {}, {}, 1.0 / 30},
@@ -162,6 +172,10 @@ TEST(DesktopLyricsStageDrawingTest, TheNextFrameIsDueAtTheHighestRateOfTheRunnin
         {"waiting ones: the first begin", {run(3, 1, 60)}, {run(1.5, 1, 30)}, {}, 0.5},
         {"running ones win over waiting ones", {run(3, 1, 60)}, {run(0, 2, 30)}, {}, 1.0 / 30},
         {"a void animation asks nothing", {broken}, {}, {}, std::nullopt},
+        {"a hold asks for its end", {expiry(0)}, {}, {}, 8.0},
+        {"a hold's fade runs", {expiry(-8.5)}, {}, {}, 1.0 / 30},
+        {"a value held to itself: its end", {timer}, {}, {}, 1.0},
+        {"a hold beside a running one", {expiry(0)}, {run(0, 2, 24)}, {}, 1.0 / 24},
     };
     for (const Case& c : cases) {
         LayerPtr root = LayerNode::create();
