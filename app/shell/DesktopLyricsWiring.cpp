@@ -3,7 +3,6 @@
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/ShellPlatform.h"
-#include "app/shell/ViewTypes.h"
 #include "core/async/SerialQueue.h"
 #include "desktoplyrics/DesktopLyricsController.h"
 #include "desktoplyrics/DesktopLyricsEnergyGovernor.h"
@@ -58,7 +57,11 @@ DesktopLyricsWiring::DesktopLyricsWiring(Services s)
     , picture_(std::make_unique<PictureOnFirstUse>(s.platform.clock()))
     , watcherQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.desktopStageWatcher")))
     , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.platform.clock(), s.platform.screens(), *windows_,
-                                                             nullptr, registerViewTypes))
+                                                             [log = s.log](const QString& line) {
+                                                                 if (log) {
+                                                                     log(line, QStringLiteral("desktop"));
+                                                                 }
+                                                             }))
 {
     ShellPlatform& platform = s.platform;
     PlaybackExtrasController* extras = &s.extras;

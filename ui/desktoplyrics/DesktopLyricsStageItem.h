@@ -20,7 +20,7 @@ namespace larkspin {
 class DesktopLyricsStageItem final : public QQuickItem {
     Q_OBJECT
 public:
-    // `media` is the renderer's: animations begin in its time.
+    // `media` is (a copy of) the renderer's: animations begin in its time.
     DesktopLyricsStageItem(Clock& clock, const MediaClock& media, QQuickItem* parent = nullptr);
     ~DesktopLyricsStageItem() override;
 
@@ -43,7 +43,7 @@ private:
     void afterFrame(double mediaTime);
 
     Clock& clock_;
-    const MediaClock& media_;
+    const MediaClock media_;
     LayerPtr root_;
     Clock::TimerHandle nextFrame_;
     int framesAsked_ = 0;

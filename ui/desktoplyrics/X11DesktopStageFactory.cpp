@@ -3,22 +3,21 @@
 #include "platform/ScreenWindows.h"
 #include "platform/Screens.h"
 #include "platform/linux/DisplayServerScreens.h"
-#include "ui/desktoplyrics/DesktopLyricsTextRenderer.h"
+#include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
+#include "ui/desktoplyrics/DesktopLyricsStageItem.h"
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
 
 #include <QGuiApplication>
-#include <QQmlEngine>
-#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace larkspin {
 
 X11DesktopStageFactory::X11DesktopStageFactory(Clock& clock, const Screens& screens, ScreenWindows& windows,
-                                               QQmlEngine* engine, std::function<void()> beforeOwnEngine)
+                                               std::function<void(const QString& line)> log)
     : clock_(clock)
     , screens_(screens)
-    , givenEngine_(engine)
-    , beforeOwnEngine_(std::move(beforeOwnEngine))
+    , log_(std::move(log))
 {
     connect(&windows, &ScreenWindows::changed, this, &X11DesktopStageFactory::raiseShownStages);
 }
@@ -45,29 +44,21 @@ QString X11DesktopStageFactory::unavailableReason() const { return desktopStages
 DesktopStageFactory::Stage X11DesktopStageFactory::make(std::uint32_t displayID, const FrameRect& frame, double)
 {
     auto window = std::make_unique<X11DesktopStageWindow>(displayID, frame, clock_);
-    auto renderer = std::make_unique<DesktopLyricsTextRenderer>(engine());
-    if (QQuickItem* root = renderer->rootItem()) {
-        window->host(*root);
-    }
+    auto renderer = std::make_unique<DesktopLyricsCinemaRenderer>(clock_, log_);
+    // The window owns the item; the item shares the tree and the media time,
+    // so either may go first.
+    auto* item = new DesktopLyricsStageItem(clock_, renderer->mediaClock());
+    item->setParent(window->quickWindow().contentItem());
+    item->setRoot(renderer->rootLayer());
+    renderer->setTreeChanged([item = QPointer(item)] {
+        if (item) {
+            item->treeChanged();
+        }
+    });
+    window->host(*item);
     stages_.removeAll(nullptr);
     stages_.append(window.get());
     return Stage{std::move(window), std::move(renderer)};
-}
-
-QQmlEngine& X11DesktopStageFactory::engine()
-{
-    if (givenEngine_) {
-        return *givenEngine_;
-    }
-    if (!ownEngine_) {
-        // The view types register before the first engine reads the module.
-        if (beforeOwnEngine_) {
-            beforeOwnEngine_();
-        }
-        ownEngine_ = std::make_unique<QQmlEngine>();
-        ownEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    }
-    return *ownEngine_;
 }
 
 void X11DesktopStageFactory::raiseShownStages()

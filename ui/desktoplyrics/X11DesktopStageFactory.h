@@ -7,9 +7,6 @@
 #include <QPointer>
 
 #include <functional>
-#include <memory>
-
-class QQmlEngine;
 
 namespace larkspin {
 
@@ -19,19 +16,17 @@ class ScreenWindows;
 class X11DesktopStageWindow;
 
 // Makes each display's stage on an X11 desktop: an X11DesktopStageWindow with
-// a DesktopLyricsTextRenderer's drawing inside, all drawn by one QML engine.
+// a DesktopLyricsCinemaRenderer's layers inside, drawn by a
+// DesktopLyricsStageItem.
 // Stages need a compositor, without which their transparent parts would
 // cover the desktop in black. Since the stages lie above every window, any
 // change in the window stacking raises the shown ones again.
 class X11DesktopStageFactory final : public QObject, public DesktopStageFactory {
     Q_OBJECT
 public:
-    // Without an engine the factory makes one of its own for the first stage,
-    // after beforeOwnEngine (which registers the app's view types, as every
-    // engine needs before it reads the QML module); either engine must
-    // outlive every stage made.
-    X11DesktopStageFactory(Clock& clock, const Screens& screens, ScreenWindows& windows, QQmlEngine* engine = nullptr,
-                           std::function<void()> beforeOwnEngine = {});
+    // log takes the renderers' lines ("desktop: line 3 late=12ms").
+    X11DesktopStageFactory(Clock& clock, const Screens& screens, ScreenWindows& windows,
+                           std::function<void(const QString& line)> log = {});
     ~X11DesktopStageFactory() override;
 
     QString unavailableReason() const override;
@@ -39,13 +34,10 @@ public:
 
 private:
     void raiseShownStages();
-    QQmlEngine& engine();
 
     Clock& clock_;
     const Screens& screens_;
-    QQmlEngine* givenEngine_;
-    std::function<void()> beforeOwnEngine_;
-    std::unique_ptr<QQmlEngine> ownEngine_;
+    std::function<void(const QString& line)> log_;
     QList<QPointer<X11DesktopStageWindow>> stages_;
 };
 

@@ -1,7 +1,6 @@
 // The desktop-lyrics stage on a real X server (Xvfb) with a window manager
 // (openbox) and a compositor (xcompmgr): clicks pass through it, it shows
 // only where the desktop would, and without a compositor none is made.
-#include "ui/desktoplyrics/DesktopLyricsTextRenderer.h"
 #include "ui/desktoplyrics/X11DesktopStageFactory.h"
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
@@ -162,7 +161,7 @@ TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreClear
 {
     // Under xcompmgr, which draws a window's new shape only once the window
     // moves: the stage's step aside and back makes it show.
-    // A line of red text on the desktop.
+    // A line of warm white text on the desktop.
     const QRect area(100, 100, 1200, 400);
     DesktopStageFactory::Stage stage = shownStage(area);
     DesktopLyricsLayout::Metrics metrics;
@@ -175,26 +174,35 @@ TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreClear
     DesktopLyricsScene scene;
     scene.lines = {LyricLine{QStringLiteral("a"), 0, QStringLiteral("MMMMMMMMMMMM"), {}, {}}};
     scene.activeIndex = 0;
-    scene.textColour = DesktopLyricsTextColour::cover;
-    scene.accent = DesktopLyricsColour{1, 0, 0};
     stage.renderer->show(scene);
+    // The line's raster is set off the main thread; then the stage fades in.
+    ASSERT_TRUE(test::waitUntil([&] { return stage.renderer->textBounds().has_value(); }, test::kPeerBudgetMs));
     const auto bounds = stage.renderer->textBounds();
     ASSERT_TRUE(bounds);
     const QRect text = bounds->toAlignedRect().translated(area.topLeft());
     const QRect left(text.left(), text.top(), text.width() / 2, text.height());
     const QRect right(text.left() + text.width() / 2, text.top(), text.width() - text.width() / 2, text.height());
 
-    const auto redPixels = [this](const QRect& where) {
+    const auto litPixels = [this](const QRect& where) {
         const QByteArray pixels = display->grab(where);
-        int red = 0;
+        int lit = 0;
         // 32 bits a pixel, blue first.
         for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
             const auto b = quint8(pixels[i]), g = quint8(pixels[i + 1]), r = quint8(pixels[i + 2]);
-            red += r > 180 && g < 80 && b < 80 ? 1 : 0;
+            lit += r > 180 && g > 160 && b > 140 ? 1 : 0;
         }
-        return red;
+        return lit;
     };
-    ASSERT_TRUE(test::waitUntil([&] { return redPixels(left) > 200 && redPixels(right) > 200; }, test::kPeerBudgetMs))
+    // The stage's time moves on while frames come, as it would on its own,
+    // until its entrance is over: every later frame then draws it alike.
+    std::chrono::milliseconds entered{0};
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            clock.advance(50ms);
+            entered += 50ms;
+            return entered >= 1s && litPixels(left) > 200 && litPixels(right) > 200;
+        },
+        test::kPeerBudgetMs))
         << "the line shows on the desktop";
 
     // A blue window over the right half of the text, below the stage.
@@ -241,16 +249,16 @@ TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreClear
     // The window manager may have stacked the new window over the stage.
     stage.window->orderFrontRegardless();
     const QRect covered = right.adjusted(8, 0, 0, 0);
-    ASSERT_TRUE(test::waitUntil([&] { return redPixels(covered) > 200; }, test::kPeerBudgetMs))
+    ASSERT_TRUE(test::waitUntil([&] { return litPixels(covered) > 200; }, test::kPeerBudgetMs))
         << "the uncut stage lies over xlogo";
 
     stage.window->setCutOuts({framed(logoArea)});
-    EXPECT_TRUE(test::waitUntil([&] { return redPixels(covered) == 0; }, test::kPeerBudgetMs))
+    EXPECT_TRUE(test::waitUntil([&] { return litPixels(covered) == 0; }, test::kPeerBudgetMs))
         << "xlogo shows where it covers the desktop";
-    EXPECT_GT(redPixels(left), 200) << "the line still shows over the desktop";
+    EXPECT_GT(litPixels(left), 200) << "the line still shows over the desktop";
 
     stage.window->setCutOuts({});
-    EXPECT_TRUE(test::waitUntil([&] { return redPixels(covered) > 200; }, test::kPeerBudgetMs))
+    EXPECT_TRUE(test::waitUntil([&] { return litPixels(covered) > 200; }, test::kPeerBudgetMs))
         << "the cut-out is gone";
 }
 
@@ -288,8 +296,9 @@ TEST_F(StageOnScreen, TheCutOutsStayWithTheOtherWindowsWhileTheStageGlides)
     stage.window->place(framed(QRect(0, 0, 800, 400)), 1, true);
     EXPECT_TRUE(test::waitUntil([&] { return window.quickWindow().geometry() == QRect(0, 0, 800, 400); },
                                 test::kPeerBudgetMs));
-    ASSERT_NE(static_cast<DesktopLyricsTextRenderer&>(*stage.renderer).rootItem(), nullptr);
-    EXPECT_EQ(static_cast<DesktopLyricsTextRenderer&>(*stage.renderer).rootItem()->size(), QSizeF(800, 400));
+    const QList<QQuickItem*> drawn = window.quickWindow().contentItem()->childItems();
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_EQ(drawn.first()->size(), QSizeF(800, 400));
 }
 
 TEST_F(StageOnScreen, AStageAnotherWindowCameOverIsRaisedWhenTheStackingChanges)
