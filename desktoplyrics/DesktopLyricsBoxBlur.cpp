@@ -3,77 +3,148 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace larkspin::DesktopLyricsBoxBlur {
 
 namespace {
 
-// Dividing by the box's width as a multiply: a division per channel would
-// cost more than all the rest of a pass.
+// Dividing by the box's width as a multiply, in single precision so that
+// the passes vectorise: a sum is at most 255 × k, which leaves the product
+// far closer to the true quotient than the half that rounding needs.
 struct Average {
     explicit Average(int k)
-        : reciprocal((std::uint64_t(1) << 32) / std::uint64_t(k))
+        : inverse(1.0f / float(k))
     {
     }
-    uchar operator()(std::uint64_t sum) const { return uchar((sum * reciprocal + (std::uint64_t(1) << 31)) >> 32); }
+    uchar operator()(std::int32_t sum) const { return uchar(float(sum) * inverse + 0.5f); }
 
-    std::uint64_t reciprocal;
+    float inverse;
 };
 
-// One box pass along each row: pixels past either end repeat the edge one.
-void boxAcross(const QImage& from, QImage& to, int k)
+// Rows of pixels of C bytes each; the stride may add padding.
+struct Rows {
+    uchar* at(int y) const { return base + qsizetype(y) * stride; }
+
+    uchar* base;
+    qsizetype stride;
+    int width;
+    int height;
+};
+
+// One box pass along a row: pixels past either end repeat the edge one.
+// The running sums of the row extended by the box's reach on either side
+// come first, one add a byte; every box is then the difference of two of
+// them, which vectorises.
+template <int C>
+void boxAcross(const uchar* in, uchar* out, int w, int k, const Average& average, std::vector<std::int32_t>& sums)
 {
-    const int w = from.width();
+    const int r = k / 2;
+    sums.resize(std::size_t(w + 2 * r + 1) * C);
+    std::int32_t* p = sums.data();
+    for (int c = 0; c < C; ++c)
+        p[c] = 0;
+    const auto extend = [&](int i, const uchar* pixel) {
+        for (int c = 0; c < C; ++c)
+            p[C * (i + 1) + c] = p[C * i + c] + pixel[c];
+    };
+    int i = 0;
+    for (; i < r; ++i)
+        extend(i, in);
+    for (; i < r + w; ++i)
+        extend(i, in + C * (i - r));
+    for (; i < w + 2 * r; ++i)
+        extend(i, in + C * (w - 1));
+    const std::int32_t* leave = p;
+    const std::int32_t* enter = p + std::size_t(2 * r + 1) * C;
+    const int n = w * C;
+    for (int j = 0; j < n; ++j)
+        out[j] = average(enter[j] - leave[j]);
+}
+
+// One box pass down the columns of rows [first, end), a row at a time so
+// that memory is read in order: a running sum per byte of the row. in(y)
+// gives any row of the image, rows past its edges repeating the edge ones.
+template <class In>
+void boxDown(In in, const Rows& out, std::size_t n, int first, int end, int k, std::vector<std::int32_t>& sum)
+{
     const int r = k / 2;
     const Average average(k);
-    for (int y = 0; y < from.height(); ++y) {
-        const uchar* in = from.constScanLine(y);
-        uchar* out = to.scanLine(y);
-        const auto at = [&](int x) { return in + 4 * std::clamp(x, 0, w - 1); };
-        std::uint32_t sum[4] = {0, 0, 0, 0};
-        for (int i = -r; i <= r; ++i) {
-            for (int c = 0; c < 4; ++c)
-                sum[c] += at(i)[c];
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 4; ++c)
-                out[4 * x + c] = average(sum[c]);
-            const uchar* enter = at(x + r + 1);
-            const uchar* leave = at(x - r);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += std::uint32_t(enter[c]) - std::uint32_t(leave[c]);
-        }
+    sum.assign(n, 0);
+    std::int32_t* s = sum.data();
+    for (int i = first - r; i <= first + r; ++i) {
+        const uchar* p = in(i);
+        for (std::size_t j = 0; j < n; ++j)
+            s[j] += p[j];
+    }
+    for (int y = first; y < end; ++y) {
+        uchar* o = out.at(y);
+        for (std::size_t j = 0; j < n; ++j)
+            o[j] = average(s[j]);
+        const uchar* enter = in(y + r + 1);
+        const uchar* leave = in(y - r);
+        for (std::size_t j = 0; j < n; ++j)
+            s[j] += std::int32_t(enter[j]) - std::int32_t(leave[j]);
     }
 }
 
-// One box pass down each column, a row at a time so that memory is read in
-// order: a running sum per channel of the row.
-void boxDown(const QImage& from, QImage& to, int k, std::vector<std::uint32_t>& sum)
+bool blank(const uchar* row, qsizetype bytes)
 {
-    const int h = from.height();
-    const int r = k / 2;
+    return std::all_of(row, row + bytes, [](uchar v) { return v == 0; });
+}
+
+// Three passes across and down, in place. Only the rows within the blur's
+// reach of anything drawn can change: the rest stay zero and are neither
+// read nor written, which spares most of a line of glyphs in a tall image.
+template <int C>
+void blurRows(const Rows& image, int k)
+{
+    const qsizetype bytes = qsizetype(image.width) * C;
+    int first = 0;
+    while (first < image.height && blank(image.at(first), bytes))
+        ++first;
+    if (first == image.height)
+        return;
+    int last = image.height - 1;
+    while (blank(image.at(last), bytes))
+        --last;
+    const int reach = 3 * (k / 2);
+    const int begin = std::max(0, first - reach);
+    const int end = std::min(image.height, last + 1 + reach);
+
+    // Each pass goes across into the band's scratch rows and back down. The
+    // scratch stays with the thread for its next blur: fresh pages of
+    // memory cost more than the passes.
+    thread_local std::vector<uchar> scratch;
+    thread_local std::vector<uchar> zero;
+    thread_local std::vector<std::int32_t> sums;
+    scratch.resize(std::size_t(end - begin) * std::size_t(bytes));
+    zero.assign(std::size_t(bytes), 0);
+    const Rows band{scratch.data() - qsizetype(begin) * bytes, bytes, image.width, image.height};
+    const auto across = [&](int y) -> const uchar* {
+        y = std::clamp(y, 0, image.height - 1);
+        return y >= begin && y < end ? band.at(y) : zero.data();
+    };
     const Average average(k);
-    const std::size_t n = std::size_t(from.width()) * 4;
-    const auto row = [&](int y) { return from.constScanLine(std::clamp(y, 0, h - 1)); };
-    sum.assign(n, 0);
-    for (int i = -r; i <= r; ++i) {
-        const uchar* p = row(i);
-        for (std::size_t j = 0; j < n; ++j)
-            sum[j] += p[j];
-    }
-    for (int y = 0; y < h; ++y) {
-        uchar* out = to.scanLine(y);
-        for (std::size_t j = 0; j < n; ++j)
-            out[j] = average(sum[j]);
-        const uchar* enter = row(y + r + 1);
-        const uchar* leave = row(y - r);
-        for (std::size_t j = 0; j < n; ++j)
-            sum[j] += std::uint32_t(enter[j]) - std::uint32_t(leave[j]);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = begin; y < end; ++y)
+            boxAcross<C>(image.at(y), band.at(y), image.width, k, average, sums);
+        boxDown(across, image, std::size_t(bytes), begin, end, k, sums);
     }
 }
 
 } // namespace
+
+Plane::Plane(int width, int height)
+{
+    reset(width, height);
+}
+
+void Plane::reset(int width, int height)
+{
+    this->width = std::max(width, 0);
+    this->height = std::max(height, 0);
+    values.assign(std::size_t(this->width) * std::size_t(this->height), 0);
+}
 
 int kernelSize(double radius, int width, int height)
 {
@@ -90,24 +161,19 @@ QImage blurred(const QImage& image, double radius)
     if (image.isNull())
         return {};
     QImage bitmap = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (bitmap.isNull())
+    if (bitmap.isNull() || bitmap.bits() == nullptr)
         return {};
     const int k = kernelSize(radius, bitmap.width(), bitmap.height());
-    QImage scratch(bitmap.size(), bitmap.format());
-    QImage across(bitmap.size(), bitmap.format());
-    if (scratch.isNull() || across.isNull())
-        return {};
-    // bitmap → scratch → bitmap → scratch, each pass across then down.
-    std::vector<std::uint32_t> sums;
-    boxAcross(bitmap, across, k);
-    boxDown(across, scratch, k, sums);
-    boxAcross(scratch, across, k);
-    boxDown(across, bitmap, k, sums);
-    boxAcross(bitmap, across, k);
-    boxDown(across, scratch, k, sums);
-    scratch.setDotsPerMeterX(image.dotsPerMeterX());
-    scratch.setDotsPerMeterY(image.dotsPerMeterY());
-    return scratch;
+    blurRows<4>({bitmap.bits(), bitmap.bytesPerLine(), bitmap.width(), bitmap.height()}, k);
+    return bitmap;
+}
+
+void blur(Plane& plane, double radius)
+{
+    if (plane.values.empty())
+        return;
+    const int k = kernelSize(radius, plane.width, plane.height);
+    blurRows<1>({plane.values.data(), plane.width, plane.width, plane.height}, k);
 }
 
 } // namespace larkspin::DesktopLyricsBoxBlur
