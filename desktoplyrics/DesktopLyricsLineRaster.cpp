@@ -3,16 +3,22 @@
 #include "core/Text.h"
 #include "desktoplyrics/DesktopLyricsBoxBlur.h"
 #include "desktoplyrics/DesktopLyricsCinema.h"
+#include "desktoplyrics/DesktopLyricsGlyphCoverage.h"
+#include "desktoplyrics/DesktopLyricsPixelPool.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -167,6 +173,8 @@ std::optional<qsizetype> breakIndex(const Characters& characters, const QList<Ch
 
 // ---- drawing ----------------------------------------------------------------
 
+using DesktopLyricsBoxBlur::Plane;
+
 void drawLine(QPainter& painter, const TypeLine& set, QPointF baselineStart)
 {
     if (set.line.isValid())
@@ -181,21 +189,173 @@ QPainter& prepared(QPainter& painter, double scale)
     return painter;
 }
 
-// Glyphs over their own shadow, blurred and darkened.
-QImage withHalo(const QImage& glyphs)
+// What a line leaves on a row image before its halo: how much of each pixel
+// the outlines of its glyphs cover, to be painted in the ink, and the
+// glyphs that have no outline but a picture of their own (emoji), which the
+// painter draws from its cache at any size.
+struct Glyphs {
+    Plane coverage;
+    QImage pictures; // null when the line has none
+};
+
+// Working memory each thread keeps between its rasters: here fresh pages of
+// memory cost more than all the drawing on them.
+struct Workspace {
+    std::vector<Glyphs> rows;
+    Plane shadow;
+    Plane block;
+    Plane half;
+};
+
+Workspace& workspace()
 {
-    QImage shadow = glyphs.copy();
-    {
-        QPainter painter(&shadow);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(shadow.rect(), QColor::fromRgbF(0, 0, 0, kHaloAlpha));
+    thread_local Workspace kept;
+    return kept;
+}
+
+void drawGlyphs(const TypeLine& set, QPointF baselineStart, double scale, int width, int height, Glyphs& into)
+{
+    DesktopLyricsGlyphCoverage coverage(width, height);
+    QImage& pictures = into.pictures;
+    pictures = QImage();
+    if (!set.line.isValid()) {
+        coverage.draw(into.coverage);
+        return;
     }
-    shadow = DesktopLyricsBoxBlur::blurred(shadow, kHaloBlurPixels * 0.5);
-    if (shadow.isNull())
-        return {};
-    QPainter painter(&shadow);
-    painter.drawImage(0, 0, glyphs);
-    return shadow;
+    const QPointF pen = baselineStart - QPointF(0, set.line.ascent());
+    const QList<QGlyphRun> runs = set.line.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> pictureIndexes;
+        QList<QPointF> picturePositions;
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+            const QPainterPath outline = font.pathForGlyph(indexes[i]);
+            if (!outline.isEmpty()) {
+                coverage.add(outline, scale, (pen + positions[i]) * scale);
+            } else if (!font.boundingRect(indexes[i]).isEmpty()) {
+                pictureIndexes << indexes[i];
+                picturePositions << positions[i];
+            }
+        }
+        if (pictureIndexes.isEmpty())
+            continue;
+        if (pictures.isNull())
+            pictures = pointImage(width, height);
+        if (pictures.isNull())
+            continue;
+        QGlyphRun pictureRun;
+        pictureRun.setRawFont(font);
+        pictureRun.setGlyphIndexes(pictureIndexes);
+        pictureRun.setPositions(picturePositions);
+        QPainter painter(&pictures);
+        prepared(painter, scale).drawGlyphRun(pen, pictureRun);
+    }
+    coverage.draw(into.coverage);
+}
+
+// x × y / 255, rounded.
+constexpr uint timesOver255(uint x, uint y)
+{
+    const uint t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// The ink, premultiplied, at each coverage.
+std::array<quint32, 256> inkByCoverage()
+{
+    std::array<quint32, 256> ink{};
+    for (uint c = 0; c < 256; ++c) {
+        const uchar pixel[4] = {uchar(timesOver255(uint(kInk.red()), c)), uchar(timesOver255(uint(kInk.green()), c)),
+                                uchar(timesOver255(uint(kInk.blue()), c)), uchar(c)};
+        std::memcpy(&ink[c], pixel, 4);
+    }
+    return ink;
+}
+
+// coverage painted in the ink, as a premultiplied RGBA image.
+QImage inked(const Plane& coverage)
+{
+    static const std::array<quint32, 256> ink = inkByCoverage();
+    QImage image = DesktopLyricsPixelPool::image(coverage.width, coverage.height);
+    if (image.isNull())
+        return image;
+    image.setDotsPerMeterX(kPointDotsPerMeter);
+    image.setDotsPerMeterY(kPointDotsPerMeter);
+    for (int y = 0; y < coverage.height; ++y) {
+        const uchar* in = coverage.row(y);
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < coverage.width; ++x)
+            out[x] = ink[in[x]];
+    }
+    return image;
+}
+
+// The row image: the ink under the pictures, over the halo when asked.
+QImage rowImage(const Glyphs& glyphs, bool halo, Plane& shadow)
+{
+    QImage image = inked(glyphs.coverage);
+    if (image.isNull())
+        return image;
+    if (!glyphs.pictures.isNull()) {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, glyphs.pictures);
+    }
+    if (!halo)
+        return image;
+    // A black shadow is all alpha: blur that alone and lay it under.
+    constexpr uint shadowAlpha = uint(kHaloAlpha * 255 + 0.5);
+    const int width = image.width();
+    const int height = image.height();
+    shadow.reset(width, height);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = image.constScanLine(y);
+        uchar* out = shadow.row(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = uchar(timesOver255(in[4 * x + 3], shadowAlpha));
+    }
+    DesktopLyricsBoxBlur::blur(shadow, kHaloBlurPixels * 0.5);
+    for (int y = 0; y < height; ++y) {
+        const uchar* under = shadow.row(y);
+        uchar* pixel = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            uchar& alpha = pixel[4 * x + 3];
+            alpha = uchar(alpha + timesOver255(under[x], 255u - alpha));
+        }
+    }
+    return image;
+}
+
+// The block's glyph coverage at half its resolution, width × height pixels:
+// each row's coverage laid over the block at its place, every four pixels
+// averaged into one.
+void halve(const DesktopLyricsLineRaster& raster, Workspace& work, int width, int height)
+{
+    const double scale = raster.pixelsPerPoint;
+    Plane& block = work.block;
+    block.reset(2 * width, 2 * height);
+    for (qsizetype i = 0; i < raster.rows.size(); ++i) {
+        const Plane& row = work.rows[std::size_t(i)].coverage;
+        const int left = int(std::lround(raster.rows[i].originX * scale));
+        const int top = int(std::lround(raster.rowTops[i] * scale));
+        const int columns = std::min(row.width, block.width - left);
+        for (int y = 0; y < row.height && top + y < block.height; ++y) {
+            const uchar* in = row.row(y);
+            uchar* out = block.row(top + y) + left;
+            for (int x = 0; x < columns; ++x)
+                out[x] = uchar(out[x] + timesOver255(in[x], 255u - out[x]));
+        }
+    }
+    Plane& half = work.half;
+    half.reset(width, height);
+    for (int y = 0; y < height; ++y) {
+        const uchar* upper = block.row(2 * y);
+        const uchar* lower = block.row(2 * y + 1);
+        uchar* out = half.row(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = uchar((uint(upper[2 * x]) + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) / 4);
+    }
 }
 
 bool drawable(double width, double height)
@@ -310,6 +470,8 @@ std::optional<DesktopLyricsLineRaster> DesktopLyricsLineRaster::make(const QStri
     const double baselineDown = rowImageHeight - baselineUp;
 
     std::vector<TypeLine> kept;
+    Workspace& work = workspace();
+    work.rows.resize(std::size_t(rowRanges.size()));
     for (qsizetype m = 0; m < rowRanges.size(); ++m) {
         const CharRange inner = trimmed(rowRanges[m], words);
         const qsizetype lo = inner.lower;
@@ -360,15 +522,9 @@ std::optional<DesktopLyricsLineRaster> DesktopLyricsLineRaster::make(const QStri
         const double pixelWidth = pixelsUp(rowWidth, scale);
         if (!drawable(pixelWidth, rowPixelHeight))
             return std::nullopt;
-        QImage image = pointImage(int(pixelWidth), int(rowPixelHeight));
-        if (image.isNull())
-            return std::nullopt;
-        {
-            QPainter painter(&image);
-            drawLine(prepared(painter, scale), line, {padding, baselineDown});
-        }
-        if (halo)
-            image = withHalo(image);
+        Glyphs& glyphs = work.rows[std::size_t(m)];
+        drawGlyphs(line, {padding, baselineDown}, scale, int(pixelWidth), int(rowPixelHeight), glyphs);
+        const QImage image = rowImage(glyphs, halo, work.shadow);
         if (image.isNull())
             return std::nullopt;
         raster.rows << Row{image, {rowWidth, rowImageHeight}, 0};
@@ -391,9 +547,20 @@ std::optional<DesktopLyricsLineRaster> DesktopLyricsLineRaster::make(const QStri
     const double half = scale * 0.5;
     const double softWidth = pixelsUp(raster.size.width(), half);
     const double softHeight = pixelsUp(raster.size.height(), half);
+    const double softRadius = (fontSize * 4 / 46) * half;
+    bool pictures = false;
+    for (Glyphs& glyphs : work.rows) {
+        pictures = pictures || !glyphs.pictures.isNull();
+        glyphs.pictures = QImage();
+    }
     if (drawable(softWidth, softHeight)) {
-        QImage soft = pointImage(int(softWidth), int(softHeight));
-        if (!soft.isNull()) {
+        if (!pictures) {
+            // The rows' glyphs in the ink, halved: no need to set the text again.
+            halve(raster, work, int(softWidth), int(softHeight));
+            DesktopLyricsBoxBlur::blur(work.half, softRadius);
+            raster.soft = inked(work.half);
+        } else if (QImage soft = pointImage(int(softWidth), int(softHeight)); !soft.isNull()) {
+            // Pictures keep their colours: set the rows again at half the scale.
             {
                 QPainter painter(&soft);
                 prepared(painter, half);
@@ -401,7 +568,7 @@ std::optional<DesktopLyricsLineRaster> DesktopLyricsLineRaster::make(const QStri
                     drawLine(painter, kept[std::size_t(i)],
                              {raster.rows[i].originX + padding, raster.rowTops[i] + baselineDown});
             }
-            raster.soft = DesktopLyricsBoxBlur::blurred(soft, (fontSize * 4 / 46) * half);
+            raster.soft = DesktopLyricsBoxBlur::blurred(soft, softRadius);
         }
     }
     return raster;

@@ -1,9 +1,13 @@
 // Line rasters with the fonts Debian installs: the rows, cells and images the
 // desktop-lyrics stage animates. Fonts need the GUI application of the view
 // tests' main; nothing here shows a window.
+#include "desktoplyrics/DesktopLyricsBoxBlur.h"
 #include "desktoplyrics/DesktopLyricsLineRaster.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +347,127 @@ TEST(DesktopLyricsLineRaster, HostileTextNeverBreaksTheMaker)
     }
     // Tracking that is no number sets the text untracked.
     EXPECT_TRUE(Raster::make(QStringLiteral("odd"), fonts, kSize, nan, 600, 2, true));
+}
+
+// The text of a row, from the first character of its first piece to the
+// last of its last (for text whose characters are single UTF-16 units).
+QString rowText(const Raster& raster, const QString& text, int row)
+{
+    qsizetype from = text.size();
+    qsizetype to = 0;
+    for (const auto& piece : raster.pieces) {
+        if (piece.row == row) {
+            from = std::min(from, piece.start);
+            to = std::max(to, piece.end);
+        }
+    }
+    return text.mid(from, to - from);
+}
+
+// The raster's rows drawn as a painter draws text: each row's text in the
+// raster's font and tracking on its baseline, at image position offset
+// (points) and scale, onto image.
+void paintRows(QImage& image, const Raster& raster, const QString& text, double scale, bool block)
+{
+    QFont font = sans().font(text, raster.fontSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kTracking * raster.fontSize / kSize);
+    QImage device(1, 1, QImage::Format_RGBA8888_Premultiplied);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    const QFontMetricsF metrics(font, &device);
+    const double baselineUp =
+        (raster.rowHeight - (metrics.ascent() + metrics.descent())) * 0.5 + raster.padding + metrics.descent();
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.setPen(QColor(245, 241, 234));
+    for (int r = 0; r < raster.rows.size(); ++r) {
+        QTextLayout layout(rowText(raster, text, r), font, &device);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setUseDesignMetrics(true);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QPointF origin = block ? QPointF(raster.rows[r].originX, raster.rowTops[r]) : QPointF();
+        const double baseline = origin.y() + raster.rows[r].size.height() - baselineUp;
+        line.draw(&painter, {origin.x() + raster.padding, baseline - line.ascent()});
+        if (!block)
+            break;
+    }
+}
+
+// How far apart two images' alphas are: at most, on average, and in their
+// sums (relative to b's).
+struct Distance {
+    int most = 0;
+    double mean = 0;
+    double weight = 0;
+};
+
+Distance alphaDistance(const QImage& a, const QImage& b)
+{
+    Distance distance;
+    double total = 0;
+    double weightA = 0;
+    double weightB = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+            distance.most = std::max(distance.most, d);
+            total += d;
+            weightA += qAlpha(a.pixel(x, y));
+            weightB += qAlpha(b.pixel(x, y));
+        }
+    }
+    distance.mean = total / (a.width() * a.height());
+    distance.weight = std::abs(weightA - weightB) / weightB;
+    return distance;
+}
+
+TEST(DesktopLyricsLineRaster, RowsAndTheSoftCopyAreTheTextAsAPainterSetsIt)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        double share;
+        double scale;
+    };
+    const Case cases[] = {
+        {"one row", QStringLiteral("soft and sharp"), 2, 2},
+        {"two rows", QStringLiteral("one two three four five six seven eight"), 0.6, 2},
+        {"one row at scale 3", QStringLiteral("Quietly glowing"), 2, 3},
+    };
+    for (const Case& c : cases) {
+        const auto raster = rasterOf(c.text, naturalWidth(c.text) * c.share, c.scale, false);
+        ASSERT_TRUE(raster) << c.what;
+        // The first row: antialiasing may differ at the glyphs' edges, but
+        // nothing is moved.
+        const QImage& row = raster->rows[0].image;
+        QImage painted(row.size(), QImage::Format_RGBA8888_Premultiplied);
+        painted.fill(Qt::transparent);
+        paintRows(painted, *raster, c.text, c.scale, false);
+        const Distance rowDistance = alphaDistance(row, painted);
+        EXPECT_LE(rowDistance.most, 64) << c.what;
+        EXPECT_LT(rowDistance.mean, 0.5) << c.what;
+        EXPECT_LT(rowDistance.weight, 0.01) << c.what;
+
+        // The soft copy: the whole block set at half the scale and blurred.
+        // The painter puts glyphs of that size on whole pixels down the
+        // image, the raster keeps their fractions: a shade apart.
+        QImage half(raster->soft.size(), QImage::Format_RGBA8888_Premultiplied);
+        half.fill(Qt::transparent);
+        paintRows(half, *raster, c.text, c.scale * 0.5, true);
+        const QImage expected = DesktopLyricsBoxBlur::blurred(half, raster->fontSize * 4 / 46 * c.scale * 0.5);
+        const Distance softDistance = alphaDistance(raster->soft, expected);
+        EXPECT_LE(softDistance.most, 8) << c.what;
+        EXPECT_LT(softDistance.mean, 2) << c.what;
+        EXPECT_LT(softDistance.weight, 0.01) << c.what;
+        // In the ink, without a halo.
+        EXPECT_FALSE(hasDarkPixels(raster->soft)) << c.what;
+    }
 }
 
 TEST(DesktopLyricsLineRaster, RastersMadeOnOtherThreadsMatch)
