@@ -13,6 +13,9 @@ namespace {
 constexpr double kFlatness = 0.05;
 // Enough straight pieces for any curve of a glyph that fits a row image.
 constexpr int kMostPieces = 256;
+// How far beyond the canvas a point may lie: further out it is moved in,
+// so that no arithmetic on it overflows; what lies there is not drawn.
+constexpr double kMargin = 1 << 20;
 
 bool finite(QPointF p)
 {
@@ -33,7 +36,11 @@ void DesktopLyricsGlyphCoverage::add(const QPainterPath& outline, double scale, 
 {
     const auto at = [&](int i) {
         const QPainterPath::Element& e = outline.elementAt(i);
-        return QPointF(e.x * scale, e.y * scale) + origin;
+        const QPointF p = QPointF(e.x * scale, e.y * scale) + origin;
+        if (!finite(p))
+            return p;
+        return QPointF(std::clamp(p.x(), -kMargin, m_width + kMargin),
+                       std::clamp(p.y(), -kMargin, m_height + kMargin));
     };
     QPointF start;
     QPointF current;
@@ -108,7 +115,11 @@ void DesktopLyricsGlyphCoverage::sweep(const Edge& edge, float* area, std::size_
     }
     const double top = std::max(from.y(), 0.0);
     const double bottom = std::min(to.y(), double(height));
-    const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+    // An edge so flat that its slope is no number is taken as upright: its
+    // height, and so its share of any pixel, is next to nothing.
+    double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+    if (!std::isfinite(dxdy))
+        dxdy = 0;
     const double right = width;
     double x = from.x() + (top - from.y()) * dxdy;
     const int endRow = std::min(height, int(std::ceil(bottom)));

@@ -144,6 +144,16 @@ TEST(DesktopLyricsGlyphCoverage, NothingOutsideOrNotANumberDrawsOrBreaks)
                 EXPECT_EQ(v, 0) << c.what;
         }
     }
+    // An edge too flat for its slope to be a number, far to the right.
+    QPainterPath sliver;
+    sliver.moveTo(1, 0);
+    sliver.lineTo(1e9, 1e-310);
+    sliver.lineTo(1e9, 2e-310);
+    sliver.lineTo(1, 4);
+    sliver.closeSubpath();
+    const Plane flat = coverageOf(sliver, 8, 8);
+    ASSERT_EQ(flat.values.size(), 64u);
+    EXPECT_EQ(flat.row(6)[3], 0);
     // A canvas of no pixels takes outlines and gives an empty plane.
     EXPECT_TRUE(coverageOf(square, 0, 5).values.empty());
     EXPECT_TRUE(coverageOf(square, -3, -3).values.empty());
