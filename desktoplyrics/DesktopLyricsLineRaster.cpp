@@ -471,7 +471,8 @@ std::optional<DesktopLyricsLineRaster> DesktopLyricsLineRaster::make(const QStri
 
     std::vector<TypeLine> kept;
     Workspace& work = workspace();
-    work.rows.resize(std::size_t(rowRanges.size()));
+    if (work.rows.size() < std::size_t(rowRanges.size()))
+        work.rows.resize(std::size_t(rowRanges.size()));
     for (qsizetype m = 0; m < rowRanges.size(); ++m) {
         const CharRange inner = trimmed(rowRanges[m], words);
         const qsizetype lo = inner.lower;
