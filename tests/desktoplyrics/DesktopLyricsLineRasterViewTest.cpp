@@ -439,6 +439,9 @@ TEST(DesktopLyricsLineRaster, RowsAndTheSoftCopyAreTheTextAsAPainterSetsIt)
         {"one row", QStringLiteral("soft and sharp"), 2, 2},
         {"two rows", QStringLiteral("one two three four five six seven eight"), 0.6, 2},
         {"one row at scale 3", QStringLiteral("Quietly glowing"), 2, 3},
+        {"right to left, in a face found for the script",
+         QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 \u0641\u064a \u0627\u0644\u0628\u064a\u062a"),
+         2, 2},
     };
     for (const Case& c : cases) {
         const auto raster = rasterOf(c.text, naturalWidth(c.text) * c.share, c.scale, false);
