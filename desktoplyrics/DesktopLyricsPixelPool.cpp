@@ -9,8 +9,9 @@ namespace larkspin::DesktopLyricsPixelPool {
 
 namespace {
 
-// Enough for the rows and soft copies of a few lines on two stages.
-constexpr std::size_t kMostKept = std::size_t(24) << 20;
+// A stage drops about one line's images as it makes the next one's: enough
+// for a few lines on two stages, and no more held once the stages are gone.
+constexpr std::size_t kMostKept = std::size_t(8) << 20;
 
 struct Block {
     void* memory;
