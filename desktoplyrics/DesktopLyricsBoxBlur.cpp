@@ -119,15 +119,15 @@ void blurRows(const Rows& image, int k)
     thread_local std::vector<std::int32_t> sums;
     scratch.resize(std::size_t(end - begin) * std::size_t(bytes));
     zero.assign(std::size_t(bytes), 0);
-    const Rows band{scratch.data() - qsizetype(begin) * bytes, bytes, image.width, image.height};
+    const auto band = [&](int y) { return scratch.data() + qsizetype(y - begin) * bytes; };
     const auto across = [&](int y) -> const uchar* {
         y = std::clamp(y, 0, image.height - 1);
-        return y >= begin && y < end ? band.at(y) : zero.data();
+        return y >= begin && y < end ? band(y) : zero.data();
     };
     const Average average(k);
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = begin; y < end; ++y)
-            boxAcross<C>(image.at(y), band.at(y), image.width, k, average, sums);
+            boxAcross<C>(image.at(y), band(y), image.width, k, average, sums);
         boxDown(across, image, std::size_t(bytes), begin, end, k, sums);
     }
 }
