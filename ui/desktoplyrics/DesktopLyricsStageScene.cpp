@@ -617,15 +617,20 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
             gone->discardNodes();
         return;
     }
-    const bool added = !root_;
-    if (added)
-        root_ = newDrawing(root);
     // The layers are y up: flip once so that the root's bounds fill the item.
     QMatrix4x4 flip;
     flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
     flip.scale(1, -1);
-    if (matrix() != flip)
+    if (matrix() != flip) {
         setMatrix(flip);
+        // The software renderer keeps the nodes below where the old flip put
+        // them: they are made again under the new one.
+        if (root_ && !gone)
+            gone = std::move(root_);
+    }
+    const bool added = !root_;
+    if (added)
+        root_ = newDrawing(root);
     const SyncContext context{window_, *textures_, mediaTime};
     syncLayer(context, *root_, *root, true);
     if (gone)

@@ -423,5 +423,20 @@ TEST_F(StageItemView, ImagesBecomeTexturesOnceAndARebuiltLineTakesThemOver)
     EXPECT_EQ(item.texturesMade(), 5) << "a new row: plain and tinted";
 }
 
+// The renderer sizes its root when the stage is laid out, after the item
+// has it: the flip follows, and nothing stays where the old flip put it.
+TEST_F(StageItemView, ARootSizedAfterItWasShownIsDrawnUpright)
+{
+    LayerPtr late = LayerNode::create();
+    item.setRoot(late);
+    (void)frame();
+    late->setFrame(QRectF(0, 0, kWidth, kHeight));
+    late->addChild(layerAt({10, 10, 50, 30}, QColor(255, 0, 0)));
+    item.treeChanged();
+    const QImage image = frame();
+    EXPECT_THAT(at(image, 35, 75), NearColour(QColor(255, 0, 0), 2));
+    EXPECT_THAT(at(image, 35, 25), NearColour(QColor(0, 0, 0), 2));
+}
+
 } // namespace
 } // namespace larkspin
