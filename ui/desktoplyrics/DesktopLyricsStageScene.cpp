@@ -209,6 +209,9 @@ struct SyncContext {
     QQuickWindow& window;
     Textures& textures;
     double t;
+    // Where the root's y-up bounds lie in the item.
+    QMatrix4x4 rootPlace;
+    const LayerNode* root = nullptr;
 };
 
 std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
@@ -557,7 +560,12 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
 {
     const LayerValues values = presentedValues(layer, c.t);
     // The root's bounds are the item: its place in a parent means nothing.
-    const QMatrix4x4 place = isRoot ? QMatrix4x4() : toParentMatrix(layer, values);
+    // The flip goes into the places of the root's children, not above the
+    // root's clip: there the software renderer on a window drew the stage
+    // unflipped (seen on the real desktop; offscreen it did not).
+    QMatrix4x4 place;
+    if (!isRoot)
+        place = layer.parent() == c.root ? c.rootPlace * toParentMatrix(layer, values) : toParentMatrix(layer, values);
     const float* entries = place.constData();
     // A place that is not a number is nowhere: the layer is not drawn,
     // whatever a renderer would make of it.
@@ -617,21 +625,14 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
             gone->discardNodes();
         return;
     }
+    const bool added = !root_;
+    if (added)
+        root_ = newDrawing(root);
     // The layers are y up: flip once so that the root's bounds fill the item.
     QMatrix4x4 flip;
     flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
     flip.scale(1, -1);
-    if (matrix() != flip) {
-        setMatrix(flip);
-        // The software renderer keeps the nodes below where the old flip put
-        // them: they are made again under the new one.
-        if (root_ && !gone)
-            gone = std::move(root_);
-    }
-    const bool added = !root_;
-    if (added)
-        root_ = newDrawing(root);
-    const SyncContext context{window_, *textures_, mediaTime};
+    const SyncContext context{window_, *textures_, mediaTime, flip, root.get()};
     syncLayer(context, *root_, *root, true);
     if (gone)
         gone->discardNodes();
