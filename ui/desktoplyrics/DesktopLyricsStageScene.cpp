@@ -598,7 +598,10 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
 } // namespace
 
 DesktopLyricsStageScene::DesktopLyricsStageScene(QQuickWindow& window)
-    : window_(window), textures_(std::make_unique<Textures>(window))
+    : window_(window)
+    , textures_(std::make_unique<Textures>(window))
+    , software_(window.rendererInterface()
+                && window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
 {
 }
 
@@ -628,6 +631,14 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
     const bool added = !root_;
     if (added)
         root_ = newDrawing(root);
+    // The software renderer places a node from what it noted of its parent
+    // when it last walked there; nodes moved or made below a parent it had
+    // not walked since came out unplaced (the stage drawn upside down on a
+    // real desktop). Taken out during the sync and put back, the whole tree
+    // is walked afresh each frame.
+    const bool rewalk = !added && software_;
+    if (rewalk)
+        removeChildNode(root_->transform);
     // The layers are y up: flip once so that the root's bounds fill the item.
     QMatrix4x4 flip;
     flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
@@ -636,7 +647,7 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
     syncLayer(context, *root_, *root, true);
     if (gone)
         gone->discardNodes();
-    if (added)
+    if (added || rewalk)
         appendChildNode(root_->transform);
     textures_->purge();
 }
