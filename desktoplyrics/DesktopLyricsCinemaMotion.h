@@ -22,6 +22,8 @@ using Rate = DesktopLyricsCinema::FrameRate;
 // by depthFactor, and its rasters and lift are made that much finer.
 inline constexpr double eyeDistance = 900;
 inline constexpr double depthFactor = 900.0 / 856.0;
+// Every motion of an advance has ended a second after it.
+inline constexpr double motionCap = 1.0;
 // Under the current line's fill, and on sung lines, the plain text dims.
 inline constexpr double baseUnderFill = 0.68;
 
@@ -41,6 +43,18 @@ inline QColor drawn(const DesktopLyricsColour& colour, double alpha = 1)
     return QColor::fromRgbF(float(channel(colour.red)), float(channel(colour.green)), float(channel(colour.blue)),
                             float(alpha));
 }
+
+// The lyric clock of a stage's content: lyric time `lyric` at media time
+// `media`, running at `rate` (already clamped).
+struct LyricClock {
+    double lyric = 0;
+    double media = 0;
+    bool running = false;
+    double rate = 1;
+
+    double lyricAt(double mediaTime) const { return running ? lyric + std::max(0.0, mediaTime - media) * rate : lyric; }
+    double mediaAt(double lyricTime) const { return media + (lyricTime - lyric) / rate; }
+};
 
 // The colour with alpha 0: where a gradient turns clear.
 inline QColor clearOf(const QColor& colour)

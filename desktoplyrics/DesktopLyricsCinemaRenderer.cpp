@@ -20,17 +20,11 @@ void setRadialGradient(LayerNode& layer)
 
 } // namespace
 
-double DesktopLyricsCinemaRenderer::LyricClock::lyricAt(double mediaTime) const
-{
-    return running ? lyric + std::max(0.0, mediaTime - media) * rate : lyric;
-}
-
 DesktopLyricsCinemaRenderer::DesktopLyricsCinemaRenderer(Clock& clock, Log log)
     : wallClock_(clock)
     , media_(clock)
     , log_(std::move(log))
     , fillColour_(warmWhite)
-    , rasterQueue_(QStringLiteral("com.quillmarsh.larkspin.desktop-lyrics.raster"))
 {
     layers_ = Layers{LayerNode::create(), LayerNode::create(), LayerNode::create(), LayerNode::create(),
                      LayerNode::create(), LayerNode::create(),
@@ -148,7 +142,7 @@ void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& met
         return;
     }
     if (hasContent_ && scene_ && !isCovered_ && reshaped) {
-        rasters_.clear();
+        rasters_.dropRasters();
         removeAllLines();
         const double at = now();
         if (scene_->movement.kind() != Movement::still) {
@@ -239,7 +233,7 @@ void DesktopLyricsCinemaRenderer::show(const DesktopLyricsScene& scene)
         removeAllLines();
     }
     if (scene.lines.isEmpty()) {
-        drawing_.reset();
+        rasters_.cancelBatch();
         staleUnderWindows_ = false;
         clearContent();
         changed();
@@ -330,7 +324,7 @@ void DesktopLyricsCinemaRenderer::clear()
     clearContent();
     scene_.reset();
     latest_.reset();
-    drawing_.reset();
+    rasters_.cancelBatch();
     staleUnderWindows_ = false;
     isLeaving_ = false;
     isCovered_ = false;
@@ -372,8 +366,6 @@ void DesktopLyricsCinemaRenderer::clearContent()
         }
     }
     rasters_.clear();
-    prefetching_.clear();
-    rasterKey_.clear();
     hasContent_ = false;
     shownIndex_ = -1;
     glowColour_.reset();
@@ -433,7 +425,7 @@ void DesktopLyricsCinemaRenderer::scheduleExpiry(const DesktopLyricsScene& scene
 
 double DesktopLyricsCinemaRenderer::fadeOut()
 {
-    drawing_.reset();
+    rasters_.cancelBatch();
     if (!hasContent_) {
         return 0;
     }

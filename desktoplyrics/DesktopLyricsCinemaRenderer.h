@@ -1,15 +1,17 @@
 #pragma once
 
-#include "core/async/SerialQueue.h"
 #include "desktoplyrics/DesktopLyricsCinema.h"
+#include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaSlots.h"
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsLineLayer.h"
 #include "desktoplyrics/DesktopLyricsLineRaster.h"
+#include "desktoplyrics/DesktopLyricsRasterStore.h"
 #include "desktoplyrics/DesktopLyricsRendering.h"
 #include "desktoplyrics/LayerNode.h"
 
 #include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <array>
@@ -66,7 +68,7 @@ public:
     };
     const Layers& layers() const { return layers_; }
     const std::map<qint64, std::shared_ptr<DesktopLyricsLineLayer>>& lineLayers() const { return lines_; }
-    const std::map<qint64, std::shared_ptr<const DesktopLyricsLineRaster>>& rasters() const { return rasters_; }
+    const std::map<qint64, std::shared_ptr<const DesktopLyricsLineRaster>>& rasters() const { return rasters_.rasters(); }
     qint64 shownIndex() const { return shownIndex_; }
     bool hasContent() const { return hasContent_; }
     bool isLeaving() const { return isLeaving_; }
@@ -74,31 +76,10 @@ public:
     bool halo() const { return halo_; }
     // The lyric time the content runs at, at media time t.
     double lyricTimeAt(double mediaTime) const { return clock_.lyricAt(mediaTime); }
-    SerialQueue& rasterQueue() { return rasterQueue_; }
+    SerialQueue& rasterQueue() { return rasters_.queue(); }
 
 private:
-    // The lyric clock of the content: lyric time `lyric` at media time
-    // `media`, running at `rate` (already clamped).
-    struct LyricClock {
-        double lyric = 0;
-        double media = 0;
-        bool running = false;
-        double rate = 1;
-
-        double lyricAt(double mediaTime) const;
-        double mediaAt(double lyricTime) const { return media + (lyricTime - lyric) / rate; }
-    };
-
-    // What a line shows on screen now, to move it on from there.
-    struct Pose {
-        double y = 0;
-        double scale = 1;
-        double lift = 0;
-        double turn = 0;
-        double opacity = 1;
-        double sharp = 1;
-        double soft = 0;
-    };
+    using LyricClock = DesktopLyricsCinemaMotion::LyricClock;
 
     enum class Presentation { stacked, oneLine };
 
@@ -106,20 +87,7 @@ private:
     using LinePtr = std::shared_ptr<DesktopLyricsLineLayer>;
     using RasterPtr = std::shared_ptr<const DesktopLyricsLineRaster>;
 
-    struct Batch {
-        QString key;
-        int id = 0;
-    };
-
-    // What a raster job needs, copied when it starts.
-    struct RasterInputs {
-        DesktopLyricsLineRaster::Fonts fonts;
-        double fontSize = 0;
-        double tracking = 0;
-        double maxTextWidth = 0;
-        double pixelScale = 1;
-        bool halo = false;
-    };
+    using RasterInputs = DesktopLyricsRasterStore::Inputs;
 
     // Dispatch, clearing, covering, expiry and fade-out.
     QMatrix4x4 depthPlane() const;
@@ -134,7 +102,7 @@ private:
     void changed() const;
 
     // Rasters, build, entrance and song change.
-    QString rasterKey(std::size_t signature, std::optional<bool> depth, bool halo) const;
+    QString rasterKey(std::size_t signature, bool depth, bool halo) const;
     double rasterPixelScale(bool depth) const;
     std::optional<RasterInputs> rasterInputs(bool depth, bool halo) const;
     RasterPtr raster(qint64 index, const DesktopLyricsScene& scene);
@@ -150,44 +118,28 @@ private:
     QMap<DesktopLyricsCinema::Slot, double> slotTops(const Assignment& assignment) const;
     void place(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top);
     DesktopLyricsStackShape shape() const;
+    // Only with metrics.
+    DesktopLyricsCinemaSlots::StageGeometry geometry() const;
     Presentation presentationOf(const DesktopLyricsScene& scene) const;
     double snap(double value) const;
     double lift() const;
 
     // Next-line motion and the waiting dots.
     void nextLine(const DesktopLyricsScene& scene, double lyric, double now);
-    void move(DesktopLyricsLineLayer& line, const Pose& from, DesktopLyricsCinema::Slot slot, double after, double now,
-              const DesktopLyricsCinema::FrameRate& rate);
-    Pose pose(const DesktopLyricsLineLayer& line, double now) const;
+    DesktopLyricsLineMotion::MoveGeometry moveGeometry() const;
     void retire(const LinePtr& line, double after, double now);
     void scheduleDots(const std::optional<DesktopLyricsTimeline::TimeWindow>& window, std::optional<int> heldRows,
                       double lyric, bool running);
     void logLine(const DesktopLyricsScene& scene, double lyric) const;
-    static void stopLineAnimations(DesktopLyricsLineLayer& line);
     void setInSlot(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, bool flow);
-    void showSung(DesktopLyricsLineLayer& line, double pieceLift) const;
-    void showUnsung(DesktopLyricsLineLayer& line, bool flow) const;
 
     // The current line's fill.
     void applyActiveTimeline(const DesktopLyricsScene& scene, double now);
 
     // Look, dim and cover.
-    // What a scene's look inputs come to.
-    struct Look {
-        double alpha = 0.2; // of the wash
-        bool dark = false;  // the wallpaper: an accent glows on it
-        DesktopLyricsColour wash;
-        DesktopLyricsColour fill;
-        std::optional<DesktopLyricsColour> swatch; // the dots' colour
-        bool halo = false;
-    };
-    static Look lookOf(const DesktopLyricsScene& scene);
     // linesStay: false when a song change replaces the lines right after,
     // so a halo change leaves them to it instead of setting them again.
     void updateLook(const DesktopLyricsScene& scene, double now, bool crossfade, bool linesStay);
-    void animateColours(LayerNode& layer, const QList<QColor>& colours, double seconds, double now,
-                        const DesktopLyricsCinema::FrameRate& rate);
-    void fadeIn(LayerNode& layer, double seconds, double now);
     void dimChanged(bool dimmed, double now);
     void coveredChanged(bool covered, double now);
 
@@ -209,9 +161,6 @@ private:
     bool isDimmed_ = false;
     LyricClock clock_;
     std::map<qint64, LinePtr> lines_;
-    std::map<qint64, RasterPtr> rasters_;
-    QString rasterKey_;
-    QSet<qint64> prefetching_;
     DesktopLyricsColour fillColour_;
     std::optional<DesktopLyricsColour> glowColour_;
     bool halo_ = false;
@@ -219,14 +168,10 @@ private:
     bool isLeaving_ = false;
     std::optional<DesktopLyricsScene> latest_;
     bool staleUnderWindows_ = false;
-    std::optional<Batch> drawing_;
-    int drawingID_ = 0;
     bool rastersJustArrived_ = false;
 
-    // Declared last: its jobs finish before anything above goes, and
-    // arrivals check `alive_` before they touch the renderer.
-    QObject alive_;
-    SerialQueue rasterQueue_;
+    // Declared last: its queue's jobs finish before anything above goes.
+    DesktopLyricsRasterStore rasters_{QStringLiteral("com.quillmarsh.larkspin.desktop-lyrics.raster")};
 };
 
 } // namespace larkspin

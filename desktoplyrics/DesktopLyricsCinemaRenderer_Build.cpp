@@ -3,14 +3,11 @@
 // building every line at its slot, the stage's entrance and a song change.
 #include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
 
-#include "core/async/NextTurn.h"
+#include "desktoplyrics/DesktopLyricsCinemaLook.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
-
-#include <QCoreApplication>
-#include <QLocale>
-#include <QPointer>
 
 #include <cmath>
 #include <vector>
@@ -20,38 +17,14 @@ namespace larkspin {
 using namespace DesktopLyricsCinemaMotion;
 using DesktopLyricsCinema::Slot;
 
-namespace {
-
-QString keyNumber(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))) {
-        text += QStringLiteral(".0");
-    }
-    return text;
-}
-
-using Made = std::vector<std::pair<qint64, std::shared_ptr<const DesktopLyricsLineRaster>>>;
-
-} // namespace
-
 double DesktopLyricsCinemaRenderer::rasterPixelScale(bool depth) const
 {
     return depth ? scale_ * depthFactor : scale_;
 }
 
-QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, std::optional<bool> depth, bool halo) const
+QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, bool depth, bool halo) const
 {
-    if (!metrics_) {
-        return {};
-    }
-    return QStringList{QString::number(signature),
-                       metrics_->fontStyle == DesktopLyricsFontStyle::serif ? QStringLiteral("serif")
-                                                                            : QStringLiteral("sans"),
-                       keyNumber(metrics_->fontSize), keyNumber(metrics_->maxTextWidth),
-                       keyNumber(rasterPixelScale(depth.value_or(depthOn_))),
-                       halo ? QStringLiteral("true") : QStringLiteral("false")}
-        .join(QLatin1Char('|'));
+    return DesktopLyricsRasterStore::key(metrics_, signature, rasterPixelScale(depth), halo);
 }
 
 std::optional<DesktopLyricsCinemaRenderer::RasterInputs> DesktopLyricsCinemaRenderer::rasterInputs(bool depth,
@@ -64,19 +37,6 @@ std::optional<DesktopLyricsCinemaRenderer::RasterInputs> DesktopLyricsCinemaRend
                         metrics_->maxTextWidth, rasterPixelScale(depth), halo};
 }
 
-namespace {
-
-std::shared_ptr<const DesktopLyricsLineRaster> makeRaster(const QString& text,
-                                                          const DesktopLyricsLineRaster::Fonts& fonts, double size,
-                                                          double tracking, double width, double scale, bool halo)
-{
-    std::optional<DesktopLyricsLineRaster> made =
-        DesktopLyricsLineRaster::make(text, fonts, size, tracking, width, scale, halo);
-    return made ? std::make_shared<const DesktopLyricsLineRaster>(std::move(*made)) : nullptr;
-}
-
-} // namespace
-
 DesktopLyricsCinemaRenderer::RasterPtr DesktopLyricsCinemaRenderer::raster(qint64 index,
                                                                            const DesktopLyricsScene& scene)
 {
@@ -84,24 +44,7 @@ DesktopLyricsCinemaRenderer::RasterPtr DesktopLyricsCinemaRenderer::raster(qint6
     if (!inputs || index < 0 || index >= scene.lines.size()) {
         return nullptr;
     }
-    const QString key = rasterKey(signature_, std::nullopt, halo_);
-    if (key != rasterKey_) {
-        rasters_.clear();
-        prefetching_.clear();
-        rasterKey_ = key;
-    }
-    if (const auto found = rasters_.find(index); found != rasters_.end()) {
-        return found->second;
-    }
-    // A line built before its raster arrived is set at once rather than left out.
-    RasterPtr made = makeRaster(scene.lines.at(index).text, inputs->fonts, inputs->fontSize, inputs->tracking,
-                                inputs->maxTextWidth, inputs->pixelScale, inputs->halo);
-    if (made) {
-        rasters_[index] = made;
-    } else {
-        rasters_.erase(index);
-    }
-    return made;
+    return rasters_.raster(index, scene.lines.at(index).text, rasterKey(signature_, depthOn_, halo_), *inputs);
 }
 
 DesktopLyricsCinemaRenderer::LinePtr DesktopLyricsCinemaRenderer::line(qint64 index, const DesktopLyricsScene& scene)
@@ -130,58 +73,32 @@ bool DesktopLyricsCinemaRenderer::awaitRasters(const DesktopLyricsScene& scene, 
         return false;
     }
     // The look the scene is drawn with decides the halo, before it is applied.
-    const bool halo = lookOf(scene).halo;
+    const bool halo = DesktopLyricsCinemaLook::lookOf(scene).halo;
     const std::optional<RasterInputs> inputs = rasterInputs(depth, halo);
     if (!inputs) {
         return false;
     }
     const QString key = rasterKey(signature, depth, halo);
-    QList<qint64> missing;
+    std::vector<std::pair<qint64, QString>> missing;
     for (const auto& [index, slot] : assignment(scene.activeIndex, presentationOf(scene), scene.lines.size())) {
-        if (key != rasterKey_ || !rasters_.contains(index)) {
-            missing.append(index);
+        if (!rasters_.holds(index, key)) {
+            missing.emplace_back(index, scene.lines.at(index).text);
         }
     }
-    if (missing.isEmpty()) {
+    if (missing.empty()) {
         return false;
     }
-    if (drawing_ && drawing_->key == key) {
+    if (rasters_.batchRunningFor(key)) {
         return true;
     }
-    drawing_ = Batch{key, ++drawingID_};
-    std::vector<std::pair<qint64, QString>> jobs;
-    for (qint64 index : missing) {
-        jobs.emplace_back(index, scene.lines.at(index).text);
-    }
-    rasterQueue_.async([jobs = std::move(jobs), inputs = *inputs, key, id = drawingID_,
-                        alive = QPointer<QObject>(&alive_), self = this] {
-        Made made;
-        for (const auto& [index, text] : jobs) {
-            if (RasterPtr raster = makeRaster(text, inputs.fonts, inputs.fontSize, inputs.tracking,
-                                              inputs.maxTextWidth, inputs.pixelScale, inputs.halo)) {
-                made.emplace_back(index, std::move(raster));
-            }
+    // The old content stays on screen until the newest scene is replayed.
+    rasters_.startBatch(std::move(missing), key, *inputs, [this] {
+        if (latest_) {
+            const DesktopLyricsScene newest = *latest_;
+            rastersJustArrived_ = true;
+            show(newest);
+            rastersJustArrived_ = false;
         }
-        onNextTurn(QCoreApplication::instance(), [alive, self, key, id, made = std::move(made)] {
-            if (!alive || !self->drawing_ || self->drawing_->id != id) {
-                return;
-            }
-            self->drawing_.reset();
-            if (key != self->rasterKey_) {
-                self->rasters_.clear();
-                self->prefetching_.clear();
-                self->rasterKey_ = key;
-            }
-            for (const auto& [index, raster] : made) {
-                self->rasters_.try_emplace(index, raster);
-            }
-            if (self->latest_) {
-                const DesktopLyricsScene newest = *self->latest_;
-                self->rastersJustArrived_ = true;
-                self->show(newest);
-                self->rastersJustArrived_ = false;
-            }
-        });
     });
     return true;
 }
@@ -195,29 +112,19 @@ void DesktopLyricsCinemaRenderer::prefetch(const DesktopLyricsScene& scene)
     const bool single = presentationOf(scene) == Presentation::oneLine;
     const DesktopLyricsTimeline::IndexWindow keep =
         DesktopLyricsTimeline::rasterWindow(scene.activeIndex, single, shape());
-    std::erase_if(rasters_, [&](const auto& entry) { return entry.first < keep.first || entry.first > keep.last; });
+    rasters_.keepOnly(keep.first, keep.last);
 
     for (qint64 index : DesktopLyricsTimeline::rasterAhead(scene.activeIndex, single, shape())) {
-        if (index < 0 || index >= scene.lines.size() || rasters_.contains(index) || prefetching_.contains(index)) {
+        if (index < 0 || index >= scene.lines.size() || rasters_.rasters().contains(index)
+            || rasters_.prefetching(index)) {
             continue;
         }
-        prefetching_.insert(index);
-        rasterQueue_.async([index, text = scene.lines.at(index).text, inputs = *inputs, key = rasterKey_,
-                            alive = QPointer<QObject>(&alive_), self = this] {
-            RasterPtr made = makeRaster(text, inputs.fonts, inputs.fontSize, inputs.tracking, inputs.maxTextWidth,
-                                        inputs.pixelScale, inputs.halo);
-            onNextTurn(QCoreApplication::instance(), [alive, self, index, key, made = std::move(made)] {
-                if (!alive || self->rasterKey_ != key) {
-                    return;
-                }
-                self->prefetching_.remove(index);
-                const bool single = self->scene_ && self->presentationOf(*self->scene_) == Presentation::oneLine;
-                const DesktopLyricsTimeline::IndexWindow keep =
-                    DesktopLyricsTimeline::rasterWindow(self->shownIndex_, single, self->shape());
-                if (made && !self->rasters_.contains(index) && index >= keep.first && index <= keep.last) {
-                    self->rasters_[index] = made;
-                }
-            });
+        // Kept only while it lies in the window of the line shown when it arrives.
+        rasters_.prefetch(index, scene.lines.at(index).text, *inputs, [this](qint64 arrived) {
+            const bool oneLine = scene_ && presentationOf(*scene_) == Presentation::oneLine;
+            const DesktopLyricsTimeline::IndexWindow window =
+                DesktopLyricsTimeline::rasterWindow(shownIndex_, oneLine, shape());
+            return arrived >= window.first && arrived <= window.last;
         });
     }
 }
@@ -289,7 +196,7 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
     std::map<qint64, LinePtr> old;
     old.swap(lines_);
     for (const auto& [index, layer] : old) {
-        stopLineAnimations(*layer);
+        DesktopLyricsLineMotion::stopAnimations(*layer);
         if (!depart) {
             layer->container->removeFromParent();
             continue;
@@ -336,8 +243,8 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
             continue;
         }
         DesktopLyricsLineLayer& layer = *found->second;
-        const Pose shown = pose(layer, now);
-        Pose start;
+        const DesktopLyricsLineMotion::Pose shown = DesktopLyricsLineMotion::pose(layer, now);
+        DesktopLyricsLineMotion::Pose start;
         start.y = layer.container->model.positionY - metrics_->gapAfterNext;
         start.scale = DesktopLyricsCinema::style(slot, stackShape).scale * 0.94;
         if (depthOn_) {
@@ -350,7 +257,7 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
         start.opacity = 0;
         start.sharp = shown.sharp;
         start.soft = shown.soft;
-        move(layer, start, slot, 0.15, now, rate);
+        DesktopLyricsLineMotion::move(layer, start, slot, 0.15, now, rate, moveGeometry());
     }
 }
 

@@ -3,7 +3,9 @@
 // crossfades, a leaving line retires, and three dots wait out long gaps.
 #include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
 
+#include "desktoplyrics/DesktopLyricsCinemaFill.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsColourRules.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 
@@ -19,61 +21,26 @@ using DesktopLyricsCinema::Slot;
 
 namespace {
 
-// Every motion of an advance has ended a second after it.
-constexpr double motionCap = 1.0;
 
 const double lineSettle = DesktopLyricsCinema::lineSpring.settleSeconds(0.005);
-const double depthSettle = DesktopLyricsCinema::depthSpring.settleSeconds(0.005);
 
 } // namespace
 
-void DesktopLyricsCinemaRenderer::stopLineAnimations(DesktopLyricsLineLayer& line)
+DesktopLyricsLineMotion::MoveGeometry DesktopLyricsCinemaRenderer::moveGeometry() const
 {
-    line.container->removeAllAnimations();
-    line.sharp->removeAllAnimations();
-    line.soft->removeAllAnimations();
-    for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
-        piece.holder->removeAllAnimations();
-        piece.fillHolder->removeAllAnimations();
-        piece.base->removeAllAnimations();
-        piece.gradient->removeAnimation(QStringLiteral("fill"));
-    }
+    return {shape(), depthOn_, metrics_ ? metrics_->scale : 1};
 }
 
 void DesktopLyricsCinemaRenderer::setInSlot(DesktopLyricsLineLayer& line, Slot slot, double top, bool flow)
 {
-    stopLineAnimations(line);
+    DesktopLyricsLineMotion::stopAnimations(line);
     place(line, slot, top);
     // A sung line shows filled and lifted, one still to come plain; the
     // current line's fill is laid out afterwards.
     if (flow && slot.distance < 0) {
-        showSung(line, lift() / (depthOn_ ? depthFactor : 1));
+        DesktopLyricsLineMotion::showSung(line, lift() / (depthOn_ ? depthFactor : 1));
     } else if (slot.distance != 0) {
-        showUnsung(line, flow);
-    }
-}
-
-void DesktopLyricsCinemaRenderer::showSung(DesktopLyricsLineLayer& line, double pieceLift) const
-{
-    for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
-        piece.base->model.opacity = baseUnderFill;
-        piece.fillHolder->model.opacity = 1;
-        piece.gradient->model.positionX = gradientShift(piece, 1);
-        piece.holder->model.transform = LayerTransform{};
-        piece.holder->model.transform.translationY = pieceLift;
-    }
-}
-
-void DesktopLyricsCinemaRenderer::showUnsung(DesktopLyricsLineLayer& line, bool flow) const
-{
-    for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
-        piece.base->model.opacity = 1;
-        piece.fillHolder->model.opacity = 0;
-        piece.gradient->model.positionX = gradientShift(piece, 0);
-        piece.holder->model.transform = LayerTransform{};
-    }
-    if (!flow) {
-        line.soft->backgroundColour = drawn(warmWhite);
+        DesktopLyricsLineMotion::showUnsung(line, flow);
     }
 }
 
@@ -84,9 +51,9 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
     }
     const Presentation presentation = presentationOf(scene);
     const qint64 previous = shownIndex_;
-    std::map<qint64, Pose> poses;
+    std::map<qint64, DesktopLyricsLineMotion::Pose> poses;
     for (const auto& [index, layer] : lines_) {
-        poses.emplace(index, pose(*layer, now));
+        poses.emplace(index, DesktopLyricsLineMotion::pose(*layer, now));
     }
     shownIndex_ = scene.activeIndex;
     clock_ = LyricClock{lyric, now, scene.anchor.isRunning, DesktopLyricsPlanPolicy::effectiveRate(scene.playbackRate)};
@@ -107,7 +74,7 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
         const auto old = lines_.find(previous);
         if (old != lines_.end() && previous != shownIndex_) {
             const LinePtr leaving = old->second;
-            stopLineAnimations(*leaving);
+            DesktopLyricsLineMotion::stopAnimations(*leaving);
             const double opacity = poses.contains(previous) ? poses.at(previous).opacity : 1;
             leaving->container->model.opacity = 0;
             leaving->container->addAnimation(
@@ -122,7 +89,7 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
             retire(leaving, 0.28, now);
         }
         if (const LinePtr entering = line(shownIndex_, scene)) {
-            stopLineAnimations(*entering);
+            DesktopLyricsLineMotion::stopAnimations(*entering);
             place(*entering, Slot{0}, 0);
             const double y = entering->container->model.positionY;
             const double rise = 6 * metrics_->scale;
@@ -163,7 +130,7 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
             if (captured == poses.end()) {
                 continue; // new to the stack: placed, not moved
             }
-            move(layer, captured->second, slot, 0, now, springRate);
+            DesktopLyricsLineMotion::move(layer, captured->second, slot, 0, now, springRate, moveGeometry());
             if (slot.distance == 0) {
                 const double duration = std::min(motionCap, lineSettle);
                 for (DesktopLyricsLineLayer::PieceLayers& piece : layer.pieces) {
@@ -180,63 +147,6 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
     }
     applyActiveTimeline(scene, now);
     logLine(scene, lyric);
-}
-
-void DesktopLyricsCinemaRenderer::move(DesktopLyricsLineLayer& line, const Pose& from, Slot slot, double after,
-                                       double now, const Rate& rate)
-{
-    const DesktopLyricsStackShape stackShape = shape();
-    const DesktopLyricsCinema::SlotStyle style = DesktopLyricsCinema::style(slot, stackShape);
-    const double delay = after + 0.04 * std::abs(slot.distance);
-    const double duration = std::min(motionCap - delay, lineSettle);
-    LayerNode& container = *line.container;
-    const auto lineSpringTo = [&](LayerProperty property, double start, double end) {
-        return spring(property, start, end, DesktopLyricsCinema::lineSpring, now + delay, duration, rate);
-    };
-    container.addAnimation(QStringLiteral("position.y"),
-                           lineSpringTo(LayerProperty::positionY, from.y, container.model.positionY));
-    container.addAnimation(QStringLiteral("transform.scale"), lineSpringTo(LayerProperty::scale, from.scale, style.scale));
-    if (depthOn_) {
-        const double depthDelay = delay + 0.04;
-        const double depthDuration = std::min(motionCap - depthDelay, depthSettle);
-        const DesktopLyricsCinema::DepthTier tier = DesktopLyricsCinema::depthTier(slot);
-        const double turn = slot.distance > 0 ? qDegreesToRadians(tier.tilt)
-                                              : (slot.distance < 0 ? -qDegreesToRadians(tier.tilt) : 0.0);
-        container.addAnimation(QStringLiteral("transform.translation.z"),
-                               spring(LayerProperty::translationZ, from.lift, tier.zOffset * (metrics_ ? metrics_->scale : 1),
-                                      DesktopLyricsCinema::depthSpring, now + depthDelay, depthDuration, rate));
-        container.addAnimation(QStringLiteral("transform.rotation.x"),
-                               spring(LayerProperty::rotationX, from.turn, turn, DesktopLyricsCinema::depthSpring,
-                                      now + depthDelay, depthDuration, rate));
-    }
-    if (slot == DesktopLyricsCinema::leaving(stackShape)) {
-        container.addAnimation(QStringLiteral("opacity"), basic(LayerProperty::opacity, from.opacity,
-                                                                container.model.opacity, now + after, 0.3,
-                                                                TimingCurve::easeOut(), rate));
-    } else {
-        container.addAnimation(QStringLiteral("opacity"),
-                               lineSpringTo(LayerProperty::opacity, from.opacity, container.model.opacity));
-    }
-    const double soft = std::isnan(style.blur) ? 0.0 : std::clamp(style.blur * 0.25, 0.0, 1.0);
-    if (float(from.sharp) != float(1 - soft) || float(from.soft) != float(soft)) {
-        line.sharp->addAnimation(QStringLiteral("opacity"), lineSpringTo(LayerProperty::opacity, from.sharp, 1 - soft));
-        line.soft->addAnimation(QStringLiteral("opacity"), lineSpringTo(LayerProperty::opacity, from.soft, soft));
-    }
-}
-
-DesktopLyricsCinemaRenderer::Pose DesktopLyricsCinemaRenderer::pose(const DesktopLyricsLineLayer& line,
-                                                                    double now) const
-{
-    const LayerValues shown = presentedValues(*line.container, now);
-    Pose captured;
-    captured.y = shown.positionY;
-    captured.scale = std::isnan(shown.transform.scale) ? 1 : shown.transform.scale;
-    captured.lift = shown.transform.translationZ;
-    captured.turn = shown.transform.rotationX;
-    captured.opacity = shown.opacity;
-    captured.sharp = presentedValues(*line.sharp, now).opacity;
-    captured.soft = presentedValues(*line.soft, now).opacity;
-    return captured;
 }
 
 void DesktopLyricsCinemaRenderer::retire(const LinePtr& line, double after, double now)
@@ -299,6 +209,35 @@ void DesktopLyricsCinemaRenderer::logLine(const DesktopLyricsScene& scene, doubl
     log_(QStringLiteral("desktop: line %1 late=%2")
              .arg(scene.activeIndex)
              .arg(fits ? QStringLiteral("%1ms").arg(qint64(late)) : QStringLiteral("unknown")));
+}
+
+// The waiting dots for the gap before the first line or after the current
+// one, then the current line's fill.
+void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& scene, double now)
+{
+    const double lyric = clock_.lyricAt(now);
+    const qint64 active = shownIndex_;
+    const Movement movement = scene.movement.kind();
+    const bool dotsShow = movement == Movement::flow || movement == Movement::focus;
+
+    std::optional<DesktopLyricsTimeline::TimeWindow> window;
+    if (dotsShow) {
+        window = active < 0 ? DesktopLyricsTimeline::introWindow(scene.lines)
+                            : DesktopLyricsTimeline::interludeWindow(scene.lines, active);
+    }
+    if (active < 0) {
+        scheduleDots(window, std::nullopt, lyric, clock_.running);
+        return;
+    }
+    const auto current = lines_.find(active);
+    const int heldRows =
+        current == lines_.end() ? 1 : std::max(1, int(current->second->raster.rows.size()));
+    scheduleDots(window, heldRows, lyric, clock_.running);
+    if (current == lines_.end()) {
+        return;
+    }
+    DesktopLyricsCinemaFill::apply(*current->second, scene, clock_, lift() / (depthOn_ ? depthFactor : 1),
+                                   drawn(fillColour_), now);
 }
 
 } // namespace larkspin

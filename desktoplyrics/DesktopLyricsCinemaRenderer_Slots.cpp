@@ -4,6 +4,7 @@
 #include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
 
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaSlots.h"
 
 #include <QtMath>
 
@@ -13,13 +14,6 @@ namespace larkspin {
 
 using namespace DesktopLyricsCinemaMotion;
 using DesktopLyricsCinema::Slot;
-
-namespace {
-
-// How much nearer the eye a line in depth looks.
-double magnification(double zOffset) { return eyeDistance / (eyeDistance - zOffset); }
-
-} // namespace
 
 DesktopLyricsStackShape DesktopLyricsCinemaRenderer::shape() const
 {
@@ -40,7 +34,7 @@ DesktopLyricsCinemaRenderer::Presentation DesktopLyricsCinemaRenderer::presentat
 
 double DesktopLyricsCinemaRenderer::snap(double value) const
 {
-    return scale_ > 0 ? std::round(value * scale_) / scale_ : std::round(value);
+    return DesktopLyricsCinemaSlots::snap(scale_, value);
 }
 
 double DesktopLyricsCinemaRenderer::lift() const
@@ -52,24 +46,11 @@ double DesktopLyricsCinemaRenderer::lift() const
 DesktopLyricsCinemaRenderer::Assignment DesktopLyricsCinemaRenderer::assignment(
     qint64 active, Presentation presentation, std::optional<qint64> lineCount) const
 {
-    Assignment assigned;
     if (!lineCount && !scene_) {
-        return assigned;
+        return {};
     }
-    const qint64 count = lineCount.value_or(scene_ ? scene_->lines.size() : 0);
-    if (presentation == Presentation::oneLine) {
-        if (active >= 0 && active < count) {
-            assigned.emplace(active, Slot{0});
-        }
-        return assigned;
-    }
-    for (const Slot slot : DesktopLyricsCinema::stackSlots(shape())) {
-        const qint64 index = active + slot.distance;
-        if (index >= 0 && index < count) {
-            assigned.emplace(index, slot);
-        }
-    }
-    return assigned;
+    return DesktopLyricsCinemaSlots::assignment(active, presentation == Presentation::oneLine,
+                                                lineCount.value_or(scene_ ? scene_->lines.size() : 0), shape());
 }
 
 QMap<Slot, double> DesktopLyricsCinemaRenderer::slotTops(const Assignment& assigned) const
@@ -88,54 +69,14 @@ QMap<Slot, double> DesktopLyricsCinemaRenderer::slotTops(const Assignment& assig
 
 void DesktopLyricsCinemaRenderer::place(DesktopLyricsLineLayer& line, Slot slot, double top)
 {
-    if (!metrics_) {
-        return;
+    if (metrics_) {
+        DesktopLyricsCinemaSlots::place(line, slot, top, geometry());
     }
-    const DesktopLyricsCinema::SlotStyle style = DesktopLyricsCinema::style(slot, shape());
-    const double height = metrics_->stageFrame.height;
-    double zOffset = 0;
-    double angle = 0;
-    if (depthOn_) {
-        const DesktopLyricsCinema::DepthTier tier = DesktopLyricsCinema::depthTier(slot);
-        zOffset = tier.zOffset;
-        angle = slot.distance > 0 ? qDegreesToRadians(tier.tilt)
-                                  : (slot.distance < 0 ? -qDegreesToRadians(tier.tilt) : 0.0);
-    }
-    const double lineTop = top + metrics_->activeLineTop;
-    const double padding = line.raster.padding;
-    const double rasterHeight = line.raster.size.height();
-    const bool visible = slot.distance == 0
-                         || (lineTop - style.scale * padding >= -0.5
-                             && lineTop + (rasterHeight - padding) * style.scale <= height + 0.5);
-    double x = snap(metrics_->textCentreX);
-    double y = snap(height - lineTop);
-    const double blur = std::isnan(style.blur) ? 0.0 : std::clamp(style.blur * 0.25, 0.0, 1.0);
+}
 
-    if (slot.distance == 0) {
-        // The current line's edges land on device pixels as seen through the
-        // perspective.
-        const double m = depthOn_ ? magnification(zOffset) : 1;
-        if (m > 0) {
-            const QRectF bounds = line.container->bounds;
-            const QPointF anchor = line.container->anchorPoint;
-            const double cx = metrics_->textCentreX;
-            const double cy = height - (metrics_->activeLineTop + metrics_->lineHeight / 2);
-            const double left = (x - bounds.width() * anchor.x() - cx) * m + cx;
-            const double bottom = (y - bounds.height() * anchor.y() - cy) * m + cy;
-            x += (snap(left) - left) / m;
-            y += (snap(bottom) - bottom) / m;
-        }
-    }
-    LayerValues& model = line.container->model;
-    model.positionX = x;
-    model.positionY = y;
-    model.transform = LayerTransform{};
-    model.transform.translationZ = zOffset * metrics_->scale;
-    model.transform.rotationX = angle;
-    model.transform.scale = style.scale;
-    model.opacity = visible ? style.opacity : 0;
-    line.sharp->model.opacity = float(1 - blur);
-    line.soft->model.opacity = float(blur);
+DesktopLyricsCinemaSlots::StageGeometry DesktopLyricsCinemaRenderer::geometry() const
+{
+    return {*metrics_, shape(), depthOn_, scale_};
 }
 
 std::optional<QRectF> DesktopLyricsCinemaRenderer::textBounds() const
@@ -164,18 +105,8 @@ std::optional<QRectF> DesktopLyricsCinemaRenderer::textBounds() const
     if (found == lines_.end() || !tops.contains(chosen->second)) {
         return std::nullopt;
     }
-    const DesktopLyricsLineRaster& raster = found->second->raster;
-    const double k = DesktopLyricsCinema::style(chosen->second, shape()).scale;
-    const double top = tops.value(chosen->second);
-    const QRectF& r = raster.textBounds;
-    QRectF rect(metrics_->textCentreX - raster.size.width() * k / 2 + r.left() * k,
-                metrics_->activeLineTop + top + (r.top() - raster.padding) * k, r.width() * k, r.height() * k);
-    if (depthOn_) {
-        const double m = magnification(DesktopLyricsCinema::depthTier(chosen->second).zOffset);
-        const QPointF centre(metrics_->textCentreX, metrics_->activeLineTop + metrics_->lineHeight / 2);
-        rect = QRectF((rect.topLeft() - centre) * m + centre, rect.size() * m);
-    }
-    return rect;
+    return DesktopLyricsCinemaSlots::textRect(found->second->raster, chosen->second, tops.value(chosen->second),
+                                              geometry());
 }
 
 } // namespace larkspin

@@ -1,7 +1,7 @@
 // The current line's fill: each piece's colour slides in from the left and
 // the piece rises a little while it is sung, laid out as animations against
 // the lyric clock so that it runs on its own until the clock is re-anchored.
-#include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
+#include "desktoplyrics/DesktopLyricsCinemaFill.h"
 
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
@@ -42,30 +42,12 @@ Rate fillRate(const DesktopLyricsEnergyPolicy::Fill& fill)
 
 } // namespace
 
-void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& scene, double now)
+void DesktopLyricsCinemaFill::apply(DesktopLyricsLineLayer& line, const DesktopLyricsScene& scene,
+                                    const LyricClock& clock, double pieceLift, const QColor& fillColour, double now)
 {
-    const double lyric = clock_.lyricAt(now);
-    const qint64 active = shownIndex_;
+    const double lyric = clock.lyricAt(now);
+    const qint64 active = line.index;
     const Movement movement = scene.movement.kind();
-    const bool dotsShow = movement == Movement::flow || movement == Movement::focus;
-
-    std::optional<DesktopLyricsTimeline::TimeWindow> window;
-    if (dotsShow) {
-        window = active < 0 ? DesktopLyricsTimeline::introWindow(scene.lines)
-                            : DesktopLyricsTimeline::interludeWindow(scene.lines, active);
-    }
-    if (active < 0) {
-        scheduleDots(window, std::nullopt, lyric, clock_.running);
-        return;
-    }
-    const auto current = lines_.find(active);
-    const int heldRows =
-        current == lines_.end() ? 1 : std::max(1, int(current->second->raster.rows.size()));
-    scheduleDots(window, heldRows, lyric, clock_.running);
-    if (current == lines_.end()) {
-        return;
-    }
-    DesktopLyricsLineLayer& line = *current->second;
     for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
         piece.holder->removeAllAnimations();
         piece.fillHolder->removeAllAnimations();
@@ -76,7 +58,7 @@ void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& 
         for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
             setFill(piece, 1, baseUnderFill, 1, 0);
         }
-        line.soft->backgroundColour = drawn(fillColour_);
+        line.soft->backgroundColour = fillColour;
         return;
     }
     if (movement == Movement::crossfade) {
@@ -89,7 +71,6 @@ void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& 
     const QList<DesktopLyricsTimeline::Span> spans = DesktopLyricsTimeline::spans(scene.lines, active);
     const qsizetype characters =
         active < scene.lines.size() ? Text::graphemeCount(scene.lines.at(active).text) : 0;
-    const double pieceLift = lift() / (depthOn_ ? depthFactor : 1);
     const DesktopLyricsEnergyPolicy::Fill fill =
         scene.movement.fill().value_or(DesktopLyricsEnergyPolicy::Fill::stepped());
     const Rate rate = fillRate(fill);
@@ -97,7 +78,7 @@ void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& 
     for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
         const QList<DesktopLyricsTimeline::FillPoint> keyframes =
             DesktopLyricsTimeline::fillKeyframes(piece.range, spans, characters);
-        if (!clock_.running) {
+        if (!clock.running) {
             // A still frame; the lift follows a cubic ease-out of the share.
             double share = 1;
             if (!keyframes.isEmpty()) {
@@ -114,7 +95,7 @@ void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& 
         }
         const double first = keyframes.first().time;
         const double last = keyframes.last().time;
-        const double begin = clock_.mediaAt(first);
+        const double begin = clock.mediaAt(first);
         if (fill.isSweep()) {
             if (!(last > lyric)) {
                 continue;
@@ -123,13 +104,13 @@ void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& 
             std::vector<double> times;
             for (const DesktopLyricsTimeline::FillPoint& point : keyframes) {
                 positions.push_back(gradientShift(piece, std::clamp(point.fraction, 0.0, 1.0)));
-                times.push_back(clock_.mediaAt(point.time));
+                times.push_back(clock.mediaAt(point.time));
             }
             piece.gradient->addAnimation(QStringLiteral("fill"),
                                          keyframesAt(LayerProperty::positionX, std::move(positions), times, rate));
             piece.holder->addAnimation(QStringLiteral("lift"),
                                        basic(LayerProperty::translationY, 0, pieceLift, begin,
-                                             std::max((last - first) / clock_.rate, 0.001), TimingCurve::easeOut(),
+                                             std::max((last - first) / clock.rate, 0.001), TimingCurve::easeOut(),
                                              rate));
         } else if (last > lyric || first + stepSeconds > lyric) {
             piece.fillHolder->addAnimation(QStringLiteral("fill"), basic(LayerProperty::opacity, 0, 1, begin,

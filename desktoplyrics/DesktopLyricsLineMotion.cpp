@@ -1,0 +1,110 @@
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
+
+#include <cmath>
+
+namespace larkspin::DesktopLyricsLineMotion {
+
+using namespace DesktopLyricsCinemaMotion;
+using DesktopLyricsCinema::Slot;
+
+namespace {
+
+const double lineSettle = DesktopLyricsCinema::lineSpring.settleSeconds(0.005);
+const double depthSettle = DesktopLyricsCinema::depthSpring.settleSeconds(0.005);
+
+} // namespace
+
+void stopAnimations(DesktopLyricsLineLayer& line)
+{
+    line.container->removeAllAnimations();
+    line.sharp->removeAllAnimations();
+    line.soft->removeAllAnimations();
+    for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
+        piece.holder->removeAllAnimations();
+        piece.fillHolder->removeAllAnimations();
+        piece.base->removeAllAnimations();
+        piece.gradient->removeAnimation(QStringLiteral("fill"));
+    }
+}
+
+void showSung(DesktopLyricsLineLayer& line, double pieceLift)
+{
+    for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
+        piece.base->model.opacity = baseUnderFill;
+        piece.fillHolder->model.opacity = 1;
+        piece.gradient->model.positionX = gradientShift(piece, 1);
+        piece.holder->model.transform = LayerTransform{};
+        piece.holder->model.transform.translationY = pieceLift;
+    }
+}
+
+void showUnsung(DesktopLyricsLineLayer& line, bool flow)
+{
+    for (DesktopLyricsLineLayer::PieceLayers& piece : line.pieces) {
+        piece.base->model.opacity = 1;
+        piece.fillHolder->model.opacity = 0;
+        piece.gradient->model.positionX = gradientShift(piece, 0);
+        piece.holder->model.transform = LayerTransform{};
+    }
+    if (!flow) {
+        line.soft->backgroundColour = drawn(warmWhite);
+    }
+}
+
+void move(DesktopLyricsLineLayer& line, const Pose& from, Slot slot, double after, double now, const Rate& rate,
+          const MoveGeometry& geometry)
+{
+    const DesktopLyricsStackShape stackShape = geometry.shape;
+    const DesktopLyricsCinema::SlotStyle style = DesktopLyricsCinema::style(slot, stackShape);
+    const double delay = after + 0.04 * std::abs(slot.distance);
+    const double duration = std::min(motionCap - delay, lineSettle);
+    LayerNode& container = *line.container;
+    const auto lineSpringTo = [&](LayerProperty property, double start, double end) {
+        return spring(property, start, end, DesktopLyricsCinema::lineSpring, now + delay, duration, rate);
+    };
+    container.addAnimation(QStringLiteral("position.y"),
+                           lineSpringTo(LayerProperty::positionY, from.y, container.model.positionY));
+    container.addAnimation(QStringLiteral("transform.scale"), lineSpringTo(LayerProperty::scale, from.scale, style.scale));
+    if (geometry.depthOn) {
+        const double depthDelay = delay + 0.04;
+        const double depthDuration = std::min(motionCap - depthDelay, depthSettle);
+        const DesktopLyricsCinema::DepthTier tier = DesktopLyricsCinema::depthTier(slot);
+        const double turn = slot.distance > 0 ? qDegreesToRadians(tier.tilt)
+                                              : (slot.distance < 0 ? -qDegreesToRadians(tier.tilt) : 0.0);
+        container.addAnimation(QStringLiteral("transform.translation.z"),
+                               spring(LayerProperty::translationZ, from.lift, tier.zOffset * geometry.designScale,
+                                      DesktopLyricsCinema::depthSpring, now + depthDelay, depthDuration, rate));
+        container.addAnimation(QStringLiteral("transform.rotation.x"),
+                               spring(LayerProperty::rotationX, from.turn, turn, DesktopLyricsCinema::depthSpring,
+                                      now + depthDelay, depthDuration, rate));
+    }
+    if (slot == DesktopLyricsCinema::leaving(stackShape)) {
+        container.addAnimation(QStringLiteral("opacity"), basic(LayerProperty::opacity, from.opacity,
+                                                                container.model.opacity, now + after, 0.3,
+                                                                TimingCurve::easeOut(), rate));
+    } else {
+        container.addAnimation(QStringLiteral("opacity"),
+                               lineSpringTo(LayerProperty::opacity, from.opacity, container.model.opacity));
+    }
+    const double soft = std::isnan(style.blur) ? 0.0 : std::clamp(style.blur * 0.25, 0.0, 1.0);
+    if (float(from.sharp) != float(1 - soft) || float(from.soft) != float(soft)) {
+        line.sharp->addAnimation(QStringLiteral("opacity"), lineSpringTo(LayerProperty::opacity, from.sharp, 1 - soft));
+        line.soft->addAnimation(QStringLiteral("opacity"), lineSpringTo(LayerProperty::opacity, from.soft, soft));
+    }
+}
+
+Pose pose(const DesktopLyricsLineLayer& line, double now)
+{
+    const LayerValues shown = presentedValues(*line.container, now);
+    Pose captured;
+    captured.y = shown.positionY;
+    captured.scale = std::isnan(shown.transform.scale) ? 1 : shown.transform.scale;
+    captured.lift = shown.transform.translationZ;
+    captured.turn = shown.transform.rotationX;
+    captured.opacity = shown.opacity;
+    captured.sharp = presentedValues(*line.sharp, now).opacity;
+    captured.soft = presentedValues(*line.soft, now).opacity;
+    return captured;
+}
+
+} // namespace larkspin::DesktopLyricsLineMotion
