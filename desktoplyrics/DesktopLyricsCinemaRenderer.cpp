@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
 
@@ -396,31 +397,9 @@ void DesktopLyricsCinemaRenderer::resumeFromWindows(const DesktopLyricsScene& sc
 
 void DesktopLyricsCinemaRenderer::scheduleExpiry(const DesktopLyricsScene& scene, double now)
 {
-    if (!hasContent_ || scene.lines.isEmpty()) {
-        return;
+    if (hasContent_) {
+        DesktopLyricsCinemaWaiting::scheduleExpiry(*layers_.expiry, scene.lines, shownIndex_, clock_, now);
     }
-    const double lyric = clock_.lyricAt(now);
-    const qint64 last = scene.lines.size() - 1;
-    double expiry = 0;
-    if (shownIndex_ < 0) {
-        expiry = scene.lines.first().timeSeconds + 10;
-    } else {
-        expiry = DesktopLyricsTimeline::lineEnd(scene.lines, std::min(shownIndex_, last))
-                 + (shownIndex_ >= last ? 15 : 10);
-    }
-    if (!(lyric < expiry)) {
-        return;
-    }
-    // Lyric seconds pass at the playback rate, so at half speed the stage
-    // stays as long as the controller still reports the line visible.
-    const double delay = clock_.running ? (expiry - lyric) / clock_.rate : 310;
-    layers_.expiry->model.opacity = 0;
-    const double total = std::max(delay + 0.5, 0.001);
-    Animation a = Animation::keyframes(LayerProperty::opacity, {1, 1, 0},
-                                       {0, std::clamp(delay / total, 0.0, 1.0),
-                                        std::clamp((delay + 0.5) / total, 0.0, 1.0)});
-    layers_.expiry->addAnimation(QStringLiteral("expiry"),
-                                 timed(std::move(a), now, total, TimingCurve::linear(), Rate::standard()));
 }
 
 double DesktopLyricsCinemaRenderer::fadeOut()

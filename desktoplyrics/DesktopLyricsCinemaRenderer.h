@@ -128,8 +128,6 @@ private:
     void nextLine(const DesktopLyricsScene& scene, double lyric, double now);
     DesktopLyricsLineMotion::MoveGeometry moveGeometry() const;
     void retire(const LinePtr& line, double after, double now);
-    void scheduleDots(const std::optional<DesktopLyricsTimeline::TimeWindow>& window, std::optional<int> heldRows,
-                      double lyric, bool running);
     void logLine(const DesktopLyricsScene& scene, double lyric) const;
     void setInSlot(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, bool flow);
 

@@ -5,6 +5,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinemaFill.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsColourRules.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
@@ -164,39 +165,6 @@ void DesktopLyricsCinemaRenderer::retire(const LinePtr& line, double after, doub
     line->container->addAnimation(QStringLiteral("retire"), std::move(hold));
 }
 
-void DesktopLyricsCinemaRenderer::scheduleDots(const std::optional<DesktopLyricsTimeline::TimeWindow>& window,
-                                               std::optional<int> heldRows, double lyric, bool running)
-{
-    for (const LayerPtr& dot : layers_.dots) {
-        dot->removeAnimation(QStringLiteral("dot"));
-        dot->model.opacity = 0;
-    }
-    if (!window || !(window->upper > lyric) || !metrics_) {
-        return;
-    }
-    const double offset = heldRows ? std::max(*heldRows, 1) * metrics_->lineHeight
-                                         + (metrics_->gapToNext - metrics_->lineHeight) / 2
-                                   : metrics_->lineHeight / 2;
-    const double y = snap(metrics_->stageFrame.height - (metrics_->activeLineTop + offset));
-    for (const LayerPtr& dot : layers_.dots) {
-        dot->model.positionY = y;
-    }
-    const std::array<double, 3> lights = DesktopLyricsCinema::dotLightTimes(window->lower, window->upper);
-    const double fadeStart = window->upper - 0.3;
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-        LayerNode& dot = *layers_.dots[i];
-        const double light = lights[i];
-        if (running) {
-            const std::vector<double> times{clock_.mediaAt(light), clock_.mediaAt(light + 0.9),
-                                            clock_.mediaAt(fadeStart), clock_.mediaAt(window->upper)};
-            dot.addAnimation(QStringLiteral("dot"),
-                             keyframesAt(LayerProperty::opacity, {0, 1, 1, 0}, times, Rate::standard()));
-        } else {
-            dot.model.opacity = lyric >= fadeStart ? 0 : std::clamp((lyric - light) / 0.9, 0.0, 1.0);
-        }
-    }
-}
-
 void DesktopLyricsCinemaRenderer::logLine(const DesktopLyricsScene& scene, double lyric) const
 {
     if (!log_ || scene.activeIndex < 0 || scene.activeIndex >= scene.lines.size()) {
@@ -226,13 +194,13 @@ void DesktopLyricsCinemaRenderer::applyActiveTimeline(const DesktopLyricsScene& 
                             : DesktopLyricsTimeline::interludeWindow(scene.lines, active);
     }
     if (active < 0) {
-        scheduleDots(window, std::nullopt, lyric, clock_.running);
+        DesktopLyricsCinemaWaiting::scheduleDots(layers_.dots, window, std::nullopt, lyric, clock_, metrics_, scale_);
         return;
     }
     const auto current = lines_.find(active);
     const int heldRows =
         current == lines_.end() ? 1 : std::max(1, int(current->second->raster.rows.size()));
-    scheduleDots(window, heldRows, lyric, clock_.running);
+    DesktopLyricsCinemaWaiting::scheduleDots(layers_.dots, window, heldRows, lyric, clock_, metrics_, scale_);
     if (current == lines_.end()) {
         return;
     }
