@@ -212,6 +212,8 @@ struct SyncContext {
     // Where the root's y-up bounds lie in the item.
     QMatrix4x4 rootPlace;
     const LayerNode* root = nullptr;
+    // Set when nodes were made, moved or dropped in this sync.
+    bool* reshaped = nullptr;
 };
 
 std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
@@ -484,6 +486,7 @@ void syncChildren(const SyncContext& c, Drawing& d, const LayerNode& layer)
             syncLayer(c, *d.children[i], *kids[i], false);
         return;
     }
+    *c.reshaped = true;
     // Drawings of layers that are gone wait until the new ones are made, so
     // that a line rebuilt from the same images takes over their textures.
     std::unordered_map<const LayerNode*, std::unique_ptr<Drawing>> kept;
@@ -527,6 +530,7 @@ void syncFade(const SyncContext& c, Drawing& d, const LayerNode& layer)
     const Animation* fade = pendingFade(layer, c.t);
     if (!fade) {
         if (d.oldPicture) {
+            *c.reshaped = true;
             removeAndDelete(d.oldPicture);
             d.oldPicture = nullptr;
             d.oldChildren.clear();
@@ -536,6 +540,7 @@ void syncFade(const SyncContext& c, Drawing& d, const LayerNode& layer)
     if (fade->begin != d.fadeBegin) {
         d.fadeBegin = fade->begin;
         if (d.drawn) {
+            *c.reshaped = true;
             auto* old = new QSGOpacityNode;
             d.body->removeChildNode(d.childrenNode);
             old->appendChildNode(d.childrenNode);
@@ -577,19 +582,25 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
     // Nothing below an unseen layer draws: it waits as it was.
     if (opacity <= 0)
         return;
+    if (d.clipped != layer.masksToBounds)
+        *c.reshaped = true;
     setBody(d, layer.masksToBounds);
     if (d.clipped)
         setClipRect(static_cast<QSGClipNode*>(d.body), layer.bounds);
     const std::optional<Fill> fill = fillAt(layer, c.t);
     const ContentKey key = contentKeyOf(layer, fill);
     if (d.contentKey != key) {
+        *c.reshaped = true;
         buildContent(c, d, layer, values, key);
         d.contentKey = key;
     }
     updateContent(c, d, layer, values, fill);
     syncFade(c, d, layer);
-    if (key.kind == ContentKey::Kind::fill)
+    if (key.kind == ContentKey::Kind::fill) {
+        if (!d.children.empty())
+            *c.reshaped = true;
         discardAll(d.children); // the fill draws its gradient itself
+    }
     else
         syncChildren(c, d, layer);
     d.drawn = true;
@@ -631,24 +642,27 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
     const bool added = !root_;
     if (added)
         root_ = newDrawing(root);
-    // The software renderer places a node from what it noted of its parent
-    // when it last walked there; nodes moved or made below a parent it had
-    // not walked since came out unplaced (the stage drawn upside down on a
-    // real desktop). Taken out during the sync and put back, the whole tree
-    // is walked afresh each frame.
-    const bool rewalk = !added && software_;
-    if (rewalk)
-        removeChildNode(root_->transform);
     // The layers are y up: flip once so that the root's bounds fill the item.
     QMatrix4x4 flip;
     flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
     flip.scale(1, -1);
-    const SyncContext context{window_, *textures_, mediaTime, flip, root.get()};
+    bool reshaped = false;
+    const SyncContext context{window_, *textures_, mediaTime, flip, root.get(), &reshaped};
     syncLayer(context, *root_, *root, true);
     if (gone)
         gone->discardNodes();
-    if (added || rewalk)
+    if (added) {
         appendChildNode(root_->transform);
+    } else if (reshaped && software_) {
+        // The software renderer places a node from what it noted of its
+        // parent when it last walked there; nodes made or moved below a
+        // parent it had not walked since came out unplaced (the stage drawn
+        // upside down on a real desktop). Taken out and put back, the tree
+        // is walked afresh: only after such a frame, since the renderer then
+        // repaints the whole stage.
+        removeChildNode(root_->transform);
+        appendChildNode(root_->transform);
+    }
     textures_->purge();
 }
 
