@@ -12,48 +12,19 @@ namespace larkspin {
 
 using namespace DesktopLyricsCinemaMotion;
 
-namespace {
-
-void setRadialGradient(LayerNode& layer)
-{
-    layer.gradient = LayerGradient{LayerGradient::Kind::radial, {0, 0.42, 0.72, 1}, QPointF(0.5, 0.5), QPointF(1, 1)};
-}
-
-} // namespace
-
 DesktopLyricsCinemaRenderer::DesktopLyricsCinemaRenderer(Clock& clock, Log log)
     : wallClock_(clock)
     , media_(clock)
     , log_(std::move(log))
+    , layers_(DesktopLyricsCinemaLayers::make())
     , fillColour_(warmWhite)
 {
-    layers_ = Layers{LayerNode::create(), LayerNode::create(), LayerNode::create(), LayerNode::create(),
-                     LayerNode::create(), LayerNode::create(),
-                     {LayerNode::create(), LayerNode::create(), LayerNode::create()}};
-    rootLayer_->masksToBounds = true;
-    for (LayerNode* layer : {layers_.presence.get(), layers_.expiry.get(), layers_.dim.get(), layers_.stack.get()}) {
-        layer->anchorPoint = QPointF(0, 0);
-    }
-    rootLayer_->addChild(layers_.presence);
-    layers_.presence->addChild(layers_.expiry);
-    setRadialGradient(*layers_.scrim);
-    setRadialGradient(*layers_.glow);
-    layers_.expiry->addChild(layers_.scrim);
-    layers_.glow->model.opacity = 0;
-    layers_.expiry->addChild(layers_.glow);
-    layers_.expiry->addChild(layers_.dim);
-    layers_.dim->addChild(layers_.stack);
-    for (const LayerPtr& dot : layers_.dots) {
-        dot->model.opacity = 0;
-        layers_.stack->addChild(dot);
-    }
-    layers_.expiry->model.opacity = 0;
 }
 
 DesktopLyricsCinemaRenderer::~DesktopLyricsCinemaRenderer()
 {
     // Completions of animations still on the tree refer to this renderer.
-    desktopLyricsRemoveAllAnimations(*rootLayer_);
+    desktopLyricsRemoveAllAnimations(*layers_.root);
 }
 
 QColor DesktopLyricsCinemaRenderer::fillColour() const { return drawn(fillColour_); }
@@ -73,24 +44,11 @@ void DesktopLyricsCinemaRenderer::changed() const
     }
 }
 
-int DesktopLyricsCinemaRenderer::animationCount() const { return int(desktopLyricsAnimationCount(*rootLayer_)); }
+int DesktopLyricsCinemaRenderer::animationCount() const { return int(desktopLyricsAnimationCount(*layers_.root)); }
 
 QMatrix4x4 DesktopLyricsCinemaRenderer::depthPlane() const
 {
-    QMatrix4x4 plane;
-    if (!depthOn_ || !metrics_) {
-        return plane;
-    }
-    const double height = metrics_->stageFrame.height;
-    const QVector3D centre(float(metrics_->textCentreX),
-                           float(height - (metrics_->activeLineTop + metrics_->lineHeight / 2)), 0);
-    QMatrix4x4 perspective;
-    perspective(3, 2) = float(-1.0 / (eyeDistance * metrics_->scale));
-    // The centre moves to the origin first, is seen in perspective, and moves back.
-    plane.translate(centre);
-    plane *= perspective;
-    plane.translate(-centre);
-    return plane;
+    return DesktopLyricsCinemaLayers::depthPlane(metrics_, depthOn_);
 }
 
 void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& metrics, double scale)
@@ -108,32 +66,7 @@ void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& met
     scale_ = scale;
     fonts_.emplace(metrics.fontSize, metrics.fontStyle);
 
-    const double width = metrics.stageFrame.width;
-    const double height = metrics.stageFrame.height;
-    for (LayerNode* layer : {rootLayer_.get(), layers_.presence.get(), layers_.expiry.get(), layers_.scrim.get(),
-                             layers_.glow.get(), layers_.dim.get(), layers_.stack.get()}) {
-        layer->contentsScale = scale;
-    }
-    rootLayer_->setFrame(QRectF(0, 0, width, height));
-    for (LayerNode* layer : {layers_.presence.get(), layers_.expiry.get(), layers_.dim.get(), layers_.stack.get()}) {
-        layer->bounds = QRectF(0, 0, width, height);
-        layer->model.positionX = 0;
-        layer->model.positionY = 0;
-    }
-    // Stage rectangles are y down from the top; layers are y up.
-    const auto flipped = [height](const QRectF& r) { return QRectF(r.x(), height - r.bottom(), r.width(), r.height()); };
-    layers_.scrim->setFrame(flipped(metrics.scrimRect));
-    layers_.glow->setFrame(flipped(metrics.glowRect));
-    layers_.stack->sublayerTransform = depthPlane();
-    const double dot = 0.2 * metrics.fontSize;
-    for (int k = 0; k < 3; ++k) {
-        LayerNode& layer = *layers_.dots[k];
-        layer.contentsScale = scale;
-        layer.bounds = QRectF(0, 0, dot, dot);
-        layer.model.positionX = snap(metrics.textCentreX + (k - 1) * 0.55 * metrics.fontSize);
-        layer.model.positionY = snap(height - (metrics.activeLineTop + metrics.lineHeight / 2));
-        layer.cornerRadius = dot / 2;
-    }
+    layers_.layOut(metrics, scale, depthPlane());
 
     if (!hasContent_ && scene_) {
         const DesktopLyricsScene waiting = *scene_;
@@ -321,7 +254,7 @@ void DesktopLyricsCinemaRenderer::show(const DesktopLyricsScene& scene)
 
 void DesktopLyricsCinemaRenderer::clear()
 {
-    desktopLyricsRemoveAllAnimations(*rootLayer_);
+    desktopLyricsRemoveAllAnimations(*layers_.root);
     clearContent();
     scene_.reset();
     latest_.reset();

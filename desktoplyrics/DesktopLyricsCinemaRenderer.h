@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktoplyrics/DesktopLyricsCinema.h"
+#include "desktoplyrics/DesktopLyricsCinemaLayers.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
 #include "desktoplyrics/DesktopLyricsCinemaSlots.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
@@ -51,21 +52,13 @@ public:
     int animationCount() const override;
 
     // What the stage item draws, and the time its animations run in.
-    const LayerPtr& rootLayer() const { return rootLayer_; }
+    const LayerPtr& rootLayer() const { return layers_.root; }
     const MediaClock& mediaClock() const { return media_; }
     // Called after every change to the tree, for whoever draws it.
     void setTreeChanged(std::function<void()> changed) { treeChanged_ = std::move(changed); }
 
     // What tests and the benches look at.
-    struct Layers {
-        LayerPtr presence;
-        LayerPtr expiry;
-        LayerPtr scrim;
-        LayerPtr glow;
-        LayerPtr dim;
-        LayerPtr stack;
-        std::array<LayerPtr, 3> dots;
-    };
+    using Layers = DesktopLyricsCinemaLayers;
     const Layers& layers() const { return layers_; }
     const std::map<qint64, std::shared_ptr<DesktopLyricsLineLayer>>& lineLayers() const { return lines_; }
     const std::map<qint64, std::shared_ptr<const DesktopLyricsLineRaster>>& rasters() const { return rasters_.rasters(); }
@@ -146,7 +139,6 @@ private:
     Log log_;
     std::function<void()> treeChanged_;
 
-    LayerPtr rootLayer_ = LayerNode::create();
     Layers layers_;
     std::optional<DesktopLyricsLayout::Metrics> metrics_;
     double scale_ = 2;
