@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
@@ -361,15 +362,10 @@ double DesktopLyricsCinemaRenderer::fadeOut()
                                        basic(LayerProperty::translationY, 0, sink, at, 0.25, TimingCurve::easeIn()));
         const auto current = lines_.find(shownIndex_);
         if (current != lines_.end()) {
-            DesktopLyricsLineLayer& line = *current->second;
-            const double sharp = presented(*line.sharp, u"opacity", at).value_or(1);
-            const double soft = presented(*line.soft, u"opacity", at).value_or(0);
-            line.sharp->model.opacity = 0;
-            line.soft->model.opacity = 1;
-            line.sharp->addAnimation(QStringLiteral("opacity"),
-                                     basic(LayerProperty::opacity, sharp, 0, at, 0.25, TimingCurve::easeIn()));
-            line.soft->addAnimation(QStringLiteral("opacity"),
-                                    basic(LayerProperty::opacity, soft, 1, at, 0.25, TimingCurve::easeIn()));
+            DesktopLyricsLineMotion::Shown shown = DesktopLyricsLineMotion::shownAt(*current->second, at);
+            shown.opacity.reset();
+            DesktopLyricsLineMotion::blurOut(*current->second, shown, at, 0.25, TimingCurve::easeIn(),
+                                             Rate::standard());
         }
     }
     changed();

@@ -177,13 +177,8 @@ void DesktopLyricsCinemaRenderer::appear(const DesktopLyricsScene& scene, double
     presence.addAnimation(QStringLiteral("transform.translation.y"),
                           basic(LayerProperty::translationY, rise, 0, now, duration, TimingCurve::easeOut()));
     if (const auto current = lines_.find(shownIndex_); current != lines_.end()) {
-        DesktopLyricsLineLayer& line = *current->second;
-        line.sharp->model.opacity = 1;
-        line.soft->model.opacity = 0;
-        line.sharp->addAnimation(QStringLiteral("opacity"),
-                                 basic(LayerProperty::opacity, 0, 1, now, duration, TimingCurve::easeOut()));
-        line.soft->addAnimation(QStringLiteral("opacity"),
-                                basic(LayerProperty::opacity, 1, 0, now, duration, TimingCurve::easeOut()));
+        DesktopLyricsLineMotion::sharpenIn(*current->second, std::nullopt, now, duration, TimingCurve::easeOut(),
+                                           Rate::standard());
     }
 }
 
@@ -202,18 +197,8 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
             continue;
         }
         // The old lines blur and fade out.
-        const double shown = presented(*layer->container, u"opacity", now).value_or(0);
-        layer->container->model.opacity = 0;
-        layer->container->addAnimation(QStringLiteral("opacity"),
-                                       basic(LayerProperty::opacity, shown, 0, now, 0.3, TimingCurve::easeIn(), rate));
-        const double sharp = presented(*layer->sharp, u"opacity", now).value_or(1);
-        const double soft = presented(*layer->soft, u"opacity", now).value_or(0);
-        layer->sharp->model.opacity = 0;
-        layer->soft->model.opacity = 1;
-        layer->sharp->addAnimation(QStringLiteral("opacity"),
-                                   basic(LayerProperty::opacity, sharp, 0, now, 0.3, TimingCurve::easeIn(), rate));
-        layer->soft->addAnimation(QStringLiteral("opacity"),
-                                  basic(LayerProperty::opacity, soft, 1, now, 0.3, TimingCurve::easeIn(), rate));
+        DesktopLyricsLineMotion::blurOut(*layer, DesktopLyricsLineMotion::shownAt(*layer, now), now, 0.3,
+                                         TimingCurve::easeIn(), rate);
         retire(layer, 0.3, now);
     }
 

@@ -77,36 +77,14 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
             const LinePtr leaving = old->second;
             DesktopLyricsLineMotion::stopAnimations(*leaving);
             const double opacity = poses.contains(previous) ? poses.at(previous).opacity : 1;
-            leaving->container->model.opacity = 0;
-            leaving->container->addAnimation(
-                QStringLiteral("opacity"),
-                basic(LayerProperty::opacity, opacity, 0, now, 0.28, TimingCurve::easeIn(), rate));
-            leaving->sharp->model.opacity = 0;
-            leaving->soft->model.opacity = 1;
-            leaving->sharp->addAnimation(QStringLiteral("opacity"),
-                                         basic(LayerProperty::opacity, 1, 0, now, 0.28, TimingCurve::easeIn(), rate));
-            leaving->soft->addAnimation(QStringLiteral("opacity"),
-                                        basic(LayerProperty::opacity, 0, 1, now, 0.28, TimingCurve::easeIn(), rate));
+            DesktopLyricsLineMotion::blurOut(*leaving, {opacity, 1, 0}, now, 0.28, TimingCurve::easeIn(), rate);
             retire(leaving, 0.28, now);
         }
         if (const LinePtr entering = line(shownIndex_, scene)) {
             DesktopLyricsLineMotion::stopAnimations(*entering);
             place(*entering, Slot{0}, 0);
-            const double y = entering->container->model.positionY;
-            const double rise = 6 * metrics_->scale;
-            const double begin = now + 0.12;
-            entering->container->addAnimation(
-                QStringLiteral("position.y"),
-                basic(LayerProperty::positionY, y - rise, y, begin, 0.52, TimingCurve::easeOut(), rate));
-            entering->container->model.opacity = 1;
-            entering->container->addAnimation(
-                QStringLiteral("opacity"), basic(LayerProperty::opacity, 0, 1, begin, 0.52, TimingCurve::easeOut(), rate));
-            entering->sharp->model.opacity = 1;
-            entering->soft->model.opacity = 0;
-            entering->sharp->addAnimation(
-                QStringLiteral("opacity"), basic(LayerProperty::opacity, 0, 1, begin, 0.52, TimingCurve::easeOut(), rate));
-            entering->soft->addAnimation(
-                QStringLiteral("opacity"), basic(LayerProperty::opacity, 1, 0, begin, 0.52, TimingCurve::easeOut(), rate));
+            DesktopLyricsLineMotion::sharpenIn(*entering, 6 * metrics_->scale, now + 0.12, 0.52,
+                                               TimingCurve::easeOut(), rate);
         }
     } else {
         for (const auto& [index, slot] : assigned) {

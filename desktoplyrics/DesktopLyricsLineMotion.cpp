@@ -107,4 +107,42 @@ Pose pose(const DesktopLyricsLineLayer& line, double now)
     return captured;
 }
 
+Shown shownAt(const DesktopLyricsLineLayer& line, double now)
+{
+    return {presented(*line.container, u"opacity", now).value_or(0), presented(*line.sharp, u"opacity", now).value_or(1),
+            presented(*line.soft, u"opacity", now).value_or(0)};
+}
+
+void blurOut(DesktopLyricsLineLayer& line, const Shown& shown, double begin, double seconds, TimingCurve curve,
+             const Rate& rate)
+{
+    if (shown.opacity) {
+        line.container->model.opacity = 0;
+        line.container->addAnimation(QStringLiteral("opacity"),
+                                     basic(LayerProperty::opacity, *shown.opacity, 0, begin, seconds, curve, rate));
+    }
+    line.sharp->model.opacity = 0;
+    line.soft->model.opacity = 1;
+    line.sharp->addAnimation(QStringLiteral("opacity"),
+                             basic(LayerProperty::opacity, shown.sharp, 0, begin, seconds, curve, rate));
+    line.soft->addAnimation(QStringLiteral("opacity"), basic(LayerProperty::opacity, shown.soft, 1, begin, seconds, curve, rate));
+}
+
+void sharpenIn(DesktopLyricsLineLayer& line, std::optional<double> rise, double begin, double seconds,
+               TimingCurve curve, const Rate& rate)
+{
+    if (rise) {
+        const double y = line.container->model.positionY;
+        line.container->addAnimation(QStringLiteral("position.y"),
+                                     basic(LayerProperty::positionY, y - *rise, y, begin, seconds, curve, rate));
+        line.container->model.opacity = 1;
+        line.container->addAnimation(QStringLiteral("opacity"),
+                                     basic(LayerProperty::opacity, 0, 1, begin, seconds, curve, rate));
+    }
+    line.sharp->model.opacity = 1;
+    line.soft->model.opacity = 0;
+    line.sharp->addAnimation(QStringLiteral("opacity"), basic(LayerProperty::opacity, 0, 1, begin, seconds, curve, rate));
+    line.soft->addAnimation(QStringLiteral("opacity"), basic(LayerProperty::opacity, 1, 0, begin, seconds, curve, rate));
+}
+
 } // namespace larkspin::DesktopLyricsLineMotion

@@ -4,6 +4,8 @@
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
 #include "desktoplyrics/DesktopLyricsLineLayer.h"
 
+#include <optional>
+
 // How one line's layers move: what the line shows now, springing it from
 // there to a slot, and its pieces shown sung or still to come. Main thread.
 namespace larkspin::DesktopLyricsLineMotion {
@@ -32,6 +34,25 @@ Pose pose(const DesktopLyricsLineLayer& line, double now);
 // motion over a second after the advance at most.
 void move(DesktopLyricsLineLayer& line, const Pose& from, DesktopLyricsCinema::Slot slot, double after, double now,
           const DesktopLyricsCinema::FrameRate& rate, const MoveGeometry& geometry);
+
+// The line blurs as it fades: from what it shows (`shown` of it: container
+// opacity, sharp and soft copies; no container opacity leaves the
+// container alone) to its sharp copy gone and its soft copy whole.
+struct Shown {
+    std::optional<double> opacity;
+    double sharp = 1;
+    double soft = 0;
+};
+void blurOut(DesktopLyricsLineLayer& line, const Shown& shown, double begin, double seconds, TimingCurve curve,
+             const DesktopLyricsCinema::FrameRate& rate);
+// What the line shows at `now`, read from its layers.
+Shown shownAt(const DesktopLyricsLineLayer& line, double now);
+
+// The line comes into focus: its sharp copy from none and its soft copy
+// away; with a rise, its container also fades in from nothing, rising that
+// many points into place.
+void sharpenIn(DesktopLyricsLineLayer& line, std::optional<double> rise, double begin, double seconds,
+               TimingCurve curve, const DesktopLyricsCinema::FrameRate& rate);
 
 // The line's own animations, and those of its pieces but the gradient's
 // colour crossfade.
