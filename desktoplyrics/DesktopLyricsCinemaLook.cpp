@@ -1,5 +1,6 @@
 #include "desktoplyrics/DesktopLyricsCinemaLook.h"
 
+#include "desktoplyrics/DesktopLyricsCinemaLayers.h"
 #include "desktoplyrics/DesktopLyricsColourRules.h"
 
 #include <cmath>
@@ -76,6 +77,30 @@ void fadeTo(LayerNode& layer, double target, double seconds, double now)
     layer.model.opacity = target;
     layer.addAnimation(QStringLiteral("opacity"),
                        basic(LayerProperty::opacity, shown, target, now, seconds, TimingCurve::easeInEaseOut()));
+}
+
+void paintBackdrop(const DesktopLyricsCinemaLayers& layers, const Look& look,
+                   const std::optional<DesktopLyricsColour>& accent, bool glowWasOn, bool crossfade, double now)
+{
+    const double seconds = crossfade ? lookSeconds : 0;
+    animateColours(*layers.scrim, washStops(look.wash, look.alpha), seconds, now, Rate::standard());
+    if (look.dark && accent) {
+        const bool wasOff = !glowWasOn;
+        animateColours(*layers.glow, washStops(*accent, glowStrength), wasOff ? 0 : seconds, now,
+                       Rate::standard());
+        if (wasOff) {
+            fadeIn(*layers.glow, seconds, now);
+        }
+    } else if (glowWasOn) {
+        const double shown = presented(*layers.glow, u"opacity", now).value_or(layers.glow->model.opacity);
+        layers.glow->model.opacity = 0;
+        layers.glow->addAnimation(QStringLiteral("opacity"),
+                                   basic(LayerProperty::opacity, shown, 0, now, crossfade ? lookSeconds : 0.001,
+                                         TimingCurve::easeInEaseOut()));
+    }
+    for (const LayerPtr& dot : layers.dots) {
+        dot->backgroundColour = drawn(look.swatch.value_or(warmWhite));
+    }
 }
 
 } // namespace larkspin::DesktopLyricsCinemaLook

@@ -14,6 +14,10 @@
 // glow of the cover's accent on dark wallpapers, a text fill readable on the
 // estimated background and a halo where contrast is low; and how the
 // layers that carry them change, from what they show.
+namespace larkspin {
+struct DesktopLyricsCinemaLayers;
+}
+
 namespace larkspin::DesktopLyricsCinemaLook {
 
 inline constexpr double glowStrength = 0.26;
@@ -40,6 +44,11 @@ void animateColours(LayerNode& layer, const QList<QColor>& colours, double secon
                     const DesktopLyricsCinema::FrameRate& rate);
 // Opacity 1, faded in from 0 when seconds > 0.
 void fadeIn(LayerNode& layer, double seconds, double now);
+// The wash behind the text, the glow of the accent on a dark wallpaper
+// (faded in when it was off, out when it goes) and the dots' colour;
+// crossfaded when asked.
+void paintBackdrop(const DesktopLyricsCinemaLayers& layers, const Look& look,
+                   const std::optional<DesktopLyricsColour>& accent, bool glowWasOn, bool crossfade, double now);
 // Opacity to target, eased from the opacity shown now.
 void fadeTo(LayerNode& layer, double target, double seconds, double now);
 

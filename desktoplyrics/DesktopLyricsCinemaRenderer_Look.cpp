@@ -18,34 +18,10 @@ void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, do
                                              bool linesStay)
 {
     const Look look = lookOf(scene);
-    const double alpha = look.alpha;
-    const bool dark = look.dark;
-    const DesktopLyricsColour& wash = look.wash;
     const DesktopLyricsColour& fill = look.fill;
-    const std::optional<DesktopLyricsColour>& swatch = look.swatch;
     const bool needsHalo = look.halo;
-    const double seconds = crossfade ? lookSeconds : 0;
-
-    animateColours(*layers_.scrim, washStops(wash, alpha), seconds, now, Rate::standard());
-    if (dark && scene.accent) {
-        const bool wasOff = !glowColour_;
-        animateColours(*layers_.glow, washStops(*scene.accent, glowStrength), wasOff ? 0 : seconds, now,
-                       Rate::standard());
-        if (wasOff) {
-            fadeIn(*layers_.glow, seconds, now);
-        }
-    } else if (glowColour_) {
-        const double shown = presented(*layers_.glow, u"opacity", now).value_or(layers_.glow->model.opacity);
-        layers_.glow->model.opacity = 0;
-        layers_.glow->addAnimation(QStringLiteral("opacity"),
-                                   basic(LayerProperty::opacity, shown, 0, now, crossfade ? lookSeconds : 0.001,
-                                         TimingCurve::easeInEaseOut()));
-    }
-    glowColour_ = dark ? scene.accent : std::nullopt;
-
-    for (const LayerPtr& dot : layers_.dots) {
-        dot->backgroundColour = drawn(swatch.value_or(warmWhite));
-    }
+    paintBackdrop(layers_, look, scene.accent, glowColour_.has_value(), crossfade, now);
+    glowColour_ = look.dark ? scene.accent : std::nullopt;
 
     if (needsHalo != halo_) {
         halo_ = needsHalo;
