@@ -228,20 +228,8 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
             continue;
         }
         DesktopLyricsLineLayer& layer = *found->second;
-        const DesktopLyricsLineMotion::Pose shown = DesktopLyricsLineMotion::pose(layer, now);
-        DesktopLyricsLineMotion::Pose start;
-        start.y = layer.container->model.positionY - metrics_->gapAfterNext;
-        start.scale = DesktopLyricsCinema::style(slot, stackShape).scale * 0.94;
-        if (depthOn_) {
-            const Slot below{slot.distance + 1};
-            const DesktopLyricsCinema::DepthTier tier = DesktopLyricsCinema::depthTier(below);
-            start.lift = tier.zOffset * metrics_->scale;
-            const double turn = tier.tilt * M_PI / 180.0;
-            start.turn = below.distance > 0 ? turn : (below.distance < 0 ? -turn : 0);
-        }
-        start.opacity = 0;
-        start.sharp = shown.sharp;
-        start.soft = shown.soft;
+        const DesktopLyricsLineMotion::Pose start =
+            DesktopLyricsLineMotion::risePose(layer, slot, metrics_->gapAfterNext, moveGeometry(), now);
         DesktopLyricsLineMotion::move(layer, start, slot, 0.15, now, rate, moveGeometry());
     }
 }

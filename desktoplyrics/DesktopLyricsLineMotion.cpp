@@ -1,5 +1,7 @@
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 
+#include <QtMath>
+
 #include <cmath>
 
 namespace larkspin::DesktopLyricsLineMotion {
@@ -105,6 +107,25 @@ Pose pose(const DesktopLyricsLineLayer& line, double now)
     captured.sharp = presentedValues(*line.sharp, now).opacity;
     captured.soft = presentedValues(*line.soft, now).opacity;
     return captured;
+}
+
+Pose risePose(const DesktopLyricsLineLayer& line, Slot slot, double gap, const MoveGeometry& geometry, double now)
+{
+    const Pose shown = pose(line, now);
+    Pose start;
+    start.y = line.container->model.positionY - gap;
+    start.scale = DesktopLyricsCinema::style(slot, geometry.shape).scale * 0.94;
+    if (geometry.depthOn) {
+        const Slot below{slot.distance + 1};
+        const DesktopLyricsCinema::DepthTier tier = DesktopLyricsCinema::depthTier(below);
+        start.lift = tier.zOffset * geometry.designScale;
+        const double turn = qDegreesToRadians(tier.tilt);
+        start.turn = below.distance > 0 ? turn : (below.distance < 0 ? -turn : 0);
+    }
+    start.opacity = 0;
+    start.sharp = shown.sharp;
+    start.soft = shown.soft;
+    return start;
 }
 
 Shown shownAt(const DesktopLyricsLineLayer& line, double now)

@@ -29,6 +29,12 @@ struct MoveGeometry {
 
 Pose pose(const DesktopLyricsLineLayer& line, double now);
 
+// Where a new song's line placed in `slot` rises in from: one gap lower,
+// slightly smaller, unseen, with the depth of the slot below its own and
+// the blur it shows now.
+Pose risePose(const DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double gap,
+              const MoveGeometry& geometry, double now);
+
 // Springs the line from `from` to the slot whose model values are already
 // set: staggered by the slot's distance, the depth a little later, every
 // motion over a second after the advance at most.
