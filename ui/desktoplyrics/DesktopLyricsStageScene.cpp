@@ -212,8 +212,6 @@ struct SyncContext {
     // Where the root's y-up bounds lie in the item.
     QMatrix4x4 rootPlace;
     const LayerNode* root = nullptr;
-    // Set when nodes were made, moved or dropped in this sync.
-    bool* reshaped = nullptr;
 };
 
 std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
@@ -486,7 +484,6 @@ void syncChildren(const SyncContext& c, Drawing& d, const LayerNode& layer)
             syncLayer(c, *d.children[i], *kids[i], false);
         return;
     }
-    *c.reshaped = true;
     // Drawings of layers that are gone wait until the new ones are made, so
     // that a line rebuilt from the same images takes over their textures.
     std::unordered_map<const LayerNode*, std::unique_ptr<Drawing>> kept;
@@ -530,8 +527,7 @@ void syncFade(const SyncContext& c, Drawing& d, const LayerNode& layer)
     const Animation* fade = pendingFade(layer, c.t);
     if (!fade) {
         if (d.oldPicture) {
-            *c.reshaped = true;
-            removeAndDelete(d.oldPicture);
+                    removeAndDelete(d.oldPicture);
             d.oldPicture = nullptr;
             d.oldChildren.clear();
         }
@@ -540,8 +536,7 @@ void syncFade(const SyncContext& c, Drawing& d, const LayerNode& layer)
     if (fade->begin != d.fadeBegin) {
         d.fadeBegin = fade->begin;
         if (d.drawn) {
-            *c.reshaped = true;
-            auto* old = new QSGOpacityNode;
+                    auto* old = new QSGOpacityNode;
             d.body->removeChildNode(d.childrenNode);
             old->appendChildNode(d.childrenNode);
             if (d.oldPicture) {
@@ -583,23 +578,20 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
     if (opacity <= 0)
         return;
     if (d.clipped != layer.masksToBounds)
-        *c.reshaped = true;
-    setBody(d, layer.masksToBounds);
+        setBody(d, layer.masksToBounds);
     if (d.clipped)
         setClipRect(static_cast<QSGClipNode*>(d.body), layer.bounds);
     const std::optional<Fill> fill = fillAt(layer, c.t);
     const ContentKey key = contentKeyOf(layer, fill);
     if (d.contentKey != key) {
-        *c.reshaped = true;
-        buildContent(c, d, layer, values, key);
+            buildContent(c, d, layer, values, key);
         d.contentKey = key;
     }
     updateContent(c, d, layer, values, fill);
     syncFade(c, d, layer);
     if (key.kind == ContentKey::Kind::fill) {
         if (!d.children.empty())
-            *c.reshaped = true;
-        discardAll(d.children); // the fill draws its gradient itself
+                discardAll(d.children); // the fill draws its gradient itself
     }
     else
         syncChildren(c, d, layer);
@@ -646,19 +638,18 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
     QMatrix4x4 flip;
     flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
     flip.scale(1, -1);
-    bool reshaped = false;
-    const SyncContext context{window_, *textures_, mediaTime, flip, root.get(), &reshaped};
+    const SyncContext context{window_, *textures_, mediaTime, flip, root.get()};
     syncLayer(context, *root_, *root, true);
     if (gone)
         gone->discardNodes();
     if (added) {
         appendChildNode(root_->transform);
-    } else if (reshaped && software_) {
+    } else if (software_) {
         // The software renderer places a node from what it noted of its
-        // parent when it last walked there; nodes made or moved below a
-        // parent it had not walked since came out unplaced (the stage drawn
-        // upside down on a real desktop). Taken out and put back, the tree
-        // is walked afresh: only after such a frame, since the renderer then
+        // parent when it last walked there, and on a real desktop nodes of
+        // the stage came out unplaced (drawn upside down, pieces of a line
+        // apart), also after frames that only changed values. Taken out and
+        // put back, the tree is walked afresh each frame; the renderer then
         // repaints the whole stage.
         removeChildNode(root_->transform);
         appendChildNode(root_->transform);

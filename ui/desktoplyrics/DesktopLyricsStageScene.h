@@ -37,8 +37,7 @@ public:
 private:
     QQuickWindow& window_;
     std::unique_ptr<Textures> textures_;
-    // Drawn by the software renderer, which walks the tree afresh after a
-    // frame that made, moved or dropped nodes.
+    // Drawn by the software renderer, which walks the tree afresh each frame.
     const bool software_;
     std::unique_ptr<Drawing> root_;
 };
