@@ -22,24 +22,6 @@ namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// The advert, missing-lyrics, awaited-position and long-pause reasons keep
-// the engine following the song, so the stage can come back at once.
-bool needsEngine(const Presentation& p)
-{
-    if (p.isShowing()) {
-        return true;
-    }
-    switch (*p.hiddenReason()) {
-    case HiddenReason::advert:
-    case HiddenReason::noSyncedLyrics:
-    case HiddenReason::awaitingPosition:
-    case HiddenReason::pausedLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 DesktopLyricsController::DesktopLyricsController(Services services, QObject* parent)
@@ -222,7 +204,7 @@ void DesktopLyricsController::evaluate()
 
     std::vector<PlannedStage> plan = makePlan(s, conditions, session);
     const bool wantsEngine =
-        std::any_of(plan.begin(), plan.end(), [](const PlannedStage& p) { return needsEngine(p.presentation); });
+        std::any_of(plan.begin(), plan.end(), [](const PlannedStage& p) { return DesktopLyricsPlanPolicy::needsEngine(p.presentation); });
     if (wantsEngine) {
         const bool wasConsumer = hasConsumer_;
         setConsumer(true);

@@ -1,6 +1,5 @@
 #include "desktoplyrics/DesktopLyricsController.h"
 
-#include "core/async/NumberPolicy.h"
 #include "desktoplyrics/DesktopLyricsCoverColours.h"
 #include "desktoplyrics/DesktopLyricsEnergyStatus.h"
 #include "desktoplyrics/DesktopLyricsExitGuard.h"
@@ -17,18 +16,6 @@ namespace larkspin {
 
 using DesktopLyricsPolicy::HiddenReason;
 using DesktopLyricsPolicy::Presentation;
-
-namespace {
-
-// Some waits follow lyric times from outside: kept within a year (NaN and
-// negatives none), so their milliseconds always fit the clock's integer.
-Clock::Duration seconds(double s)
-{
-    const double bounded = s > 0 ? std::min(s, NumberPolicy::kMaximumSeconds) : 0.0;
-    return Clock::Duration(static_cast<Clock::Duration::rep>(std::ceil(bounded * 1000.0)));
-}
-
-} // namespace
 
 void DesktopLyricsController::setConsumer(bool on)
 {
@@ -80,7 +67,7 @@ void DesktopLyricsController::scheduleFadeLook(bool visible)
     }
     if (const std::optional<double> delay =
             DesktopLyricsPlanPolicy::fadeLookDelay(*fadeAt, content.anchor, now(), playbackRate())) {
-        fadeLook_ = s_.clock.after(seconds(*delay + 0.05), [this] { evaluate(); });
+        fadeLook_ = s_.clock.after(DesktopLyricsPlanPolicy::waitOf(*delay + 0.05), [this] { evaluate(); });
     }
 }
 
@@ -95,7 +82,7 @@ void DesktopLyricsController::schedulePauseTimers()
         for (const double threshold : {3.0, 300.0}) {
             const double delay = *pausedAt_ + threshold - now();
             if (delay > 0) {
-                pauseTimers_.push_back(s_.clock.after(seconds(delay + 0.05), [this] { evaluate(); }));
+                pauseTimers_.push_back(s_.clock.after(DesktopLyricsPlanPolicy::waitOf(delay + 0.05), [this] { evaluate(); }));
             }
         }
         return;
@@ -115,7 +102,7 @@ void DesktopLyricsController::depart(std::uint32_t displayID, double duration, H
 {
     cancelDeparture(displayID);
     departures_.insert(displayID, std::make_shared<Clock::TimerHandle>(s_.clock.after(
-                                      seconds(duration + 0.02), [this, displayID, reason] {
+                                      DesktopLyricsPlanPolicy::waitOf(duration + 0.02), [this, displayID, reason] {
                                           const std::shared_ptr<Clock::TimerHandle> self = departures_.take(displayID);
                                           const auto it = stages_.find(displayID);
                                           if (it == stages_.end() || it->isLive) {
@@ -148,7 +135,7 @@ void DesktopLyricsController::teardown(HiddenReason reason)
         if (stage.isLive && DesktopLyricsPolicy::isFading(reason)) {
             if (const double duration = stage.renderer->fadeOut(); duration > 0) {
                 fading.insert(id);
-                DesktopLyricsTeardownFade::start(stage.window, stage.renderer, s_.clock, seconds(duration + 0.02),
+                DesktopLyricsTeardownFade::start(stage.window, stage.renderer, s_.clock, DesktopLyricsPlanPolicy::waitOf(duration + 0.02),
                                                  [self, id, reason](int count) {
                                                      if (self) {
                                                          self->logHidden(id, reason, count);

@@ -1,5 +1,6 @@
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 
+#include "core/async/NumberPolicy.h"
 #include "desktoplyrics/DesktopLyricsColourRules.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
 
@@ -174,6 +175,28 @@ double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper)
         return 0.46;
     }
     return 0.55;
+}
+
+bool needsEngine(const DesktopLyricsPolicy::Presentation& presentation)
+{
+    if (presentation.isShowing()) {
+        return true;
+    }
+    switch (*presentation.hiddenReason()) {
+    case DesktopLyricsPolicy::HiddenReason::advert:
+    case DesktopLyricsPolicy::HiddenReason::noSyncedLyrics:
+    case DesktopLyricsPolicy::HiddenReason::awaitingPosition:
+    case DesktopLyricsPolicy::HiddenReason::pausedLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Clock::Duration waitOf(double seconds)
+{
+    const double bounded = seconds > 0 ? std::min(seconds, NumberPolicy::kMaximumSeconds) : 0.0;
+    return Clock::Duration(static_cast<Clock::Duration::rep>(std::ceil(bounded * 1000.0)));
 }
 
 } // namespace larkspin::DesktopLyricsPlanPolicy

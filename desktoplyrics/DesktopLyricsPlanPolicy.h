@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FrameRect.h"
+#include "core/async/Clock.h"
 #include "desktoplyrics/DesktopLyricsColour.h"
 #include "desktoplyrics/DesktopLyricsEnergyPolicy.h"
 #include "desktoplyrics/DesktopLyricsLayout.h"
@@ -38,6 +39,16 @@ struct DisplayInputs {
 // after 3 s of pause and covered with hysteresis (covered from 0.6, uncovered
 // again at 0.45 or below).
 DesktopLyricsPolicy::Presentation presentation(const DesktopLyricsSettings& settings, const DisplayInputs& in);
+
+// Whether a stage so presented keeps the lyrics engine following the song:
+// while it shows, and while an advert, missing lyrics, an awaited position
+// or a long pause hides it, so that it can come back at once.
+bool needsEngine(const DesktopLyricsPolicy::Presentation& presentation);
+
+// A wait of `seconds` for the clock. Some follow lyric times from outside:
+// kept within a year (NaN and negatives none), so their milliseconds always
+// fit the clock's integer.
+Clock::Duration waitOf(double seconds);
 
 // The player's rate as the stages use it: a positive finite rate clamped to
 // 0.25 … 4, anything else 1.

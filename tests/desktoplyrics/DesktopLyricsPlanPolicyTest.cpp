@@ -1,5 +1,7 @@
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 
+#include "core/async/NumberPolicy.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,6 +164,29 @@ TEST(DesktopLyricsPlanPolicyTest, LabelsRectanglesAndScrims)
     EXPECT_DOUBLE_EQ(scrimStrength(DesktopLyricsColour{0.1, 0.1, 0.1}), 0.2);
     EXPECT_DOUBLE_EQ(scrimStrength(DesktopLyricsColour{0.4, 0.4, 0.4}), 0.46);
     EXPECT_DOUBLE_EQ(scrimStrength(DesktopLyricsColour{0.9, 0.9, 0.9}), 0.55);
+}
+
+TEST(DesktopLyricsPlanPolicyTest, TheEngineFollowsTheSongWhileAStageCanComeBackAtOnce)
+{
+    for (const HiddenReason reason : DesktopLyricsPolicy::allHiddenReasons()) {
+        const bool keeps = reason == HiddenReason::advert || reason == HiddenReason::noSyncedLyrics
+                           || reason == HiddenReason::awaitingPosition || reason == HiddenReason::pausedLong;
+        EXPECT_EQ(needsEngine(Presentation::hidden(reason)), keeps) << DesktopLyricsPolicy::toString(reason).toStdString();
+    }
+    EXPECT_TRUE(needsEngine(Presentation::showing(true, true)));
+}
+
+TEST(DesktopLyricsPlanPolicyTest, WaitsAreWholeMillisecondsUpToAYear)
+{
+    struct Case {
+        double seconds;
+        qint64 ms;
+    };
+    const double year = NumberPolicy::kMaximumSeconds;
+    for (const Case c : {Case{0.0505, 51}, Case{3, 3000}, Case{-1, 0}, Case{std::nan(""), 0},
+                         Case{1e300, qint64(std::ceil(year * 1000))}, Case{INFINITY, qint64(std::ceil(year * 1000))}}) {
+        EXPECT_EQ(waitOf(c.seconds).count(), c.ms) << c.seconds;
+    }
 }
 
 } // namespace
