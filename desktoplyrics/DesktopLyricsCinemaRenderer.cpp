@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaPresence.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
@@ -31,6 +32,14 @@ DesktopLyricsCinemaRenderer::~DesktopLyricsCinemaRenderer()
 QColor DesktopLyricsCinemaRenderer::fillColour() const { return drawn(fillColour_); }
 
 double DesktopLyricsCinemaRenderer::now() const { return media_.now(); }
+
+double DesktopLyricsCinemaRenderer::designScale() const { return metrics_ ? metrics_->scale : 1; }
+
+DesktopLyricsLineLayer* DesktopLyricsCinemaRenderer::currentLine() const
+{
+    const auto found = lines_.find(shownIndex_);
+    return found == lines_.end() ? nullptr : found->second.get();
+}
 
 double DesktopLyricsCinemaRenderer::projectedLyricTime(const DesktopLyricsScene& scene) const
 {
@@ -342,34 +351,13 @@ double DesktopLyricsCinemaRenderer::fadeOut()
     if (!hasContent_) {
         return 0;
     }
-    const double at = now();
-    const double shown = presented(*layers_.presence, u"opacity", at).value_or(layers_.presence->model.opacity);
-    if (shown <= 0.01) {
-        return 0;
+    const double seconds = DesktopLyricsCinemaPresence::leave(*layers_.presence, currentLine(),
+                                                               scene_ && hasMotion(*scene_), designScale(), now());
+    if (seconds > 0) {
+        isLeaving_ = true;
+        changed();
     }
-    const bool motion = scene_ && hasMotion(*scene_);
-    const double sink = -6 * (metrics_ ? metrics_->scale : 1);
-    layers_.presence->model.opacity = 0;
-    if (motion) {
-        layers_.presence->model.transform = LayerTransform{};
-        layers_.presence->model.transform.translationY = sink;
-    }
-    layers_.presence->addAnimation(QStringLiteral("opacity"),
-                                   basic(LayerProperty::opacity, shown, 0, at, 0.25, TimingCurve::easeIn()));
-    isLeaving_ = true;
-    if (motion) {
-        layers_.presence->addAnimation(QStringLiteral("transform.translation.y"),
-                                       basic(LayerProperty::translationY, 0, sink, at, 0.25, TimingCurve::easeIn()));
-        const auto current = lines_.find(shownIndex_);
-        if (current != lines_.end()) {
-            DesktopLyricsLineMotion::Shown shown = DesktopLyricsLineMotion::shownAt(*current->second, at);
-            shown.opacity.reset();
-            DesktopLyricsLineMotion::blurOut(*current->second, shown, at, 0.25, TimingCurve::easeIn(),
-                                             Rate::standard());
-        }
-    }
-    changed();
-    return 0.25;
+    return seconds;
 }
 
 } // namespace larkspin

@@ -91,6 +91,9 @@ private:
     void removeLine(qint64 index);
     void removeAllLines();
     double now() const;
+    // The stage's font size over the design size (1 without metrics).
+    double designScale() const;
+    DesktopLyricsLineLayer* currentLine() const;
     double projectedLyricTime(const DesktopLyricsScene& scene) const;
     void changed() const;
 

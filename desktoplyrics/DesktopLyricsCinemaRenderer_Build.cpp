@@ -5,6 +5,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinemaLook.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaPresence.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsTimeline.h"
@@ -161,25 +162,7 @@ void DesktopLyricsCinemaRenderer::build(const DesktopLyricsScene& scene, double 
 
 void DesktopLyricsCinemaRenderer::appear(const DesktopLyricsScene& scene, double now)
 {
-    const double duration = scene.movement.kind() == Movement::crossfade ? 0.2 : 0.35;
-    LayerNode& presence = *layers_.presence;
-    presence.model.opacity = scene.covered ? 0 : 1;
-    presence.model.transform = LayerTransform{};
-    if (scene.covered) {
-        return;
-    }
-    presence.addAnimation(QStringLiteral("opacity"),
-                          basic(LayerProperty::opacity, 0, 1, now, duration, TimingCurve::easeOut()));
-    if (!hasMotion(scene)) {
-        return;
-    }
-    const double rise = -6 * (metrics_ ? metrics_->scale : 1);
-    presence.addAnimation(QStringLiteral("transform.translation.y"),
-                          basic(LayerProperty::translationY, rise, 0, now, duration, TimingCurve::easeOut()));
-    if (const auto current = lines_.find(shownIndex_); current != lines_.end()) {
-        DesktopLyricsLineMotion::sharpenIn(*current->second, std::nullopt, now, duration, TimingCurve::easeOut(),
-                                           Rate::standard());
-    }
+    DesktopLyricsCinemaPresence::enter(*layers_.presence, currentLine(), scene, designScale(), now);
 }
 
 void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, double lyric, double now)
