@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineSet.h"
 #include "desktoplyrics/DesktopLyricsCinemaPresence.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
@@ -87,7 +88,7 @@ void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& met
     }
     if (hasContent_ && scene_ && !isCovered_ && reshaped) {
         rasters_.dropRasters();
-        removeAllLines();
+        DesktopLyricsLineSet::removeAll(lines_);
         const double at = now();
         if (scene_->movement.kind() != Movement::still) {
             fade(0.2, at);
@@ -174,7 +175,7 @@ void DesktopLyricsCinemaRenderer::show(const DesktopLyricsScene& scene)
     if (flow != depthOn_) {
         depthOn_ = flow;
         layers_.stack->sublayerTransform = depthPlane();
-        removeAllLines();
+        DesktopLyricsLineSet::removeAll(lines_);
     }
     if (scene.lines.isEmpty()) {
         rasters_.cancelBatch();
@@ -279,36 +280,11 @@ void DesktopLyricsCinemaRenderer::clear()
     changed();
 }
 
-void DesktopLyricsCinemaRenderer::removeLine(qint64 index)
-{
-    const auto found = lines_.find(index);
-    if (found == lines_.end()) {
-        return;
-    }
-    const LinePtr line = found->second;
-    lines_.erase(found);
-    desktopLyricsRemoveAllAnimations(*line->container);
-    line->container->removeFromParent();
-}
-
-void DesktopLyricsCinemaRenderer::removeAllLines()
-{
-    while (!lines_.empty()) {
-        removeLine(lines_.begin()->first);
-    }
-}
-
 void DesktopLyricsCinemaRenderer::clearContent()
 {
-    removeAllLines();
     // Retiring lines are no longer in `lines_` but still in the stack.
-    const std::vector<LayerPtr> children = layers_.stack->children();
-    for (const LayerPtr& child : children) {
-        if (std::find(layers_.dots.begin(), layers_.dots.end(), child) == layers_.dots.end()) {
-            desktopLyricsRemoveAllAnimations(*child);
-            child->removeFromParent();
-        }
-    }
+    DesktopLyricsLineSet::removeAll(lines_);
+    DesktopLyricsLineSet::sweep(*layers_.stack, layers_.dots);
     rasters_.clear();
     hasContent_ = false;
     shownIndex_ = -1;
@@ -325,7 +301,7 @@ void DesktopLyricsCinemaRenderer::resumeFromWindows(const DesktopLyricsScene& sc
 {
     staleUnderWindows_ = false;
     isCovered_ = false;
-    removeAllLines();
+    DesktopLyricsLineSet::removeAll(lines_);
     hasContent_ = false;
     signature_ = signature;
     updateLook(scene, now, false, true);

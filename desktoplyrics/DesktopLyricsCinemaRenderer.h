@@ -88,8 +88,6 @@ private:
     void resumeFromWindows(const DesktopLyricsScene& scene, double lyric, double now, std::size_t signature);
     void scheduleExpiry(const DesktopLyricsScene& scene, double now);
     void fade(double seconds, double now);
-    void removeLine(qint64 index);
-    void removeAllLines();
     double now() const;
     // The stage's font size over the design size (1 without metrics).
     double designScale() const;
@@ -123,7 +121,6 @@ private:
     // Next-line motion and the waiting dots.
     void nextLine(const DesktopLyricsScene& scene, double lyric, double now);
     DesktopLyricsLineMotion::MoveGeometry moveGeometry() const;
-    void retire(const LinePtr& line, double after, double now);
     void logLine(const DesktopLyricsScene& scene, double lyric) const;
     void setInSlot(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, bool flow);
 

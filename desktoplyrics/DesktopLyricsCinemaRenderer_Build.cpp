@@ -5,6 +5,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinemaLook.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineSet.h"
 #include "desktoplyrics/DesktopLyricsCinemaPresence.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
@@ -137,15 +138,7 @@ void DesktopLyricsCinemaRenderer::build(const DesktopLyricsScene& scene, double 
     hasContent_ = true;
 
     const Assignment assigned = assignment(shownIndex_, presentationOf(scene), std::nullopt);
-    std::vector<qint64> leaving;
-    for (const auto& [index, layer] : lines_) {
-        if (!assigned.contains(index)) {
-            leaving.push_back(index);
-        }
-    }
-    for (qint64 index : leaving) {
-        removeLine(index);
-    }
+    DesktopLyricsLineSet::removeUnless(lines_, [&](qint64 index) { return assigned.contains(index); });
     for (const auto& [index, slot] : assigned) {
         line(index, scene);
     }
@@ -171,19 +164,8 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
     const bool animate = scene.movement.kind() != Movement::still && !scene.covered;
     const bool depart = animate && scene.movement.kind() != Movement::crossfade;
 
-    std::map<qint64, LinePtr> old;
-    old.swap(lines_);
-    for (const auto& [index, layer] : old) {
-        DesktopLyricsLineMotion::stopAnimations(*layer);
-        if (!depart) {
-            layer->container->removeFromParent();
-            continue;
-        }
-        // The old lines blur and fade out.
-        DesktopLyricsLineMotion::blurOut(*layer, DesktopLyricsLineMotion::shownAt(*layer, now), now, 0.3,
-                                         TimingCurve::easeIn(), rate);
-        retire(layer, 0.3, now);
-    }
+    // The old lines blur and fade out, or go at once.
+    DesktopLyricsLineSet::leaveAll(lines_, depart, now, rate);
 
     if (!animate) {
         build(scene, lyric, now);

@@ -6,6 +6,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinemaLook.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineSet.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ void DesktopLyricsCinemaRenderer::updateLook(const DesktopLyricsScene& scene, do
         // song's lines are set by the song change, and the old song's leave
         // as they are.
         if (hasContent_ && scene_ && linesStay) {
-            removeAllLines();
+            DesktopLyricsLineSet::removeAll(lines_);
             rasters_.dropRasters();
             build(*scene_, clock_.lyricAt(now), now);
         }

@@ -5,6 +5,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinemaFill.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsLineSet.h"
 #include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsColourRules.h"
@@ -13,7 +14,6 @@
 #include <QtMath>
 
 #include <cmath>
-#include <limits>
 
 namespace larkspin {
 
@@ -60,15 +60,8 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
     clock_ = LyricClock{lyric, now, scene.anchor.isRunning, DesktopLyricsPlanPolicy::effectiveRate(scene.playbackRate)};
 
     const Assignment assigned = assignment(shownIndex_, presentation, std::nullopt);
-    std::vector<qint64> dropped;
-    for (const auto& [index, layer] : lines_) {
-        if (!assigned.contains(index) && index != previous) {
-            dropped.push_back(index);
-        }
-    }
-    for (qint64 index : dropped) {
-        removeLine(index);
-    }
+    DesktopLyricsLineSet::removeUnless(lines_,
+                                       [&](qint64 index) { return assigned.contains(index) || index == previous; });
 
     if (presentation == Presentation::oneLine) {
         const Rate rate = Rate::forTransition(scene.transitionMaxFPS);
@@ -78,7 +71,7 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
             DesktopLyricsLineMotion::stopAnimations(*leaving);
             const double opacity = poses.contains(previous) ? poses.at(previous).opacity : 1;
             DesktopLyricsLineMotion::blurOut(*leaving, {opacity, 1, 0}, now, 0.28, TimingCurve::easeIn(), rate);
-            retire(leaving, 0.28, now);
+            DesktopLyricsLineSet::retire(lines_, leaving, 0.28, now);
         }
         if (const LinePtr entering = line(shownIndex_, scene)) {
             DesktopLyricsLineMotion::stopAnimations(*entering);
@@ -121,40 +114,18 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
         }
         const auto old = lines_.find(previous);
         if (old != lines_.end() && !assigned.contains(previous)) {
-            retire(old->second, 1.0, now);
+            DesktopLyricsLineSet::retire(lines_, old->second, 1.0, now);
         }
     }
     applyActiveTimeline(scene, now);
     logLine(scene, lyric);
 }
 
-void DesktopLyricsCinemaRenderer::retire(const LinePtr& line, double after, double now)
-{
-    if (const auto found = lines_.find(line->index); found != lines_.end() && found->second == line) {
-        lines_.erase(found);
-    }
-    Animation hold = basic(LayerProperty::zPosition, 0, 0, now, after, TimingCurve::linear());
-    hold.fillBackwards = false;
-    // The completion keeps the line alive until it has left the tree.
-    hold.completion = [line](bool) {
-        desktopLyricsRemoveAllAnimations(*line->container);
-        line->container->removeFromParent();
-    };
-    line->container->addAnimation(QStringLiteral("retire"), std::move(hold));
-}
-
 void DesktopLyricsCinemaRenderer::logLine(const DesktopLyricsScene& scene, double lyric) const
 {
-    if (!log_ || scene.activeIndex < 0 || scene.activeIndex >= scene.lines.size()) {
-        return;
+    if (const std::optional<QString> line = DesktopLyricsLineSet::lateLine(scene, lyric); line && log_) {
+        log_(*line);
     }
-    const double late = std::round((lyric - scene.lines.at(scene.activeIndex).timeSeconds) * 1000);
-    // A lyric time that is not a number, or lies past any integer, says nothing.
-    const bool fits = std::isfinite(late) && late >= double(std::numeric_limits<qint64>::min())
-                      && late < double(std::numeric_limits<qint64>::max());
-    log_(QStringLiteral("desktop: line %1 late=%2")
-             .arg(scene.activeIndex)
-             .arg(fits ? QStringLiteral("%1ms").arg(qint64(late)) : QStringLiteral("unknown")));
 }
 
 // The waiting dots for the gap before the first line or after the current
