@@ -64,15 +64,7 @@ QMatrix4x4 DesktopLyricsCinemaRenderer::depthPlane() const
 
 void DesktopLyricsCinemaRenderer::layout(const DesktopLyricsLayout::Metrics& metrics, double scale)
 {
-    bool reshaped = !metrics_ || scale != scale_;
-    if (metrics_) {
-        DesktopLyricsLayout::Metrics moved = metrics;
-        moved.position = metrics_->position;
-        moved.stageFrame.x = metrics_->stageFrame.x;
-        moved.stageFrame.y = metrics_->stageFrame.y;
-        moved.activeLineTopFromDisplayTop = metrics_->activeLineTopFromDisplayTop;
-        reshaped = reshaped || !(moved == *metrics_);
-    }
+    const bool reshaped = !metrics_ || scale != scale_ || !DesktopLyricsLayout::sameForm(*metrics_, metrics);
     metrics_ = metrics;
     scale_ = scale;
     fonts_.emplace(metrics.fontSize, metrics.fontStyle);

@@ -80,8 +80,6 @@ private:
     using LinePtr = std::shared_ptr<DesktopLyricsLineLayer>;
     using RasterPtr = std::shared_ptr<const DesktopLyricsLineRaster>;
 
-    using RasterInputs = DesktopLyricsRasterStore::Inputs;
-
     // Dispatch, clearing, covering, expiry and fade-out.
     QMatrix4x4 depthPlane() const;
     void clearContent();
@@ -96,9 +94,7 @@ private:
     void changed() const;
 
     // Rasters, build, entrance and song change.
-    QString rasterKey(std::size_t signature, bool depth, bool halo) const;
     double rasterPixelScale(bool depth) const;
-    std::optional<RasterInputs> rasterInputs(bool depth, bool halo) const;
     RasterPtr raster(qint64 index, const DesktopLyricsScene& scene);
     LinePtr line(qint64 index, const DesktopLyricsScene& scene);
     bool awaitRasters(const DesktopLyricsScene& scene, std::size_t signature, bool depth);
@@ -115,14 +111,12 @@ private:
     // Only with metrics.
     DesktopLyricsCinemaSlots::StageGeometry geometry() const;
     Presentation presentationOf(const DesktopLyricsScene& scene) const;
-    double snap(double value) const;
     double lift() const;
 
     // Next-line motion and the waiting dots.
     void nextLine(const DesktopLyricsScene& scene, double lyric, double now);
     DesktopLyricsLineMotion::MoveGeometry moveGeometry() const;
     void logLine(const DesktopLyricsScene& scene, double lyric) const;
-    void setInSlot(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, bool flow);
 
     // The current line's fill.
     void applyActiveTimeline(const DesktopLyricsScene& scene, double now);

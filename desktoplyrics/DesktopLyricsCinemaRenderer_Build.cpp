@@ -24,29 +24,14 @@ double DesktopLyricsCinemaRenderer::rasterPixelScale(bool depth) const
     return depth ? scale_ * depthFactor : scale_;
 }
 
-QString DesktopLyricsCinemaRenderer::rasterKey(std::size_t signature, bool depth, bool halo) const
-{
-    return DesktopLyricsRasterStore::key(metrics_, signature, rasterPixelScale(depth), halo);
-}
-
-std::optional<DesktopLyricsCinemaRenderer::RasterInputs> DesktopLyricsCinemaRenderer::rasterInputs(bool depth,
-                                                                                                 bool halo) const
-{
-    if (!metrics_ || !fonts_) {
-        return std::nullopt;
-    }
-    return RasterInputs{*fonts_,          metrics_->fontSize,     metrics_->tracking,
-                        metrics_->maxTextWidth, rasterPixelScale(depth), halo};
-}
-
 DesktopLyricsCinemaRenderer::RasterPtr DesktopLyricsCinemaRenderer::raster(qint64 index,
                                                                            const DesktopLyricsScene& scene)
 {
-    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_, halo_);
+    const auto inputs = DesktopLyricsRasterStore::inputs(metrics_, fonts_, rasterPixelScale(depthOn_), halo_);
     if (!inputs || index < 0 || index >= scene.lines.size()) {
         return nullptr;
     }
-    return rasters_.raster(index, scene.lines.at(index).text, rasterKey(signature_, depthOn_, halo_), *inputs);
+    return rasters_.raster(index, scene.lines.at(index).text, DesktopLyricsRasterStore::key(metrics_, signature_, rasterPixelScale(depthOn_), halo_), *inputs);
 }
 
 DesktopLyricsCinemaRenderer::LinePtr DesktopLyricsCinemaRenderer::line(qint64 index, const DesktopLyricsScene& scene)
@@ -76,11 +61,11 @@ bool DesktopLyricsCinemaRenderer::awaitRasters(const DesktopLyricsScene& scene, 
     }
     // The look the scene is drawn with decides the halo, before it is applied.
     const bool halo = DesktopLyricsCinemaLook::lookOf(scene).halo;
-    const std::optional<RasterInputs> inputs = rasterInputs(depth, halo);
+    const auto inputs = DesktopLyricsRasterStore::inputs(metrics_, fonts_, rasterPixelScale(depth), halo);
     if (!inputs) {
         return false;
     }
-    const QString key = rasterKey(signature, depth, halo);
+    const QString key = DesktopLyricsRasterStore::key(metrics_, signature, rasterPixelScale(depth), halo);
     std::vector<std::pair<qint64, QString>> missing;
     for (const auto& [index, slot] : assignment(scene.activeIndex, presentationOf(scene), scene.lines.size())) {
         if (!rasters_.holds(index, key)) {
@@ -107,7 +92,7 @@ bool DesktopLyricsCinemaRenderer::awaitRasters(const DesktopLyricsScene& scene, 
 
 void DesktopLyricsCinemaRenderer::prefetch(const DesktopLyricsScene& scene)
 {
-    const std::optional<RasterInputs> inputs = rasterInputs(depthOn_, halo_);
+    const auto inputs = DesktopLyricsRasterStore::inputs(metrics_, fonts_, rasterPixelScale(depthOn_), halo_);
     if (!inputs) {
         return;
     }
@@ -146,7 +131,8 @@ void DesktopLyricsCinemaRenderer::build(const DesktopLyricsScene& scene, double 
     for (const auto& [index, slot] : assigned) {
         const auto found = lines_.find(index);
         if (found != lines_.end() && tops.contains(slot)) {
-            setInSlot(*found->second, slot, tops.value(slot), isFlow(scene));
+            DesktopLyricsCinemaSlots::settle(*found->second, slot, tops.value(slot), isFlow(scene),
+                                             lift() / (depthOn_ ? depthFactor : 1), geometry());
         }
     }
     applyActiveTimeline(scene, now);
@@ -180,23 +166,8 @@ void DesktopLyricsCinemaRenderer::songChange(const DesktopLyricsScene& scene, do
     if (!metrics_) {
         return;
     }
-    // The new lines rise in from one gap lower, slightly smaller and with the
-    // depth of the slot below their own, as the old ones leave.
-    const DesktopLyricsStackShape stackShape = shape();
-    const int above = stackShape.currentLine == DesktopLyricsCurrentLine::top
-                          ? 0
-                          : (stackShape.lineCount == DesktopLyricsLineCount::five ? 2 : 1);
-    const int reach = stackShape.lineCount == DesktopLyricsLineCount::five ? 4 : 2;
-    for (const auto& [index, slot] : assignment(shownIndex_, presentationOf(scene), std::nullopt)) {
-        const auto found = lines_.find(index);
-        if (slot.distance < -above || slot.distance > reach - above || found == lines_.end()) {
-            continue;
-        }
-        DesktopLyricsLineLayer& layer = *found->second;
-        const DesktopLyricsLineMotion::Pose start =
-            DesktopLyricsLineMotion::risePose(layer, slot, metrics_->gapAfterNext, moveGeometry(), now);
-        DesktopLyricsLineMotion::move(layer, start, slot, 0.15, now, rate, moveGeometry());
-    }
+    DesktopLyricsLineSet::riseAll(lines_, assignment(shownIndex_, presentationOf(scene), std::nullopt),
+                                  metrics_->gapAfterNext, moveGeometry(), now, rate);
 }
 
 } // namespace larkspin

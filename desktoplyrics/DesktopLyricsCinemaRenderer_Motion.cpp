@@ -5,6 +5,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinemaFill.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
+#include "desktoplyrics/DesktopLyricsCinemaSlots.h"
 #include "desktoplyrics/DesktopLyricsLineSet.h"
 #include "desktoplyrics/DesktopLyricsCinemaWaiting.h"
 #include "desktoplyrics/DesktopLyricsLineMotion.h"
@@ -30,19 +31,6 @@ const double lineSettle = DesktopLyricsCinema::lineSpring.settleSeconds(0.005);
 DesktopLyricsLineMotion::MoveGeometry DesktopLyricsCinemaRenderer::moveGeometry() const
 {
     return {shape(), depthOn_, metrics_ ? metrics_->scale : 1};
-}
-
-void DesktopLyricsCinemaRenderer::setInSlot(DesktopLyricsLineLayer& line, Slot slot, double top, bool flow)
-{
-    DesktopLyricsLineMotion::stopAnimations(line);
-    place(line, slot, top);
-    // A sung line shows filled and lifted, one still to come plain; the
-    // current line's fill is laid out afterwards.
-    if (flow && slot.distance < 0) {
-        DesktopLyricsLineMotion::showSung(line, lift() / (depthOn_ ? depthFactor : 1));
-    } else if (slot.distance != 0) {
-        DesktopLyricsLineMotion::showUnsung(line, flow);
-    }
 }
 
 void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, double lyric, double now)
@@ -94,7 +82,7 @@ void DesktopLyricsCinemaRenderer::nextLine(const DesktopLyricsScene& scene, doub
                 continue;
             }
             DesktopLyricsLineLayer& layer = *found->second;
-            setInSlot(layer, slot, tops.value(slot), flow);
+            DesktopLyricsCinemaSlots::settle(layer, slot, tops.value(slot), flow, lift() / (depthOn_ ? depthFactor : 1), geometry());
             if (flow && slot.distance < 0) {
                 layer.soft->backgroundColour = drawn(blurred);
             }

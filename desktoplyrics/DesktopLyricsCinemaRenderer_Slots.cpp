@@ -32,15 +32,10 @@ DesktopLyricsCinemaRenderer::Presentation DesktopLyricsCinemaRenderer::presentat
     return oneLine ? Presentation::oneLine : Presentation::stacked;
 }
 
-double DesktopLyricsCinemaRenderer::snap(double value) const
-{
-    return DesktopLyricsCinemaSlots::snap(scale_, value);
-}
-
 double DesktopLyricsCinemaRenderer::lift() const
 {
     const double size = metrics_ ? metrics_->fontSize : 46;
-    return snap(0.06 * size * (depthOn_ ? depthFactor : 1));
+    return DesktopLyricsCinemaSlots::snap(scale_, 0.06 * size * (depthOn_ ? depthFactor : 1));
 }
 
 DesktopLyricsCinemaRenderer::Assignment DesktopLyricsCinemaRenderer::assignment(

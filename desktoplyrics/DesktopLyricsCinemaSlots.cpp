@@ -1,5 +1,7 @@
 #include "desktoplyrics/DesktopLyricsCinemaSlots.h"
 
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
+
 #include <QtMath>
 
 #include <cmath>
@@ -87,6 +89,17 @@ void place(DesktopLyricsLineLayer& line, Slot slot, double top, const StageGeome
     model.opacity = visible ? style.opacity : 0;
     line.sharp->model.opacity = float(1 - blur);
     line.soft->model.opacity = float(blur);
+}
+
+void settle(DesktopLyricsLineLayer& line, Slot slot, double top, bool flow, double pieceLift, const StageGeometry& stage)
+{
+    DesktopLyricsLineMotion::stopAnimations(line);
+    place(line, slot, top, stage);
+    if (flow && slot.distance < 0) {
+        DesktopLyricsLineMotion::showSung(line, pieceLift);
+    } else if (slot.distance != 0) {
+        DesktopLyricsLineMotion::showUnsung(line, flow);
+    }
 }
 
 QRectF textRect(const DesktopLyricsLineRaster& raster, Slot slot, double top, const StageGeometry& stage)

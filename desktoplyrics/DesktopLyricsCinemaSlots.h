@@ -34,6 +34,12 @@ std::map<qint64, DesktopLyricsCinema::Slot> assignment(qint64 active, bool oneLi
 // current line's top; a line whose ink would leave the stage is hidden.
 void place(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, const StageGeometry& stage);
 
+// Places the line in its slot with its own animations stopped: a line
+// already sung shows filled and lifted by pieceLift when lines flow, one
+// still to come plain; the current line's fill is laid out afterwards.
+void settle(DesktopLyricsLineLayer& line, DesktopLyricsCinema::Slot slot, double top, bool flow, double pieceLift,
+            const StageGeometry& stage);
+
 // Where the text of a line placed so lies, as seen through the depth look.
 QRectF textRect(const DesktopLyricsLineRaster& raster, DesktopLyricsCinema::Slot slot, double top,
                 const StageGeometry& stage);

@@ -66,6 +66,11 @@ Metrics metrics(DesktopLyricsPosition position, DesktopLyricsCurrentLine current
 // rebuilding it: only the position setting changed, and with it the origin.
 bool glides(const Metrics& from, const Metrics& to);
 
+// Whether two stages have the same form, wherever they stand: equal but for
+// the position setting, the stage's origin and the current line's distance
+// from the display's top.
+bool sameForm(const Metrics& a, const Metrics& b);
+
 // One on-screen window of another process, in the same coordinates as the
 // rectangles it is compared with.
 struct Window {

@@ -223,4 +223,14 @@ bool glides(const Metrics& from, const Metrics& to)
         && (from.stageFrame.x != to.stageFrame.x || from.stageFrame.y != to.stageFrame.y);
 }
 
+bool sameForm(const Metrics& a, const Metrics& b)
+{
+    Metrics moved = b;
+    moved.position = a.position;
+    moved.stageFrame.x = a.stageFrame.x;
+    moved.stageFrame.y = a.stageFrame.y;
+    moved.activeLineTopFromDisplayTop = a.activeLineTopFromDisplayTop;
+    return moved == a;
+}
+
 } // namespace larkspin::DesktopLyricsLayout

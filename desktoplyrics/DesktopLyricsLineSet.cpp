@@ -12,6 +12,23 @@ namespace larkspin::DesktopLyricsLineSet {
 
 using namespace DesktopLyricsCinemaMotion;
 
+void riseAll(Lines& lines, const std::map<qint64, DesktopLyricsCinema::Slot>& assigned, double gap,
+             const DesktopLyricsLineMotion::MoveGeometry& geometry, double now, const Rate& rate)
+{
+    const DesktopLyricsStackShape shape = geometry.shape;
+    const int above = DesktopLyricsCinema::visibleAbove(shape);
+    const int below = DesktopLyricsCinema::visibleBelow(shape);
+    for (const auto& [index, slot] : assigned) {
+        const auto found = lines.find(index);
+        if (slot.distance < -above || slot.distance > below || found == lines.end()) {
+            continue;
+        }
+        DesktopLyricsLineLayer& line = *found->second;
+        const DesktopLyricsLineMotion::Pose start = DesktopLyricsLineMotion::risePose(line, slot, gap, geometry, now);
+        DesktopLyricsLineMotion::move(line, start, slot, 0.15, now, rate, geometry);
+    }
+}
+
 void remove(Lines& lines, qint64 index)
 {
     const auto found = lines.find(index);

@@ -2,6 +2,7 @@
 
 #include "desktoplyrics/DesktopLyricsCinema.h"
 #include "desktoplyrics/DesktopLyricsLineLayer.h"
+#include "desktoplyrics/DesktopLyricsLineMotion.h"
 #include "desktoplyrics/DesktopLyricsScene.h"
 
 #include <QString>
@@ -12,13 +13,20 @@
 #include <memory>
 #include <optional>
 
-// The line layers a stage shows, by line index, and how they leave its
-// stack: at once, or retired after a delay by an animation whose end takes
-// the line off the stack. Main thread.
+// The line layers a stage shows, by line index: how a new song's lines
+// rise in, and how lines leave the stack, at once or retired after a delay
+// by an animation whose end takes the line off the stack. Main thread.
 namespace larkspin::DesktopLyricsLineSet {
 
 using LinePtr = std::shared_ptr<DesktopLyricsLineLayer>;
 using Lines = std::map<qint64, LinePtr>;
+
+// A new song's lines rise into their slots from one gap lower, slightly
+// smaller and with the depth of the slot below their own, 0.15 s after the
+// old ones began to leave; only the visible slots.
+void riseAll(Lines& lines, const std::map<qint64, DesktopLyricsCinema::Slot>& assigned, double gap,
+             const DesktopLyricsLineMotion::MoveGeometry& geometry, double now,
+             const DesktopLyricsCinema::FrameRate& rate);
 
 // Takes the line of `index` out of `lines` and off the stack, its
 // animations gone.

@@ -43,6 +43,16 @@ QString DesktopLyricsRasterStore::key(const std::optional<DesktopLyricsLayout::M
         .join(QLatin1Char('|'));
 }
 
+std::optional<DesktopLyricsRasterStore::Inputs> DesktopLyricsRasterStore::inputs(
+    const std::optional<DesktopLyricsLayout::Metrics>& metrics, const std::optional<DesktopLyricsLineRaster::Fonts>& fonts,
+    double pixelScale, bool halo)
+{
+    if (!metrics || !fonts) {
+        return std::nullopt;
+    }
+    return Inputs{*fonts, metrics->fontSize, metrics->tracking, metrics->maxTextWidth, pixelScale, halo};
+}
+
 DesktopLyricsRasterStore::DesktopLyricsRasterStore(QString queueLabel) : queue_(std::move(queueLabel)) {}
 
 void DesktopLyricsRasterStore::takeKey(const QString& key)

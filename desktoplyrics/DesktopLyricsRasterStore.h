@@ -43,6 +43,11 @@ public:
     static QString key(const std::optional<DesktopLyricsLayout::Metrics>& metrics, std::size_t signature,
                        double pixelScale, bool halo);
 
+    // What a stage's rasters are made with; none without metrics or fonts.
+    static std::optional<Inputs> inputs(const std::optional<DesktopLyricsLayout::Metrics>& metrics,
+                                        const std::optional<DesktopLyricsLineRaster::Fonts>& fonts, double pixelScale,
+                                        bool halo);
+
     explicit DesktopLyricsRasterStore(QString queueLabel);
 
     // The raster of `index` under `key`, made at once when the store has

@@ -248,5 +248,24 @@ TEST(DesktopLyricsLayoutMetrics, onlyAChangeOfPositionThatMovesTheStageGlides)
         EXPECT_EQ(DesktopLyricsLayout::glides(c.from, c.to), c.glides) << c.name;
 }
 
+TEST(DesktopLyricsLayoutMetrics, aStageKeepsItsFormWhereverItStands)
+{
+    const Metrics base = DesktopLyricsLayout::metrics(DesktopLyricsPosition::centre, DesktopLyricsCurrentLine::middle,
+                                                      DesktopLyricsLineCount::five, DesktopLyricsFontStyle::serif,
+                                                      FrameRect{0, 0, 1440, 900}, FrameRect{0, 0, 1440, 876}, 0);
+    Metrics moved = base;
+    moved.position = DesktopLyricsPosition::upper;
+    moved.stageFrame.x += 40;
+    moved.stageFrame.y -= 120;
+    moved.activeLineTopFromDisplayTop += 120;
+    EXPECT_TRUE(DesktopLyricsLayout::sameForm(base, moved));
+    Metrics larger = moved;
+    larger.fontSize += 2;
+    EXPECT_FALSE(DesktopLyricsLayout::sameForm(base, larger));
+    Metrics wider = base;
+    wider.stageFrame.width += 1;
+    EXPECT_FALSE(DesktopLyricsLayout::sameForm(base, wider));
+}
+
 } // namespace
 } // namespace larkspin
