@@ -2,6 +2,7 @@
 // scene takes from show() until its lines are on screen, beside making the
 // same rasters bare; and the CPU a flowing song costs over a minute of
 // frames, beside the same frame loop over an empty tree.
+#include "OffscreenGuiMain.h"
 #include "core/async/ManualClock.h"
 #include "desktoplyrics/DesktopLyricsCinemaMotion.h"
 #include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
@@ -236,10 +237,5 @@ BENCHMARK(BM_EmptyTreeMinuteCpu)
 int main(int argc, char** argv)
 {
     // Fonts need the GUI application; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOffscreen(argc, argv);
 }

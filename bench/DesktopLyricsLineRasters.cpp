@@ -3,6 +3,7 @@
 // stage's first scene, five lines made one after another, beside bare
 // layouts of the same five, on a warm thread and on a new one. CPU is the
 // process's, so that work the painter hands to Qt's threads counts.
+#include "OffscreenGuiMain.h"
 #include "desktoplyrics/DesktopLyricsLineRaster.h"
 
 #include <QGuiApplication>
@@ -155,10 +156,5 @@ BENCHMARK(BM_BareFiveLinesOnANewThread)->Unit(benchmark::kMillisecond)->MeasureP
 int main(int argc, char** argv)
 {
     // Fonts need the GUI application; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOffscreen(argc, argv);
 }

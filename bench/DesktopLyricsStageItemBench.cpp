@@ -2,6 +2,7 @@
 // stack (its nodes brought to the presented tree), offscreen with the
 // software scene graph on a stage of 1280 × 553 points, beside the bare
 // presented values of the same tree at the same times. Thread CPU time.
+#include "OffscreenGuiMain.h"
 #include "bench/DesktopLyricsFlowingStack.h"
 #include "core/async/ManualClock.h"
 #include "ui/desktoplyrics/DesktopLyricsStageItem.h"
@@ -196,11 +197,5 @@ BENCHMARK(BM_BarePresentedValues)->UseManualTime()->Iterations(300)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOffscreen(argc, argv, [] { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); });
 }
