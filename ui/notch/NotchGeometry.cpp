@@ -2,6 +2,9 @@
 
 #include "core/TitleCleaner.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -26,6 +29,56 @@ constexpr double kTransportWidth = 74;
 constexpr double kLyricCoverAndGap = 26 + 9;
 constexpr double kLyricBarsGap = 9;
 constexpr double kMinimumLyricText = 120;
+
+// One-line widths of many lines in one font. Shaping a line costs about
+// 30 µs and a song's lane measures every line, while its lines share most of
+// their words: a line is measured as its words, each shaped once, and the
+// spaces between them (no script joins or kerns across a space).
+class LineWidths {
+public:
+    explicit LineWidths(const QFont& font)
+        : metrics_(font)
+        , space_(metrics_.horizontalAdvance(QLatin1Char(' ')))
+    {
+    }
+
+    double width(const QString& line)
+    {
+        double sum = 0;
+        qsizetype start = 0;
+        while (start <= line.size()) {
+            qsizetype end = line.indexOf(QLatin1Char(' '), start);
+            if (end < 0) {
+                end = line.size();
+            }
+            if (end > start) {
+                sum += word(QStringView(line).sliced(start, end - start));
+            }
+            if (end < line.size()) {
+                sum += space_;
+            }
+            start = end + 1;
+        }
+        return sum;
+    }
+
+private:
+    double word(QStringView text)
+    {
+        const QString key = text.toString();
+        const auto known = words_.constFind(key);
+        if (known != words_.constEnd()) {
+            return *known;
+        }
+        const double width = metrics_.horizontalAdvance(key);
+        words_.insert(key, width);
+        return width;
+    }
+
+    QFontMetricsF metrics_;
+    double space_;
+    QHash<QString, double> words_;
+};
 
 } // namespace
 
@@ -196,10 +249,15 @@ double NotchTextWidths::laneContentWidth(const QStringList& lines, bool showArtw
         return 0;
     }
     const MarqueeFont font = lyricFont();
+    std::optional<LineWidths> fontWidths;
+    if (!measure_) {
+        fontWidths.emplace(font.font());
+    }
     std::vector<double> widths;
     widths.reserve(size_t(lines.size()));
     for (const QString& line : lines) {
-        widths.push_back(measure(line, font));
+        const double width = fontWidths ? fontWidths->width(line) : measure_(line, font);
+        widths.push_back(std::isfinite(width) ? std::ceil(std::max(width, 0.0)) : 0);
     }
     // The 90th percentile: a few long lines may run to the lane's cap and
     // shrink, the rest fit.

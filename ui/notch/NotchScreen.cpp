@@ -1,5 +1,7 @@
 #include "ui/notch/NotchScreen.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 
 namespace larkspin {
@@ -21,6 +23,14 @@ std::optional<NotchScreen> notchScreen(const QList<NotchScreen>& screens)
         return std::nullopt;
     }
     return screens.first();
+}
+
+QString notchUnavailableReason()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return QStringLiteral("the notch needs an X11 session");
+    }
+    return {};
 }
 
 } // namespace larkspin

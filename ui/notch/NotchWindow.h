@@ -5,6 +5,7 @@
 #include <memory>
 
 class QObject;
+class QWindow;
 
 namespace larkspin {
 
@@ -25,6 +26,9 @@ public:
     virtual void orderFront() = 0;
     // Where the pill takes the pointer, in window coordinates.
     virtual void setInputRegion(const QRectF& region) = 0;
+    // Whether a Qt window is this one (pointer gestures over it are the
+    // pill's).
+    virtual bool owns(const QWindow* window) const = 0;
 };
 
 // Makes the notch windows of this desktop, each showing the pill's QML over
