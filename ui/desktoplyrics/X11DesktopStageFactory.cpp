@@ -3,6 +3,7 @@
 #include "platform/ScreenWindows.h"
 #include "platform/Screens.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/X11WindowShapes.h"
 #include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
 #include "ui/desktoplyrics/DesktopLyricsStageItem.h"
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
@@ -33,7 +34,7 @@ QString desktopStagesUnavailableReason(const Screens& screens)
     if (!screens.compositing()) {
         return QStringLiteral("no compositor runs, so a stage would cover the desktop");
     }
-    if (!X11StageRequests::shapesOffered(connection)) {
+    if (!X11WindowShapes::shapesOffered(connection)) {
         return QStringLiteral("the X server cannot cut windows to a shape");
     }
     return {};

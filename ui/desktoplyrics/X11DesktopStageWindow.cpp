@@ -1,6 +1,7 @@
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/X11WindowShapes.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
@@ -162,7 +163,7 @@ void X11DesktopStageWindow::applyShape()
     if (wanted == appliedShape_) {
         return;
     }
-    X11StageRequests::setBoundingShape(connection, std::uint32_t(window_->winId()), wanted);
+    X11WindowShapes::setShape(connection, std::uint32_t(window_->winId()), X11WindowShapes::Kind::bounding, wanted);
     appliedShape_ = wanted;
     if (window_->isVisible()) {
         X11StageRequests::moveThereAndBack(connection, std::uint32_t(window_->winId()), window_->position());
