@@ -1,0 +1,72 @@
+#pragma once
+
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "core/async/Clock.h"
+#include "ui/notch/NotchWindow.h"
+
+#include <QPointer>
+#include <QRegion>
+
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace larkspin {
+
+// The notch window on an X11 desktop: a managed tool window without frame or
+// focus, above the others and on every workspace, kept out of task bars and
+// pagers, transparent but for the pill. Its input shape follows the input
+// region, so clicks beside the pill reach the window below; without a
+// compositor its bounding shape does too, since the transparent parts would
+// show black. Main thread only.
+class X11NotchWindow final : public QObject, public NotchWindow {
+    Q_OBJECT
+public:
+    X11NotchWindow(Clock& clock, const QRectF& initial);
+    ~X11NotchWindow() override;
+
+    // Where the window is going: an animation's end while it runs.
+    QRectF frame() const override { return frame_; }
+    bool isVisible() const override;
+    void setFrame(const QRectF& frame, bool animated) override;
+    void orderFront() override;
+    void setInputRegion(const QRectF& region) override;
+
+    // Puts the pill's root item into the window, filling it from now on; the
+    // window owns it.
+    void host(QQuickItem* item);
+    QQuickWindow& quickWindow() const { return *window_; }
+
+private:
+    void moveTo(const QRectF& frame);
+    void easeStep();
+    void applyDesktopHints();
+    void applyShapes();
+    void fitHosted();
+
+    Clock& clock_;
+    std::unique_ptr<QQuickWindow> window_;
+    QPointer<QQuickItem> hosted_;
+    QRectF frame_;
+    // Where the window stands now, on its way to frame_ while it eases.
+    QRectF shownFrame_;
+    struct Ease {
+        QRectF from;
+        Clock::TimePoint start;
+    };
+    std::optional<Ease> ease_;
+    Clock::TimerHandle tick_;
+    // None until the owner says: the whole window takes the pointer.
+    std::optional<QRectF> inputRegion_;
+    // Whether a compositor ran when the window was last shown or given its
+    // input region: asking the server at every step of a frame change would
+    // cost a round trip each.
+    bool composited_ = true;
+    bool hintsApplied_ = false;
+};
+
+} // namespace larkspin

@@ -1,0 +1,74 @@
+#include "ui/notch/X11NotchWindowFactory.h"
+
+#include "logging/LogService.h"
+#include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/X11WindowShapes.h"
+#include "ui/notch/X11NotchWindow.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace larkspin {
+
+QUrl X11NotchWindowFactory::defaultView()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/NotchPlayerView.qml"));
+}
+
+X11NotchWindowFactory::X11NotchWindowFactory(QQmlEngine& engine, Clock& clock, QUrl view, Log log)
+    : engine_(engine)
+    , clock_(clock)
+    , view_(std::move(view))
+    , log_(std::move(log))
+{
+}
+
+X11NotchWindowFactory::~X11NotchWindowFactory() = default;
+
+bool X11NotchWindowFactory::available() const
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return false;
+    }
+    xcb_connection_t* connection = qtX11Connection();
+    return connection && X11WindowShapes::shapesOffered(connection);
+}
+
+std::unique_ptr<NotchWindow> X11NotchWindowFactory::make(QObject* viewModel, const QRectF& initial)
+{
+    QQmlComponent component(&engine_, view_, QQmlComponent::PreferSynchronous);
+    if (!component.isReady()) {
+        log(QStringLiteral("notch: view not loaded: ")
+            + (component.isError() ? component.errorString().trimmed() : QStringLiteral("still loading")));
+        return nullptr;
+    }
+    std::unique_ptr<QObject> root(
+        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(viewModel)}}));
+    // A model the root does not take leaves the component in error.
+    if (!root || component.isError()) {
+        log(QStringLiteral("notch: view not made: ") + component.errorString().trimmed());
+        return nullptr;
+    }
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    if (!item) {
+        log(QStringLiteral("notch: view not made: its root is no item"));
+        return nullptr;
+    }
+    root.release();
+    auto window = std::make_unique<X11NotchWindow>(clock_, initial);
+    window->host(item);
+    return window;
+}
+
+void X11NotchWindowFactory::log(const QString& message) const
+{
+    if (log_) {
+        log_(message, QStringLiteral("notch"));
+    } else {
+        LogService::shared().log(message, QStringLiteral("notch"));
+    }
+}
+
+} // namespace larkspin
