@@ -3,6 +3,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/X11TestRequests.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -425,24 +426,6 @@ protected:
         return process.waitForFinished(test::kPeerBudgetMs) && process.exitCode() == 0;
     }
 
-    // Asks the window manager to put a client in full screen, as a client does.
-    void askFullScreen(quint64 window)
-    {
-        xcb_connection_t* connection = qtX11Connection();
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = xcb_window_t(window);
-        message.type = x11Atom(connection, "_NET_WM_STATE", false);
-        message.data.data32[0] = 1; // add
-        message.data.data32[1] = x11Atom(connection, "_NET_WM_STATE_FULLSCREEN", false);
-        message.data.data32[3] = 1; // from an application
-        xcb_send_event(connection, 0, x11RootWindow(connection),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection);
-    }
-
     test::VirtualDisplay* display_ = nullptr;
     XcbScreenWindows windows_;
     test::ChildProcess clients_[2];
@@ -480,7 +463,7 @@ TEST_F(XcbScreenWindowsUnderOpenbox, seesItsClientsFramedStackedFocusedAndFullSc
     EXPECT_LT(listed[0].frame.y(), 60);
     EXPECT_LT(listed[0].frame.x(), 250);
 
-    askFullScreen(lower);
+    test::askFullScreen(lower);
     listed = listedWhen([lower](const QList<ScreenWindow>& w) {
         // Without decorations, the whole screen; the state may be written a
         // moment before the frame follows.

@@ -48,20 +48,27 @@ public:
         return {};
     }
 
-    // Starts trayer on the display and waits until its panel is there.
-    // Empty on success, else why not.
-    QString startTray()
+    // Whether the tray's panel keeps its strip of the screen's top from
+    // other windows (a partial strut, which the window manager takes off the
+    // work area) or lies over them.
+    enum class TraySpace { shared, reserved };
+
+    // Starts trayer on the display, a 24-pixel panel at the top, and waits
+    // until its panel is there. Empty on success, else why not.
+    QString startTray(TraySpace space = TraySpace::shared)
     {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
             return QStringLiteral("trayer is not installed (scripts/install-deps installs it)");
         }
         tray_.prepare(SIGTERM).setProcessEnvironment(environment());
-        if (const QString failed = tray_.start(QStringLiteral("trayer"),
-                                               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                                QStringLiteral("request"), QStringLiteral("--height"),
-                                                QStringLiteral("24")});
-            !failed.isEmpty()) {
+        QStringList arguments = {QStringLiteral("--edge"),      QStringLiteral("top"),     QStringLiteral("--align"),
+                                 QStringLiteral("right"),       QStringLiteral("--widthtype"),
+                                 QStringLiteral("request"),     QStringLiteral("--height"), QStringLiteral("24")};
+        if (space == TraySpace::reserved) {
+            arguments << QStringLiteral("--SetDockType") << QStringLiteral("true")
+                      << QStringLiteral("--SetPartialStrut") << QStringLiteral("true");
+        }
+        if (const QString failed = tray_.start(QStringLiteral("trayer"), arguments); !failed.isEmpty()) {
             return failed;
         }
         return tray_.waitUntilUp(QStringLiteral("tray panel on the display"), [this] { return trayShown(); });
@@ -174,6 +181,16 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return env;
+    }
+
+    // Runs xdotool on the display and waits for it; what it printed.
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(kPeerBudgetMs);
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
 
     // The root window's pixels in `area`, read from the server over a

@@ -13,8 +13,10 @@
 #include "ui/chrome/ScreenGeometry.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PressTarget.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/X11TestRequests.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -42,25 +44,6 @@ using namespace std::chrono_literals;
 class StackingChanges final : public ScreenWindows {
 public:
     std::optional<QList<ScreenWindow>> list() const override { return std::nullopt; }
-};
-
-// A window that counts the presses it gets; unmanaged, so that it shows
-// where it is put without waiting on the window manager.
-class PressTarget final : public QQuickWindow {
-public:
-    PressTarget()
-    {
-        setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
-        setColor(Qt::darkGreen);
-    }
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        ++presses;
-        QQuickWindow::mousePressEvent(event);
-    }
 };
 
 // Qt's screen coordinates to the stages' bottom-left ones.
@@ -102,32 +85,7 @@ protected:
         return static_cast<X11DesktopStageWindow&>(*stage.window);
     }
 
-    // The rectangles of one of the window's shapes, in its own coordinates.
-    static QRegion shapeOf(quint64 window, xcb_shape_kind_t kind)
-    {
-        xcb_connection_t* connection = qtX11Connection();
-        xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(
-            connection, xcb_shape_get_rectangles(connection, xcb_window_t(window), kind), nullptr);
-        QRegion region;
-        if (reply) {
-            const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
-            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i) {
-                region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-            }
-            std::free(reply);
-        }
-        return region;
-    }
-
-    // Runs xdotool on the test's display; its output.
-    QString xdotool(const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(display->environment());
-        process.start(QStringLiteral("xdotool"), arguments);
-        EXPECT_TRUE(process.waitForFinished(test::kPeerBudgetMs)) << arguments.join(u' ').toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
+    QString xdotool(const QStringList& arguments) { return display->xdotool(arguments); }
 
     test::VirtualDisplay* display = nullptr;
     ManualClock clock;
@@ -138,7 +96,7 @@ protected:
 
 TEST_F(StageOnScreen, AClickOnTheStageReachesTheWindowBelowAndTheStageNeverTakesTheFocus)
 {
-    PressTarget target;
+    test::PressTarget target(Qt::BypassWindowManagerHint);
     target.setGeometry(300, 300, 400, 200);
     target.show();
     ASSERT_TRUE(test::waitUntil([&] { return target.isExposed(); }, test::kPeerBudgetMs));
@@ -146,7 +104,7 @@ TEST_F(StageOnScreen, AClickOnTheStageReachesTheWindowBelowAndTheStageNeverTakes
     X11DesktopStageWindow& window = windowOf(stage);
     ASSERT_FALSE(X11StageRequests::coveredBySomeoneElse(qtX11Connection(), std::uint32_t(window.windowNumber()), {}))
         << "the stage lies over the target";
-    EXPECT_TRUE(shapeOf(window.windowNumber(), XCB_SHAPE_SK_INPUT).isEmpty()) << "the input shape is empty";
+    EXPECT_TRUE(test::windowShape(window.windowNumber(), XCB_SHAPE_SK_INPUT).isEmpty()) << "the input shape is empty";
 
     const QPoint middle = target.geometry().center();
     xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
@@ -269,7 +227,7 @@ TEST_F(StageOnScreen, TheCutOutsStayWithTheOtherWindowsWhileTheStageGlides)
     X11DesktopStageWindow& window = windowOf(stage);
     // Another window's frame over the stage's top-left corner.
     stage.window->setCutOuts({framed(QRect(0, 0, 200, 150))});
-    EXPECT_EQ(shapeOf(window.windowNumber(), XCB_SHAPE_SK_BOUNDING),
+    EXPECT_EQ(test::windowShape(window.windowNumber(), XCB_SHAPE_SK_BOUNDING),
               QRegion(0, 0, 600, 300) - QRegion(0, 0, 100, 50));
 
     const FrameRect to = framed(area.translated(50, 20));
@@ -288,7 +246,7 @@ TEST_F(StageOnScreen, TheCutOutsStayWithTheOtherWindowsWhileTheStageGlides)
     }
     EXPECT_TRUE(test::waitUntil([&] { return window.quickWindow().geometry() == QRect(150, 120, 600, 300); },
                                 test::kPeerBudgetMs));
-    EXPECT_EQ(shapeOf(window.windowNumber(), XCB_SHAPE_SK_BOUNDING),
+    EXPECT_EQ(test::windowShape(window.windowNumber(), XCB_SHAPE_SK_BOUNDING),
               QRegion(0, 0, 600, 300) - QRegion(0, 0, 50, 30));
     EXPECT_EQ(clock.pendingTimers(), 0u) << "the glide has ended";
 

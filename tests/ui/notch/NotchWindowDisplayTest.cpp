@@ -1,0 +1,330 @@
+// The notch window and its full-screen watcher on a real X server (Xvfb)
+// with a window manager (openbox) and a tray panel (trayer) that keeps a
+// strip at the screen's top.
+#include "ui/notch/NotchFullScreenWatcher.h"
+#include "ui/notch/NotchScreen.h"
+#include "ui/notch/X11NotchWindow.h"
+#include "ui/notch/X11NotchWindowFactory.h"
+
+#include "core/async/ManualClock.h"
+#include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/XcbScreenWindows.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PressTarget.h"
+#include "tests/support/RealTimeWait.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/X11TestRequests.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace larkspin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A 300 × 60 window with a black 200 × 40 pill at its top centre; a press
+// on the pill renames the model.
+constexpr char kPillView[] = R"(import QtQuick
+Item {
+    required property QtObject model
+    Rectangle {
+        x: 50; y: 0; width: 200; height: 40
+        color: "black"
+        MouseArea { anchors.fill: parent; onPressed: model.objectName = "pressed" }
+    }
+})";
+const QRectF kPill(50, 0, 200, 40);
+
+class NotchOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_qs);
+        display = test::displayOfThisRun();
+        ASSERT_NE(display, nullptr);
+        // The tray first: it tells it is up by its panel under the root,
+        // which the window manager would frame.
+        ASSERT_EQ(display->startTray(test::VirtualDisplay::TraySpace::reserved), QString());
+        ASSERT_EQ(display->startWindowManager(), QString());
+        ASSERT_TRUE(test::waitUntil(
+            [] { return QGuiApplication::primaryScreen()->availableGeometry().top() == 24; }, test::kPeerBudgetMs))
+            << "the tray's strut never came off the work area";
+        QFile file(folder.filePath(QStringLiteral("PillView.qml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kPillView);
+        file.close();
+        factory = std::make_unique<X11NotchWindowFactory>(engine, clock, QUrl::fromLocalFile(file.fileName()),
+                                                          [](const QString&, const QString&) {});
+        ASSERT_TRUE(factory->available());
+    }
+
+    void TearDown() override { display->stopWindowManager(); }
+
+    // The notch screen as the app picks it from Qt's screens.
+    static std::optional<NotchScreen> currentNotchScreen()
+    {
+        QList<NotchScreen> screens;
+        for (const QScreen* s : QGuiApplication::screens()) {
+            screens << NotchScreen{s->geometry(), s->availableGeometry()};
+        }
+        return notchScreen(screens);
+    }
+
+    // A notch window under the panel at the screen's top centre, shown.
+    std::unique_ptr<NotchWindow> shownNotch()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRectF frame(screen.x() + screen.width() / 2 - 150, available.top(), 300, 60);
+        std::unique_ptr<NotchWindow> notch = factory->make(&model, frame);
+        EXPECT_NE(notch, nullptr);
+        if (!notch) {
+            return notch;
+        }
+        notch->setInputRegion(kPill);
+        notch->orderFront();
+        EXPECT_TRUE(test::waitUntil([&] { return quick(*notch).isExposed(); }, test::kPeerBudgetMs));
+        return notch;
+    }
+
+    static QQuickWindow& quick(NotchWindow& notch) { return static_cast<X11NotchWindow&>(notch).quickWindow(); }
+    static xcb_window_t idOf(NotchWindow& notch) { return xcb_window_t(quick(notch).winId()); }
+
+    // Where the server has the window, in root coordinates.
+    static QRect onServer(xcb_window_t window)
+    {
+        xcb_connection_t* connection = qtX11Connection();
+        const XcbReply<xcb_get_geometry_reply_t> size(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+        const XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, x11RootWindow(connection), 0, 0), nullptr));
+        if (!size || !origin) {
+            return {};
+        }
+        return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+    }
+
+    static bool viewable(xcb_window_t window)
+    {
+        xcb_connection_t* connection = qtX11Connection();
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    static QList<xcb_atom_t> statesOf(xcb_window_t window)
+    {
+        xcb_connection_t* connection = qtX11Connection();
+        const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, x11Atom(connection, "_NET_WM_STATE", false), XCB_ATOM_ATOM, 0, 32),
+            nullptr));
+        QList<xcb_atom_t> states;
+        if (reply && reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+            states = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
+        }
+        return states;
+    }
+
+    QString xdotool(const QStringList& arguments) { return display->xdotool(arguments); }
+
+    void click(QPoint at)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The target shown where it was asked to be and made the active window.
+    void showTarget(test::PressTarget& target, const QRect& where)
+    {
+        target.setGeometry(where);
+        target.show();
+        ASSERT_TRUE(test::waitUntil([&] { return target.isExposed(); }, test::kPeerBudgetMs));
+        ASSERT_TRUE(test::waitUntil([&] { return onServer(xcb_window_t(target.winId())) == where; },
+                                    test::kPeerBudgetMs, 20))
+            << "the window manager put the target elsewhere";
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.winId())});
+    }
+
+    test::VirtualDisplay* display = nullptr;
+    ManualClock clock;
+    QQmlEngine engine;
+    QTemporaryDir folder;
+    std::unique_ptr<X11NotchWindowFactory> factory;
+    QObject model;
+};
+
+TEST_F(NotchOnScreen, hangsUnderThePanelOnEveryWorkspaceAboveTheActiveWindowWithoutTakingTheFocus)
+{
+    test::PressTarget target;
+    showTarget(target, QRect(420, 24, 600, 300));
+    const std::unique_ptr<NotchWindow> notch = shownNotch();
+    ASSERT_NE(notch, nullptr);
+    const xcb_window_t id = idOf(*notch);
+    // Centred under the 24-pixel strip, exactly where it was put.
+    EXPECT_TRUE(test::waitUntil([&] { return onServer(id) == QRect(570, 24, 300, 60); }, test::kPeerBudgetMs, 20))
+        << "the notch is at " << onServer(id).x() << "," << onServer(id).y();
+    ASSERT_TRUE(test::waitUntil([&] { return viewable(id); }, test::kPeerBudgetMs));
+
+    // The active window comes up, and stays below the notch.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.winId())});
+    XcbScreenWindows windows;
+    QList<ScreenWindow> listed;
+    const auto indexOf = [&](quint64 window) {
+        return std::ranges::find(listed, window, &ScreenWindow::id) - listed.begin();
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            listed = windows.list().value_or(QList<ScreenWindow>{});
+            return indexOf(target.winId()) < listed.size() && listed[indexOf(target.winId())].active;
+        },
+        test::kPeerBudgetMs, 20));
+    ASSERT_LT(indexOf(id), listed.size());
+    EXPECT_GT(indexOf(id), indexOf(target.winId())) << "the notch lies below the active window";
+    EXPECT_FALSE(listed[indexOf(id)].active);
+    EXPECT_EQ(listed[indexOf(id)].workspace, -1);
+    EXPECT_NE(QGuiApplication::focusWindow(), &quick(*notch));
+    EXPECT_EQ(listed[indexOf(id)].frame, QRect(570, 24, 300, 60)) << "no frame around the notch";
+
+    // Out of task bars and pagers.
+    xcb_connection_t* connection = qtX11Connection();
+    const QList<xcb_atom_t> states = statesOf(id);
+    EXPECT_TRUE(states.contains(x11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR", false)));
+    EXPECT_TRUE(states.contains(x11Atom(connection, "_NET_WM_STATE_SKIP_PAGER", false)));
+
+    // On the next workspace the target is gone, the notch is there.
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")});
+    ASSERT_TRUE(test::waitUntil([&] { return !viewable(xcb_window_t(target.winId())); }, test::kPeerBudgetMs));
+    EXPECT_TRUE(viewable(id));
+    EXPECT_EQ(onServer(id), QRect(570, 24, 300, 60));
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")});
+}
+
+TEST_F(NotchOnScreen, aClickBesideThePillReachesTheWindowBelowAndOneOnThePillDoesNot)
+{
+    test::PressTarget target;
+    showTarget(target, QRect(420, 24, 600, 300));
+    const std::unique_ptr<NotchWindow> notch = shownNotch();
+    ASSERT_NE(notch, nullptr);
+    const xcb_window_t id = idOf(*notch);
+    ASSERT_TRUE(test::waitUntil([&] { return onServer(id) == QRect(570, 24, 300, 60); }, test::kPeerBudgetMs, 20));
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_INPUT), QRegion(50, 0, 200, 40));
+    // No compositor: only the pill shows.
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_BOUNDING), QRegion(50, 0, 200, 40));
+
+    // The margin beside the pill, and below it.
+    click(QPoint(570 + 20, 24 + 30));
+    EXPECT_TRUE(test::waitUntil([&] { return target.presses == 1; }, test::kPeerBudgetMs));
+    click(QPoint(570 + 150, 24 + 50));
+    EXPECT_TRUE(test::waitUntil([&] { return target.presses == 2; }, test::kPeerBudgetMs));
+
+    click(QPoint(570 + 150, 24 + 20));
+    EXPECT_TRUE(test::waitUntil([&] { return model.objectName() == u"pressed"_qs; }, test::kPeerBudgetMs));
+    EXPECT_EQ(target.presses, 2);
+
+    // A compositor blends the transparent parts: the whole window shows, and
+    // the pill still takes the only clicks.
+    ASSERT_EQ(display->startCompositor(), QString());
+    notch->setInputRegion(QRectF(40, 0, 220, 44));
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_INPUT), QRegion(40, 0, 220, 44));
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 300, 60));
+    click(QPoint(570 + 20, 24 + 30));
+    EXPECT_TRUE(test::waitUntil([&] { return target.presses == 3; }, test::kPeerBudgetMs));
+    display->stopCompositor();
+}
+
+TEST_F(NotchOnScreen, aFrameChangeEasesOnTheClockAndANewOneTakesOver)
+{
+    const std::unique_ptr<NotchWindow> notch = shownNotch();
+    ASSERT_NE(notch, nullptr);
+    const xcb_window_t id = idOf(*notch);
+    ASSERT_TRUE(test::waitUntil([&] { return onServer(id) == QRect(570, 24, 300, 60); }, test::kPeerBudgetMs, 20));
+
+    notch->setFrame(QRectF(520, 24, 400, 60), true);
+    EXPECT_EQ(notch->frame(), QRectF(520, 24, 400, 60));
+    clock.advance(48ms);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const QRect at = onServer(id);
+            return at.width() > 300 && at.width() < 400 && at.x() > 520 && at.x() < 570;
+        },
+        test::kPeerBudgetMs))
+        << "a change passes between its ends";
+
+    // Half-way a new frame starts from where the window stands.
+    notch->setFrame(QRectF(470, 24, 500, 60), true);
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(16ms);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return onServer(id) == QRect(470, 24, 500, 60); }, test::kPeerBudgetMs));
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "the change has ended";
+
+    notch->setFrame(QRectF(570, 24, 300, 60), false);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_TRUE(test::waitUntil([&] { return onServer(id) == QRect(570, 24, 300, 60); }, test::kPeerBudgetMs));
+}
+
+TEST_F(NotchOnScreen, theWatcherHidesTheNotchWhileAnotherAppIsFullScreenAndActive)
+{
+    XcbScreenWindows windows;
+    QStringList logs;
+    NotchFullScreenWatcher watcher({clock, &windows, QCoreApplication::applicationPid(), nullptr, {}, {},
+                                    [&](const QString& message) { logs << message; }});
+    watcher.screen = [] { return currentNotchScreen(); };
+    watcher.start();
+    // Our own window at full size never counts.
+    test::PressTarget own;
+    showTarget(own, QRect(0, 24, 1440, 876));
+    own.showFullScreen();
+    ASSERT_TRUE(test::waitUntil([&] { return onServer(xcb_window_t(own.winId())) == QRect(0, 0, 1440, 900); },
+                                test::kPeerBudgetMs));
+    clock.advance(3s);
+    EXPECT_FALSE(watcher.hidesNotch());
+    own.close();
+
+    test::ChildProcess logo;
+    logo.prepare(SIGTERM).setProcessEnvironment(display->environment());
+    ASSERT_EQ(logo.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("200x150+100+120")}),
+              QString());
+    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--class"), QStringLiteral("xlogo")})
+                              .split(u'\n', Qt::SkipEmptyParts)
+                              .value(0);
+    ASSERT_FALSE(found.isEmpty());
+    const auto logoWindow = xcb_window_t(found.toUInt());
+    // xlogo does not say whose it is, as toolkits' windows do: say it for it.
+    xcb_connection_t* connection = qtX11Connection();
+    const auto pid = std::uint32_t(logo->processId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, logoWindow, x11Atom(connection, "_NET_WM_PID", false),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), found});
+    test::askFullScreen(logoWindow);
+
+    EXPECT_TRUE(test::waitUntil([&] { return watcher.hidesNotch(); }, test::kPeerBudgetMs, 20));
+    EXPECT_EQ(watcher.kind(), NotchFullScreenWatcher::Kind::presentation);
+    EXPECT_TRUE(logs.contains(u"notch: full screen=presentation hidden=true"_qs)) << logs.join(u'\n').toStdString();
+
+    logo.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return !watcher.hidesNotch(); }, test::kPeerBudgetMs, 20));
+    EXPECT_EQ(watcher.kind(), NotchFullScreenWatcher::Kind::none);
+    EXPECT_EQ(logs.last(), u"notch: full screen=none hidden=false"_qs);
+}
+
+} // namespace
+} // namespace larkspin
