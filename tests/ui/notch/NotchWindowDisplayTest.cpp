@@ -11,6 +11,7 @@
 #include "platform/linux/XcbScreenWindows.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeScreenWindows.h"
 #include "tests/support/PressTarget.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/VirtualDisplay.h"
@@ -324,6 +325,45 @@ TEST_F(NotchOnScreen, theWatcherHidesTheNotchWhileAnotherAppIsFullScreenAndActiv
     EXPECT_TRUE(test::waitUntil([&] { return !watcher.hidesNotch(); }, test::kPeerBudgetMs, 20));
     EXPECT_EQ(watcher.kind(), NotchFullScreenWatcher::Kind::none);
     EXPECT_EQ(logs.last(), u"notch: full screen=none hidden=false"_qs);
+}
+
+// Without the tray and the window manager: the test starts them when it
+// needs the work area to change.
+class NotchWatcherOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_qs);
+        display = test::displayOfThisRun();
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override { display->stopWindowManager(); }
+
+    test::VirtualDisplay* display = nullptr;
+    ManualClock clock;
+};
+
+TEST_F(NotchWatcherOnScreen, aChangeOfTheScreensWorkAreaLooksAgainAndThenAfterPointEightAndThreeSeconds)
+{
+    test::FakeScreenWindows windows;
+    NotchFullScreenWatcher watcher({clock, &windows, QCoreApplication::applicationPid(), nullptr, {}, {}, {}});
+    watcher.screen = [] { return std::optional<NotchScreen>({QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}); };
+    watcher.start();
+    ASSERT_EQ(windows.calls(), 1);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().top(), 0);
+
+    // The window manager takes the tray's strip off the work area.
+    ASSERT_EQ(display->startTray(test::VirtualDisplay::TraySpace::reserved), QString());
+    ASSERT_EQ(display->startWindowManager(), QString());
+    ASSERT_TRUE(test::waitUntil(
+        [] { return QGuiApplication::primaryScreen()->availableGeometry().top() == 24; }, test::kPeerBudgetMs));
+    ASSERT_TRUE(test::waitUntil([&] { return windows.calls() >= 2; }, test::kPeerBudgetMs));
+    // However many turns the change took, the re-checks follow the last.
+    const int looked = windows.calls();
+    clock.advance(800ms);
+    EXPECT_EQ(windows.calls(), looked + 1);
+    clock.advance(2200ms);
+    EXPECT_EQ(windows.calls(), looked + 2);
 }
 
 } // namespace
