@@ -7,7 +7,7 @@
 
 #include "core/async/Clock.h"
 #include "lyrics/DesktopLyricsPlayerButton.h"
-#include "ui/panel/PropertyGroups.h"
+#include "ui/chrome/PropertyGroups.h"
 
 #include <functional>
 #include <memory>

@@ -6,8 +6,8 @@
 
 #include "core/PlayerAction.h"
 #include "core/async/Clock.h"
+#include "ui/chrome/PropertyGroups.h"
 #include "ui/panel/PanelInputs.h"
-#include "ui/panel/PropertyGroups.h"
 
 #include <QString>
 #include <QUrl>

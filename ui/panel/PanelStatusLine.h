@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/panel/PropertyGroups.h"
+#include "ui/chrome/PropertyGroups.h"
 
 #include <QObject>
 #include <QString>

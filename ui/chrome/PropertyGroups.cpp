@@ -1,4 +1,4 @@
-#include "ui/panel/PropertyGroups.h"
+#include "ui/chrome/PropertyGroups.h"
 
 namespace larkspin {
 
