@@ -1,0 +1,451 @@
+#include "artwork/ArtworkService.h"
+#include "core/async/ManualClock.h"
+#include "library/HeartBridge.h"
+#include "ui/artwork/ArtworkViewTypes.h"
+#include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/GestureTypes.h"
+#include "ui/chrome/MarqueeTypes.h"
+#include "ui/chrome/Motion.h"
+#include "ui/chrome/TrackpadGestureService.h"
+#include "ui/notch/NotchPlayerViewModel.h"
+#include "ui/notch/NotchTypes.h"
+
+#include <QAnimationDriver>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
+
+namespace larkspin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Animation time that moves only when the test steps it.
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return elapsedMs_; }
+    void step(qint64 ms)
+    {
+        elapsedMs_ += ms;
+        advance();
+    }
+
+private:
+    qint64 elapsedMs_ = 0;
+};
+
+QCoro::Task<std::optional<QColor>> noNotchTint()
+{
+    co_return std::nullopt;
+}
+
+PlayerState notchSong(const QString& title, const QString& state = QStringLiteral("playing"))
+{
+    PlayerState s;
+    s.track = title;
+    s.artist = QStringLiteral("The Artist");
+    s.state = state;
+    return s;
+}
+
+// The pill's QML over the real view model, offscreen, in a window the size
+// the controller gives an open pill.
+class NotchPlayerView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver.install();
+        registerChromeTypes();
+        registerGestureTypes();
+        registerMarqueeTypes();
+        registerNotchTypes();
+        Motion::shared().setReduceMotion(false);
+        gestures = std::make_unique<TrackpadGestureService>(
+            clock,
+            TrackpadGestureService::Callbacks{.isGestureWindow = [](QWindow*) { return true; },
+                                              .isEnabled = [] { return true; },
+                                              .onNext = [] {},
+                                              .onPrevious = [] {},
+                                              .volumeBase = [this](QWindow*) { return volumeBase; },
+                                              .onVolumeChange = [](double) {}},
+            Haptics{}, TrackpadGestureService::LogFunction{});
+        model = std::make_unique<NotchPlayerViewModel>(NotchPlayerViewModel::Services{
+            .clock = clock,
+            .textWidths = NotchTextWidths::shared(),
+            .heart = &heart,
+            .gestures = gestures.get(),
+            .resolveTint = [](QString, QString, QString) { return noNotchTint(); },
+            .send = [this](PlayerAction a) { sent.push_back(a); },
+            .openPlayer = [this] { ++playerOpened; },
+            .openSettings = [this] { ++settingsOpened; },
+            .motion = nullptr,
+            .log = {},
+        });
+        inputs.showLyrics = true;
+        model->setInputs(inputs);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        Motion::shared().setReduceMotion(false);
+        driver.uninstall();
+    }
+
+    void open()
+    {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        registerArtworkViewTypes(artwork, clock, *view->engine());
+        view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())}});
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setColor(Qt::transparent);
+        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/NotchPlayerView.qml")));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << errors().toStdString();
+        view->resize(480, 120);
+        view->show();
+        model->shown();
+        settle();
+    }
+
+    QString errors() const
+    {
+        QString out;
+        for (const QQmlError& e : view->errors()) {
+            out += e.toString() + QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    // Lets bindings run and every animation reach its end.
+    void settle()
+    {
+        for (int i = 0; i < 100; ++i) {
+            QCoreApplication::processEvents();
+            driver.step(16);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void advance(Clock::Duration d)
+    {
+        clock.advance(d);
+        settle();
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        return view->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+
+    // The opacity a user sees: the item's and its ancestors'.
+    static double seenOpacity(const QQuickItem* it)
+    {
+        double o = 1;
+        for (; it; it = it->parentItem()) {
+            o *= it->isVisible() ? it->opacity() : 0;
+        }
+        return o;
+    }
+
+    double seen(const char* name) const
+    {
+        QQuickItem* it = item(name);
+        return it ? seenOpacity(it) : -1;
+    }
+
+    // Animations and timers of the pill that are running now.
+    QStringList running() const
+    {
+        QStringList out;
+        for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
+            const bool animation = o->inherits("QQuickAbstractAnimation");
+            const bool timer = o->inherits("QQmlTimer");
+            if ((animation || timer) && o->property("running").toBool()) {
+                const QObject* owner = o->parent();
+                out.append(QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName()
+                           + QStringLiteral(" in ") + (owner ? owner->objectName() : QString()));
+            }
+        }
+        return out;
+    }
+
+    void rightClick(QQuickItem* target)
+    {
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+        settle();
+    }
+
+    void click(QQuickItem* target)
+    {
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.get(), &event);
+        }
+        settle();
+    }
+
+    void expand()
+    {
+        model->hoverEntered();
+        advance(200ms);
+        ASSERT_EQ(model->state(), NotchState::expanded);
+    }
+
+    void setLine(const QString& line, const QString& identity)
+    {
+        inputs.lyricLine = line;
+        inputs.lyricIdentity = identity;
+        model->setInputs(inputs);
+        settle();
+    }
+
+    SteppedAnimationDriver driver;
+    ManualClock clock;
+    QNetworkAccessManager network;
+    ArtworkService artwork{network, clock};
+    HeartBridge heart;
+    std::optional<double> volumeBase = 0.5;
+    std::unique_ptr<TrackpadGestureService> gestures;
+    NotchViewInputs inputs;
+    std::unique_ptr<NotchPlayerViewModel> model;
+    std::unique_ptr<QQuickView> view;
+    std::vector<PlayerAction> sent;
+    int playerOpened = 0;
+    int settingsOpened = 0;
+};
+
+// Collapsed: the title beside the bars; a line: the lyric band; open: title,
+// artist and the transport row, the heart of a song that has one.
+TEST_F(NotchPlayerView, EachStateShowsItsTexts)
+{
+    model->setDisplayState(notchSong(QStringLiteral("Song Title")));
+    open();
+    QQuickItem* pill = item("notchPill");
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->width(), model->pillWidth());
+    EXPECT_EQ(pill->height(), 24);
+    EXPECT_EQ(pill->x(), std::round((480 - pill->width()) / 2));
+    EXPECT_EQ(item("collapsedTitle")->property("text").toString(), QStringLiteral("Song Title"));
+    EXPECT_EQ(seen("collapsedTitle"), 1);
+    EXPECT_EQ(seen("lyricLine"), 0);
+    EXPECT_EQ(seen("expandedTitle"), 0);
+
+    setLine(QStringLiteral("Sing along"), QStringLiteral("1"));
+    EXPECT_EQ(item("lyricLine")->property("text").toString(), QStringLiteral("Sing along"));
+    EXPECT_EQ(seen("lyricLine"), 1);
+    EXPECT_EQ(seen("collapsedTitle"), 0);
+    EXPECT_EQ(pill->width(), model->lane());
+    EXPECT_EQ(pill->height(), 38);
+
+    expand();
+    settle();
+    EXPECT_EQ(seen("lyricLine"), 0);
+    EXPECT_EQ(seen("expandedTitle"), 1);
+    EXPECT_EQ(item("expandedTitle")->property("text").toString(), QStringLiteral("Song Title"));
+    EXPECT_EQ(item("expandedArtist")->property("text").toString(), QStringLiteral("The Artist"));
+    EXPECT_EQ(seen("notchHeart"), 0.35); // no favourite possible yet
+    EXPECT_EQ(item("heartSpace")->isVisible(), false);
+    EXPECT_EQ(pill->width(), model->expandedWidth());
+    EXPECT_EQ(pill->height(), 56);
+    EXPECT_EQ(item("playPauseButton")->property("systemName").toString(), QStringLiteral("pause.fill"));
+
+    click(item("nextButton"));
+    click(item("playPauseButton"));
+    click(item("previousButton"));
+    EXPECT_EQ(sent, (std::vector<PlayerAction>{PlayerAction::next, PlayerAction::toggle, PlayerAction::prev}));
+    EXPECT_EQ(playerOpened, 0);
+}
+
+// Covers show only with artwork on; without a song the open pill keeps an
+// empty 18 x 18 place where the heart would be.
+TEST_F(NotchPlayerView, CoversFollowTheSettingAndASonglessPillKeepsTheHeartsPlace)
+{
+    model->setDisplayState(notchSong(QStringLiteral("Song")));
+    open();
+    EXPECT_TRUE(item("collapsedCover")->isVisible());
+    EXPECT_EQ(item("collapsedCover")->width(), 18);
+
+    inputs.showArtwork = false;
+    model->setInputs(inputs);
+    settle();
+    EXPECT_FALSE(item("collapsedCover")->isVisible());
+    EXPECT_FALSE(item("lyricCover")->isVisible());
+    EXPECT_FALSE(item("coverTier")->isVisible());
+    EXPECT_EQ(item("collapsedTitleBlock")->x(), 14);
+
+    inputs.showArtwork = true;
+    model->setInputs(inputs);
+    model->setDisplayState(notchSong(QString()));
+    // A pill without a song does not open on hover: look at the open row as
+    // the reveal would show it.
+    settle();
+    QQuickItem* space = item("heartSpace");
+    ASSERT_TRUE(space);
+    EXPECT_TRUE(space->isVisible());
+    EXPECT_EQ(space->size(), QSizeF(18, 18));
+    EXPECT_FALSE(item("notchHeart")->isVisible());
+    EXPECT_EQ(item("collapsedTitle")->property("text").toString(), QStringLiteral("Larkspin"));
+}
+
+// The right click's menu: its entries in order, each ending in its action.
+TEST_F(NotchPlayerView, TheContextMenuOffersTheTransportAndTheWindows)
+{
+    model->setDisplayState(notchSong(QStringLiteral("Song")));
+    open();
+    const std::vector<std::pair<QString, std::function<void()>>> entries = {
+        {QStringLiteral("Pause"), [&] { EXPECT_EQ(sent.back(), PlayerAction::toggle); }},
+        {QStringLiteral("Previous"), [&] { EXPECT_EQ(sent.back(), PlayerAction::prev); }},
+        {QStringLiteral("Next"), [&] { EXPECT_EQ(sent.back(), PlayerAction::next); }},
+        {QString(), [] {}},
+        {QStringLiteral("Open Player"), [&] { EXPECT_EQ(playerOpened, 1); }},
+        {QStringLiteral("Settings…"), [&] { EXPECT_EQ(settingsOpened, 1); }},
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].first.isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(entries[i].first.toStdString());
+        rightClick(item("notchHitArea"));
+        QObject* menu = nullptr;
+        for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
+            if (o->inherits("QQuickMenu") && o->property("visible").toBool()) {
+                menu = o;
+            }
+        }
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->property("count").toInt(), int(entries.size()));
+        for (size_t j = 0; j < entries.size(); ++j) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, int(j)));
+            ASSERT_TRUE(entry);
+            if (entries[j].first.isEmpty()) {
+                EXPECT_TRUE(entry->inherits("QQuickMenuSeparator"));
+            } else {
+                EXPECT_EQ(entry->property("text").toString(), entries[j].first);
+            }
+        }
+        QQuickItem* chosen = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, chosen), Q_ARG(int, int(i)));
+        QMetaObject::invokeMethod(chosen, "triggered");
+        QMetaObject::invokeMethod(menu, "close");
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        entries[i].second();
+    }
+
+    // Paused, the first entry plays.
+    model->setDisplayState(notchSong(QStringLiteral("Song"), QStringLiteral("paused")));
+    rightClick(item("notchHitArea"));
+    QObject* menu = nullptr;
+    for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
+        if (o->inherits("QQuickMenu") && o->property("visible").toBool()) {
+            menu = o;
+        }
+    }
+    ASSERT_TRUE(menu);
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    EXPECT_EQ(first->property("text").toString(), QStringLiteral("Play"));
+}
+
+// While the trackpad slide shows a level, the band's text gives way to the
+// volume row, in whichever band shows.
+TEST_F(NotchPlayerView, TheVolumeRowTakesTheTitlesPlace)
+{
+    model->setDisplayState(notchSong(QStringLiteral("Song")));
+    open();
+    EXPECT_EQ(seen("collapsedVolumeRow"), 0);
+    QWindow* window = view.get();
+    gestures->observe({.window = window, .precise = true, .phase = GestureScrollEvent::Phase::began});
+    gestures->observe({.window = window, .precise = true, .phase = GestureScrollEvent::Phase::changed, .dy = -40});
+    settle();
+    ASSERT_TRUE(model->hasVolumeLevel());
+    EXPECT_EQ(seen("collapsedTitle"), 0);
+    EXPECT_EQ(seen("collapsedVolumeRow"), 1);
+    EXPECT_EQ(item("volumeSymbol")->property("name").toString(), model->volumeSymbol());
+
+    setLine(QStringLiteral("a line"), QStringLiteral("1"));
+    EXPECT_EQ(seen("lyricLine"), 0);
+    EXPECT_EQ(seen("lyricVolumeRow"), 1);
+
+    gestures->observe({.window = window, .precise = true, .phase = GestureScrollEvent::Phase::ended});
+    advance(2000ms);
+    EXPECT_FALSE(model->hasVolumeLevel());
+    EXPECT_EQ(seen("lyricLine"), 1);
+    EXPECT_EQ(seen("lyricVolumeRow"), 0);
+}
+
+// Playing, the shown band's bars ripple; paused or under reduce motion
+// nothing in the pill runs, however long the title.
+TEST_F(NotchPlayerView, NothingRunsWhilePausedOrUnderReduceMotion)
+{
+    const QString longTitle = QStringLiteral("A title far too long for the collapsed pill to show whole");
+    model->setDisplayState(notchSong(longTitle));
+    open();
+    EXPECT_TRUE(running().join(QLatin1Char(',')).contains(QStringLiteral("QQmlTimer levelBarsTimer")))
+        << running().join(QLatin1Char(',')).toStdString();
+
+    model->setDisplayState(notchSong(longTitle, QStringLiteral("paused")));
+    settle();
+    EXPECT_EQ(running(), QStringList()) << running().join(QLatin1Char(',')).toStdString();
+    setLine(QStringLiteral("line"), QStringLiteral("1"));
+    EXPECT_EQ(running(), QStringList()) << running().join(QLatin1Char(',')).toStdString();
+
+    model->setDisplayState(notchSong(longTitle));
+    Motion::shared().setReduceMotion(true);
+    settle();
+    EXPECT_EQ(running(), QStringList()) << running().join(QLatin1Char(',')).toStdString();
+    inputs.lyricLine.reset();
+    model->setInputs(inputs);
+    settle();
+    EXPECT_EQ(running(), QStringList()) << running().join(QLatin1Char(',')).toStdString();
+}
+
+// Titles and lines of 100,000 characters, with bidi and control
+// characters, lay out at finite sizes inside the pill.
+TEST_F(NotchPlayerView, HostileTextsLayOutFinite)
+{
+    QString hostile = QStringLiteral("\u202Eevil\u2066\u0000\u0007\t\n\r");
+    hostile += QString(100000, QLatin1Char('W'));
+    hostile += QStringLiteral("\u200F\u061C");
+    PlayerState s = notchSong(hostile);
+    s.artist = hostile;
+    model->setDisplayState(s);
+    open();
+    setLine(hostile, QStringLiteral("1"));
+    expand();
+    settle();
+    for (const char* name : {"notchPill", "collapsedTitle", "lyricLine", "expandedTitle", "expandedArtist"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it);
+        EXPECT_TRUE(std::isfinite(it->width()) && std::isfinite(it->height()));
+        EXPECT_TRUE(std::isfinite(it->implicitWidth()));
+        EXPECT_LE(it->width(), 480);
+    }
+    EXPECT_LE(model->titleWidth(), 150);
+    EXPECT_LE(model->pillWidth(), 480);
+}
+
+} // namespace
+} // namespace larkspin::test

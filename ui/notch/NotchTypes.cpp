@@ -1,0 +1,20 @@
+#include "ui/notch/NotchTypes.h"
+
+#include "ui/notch/NotchPlayerViewModel.h"
+
+#include <QtQml/qqml.h>
+
+namespace larkspin {
+
+void registerNotchTypes()
+{
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    qmlRegisterUncreatableType<NotchPlayerViewModel>("Larkspin", 1, 0, "NotchPlayerViewModel",
+                                                     QStringLiteral("made by the notch controller"));
+}
+
+} // namespace larkspin
