@@ -93,7 +93,9 @@ Item {
         // under reduce motion.
         Connections {
             target: root.vm
-            property string lastTitle: root.vm.cleanedTitle
+            // The title the bars belong to; taken once, not bound.
+            property string lastTitle
+            Component.onCompleted: lastTitle = root.vm.cleanedTitle
             function onSongChanged() {
                 if (lastTitle === root.vm.cleanedTitle)
                     return

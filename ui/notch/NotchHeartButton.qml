@@ -93,7 +93,10 @@ Item {
 
     HoverHandler { id: hover }
 
+    // Takes the press for itself, so that the pill beneath does not open
+    // the player as well.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: {
             if (!root.canFavorite)
                 return

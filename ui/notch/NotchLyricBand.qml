@@ -113,8 +113,13 @@ Item {
     // A change of the line's identity replaces it, even with the same words.
     Connections {
         target: root.vm
-        property string lastIdentity: root.vm.shownIdentity
-        property string lastLine: root.vm.shownLine
+        // What was shown before the change; taken once, not bound.
+        property string lastIdentity
+        property string lastLine
+        Component.onCompleted: {
+            lastIdentity = root.vm.shownIdentity
+            lastLine = root.vm.shownLine
+        }
         function onLyricChanged() {
             if (lastIdentity === root.vm.shownIdentity)
                 return

@@ -31,10 +31,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Animation time that moves only when the test steps it.
+// Animation time that moves only when the test steps it. The animation timer
+// counts from each start of its driver, so the count starts over there.
 class SteppedAnimationDriver : public QAnimationDriver {
 public:
     qint64 elapsed() const override { return elapsedMs_; }
+    void start() override
+    {
+        elapsedMs_ = 0;
+        QAnimationDriver::start();
+    }
     void step(qint64 ms)
     {
         elapsedMs_ += ms;
@@ -182,26 +188,34 @@ protected:
         return out;
     }
 
-    void rightClick(QQuickItem* target)
+    void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
     {
         const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::RightButton,
-                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QMouseEvent event(type, at, view->mapToGlobal(at), button,
+                              type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(view.get(), &event);
         }
         settle();
     }
 
-    void click(QQuickItem* target)
+    // The menu a right click on the pill opens.
+    QObject* openMenu()
     {
-        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(view.get(), &event);
+        click(item("notchHitArea"), Qt::RightButton);
+        for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
+            if (o->inherits("QQuickMenu") && o->property("visible").toBool()) {
+                return o;
+            }
         }
-        settle();
+        return nullptr;
+    }
+
+    static QQuickItem* menuEntry(QObject* menu, int index)
+    {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        return entry;
     }
 
     void expand()
@@ -325,18 +339,11 @@ TEST_F(NotchPlayerView, TheContextMenuOffersTheTransportAndTheWindows)
             continue;
         }
         SCOPED_TRACE(entries[i].first.toStdString());
-        rightClick(item("notchHitArea"));
-        QObject* menu = nullptr;
-        for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
-            if (o->inherits("QQuickMenu") && o->property("visible").toBool()) {
-                menu = o;
-            }
-        }
+        QObject* menu = openMenu();
         ASSERT_TRUE(menu);
         ASSERT_EQ(menu->property("count").toInt(), int(entries.size()));
         for (size_t j = 0; j < entries.size(); ++j) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, int(j)));
+            QQuickItem* entry = menuEntry(menu, int(j));
             ASSERT_TRUE(entry);
             if (entries[j].first.isEmpty()) {
                 EXPECT_TRUE(entry->inherits("QQuickMenuSeparator"));
@@ -344,9 +351,7 @@ TEST_F(NotchPlayerView, TheContextMenuOffersTheTransportAndTheWindows)
                 EXPECT_EQ(entry->property("text").toString(), entries[j].first);
             }
         }
-        QQuickItem* chosen = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, chosen), Q_ARG(int, int(i)));
-        QMetaObject::invokeMethod(chosen, "triggered");
+        QMetaObject::invokeMethod(menuEntry(menu, int(i)), "triggered");
         QMetaObject::invokeMethod(menu, "close");
         settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -355,16 +360,10 @@ TEST_F(NotchPlayerView, TheContextMenuOffersTheTransportAndTheWindows)
 
     // Paused, the first entry plays.
     model->setDisplayState(notchSong(QStringLiteral("Song"), QStringLiteral("paused")));
-    rightClick(item("notchHitArea"));
-    QObject* menu = nullptr;
-    for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
-        if (o->inherits("QQuickMenu") && o->property("visible").toBool()) {
-            menu = o;
-        }
-    }
+    QObject* menu = openMenu();
     ASSERT_TRUE(menu);
-    QQuickItem* first = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    QQuickItem* first = menuEntry(menu, 0);
+    ASSERT_TRUE(first);
     EXPECT_EQ(first->property("text").toString(), QStringLiteral("Play"));
 }
 
@@ -419,6 +418,81 @@ TEST_F(NotchPlayerView, NothingRunsWhilePausedOrUnderReduceMotion)
     model->setInputs(inputs);
     settle();
     EXPECT_EQ(running(), QStringList()) << running().join(QLatin1Char(',')).toStdString();
+}
+
+// A new line rises in while the old one rises 11 points and fades; under
+// reduce motion both only fade.
+TEST_F(NotchPlayerView, ANewLineReplacesTheOldOne)
+{
+    model->setDisplayState(notchSong(QStringLiteral("Song")));
+    open();
+    setLine(QStringLiteral("first line"), QStringLiteral("1"));
+    QQuickItem* line = item("lyricLine");
+    QQuickItem* leaving = item("leavingLyricLine");
+    ASSERT_TRUE(line && leaving);
+
+    const double restingY = line->y();
+    inputs.lyricLine = QStringLiteral("second line");
+    inputs.lyricIdentity = QStringLiteral("2");
+    model->setInputs(inputs);
+    QCoreApplication::processEvents();
+    driver.step(16);
+    QCoreApplication::processEvents();
+    driver.step(90);
+    EXPECT_EQ(leaving->property("text").toString(), QStringLiteral("first line"));
+    EXPECT_GT(leaving->opacity(), 0);
+    EXPECT_LT(leaving->y(), restingY);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("second line"));
+    EXPECT_EQ(line->opacity(), 0); // its entrance waits 0.13 s
+    EXPECT_GT(line->y(), restingY);
+    settle();
+    EXPECT_EQ(leaving->opacity(), 0);
+    EXPECT_EQ(line->opacity(), 1);
+    EXPECT_EQ(line->y(), restingY);
+
+    Motion::shared().setReduceMotion(true);
+    setLine(QStringLiteral("third line"), QStringLiteral("3"));
+    EXPECT_EQ(leaving->property("text").toString(), QStringLiteral("second line"));
+    EXPECT_EQ(line->opacity(), 1);
+    inputs.lyricLine = QStringLiteral("fourth line");
+    inputs.lyricIdentity = QStringLiteral("4");
+    model->setInputs(inputs);
+    QCoreApplication::processEvents();
+    driver.step(16);
+    EXPECT_GT(leaving->opacity(), 0);
+    EXPECT_EQ(leaving->y(), restingY);
+    EXPECT_EQ(line->y(), restingY);
+    settle();
+    EXPECT_EQ(leaving->opacity(), 0);
+    EXPECT_EQ(line->opacity(), 1);
+}
+
+// The heart shows the bridge: its tip says what a click does, a click runs
+// the bridge's toggle only while a favourite is possible.
+TEST_F(NotchPlayerView, TheHeartShowsAndTogglesTheSharedFavourite)
+{
+    int toggles = 0;
+    heart.registerAction([&toggles] { ++toggles; });
+    model->setDisplayState(notchSong(QStringLiteral("Song")));
+    open();
+    expand();
+    settle();
+    QQuickItem* button = item("notchHeart");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("help").toString(), QStringLiteral("Add to Favourites"));
+    click(button);
+    EXPECT_EQ(toggles, 0);
+    EXPECT_EQ(playerOpened, 0);
+
+    heart.publish(false, true);
+    settle();
+    EXPECT_EQ(seen("notchHeart"), 1);
+    click(button);
+    EXPECT_EQ(toggles, 1);
+    heart.publish(true, true);
+    settle();
+    EXPECT_EQ(button->property("help").toString(), QStringLiteral("Remove from Favourites"));
+    EXPECT_EQ(item("heartSymbol")->property("name").toString(), QStringLiteral("heart.fill"));
 }
 
 // Titles and lines of 100,000 characters, with bidi and control
