@@ -1,6 +1,7 @@
 #include "artwork/ArtworkService.h"
 #include "core/async/ManualClock.h"
 #include "library/HeartBridge.h"
+#include "tests/support/ViewPictures.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/GestureTypes.h"
@@ -117,7 +118,8 @@ protected:
         registerArtworkViewTypes(artwork, clock, *view->engine());
         view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setColor(Qt::transparent);
+        // A desktop-like backdrop, so that pictures show the pill's shape.
+        view->setColor(QColor(90, 90, 110));
         view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/NotchPlayerView.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready) << errors().toStdString();
         view->resize(480, 120);
@@ -263,6 +265,7 @@ TEST_F(NotchPlayerView, EachStateShowsItsTexts)
     EXPECT_EQ(seen("collapsedTitle"), 1);
     EXPECT_EQ(seen("lyricLine"), 0);
     EXPECT_EQ(seen("expandedTitle"), 0);
+    savePicture(*view, QStringLiteral("notch-collapsed.png"));
 
     setLine(QStringLiteral("Sing along"), QStringLiteral("1"));
     EXPECT_EQ(item("lyricLine")->property("text").toString(), QStringLiteral("Sing along"));
@@ -270,6 +273,7 @@ TEST_F(NotchPlayerView, EachStateShowsItsTexts)
     EXPECT_EQ(seen("collapsedTitle"), 0);
     EXPECT_EQ(pill->width(), model->lane());
     EXPECT_EQ(pill->height(), 38);
+    savePicture(*view, QStringLiteral("notch-lyric.png"));
 
     expand();
     settle();
@@ -281,6 +285,7 @@ TEST_F(NotchPlayerView, EachStateShowsItsTexts)
     EXPECT_EQ(item("heartSpace")->isVisible(), false);
     EXPECT_EQ(pill->width(), model->expandedWidth());
     EXPECT_EQ(pill->height(), 56);
+    savePicture(*view, QStringLiteral("notch-expanded.png"));
     EXPECT_EQ(item("playPauseButton")->property("systemName").toString(), QStringLiteral("pause.fill"));
 
     click(item("nextButton"));
