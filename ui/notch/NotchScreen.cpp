@@ -1,7 +1,5 @@
 #include "ui/notch/NotchScreen.h"
 
-#include <QGuiApplication>
-
 #include <algorithm>
 
 namespace larkspin {
@@ -23,14 +21,6 @@ std::optional<NotchScreen> notchScreen(const QList<NotchScreen>& screens)
         return std::nullopt;
     }
     return screens.first();
-}
-
-QString notchUnavailableReason()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return QStringLiteral("the notch needs an X11 session");
-    }
-    return {};
 }
 
 } // namespace larkspin

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QRect>
-#include <QString>
 
 #include <optional>
 
@@ -24,9 +23,5 @@ struct NotchScreen {
 // primary (the first of the list); none without screens. No Linux screen has
 // a camera housing, so none is preferred for one.
 std::optional<NotchScreen> notchScreen(const QList<NotchScreen>& screens);
-
-// Why this session cannot place the notch window, or empty where it can:
-// only an X11 session lets a client put a window where it wants it.
-QString notchUnavailableReason();
 
 } // namespace larkspin

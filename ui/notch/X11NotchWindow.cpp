@@ -171,4 +171,9 @@ void X11NotchWindow::fitHosted()
     }
 }
 
+bool X11NotchWindow::owns(const QWindow* window) const
+{
+    return window && window == static_cast<const QWindow*>(window_.get());
+}
+
 } // namespace larkspin

@@ -35,6 +35,7 @@ public:
     void setFrame(const QRectF& frame, bool animated) override;
     void orderFront() override;
     void setInputRegion(const QRectF& region) override;
+    bool owns(const QWindow* window) const override;
 
     // Puts the pill's root item into the window, filling it from now on; the
     // window owns it.

@@ -27,13 +27,16 @@ X11NotchWindowFactory::X11NotchWindowFactory(QQmlEngine& engine, Clock& clock, Q
 
 X11NotchWindowFactory::~X11NotchWindowFactory() = default;
 
-bool X11NotchWindowFactory::available() const
+QString X11NotchWindowFactory::unavailableReason()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return false;
+        return QStringLiteral("the notch needs an X11 session");
     }
     xcb_connection_t* connection = qtX11Connection();
-    return connection && X11WindowShapes::shapesOffered(connection);
+    if (!connection || !X11WindowShapes::shapesOffered(connection)) {
+        return QStringLiteral("the X server cannot cut window shapes");
+    }
+    return {};
 }
 
 std::unique_ptr<NotchWindow> X11NotchWindowFactory::make(QObject* viewModel, const QRectF& initial)

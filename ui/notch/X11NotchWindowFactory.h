@@ -27,7 +27,9 @@ public:
     // Only on X11, where the server cuts window shapes: elsewhere no client
     // may place such a window, and without shapes it would take every click
     // over its whole rectangle.
-    bool available() const override;
+    bool available() const override { return unavailableReason().isEmpty(); }
+    // Why this session cannot place the notch, or empty where it can.
+    static QString unavailableReason();
     // The view's root item gets `model` = viewModel as it is made; none when
     // the view cannot be loaded or its root is not an item (logged).
     std::unique_ptr<NotchWindow> make(QObject* viewModel, const QRectF& initial) override;
