@@ -7,6 +7,10 @@
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/DesktopLyricsWiring.h"
 #include "app/shell/GestureWiring.h"
+#include "app/shell/NotchWiring.h"
+#include "ui/menubar/StatusItemPresenter.h"
+#include "library/HeartBridge.h"
+#include "ui/notch/NotchPlayerController.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
@@ -203,6 +207,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
+    heartBridge_ = std::make_unique<HeartBridge>(logWhileAlive());
     panel_ = std::make_unique<PanelWindowController>(PanelWindowController::Services{
         .clock = *clock_,
         .settings = *settingsStore_,
@@ -336,6 +341,7 @@ bool AppDelegate::ensurePanel()
                                      .playbackExtras = playbackExtras_->controller(),
                                      .desktopLyricsStatus =
                                          desktopLyrics_ ? desktopLyrics_->statusWhereAvailable() : nullptr,
+                                     .heartBridge = *heartBridge_,
                                  });
     return panel_->window() != nullptr;
 }
@@ -350,6 +356,7 @@ void AppDelegate::startGestures()
         .settings = *settingsStore_,
         .panelState = *panelState_,
         .panelWindow = [this]() -> QWindow* { return panel_->window(); },
+        .isNotchWindow = [this](const QWindow* window) { return notch_ && notch_->isNotchWindow(window); },
         .player = [this] { return playerModel(); },
         .nowPlaying = [this]() -> NowPlayingService& { return playback_->nowPlaying(); },
         .youtube = [this] { return playback_->youtubeDriver(); },
@@ -464,8 +471,16 @@ void AppDelegate::installEditMenu()
 void AppDelegate::installLaunchSubscriptions()
 {
     makeDesktopLyrics();
-    // The lyrics feed follows the display state and its settings.
+    makeNotch();
+    // The lyrics feed follows the display state and its settings; the
+    // notch's lane takes lyrics while the song shows in the notch.
+    lyrics_->feed().setNotchLane({
+        .wanted = [this] { return notch_->songInNotch() && settingsStore_->showNotchLyrics(); },
+        .placed = [this] { notch_->player().reposition(false); },
+    });
     lyrics_->feed().installSubscriptions();
+    statusItem_->presenter().setSongInNotch([this] { return notch_->songInNotch(); });
+    notch_->installSubscriptions(whileAlive([](AppDelegate& d) { d.statusItem_->presenter().refresh(); }));
     userLibrary_->followPlays(playback_->nowPlaying(), askWhileAlive(&AppDelegate::adPlaying));
 }
 
@@ -479,6 +494,31 @@ void AppDelegate::makeDesktopLyrics()
         .accent = *accentColors_,
         .nowPlaying = playback_->nowPlaying(),
         .extras = playbackExtras(),
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+        .log = logWhileAlive(),
+    });
+}
+
+void AppDelegate::makeNotch()
+{
+    notch_ = std::make_unique<NotchWiring>(NotchWiring::Services{
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .lyrics = lyrics_->engine(),
+        .nowPlaying = playback_->nowPlaying(),
+        .desktopLyrics = desktopLyrics_->statusWhereAvailable(),
+        .windows = desktopLyrics_->screenWindows(),
+        .heart = *heartBridge_,
+        .gestures = gestures_ ? &gestures_->service() : nullptr,
+        .artwork = *artwork_,
+        .accent = *accentColors_,
+        // The panel returns to the player, then shows or hides.
+        .openPlayer = whileAlive([](AppDelegate& d) {
+            d.panelState_->showPlayer(false);
+            d.panel_->togglePanel();
+        }),
+        .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::automatic); }),
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
         .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
         .log = logWhileAlive(),
     });

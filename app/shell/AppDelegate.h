@@ -42,6 +42,8 @@ class PlaybackExtrasWiring;
 class PlaybackWiring;
 class AppNotifications;
 class GestureWiring;
+class HeartBridge;
+class NotchWiring;
 class PanelWindowController;
 class SettingsStore;
 class YouTubeAccountWiring;
@@ -133,6 +135,9 @@ public:
     // The status item, its title and transport button.
     StatusItemWiring& statusItem() const { return *statusItem_; }
 
+    // The notch player; none before launching has finished.
+    NotchWiring* notch() const { return notch_.get(); }
+
 private:
     // Builds the panel on its first opening; false when it could not be built.
     bool ensurePanel();
@@ -141,6 +146,7 @@ private:
     void finishLaunching();
     void installLaunchSubscriptions();
     void makeDesktopLyrics();
+    void makeNotch();
     void installQueueSubscriptions();
     void startServices();
     // The trackpad gestures over the panel (AppDelegate_Gestures.cpp).
@@ -231,10 +237,15 @@ private:
     std::unique_ptr<MotionArtworkWiring> motionArtwork_;
     // The trackpad gesture service, made at launch; the panel's scene shows it.
     std::unique_ptr<GestureWiring> gestures_;
-    // The player view's model, its heart, the library page and the panel's
-    // scene; after the stores they read, so that they go first.
+    // The favourite heart of the song on display: the panel publishes it,
+    // the notch follows it.
+    std::unique_ptr<HeartBridge> heartBridge_;
     // The desktop lyrics, made at launch; before the panel, which reads their status.
     std::unique_ptr<DesktopLyricsWiring> desktopLyrics_;
+    // The notch player, made at launch over the desktop lyrics' window list.
+    std::unique_ptr<NotchWiring> notch_;
+    // The player view's model, its heart, the library page and the panel's
+    // scene; after the stores they read, so that they go first.
     PanelWiring panelContent_;
     std::unique_ptr<QuickSearchWiring> quickSearch_;
     // The settings windows, their pages and the first-run card.

@@ -9,6 +9,7 @@
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
+#include "ui/notch/X11NotchWindowFactory.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/SetupSectionPolicy.h"
@@ -81,6 +82,10 @@ QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
     // compositor); elsewhere their page and shortcut are not offered.
     if (desktopStagesUnavailableReason(platform_.screens()).isEmpty()) {
         unfilled.remove(SetupSection::desktop);
+    }
+    // The notch hangs under the top panel where a window can be placed (X11).
+    if (X11NotchWindowFactory::unavailableReason().isEmpty()) {
+        unfilled.remove(SetupSection::notch);
     }
     return unfilled;
 }

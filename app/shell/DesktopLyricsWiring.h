@@ -58,6 +58,8 @@ public:
     DesktopLyricsEnergyStatus& energyStatus() const { return *energyStatus_; }
     // Whether this desktop can have stages at all (X11 with a compositor).
     bool stagesAvailable() const;
+    // The window manager's list of windows, which the notch reads too.
+    ScreenWindows* screenWindows() const { return windows_.get(); }
     // A clean quit.
     void recordCleanExit();
 

@@ -17,7 +17,6 @@ FavoriteHeartWiring::~FavoriteHeartWiring() = default;
 
 void FavoriteHeartWiring::build(Services s)
 {
-    heartBridge_ = std::make_unique<HeartBridge>();
     musicLovedFlags_ = std::make_unique<StandinMusicLovedFlags>();
     musicLoved_ = std::make_unique<MusicLovedCache>(*musicLovedFlags_);
     MiniPlayerModel& player = s.player;
@@ -25,7 +24,7 @@ void FavoriteHeartWiring::build(Services s)
         .nowPlaying = s.nowPlaying,
         .settings = s.settings,
         .favorites = s.favorites,
-        .bridge = *heartBridge_,
+        .bridge = s.bridge,
         .sources = {},
         .activeTrack = [&player] { return PanelPresentationPolicy::activeTrack(player.inputs()); },
         .spooky = [&player] { return player.spooky(); },

@@ -37,6 +37,8 @@ public:
         MiniPlayerModel& player;
         // The sources are asked again each time the panel comes on screen.
         PanelState& panelState;
+        // The process's one bridge, which the notch reads.
+        HeartBridge& bridge;
     };
 
     FavoriteHeartWiring();
@@ -46,8 +48,6 @@ public:
     FavoriteHeart* heart() const { return favoriteHeart_.get(); }
 
 private:
-    // The heart goes first.
-    std::unique_ptr<HeartBridge> heartBridge_;
     std::unique_ptr<MusicLovedFlags> musicLovedFlags_;
     std::unique_ptr<MusicLovedCache> musicLoved_;
     std::unique_ptr<FavoriteHeart> favoriteHeart_;

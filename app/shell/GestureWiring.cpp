@@ -31,6 +31,9 @@ GestureWiring::GestureWiring(Services services)
         TrackpadGestureService::Callbacks{
             .isGestureWindow =
                 [&s](QWindow* window) {
+                    if (s.isNotchWindow && s.isNotchWindow(window)) {
+                        return true;
+                    }
                     return GestureWindowPolicy::isGestureWindow(window == s.panelWindow(),
                                                                 s.panelState.searchPaneOpen());
                 },

@@ -34,6 +34,8 @@ public:
         PanelState& panelState;
         // The panel's window; none before the panel is built.
         std::function<QWindow*()> panelWindow;
+        // Whether a window is the notch player's; its pill takes gestures too.
+        std::function<bool(const QWindow*)> isNotchWindow;
         // The player view's model, whose previous and next the buttons run;
         // none before the panel is built.
         std::function<MiniPlayerModel*()> player;

@@ -84,14 +84,23 @@ void LyricsFeed::feed()
     if (!np) {
         return;
     }
-    // No notch lane on this system: the notch never consumes lyrics.
-    np->setNotchLyricsActive(false);
+    const std::optional<LyricsTrackContext> context = np->currentLyricsTrackContext();
+    const PlayerState& state = np->displayState();
+    const bool lane = context && notchLane_.wanted && notchLane_.wanted();
+    np->setNotchLyricsActive(lane);
+    if (lane) {
+        engine_.addConsumer(LyricsConsumer::notch, context, std::max(0.0, state.position), adPlaying_());
+    } else {
+        engine_.removeConsumer(LyricsConsumer::notch);
+    }
     if (!engine_.consumers().isEmpty()) {
-        const PlayerState& state = np->displayState();
-        engine_.followPlayback(np->currentLyricsTrackContext(), state.state == QLatin1String("playing"),
-                               std::max(0.0, state.position), adPlaying_());
+        engine_.followPlayback(context, state.state == QLatin1String("playing"), std::max(0.0, state.position),
+                               adPlaying_());
     }
     tellListener();
+    if (notchLane_.placed) {
+        notchLane_.placed();
+    }
 }
 
 } // namespace larkspin

@@ -39,6 +39,14 @@ public:
         std::function<void(const std::optional<LyricsTrackContext>& context, bool playing, bool isAd)>;
     void setPlaybackListener(PlaybackListener listener) { playbackListener_ = std::move(listener); }
 
+    // The notch's lyric lane: whether it wants lyrics now (the notch shows
+    // and its lyrics are on), and its re-placing after every feed.
+    struct NotchLane {
+        std::function<bool()> wanted;
+        std::function<void()> placed;
+    };
+    void setNotchLane(NotchLane lane) { notchLane_ = std::move(lane); }
+
 private:
     void tellListener();
 
@@ -46,6 +54,7 @@ private:
     SettingsStore& settings_;
     std::function<NowPlayingService*()> nowPlaying_;
     std::function<bool()> adPlaying_;
+    NotchLane notchLane_;
     PlaybackListener playbackListener_;
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -70,6 +70,7 @@ void PanelWiring::build(PanelWindowController& window, Services s)
         .lastfm = std::move(s.lastfm),
         .player = *playerModel_,
         .panelState = s.panelState,
+        .bridge = s.heartBridge,
     });
     playerModel_->setHeart(hearts_.heart());
     buildLibraryPage(s);

@@ -112,6 +112,8 @@ public:
         // What the desktop-lyrics controller publishes; none: no desktop
         // lyrics, so no desktop-lyrics button.
         DesktopLyricsStatus* desktopLyricsStatus = nullptr;
+        // The favourite heart the notch follows.
+        HeartBridge& heartBridge;
     };
 
     PanelWiring();

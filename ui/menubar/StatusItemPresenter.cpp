@@ -36,8 +36,6 @@ void StatusItemPresenter::installSubscriptions()
     auto queued = [this](auto* sender, auto signal) {
         connections_.push_back(connect(sender, signal, this, [this] { refresh(); }, Qt::QueuedConnection));
     };
-    // The notch player arrives later; the item follows the setting.
-    queued(s, &SettingsStore::nowPlayingDisplayChanged);
     // Every change of the coordinator redraws the item.
     if (NowPlayingService* np = nowPlaying_()) {
         queued(np, &NowPlayingService::displayStateChanged);
@@ -53,7 +51,7 @@ void StatusItemPresenter::installSubscriptions()
 void StatusItemPresenter::refresh()
 {
     const PlaybackSource source = settings_.playbackSource();
-    const bool notch = settings_.nowPlayingDisplay() == NowPlayingDisplay::notch;
+    const bool notch = songInNotch_ ? songInNotch_() : settings_.nowPlayingDisplay() == NowPlayingDisplay::notch;
     NowPlayingService* np = nowPlaying_();
     PlayerState state;
     if (np) {

@@ -34,6 +34,9 @@ public:
     void installSubscriptions();
 
     void refresh();
+    // Whether the song shows in the notch (the item then shows its icon
+    // alone); the setting's choice until the notch is made.
+    void setSongInNotch(std::function<bool()> songInNotch) { songInNotch_ = std::move(songInNotch); }
     // The item's play/pause button: pauses what plays, else resumes.
     void transportToggle();
 
@@ -42,6 +45,7 @@ private:
     SettingsStore& settings_;
     NowPlaying nowPlaying_;
     std::function<void()> afterTransportToggle_;
+    std::function<bool()> songInNotch_;
     std::vector<QMetaObject::Connection> connections_;
 };
 

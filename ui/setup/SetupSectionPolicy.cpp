@@ -152,7 +152,8 @@ QList<SetupSection> availableSections(bool setupCompleted, bool replay, const QS
 
 QSet<SetupSection> unfilledOnThisSystem()
 {
-    // Nor does any screen here have a notch to show the song under.
+    // The desktop lyrics and the notch until the shell finds the session
+    // can show them.
     return {SetupSection::desktop, SetupSection::notch};
 }
 

@@ -249,7 +249,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     const std::optional<Window> settings = waitForWindow(QSize(760, 720));
     ASSERT_TRUE(settings) << windowList().toStdString() << logText().toStdString();
     settle(settings->frame);
-    openPage(*settings, 286);   // Local files
+    openPage(*settings, 316);   // Local files
     click(*settings, 710, 164); // its switch
     click(*settings, 672, 234); // Choose Folder…
     const std::optional<Window> dialog =
@@ -291,7 +291,7 @@ TEST_F(NewUser, ChoosesAMusicFolderHearsASongThenSignsInToTheServer)
     ASSERT_TRUE(waitUntil([&] { return logText().count(QStringLiteral("panel hides")) > hidesBefore; }, kPeerBudgetMs))
         << logText().toStdString();
     settle(again->frame);
-    openPage(*settings, 256);   // Server
+    openPage(*settings, 286);   // Server
     click(*settings, 710, 164);
     // The address last: its warning about plain HTTP takes a second line
     // and moves the rows below it down.

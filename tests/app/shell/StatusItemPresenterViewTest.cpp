@@ -1,6 +1,6 @@
 // The status item's presenter over the real coordinator: its transport button
 // pauses what plays and resumes anything else, and its title gives way to the
-// application's own in the notch.
+// application's own where the notch shows the song.
 #include "app/shell/AppDelegate.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/StatusItemWiring.h"
@@ -62,14 +62,21 @@ TEST_F(StatusItemPresenting, TheTransportButtonPausesWhatPlaysAndResumesTheRest)
     }
 }
 
-TEST_F(StatusItemPresenting, TheNotchTakesTheSongOffTheItem)
+TEST_F(StatusItemPresenting, TheNotchTakesTheSongOffTheItemWhereItCanShow)
 {
     show(u"playing"_qs);
     ASSERT_TRUE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+    // This session cannot place the notch: choosing it leaves the song here.
     delegate->settingsStore().setNowPlayingDisplay(NowPlayingDisplay::notch);
     settle();
+    EXPECT_TRUE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+    // Where the notch shows the song, the item keeps its icon alone.
+    StatusItemPresenter& presenter = delegate->statusItem().presenter();
+    bool inNotch = true;
+    presenter.setSongInNotch([&inNotch] { return inNotch; });
+    presenter.refresh();
     EXPECT_FALSE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
-    delegate->settingsStore().setNowPlayingDisplay(NowPlayingDisplay::menuBar);
-    settle();
+    inNotch = false;
+    presenter.refresh();
     EXPECT_TRUE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
 }
