@@ -11,7 +11,11 @@ public:
     bool hasButton() const override { return tray; }
     QFont font() const override { return {}; }
     double buttonWidth() const override { return 40; }
-    void setImage(const QImage&, const QString&) override { hasImage_ = true; }
+    void setImage(const QImage& i, const QString&) override
+    {
+        hasImage_ = true;
+        image = i;
+    }
     bool hasImage() const override { return hasImage_; }
     void setTitle(const QString& t) override { title_ = t; }
     QString title() const override { return title_; }
@@ -22,7 +26,7 @@ public:
     void setVisible(bool v) override { visible_ = v; }
     bool isVisible() const override { return visible_; }
     std::optional<QRect> buttonGeometry() const override { return geometry; }
-    bool isHiddenByNotch() const override { return false; }
+    bool isHiddenByNotch() const override { return hiddenByNotch; }
     bool isButtonWindow(const QWindow*) const override { return false; }
     void setMenu(const QList<MenuEntry>& e) override { entries = e; }
     void setMenuEntryTitle(int index, const QString& title) override
@@ -49,7 +53,9 @@ public:
     }
 
     bool tray = true;
+    bool hiddenByNotch = false;
     std::optional<QRect> geometry;
+    QImage image; // the last one set
     std::optional<QString> label;
     QString toolTip;
     QList<MenuEntry> entries;

@@ -248,12 +248,7 @@ void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource s
         item_.setTitle(c.scrollingText + glyphTail);
         item_.setAccessibilityLabel(c.scrollingText);
     } else {
-        if (scrolling_) {
-            scrolling_ = false;
-            if (eqStill_ && eqPlaying_) {
-                setPlayingAnimation(true, false);
-            }
-        }
+        hideScrollingTitle();
         const QString shown = (iconOnly || c.collapsed) ? QString() : c.nativeTitle;
         if (!shown.isEmpty()) {
             item_.setAccessibilityLabel(std::nullopt);
@@ -289,7 +284,7 @@ void StatusBarController::collapseIfHiddenByNotch()
     }
     if (scrolling_) {
         log(QStringLiteral("menu bar item is under the notch while scrolling; trying the cut title"));
-        scrolling_ = false;
+        hideScrollingTitle();
         scrollSuppressedUntil_ = clock_.now() + notchCollapseDuration;
         lastTitleKey_.reset();
         item_.setAccessibilityLabel(std::nullopt);
@@ -311,6 +306,19 @@ void StatusBarController::collapseIfHiddenByNotch()
     notchCollapseUntil_ = clock_.now() + notchCollapseDuration;
     item_.setAccessibilityLabel(std::nullopt);
     item_.setTitle({});
+}
+
+void StatusBarController::hideScrollingTitle()
+{
+    if (!scrolling_) {
+        return;
+    }
+    scrolling_ = false;
+    // The bars held still for the title: they move again at once, not at
+    // the next redraw.
+    if (eqStill_ && eqPlaying_) {
+        setPlayingAnimation(true, false);
+    }
 }
 
 void StatusBarController::showMusicNote()

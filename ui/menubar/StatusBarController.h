@@ -83,6 +83,7 @@ private:
     void scheduleNotchCheck();
     void collapseIfHiddenByNotch();
     void setPlayingAnimation(bool playing, bool scrolling);
+    void hideScrollingTitle();
     void showMusicNote();
     void scheduleEqualizerTick();
     void log(const QString& message) const;

@@ -1,0 +1,193 @@
+// The status item's icon while a song plays: the equaliser's frames, its
+// timer, and how reduce motion and a scrolling title stop it. Titles are
+// measured in the item's font, hence the GUI main.
+#include "core/async/ManualClock.h"
+#include "tests/platform/FakeStatusItem.h"
+#include "ui/menubar/EqualizerFrames.h"
+#include "ui/menubar/StatusBarController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace larkspin {
+namespace {
+
+TEST(EqualizerFrames, LoopsWithoutAJumpAndKeepsEachBarInItsRange)
+{
+    const double bases[] = {5.5, 8.5, 10.5, 8.5, 5.5};
+    double largestStep = 0;
+    for (int p = 0; p < EqualizerFrames::frameCount; ++p) {
+        const auto heights = EqualizerFrames::barHeights(p);
+        const auto next = EqualizerFrames::barHeights(p + 1);
+        for (size_t bar = 0; bar < heights.size(); ++bar) {
+            EXPECT_GE(heights[bar], 2.5 + 0.2 * bases[bar] - 1e-9) << "frame " << p << " bar " << bar;
+            EXPECT_LE(heights[bar], 2.5 + bases[bar] + 1e-9) << "frame " << p << " bar " << bar;
+            if (p + 1 < EqualizerFrames::frameCount) {
+                largestStep = std::max(largestStep, std::abs(next[bar] - heights[bar]));
+            }
+        }
+    }
+    EXPECT_LE(EqualizerFrames::barHeights(2)[2], 13.0);
+    // Frame 35 leads to frame 0 as smoothly as any frame to the next.
+    const auto last = EqualizerFrames::barHeights(35);
+    const auto first = EqualizerFrames::barHeights(0);
+    for (size_t bar = 0; bar < last.size(); ++bar) {
+        EXPECT_LE(std::abs(first[bar] - last[bar]), largestStep) << "bar " << bar;
+    }
+    EXPECT_NE(EqualizerFrames::frame(0), EqualizerFrames::frame(EqualizerFrames::stillFrame));
+}
+
+class StatusBarAnimation : public ::testing::Test {
+protected:
+    StatusBarAnimation()
+    {
+        StatusBarController::Hooks hooks;
+        hooks.reduceMotion = [this] { return reduceMotion; };
+        hooks.log = [](const QString&, const QString&) {};
+        hooks.quit = [] {};
+        controller = std::make_unique<StatusBarController>(item, clock, QStringLiteral("Larkspin"), hooks);
+        controller->install({});
+    }
+
+    void draw(const QString& track, bool playing, bool scroll = true)
+    {
+        PlayerState state;
+        state.track = track;
+        state.artist = QStringLiteral("Artist");
+        state.state = playing ? QStringLiteral("playing") : QStringLiteral("paused");
+        controller->updateTitle(state, PlaybackSource::subsonic, false, false, playing, false,
+                                MenuBarTextStyle::title, scroll);
+    }
+
+    // Lets the notch check run, so that only the equaliser's timer is left.
+    void settle() { clock.advance(StatusBarController::notchCheckDelay); }
+
+    bool showsFrame(int phase) const { return item.image == EqualizerFrames::frame(phase); }
+
+    static QString longTitle() { return QString(200, u'W'); }
+
+    ManualClock clock;
+    test::FakeStatusItem item;
+    bool reduceMotion = false;
+    std::unique_ptr<StatusBarController> controller;
+};
+
+TEST_F(StatusBarAnimation, PlaysAtTwelveAndAHalfFramesASecondWithOneTimer)
+{
+    draw(QStringLiteral("One"), true);
+    settle();
+    const int start = controller->equalizerPhase();
+    // A second request to animate while the timer runs starts no other one.
+    draw(QStringLiteral("Two"), true);
+    settle();
+    const int before = controller->equalizerPhase();
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+    clock.advance(std::chrono::milliseconds(80));
+    EXPECT_EQ(controller->equalizerPhase(), (before + 1) % EqualizerFrames::frameCount);
+    EXPECT_TRUE(showsFrame(controller->equalizerPhase()));
+    EXPECT_GT(before, start);
+    // A whole cycle brings the first frame round again.
+    const int phase = controller->equalizerPhase();
+    clock.advance(std::chrono::milliseconds(80 * EqualizerFrames::frameCount));
+    EXPECT_EQ(controller->equalizerPhase(), phase);
+}
+
+TEST_F(StatusBarAnimation, NothingRunsWhilePausedOrUnderReduceMotion)
+{
+    struct Case {
+        const char* name;
+        bool playing;
+        bool reduce;
+        bool noteShown;
+    };
+    const Case cases[] = {
+        {"paused", false, false, true},
+        {"reduce motion", true, true, false},
+        {"paused under reduce motion", false, true, true},
+    };
+    for (const Case& c : cases) {
+        ManualClock caseClock;
+        test::FakeStatusItem caseItem;
+        StatusBarController::Hooks hooks;
+        hooks.reduceMotion = [&c] { return c.reduce; };
+        hooks.quit = [] {};
+        StatusBarController bar(caseItem, caseClock, QStringLiteral("Larkspin"), hooks);
+        bar.install({});
+        PlayerState state;
+        state.track = QStringLiteral("Song");
+        state.state = c.playing ? QStringLiteral("playing") : QStringLiteral("paused");
+        bar.updateTitle(state, PlaybackSource::subsonic, false, false, c.playing, false, MenuBarTextStyle::title,
+                        true);
+        caseClock.advance(StatusBarController::notchCheckDelay);
+        EXPECT_EQ(caseClock.pendingTimers(), 0u) << c.name;
+        EXPECT_FALSE(bar.isAnimating()) << c.name;
+        EXPECT_EQ(caseItem.image.isNull(), c.noteShown) << c.name;
+        if (!c.noteShown) {
+            EXPECT_EQ(caseItem.image, EqualizerFrames::frame(EqualizerFrames::stillFrame)) << c.name;
+        }
+    }
+}
+
+TEST_F(StatusBarAnimation, ReduceMotionTakesEffectAtTheNextRedrawPastTheKey)
+{
+    draw(QStringLiteral("Song"), true);
+    clock.advance(std::chrono::milliseconds(80 * 5));
+    const int phase = controller->equalizerPhase();
+    ASSERT_EQ(phase, 5);
+
+    reduceMotion = true;
+    draw(QStringLiteral("Song"), true); // same key: nothing is redrawn
+    EXPECT_TRUE(controller->isAnimating());
+    draw(QStringLiteral("Next song"), true);
+    settle();
+    EXPECT_FALSE(controller->isAnimating());
+    EXPECT_TRUE(controller->showsStillFrame());
+    EXPECT_TRUE(showsFrame(EqualizerFrames::stillFrame));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    reduceMotion = false;
+    draw(QStringLiteral("Third song"), true);
+    EXPECT_TRUE(controller->isAnimating());
+    // The animation goes on from where it stood.
+    EXPECT_TRUE(showsFrame(phase));
+    clock.advance(std::chrono::milliseconds(80));
+    EXPECT_EQ(controller->equalizerPhase(), phase + 1);
+}
+
+TEST_F(StatusBarAnimation, AScrollingTitleHoldsTheStillFrameUntilItEnds)
+{
+    draw(QStringLiteral("Short"), true);
+    ASSERT_TRUE(controller->isAnimating());
+    draw(longTitle(), true);
+    ASSERT_TRUE(controller->isScrolling());
+    EXPECT_FALSE(controller->isAnimating());
+    EXPECT_TRUE(showsFrame(EqualizerFrames::stillFrame));
+
+    // Pausing while the still frame shows gives the music note.
+    draw(longTitle(), false);
+    EXPECT_TRUE(item.image.isNull());
+    EXPECT_FALSE(controller->showsStillFrame());
+
+    draw(longTitle(), true);
+    EXPECT_TRUE(showsFrame(EqualizerFrames::stillFrame));
+    // The scrolling ends: the bars move again at once.
+    draw(QStringLiteral("Short"), true);
+    EXPECT_FALSE(controller->isScrolling());
+    EXPECT_TRUE(controller->isAnimating());
+    EXPECT_FALSE(controller->showsStillFrame());
+}
+
+TEST_F(StatusBarAnimation, TheNotchEndingTheScrollingResumesTheBars)
+{
+    draw(longTitle(), true);
+    ASSERT_TRUE(controller->isScrolling());
+    item.hiddenByNotch = true;
+    settle();
+    EXPECT_FALSE(controller->isScrolling());
+    EXPECT_TRUE(controller->isAnimating());
+    EXPECT_FALSE(controller->showsStillFrame());
+}
+
+} // namespace
+} // namespace larkspin
