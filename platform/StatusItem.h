@@ -49,6 +49,12 @@ public:
     virtual bool hasImage() const = 0;
     virtual void setTitle(const QString& title) = 0;
     virtual QString title() const = 0;
+    // Whether the desktop draws the title beside the icon; where it does not,
+    // the title's words reach the user as the tool tip.
+    virtual bool showsLabel() const = 0;
+    // One step of a title that moves through the label, and a text as wide as
+    // every step, by which the desktop keeps the label's width steady.
+    virtual void setLabel(const QString& label, const QString& guide) = 0;
     // The title's words as plain text, without the transport glyph, for a
     // desktop that shows them on hover.
     virtual void setToolTip(const QString& text) = 0;
@@ -75,6 +81,8 @@ signals:
     // Before the menu opens, whoever opens it.
     void menuAboutToShow();
     void screenParametersChanged();
+    // showsLabel() answers otherwise: the title is to be drawn again.
+    void showsLabelChanged();
 };
 
 } // namespace larkspin

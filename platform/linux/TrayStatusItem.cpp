@@ -20,7 +20,9 @@ namespace {
 
 const QString trayHostWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-QString themeIconFor(const QString& symbol)
+} // namespace
+
+QString TrayStatusItem::themeIconName(const QString& symbol)
 {
     static const QHash<QString, QString> names{
         {QStringLiteral("magnifyingglass"), QStringLiteral("system-search")},
@@ -32,8 +34,6 @@ QString themeIconFor(const QString& symbol)
     };
     return names.value(symbol);
 }
-
-} // namespace
 
 TrayStatusItem::TrayStatusItem(QString displayName, QObject* parent)
     : StatusItem(parent)
@@ -211,18 +211,23 @@ bool TrayStatusItem::isButtonWindow(const QWindow* window) const
 
 void TrayStatusItem::setMenu(const QList<MenuEntry>& entries)
 {
-    menu_->clear();
+    fillMenu(*menu_, entries);
+}
+
+void TrayStatusItem::fillMenu(QMenu& menu, const QList<MenuEntry>& entries)
+{
+    menu.clear();
     for (const auto& entry : entries) {
         if (entry.separator) {
-            menu_->addSeparator();
+            menu.addSeparator();
             continue;
         }
-        QAction* action = menu_->addAction(QIcon::fromTheme(themeIconFor(entry.symbol)), entry.title);
+        QAction* action = menu.addAction(QIcon::fromTheme(themeIconName(entry.symbol)), entry.title);
         if (!entry.shortcut.isEmpty()) {
             action->setShortcut(QKeySequence(entry.shortcut));
         }
         const auto fn = entry.action;
-        connect(action, &QAction::triggered, this, [fn] {
+        connect(action, &QAction::triggered, &menu, [fn] {
             if (fn) {
                 fn();
             }

@@ -29,6 +29,9 @@ public:
     bool hasImage() const override { return hasImage_; }
     void setTitle(const QString& title) override;
     QString title() const override { return title_; }
+    // A tray draws no label: the title's words are its tool tip.
+    bool showsLabel() const override { return false; }
+    void setLabel(const QString&, const QString&) override {}
     void setToolTip(const QString& text) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;
     void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
@@ -51,6 +54,10 @@ public:
     static QImage musicNoteImage();
     // A template image as the tray shows it: legible on light and dark bars.
     static QImage readableOnAnyTray(const QImage& templateImage);
+    // The desktop theme's icon for a symbol name of the menu's entries.
+    static QString themeIconName(const QString& symbol);
+    // The menu's entries as the menu's actions, in place of what it held.
+    static void fillMenu(QMenu& menu, const QList<MenuEntry>& entries);
 
 private:
     QString displayName_;

@@ -19,6 +19,13 @@ public:
     bool hasImage() const override { return hasImage_; }
     void setTitle(const QString& t) override { title_ = t; }
     QString title() const override { return title_; }
+    bool showsLabel() const override { return labels; }
+    void setLabel(const QString& l, const QString& g) override
+    {
+        shownLabel = l;
+        guide = g;
+        ++labelUpdates;
+    }
     void setToolTip(const QString& t) override { toolTip = t; }
     void setAccessibilityLabel(const std::optional<QString>& l) override { label = l; }
     void setHighlighted(bool h) override { highlighted_ = h; }
@@ -54,6 +61,10 @@ public:
 
     bool tray = true;
     bool hiddenByNotch = false;
+    bool labels = false; // the desktop draws a label
+    QString shownLabel;
+    QString guide;
+    int labelUpdates = 0;
     std::optional<QRect> geometry;
     QImage image; // the last one set
     std::optional<QString> label;

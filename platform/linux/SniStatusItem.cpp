@@ -1,0 +1,231 @@
+#include "platform/linux/SniStatusItem.h"
+
+#include "platform/linux/DBusMenuExporter.h"
+#include "platform/linux/StatusNotifierItemObject.h"
+#include "platform/linux/TrayStatusItem.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QWindow>
+
+#include <atomic>
+
+namespace larkspin {
+
+namespace {
+
+const QString itemWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Hosts place their menus and popups from the click; the button is taken to
+// be this wide around it.
+constexpr int clickButtonSize = 16;
+
+// An icon cache that outgrows the equaliser's frames and the note is
+// dropped rather than kept growing.
+constexpr qsizetype pixmapCacheLimit = 64;
+
+std::atomic<int> itemsMade{0};
+
+} // namespace
+
+SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, QObject* parent)
+    : StatusItem(parent)
+    , displayName_(std::move(displayName))
+    , itemId_(std::move(itemId))
+    , bus_(std::move(bus))
+    , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(++itemsMade))
+    , object_(std::make_unique<StatusNotifierItemObject>(*this))
+    , menu_(std::make_unique<DBusMenuExporter>())
+{
+    toolTip_ = displayName_;
+    setImage({}, displayName_);
+    hasImage_ = false;
+    connect(object_.get(), &StatusNotifierItemObject::activated, this,
+            [this](int x, int y) { clickAt(Button::left, x, y); });
+    connect(object_.get(), &StatusNotifierItemObject::secondaryActivated, this,
+            [this](int x, int y) { clickAt(Button::middle, x, y); });
+    connect(object_.get(), &StatusNotifierItemObject::contextMenuRequested, this,
+            [this](int x, int y) { clickAt(Button::right, x, y); });
+    connect(menu_.get(), &DBusMenuExporter::menuAboutToShow, this, &StatusItem::menuAboutToShow);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::screenAdded, this, &StatusItem::screenParametersChanged);
+        connect(app, &QGuiApplication::screenRemoved, this, &StatusItem::screenParametersChanged);
+    }
+    if (!bus_.isConnected()) {
+        return;
+    }
+    const auto exported = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals
+                          | QDBusConnection::ExportAllProperties;
+    registered_ = bus_.registerObject(itemPath(), object_.get(), exported)
+                  && bus_.registerObject(menuPath(), menu_.get(), exported) && bus_.registerService(serviceName_);
+    if (!registered_) {
+        bus_.unregisterObject(itemPath());
+        bus_.unregisterObject(menuPath());
+        return;
+    }
+    // A watcher that starts (again) knows no items: each registers anew.
+    watcher_ = std::make_unique<QDBusServiceWatcher>(itemWatcherService, bus_,
+                                                     QDBusServiceWatcher::WatchForRegistration);
+    connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &SniStatusItem::registerWithWatcher);
+    registerWithWatcher();
+}
+
+SniStatusItem::~SniStatusItem()
+{
+    if (registered_) {
+        bus_.unregisterService(serviceName_);
+        bus_.unregisterObject(menuPath());
+        bus_.unregisterObject(itemPath());
+    }
+}
+
+void SniStatusItem::registerWithWatcher()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(itemWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                                       itemWatcherService, QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    // Nothing waits for the answer: without a watcher no host shows the
+    // item, and the shell shows the tray instead.
+    bus_.asyncCall(call);
+}
+
+QFont SniStatusItem::font() const
+{
+    return QGuiApplication::font();
+}
+
+double SniStatusItem::buttonWidth() const
+{
+    const auto geometry = buttonGeometry();
+    return geometry ? geometry->width() : 0;
+}
+
+void SniStatusItem::setImage(const QImage& image, const QString&)
+{
+    hasImage_ = true;
+    const QImage& shown = image.isNull() ? TrayStatusItem::musicNoteImage() : image;
+    const qint64 key = image.isNull() ? 0 : image.cacheKey();
+    auto cached = pixmapCache_.constFind(key);
+    if (cached == pixmapCache_.cend()) {
+        if (pixmapCache_.size() >= pixmapCacheLimit) {
+            pixmapCache_.clear();
+        }
+        cached = pixmapCache_.insert(key, {sniIconPixmap(TrayStatusItem::readableOnAnyTray(shown))});
+    }
+    pixmaps_ = *cached;
+    emit object_->NewIcon();
+}
+
+void SniStatusItem::setTitle(const QString& title)
+{
+    title_ = title;
+    // A plain title keeps its own width.
+    showLabel(title, title);
+}
+
+void SniStatusItem::setLabel(const QString& label, const QString& guide)
+{
+    showLabel(label, guide);
+}
+
+void SniStatusItem::showLabel(const QString& label, const QString& guide)
+{
+    if (label == label_ && guide == guide_) {
+        return;
+    }
+    label_ = label;
+    guide_ = guide;
+    emit object_->XAyatanaNewLabel(label_, guide_);
+}
+
+void SniStatusItem::setToolTip(const QString& text)
+{
+    const QString shown = text.isEmpty() ? displayName_ : text;
+    if (shown == toolTip_) {
+        return;
+    }
+    toolTip_ = shown;
+    emit object_->NewToolTip();
+}
+
+void SniStatusItem::setAccessibilityLabel(const std::optional<QString>&)
+{
+    // A StatusNotifierItem has no accessible name of its own: hosts read the
+    // tool tip and the label.
+}
+
+void SniStatusItem::setVisible(bool visible)
+{
+    if (visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    emit object_->NewStatus(object_->status());
+}
+
+std::optional<QRect> SniStatusItem::buttonGeometry() const
+{
+    if (!lastClick_) {
+        return std::nullopt;
+    }
+    return QRect(lastClick_->x() - clickButtonSize / 2, lastClick_->y() - clickButtonSize / 2, clickButtonSize,
+                 clickButtonSize);
+}
+
+bool SniStatusItem::isButtonWindow(const QWindow* window) const
+{
+    return window && popup_ && popup_->windowHandle() == window;
+}
+
+void SniStatusItem::setMenu(const QList<MenuEntry>& entries)
+{
+    menu_->setEntries(entries);
+    if (popup_) {
+        TrayStatusItem::fillMenu(*popup_, entries);
+    }
+}
+
+void SniStatusItem::setMenuEntryTitle(int index, const QString& title)
+{
+    menu_->setEntryTitle(index, title);
+    if (popup_) {
+        TrayStatusItem::fillMenu(*popup_, menu_->entries());
+    }
+}
+
+void SniStatusItem::setMenuEntryShortcut(int index, const QString& shortcut)
+{
+    menu_->setEntryShortcut(index, shortcut);
+    if (popup_) {
+        TrayStatusItem::fillMenu(*popup_, menu_->entries());
+    }
+}
+
+void SniStatusItem::popUpMenu()
+{
+    // Hosts draw the exported menu themselves; one that asks the item for
+    // its menu instead gets it at the click.
+    if (!popup_) {
+        popup_ = std::make_unique<QMenu>();
+        TrayStatusItem::fillMenu(*popup_, menu_->entries());
+    }
+    popup_->popup(lastClick_.value_or(QCursor::pos()));
+}
+
+void SniStatusItem::clickAt(Button button, int x, int y)
+{
+    lastClick_ = QPoint(x, y);
+    // The host draws the label and the glyph in it: where in them the click
+    // fell is not told.
+    emit clicked({button, false, std::nullopt});
+}
+
+} // namespace larkspin

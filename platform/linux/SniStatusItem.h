@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+#include "platform/linux/StatusNotifierTypes.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QPoint>
+
+#include <memory>
+
+class QDBusServiceWatcher;
+class QMenu;
+
+namespace larkspin {
+
+class DBusMenuExporter;
+class StatusNotifierItemObject;
+
+// The status item as a StatusNotifierItem of our own on the session bus:
+// the icon as pixmaps, the words as tool tip and as the label beside the
+// icon that hosts drawing labels show, the menu as a dbusmenu the host
+// draws. It registers with the StatusNotifierWatcher, again whenever one
+// appears. The host's Activate is a left click, SecondaryActivate a middle
+// one and ContextMenu a right one; a click's position is the button's.
+class SniStatusItem final : public StatusItem {
+    Q_OBJECT
+public:
+    SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, QObject* parent = nullptr);
+    ~SniStatusItem() override;
+
+    static QString itemPath() { return QStringLiteral("/StatusNotifierItem"); }
+    static QString menuPath() { return QStringLiteral("/MenuBar"); }
+    // org.kde.StatusNotifierItem-<pid>-<n>, one per item of the process.
+    const QString& serviceName() const { return serviceName_; }
+
+    bool hasButton() const override { return registered_; }
+    QFont font() const override;
+    double buttonWidth() const override;
+    void setImage(const QImage& image, const QString& accessibilityDescription) override;
+    bool hasImage() const override { return hasImage_; }
+    void setTitle(const QString& title) override;
+    QString title() const override { return title_; }
+    bool showsLabel() const override { return true; }
+    void setLabel(const QString& label, const QString& guide) override;
+    void setToolTip(const QString& text) override;
+    void setAccessibilityLabel(const std::optional<QString>& label) override;
+    void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
+    bool isHighlighted() const override { return highlighted_; }
+    void setVisible(bool visible) override;
+    bool isVisible() const override { return visible_; }
+    std::optional<QRect> buttonGeometry() const override;
+    bool isHiddenByNotch() const override { return false; }
+    bool isButtonWindow(const QWindow* window) const override;
+    void setMenu(const QList<MenuEntry>& entries) override;
+    void setMenuEntryTitle(int index, const QString& title) override;
+    void setMenuEntryShortcut(int index, const QString& shortcut) override;
+    void popUpMenu() override;
+
+    // What the bus objects answer.
+    const QString& displayName() const { return displayName_; }
+    const QString& itemId() const { return itemId_; }
+    const SniIconPixmapList& iconPixmaps() const { return pixmaps_; }
+    const QString& toolTip() const { return toolTip_; }
+    const QString& label() const { return label_; }
+    const QString& labelGuide() const { return guide_; }
+
+private:
+    void registerWithWatcher();
+    void showLabel(const QString& label, const QString& guide);
+    void clickAt(Button button, int x, int y);
+
+    QString displayName_;
+    QString itemId_;
+    QDBusConnection bus_;
+    QString serviceName_;
+    bool registered_ = false;
+    std::unique_ptr<StatusNotifierItemObject> object_;
+    std::unique_ptr<DBusMenuExporter> menu_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<QMenu> popup_;
+    // The icon as the host gets it, for each image shown so far (the
+    // equaliser's frames come round every few seconds).
+    QHash<qint64, SniIconPixmapList> pixmapCache_;
+    SniIconPixmapList pixmaps_;
+    bool hasImage_ = false;
+    QString title_;
+    QString label_;
+    QString guide_;
+    QString toolTip_;
+    bool highlighted_ = false;
+    bool visible_ = false;
+    std::optional<QPoint> lastClick_;
+};
+
+} // namespace larkspin

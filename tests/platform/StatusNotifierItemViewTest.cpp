@@ -1,0 +1,324 @@
+// Our StatusNotifierItem as a tray host on a private bus sees it: its label,
+// tool tip, icon and menu, and its clicks. The GUI main gives the fonts and
+// menus it uses.
+#include "platform/linux/SniStatusItem.h"
+#include "platform/linux/TrayStatusItem.h"
+#include "tests/platform/TestTrayHost.h"
+
+#include <QDBusAbstractInterface>
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+using test::spinUntil;
+
+// The item's own signals as a host receives them.
+class ItemSignals : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    ItemSignals(const QString& service, const QDBusConnection& bus)
+        : QDBusAbstractInterface(service, SniStatusItem::itemPath(), "org.kde.StatusNotifierItem", bus, nullptr)
+    {
+        connect(this, &ItemSignals::XAyatanaNewLabel, this,
+                [this](const QString& label, const QString& guide) { labels.append({label, guide}); });
+        connect(this, &ItemSignals::NewIcon, this, [this] { ++icons; });
+        connect(this, &ItemSignals::NewToolTip, this, [this] { ++toolTips; });
+        connect(this, &ItemSignals::NewStatus, this, [this](const QString& status) { statuses.append(status); });
+    }
+
+    QList<std::pair<QString, QString>> labels;
+    int icons = 0;
+    int toolTips = 0;
+    QStringList statuses;
+
+signals:
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+    void NewIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+};
+
+// The menu's signals as a host receives them.
+class MenuSignals : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    MenuSignals(const QString& service, const QDBusConnection& bus)
+        : QDBusAbstractInterface(service, SniStatusItem::menuPath(), "com.canonical.dbusmenu", bus, nullptr)
+    {
+        connect(this, &MenuSignals::LayoutUpdated, this, [this](uint, int parent) { layouts.append(parent); });
+        connect(this, &MenuSignals::ItemsPropertiesUpdated, this,
+                [this](const DBusMenuItemPropertiesList& updated, const DBusMenuItemKeysList& removed) {
+                    for (const auto& u : updated) {
+                        changed.append({u.id, u.properties.keys().join(u',')});
+                    }
+                    for (const auto& r : removed) {
+                        changed.append({r.id, QStringLiteral("-") + r.names.join(u',')});
+                    }
+                });
+    }
+
+    QList<int> layouts;
+    QList<std::pair<int, QString>> changed;
+
+signals:
+    void LayoutUpdated(uint revision, int parent);
+    void ItemsPropertiesUpdated(const larkspin::DBusMenuItemPropertiesList& updated,
+                                const larkspin::DBusMenuItemKeysList& removed);
+};
+
+class StatusNotifierItemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString failed = bus_.start();
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        host_ = std::make_unique<test::TestTrayHost>(*bus_.service);
+    }
+    void TearDown() override { host_.reset(); }
+
+    std::unique_ptr<SniStatusItem> makeItem()
+    {
+        return std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus_.app);
+    }
+
+    static QImage bars()
+    {
+        QImage image(32, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (int x = 4; x < 8; ++x) {
+            for (int y = 6; y < 22; ++y) {
+                image.setPixel(x, y, qRgba(0, 0, 0, 255));
+            }
+        }
+        return image;
+    }
+
+    test::StandInBus bus_{QStringLiteral("sni-item-test")};
+    std::unique_ptr<test::TestTrayHost> host_;
+};
+
+TEST_F(StatusNotifierItemTest, AHostReadsTheLabelToolTipIconAndStatus)
+{
+    ASSERT_TRUE(host_->start());
+    auto item = makeItem();
+    ASSERT_TRUE(item->hasButton());
+    const QString service = item->serviceName();
+    EXPECT_TRUE(service.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
+    ASSERT_TRUE(spinUntil([&] { return host_->items.contains(service); }));
+    ItemSignals heard(service, *bus_.service);
+
+    item->setTitle(QStringLiteral("Blue Hour"));
+    EXPECT_EQ(host_->label(service), QStringLiteral("Blue Hour"));
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), QStringLiteral("Blue Hour"));
+    item->setLabel(QStringLiteral("ue Hour – Ada"), QStringLiteral("00000000000000"));
+    EXPECT_EQ(host_->label(service), QStringLiteral("ue Hour – Ada"));
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(),
+              QStringLiteral("00000000000000"));
+
+    item->setToolTip(QStringLiteral("Blue Hour – Ada Vale"));
+    const SniToolTip tip = host_->toolTip(service);
+    EXPECT_EQ(tip.title, QStringLiteral("Blue Hour – Ada Vale"));
+    item->setToolTip({});
+    EXPECT_EQ(host_->toolTip(service).title, QStringLiteral("Larkspin"));
+
+    item->setImage(bars(), QStringLiteral("Larkspin"));
+    const SniIconPixmapList icon = host_->icon(service);
+    ASSERT_EQ(icon.size(), 1);
+    EXPECT_EQ(sniImage(icon[0]), TrayStatusItem::readableOnAnyTray(bars()).convertToFormat(QImage::Format_ARGB32));
+    // The note stands in for no image.
+    item->setImage({}, QStringLiteral("Larkspin"));
+    EXPECT_EQ(sniImage(host_->icon(service).value(0)),
+              TrayStatusItem::readableOnAnyTray(TrayStatusItem::musicNoteImage()).convertToFormat(QImage::Format_ARGB32));
+
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Passive"));
+    item->setVisible(true);
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+
+    const struct {
+        const char* name;
+        QVariant value;
+    } fixed[] = {
+        {"Category", QStringLiteral("ApplicationStatus")}, {"Id", QStringLiteral("larkspin")},
+        {"Title", QStringLiteral("Larkspin")},             {"ItemIsMenu", false},
+    };
+    for (const auto& f : fixed) {
+        EXPECT_EQ(host_->itemProperty(service, QString::fromLatin1(f.name)), f.value) << f.name;
+    }
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+              SniStatusItem::menuPath());
+
+    // Each change was told, so that a host reads it again.
+    ASSERT_TRUE(spinUntil([&] { return !heard.statuses.isEmpty(); }));
+    EXPECT_EQ(heard.labels.value(1), std::pair(QStringLiteral("ue Hour – Ada"), QStringLiteral("00000000000000")));
+    EXPECT_GE(heard.icons, 2);
+    EXPECT_GE(heard.toolTips, 2);
+    EXPECT_EQ(heard.statuses, QStringList{QStringLiteral("Active")});
+}
+
+TEST_F(StatusNotifierItemTest, AHostWalksTheMenuAndClicksItsEntries)
+{
+    auto item = makeItem();
+    const QString service = item->serviceName();
+    MenuSignals heard(service, *bus_.service);
+    QStringList ran;
+    int aboutToShow = 0;
+    QObject::connect(item.get(), &StatusItem::menuAboutToShow, [&] { ++aboutToShow; });
+    item->setMenu({
+        {QStringLiteral("Settings\u2026"), QStringLiteral("gearshape"), QStringLiteral("Ctrl+,"), false,
+         [&] { ran << QStringLiteral("settings"); }},
+        {{}, {}, {}, true, {}},
+        {QStringLiteral("Quit_Now"), QStringLiteral("power"), QStringLiteral("Ctrl+Shift+Q"), false,
+         [&] { ran << QStringLiteral("quit"); }},
+        {QStringLiteral("Nothing yet"), {}, {}, false, {}},
+    });
+    const DBusMenuLayoutItem root = host_->layout(service, SniStatusItem::menuPath());
+    ASSERT_EQ(root.id, 0);
+    EXPECT_EQ(root.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    ASSERT_EQ(root.children.size(), 4);
+    const auto& settings = root.children[0].properties;
+    EXPECT_EQ(root.children[0].id, 1);
+    EXPECT_EQ(settings.value(QStringLiteral("label")).toString(), QStringLiteral("Settings\u2026"));
+    EXPECT_EQ(settings.value(QStringLiteral("icon-name")).toString(), QStringLiteral("preferences-system"));
+    EXPECT_TRUE(settings.value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(qdbus_cast<DBusMenuShortcut>(settings.value(QStringLiteral("shortcut"))),
+              (DBusMenuShortcut{{QStringLiteral("Control"), QStringLiteral(",")}}));
+    EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+    const auto& quit = root.children[2].properties;
+    EXPECT_EQ(quit.value(QStringLiteral("label")).toString(), QStringLiteral("Quit__Now"));
+    EXPECT_EQ(qdbus_cast<DBusMenuShortcut>(quit.value(QStringLiteral("shortcut"))),
+              (DBusMenuShortcut{{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("Q")}}));
+    EXPECT_FALSE(root.children[3].properties.value(QStringLiteral("enabled")).toBool());
+
+    const auto event = [&](int id, const QString& name) {
+        return host_->call(service, SniStatusItem::menuPath(), test::TestTrayHost::menuInterface,
+                           QStringLiteral("Event"),
+                           {id, name, QVariant::fromValue(QDBusVariant(QString())), 0u});
+    };
+    EXPECT_EQ(host_->call(service, SniStatusItem::menuPath(), test::TestTrayHost::menuInterface,
+                          QStringLiteral("AboutToShow"), {0})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(aboutToShow, 1);
+    EXPECT_EQ(event(3, QStringLiteral("hovered")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(event(3, QStringLiteral("clicked")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(event(2, QStringLiteral("clicked")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(event(4, QStringLiteral("clicked")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(event(1, QStringLiteral("clicked")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(event(99, QStringLiteral("clicked")).type(), QDBusMessage::ErrorMessage);
+    ASSERT_TRUE(spinUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("quit"), QStringLiteral("settings")}));
+
+    // Titles and shortcuts that change reach the host.
+    item->setMenuEntryTitle(0, QStringLiteral("\u25CF Install Update\u2026"));
+    item->setMenuEntryShortcut(2, {});
+    const DBusMenuLayoutItem changed = host_->layout(service, SniStatusItem::menuPath());
+    ASSERT_TRUE(spinUntil([&] { return heard.changed.size() == 2; }));
+    EXPECT_EQ(heard.layouts, QList<int>{0});
+    EXPECT_EQ(heard.changed, (QList<std::pair<int, QString>>{{1, QStringLiteral("label")},
+                                                             {3, QStringLiteral("-shortcut")}}));
+    EXPECT_EQ(changed.children.value(0).properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("\u25CF Install Update\u2026"));
+    EXPECT_FALSE(changed.children.value(2).properties.contains(QStringLiteral("shortcut")));
+
+    const QDBusMessage group = host_->call(service, SniStatusItem::menuPath(), test::TestTrayHost::menuInterface,
+                                           QStringLiteral("GetGroupProperties"),
+                                           {QVariant::fromValue(QList<int>{1, 99}), QStringList{QStringLiteral("label")}});
+    const auto props = qdbus_cast<DBusMenuItemPropertiesList>(group.arguments().value(0));
+    ASSERT_EQ(props.size(), 1);
+    EXPECT_EQ(props[0].properties.keys(), QStringList{QStringLiteral("label")});
+    EXPECT_EQ(host_->call(service, SniStatusItem::menuPath(), test::TestTrayHost::menuInterface,
+                          QStringLiteral("GetLayout"), {42, -1, QStringList()})
+                  .type(),
+              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(host_->call(service, SniStatusItem::menuPath(), "org.freedesktop.DBus.Properties",
+                          QStringLiteral("Get"), {test::TestTrayHost::menuInterface, QStringLiteral("Version")})
+                  .arguments()
+                  .value(0)
+                  .value<QDBusVariant>()
+                  .variant(),
+              QVariant(3u));
+}
+
+TEST_F(StatusNotifierItemTest, ClicksFromTheHostAreTheItemsClicks)
+{
+    auto item = makeItem();
+    const QString service = item->serviceName();
+    QList<StatusItem::Click> clicks;
+    QObject::connect(item.get(), &StatusItem::clicked, [&](const StatusItem::Click& click) { clicks.append(click); });
+    EXPECT_FALSE(item->buttonGeometry());
+    const struct {
+        const char* method;
+        StatusItem::Button button;
+    } cases[] = {
+        {"Activate", StatusItem::Button::left},
+        {"SecondaryActivate", StatusItem::Button::middle},
+        {"ContextMenu", StatusItem::Button::right},
+    };
+    for (const auto& c : cases) {
+        clicks.clear();
+        const QDBusMessage reply = host_->call(service, SniStatusItem::itemPath(), test::TestTrayHost::itemInterface,
+                                               QString::fromLatin1(c.method), {1200, 14});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.method;
+        ASSERT_EQ(clicks.size(), 1) << c.method;
+        EXPECT_EQ(clicks[0].button, c.button) << c.method;
+        // The panel hangs under the click.
+        ASSERT_TRUE(item->buttonGeometry()) << c.method;
+        EXPECT_TRUE(item->buttonGeometry()->contains(QPoint(1200, 14))) << c.method;
+        EXPECT_LE(item->buttonGeometry()->width(), 32) << c.method;
+    }
+    clicks.clear();
+    host_->call(service, SniStatusItem::itemPath(), test::TestTrayHost::itemInterface, QStringLiteral("Scroll"),
+                {3, QStringLiteral("vertical")});
+    EXPECT_TRUE(clicks.isEmpty());
+}
+
+TEST_F(StatusNotifierItemTest, GarbageFromTheHostIsRefusedWithoutHarm)
+{
+    // A watcher that answers whether a host is there with a word.
+    host_->watcher().properties.insert(QStringLiteral("IsStatusNotifierHostRegistered"), QStringLiteral("yes"));
+    host_->watcher().methods[QStringLiteral("RegisterStatusNotifierItem")] = [](const QDBusMessage& call) {
+        return call.createReply(QVariantList{QStringLiteral("odd"), 7});
+    };
+    ASSERT_TRUE(host_->start());
+
+    auto item = makeItem();
+    const QString service = item->serviceName();
+    int clicks = 0;
+    QObject::connect(item.get(), &StatusItem::clicked, [&] { ++clicks; });
+    const struct {
+        const char* path;
+        const char* interface;
+        const char* method;
+        QVariantList arguments;
+    } calls[] = {
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {QStringLiteral("x"), QStringLiteral("y")}},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu", {}},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "NoSuchThing", {1}},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetLayout", {QStringLiteral("root")}},
+        {"/MenuBar", "com.canonical.dbusmenu", "Event", {1, 2, 3}},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetProperty", {7, QStringLiteral("label")}},
+        {"/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 5})}},
+    };
+    for (const auto& c : calls) {
+        const QDBusMessage reply = host_->call(service, QString::fromLatin1(c.path), QString::fromLatin1(c.interface),
+                                               QString::fromLatin1(c.method), c.arguments);
+        if (QByteArray(c.method) == "AboutToShowGroup") {
+            // The entry it does not know comes back as an error id.
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(1)), QList<int>{5});
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.method;
+        }
+    }
+    EXPECT_EQ(clicks, 0);
+    // The item still answers.
+    item->setTitle(QStringLiteral("Still here"));
+    EXPECT_EQ(host_->label(service), QStringLiteral("Still here"));
+}
+
+} // namespace
+} // namespace larkspin
+
+#include "StatusNotifierItemViewTest.moc"
