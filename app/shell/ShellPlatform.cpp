@@ -10,6 +10,9 @@
 #include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/PortalDesktopAnimations.h"
 #include "platform/linux/PowerProfilesLowPowerMode.h"
+#include "platform/linux/SniStatusItem.h"
+#include "platform/linux/StatusNotifierHostWatch.h"
+#include "platform/linux/SwitchingStatusItem.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/UPowerBatteryPower.h"
 #include "platform/linux/X11WindowBlur.h"
@@ -20,6 +23,7 @@
 #include "platform/standin/StandinSongRecognizerEngine.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 namespace larkspin {
 
@@ -35,7 +39,13 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     if (supplied.statusItem) {
         statusItem_ = supplied.statusItem;
     } else {
-        ownedStatusItem_ = std::make_unique<TrayStatusItem>(AppConfig::displayName());
+        // Our own StatusNotifierItem where a host shows one (it can carry the
+        // title as a label), Qt's tray elsewhere.
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        ownedStatusItem_ = std::make_unique<SwitchingStatusItem>(
+            std::make_unique<TrayStatusItem>(AppConfig::displayName()),
+            std::make_unique<SniStatusItem>(AppConfig::displayName(), AppConfig::bundleIdentifier(), bus),
+            std::make_unique<StatusNotifierHostWatch>(bus));
         statusItem_ = ownedStatusItem_.get();
     }
     if (supplied.screens) {

@@ -30,7 +30,7 @@ class ShellPlatform {
 public:
     struct Supplied {
         Clock* clock = nullptr;                     // the system clock when null
-        StatusItem* statusItem = nullptr;           // the system tray when null
+        StatusItem* statusItem = nullptr;           // the desktop's tray (ours or Qt's) when null
         Screens* screens = nullptr;                 // the display server's when null
         WindowBlur* windowBlur = nullptr;           // the display server's (X11's, else none) when null
         LoginItem* loginItem = nullptr;             // the XDG autostart entry when null

@@ -24,6 +24,9 @@ public:
     // None before the first answer, after a failed read and while the name
     // has no owner.
     const std::optional<QVariantMap>& values() const { return values_; }
+    // Reads them whole again, for a service that tells of a change by a
+    // signal of its own.
+    void read();
 
 signals:
     // After every answer, change and departure, whether or not a value moved.
@@ -33,7 +36,6 @@ private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
-    void read();
     void set(std::optional<QVariantMap> values);
 
     QDBusConnection bus_;

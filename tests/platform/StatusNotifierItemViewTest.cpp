@@ -1,8 +1,11 @@
 // Our StatusNotifierItem as a tray host on a private bus sees it: its label,
-// tool tip, icon and menu, and its clicks. The GUI main gives the fonts and
-// menus it uses.
+// tool tip, icon and menu, its clicks, and the switch to the tray and back as
+// the host comes and goes. The GUI main gives the fonts and menus it uses.
 #include "platform/linux/SniStatusItem.h"
+#include "platform/linux/StatusNotifierHostWatch.h"
+#include "platform/linux/SwitchingStatusItem.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "tests/platform/FakeStatusItem.h"
 #include "tests/platform/TestTrayHost.h"
 
 #include <QDBusAbstractInterface>
@@ -282,6 +285,9 @@ TEST_F(StatusNotifierItemTest, GarbageFromTheHostIsRefusedWithoutHarm)
         return call.createReply(QVariantList{QStringLiteral("odd"), 7});
     };
     ASSERT_TRUE(host_->start());
+    StatusNotifierHostWatch watch(*bus_.app);
+    ASSERT_TRUE(spinUntil([&] { return watch.isHostPresent().has_value(); }));
+    EXPECT_FALSE(*watch.isHostPresent());
 
     auto item = makeItem();
     const QString service = item->serviceName();
@@ -316,6 +322,105 @@ TEST_F(StatusNotifierItemTest, GarbageFromTheHostIsRefusedWithoutHarm)
     // The item still answers.
     item->setTitle(QStringLiteral("Still here"));
     EXPECT_EQ(host_->label(service), QStringLiteral("Still here"));
+}
+
+class SwitchingItemTest : public StatusNotifierItemTest {
+protected:
+    void make()
+    {
+        auto tray = std::make_unique<test::FakeStatusItem>();
+        tray_ = tray.get();
+        auto notifier = makeItem();
+        notifier_ = notifier.get();
+        item_ = std::make_unique<SwitchingStatusItem>(std::move(tray), std::move(notifier),
+                                                      std::make_unique<StatusNotifierHostWatch>(*bus_.app));
+        QObject::connect(item_.get(), &StatusItem::showsLabelChanged, [this] { ++labelSwitches_; });
+        ASSERT_TRUE(spinUntil([this] { return item_->active() != nullptr; }));
+    }
+
+    // What the status controller tells an item, as it does at launch.
+    void tell(StatusItem& item)
+    {
+        item.setMenu({{QStringLiteral("Settings\u2026"), {}, {}, false, [] {}},
+                      {QStringLiteral("Quit Larkspin"), {}, QStringLiteral("Ctrl+Q"), false, [] {}}});
+        item.setMenuEntryTitle(0, QStringLiteral("Settings now"));
+        item.setMenuEntryShortcut(0, QStringLiteral("Ctrl+,"));
+        item.setImage(bars(), QStringLiteral("Larkspin"));
+        item.setTitle(QStringLiteral("Blue Hour"));
+        item.setToolTip(QStringLiteral("Blue Hour – Ada Vale"));
+        item.setAccessibilityLabel(QStringLiteral("Blue Hour – Ada Vale"));
+        item.setVisible(true);
+    }
+
+    test::FakeStatusItem* tray_ = nullptr;
+    SniStatusItem* notifier_ = nullptr;
+    std::unique_ptr<SwitchingStatusItem> item_;
+    int labelSwitches_ = 0;
+};
+
+TEST_F(SwitchingItemTest, WithoutAWatcherTheTrayShows)
+{
+    make();
+    EXPECT_EQ(item_->active(), tray_);
+    tell(*item_);
+    EXPECT_FALSE(item_->showsLabel());
+    EXPECT_TRUE(tray_->isVisible());
+    EXPECT_FALSE(notifier_->isVisible());
+    EXPECT_EQ(tray_->toolTip, QStringLiteral("Blue Hour – Ada Vale"));
+    EXPECT_EQ(labelSwitches_, 0);
+}
+
+TEST_F(SwitchingItemTest, TheItemFollowsTheHostWithItsWholeState)
+{
+    ASSERT_TRUE(host_->start());
+    make();
+    ASSERT_EQ(item_->active(), notifier_);
+    EXPECT_TRUE(item_->showsLabel());
+    // The first answer turns the label on: the title is drawn again.
+    EXPECT_EQ(labelSwitches_, 1);
+    tell(*item_);
+    item_->setLabel(QStringLiteral("ue Hour"), QStringLiteral("0000000"));
+    const QString service = notifier_->serviceName();
+    EXPECT_EQ(host_->label(service), QStringLiteral("ue Hour"));
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_FALSE(tray_->isVisible());
+
+    // The panel ends: the tray takes over with everything the item was told.
+    host_->stop();
+    ASSERT_TRUE(spinUntil([&] { return item_->active() == tray_; }));
+    EXPECT_EQ(labelSwitches_, 2);
+    EXPECT_FALSE(notifier_->isVisible());
+    EXPECT_TRUE(tray_->isVisible());
+    EXPECT_EQ(tray_->title(), QStringLiteral("Blue Hour"));
+    EXPECT_EQ(tray_->toolTip, QStringLiteral("Blue Hour – Ada Vale"));
+    EXPECT_EQ(tray_->label, std::optional(QStringLiteral("Blue Hour – Ada Vale")));
+    EXPECT_EQ(tray_->image, bars());
+    EXPECT_EQ(tray_->entryTitles(), (QStringList{QStringLiteral("Settings now"), QStringLiteral("Quit Larkspin")}));
+    EXPECT_EQ(tray_->entries.value(0).shortcut, QStringLiteral("Ctrl+,"));
+    EXPECT_EQ(tray_->labelUpdates, 0);
+
+    // Only the item in use speaks for the status item.
+    int clicks = 0;
+    QObject::connect(item_.get(), &StatusItem::clicked, [&] { ++clicks; });
+    host_->call(service, SniStatusItem::itemPath(), test::TestTrayHost::itemInterface, QStringLiteral("Activate"),
+                {1, 1});
+    EXPECT_EQ(clicks, 0);
+    emit tray_->clicked({});
+    EXPECT_EQ(clicks, 1);
+
+    // It comes back: our item registers again and shows once more.
+    const auto registrations = host_->items.size();
+    item_->setToolTip(QStringLiteral("Next – Song"));
+    ASSERT_TRUE(host_->start());
+    ASSERT_TRUE(spinUntil([&] { return item_->active() == notifier_ && host_->items.size() > registrations; }));
+    EXPECT_EQ(host_->items.last(), service);
+    EXPECT_EQ(labelSwitches_, 3);
+    EXPECT_FALSE(tray_->isVisible());
+    EXPECT_EQ(host_->toolTip(service).title, QStringLiteral("Next – Song"));
+    EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    const DBusMenuLayoutItem menu = host_->layout(service, SniStatusItem::menuPath());
+    EXPECT_EQ(menu.children.value(0).properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Settings now"));
 }
 
 } // namespace

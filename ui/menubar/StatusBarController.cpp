@@ -26,7 +26,13 @@ StatusBarController::StatusBarController(StatusItem& item, Clock& clock, QString
     , clock_(clock)
     , displayName_(std::move(displayName))
     , hooks_(std::move(hooks))
+    , ticker_(clock)
 {
+    connect(&ticker_, &MenuBarTitleTicker::labelChanged, this, [this](const QString& label, const QString& guide) {
+        if (scrolling_ && item_.showsLabel()) {
+            item_.setLabel(label, guide);
+        }
+    });
 }
 
 StatusBarController::~StatusBarController()
@@ -49,6 +55,10 @@ void StatusBarController::install(Callbacks callbacks)
         }));
         connections_.push_back(
             connect(&item_, &StatusItem::screenParametersChanged, this, &StatusBarController::screenParametersChanged));
+        connections_.push_back(connect(&item_, &StatusItem::showsLabelChanged, this, [this] {
+            lastTitleKey_.reset();
+            emit redrawNeeded();
+        }));
     }
     if (item_.hasButton()) {
         item_.setTitle(displayName_);
@@ -241,11 +251,8 @@ void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource s
     setPlayingAnimation(transportIsPlaying && !forceLarkspinTitle, c.scroll);
     item_.setToolTip(c.toolTip);
     if (c.scroll) {
-        // The tray cannot scroll a title inside the item: the whole line is
-        // its title and its accessibility label.
-        scrolling_ = true;
-        const QString glyphTail = c.showsTransport ? QStringLiteral("  ") + c.glyph : QString();
-        item_.setTitle(c.scrollingText + glyphTail);
+        showScrollingTitle(c.scrollingText, c.showsTransport ? std::optional(c.glyph) : std::nullopt, c.budget,
+                           transportIsPlaying);
         item_.setAccessibilityLabel(c.scrollingText);
     } else {
         hideScrollingTitle();
@@ -308,12 +315,30 @@ void StatusBarController::collapseIfHiddenByNotch()
     item_.setTitle({});
 }
 
+void StatusBarController::showScrollingTitle(const QString& text, const std::optional<QString>& glyph,
+                                             double budget, bool playing)
+{
+    scrolling_ = true;
+    if (!item_.showsLabel()) {
+        // Where the desktop draws no label, the whole line is the title and
+        // reaches the user as the tool tip.
+        ticker_.clear();
+        item_.setTitle(text + (glyph ? QStringLiteral("  ") + *glyph : QString()));
+        return;
+    }
+    const bool reduceMotion = hooks_.reduceMotion && hooks_.reduceMotion();
+    const bool animated = playing && item_.isVisible() && !reduceMotion;
+    // The same line keeps its place; a new one reports its first label.
+    ticker_.show(text, glyph, budget, [this](const QString& t) { return measure(t); }, animated);
+}
+
 void StatusBarController::hideScrollingTitle()
 {
     if (!scrolling_) {
         return;
     }
     scrolling_ = false;
+    ticker_.clear();
     // The bars held still for the title: they move again at once, not at
     // the next redraw.
     if (eqStill_ && eqPlaying_) {

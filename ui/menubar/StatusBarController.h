@@ -5,6 +5,7 @@
 #include "core/async/Clock.h"
 #include "settings/MenuBarTextStyle.h"
 #include "platform/StatusItem.h"
+#include "ui/menubar/MenuBarTitleTicker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -73,8 +74,15 @@ public:
     bool showsStillFrame() const { return eqStill_; }
     bool isScrolling() const { return scrolling_; }
     int equalizerPhase() const { return eqPhase_; }
+    // Steps a scrolling title through the item's label, where it draws one.
+    const MenuBarTitleTicker& ticker() const { return ticker_; }
 
     void handleClick(const StatusItem::Click& click);
+
+signals:
+    // The item now draws what it draws otherwise (a label, or none): the
+    // title wants the current state drawn again.
+    void redrawNeeded();
 
 private:
     void buildMenu();
@@ -83,6 +91,7 @@ private:
     void scheduleNotchCheck();
     void collapseIfHiddenByNotch();
     void setPlayingAnimation(bool playing, bool scrolling);
+    void showScrollingTitle(const QString& text, const std::optional<QString>& glyph, double budget, bool playing);
     void hideScrollingTitle();
     void showMusicNote();
     void scheduleEqualizerTick();
@@ -107,6 +116,7 @@ private:
     MenuBarTextStyle lastBudgetStyle_ = MenuBarTextStyle::title;
     std::optional<QString> narrowRetryTitle_;
     bool scrolling_ = false;
+    MenuBarTitleTicker ticker_;
     QString lastNativeTitle_;
     Clock::TimePoint scrollSuppressedUntil_{};
     Clock::TimerHandle notchCheck_;

@@ -46,6 +46,8 @@ void StatusItemPresenter::installSubscriptions()
     queued(s, &SettingsStore::showMenuBarTransportControlChanged);
     queued(s, &SettingsStore::menuBarTextStyleChanged);
     queued(s, &SettingsStore::menuBarScrollsLongTitlesChanged);
+    // The desktop started or stopped drawing the item's label.
+    queued(&bar_, &StatusBarController::redrawNeeded);
 }
 
 void StatusItemPresenter::refresh()

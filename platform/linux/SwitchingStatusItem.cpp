@@ -1,0 +1,206 @@
+#include "platform/linux/SwitchingStatusItem.h"
+
+#include "platform/linux/StatusNotifierHostWatch.h"
+
+namespace larkspin {
+
+SwitchingStatusItem::SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<StatusItem> notifier,
+                                         std::unique_ptr<StatusNotifierHostWatch> host, QObject* parent)
+    : StatusItem(parent)
+    , tray_(std::move(tray))
+    , notifier_(std::move(notifier))
+    , host_(std::move(host))
+{
+    follow(*tray_);
+    follow(*notifier_);
+    connect(host_.get(), &StatusNotifierHostWatch::hostPresenceChanged, this,
+            [this](bool present) { use(present ? *notifier_ : *tray_); });
+    if (const auto present = host_->isHostPresent()) {
+        use(*present ? *notifier_ : *tray_);
+    }
+}
+
+SwitchingStatusItem::~SwitchingStatusItem() = default;
+
+void SwitchingStatusItem::follow(StatusItem& item)
+{
+    // Only the item in use speaks for the status item.
+    connect(&item, &StatusItem::clicked, this, [this, &item](const Click& click) {
+        if (active_ == &item) {
+            emit clicked(click);
+        }
+    });
+    connect(&item, &StatusItem::menuAboutToShow, this, [this, &item] {
+        if (active_ == &item) {
+            emit menuAboutToShow();
+        }
+    });
+    connect(&item, &StatusItem::screenParametersChanged, this, [this, &item] {
+        if (active_ == &item) {
+            emit screenParametersChanged();
+        }
+    });
+}
+
+void SwitchingStatusItem::use(StatusItem& item)
+{
+    if (active_ == &item) {
+        return;
+    }
+    const bool showedLabel = showsLabel();
+    StatusItem* previous = active_;
+    if (previous) {
+        previous->setVisible(false);
+    }
+    active_ = &item;
+    if (menu_) {
+        item.setMenu(*menu_);
+    }
+    if (hasImage_) {
+        item.setImage(image_, imageDescription_);
+    }
+    item.setTitle(title_);
+    if (label_ && item.showsLabel()) {
+        item.setLabel(label_->first, label_->second);
+    }
+    item.setToolTip(toolTip_);
+    item.setAccessibilityLabel(accessibilityLabel_);
+    item.setHighlighted(highlighted_);
+    item.setVisible(visible_);
+    if (showsLabel() != showedLabel) {
+        emit showsLabelChanged();
+    }
+}
+
+bool SwitchingStatusItem::hasButton() const
+{
+    // Until the bus answers, what the item is told is kept for the one that
+    // will show it.
+    return active_ ? active_->hasButton() : true;
+}
+
+QFont SwitchingStatusItem::font() const
+{
+    return (active_ ? active_ : tray_.get())->font();
+}
+
+double SwitchingStatusItem::buttonWidth() const
+{
+    return active_ ? active_->buttonWidth() : 0;
+}
+
+void SwitchingStatusItem::setImage(const QImage& image, const QString& accessibilityDescription)
+{
+    image_ = image;
+    imageDescription_ = accessibilityDescription;
+    hasImage_ = true;
+    if (active_) {
+        active_->setImage(image, accessibilityDescription);
+    }
+}
+
+void SwitchingStatusItem::setTitle(const QString& title)
+{
+    title_ = title;
+    label_.reset();
+    if (active_) {
+        active_->setTitle(title);
+    }
+}
+
+bool SwitchingStatusItem::showsLabel() const
+{
+    return active_ && active_->showsLabel();
+}
+
+void SwitchingStatusItem::setLabel(const QString& label, const QString& guide)
+{
+    label_ = std::pair(label, guide);
+    if (active_) {
+        active_->setLabel(label, guide);
+    }
+}
+
+void SwitchingStatusItem::setToolTip(const QString& text)
+{
+    toolTip_ = text;
+    if (active_) {
+        active_->setToolTip(text);
+    }
+}
+
+void SwitchingStatusItem::setAccessibilityLabel(const std::optional<QString>& label)
+{
+    accessibilityLabel_ = label;
+    if (active_) {
+        active_->setAccessibilityLabel(label);
+    }
+}
+
+void SwitchingStatusItem::setHighlighted(bool highlighted)
+{
+    highlighted_ = highlighted;
+    if (active_) {
+        active_->setHighlighted(highlighted);
+    }
+}
+
+void SwitchingStatusItem::setVisible(bool visible)
+{
+    visible_ = visible;
+    if (active_) {
+        active_->setVisible(visible);
+    }
+}
+
+std::optional<QRect> SwitchingStatusItem::buttonGeometry() const
+{
+    return active_ ? active_->buttonGeometry() : std::nullopt;
+}
+
+bool SwitchingStatusItem::isHiddenByNotch() const
+{
+    return active_ && active_->isHiddenByNotch();
+}
+
+bool SwitchingStatusItem::isButtonWindow(const QWindow* window) const
+{
+    return active_ && active_->isButtonWindow(window);
+}
+
+void SwitchingStatusItem::setMenu(const QList<MenuEntry>& entries)
+{
+    menu_ = entries;
+    if (active_) {
+        active_->setMenu(entries);
+    }
+}
+
+void SwitchingStatusItem::setMenuEntryTitle(int index, const QString& title)
+{
+    if (menu_ && index >= 0 && index < menu_->size()) {
+        (*menu_)[index].title = title;
+    }
+    if (active_) {
+        active_->setMenuEntryTitle(index, title);
+    }
+}
+
+void SwitchingStatusItem::setMenuEntryShortcut(int index, const QString& shortcut)
+{
+    if (menu_ && index >= 0 && index < menu_->size()) {
+        (*menu_)[index].shortcut = shortcut;
+    }
+    if (active_) {
+        active_->setMenuEntryShortcut(index, shortcut);
+    }
+}
+
+void SwitchingStatusItem::popUpMenu()
+{
+    if (active_) {
+        active_->popUpMenu();
+    }
+}
+
+} // namespace larkspin

@@ -1,0 +1,115 @@
+// A long title scrolling through the status item's label, read by a tray
+// host on a private bus, and the whole line where the item draws no label.
+#include "core/async/ManualClock.h"
+#include "platform/linux/SniStatusItem.h"
+#include "tests/platform/FakeStatusItem.h"
+#include "tests/platform/TestTrayHost.h"
+#include "ui/menubar/EqualizerFrames.h"
+#include "ui/menubar/StatusBarController.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+using namespace std::chrono_literals;
+
+PlayerState song(const QString& track, bool playing)
+{
+    PlayerState state;
+    state.track = track;
+    state.artist = QStringLiteral("Ada Vale");
+    state.state = playing ? QStringLiteral("playing") : QStringLiteral("paused");
+    return state;
+}
+
+QString longTrack()
+{
+    return QStringLiteral("The Very Long Title Of A Song That Never Quite Ends And Goes On Further Still");
+}
+
+TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
+{
+    test::StandInBus bus(QStringLiteral("status-label-test"));
+    const QString failed = bus.start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    test::TestTrayHost host(*bus.service);
+    ASSERT_TRUE(host.start());
+    ManualClock clock;
+    SniStatusItem item(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app);
+    StatusBarController::Hooks hooks;
+    hooks.quit = [] {};
+    hooks.log = [](const QString&, const QString&) {};
+    StatusBarController bar(item, clock, QStringLiteral("Larkspin"), hooks);
+    bar.install({});
+    const QString service = item.serviceName();
+
+    bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, true, true, false,
+                    MenuBarTextStyle::title, true);
+    ASSERT_TRUE(bar.isScrolling());
+    const QString first = host.label(service);
+    EXPECT_TRUE(first.endsWith(QStringLiteral("  \u23F8"))) << first.toStdString();
+    EXPECT_TRUE(longTrack().startsWith(first.chopped(3))) << first.toStdString();
+    EXPECT_LT(first.size(), longTrack().size());
+    const QString guide = host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString();
+    EXPECT_TRUE(guide.endsWith(QStringLiteral("  \u23F8")));
+    EXPECT_EQ(host.toolTip(service).title, longTrack());
+    // The equaliser holds still while the words move.
+    EXPECT_FALSE(bar.isAnimating());
+
+    clock.advance(1500ms);
+    EXPECT_EQ(host.label(service), first);
+    clock.advance(1s);
+    const QString moved = host.label(service);
+    EXPECT_NE(moved, first);
+    EXPECT_TRUE(longTrack().contains(moved.chopped(3).trimmed())) << moved.toStdString();
+    // The guide stays, so that the label keeps its width.
+    EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), guide);
+
+    // Paused: the label goes back to the start and no timer runs.
+    bar.updateTitle(song(longTrack(), false), PlaybackSource::subsonic, false, true, false, false,
+                    MenuBarTextStyle::title, true);
+    EXPECT_EQ(host.label(service), first.chopped(1) + QStringLiteral("\u25B6\uFE0E"));
+    clock.advance(StatusBarController::notchCheckDelay);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+
+    // A title that fits is the label, whole.
+    bar.updateTitle(song(QStringLiteral("Short"), true), PlaybackSource::subsonic, false, false, true, false,
+                    MenuBarTextStyle::title, true);
+    EXPECT_FALSE(bar.isScrolling());
+    EXPECT_EQ(host.label(service), QStringLiteral("Short"));
+    clock.advance(5s);
+    EXPECT_EQ(host.label(service), QStringLiteral("Short"));
+    EXPECT_FALSE(bar.ticker().isRunning());
+}
+
+TEST(StatusItemLabel, WhereNoLabelIsDrawnTheWholeLineIsTheTitleAndToolTip)
+{
+    ManualClock clock;
+    test::FakeStatusItem item;
+    StatusBarController::Hooks hooks;
+    hooks.quit = [] {};
+    StatusBarController bar(item, clock, QStringLiteral("Larkspin"), hooks);
+    bar.install({});
+    bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, false, true, false,
+                    MenuBarTextStyle::title, true);
+    EXPECT_EQ(item.title(), longTrack());
+    EXPECT_EQ(item.toolTip, longTrack());
+    EXPECT_EQ(item.labelUpdates, 0);
+    EXPECT_FALSE(bar.ticker().isRunning());
+
+    // The desktop starts drawing labels: the controller asks for a redraw
+    // and the next one scrolls through the label.
+    int redraws = 0;
+    QObject::connect(&bar, &StatusBarController::redrawNeeded, [&] { ++redraws; });
+    item.labels = true;
+    emit item.showsLabelChanged();
+    EXPECT_EQ(redraws, 1);
+    bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, false, true, false,
+                    MenuBarTextStyle::title, true);
+    EXPECT_TRUE(longTrack().startsWith(item.shownLabel));
+    EXPECT_TRUE(bar.ticker().isRunning());
+}
+
+} // namespace
+} // namespace larkspin
