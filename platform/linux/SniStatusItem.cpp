@@ -222,7 +222,8 @@ void SniStatusItem::popUpMenu()
 
 void SniStatusItem::clickAt(Button button, int x, int y)
 {
-    lastClick_ = QPoint(x, y);
+    // Hosts that do not know where the item is send the screen's corner.
+    lastClick_ = x == 0 && y == 0 ? std::nullopt : std::optional(QPoint(x, y));
     // The host draws the label and the glyph in it: where in them the click
     // fell is not told.
     emit clicked({button, false, std::nullopt});

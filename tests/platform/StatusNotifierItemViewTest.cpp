@@ -271,6 +271,11 @@ TEST_F(StatusNotifierItemTest, ClicksFromTheHostAreTheItemsClicks)
         EXPECT_TRUE(item->buttonGeometry()->contains(QPoint(1200, 14))) << c.method;
         EXPECT_LE(item->buttonGeometry()->width(), 32) << c.method;
     }
+    // A host that cannot tell where the item is says 0, 0: the panel then
+    // takes its place without an anchor.
+    host_->call(service, SniStatusItem::itemPath(), test::TestTrayHost::itemInterface, QStringLiteral("Activate"),
+                {0, 0});
+    EXPECT_FALSE(item->buttonGeometry());
     clicks.clear();
     host_->call(service, SniStatusItem::itemPath(), test::TestTrayHost::itemInterface, QStringLiteral("Scroll"),
                 {3, QStringLiteral("vertical")});
