@@ -30,7 +30,14 @@ Item {
         y: root.vm.notchInset
         width: root.width
         height: 24
-        transform: Translate { x: root.vm.swipeLean }
+        // The lean follows the fingers and springs back when they lift.
+        transform: Translate {
+            x: root.vm.swipeLean
+            Behavior on x {
+                enabled: !root.vm.swipeTracking
+                NumberAnimation { duration: Motion.settleDuration; easing: Motion.settle }
+            }
+        }
 
         // Without the title the cover, its 10-point gap and the bars sit
         // together in the middle.
@@ -64,7 +71,8 @@ Item {
                 width: parent.width
                 height: parent.height
                 text: root.vm.displayTitle
-                animated: root.vm.playing
+                // Nothing scrolls in a band that has faded out.
+                animated: root.vm.playing && root.current
                 opacity: root.vm.hasVolumeLevel ? 0 : 1
                 Behavior on opacity {
                     NumberAnimation { duration: root.vm.reduceMotion ? 140 : Motion.snapDuration; easing: root.vm.reduceMotion ? Motion.easeInOut : Motion.snap }

@@ -399,8 +399,8 @@ TEST_F(NotchPlayerView, TheVolumeRowTakesTheTitlesPlace)
     EXPECT_EQ(seen("lyricVolumeRow"), 0);
 }
 
-// Playing, the shown band's bars ripple; paused or under reduce motion
-// nothing in the pill runs, however long the title.
+// Playing, the shown band's bars ripple and its long title scrolls; paused
+// or under reduce motion nothing in the pill runs, however long the title.
 TEST_F(NotchPlayerView, NothingRunsWhilePausedOrUnderReduceMotion)
 {
     const QString longTitle = QStringLiteral("A title far too long for the collapsed pill to show whole");
@@ -408,6 +408,15 @@ TEST_F(NotchPlayerView, NothingRunsWhilePausedOrUnderReduceMotion)
     open();
     EXPECT_TRUE(running().join(QLatin1Char(',')).contains(QStringLiteral("QQmlTimer levelBarsTimer")))
         << running().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(running().join(QLatin1Char(',')).contains(QStringLiteral("loopAnimation in collapsedTitle")));
+    // Open, the collapsed band has faded out: neither its bars nor its title move.
+    expand();
+    settle();
+    EXPECT_FALSE(running().join(QLatin1Char(',')).contains(QStringLiteral("collapsed")))
+        << running().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(running().join(QLatin1Char(',')).contains(QStringLiteral("levelBarsTimer")));
+    model->hoverExited();
+    advance(400ms);
 
     model->setDisplayState(notchSong(longTitle, QStringLiteral("paused")));
     settle();
