@@ -84,6 +84,7 @@ void NotchPlayerViewModel::update(unsigned groups, Change&& change)
     const NotchState stateBefore = state_;
     groups_.change(groups | pillGroup, [&] {
         change();
+        geometry_.reset();
         const NotchGeometry after = geometry();
         if (state_ != stateBefore) {
             widthAnimation_ = stateAnimation_;
@@ -101,7 +102,8 @@ void NotchPlayerViewModel::setInputs(const NotchViewInputs& inputs)
         return;
     }
     const NotchViewInputs old = inputs_;
-    update(allGroups, [&] { inputs_ = inputs; });
+    // The inputs size the pill; the lyric line reaches the rest by a commit.
+    update(pillGroup, [&] { inputs_ = inputs; });
     if (old.lyricLine != inputs.lyricLine || old.lyricIdentity != inputs.lyricIdentity) {
         commit();
     }
@@ -263,6 +265,14 @@ void NotchPlayerViewModel::setTint(const QColor& tint)
 }
 
 NotchGeometry NotchPlayerViewModel::geometry() const
+{
+    if (!geometry_) {
+        geometry_ = computeGeometry();
+    }
+    return *geometry_;
+}
+
+NotchGeometry NotchPlayerViewModel::computeGeometry() const
 {
     return services_.textWidths.geometry(inputs_.minWidth, inputs_.notchInset, inputs_.showArtwork,
                                          inputs_.showLyrics, ribbonShowing(), inputs_.lyricContentWidth,

@@ -250,7 +250,6 @@ private:
         ticksGroup = 1u << 5,
         pressGroup = 1u << 6,
         motionGroup = 1u << 7,
-        allGroups = 0xffu,
     };
 
     // What the model last read of the gesture service.
@@ -278,6 +277,7 @@ private:
     void setTint(const QColor& tint);
     QCoro::Task<> resolveTint(QString key, QString artPath, QString artURL, std::stop_token stop);
     void log(const QString& message) const;
+    NotchGeometry computeGeometry() const;
 
     Services services_;
     Motion& motion_;
@@ -300,6 +300,9 @@ private:
     int stateAnimation_ = Snap;
     int widthAnimation_ = None;
     GestureReading gestureReading_;
+    // The geometry of the values as they stand: a change reads it for each
+    // of the pill's properties, before and after. update() drops it.
+    mutable std::optional<NotchGeometry> geometry_;
 
     Clock::TimerHandle hoverTimer_;
     Clock::TimerHandle peekTimer_;
