@@ -481,6 +481,51 @@ TEST_F(NotchPlayerView, ANewLineReplacesTheOldOne)
     EXPECT_EQ(line->opacity(), 1);
 }
 
+// Opening, the tiers come in one after another: heart and cover first, then
+// the titles, then the buttons, each from above at a slightly smaller size;
+// under reduce motion they only fade, together.
+TEST_F(NotchPlayerView, TheOpenRowsTiersComeInOneAfterAnother)
+{
+    model->setDisplayState(notchSong(QStringLiteral("Song")));
+    open();
+    QQuickItem* cover = item("coverTier");
+    QQuickItem* titles = item("titleTier");
+    QQuickItem* buttons = item("transportTier");
+    ASSERT_TRUE(cover && titles && buttons);
+    model->hoverEntered();
+    clock.advance(200ms);
+    QCoreApplication::processEvents();
+    driver.step(16);
+    QCoreApplication::processEvents();
+    driver.step(64); // 0.08 s in
+    EXPECT_GT(cover->opacity(), 0);
+    EXPECT_EQ(titles->opacity(), 0);
+    EXPECT_EQ(buttons->opacity(), 0);
+    EXPECT_LT(titles->scale(), 1);
+    driver.step(60); // 0.14 s
+    EXPECT_GT(titles->opacity(), 0);
+    EXPECT_EQ(buttons->opacity(), 0);
+    settle();
+    for (QQuickItem* tier : {cover, titles, buttons}) {
+        EXPECT_EQ(tier->opacity(), 1);
+        EXPECT_EQ(tier->scale(), 1);
+    }
+
+    model->hoverExited();
+    advance(400ms);
+    Motion::shared().setReduceMotion(true);
+    settle();
+    model->hoverEntered();
+    clock.advance(200ms);
+    QCoreApplication::processEvents();
+    driver.step(16);
+    QCoreApplication::processEvents();
+    driver.step(30);
+    EXPECT_GT(buttons->opacity(), 0);
+    EXPECT_NEAR(buttons->opacity(), cover->opacity(), 1e-9);
+    EXPECT_EQ(buttons->scale(), 1);
+}
+
 // The heart shows the bridge: its tip says what a click does, a click runs
 // the bridge's toggle only while a favourite is possible.
 TEST_F(NotchPlayerView, TheHeartShowsAndTogglesTheSharedFavourite)
