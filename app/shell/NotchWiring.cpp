@@ -5,6 +5,7 @@
 #include "desktoplyrics/DesktopLyricsStatus.h"
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
+#include "platform/linux/TrayStatusItem.h"
 #include "settings/SettingsStore.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/notch/NotchFullScreenWatcher.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QQmlEngine>
 #include <QScreen>
 
@@ -36,6 +38,15 @@ QList<NotchScreen> desktopScreens()
         }
     }
     return screens;
+}
+
+// The pill's menu in a window of its own, gone once closed.
+void popUpMenu(const QPoint& at, const QList<StatusItem::MenuEntry>& entries)
+{
+    auto* menu = new QMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    TrayStatusItem::fillMenu(*menu, entries);
+    menu->popup(at);
 }
 
 } // namespace
@@ -86,6 +97,7 @@ NotchWiring::NotchWiring(Services services)
                         .send = [&np = s.nowPlaying](PlayerAction action) { np.send(action); },
                         .openPlayer = s.openPlayer,
                         .openSettings = s.openSettings,
+                        .popUpMenu = popUpMenu,
                         .motion = nullptr,
                         .log = log,
                     });

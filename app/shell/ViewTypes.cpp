@@ -1,5 +1,6 @@
 #include "app/shell/ViewTypes.h"
 
+#include "ui/notch/NotchTypes.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/GestureTypes.h"
@@ -23,6 +24,7 @@ void registerViewTypes()
     registerPanelTypes();
     registerLibraryPageTypes();
     registerArtworkViewModelType();
+    registerNotchTypes();
 }
 
 } // namespace larkspin

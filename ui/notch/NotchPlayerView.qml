@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import Larkspin
 
@@ -78,7 +77,7 @@ Item {
             }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: (point) => menuComponent.createObject(root).popup(hitArea, point.position)
+                onTapped: (point) => root.vm.openContextMenu(hitArea.mapToGlobal(point.position.x, point.position.y))
             }
         }
 
@@ -107,41 +106,6 @@ Item {
             commitCount: root.vm.swipeCommitCount
             commitDirection: root.vm.swipeCommitDirection
             compact: true
-        }
-    }
-
-    // Made by the right click and gone once closed.
-    Component {
-        id: menuComponent
-        Menu {
-            objectName: "notchMenu"
-            onClosed: destroy()
-            MenuItem {
-                objectName: "notchMenuPlayPause"
-                text: root.vm.playPauseTitle
-                onTriggered: root.vm.togglePlayback()
-            }
-            MenuItem {
-                objectName: "notchMenuPrevious"
-                text: "Previous"
-                onTriggered: root.vm.previousTrack()
-            }
-            MenuItem {
-                objectName: "notchMenuNext"
-                text: "Next"
-                onTriggered: root.vm.nextTrack()
-            }
-            MenuSeparator {}
-            MenuItem {
-                objectName: "notchMenuOpenPlayer"
-                text: "Open Player"
-                onTriggered: root.vm.openPlayer()
-            }
-            MenuItem {
-                objectName: "notchMenuSettings"
-                text: "Settings…"
-                onTriggered: root.vm.openSettings()
-            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "ui/chrome/VolumeHudPolicy.h"
 #include "ui/notch/NotchLevelBarsPolicy.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -363,6 +365,33 @@ void NotchPlayerViewModel::openPlayer()
 {
     if (services_.openPlayer) {
         services_.openPlayer();
+    }
+}
+
+QList<StatusItem::MenuEntry> NotchPlayerViewModel::contextMenu()
+{
+    const QPointer<NotchPlayerViewModel> self(this);
+    const auto run = [self](void (NotchPlayerViewModel::*action)()) {
+        return [self, action] {
+            if (self) {
+                (self->*action)();
+            }
+        };
+    };
+    return {
+        {playPauseTitle(), {}, {}, false, run(&NotchPlayerViewModel::togglePlayback)},
+        {QStringLiteral("Previous"), {}, {}, false, run(&NotchPlayerViewModel::previousTrack)},
+        {QStringLiteral("Next"), {}, {}, false, run(&NotchPlayerViewModel::nextTrack)},
+        {{}, {}, {}, true, {}},
+        {QStringLiteral("Open Player"), {}, {}, false, run(&NotchPlayerViewModel::openPlayer)},
+        {QStringLiteral("Settings\u2026"), {}, {}, false, run(&NotchPlayerViewModel::openSettings)},
+    };
+}
+
+void NotchPlayerViewModel::openContextMenu(QPointF at)
+{
+    if (services_.popUpMenu) {
+        services_.popUpMenu(at.toPoint(), contextMenu());
     }
 }
 

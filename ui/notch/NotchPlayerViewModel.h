@@ -1,6 +1,7 @@
 #pragma once
 
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include "platform/StatusItem.h"
 #include <QObject>
 
 #include "core/PlayerAction.h"
@@ -122,6 +123,9 @@ public:
         std::function<void(PlayerAction)> send;
         std::function<void()> openPlayer;
         std::function<void()> openSettings;
+        // Pops a menu up at a point of the screen in a window of its own: the
+        // notch window is too small to hold it.
+        std::function<void(const QPoint& at, const QList<StatusItem::MenuEntry>& entries)> popUpMenu;
         // The reduce-motion setting, followed as it changes; Motion::shared() when null.
         Motion* motion = nullptr;
         Log log;
@@ -218,6 +222,10 @@ public:
     Q_INVOKABLE void togglePlayback();
     Q_INVOKABLE void previousTrack();
     Q_INVOKABLE void nextTrack();
+    // The right click's menu, in its order.
+    QList<StatusItem::MenuEntry> contextMenu();
+    // Opens that menu at a point of the screen (global coordinates).
+    Q_INVOKABLE void openContextMenu(QPointF at);
     // Runs the favourite toggle while a favourite is possible.
     Q_INVOKABLE void toggleFavourite();
     // The level bars (NotchLevelBarsPolicy): one bar of a width x height

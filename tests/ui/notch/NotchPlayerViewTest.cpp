@@ -96,6 +96,10 @@ protected:
             .send = [this](PlayerAction a) { sent.push_back(a); },
             .openPlayer = [this] { ++playerOpened; },
             .openSettings = [this] { ++settingsOpened; },
+            .popUpMenu = [this](const QPoint& at, const QList<StatusItem::MenuEntry>& entries) {
+                menuAt = at;
+                menu = entries;
+            },
             .motion = nullptr,
             .log = {},
         });
@@ -201,23 +205,12 @@ protected:
         settle();
     }
 
-    // The menu a right click on the pill opens.
-    QObject* openMenu()
+    // The menu a right click on the pill opens, with where it opened.
+    QList<StatusItem::MenuEntry> openMenu()
     {
+        menu.clear();
         click(item("notchHitArea"), Qt::RightButton);
-        for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
-            if (o->inherits("QQuickMenu") && o->property("visible").toBool()) {
-                return o;
-            }
-        }
-        return nullptr;
-    }
-
-    static QQuickItem* menuEntry(QObject* menu, int index)
-    {
-        QQuickItem* entry = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
-        return entry;
+        return menu;
     }
 
     void expand()
@@ -248,6 +241,8 @@ protected:
     std::vector<PlayerAction> sent;
     int playerOpened = 0;
     int settingsOpened = 0;
+    QPoint menuAt;
+    QList<StatusItem::MenuEntry> menu;
 };
 
 // Collapsed: the title beside the bars; a line: the lyric band; open: title,
@@ -326,7 +321,8 @@ TEST_F(NotchPlayerView, CoversFollowTheSettingAndASonglessPillKeepsTheHeartsPlac
     EXPECT_EQ(item("collapsedTitle")->property("text").toString(), QStringLiteral("Larkspin"));
 }
 
-// The right click's menu: its entries in order, each ending in its action.
+// The right click's menu: its entries in order, each ending in its action,
+// opened in a window of its own at the pointer.
 TEST_F(NotchPlayerView, TheContextMenuOffersTheTransportAndTheWindows)
 {
     model->setDisplayState(notchSong(QStringLiteral("Song")));
@@ -337,39 +333,31 @@ TEST_F(NotchPlayerView, TheContextMenuOffersTheTransportAndTheWindows)
         {QStringLiteral("Next"), [&] { EXPECT_EQ(sent.back(), PlayerAction::next); }},
         {QString(), [] {}},
         {QStringLiteral("Open Player"), [&] { EXPECT_EQ(playerOpened, 1); }},
-        {QStringLiteral("Settings…"), [&] { EXPECT_EQ(settingsOpened, 1); }},
+        {QStringLiteral("Settings\u2026"), [&] { EXPECT_EQ(settingsOpened, 1); }},
     };
+    const QList<StatusItem::MenuEntry> shown = openMenu();
+    ASSERT_EQ(shown.size(), qsizetype(entries.size()));
+    QQuickItem* hit = item("notchHitArea");
+    EXPECT_EQ(menuAt, view->mapToGlobal(hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2))).toPoint());
     for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].first.toStdString());
+        EXPECT_EQ(shown[qsizetype(i)].separator, entries[i].first.isEmpty());
         if (entries[i].first.isEmpty()) {
             continue;
         }
-        SCOPED_TRACE(entries[i].first.toStdString());
-        QObject* menu = openMenu();
-        ASSERT_TRUE(menu);
-        ASSERT_EQ(menu->property("count").toInt(), int(entries.size()));
-        for (size_t j = 0; j < entries.size(); ++j) {
-            QQuickItem* entry = menuEntry(menu, int(j));
-            ASSERT_TRUE(entry);
-            if (entries[j].first.isEmpty()) {
-                EXPECT_TRUE(entry->inherits("QQuickMenuSeparator"));
-            } else {
-                EXPECT_EQ(entry->property("text").toString(), entries[j].first);
-            }
-        }
-        QMetaObject::invokeMethod(menuEntry(menu, int(i)), "triggered");
-        QMetaObject::invokeMethod(menu, "close");
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(shown[qsizetype(i)].title, entries[i].first);
+        shown[qsizetype(i)].action();
         entries[i].second();
     }
 
-    // Paused, the first entry plays.
+    // Paused, the first entry plays; a menu kept after the pill went does nothing.
     model->setDisplayState(notchSong(QStringLiteral("Song"), QStringLiteral("paused")));
-    QObject* menu = openMenu();
-    ASSERT_TRUE(menu);
-    QQuickItem* first = menuEntry(menu, 0);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->property("text").toString(), QStringLiteral("Play"));
+    const QList<StatusItem::MenuEntry> paused = openMenu();
+    ASSERT_FALSE(paused.isEmpty());
+    EXPECT_EQ(paused.first().title, QStringLiteral("Play"));
+    view.reset();
+    model.reset();
+    paused.first().action();
 }
 
 // While the trackpad slide shows a level, the band's text gives way to the
