@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace larkspin {
 
@@ -151,6 +152,13 @@ NotchState NotchPlayerViewModel::targetState(const std::optional<QString>& line)
 
 void NotchPlayerViewModel::commit()
 {
+    // The controller answers a state change by placing the window, which
+    // hands the pill new inputs: their commit waits for this one to finish.
+    if (committing_) {
+        recommit_ = true;
+        return;
+    }
+    committing_ = true;
     const NotchState target = targetState(inputs_.lyricLine);
     // The window must be large enough before the pill grows into it.
     if (target != state_) {
@@ -176,6 +184,10 @@ void NotchPlayerViewModel::commit()
         }
         state_ = target;
     });
+    committing_ = false;
+    if (std::exchange(recommit_, false)) {
+        commit();
+    }
 }
 
 void NotchPlayerViewModel::setHoverActive(bool active)

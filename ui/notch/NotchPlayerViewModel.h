@@ -294,6 +294,8 @@ private:
 
     NotchViewInputs inputs_;
     PlayerState display_;
+    bool committing_ = false;
+    bool recommit_ = false;
     NotchState state_ = NotchState::collapsed;
     bool hoverActive_ = false;
     bool peekActive_ = false;

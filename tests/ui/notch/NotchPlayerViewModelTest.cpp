@@ -269,6 +269,26 @@ TEST_F(NotchPlayerViewModelTest, TheShownLineFollowsThroughCommits)
     EXPECT_FALSE(model->ribbonShowing());
 }
 
+// The controller answers a state change by placing the window, which hands
+// the pill fresh inputs from inside that answer: the pill finishes the change
+// it announced, then takes the inputs, and announces each change once.
+TEST_F(NotchPlayerViewModelTest, InputsGivenWhileAChangeIsAnnouncedWaitForIt)
+{
+    model->setDisplayState(song(QStringLiteral("Song")));
+    model->setOnStateChange([this](NotchState next) {
+        told.push_back(next);
+        if (next == NotchState::lyric) {
+            setLine(QStringLiteral("second"), QStringLiteral("b"));
+        }
+    });
+    told.clear();
+    setLine(QStringLiteral("first"), QStringLiteral("a"));
+    EXPECT_EQ(told, std::vector<NotchState>{NotchState::lyric});
+    EXPECT_EQ(model->state(), NotchState::lyric);
+    EXPECT_EQ(model->shownLine(), QStringLiteral("second"));
+    EXPECT_EQ(model->shownIdentity(), QStringLiteral("b"));
+}
+
 // Under reduce motion every state change is the short ease-in-out and the
 // lean stays at rest.
 TEST_F(NotchPlayerViewModelTest, ReduceMotionUsesTheShortEaseAndNoLean)
