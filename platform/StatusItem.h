@@ -52,6 +52,9 @@ public:
     // Whether the desktop draws the title beside the icon; where it does not,
     // the title's words reach the user as the tool tip.
     virtual bool showsLabel() const = 0;
+    // Whether a click says where in the title it landed, so that the play
+    // and pause glyph at the title's end can be a button of its own.
+    virtual bool reportsClickPosition() const = 0;
     // One step of a title that moves through the label, and a text as wide as
     // every step, by which the desktop keeps the label's width steady.
     virtual void setLabel(const QString& label, const QString& guide) = 0;

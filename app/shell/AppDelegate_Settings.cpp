@@ -66,6 +66,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .songRecognition = platform_.songRecognitionAvailable(),
         .playbackExtras = playbackExtras(),
         .desktopLyricsEnergy = desktopLyrics_ ? &desktopLyrics_->energyStatus() : nullptr,
+        .statusItem = platform_.statusItem(),
     });
     return settingsWindows_->coordinator();
 }

@@ -117,8 +117,9 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     pageServices_->songRecognition = s_.songRecognition;
     // Safari is not on this desktop: no roads, so the pages show Chromium's alone.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
-    // The status item is the tray's icon (TrayStatusItem).
-    pageServices_->statusItemIsTrayIcon = true;
+    // The status item draws the song beside its icon where the tray host
+    // draws labels, and is an icon with a tip elsewhere.
+    pageServices_->statusItem = &s_.statusItem;
     UpdaterController* updater = updater_.get();
 
     SetupWindowCoordinator::Services windows{s_.settings,
@@ -269,7 +270,7 @@ QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
         .openAddress = [opener = &s_.opener](const QUrl& url) { opener->open(url); },
         // The settings pages' roads: the card and the YouTube page agree on Safari.
         .safari = pageServices_ ? pageServices_->safari : SafariRoads{},
-        .pictureShowsNotch = !(pageServices_ && pageServices_->statusItemIsTrayIcon),
+        .pictureShowsNotch = !s_.unfilled.contains(SetupSection::notch),
         .youtubeHome = ProductAddresses::youtubeHome(),
         .spotifyDownload = ProductAddresses::spotifyDownload(),
         .log = s_.log,

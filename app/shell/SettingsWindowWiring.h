@@ -13,6 +13,8 @@ class QUrl;
 
 namespace larkspin {
 
+class StatusItem;
+
 class AccessibilityAnnouncer;
 class AppNotifications;
 class ArtworkService;
@@ -99,6 +101,8 @@ public:
         // What the desktop lyrics last saw of the energy situation, for the
         // Desktop page's note on the movement; none: no note.
         DesktopLyricsEnergyStatus* desktopLyricsEnergy = nullptr;
+        // The status item, whose label the Tray page's options depend on.
+        StatusItem& statusItem;
     };
 
     explicit SettingsWindowWiring(Services services);

@@ -42,6 +42,8 @@ public:
     void setTitle(const QString& title) override;
     QString title() const override { return title_; }
     bool showsLabel() const override { return true; }
+    // A host tells where on the screen it was clicked, not where in the label.
+    bool reportsClickPosition() const override { return false; }
     void setLabel(const QString& label, const QString& guide) override;
     void setToolTip(const QString& text) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;

@@ -33,6 +33,8 @@ public:
     void setTitle(const QString& title) override;
     QString title() const override { return title_; }
     bool showsLabel() const override;
+    // Neither item the desktop offers tells where in its title a click landed.
+    bool reportsClickPosition() const override { return false; }
     void setLabel(const QString& label, const QString& guide) override;
     void setToolTip(const QString& text) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;

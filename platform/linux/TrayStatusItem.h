@@ -31,6 +31,7 @@ public:
     QString title() const override { return title_; }
     // A tray draws no label: the title's words are its tool tip.
     bool showsLabel() const override { return false; }
+    bool reportsClickPosition() const override { return false; }
     void setLabel(const QString&, const QString&) override {}
     void setToolTip(const QString& text) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;

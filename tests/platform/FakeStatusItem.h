@@ -20,6 +20,7 @@ public:
     void setTitle(const QString& t) override { title_ = t; }
     QString title() const override { return title_; }
     bool showsLabel() const override { return labels; }
+    bool reportsClickPosition() const override { return clickPositions; }
     void setLabel(const QString& l, const QString& g) override
     {
         shownLabel = l;
@@ -62,6 +63,7 @@ public:
     bool tray = true;
     bool hiddenByNotch = false;
     bool labels = false; // the desktop draws a label
+    bool clickPositions = true; // a click says where in the title it landed
     QString shownLabel;
     QString guide;
     int labelUpdates = 0;

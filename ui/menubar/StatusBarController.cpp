@@ -218,7 +218,8 @@ void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource s
     in.state = state;
     in.source = source;
     in.forceLarkspinTitle = forceLarkspinTitle;
-    in.showTransportControl = showTransportControl;
+    // A glyph that no click can reach would be a button that does nothing.
+    in.showTransportControl = showTransportControl && item_.reportsClickPosition();
     in.transportIsPlaying = transportIsPlaying;
     in.iconOnly = iconOnly;
     in.textStyle = textStyle;

@@ -2,9 +2,10 @@ import QtQuick
 import Larkspin
 
 // The Tray page over the SurfacePages model: where the song shows (the
-// mirror of the Notch page's switch) and, while the song is in the menu
-// bar, its button, scrolling and artist style. A tray icon draws none of
-// them and no notch takes the song: only the artist style of its tip shows.
+// mirror of the Notch page's switch, where the notch can show) and, while the
+// song is beside the icon, its scrolling, its button where a click can reach
+// it, and the artist style. A tray icon that draws no label shows the song as
+// its tip: only the tip's artist style shows then.
 Column {
     id: root
 
@@ -17,7 +18,7 @@ Column {
 
     SetupCard {
         objectName: "menuBarWhereCard"
-        visible: !root.page.trayIcon
+        visible: root.page.notchOffered
         width: root.width
         title: "Where the song shows"
         footer: root.page.menuBarFooter
@@ -40,6 +41,7 @@ Column {
         width: root.width
         title: "In the menu bar"
         SetupStepRow {
+            visible: root.page.transportOffered
             icon: "playpause"
             title: "Play and pause from the menu bar"
             subtitle: "A play or pause button after the title."

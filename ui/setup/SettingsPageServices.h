@@ -13,6 +13,8 @@
 
 namespace larkspin {
 
+class StatusItem;
+
 class AccessibilityAnnouncer;
 class Clock;
 class Confirmer;
@@ -47,10 +49,9 @@ struct SettingsPageServices {
     // Safari's two roads, for the YouTube page and the first-run card.
     SafariRoads safari = {};
     QUrl youtubeHome = {};
-    // The status item is an icon in the desktop's tray: it draws no title
-    // and no play button beside it (its tip carries the song), and no screen
-    // has a notch to move the song under. Its page offers only the tip.
-    bool statusItemIsTrayIcon = false;
+    // The status item. None, or one that draws no label beside its icon: the
+    // song is its tip, and its page offers only the tip's artist style.
+    StatusItem* statusItem = nullptr;
     // The system has a song matcher; without one the shortcuts page says
     // recognition is not available and offers no switch for it.
     bool songRecognition = true;

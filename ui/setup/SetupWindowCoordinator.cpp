@@ -246,7 +246,7 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
     }
     auto* general = new GeneralPage(services_.settings, services_.model, view, pages, *confirmer, &view);
     auto* surfaces = new SurfacePages(services_.settings, services_.model, &view, view.setupGate(),
-                                     pages.statusItemIsTrayIcon);
+                                     pages.statusItem, !services_.unfilled.contains(SetupSection::notch));
     auto* shortcuts =
         new ShortcutsPages(services_.settings, services_.model, pages, services_.clock, &view, view.setupGate());
     HelpPage::Inputs help{view.versionText(), services_.shortVersion, services_.buildVersion, [this] {

@@ -1,5 +1,7 @@
 #include "ui/setup/SurfacePages.h"
 
+#include "platform/StatusItem.h"
+
 #include "settings/SettingsStore.h"
 #include "ui/menubar/MenuBarTextPolicy.h"
 #include "ui/setup/SettingsPagePolicy.h"
@@ -21,9 +23,13 @@ NotchPreview previewOf(const SettingsStore& settings)
 } // namespace
 
 SurfacePages::SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent, SetupGate gate,
-                           bool trayIcon)
-    : QObject(parent), settings_(settings), model_(model), gate_(gate), trayIcon_(trayIcon)
+                           const StatusItem* item, bool notchOffered)
+    : QObject(parent), settings_(settings), model_(model), gate_(gate), item_(item), notchOffered_(notchOffered)
 {
+    if (item_) {
+        // A tray host that draws labels may come and go while the page shows.
+        connect(item_, &StatusItem::showsLabelChanged, this, &SurfacePages::changed);
+    }
     connect(&settings_, &SettingsStore::nowPlayingDisplayChanged, this, &SurfacePages::changed);
     connect(&settings_, &SettingsStore::showNotchArtworkChanged, this, &SurfacePages::changed);
     connect(&settings_, &SettingsStore::showNotchLyricsChanged, this, &SurfacePages::changed);
@@ -41,6 +47,16 @@ QObject* SurfacePages::settingsObject() const
 bool SurfacePages::showsContent() const
 {
     return pagesShowContent(settings_, model_, gate_);
+}
+
+bool SurfacePages::trayIcon() const
+{
+    return !item_ || !item_->showsLabel();
+}
+
+bool SurfacePages::transportOffered() const
+{
+    return item_ && item_->reportsClickPosition();
 }
 
 bool SurfacePages::songInNotch() const

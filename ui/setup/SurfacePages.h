@@ -8,6 +8,7 @@
 namespace larkspin {
 
 class SettingsStore;
+class StatusItem;
 class SetupModel;
 
 // The Notch and Menu bar pages: where the song shows, set from either side
@@ -30,14 +31,18 @@ class SurfacePages : public QObject {
     Q_PROPERTY(double previewNotchWidth READ previewNotchWidth NOTIFY changed)
     Q_PROPERTY(double previewNotchHeight READ previewNotchHeight NOTIFY changed)
     Q_PROPERTY(QString previewAccessibleText READ previewAccessibleText NOTIFY changed)
-    Q_PROPERTY(bool trayIcon READ trayIcon CONSTANT)
+    Q_PROPERTY(bool trayIcon READ trayIcon NOTIFY changed)
+    Q_PROPERTY(bool transportOffered READ transportOffered NOTIFY changed)
+    Q_PROPERTY(bool notchOffered READ notchOffered CONSTANT)
 public:
     // The simulated menu bar of the preview.
     static constexpr double previewMenuBarHeight = 22;
 
-    // `trayIcon`: the status item is a tray icon (SettingsPageServices).
+    // `item`: the status item, none for an icon in a tray (SettingsPageServices);
+    // `notchOffered`: the session can show the notch, so the song can move there.
     SurfacePages(SettingsStore& settings, SetupModel& model, QObject* parent = nullptr,
-                 SetupGate gate = SetupGate::untilSetupDone, bool trayIcon = false);
+                 SetupGate gate = SetupGate::untilSetupDone, const StatusItem* item = nullptr,
+                 bool notchOffered = true);
 
     QObject* settingsObject() const;
     bool showsContent() const;
@@ -57,7 +62,12 @@ public:
     double previewNotchWidth() const;
     double previewNotchHeight() const;
     QString previewAccessibleText() const;
-    bool trayIcon() const { return trayIcon_; }
+    // The item draws no label: the song is its tip.
+    bool trayIcon() const;
+    // A click on the item says where in its title it landed, so a play and
+    // pause glyph there can be a button.
+    bool transportOffered() const;
+    bool notchOffered() const { return notchOffered_; }
 
 signals:
     void changed();
@@ -66,7 +76,8 @@ private:
     SettingsStore& settings_;
     SetupModel& model_;
     SetupGate gate_;
-    bool trayIcon_ = false;
+    const StatusItem* item_ = nullptr;
+    bool notchOffered_ = true;
 };
 
 } // namespace larkspin

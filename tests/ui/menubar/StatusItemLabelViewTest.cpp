@@ -47,12 +47,15 @@ TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
     bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, true, true, false,
                     MenuBarTextStyle::title, true);
     ASSERT_TRUE(bar.isScrolling());
+    // The play and pause glyph stays away even where it is asked for: a host
+    // does not say where in the label a click landed, so it could be no button.
     const QString first = host.label(service);
-    EXPECT_TRUE(first.endsWith(QStringLiteral("  \u23F8"))) << first.toStdString();
-    EXPECT_TRUE(longTrack().startsWith(first.chopped(3))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("\u23F8"))) << first.toStdString();
+    EXPECT_TRUE(longTrack().startsWith(first)) << first.toStdString();
     EXPECT_LT(first.size(), longTrack().size());
     const QString guide = host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString();
-    EXPECT_TRUE(guide.endsWith(QStringLiteral("  \u23F8")));
+    EXPECT_FALSE(guide.contains(QStringLiteral("\u23F8")));
+    EXPECT_FALSE(guide.isEmpty());
     EXPECT_EQ(host.toolTip(service).title, longTrack());
     // The equaliser holds still while the words move.
     EXPECT_FALSE(bar.isAnimating());
@@ -62,14 +65,14 @@ TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
     clock.advance(1s);
     const QString moved = host.label(service);
     EXPECT_NE(moved, first);
-    EXPECT_TRUE(longTrack().contains(moved.chopped(3).trimmed())) << moved.toStdString();
+    EXPECT_TRUE(longTrack().contains(moved.trimmed())) << moved.toStdString();
     // The guide stays, so that the label keeps its width.
     EXPECT_EQ(host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(), guide);
 
     // Paused: the label goes back to the start and no timer runs.
     bar.updateTitle(song(longTrack(), false), PlaybackSource::subsonic, false, true, false, false,
                     MenuBarTextStyle::title, true);
-    EXPECT_EQ(host.label(service), first.chopped(1) + QStringLiteral("\u25B6\uFE0E"));
+    EXPECT_EQ(host.label(service), first);
     clock.advance(StatusBarController::notchCheckDelay);
     EXPECT_EQ(clock.pendingTimers(), 0u);
 

@@ -56,7 +56,6 @@ protected:
         youtubeAccount.available = false;
         services.youtubeSignIn = &youtubeAccount;
         services.youtubeHome = QUrl(QStringLiteral("https://www.youtube.com/"));
-        services.statusItemIsTrayIcon = true;
         bridge.installed.installedChromium = {QStringLiteral("org.chromium.Chromium")};
         model->refreshStatus();
 

@@ -1,5 +1,7 @@
+#include "tests/platform/FakeStatusItem.h"
 #include "tests/ui/setup/SettingsWindowView.h"
 
+#include "ui/setup/SetupSectionPolicy.h"
 #include "ui/setup/ShortcutsPages.h"
 #include "ui/shortcuts/ShortcutRecordingController.h"
 
@@ -75,7 +77,25 @@ TEST_F(SettingsPagesView, GeneralSwitchesStoreAtOnceAndTheUpdateRowComesWithAnUp
     EXPECT_EQ(updater.checks, 1);
 }
 
-TEST_F(SettingsPagesView, TheNotchSwitchMovesTheSongAndTheMenuBarPageFollows)
+// Where the tray host draws the song beside the icon and the notch can show,
+// the page moves the song between them and offers scrolling; the play and
+// pause glyph stays away, since no click says where in the label it landed.
+// A host that stops drawing labels takes the options with it.
+class LabelledTrayPagesView : public test::SettingsWindowView {
+protected:
+    void SetUp() override
+    {
+        SettingsWindowView::SetUp();
+        statusItem.labels = true;
+        statusItem.clickPositions = false;
+        services.statusItem = &statusItem;
+        showWindow();
+    }
+
+    test::FakeStatusItem statusItem;
+};
+
+TEST_F(LabelledTrayPagesView, TheNotchSwitchMovesTheSongAndTheMenuBarPageFollows)
 {
     open(QStringLiteral("Notch"));
     ASSERT_TRUE(item(QStringLiteral("notchPreview")));
@@ -100,15 +120,15 @@ TEST_F(SettingsPagesView, TheNotchSwitchMovesTheSongAndTheMenuBarPageFollows)
         << text(QStringLiteral("setupCardFooter")).toStdString();
 }
 
-// A tray icon draws no title or play button beside it and no notch takes
-// the song: its page offers the artist style of the icon's tip alone,
-// wherever the song was set to show.
+// A tray icon draws no title or play button beside it and, where the
+// session cannot show the notch, nothing else takes the song: its page offers
+// the artist style of the icon's tip alone, wherever the song was set to show.
 class TrayIconPagesView : public test::SettingsWindowView {
 protected:
     void SetUp() override
     {
         SettingsWindowView::SetUp();
-        services.statusItemIsTrayIcon = true;
+        unfilled = SetupSectionPolicy::unfilledOnThisSystem();
         settings->setNowPlayingDisplay(NowPlayingDisplay::notch);
         showWindow();
     }
@@ -124,6 +144,26 @@ TEST_F(TrayIconPagesView, TheTrayPageOffersOnlyTheTipsArtistStyle)
               QString::fromUtf8("Artist in the tray icon\u2019s tip"));
     click(segmentTitled(QStringLiteral("Last")));
     EXPECT_EQ(settings->menuBarTextStyle(), MenuBarTextStyle::titleArtist);
+}
+
+TEST_F(LabelledTrayPagesView, TheTrayPageMovesTheSongAndScrollsItsLabel)
+{
+    open(QStringLiteral("Tray"));
+    for (const char* shown : {"menuBarWhereCard", "songInMenuBarSwitch", "inTheMenuBarCard"})
+        EXPECT_TRUE(item(QString::fromLatin1(shown))) << shown;
+    EXPECT_FALSE(item(QStringLiteral("transportSwitch")));
+    EXPECT_EQ(item(QStringLiteral("artistCard"))->property("title").toString(), QStringLiteral("Artist in the menu bar"));
+    click(item(QStringLiteral("songInMenuBarSwitch")));
+    EXPECT_EQ(settings->nowPlayingDisplay(), NowPlayingDisplay::notch);
+    click(item(QStringLiteral("songInMenuBarSwitch")));
+    EXPECT_EQ(settings->nowPlayingDisplay(), NowPlayingDisplay::menuBar);
+
+    statusItem.labels = false;
+    emit statusItem.showsLabelChanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(item(QStringLiteral("inTheMenuBarCard")));
+    EXPECT_EQ(item(QStringLiteral("artistCard"))->property("title").toString(),
+              QString::fromUtf8("Artist in the tray icon\u2019s tip"));
 }
 
 TEST_F(SettingsPagesView, ShortcutsPageListsThirteenRowsAndRestoreWaitsForAChange)
