@@ -34,6 +34,8 @@ Item {
     readonly property real lineHeight: controller.lineHeight
     readonly property real textWidth: controller.textWidth
     readonly property bool scrolling: controller.scrolling
+    // Where the moving text stands: it changes at each step.
+    readonly property real offset: scrollLayer.x
 
     implicitHeight: controller.lineHeight
     clip: true

@@ -67,6 +67,7 @@ Item {
                : 14
 
             NotchMarqueeText {
+                id: collapsedTitle
                 objectName: "collapsedTitle"
                 width: parent.width
                 height: parent.height
@@ -84,6 +85,12 @@ Item {
                 rowWidth: parent.width
                 anchors.centerIn: parent
             }
+        }
+
+        // The bars move with the title's steps while it scrolls.
+        Connections {
+            target: collapsedTitle
+            function onOffsetChanged() { bars.step() }
         }
 
         NotchLevelBars {

@@ -2,9 +2,14 @@ import QtQuick
 import QtQuick.Window
 import Larkspin
 
-// Three small bars standing on the bottom edge: they ripple at 24 frames a
-// second while the song plays and their band is the one shown, and rest
-// half transparent while it is paused. No timer runs while they stand still.
+// Three small bars standing on the bottom edge: they ripple while the song
+// plays and their band is the one shown, and rest half transparent while it
+// is paused. No timer runs while they stand still.
+//
+// Each frame of the pill costs the same whatever moved in it, so the bars
+// take as few as look smooth at their size: about 12 a second of their own,
+// and while a title beside them scrolls they move with its steps instead
+// (step()), so that the two share their frames.
 Item {
     id: root
 
@@ -21,11 +26,21 @@ Item {
     height: 11
 
     Timer {
+        id: ownTicks
         objectName: "levelBarsTimer"
-        interval: 42
+        interval: 80
         repeat: true
         running: root.moving
         onTriggered: root.seconds = Date.now() / 1000
+    }
+
+    // A step of something else on screen: the bars move with it, and their
+    // own ticks wait until it rests.
+    function step() {
+        if (!moving)
+            return
+        seconds = Date.now() / 1000
+        ownTicks.restart()
     }
 
     Repeater {
