@@ -178,7 +178,7 @@ Item {
     // software renderer on many desktops), so the line asks for a frame only
     // when its text moved. The position follows the time since the restart,
     // so late ticks never slow the line down.
-    readonly property real loopStep: 2
+    property real loopStep: 2
     Timer {
         id: loopAnimation
         objectName: "loopAnimation"

@@ -7,9 +7,9 @@ import Larkspin
 // is paused. No timer runs while they stand still.
 //
 // Each frame of the pill costs the same whatever moved in it, so the bars
-// take as few as look smooth at their size: about 12 a second of their own,
-// and while a title beside them scrolls they move with its steps instead
-// (step()), so that the two share their frames.
+// take as few as still read as moving at their size: about 9 a second of
+// their own, and while a title beside them scrolls they move with its steps
+// (ten a second) instead (step()), so that the two share their frames.
 Item {
     id: root
 
@@ -28,7 +28,7 @@ Item {
     Timer {
         id: ownTicks
         objectName: "levelBarsTimer"
-        interval: 80
+        interval: 110
         repeat: true
         running: root.moving
         onTriggered: root.seconds = Date.now() / 1000

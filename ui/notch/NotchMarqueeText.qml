@@ -21,4 +21,7 @@ MarqueeLayerView {
     endHold: 1.2
     fadeColor: "black"
     clip: true
+    // Ten steps a second at 30 points a second: every step is a frame of the
+    // whole pill, which costs the same however little moved.
+    loopStep: 3
 }
