@@ -18,4 +18,11 @@ QRectF easedFrame(const QRectF& from, const QRectF& to, double seconds);
 // the window; empty when nothing of it lies there.
 QRegion inputShape(const QRectF& region, const QSizeF& windowSize, double devicePixelRatio);
 
+// What shows of the window: the pill as drawn (window coordinates, logical
+// pixels), its top corners rounded by `topRadius` and its bottom ones by
+// `bottomRadius`, as the window system's pixels whose centres it covers.
+// A window manager may frame the window in an opaque parent, so even under a
+// compositor the transparent parts would not show what lies below.
+QRegion pillShape(const QRectF& pill, double topRadius, double bottomRadius, double devicePixelRatio);
+
 } // namespace larkspin::NotchWindowPolicy

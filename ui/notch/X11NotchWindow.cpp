@@ -4,6 +4,8 @@
 #include "platform/linux/X11WindowShapes.h"
 #include "ui/notch/NotchWindowPolicy.h"
 
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
@@ -102,7 +104,6 @@ void X11NotchWindow::orderFront()
 {
     window_->create();
     applyDesktopHints();
-    composited_ = DisplayServerScreens().compositing();
     applyShapes();
     window_->show();
     window_->raise();
@@ -111,7 +112,6 @@ void X11NotchWindow::orderFront()
 void X11NotchWindow::setInputRegion(const QRectF& region)
 {
     inputRegion_ = region;
-    composited_ = DisplayServerScreens().compositing();
     applyShapes();
 }
 
@@ -140,18 +140,36 @@ void X11NotchWindow::applyDesktopHints()
 
 void X11NotchWindow::applyShapes()
 {
+    shapesPending_ = false;
     xcb_connection_t* connection = qtX11Connection();
     if (!connection || !window_->handle() || !inputRegion_) {
         return;
     }
-    const QRegion shape =
-        NotchWindowPolicy::inputShape(*inputRegion_, shownFrame_.size(), window_->devicePixelRatio());
+    const double ratio = window_->devicePixelRatio();
+    QRegion input = NotchWindowPolicy::inputShape(*inputRegion_, shownFrame_.size(), ratio);
+    QRegion visible = input;
+    if (pill_) {
+        const QRectF drawn = pill_->mapRectToScene(QRectF(0, 0, pill_->width(), pill_->height()));
+        visible = NotchWindowPolicy::pillShape(drawn, pill_->property("shownTopRadius").toDouble(),
+                                               pill_->property("shownCornerRadius").toDouble(), ratio);
+        input &= visible;
+    }
     const auto id = std::uint32_t(window_->winId());
-    X11WindowShapes::setShape(connection, id, X11WindowShapes::Kind::input, shape);
-    // Without a compositor nothing blends the transparent parts with what
-    // lies below: only the pill may show.
-    X11WindowShapes::setShape(connection, id, X11WindowShapes::Kind::bounding,
-                              composited_ ? std::nullopt : std::optional<QRegion>(shape));
+    X11WindowShapes::setShape(connection, id, X11WindowShapes::Kind::input, input);
+    X11WindowShapes::setShape(connection, id, X11WindowShapes::Kind::bounding, visible);
+}
+
+void X11NotchWindow::pillMoved()
+{
+    if (shapesPending_) {
+        return;
+    }
+    shapesPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (shapesPending_) {
+            applyShapes();
+        }
+    }, Qt::QueuedConnection);
 }
 
 void X11NotchWindow::host(QQuickItem* item)
@@ -160,6 +178,21 @@ void X11NotchWindow::host(QQuickItem* item)
     hosted_ = item;
     item->setParentItem(window_->contentItem());
     item->setParent(window_.get());
+    pill_ = item->findChild<QQuickItem*>(QStringLiteral("notchPill"));
+    if (pill_) {
+        for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
+                            &QQuickItem::heightChanged, &QQuickItem::scaleChanged}) {
+            connect(pill_, signal, this, &X11NotchWindow::pillMoved);
+        }
+        const QMetaObject* meta = pill_->metaObject();
+        const QMetaMethod moved = metaObject()->method(metaObject()->indexOfSlot("pillMoved()"));
+        for (const char* name : {"shownTopRadius", "shownCornerRadius"}) {
+            const QMetaProperty radius = meta->property(meta->indexOfProperty(name));
+            if (radius.hasNotifySignal()) {
+                connect(pill_, radius.notifySignal(), this, moved);
+            }
+        }
+    }
     fitHosted();
 }
 

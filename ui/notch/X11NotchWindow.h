@@ -19,10 +19,13 @@ namespace larkspin {
 
 // The notch window on an X11 desktop: a managed tool window without frame or
 // focus, above the others and on every workspace, kept out of task bars and
-// pagers, transparent but for the pill. Its input shape follows the input
-// region, so clicks beside the pill reach the window below; without a
-// compositor its bounding shape does too, since the transparent parts would
-// show black. Main thread only.
+// pagers. Its bounding shape is the pill as drawn (the item named
+// "notchPill", with its shownTopRadius and shownCornerRadius), so nothing of
+// the window shows beside it, whatever frame the window manager puts around
+// it and whether or not anything composites; its input shape is the input
+// region inside that, so clicks beside the pill reach the window below, also
+// while the pill shrinks. Without such an item both follow the input region.
+// Main thread only.
 class X11NotchWindow final : public QObject, public NotchWindow {
     Q_OBJECT
 public:
@@ -49,9 +52,19 @@ private:
     void applyShapes();
     void fitHosted();
 
+private slots:
+    // The pill's place, size or corners changed: the shapes follow.
+    void pillMoved();
+
+private:
+
     Clock& clock_;
     std::unique_ptr<QQuickWindow> window_;
     QPointer<QQuickItem> hosted_;
+    QPointer<QQuickItem> pill_;
+    // A shape change waits for the end of the event loop's turn, so that a
+    // frame's several property changes cut the shapes once.
+    bool shapesPending_ = false;
     QRectF frame_;
     // Where the window stands now, on its way to frame_ while it eases.
     QRectF shownFrame_;
@@ -63,10 +76,6 @@ private:
     Clock::TimerHandle tick_;
     // None until the owner says: the whole window takes the pointer.
     std::optional<QRectF> inputRegion_;
-    // Whether a compositor ran when the window was last shown or given its
-    // input region: asking the server at every step of a frame change would
-    // cost a round trip each.
-    bool composited_ = true;
     bool hintsApplied_ = false;
 };
 

@@ -3,6 +3,7 @@
 // strip at the screen's top.
 #include "ui/notch/NotchFullScreenWatcher.h"
 #include "ui/notch/NotchScreen.h"
+#include "ui/notch/NotchWindowPolicy.h"
 #include "ui/notch/X11NotchWindow.h"
 #include "ui/notch/X11NotchWindowFactory.h"
 
@@ -38,12 +39,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A 300 × 60 window with a black 200 × 40 pill at its top centre; a press
-// on the pill renames the model.
+// A 300 × 60 window with a black 200 × 40 pill at its top centre, square at
+// the top and rounded by 12 at the bottom; a press on the pill renames the
+// model.
 constexpr char kPillView[] = R"(import QtQuick
 Item {
     required property QtObject model
     Rectangle {
+        objectName: "notchPill"
+        property real shownTopRadius: 0
+        property real shownCornerRadius: 12
         x: 50; y: 0; width: 200; height: 40
         color: "black"
         MouseArea { anchors.fill: parent; onPressed: model.objectName = "pressed" }
@@ -225,9 +230,9 @@ TEST_F(NotchOnScreen, aClickBesideThePillReachesTheWindowBelowAndOneOnThePillDoe
     ASSERT_NE(notch, nullptr);
     const xcb_window_t id = idOf(*notch);
     ASSERT_TRUE(test::waitUntil([&] { return onServer(id) == QRect(570, 24, 300, 60); }, test::kPeerBudgetMs, 20));
-    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_INPUT), QRegion(50, 0, 200, 40));
-    // No compositor: only the pill shows.
-    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_BOUNDING), QRegion(50, 0, 200, 40));
+    const QRegion pill = NotchWindowPolicy::pillShape(kPill, 0, 12, 1);
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_INPUT), pill);
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_BOUNDING), pill);
 
     // The margin beside the pill, and below it.
     click(QPoint(570 + 20, 24 + 30));
@@ -239,14 +244,27 @@ TEST_F(NotchOnScreen, aClickBesideThePillReachesTheWindowBelowAndOneOnThePillDoe
     EXPECT_TRUE(test::waitUntil([&] { return model.objectName() == u"pressed"_qs; }, test::kPeerBudgetMs));
     EXPECT_EQ(target.presses, 2);
 
-    // A compositor blends the transparent parts: the whole window shows, and
-    // the pill still takes the only clicks.
+    // Under a compositor too only the pill shows: the window manager's frame
+    // around the window would show black through its transparent parts. An
+    // input region wider than the pill takes clicks on the pill alone.
     ASSERT_EQ(display->startCompositor(), QString());
     notch->setInputRegion(QRectF(40, 0, 220, 44));
-    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_INPUT), QRegion(40, 0, 220, 44));
-    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 300, 60));
-    click(QPoint(570 + 20, 24 + 30));
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_INPUT), pill);
+    EXPECT_EQ(test::windowShape(id, XCB_SHAPE_SK_BOUNDING), pill);
+    click(QPoint(570 + 45, 24 + 20));
     EXPECT_TRUE(test::waitUntil([&] { return target.presses == 3; }, test::kPeerBudgetMs));
+    // What lies beside and below the pill shows the target; the pill itself
+    // and its square top corner are black.
+    const auto pixel = [&](QPoint at) {
+        const QByteArray bytes = display->grab(QRect(at, QSize(1, 1)));
+        return bytes.size() >= 3 ? QColor(quint8(bytes[2]), quint8(bytes[1]), quint8(bytes[0])) : QColor();
+    };
+    const QColor green = QColor(Qt::darkGreen);
+    EXPECT_TRUE(test::waitUntil([&] { return pixel(QPoint(570 + 20, 24 + 30)) == green; }, test::kPeerBudgetMs));
+    EXPECT_EQ(pixel(QPoint(570 + 150, 24 + 50)), green);
+    EXPECT_EQ(pixel(QPoint(570 + 51, 24 + 39)), green);
+    EXPECT_EQ(pixel(QPoint(570 + 150, 24 + 20)), QColor(Qt::black));
+    EXPECT_EQ(pixel(QPoint(570 + 50, 24)), QColor(Qt::black));
     display->stopCompositor();
 }
 
