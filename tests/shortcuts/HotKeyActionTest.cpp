@@ -41,7 +41,7 @@ TEST(HotKeyActionTest, RawValuesTitlesAndStableIdsFollowTheFixedOrder)
         {HotKeyAction::repeatPlaylist, "repeatPlaylist", "Repeat playlist"},
         {HotKeyAction::shuffle, "shuffle", "Shuffle"},
         {HotKeyAction::togglePanel, "togglePanel", "Show or hide Larkspin"},
-        {HotKeyAction::toggleNowPlayingDisplay, "toggleNowPlayingDisplay", "Menu bar or notch"},
+        {HotKeyAction::toggleNowPlayingDisplay, "toggleNowPlayingDisplay", "Tray or notch"},
         {HotKeyAction::toggleLayout, "toggleLayout", "Compact or Artwork layout"},
         {HotKeyAction::quickSearch, "quickSearch", "Quick Search"},
         {HotKeyAction::recogniseSong, "recogniseSong", "Recognise song"},

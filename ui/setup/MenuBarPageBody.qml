@@ -24,13 +24,13 @@ Column {
         footer: root.page.menuBarFooter
         SetupStepRow {
             icon: "menubar.rectangle"
-            title: "Show the song in the menu bar"
-            subtitle: "The song beside the clock. Off moves the song under the notch; the menu bar then keeps only the note icon."
+            title: "Show the song in the tray"
+            subtitle: "The song beside the tray icon, or in its tip. Off moves the song to the notch; the tray then keeps only the note icon."
             SettingsSwitch {
                 objectName: "songInMenuBarSwitch"
                 on: root.page.songInMenuBar
                 onToggledTo: (value) => root.page.songInMenuBar = value
-                label: "Show the song in the menu bar"
+                label: "Show the song in the tray"
             }
         }
     }
@@ -39,13 +39,13 @@ Column {
         objectName: "inTheMenuBarCard"
         visible: root.page.songInMenuBar && !root.page.trayIcon
         width: root.width
-        title: "In the menu bar"
+        title: "In the tray"
         SetupStepRow {
             visible: root.page.transportOffered
             icon: "playpause"
-            title: "Play and pause from the menu bar"
+            title: "Play and pause from the tray"
             subtitle: "A play or pause button after the title."
-            SettingsSwitch { objectName: "transportSwitch"; on: root.settings.showMenuBarTransportControl; onToggledTo: (value) => root.settings.showMenuBarTransportControl = value; label: "Play and pause from the menu bar" }
+            SettingsSwitch { objectName: "transportSwitch"; on: root.settings.showMenuBarTransportControl; onToggledTo: (value) => root.settings.showMenuBarTransportControl = value; label: "Play and pause from the tray" }
         }
         SetupStepRow {
             icon: "text.line.first.and.arrowtriangle.forward"
@@ -59,7 +59,7 @@ Column {
         objectName: "artistCard"
         visible: root.page.songInMenuBar || root.page.trayIcon
         width: root.width
-        title: root.page.trayIcon ? "Artist in the tray icon\u2019s tip" : "Artist in the menu bar"
+        title: root.page.trayIcon ? "Artist in the tray icon\u2019s tip" : "Artist beside the tray icon"
         footer: root.page.artistFooter
         SetupStepRow {
             icon: "music.mic"

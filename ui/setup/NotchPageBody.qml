@@ -28,7 +28,7 @@ Column {
         SetupStepRow {
             icon: "macbook"
             title: "Show the song in the notch"
-            subtitle: "Cover, title and lyrics under the notch. Off shows the song in the menu bar instead."
+            subtitle: "Cover, title and lyrics in a black pill under the top panel. Off shows the song in the tray instead."
             SettingsSwitch {
                 objectName: "songInNotchSwitch"
                 on: root.page.songInNotch
@@ -52,7 +52,7 @@ Column {
         SetupStepRow {
             icon: "text.quote"
             title: "Lyrics in the notch"
-            subtitle: "The line that is playing, under the notch, beside the album cover. Works with the player closed, for songs that have time-synced lyrics."
+            subtitle: "The line that is playing, in the notch, beside the album cover. Works with the player closed, for songs that have time-synced lyrics."
             SettingsSwitch { objectName: "notchLyricsSwitch"; on: root.settings.showNotchLyrics; onToggledTo: (value) => root.settings.showNotchLyrics = value; label: "Lyrics in the notch" }
         }
         SetupStepRow {
@@ -64,7 +64,7 @@ Column {
         SetupStepRow {
             icon: "arrow.up.left.and.arrow.down.right"
             title: "Hide the notch in full-screen apps"
-            subtitle: "While an app fills the screen, like a film, a game or a slideshow, the notch stays out of the way and a new song does not open it. It comes back whenever the menu bar does."
+            subtitle: "While an app fills the screen, like a film, a game or a slideshow, the notch stays out of the way and a new song does not open it. It comes back when the app leaves full screen."
             SettingsSwitch { on: root.settings.notchHidesInFullScreen; onToggledTo: (value) => root.settings.notchHidesInFullScreen = value; label: "Hide the notch in full-screen apps" }
         }
     }

@@ -75,13 +75,13 @@ QString clearButtonTitle(bool clearing)
 QString notchPageFooter(bool songInNotch)
 {
     return songInNotch ? QString()
-                       : QStringLiteral("The song shows in the menu bar. Turn on the switch above to move it under the "
-                                        "notch, with the album art and lyrics options.");
+                       : QStringLiteral("The song shows in the tray. Turn on the switch above to move it to the notch, "
+                                        "with the album art and lyrics options.");
 }
 
 QString menuBarPageFooter(bool songInNotch)
 {
-    return songInNotch ? QStringLiteral("The song shows under the notch, so the menu bar keeps only the note icon. "
+    return songInNotch ? QStringLiteral("The song shows in the notch, so the tray keeps only the note icon. "
                                         "Click it to open the player or Settings.")
                        : QString();
 }
@@ -95,7 +95,7 @@ NotchPreview notchPreview(bool inNotch, bool showNotchArtwork, bool showNotchLyr
     p.notchWidth = inNotch ? 236 : 150;
     p.notchHeight = p.showsLyrics ? menuBarHeight + 22 : menuBarHeight;
     if (!inNotch) {
-        p.accessibilityText = QStringLiteral("Preview: the song shows in the menu bar.");
+        p.accessibilityText = QStringLiteral("Preview: the song shows in the tray.");
         return p;
     }
     QStringList words{QStringLiteral("Preview: the song shows in the notch")};
@@ -116,7 +116,7 @@ const QList<ShortcutRowSpec>& shortcutRows()
         {QStringLiteral("gearshape"), QStringLiteral("Settings"), HotKeyAction::openSettings, 0},
         {QStringLiteral("magnifyingglass"), QStringLiteral("Quick Search"), HotKeyAction::quickSearch, 0},
         {QStringLiteral("waveform.and.mic"), QStringLiteral("Recognise song"), HotKeyAction::recogniseSong, 0},
-        {QStringLiteral("menubar.rectangle"), QStringLiteral("Menu bar or notch"), HotKeyAction::toggleNowPlayingDisplay, 0},
+        {QStringLiteral("menubar.rectangle"), QStringLiteral("Tray or notch"), HotKeyAction::toggleNowPlayingDisplay, 0},
         {QStringLiteral("rectangle.3.group"), QStringLiteral("Compact or Artwork layout"), HotKeyAction::toggleLayout, 0},
         {QStringLiteral("menubar.dock.rectangle"), QStringLiteral("Show or hide desktop lyrics"),
          HotKeyAction::toggleDesktopLyrics, 1},

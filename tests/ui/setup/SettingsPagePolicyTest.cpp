@@ -66,8 +66,8 @@ TEST(SettingsPagePolicy, NotchPreviewFollowsThePlaceAndItsOptions)
         bool inNotch, artwork, lyrics;
         NotchPreview expected;
     } cases[] = {
-        // In the menu bar the notch options count for nothing.
-        {false, true, true, {false, false, false, 150, 22, QStringLiteral("Preview: the song shows in the menu bar.")}},
+        // In the tray the notch options count for nothing.
+        {false, true, true, {false, false, false, 150, 22, QStringLiteral("Preview: the song shows in the tray.")}},
         {true, false, false, {true, false, false, 236, 22, notch + QStringLiteral(".")}},
         {true, true, true, {true, true, true, 236, 44, notch + QStringLiteral(" with the album art and the lyrics.")}},
         {true, false, true, {true, false, true, 236, 44, notch + QStringLiteral(" with the lyrics.")}},
@@ -82,9 +82,9 @@ TEST(SettingsPagePolicy, NotchPreviewFollowsThePlaceAndItsOptions)
 TEST(SettingsPagePolicy, EachPageKeepsOnlyItsOwnFooter)
 {
     EXPECT_TRUE(notchPageFooter(true).isEmpty());
-    EXPECT_TRUE(notchPageFooter(false).startsWith(QStringLiteral("The song shows in the menu bar.")));
+    EXPECT_TRUE(notchPageFooter(false).startsWith(QStringLiteral("The song shows in the tray.")));
     EXPECT_TRUE(menuBarPageFooter(false).isEmpty());
-    EXPECT_TRUE(menuBarPageFooter(true).startsWith(QStringLiteral("The song shows under the notch")));
+    EXPECT_TRUE(menuBarPageFooter(true).startsWith(QStringLiteral("The song shows in the notch")));
 }
 
 TEST(SettingsPagePolicy, ShortcutRowsListEveryActionOnceInThreeGroups)

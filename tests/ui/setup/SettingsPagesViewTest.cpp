@@ -152,7 +152,7 @@ TEST_F(LabelledTrayPagesView, TheTrayPageMovesTheSongAndScrollsItsLabel)
     for (const char* shown : {"menuBarWhereCard", "songInMenuBarSwitch", "inTheMenuBarCard"})
         EXPECT_TRUE(item(QString::fromLatin1(shown))) << shown;
     EXPECT_FALSE(item(QStringLiteral("transportSwitch")));
-    EXPECT_EQ(item(QStringLiteral("artistCard"))->property("title").toString(), QStringLiteral("Artist in the menu bar"));
+    EXPECT_EQ(item(QStringLiteral("artistCard"))->property("title").toString(), QStringLiteral("Artist beside the tray icon"));
     click(item(QStringLiteral("songInMenuBarSwitch")));
     EXPECT_EQ(settings->nowPlayingDisplay(), NowPlayingDisplay::notch);
     click(item(QStringLiteral("songInMenuBarSwitch")));
