@@ -13,9 +13,6 @@ inline constexpr int count = 3;
 inline constexpr std::array<double, count> heights{0.5, 1.0, 0.7};
 inline constexpr double barWidth = 2.5;
 inline constexpr double minimumHeight = 2;
-// A frame every 1/24 s while the bars move.
-inline constexpr int frameIntervalMs = 42;
-
 // Bar `index` (0 to 2) of a width x height drawing at `seconds`; an empty
 // rectangle for an index out of range or a size that is not finite.
 QRectF bar(int index, double width, double height, bool active, bool reduceMotion, double seconds);

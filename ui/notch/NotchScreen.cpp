@@ -17,10 +17,14 @@ std::optional<NotchScreen> notchScreen(const QList<NotchScreen>& screens)
     if (panelled != screens.end()) {
         return *panelled;
     }
-    if (screens.isEmpty()) {
+    // A screen that reports no size (one being unplugged) cannot hold it.
+    const auto sized = std::find_if(screens.begin(), screens.end(), [](const NotchScreen& s) {
+        return !s.geometry.isEmpty();
+    });
+    if (sized == screens.end()) {
         return std::nullopt;
     }
-    return screens.first();
+    return *sized;
 }
 
 } // namespace larkspin

@@ -20,7 +20,8 @@ struct NotchScreen {
 };
 
 // The screen that gets the notch: the first one with a top panel, else the
-// primary (the first of the list); none without screens. No Linux screen has
+// primary (the first of the list) or the first that has a size; none without
+// a screen of any size. No Linux screen has
 // a camera housing, so none is preferred for one.
 std::optional<NotchScreen> notchScreen(const QList<NotchScreen>& screens);
 

@@ -146,6 +146,9 @@ TEST(NotchScreen, TheFirstScreenWithATopPanelGetsTheNotch)
     EXPECT_EQ(notchScreen({bare, panelled}), panelled);
     EXPECT_EQ(notchScreen({bottomPanel, bare}), bottomPanel);
     EXPECT_EQ(notchScreen({}), std::nullopt);
+    const NotchScreen gone{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    EXPECT_EQ(notchScreen({gone, bare}), bare);
+    EXPECT_EQ(notchScreen({gone}), std::nullopt);
     EXPECT_EQ(panelled.topPanelHeight(), 24);
     EXPECT_EQ(bottomPanel.topPanelHeight(), 0);
 }
