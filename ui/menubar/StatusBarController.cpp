@@ -56,6 +56,9 @@ void StatusBarController::install(Callbacks callbacks)
         connections_.push_back(
             connect(&item_, &StatusItem::screenParametersChanged, this, &StatusBarController::screenParametersChanged));
         connections_.push_back(connect(&item_, &StatusItem::showsLabelChanged, this, [this] {
+            // A label that went away takes its ticker along at once, and the
+            // bars it held still move again; the redraw does the rest.
+            hideScrollingTitle();
             lastTitleKey_.reset();
             emit redrawNeeded();
         }));
@@ -249,15 +252,21 @@ void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource s
     if (!item_.hasImage()) {
         item_.setImage(musicNoteImage(), displayName_);
     }
-    setPlayingAnimation(transportIsPlaying && !forceLarkspinTitle, c.scroll);
+    // Only a label scrolls. Where the item draws none, it is given the whole
+    // line, whose words reach the user as the tool tip, and the bars keep
+    // moving.
+    const bool scroll = c.scroll && item_.showsLabel();
+    setPlayingAnimation(transportIsPlaying && !forceLarkspinTitle, scroll);
     item_.setToolTip(c.toolTip);
-    if (c.scroll) {
+    if (scroll) {
         showScrollingTitle(c.scrollingText, c.showsTransport ? std::optional(c.glyph) : std::nullopt, c.budget,
                            transportIsPlaying);
         item_.setAccessibilityLabel(c.scrollingText);
     } else {
         hideScrollingTitle();
-        const QString shown = (iconOnly || c.collapsed) ? QString() : c.nativeTitle;
+        const QString line
+            = c.scroll ? c.scrollingText + (c.showsTransport ? QStringLiteral("  ") + c.glyph : QString()) : c.nativeTitle;
+        const QString shown = (iconOnly || c.collapsed) ? QString() : line;
         if (!shown.isEmpty()) {
             item_.setAccessibilityLabel(std::nullopt);
         } else {
@@ -320,13 +329,6 @@ void StatusBarController::showScrollingTitle(const QString& text, const std::opt
                                              double budget, bool playing)
 {
     scrolling_ = true;
-    if (!item_.showsLabel()) {
-        // Where the desktop draws no label, the whole line is the title and
-        // reaches the user as the tool tip.
-        ticker_.clear();
-        item_.setTitle(text + (glyph ? QStringLiteral("  ") + *glyph : QString()));
-        return;
-    }
     const bool reduceMotion = hooks_.reduceMotion && hooks_.reduceMotion();
     const bool animated = playing && item_.isVisible() && !reduceMotion;
     // The same line keeps its place; a new one reports its first label.

@@ -157,6 +157,7 @@ TEST_F(StatusBarAnimation, ReduceMotionTakesEffectAtTheNextRedrawPastTheKey)
 
 TEST_F(StatusBarAnimation, AScrollingTitleHoldsTheStillFrameUntilItEnds)
 {
+    item.labels = true;
     draw(QStringLiteral("Short"), true);
     ASSERT_TRUE(controller->isAnimating());
     draw(longTitle(), true);
@@ -180,6 +181,7 @@ TEST_F(StatusBarAnimation, AScrollingTitleHoldsTheStillFrameUntilItEnds)
 
 TEST_F(StatusBarAnimation, TheNotchEndingTheScrollingResumesTheBars)
 {
+    item.labels = true;
     draw(longTitle(), true);
     ASSERT_TRUE(controller->isScrolling());
     item.hiddenByNotch = true;
@@ -187,6 +189,45 @@ TEST_F(StatusBarAnimation, TheNotchEndingTheScrollingResumesTheBars)
     EXPECT_FALSE(controller->isScrolling());
     EXPECT_TRUE(controller->isAnimating());
     EXPECT_FALSE(controller->showsStillFrame());
+}
+
+// A tray draws no label: nothing could scroll there, so no ticker runs and
+// the bars never stand still for one, whether the label was never there or
+// goes away while the title scrolls.
+TEST_F(StatusBarAnimation, WithoutALabelNoTickerRunsAndTheBarsMove)
+{
+    const auto expectBarsMoving = [this](const char* when) {
+        EXPECT_FALSE(controller->isScrolling()) << when;
+        EXPECT_FALSE(controller->ticker().isRunning()) << when;
+        EXPECT_TRUE(controller->isAnimating()) << when;
+        EXPECT_FALSE(controller->showsStillFrame()) << when;
+        const int phase = controller->equalizerPhase();
+        clock.advance(std::chrono::milliseconds(80));
+        EXPECT_EQ(controller->equalizerPhase(), (phase + 1) % EqualizerFrames::frameCount) << when;
+        EXPECT_TRUE(showsFrame(controller->equalizerPhase())) << when;
+        EXPECT_EQ(item.labelUpdates, 0) << when;
+    };
+
+    draw(longTitle(), true);
+    settle();
+    expectBarsMoving("never a label");
+    EXPECT_EQ(item.title(), longTitle());
+    EXPECT_EQ(item.toolTip, longTitle());
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+
+    item.labels = true;
+    emit item.showsLabelChanged();
+    draw(longTitle(), true);
+    ASSERT_TRUE(controller->isScrolling());
+    ASSERT_TRUE(controller->showsStillFrame());
+    item.labelUpdates = 0;
+    item.labels = false;
+    emit item.showsLabelChanged();
+    expectBarsMoving("the label went away, before the redraw");
+    draw(longTitle(), true);
+    settle();
+    expectBarsMoving("the label went away, redrawn");
+    EXPECT_EQ(clock.pendingTimers(), 1u);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // host on a private bus, and the whole line where the item draws no label.
 #include "core/async/ManualClock.h"
 #include "platform/linux/SniStatusItem.h"
+#include "platform/linux/StatusNotifierHostWatch.h"
+#include "platform/linux/SwitchingStatusItem.h"
 #include "tests/platform/FakeStatusItem.h"
 #include "tests/platform/TestTrayHost.h"
 #include "ui/menubar/EqualizerFrames.h"
@@ -112,6 +114,59 @@ TEST(StatusItemLabel, WhereNoLabelIsDrawnTheWholeLineIsTheTitleAndToolTip)
                     MenuBarTextStyle::title, true);
     EXPECT_TRUE(longTrack().startsWith(item.shownLabel));
     EXPECT_TRUE(bar.ticker().isRunning());
+}
+
+// The panel ends while a long title scrolls through our label: the tray takes
+// over, the ticker stops for good and the bars move again.
+TEST(StatusItemLabel, TheWatcherLeavingWhileTheTitleScrollsHandsOverToTheTray)
+{
+    test::StandInBus bus(QStringLiteral("status-label-leaving-test"));
+    const QString failed = bus.start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    test::TestTrayHost host(*bus.service);
+    ASSERT_TRUE(host.start());
+    ManualClock clock;
+    auto tray = std::make_unique<test::FakeStatusItem>();
+    test::FakeStatusItem* trayItem = tray.get();
+    auto notifier = std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app);
+    SniStatusItem* ours = notifier.get();
+    const QString service = ours->serviceName();
+    SwitchingStatusItem item(std::move(tray), std::move(notifier), std::make_unique<StatusNotifierHostWatch>(*bus.app));
+    ASSERT_TRUE(test::spinUntil([&] { return item.active() == ours; }));
+    StatusBarController::Hooks hooks;
+    hooks.quit = [] {};
+    hooks.log = [](const QString&, const QString&) {};
+    StatusBarController bar(item, clock, QStringLiteral("Larkspin"), hooks);
+    bar.install({});
+    const auto draw = [&] {
+        bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, false, true, false,
+                        MenuBarTextStyle::title, true);
+    };
+    // As the presenter does: the redraw comes on a later turn.
+    int redraws = 0;
+    QObject::connect(&bar, &StatusBarController::redrawNeeded, &bar, [&] {
+        ++redraws;
+        draw();
+    }, Qt::QueuedConnection);
+    draw();
+    ASSERT_TRUE(bar.isScrolling());
+    clock.advance(3s);
+    const QString moving = host.label(service);
+    ASSERT_NE(moving, longTrack());
+
+    host.stop();
+    ASSERT_TRUE(test::spinUntil([&] { return item.active() == trayItem && redraws > 0; }));
+    EXPECT_FALSE(bar.isScrolling());
+    EXPECT_FALSE(bar.ticker().isRunning());
+    EXPECT_TRUE(bar.isAnimating());
+    EXPECT_EQ(trayItem->title(), longTrack());
+    EXPECT_EQ(trayItem->toolTip, longTrack());
+    const int phase = bar.equalizerPhase();
+    clock.advance(10s);
+    EXPECT_NE(bar.equalizerPhase(), phase);
+    EXPECT_EQ(trayItem->labelUpdates, 0);
+    EXPECT_EQ(ours->label(), moving);
+    EXPECT_FALSE(ours->isVisible());
 }
 
 } // namespace
