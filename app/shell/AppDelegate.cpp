@@ -87,6 +87,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             if (MiniPlayerModel* model = panelContent_.playerModel()) {
                 model->setReduceMotion(reduceMotion());
             }
+            if (statusItem_) {
+                statusItem_->reduceMotionChanged();
+            }
         });
     }
 

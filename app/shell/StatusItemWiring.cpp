@@ -57,4 +57,9 @@ void StatusItemWiring::installSubscriptions()
     presenter_->installSubscriptions();
 }
 
+void StatusItemWiring::reduceMotionChanged()
+{
+    bar_->reduceMotionChanged();
+}
+
 } // namespace larkspin

@@ -51,6 +51,9 @@ public:
     void install();
     // The item's title follows the coordinator and the menu-bar settings.
     void installSubscriptions();
+    // The desktop's animation setting changed: the equaliser and the ticker
+    // follow it at once.
+    void reduceMotionChanged();
 
     // The item's title and transport button.
     StatusItemPresenter& presenter() const { return *presenter_; }

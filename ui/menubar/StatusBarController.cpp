@@ -177,6 +177,11 @@ void StatusBarController::screenParametersChanged()
     lastTitleKey_.reset();
 }
 
+void StatusBarController::reduceMotionChanged()
+{
+    emit redrawNeeded();
+}
+
 void StatusBarController::handleClick(const StatusItem::Click& click)
 {
     if (!item_.hasButton()) {

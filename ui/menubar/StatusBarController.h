@@ -65,6 +65,9 @@ public:
     void setUpdateAvailable(bool available);
     void refreshShortcutEquivalents();
     void screenParametersChanged();
+    // The wish for less motion changed: the icon and the title are drawn
+    // again at once, not at the next song.
+    void reduceMotionChanged();
 
     StatusItem& item() const { return item_; }
     bool isHiddenByNotch() const { return item_.isHiddenByNotch(); }

@@ -113,7 +113,9 @@ Composition compose(const Input& in, const Measure& measure)
               + QStringLiteral("|transport=") + flag(out.showsTransport) + QStringLiteral("|playing=")
               + flag(in.transportIsPlaying) + QStringLiteral("|icon=") + flag(in.iconOnly)
               + QStringLiteral("|collapsed=") + flag(out.collapsed) + QStringLiteral("|scroll=") + flag(out.scroll)
-              + QStringLiteral("|suppressed=") + flag(out.suppressed) + QStringLiteral("|")
+              + QStringLiteral("|suppressed=") + flag(out.suppressed)
+              // Reduce motion stills the bars, whatever the words.
+              + QStringLiteral("|motion=") + flag(!in.reduceMotion) + QStringLiteral("|")
               + (out.scroll ? out.scrollingText : QString())
               // The tool tip shows the whole line: a change beyond the fitted
               // width is a change too.

@@ -129,30 +129,55 @@ TEST_F(StatusBarAnimation, NothingRunsWhilePausedOrUnderReduceMotion)
     }
 }
 
-TEST_F(StatusBarAnimation, ReduceMotionTakesEffectAtTheNextRedrawPastTheKey)
+// The desktop's setting changes while a song plays: the bars and the ticker
+// follow at once, with the song's own words, not at the next song.
+TEST_F(StatusBarAnimation, ReduceMotionTakesEffectAtOnce)
 {
-    draw(QStringLiteral("Song"), true);
+    // As the presenter does: a redraw of what the coordinator shows.
+    QString track = QStringLiteral("Song");
+    QObject::connect(controller.get(), &StatusBarController::redrawNeeded, [&] { draw(track, true); });
+    const auto change = [this](bool reduce) {
+        reduceMotion = reduce;
+        controller->reduceMotionChanged();
+    };
+    draw(track, true);
     clock.advance(std::chrono::milliseconds(80 * 5));
     const int phase = controller->equalizerPhase();
     ASSERT_EQ(phase, 5);
 
-    reduceMotion = true;
-    draw(QStringLiteral("Song"), true); // same key: nothing is redrawn
-    EXPECT_TRUE(controller->isAnimating());
-    draw(QStringLiteral("Next song"), true);
-    settle();
+    change(true);
     EXPECT_FALSE(controller->isAnimating());
     EXPECT_TRUE(controller->showsStillFrame());
     EXPECT_TRUE(showsFrame(EqualizerFrames::stillFrame));
+    settle();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    // The same song drawn again stays still.
+    draw(track, true);
+    settle();
     EXPECT_EQ(clock.pendingTimers(), 0u);
 
-    reduceMotion = false;
-    draw(QStringLiteral("Third song"), true);
+    change(false);
     EXPECT_TRUE(controller->isAnimating());
     // The animation goes on from where it stood.
     EXPECT_TRUE(showsFrame(phase));
     clock.advance(std::chrono::milliseconds(80));
     EXPECT_EQ(controller->equalizerPhase(), phase + 1);
+
+    // A title scrolling through a label stops on its cut start, and scrolls
+    // again when motion comes back.
+    item.labels = true;
+    track = longTitle();
+    draw(track, true);
+    ASSERT_TRUE(controller->ticker().isRunning());
+    change(true);
+    EXPECT_FALSE(controller->isScrolling());
+    EXPECT_TRUE(item.title().endsWith(u'\u2026')) << item.title().toStdString();
+    EXPECT_TRUE(showsFrame(EqualizerFrames::stillFrame));
+    settle();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    change(false);
+    EXPECT_TRUE(controller->isScrolling());
+    EXPECT_TRUE(controller->ticker().isRunning());
 }
 
 TEST_F(StatusBarAnimation, AScrollingTitleHoldsTheStillFrameUntilItEnds)
