@@ -70,9 +70,13 @@ Composition compose(const Input& in, const Measure& measure)
 {
     Composition out;
     const bool youtube = in.source == PlaybackSource::youtube;
-    const QString title
-        = (youtube ? TitleCleaner::cleanYouTubeTitle(in.state.track) : TitleCleaner::clean(in.state.track)).trimmed();
-    const QString artist = youtube ? TitleCleaner::cleanYouTubeArtist(in.state.artist) : in.state.artist;
+    // Tags carry control, format and private-use characters: none of them
+    // may reach a label, a title or a tool tip, and a stray direction mark
+    // would turn the words around it.
+    const QString track = MenuBarTextPolicy::plain(in.state.track);
+    const QString title = youtube ? TitleCleaner::cleanYouTubeTitle(track) : TitleCleaner::clean(track);
+    const QString channel = MenuBarTextPolicy::plain(in.state.artist);
+    const QString artist = youtube ? TitleCleaner::cleanYouTubeArtist(channel) : channel;
 
     QString text = MenuBarTextPolicy::line(title, artist, in.textStyle, youtube);
     const QString tidyTitle = MenuBarTextPolicy::tidy(title);
@@ -101,8 +105,7 @@ Composition compose(const Input& in, const Measure& measure)
     }
 
     out.scrollingText = MenuBarTextPolicy::line(title, artist, in.textStyle, youtube);
-    const QString words = in.forceLarkspinTitle ? QString() : MenuBarTextPolicy::plain(out.scrollingText);
-    out.toolTip = words.isEmpty() ? in.displayName : words;
+    out.toolTip = (in.forceLarkspinTitle || out.scrollingText.isEmpty()) ? in.displayName : out.scrollingText;
     out.collapsed = in.collapsed && !out.budgetStyleChanged;
     out.suppressed = in.suppressed;
     out.scroll = !out.suppressed && !in.forceLarkspinTitle && in.scrollLongTitles && !in.iconOnly && !out.collapsed

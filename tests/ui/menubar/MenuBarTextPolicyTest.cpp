@@ -169,6 +169,68 @@ TEST(StatusItemTitlePolicy, TruncationAndBudgets)
     EXPECT_NE(StatusItemTitlePolicy::compose(in, charWidth).key, pausedKey);
 }
 
+// Whatever a tag carries, the label, the title and the tool tip hold only
+// characters that draw: no control character, no direction override that
+// would turn the words after it around, no private-use box.
+TEST(StatusItemTitlePolicy, EveryShownTextKeepsOnlyWhatDraws)
+{
+    using S = MenuBarTextStyle;
+    struct Case {
+        QString track, artist;
+        PlaybackSource source;
+        S style;
+        QString line;
+    };
+    const QString dash = u" \u2013 "_qs;
+    const Case cases[] = {
+        {u"Bell\u0007Song\u001B[31m"_qs, u"Ada\u0000 Vale"_qs, PlaybackSource::subsonic, S::titleArtist,
+         u"BellSong[31m"_qs + dash + u"Ada Vale"_qs},
+        {u"\u202EdnoS\u202C Night"_qs, u"\u2067\u05D0\u05D1\u2069"_qs, PlaybackSource::localFiles, S::artistTitle,
+         u"\u05D0\u05D1"_qs + dash + u"dnoS Night"_qs},
+        {u"\u200FLine\nBreak\u2028Song\uE000"_qs, u"\u0085Artist\u200E"_qs, PlaybackSource::youtube, S::title,
+         u"Line Break Song"_qs},
+        {u"\u0001\u0002\uE001"_qs, u"Someone"_qs, PlaybackSource::subsonic, S::titleArtist, {}},
+    };
+    const auto drawsAll = [](const QString& text) {
+        for (const char32_t c : text.toUcs4()) {
+            switch (QChar::category(c)) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+            case QChar::Other_Surrogate:
+                return false;
+            default:
+                break;
+            }
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        for (const bool scroll : {false, true}) {
+            StatusItemTitlePolicy::Input in;
+            in.displayName = u"Larkspin"_qs;
+            in.source = c.source;
+            in.textStyle = c.style;
+            in.scrollLongTitles = scroll;
+            in.showTransportControl = true;
+            in.state.track = c.track + (scroll ? QString(300, u'x') : QString());
+            in.state.artist = c.artist;
+            const auto out = StatusItemTitlePolicy::compose(in, charWidth);
+            const std::string name = c.track.toStdString() + (scroll ? ", scrolling" : "");
+            EXPECT_EQ(out.scroll, scroll) << name;
+            if (!scroll) {
+                EXPECT_EQ(out.scrollingText, c.line) << name;
+            }
+            EXPECT_EQ(out.toolTip, out.scrollingText.isEmpty() ? in.displayName : out.scrollingText) << name;
+            for (const QString& shown : {out.scrollingText, out.fittedTitle, out.nativeTitle, out.toolTip,
+                                         out.narrowRetryTitle.value_or(QString())}) {
+                EXPECT_TRUE(drawsAll(shown)) << name << ": " << shown.toStdString();
+            }
+        }
+    }
+}
+
 TEST(StatusItemTitlePolicy, TransportZone)
 {
     EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(173.9, 200, 12));
