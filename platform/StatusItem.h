@@ -29,6 +29,16 @@ public:
         std::optional<double> x;
     };
 
+    // The words for a desktop that shows them on hover, as plain text and
+    // without the transport glyph: the whole line for a tool tip of one
+    // text, and the song's title and artist for one with a heading and a
+    // line under it.
+    struct ToolTip {
+        QString line;
+        QString title;
+        QString description;
+    };
+
     struct MenuEntry {
         QString title;
         QString symbol;   // a symbol name the item maps to an icon, or empty
@@ -58,9 +68,7 @@ public:
     // One step of a title that moves through the label, and a text as wide as
     // every step, by which the desktop keeps the label's width steady.
     virtual void setLabel(const QString& label, const QString& guide) = 0;
-    // The title's words as plain text, without the transport glyph, for a
-    // desktop that shows them on hover.
-    virtual void setToolTip(const QString& text) = 0;
+    virtual void setToolTip(const ToolTip& tip) = 0;
     virtual void setAccessibilityLabel(const std::optional<QString>& label) = 0;
     virtual void setHighlighted(bool highlighted) = 0;
     virtual bool isHighlighted() const = 0;

@@ -45,7 +45,7 @@ SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnectio
     , object_(std::make_unique<StatusNotifierItemObject>(*this))
     , menu_(std::make_unique<DBusMenuExporter>())
 {
-    toolTip_ = displayName_;
+    toolTipTitle_ = displayName_;
     setImage({}, displayName_);
     hasImage_ = false;
     connect(object_.get(), &StatusNotifierItemObject::activated, this,
@@ -146,13 +146,14 @@ void SniStatusItem::showLabel(const QString& label, const QString& guide)
     emit object_->XAyatanaNewLabel(label_, guide_);
 }
 
-void SniStatusItem::setToolTip(const QString& text)
+void SniStatusItem::setToolTip(const ToolTip& tip)
 {
-    const QString shown = text.isEmpty() ? displayName_ : text;
-    if (shown == toolTip_) {
+    const QString title = tip.title.isEmpty() ? displayName_ : tip.title;
+    if (title == toolTipTitle_ && tip.description == toolTipDescription_) {
         return;
     }
-    toolTip_ = shown;
+    toolTipTitle_ = title;
+    toolTipDescription_ = tip.description;
     emit object_->NewToolTip();
 }
 

@@ -45,7 +45,7 @@ public:
     // A host tells where on the screen it was clicked, not where in the label.
     bool reportsClickPosition() const override { return false; }
     void setLabel(const QString& label, const QString& guide) override;
-    void setToolTip(const QString& text) override;
+    void setToolTip(const ToolTip& tip) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;
     void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
     bool isHighlighted() const override { return highlighted_; }
@@ -63,7 +63,9 @@ public:
     const QString& displayName() const { return displayName_; }
     const QString& itemId() const { return itemId_; }
     const SniIconPixmapList& iconPixmaps() const { return pixmaps_; }
-    const QString& toolTip() const { return toolTip_; }
+    // The song's title (or the display name) and its artist.
+    const QString& toolTipTitle() const { return toolTipTitle_; }
+    const QString& toolTipDescription() const { return toolTipDescription_; }
     const QString& label() const { return label_; }
     const QString& labelGuide() const { return guide_; }
 
@@ -89,7 +91,8 @@ private:
     QString title_;
     QString label_;
     QString guide_;
-    QString toolTip_;
+    QString toolTipTitle_;
+    QString toolTipDescription_;
     bool highlighted_ = false;
     bool visible_ = false;
     std::optional<QPoint> lastClick_;

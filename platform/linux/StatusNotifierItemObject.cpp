@@ -35,7 +35,8 @@ SniIconPixmapList StatusNotifierItemObject::iconPixmap() const
 
 SniToolTip StatusNotifierItemObject::toolTip() const
 {
-    return {QString(), {}, item_.toolTip(), QString()};
+    // The icon as it shows, under the song's title and its artist.
+    return {iconName(), item_.iconPixmaps(), item_.toolTipTitle(), item_.toolTipDescription()};
 }
 
 QDBusObjectPath StatusNotifierItemObject::menu() const

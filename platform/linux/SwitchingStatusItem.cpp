@@ -121,11 +121,11 @@ void SwitchingStatusItem::setLabel(const QString& label, const QString& guide)
     }
 }
 
-void SwitchingStatusItem::setToolTip(const QString& text)
+void SwitchingStatusItem::setToolTip(const ToolTip& tip)
 {
-    toolTip_ = text;
+    toolTip_ = tip;
     if (active_) {
-        active_->setToolTip(text);
+        active_->setToolTip(tip);
     }
 }
 

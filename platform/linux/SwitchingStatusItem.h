@@ -36,7 +36,7 @@ public:
     // Neither item the desktop offers tells where in its title a click landed.
     bool reportsClickPosition() const override { return false; }
     void setLabel(const QString& label, const QString& guide) override;
-    void setToolTip(const QString& text) override;
+    void setToolTip(const ToolTip& tip) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;
     void setHighlighted(bool highlighted) override;
     bool isHighlighted() const override { return highlighted_; }
@@ -65,7 +65,7 @@ private:
     bool hasImage_ = false;
     QString title_;
     std::optional<std::pair<QString, QString>> label_; // set after the last title
-    QString toolTip_;
+    ToolTip toolTip_;
     std::optional<QString> accessibilityLabel_;
     bool highlighted_ = false;
     bool visible_ = false;

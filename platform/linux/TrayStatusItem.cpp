@@ -164,9 +164,10 @@ void TrayStatusItem::setTitle(const QString& title)
     title_ = title;
 }
 
-void TrayStatusItem::setToolTip(const QString& text)
+void TrayStatusItem::setToolTip(const ToolTip& tip)
 {
-    tray_->setToolTip(text.isEmpty() ? displayName_ : text);
+    // Qt's tool tip is one text: the whole line.
+    tray_->setToolTip(tip.line.isEmpty() ? displayName_ : tip.line);
 }
 
 void TrayStatusItem::setAccessibilityLabel(const std::optional<QString>&)

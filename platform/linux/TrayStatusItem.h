@@ -33,7 +33,7 @@ public:
     bool showsLabel() const override { return false; }
     bool reportsClickPosition() const override { return false; }
     void setLabel(const QString&, const QString&) override {}
-    void setToolTip(const QString& text) override;
+    void setToolTip(const ToolTip& tip) override;
     void setAccessibilityLabel(const std::optional<QString>& label) override;
     void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
     bool isHighlighted() const override { return highlighted_; }

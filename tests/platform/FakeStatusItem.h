@@ -27,7 +27,7 @@ public:
         guide = g;
         ++labelUpdates;
     }
-    void setToolTip(const QString& t) override { toolTip = t; }
+    void setToolTip(const ToolTip& t) override { toolTip = t.line; }
     void setAccessibilityLabel(const std::optional<QString>& l) override { label = l; }
     void setHighlighted(bool h) override { highlighted_ = h; }
     bool isHighlighted() const override { return highlighted_; }
@@ -70,7 +70,7 @@ public:
     std::optional<QRect> geometry;
     QImage image; // the last one set
     std::optional<QString> label;
-    QString toolTip;
+    QString toolTip; // the line
     QList<MenuEntry> entries;
     int menuPopUps = 0;
 

@@ -120,16 +120,22 @@ TEST_F(StatusNotifierItemTest, AHostReadsTheLabelToolTipIconAndStatus)
     EXPECT_EQ(host_->itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(),
               QStringLiteral("00000000000000"));
 
-    item->setToolTip(QStringLiteral("Blue Hour – Ada Vale"));
-    const SniToolTip tip = host_->toolTip(service);
-    EXPECT_EQ(tip.title, QStringLiteral("Blue Hour – Ada Vale"));
-    item->setToolTip({});
-    EXPECT_EQ(host_->toolTip(service).title, QStringLiteral("Larkspin"));
-
     item->setImage(bars(), QStringLiteral("Larkspin"));
     const SniIconPixmapList icon = host_->icon(service);
     ASSERT_EQ(icon.size(), 1);
     EXPECT_EQ(sniImage(icon[0]), TrayStatusItem::readableOnAnyTray(bars()).convertToFormat(QImage::Format_ARGB32));
+
+    // The tool tip: the icon as it shows, the song's title over its artist.
+    item->setToolTip({QStringLiteral("Ada Vale – Blue Hour"), QStringLiteral("Blue Hour"), QStringLiteral("Ada Vale")});
+    const SniToolTip tip = host_->toolTip(service);
+    EXPECT_EQ(tip.iconName, QString());
+    ASSERT_EQ(tip.icon.size(), 1);
+    EXPECT_EQ(sniImage(tip.icon[0]), sniImage(icon[0]));
+    EXPECT_EQ(tip.title, QStringLiteral("Blue Hour"));
+    EXPECT_EQ(tip.description, QStringLiteral("Ada Vale"));
+    item->setToolTip({});
+    EXPECT_EQ(host_->toolTip(service).title, QStringLiteral("Larkspin"));
+    EXPECT_EQ(host_->toolTip(service).description, QString());
     // The note stands in for no image.
     item->setImage({}, QStringLiteral("Larkspin"));
     EXPECT_EQ(sniImage(host_->icon(service).value(0)),
@@ -352,7 +358,7 @@ protected:
         item.setMenuEntryShortcut(0, QStringLiteral("Ctrl+,"));
         item.setImage(bars(), QStringLiteral("Larkspin"));
         item.setTitle(QStringLiteral("Blue Hour"));
-        item.setToolTip(QStringLiteral("Blue Hour – Ada Vale"));
+        item.setToolTip({QStringLiteral("Blue Hour – Ada Vale"), QStringLiteral("Blue Hour"), QStringLiteral("Ada Vale")});
         item.setAccessibilityLabel(QStringLiteral("Blue Hour – Ada Vale"));
         item.setVisible(true);
     }
@@ -415,13 +421,14 @@ TEST_F(SwitchingItemTest, TheItemFollowsTheHostWithItsWholeState)
 
     // It comes back: our item registers again and shows once more.
     const auto registrations = host_->items.size();
-    item_->setToolTip(QStringLiteral("Next – Song"));
+    item_->setToolTip({QStringLiteral("Next – Song"), QStringLiteral("Next"), QStringLiteral("Song")});
     ASSERT_TRUE(host_->start());
     ASSERT_TRUE(spinUntil([&] { return item_->active() == notifier_ && host_->items.size() > registrations; }));
     EXPECT_EQ(host_->items.last(), service);
     EXPECT_EQ(labelSwitches_, 3);
     EXPECT_FALSE(tray_->isVisible());
-    EXPECT_EQ(host_->toolTip(service).title, QStringLiteral("Next – Song"));
+    EXPECT_EQ(host_->toolTip(service).title, QStringLiteral("Next"));
+    EXPECT_EQ(host_->toolTip(service).description, QStringLiteral("Song"));
     EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
     const DBusMenuLayoutItem menu = host_->layout(service, SniStatusItem::menuPath());
     EXPECT_EQ(menu.children.value(0).properties.value(QStringLiteral("label")).toString(),

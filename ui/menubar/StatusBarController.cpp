@@ -262,7 +262,7 @@ void StatusBarController::updateTitle(const PlayerState& state, PlaybackSource s
     // moving.
     const bool scroll = c.scroll && item_.showsLabel();
     setPlayingAnimation(transportIsPlaying && !forceLarkspinTitle, scroll);
-    item_.setToolTip(c.toolTip);
+    item_.setToolTip({c.toolTip, c.toolTipTitle, c.toolTipArtist});
     if (scroll) {
         showScrollingTitle(c.scrollingText, c.showsTransport ? std::optional(c.glyph) : std::nullopt, c.budget,
                            transportIsPlaying);

@@ -106,6 +106,10 @@ Composition compose(const Input& in, const Measure& measure)
 
     out.scrollingText = MenuBarTextPolicy::line(title, artist, in.textStyle, youtube);
     out.toolTip = (in.forceLarkspinTitle || out.scrollingText.isEmpty()) ? in.displayName : out.scrollingText;
+    const bool songShown = !in.forceLarkspinTitle && !tidyTitle.isEmpty();
+    out.toolTipTitle = songShown ? tidyTitle : in.displayName;
+    const QString tidyArtist = MenuBarTextPolicy::tidy(artist);
+    out.toolTipArtist = songShown && MenuBarTextPolicy::isWorthShowing(tidyArtist) ? tidyArtist : QString();
     out.collapsed = in.collapsed && !out.budgetStyleChanged;
     out.suppressed = in.suppressed;
     out.scroll = !out.suppressed && !in.forceLarkspinTitle && in.scrollLongTitles && !in.iconOnly && !out.collapsed
@@ -122,7 +126,8 @@ Composition compose(const Input& in, const Measure& measure)
               + (out.scroll ? out.scrollingText : QString())
               // The tool tip shows the whole line: a change beyond the fitted
               // width is a change too.
-              + QStringLiteral("|tip=") + out.toolTip;
+              + QStringLiteral("|tip=") + out.toolTip + QStringLiteral("|") + out.toolTipTitle + QStringLiteral("|")
+              + out.toolTipArtist;
     return out;
 }
 

@@ -60,6 +60,10 @@ struct Composition {
     QString scrollingText;
     // The whole line as plain text, or the display name; never the glyph.
     QString toolTip;
+    // The song's title, or the display name, and its artist where one is
+    // worth showing: a tool tip's heading and the line under it.
+    QString toolTipTitle;
+    QString toolTipArtist;
     bool showsTransport = false;
     bool collapsed = false;
     bool suppressed = false;

@@ -231,6 +231,51 @@ TEST(StatusItemTitlePolicy, EveryShownTextKeepsOnlyWhatDraws)
     }
 }
 
+// A host's tool tip heads with the song's title over its artist, whichever
+// order the line takes; the application's own title stands alone.
+TEST(StatusItemTitlePolicy, TheToolTipHeadsWithTheTitleOverTheArtist)
+{
+    using S = MenuBarTextStyle;
+    struct Case {
+        const char* name;
+        QString track, artist;
+        S style;
+        bool force;
+        QString line, title, artist_;
+    };
+    const Case cases[] = {
+        {"artist first", u"Blue Hour"_qs, u"Ada Vale"_qs, S::artistTitle, false, u"Ada Vale \u2013 Blue Hour"_qs,
+         u"Blue Hour"_qs, u"Ada Vale"_qs},
+        {"title alone in the line", u"Blue Hour"_qs, u" Ada\tVale"_qs, S::title, false, u"Blue Hour"_qs,
+         u"Blue Hour"_qs, u"Ada Vale"_qs},
+        {"placeholder artist", u"Blue Hour"_qs, u"Unknown Artist"_qs, S::titleArtist, false, u"Blue Hour"_qs,
+         u"Blue Hour"_qs, {}},
+        {"no title", u" "_qs, u"Ada Vale"_qs, S::titleArtist, false, u"Larkspin"_qs, u"Larkspin"_qs, {}},
+        {"the application's title", u"Blue Hour"_qs, u"Ada Vale"_qs, S::titleArtist, true, u"Larkspin"_qs,
+         u"Larkspin"_qs, {}},
+    };
+    for (const Case& c : cases) {
+        StatusItemTitlePolicy::Input in;
+        in.displayName = u"Larkspin"_qs;
+        in.source = PlaybackSource::subsonic;
+        in.textStyle = c.style;
+        in.forceLarkspinTitle = c.force;
+        in.state.track = c.track;
+        in.state.artist = c.artist;
+        const auto out = StatusItemTitlePolicy::compose(in, charWidth);
+        EXPECT_EQ(out.toolTip, c.line) << c.name;
+        EXPECT_EQ(out.toolTipTitle, c.title) << c.name;
+        EXPECT_EQ(out.toolTipArtist, c.artist_) << c.name;
+    }
+    // Only the artist changed, in a line that leaves it out: a change still.
+    StatusItemTitlePolicy::Input in;
+    in.state.track = u"Blue Hour"_qs;
+    in.state.artist = u"Ada Vale"_qs;
+    const QString key = StatusItemTitlePolicy::compose(in, charWidth).key;
+    in.state.artist = u"Quenlow"_qs;
+    EXPECT_NE(StatusItemTitlePolicy::compose(in, charWidth).key, key);
+}
+
 TEST(StatusItemTitlePolicy, TransportZone)
 {
     EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(173.9, 200, 12));

@@ -58,7 +58,12 @@ TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
     const QString guide = host.itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString();
     EXPECT_FALSE(guide.contains(QStringLiteral("\u23F8")));
     EXPECT_FALSE(guide.isEmpty());
-    EXPECT_EQ(host.toolTip(service).title, longTrack());
+    // A host's tool tip: the icon as it shows, the song's title over its artist.
+    const SniToolTip tip = host.toolTip(service);
+    EXPECT_EQ(tip.title, longTrack());
+    EXPECT_EQ(tip.description, QStringLiteral("Ada Vale"));
+    ASSERT_EQ(tip.icon.size(), 1);
+    EXPECT_EQ(sniImage(tip.icon[0]), sniImage(host.icon(service).value(0)));
     // The equaliser holds still while the words move.
     EXPECT_FALSE(bar.isAnimating());
 
