@@ -39,7 +39,10 @@ SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnectio
     , displayName_(std::move(displayName))
     , itemId_(std::move(itemId))
     , bus_(std::move(bus))
-    , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+    // Qt's own tray icons take org.kde.StatusNotifierItem-<pid>-<n>, counted
+    // from 1 in the process as ours are: the word before our count keeps the
+    // two apart, in the name form that watchers and hosts know.
+    , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-larkspin-%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(++itemsMade))
     , object_(std::make_unique<StatusNotifierItemObject>(*this))

@@ -31,7 +31,8 @@ public:
 
     static QString itemPath() { return QStringLiteral("/StatusNotifierItem"); }
     static QString menuPath() { return QStringLiteral("/MenuBar"); }
-    // org.kde.StatusNotifierItem-<pid>-<n>, one per item of the process.
+    // org.kde.StatusNotifierItem-<pid>-larkspin-<n>, one per item of the
+    // process, never a name Qt's tray icons take.
     const QString& serviceName() const { return serviceName_; }
 
     bool hasButton() const override { return registered_; }

@@ -9,6 +9,8 @@
 #include "tests/platform/TestTrayHost.h"
 
 #include <QDBusAbstractInterface>
+#include <QDBusConnectionInterface>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,26 @@ TEST_F(StatusNotifierItemTest, GarbageFromTheHostIsRefusedWithoutHarm)
     // The item still answers.
     item->setTitle(QStringLiteral("Still here"));
     EXPECT_EQ(host_->label(service), QStringLiteral("Still here"));
+}
+
+// Qt's tray icons of this process hold org.kde.StatusNotifierItem-<pid>-<n>,
+// counted from 1: our items take names of their own beside them.
+TEST_F(StatusNotifierItemTest, OurNameIsNeverOneQtsTrayIconsTake)
+{
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(bus_.impostor->registerService(
+            QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(n)));
+    }
+    ASSERT_TRUE(host_->start());
+    auto item = makeItem();
+    const QString service = item->serviceName();
+    EXPECT_TRUE(item->hasButton()) << service.toStdString();
+    const QRegularExpression qtForm(QStringLiteral("^org\\.kde\\.StatusNotifierItem-\\d+-\\d+$"));
+    EXPECT_FALSE(qtForm.match(service).hasMatch()) << service.toStdString();
+    EXPECT_EQ(bus_.service->interface()->serviceOwner(service).value(), bus_.app->baseService());
+    ASSERT_TRUE(spinUntil([&] { return host_->items.contains(service); })) << service.toStdString();
+    item->setTitle(QStringLiteral("Blue Hour"));
+    EXPECT_EQ(host_->label(service), QStringLiteral("Blue Hour"));
 }
 
 class SwitchingItemTest : public StatusNotifierItemTest {
