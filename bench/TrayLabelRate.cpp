@@ -52,7 +52,7 @@ struct Run {
 Run play(QDBusConnection& bus, bool playing, int seconds)
 {
     ManualClock clock;
-    SniStatusItem item(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), bus);
+    SniStatusItem item(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), bus, clock);
     StatusBarController::Hooks hooks;
     hooks.quit = [] {};
     hooks.log = [](const QString&, const QString&) {};

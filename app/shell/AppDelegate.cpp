@@ -77,7 +77,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .desktopAnimations = !env_.reduceMotion && env_.startServices,
                  .powerProfiles = env_.startServices,
                  .sleepWake = env_.sleepWake,
-                 .sessionWatchers = env_.startServices})
+                 .sessionWatchers = env_.startServices,
+                 .log = logWhileAlive()})
     , clock_(&platform_.clock())
 {
     if (DesktopAnimations* animations = platform_.desktopAnimations()) {

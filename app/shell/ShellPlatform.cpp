@@ -44,8 +44,12 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         const QDBusConnection bus = QDBusConnection::sessionBus();
         ownedStatusItem_ = std::make_unique<SwitchingStatusItem>(
             std::make_unique<TrayStatusItem>(AppConfig::displayName()),
-            std::make_unique<SniStatusItem>(AppConfig::displayName(), AppConfig::bundleIdentifier(), bus),
-            std::make_unique<StatusNotifierHostWatch>(bus));
+            std::make_unique<SniStatusItem>(AppConfig::displayName(), AppConfig::bundleIdentifier(), bus, *clock_),
+            std::make_unique<StatusNotifierHostWatch>(bus), [log = supplied.log](const QString& message) {
+                if (log) {
+                    log(message, QStringLiteral("statusbar"));
+                }
+            });
         statusItem_ = ownedStatusItem_.get();
     }
     if (supplied.screens) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 namespace larkspin {
@@ -39,6 +42,8 @@ public:
         bool powerProfiles = false;                 // whether to ask the system's power-profiles daemon
         SleepWake* sleepWake = nullptr;             // logind's (on the system bus when sessionWatchers) when null
         bool sessionWatchers = false;               // whether to ask UPower, logind and the screen saver
+        // Where the desktop's pieces tell what went wrong with them.
+        std::function<void(const QString& message, const QString& category)> log;
     };
 
     explicit ShellPlatform(Supplied supplied);

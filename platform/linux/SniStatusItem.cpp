@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QMenu>
@@ -34,11 +36,13 @@ std::atomic<int> itemsMade{0};
 
 } // namespace
 
-SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, QObject* parent)
+SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, Clock& clock,
+                             QObject* parent)
     : StatusItem(parent)
     , displayName_(std::move(displayName))
     , itemId_(std::move(itemId))
     , bus_(std::move(bus))
+    , clock_(clock)
     // Qt's own tray icons take org.kde.StatusNotifierItem-<pid>-<n>, counted
     // from 1 in the process as ours are: the word before our count keeps the
     // two apart, in the name form that watchers and hosts know.
@@ -63,6 +67,7 @@ SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnectio
         connect(app, &QGuiApplication::screenRemoved, this, &StatusItem::screenParametersChanged);
     }
     if (!bus_.isConnected()) {
+        setRegistration(Registration::refused, QStringLiteral("no session bus"));
         return;
     }
     const auto exported = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals
@@ -72,6 +77,7 @@ SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnectio
     if (!registered_) {
         bus_.unregisterObject(itemPath());
         bus_.unregisterObject(menuPath());
+        setRegistration(Registration::refused, QStringLiteral("its objects or the name %1 are taken").arg(serviceName_));
         return;
     }
     // A watcher that starts (again) knows no items: each registers anew.
@@ -95,9 +101,44 @@ void SniStatusItem::registerWithWatcher()
     QDBusMessage call = QDBusMessage::createMethodCall(itemWatcherService, QStringLiteral("/StatusNotifierWatcher"),
                                                        itemWatcherService, QStringLiteral("RegisterStatusNotifierItem"));
     call << serviceName_;
-    // Nothing waits for the answer: without a watcher no host shows the
-    // item, and the shell shows the tray instead.
-    bus_.asyncCall(call);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    pendingRegistration_ = pending;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        if (answered != pendingRegistration_) {
+            return;
+        }
+        registrationTimer_.cancel();
+        const QDBusPendingReply<> reply = *answered;
+        if (!reply.isError()) {
+            setRegistration(Registration::accepted, {});
+            return;
+        }
+        // Without a watcher there is no one to refuse the item: it registers
+        // when one appears. An error after the time ran out was told then.
+        const QDBusError error = reply.error();
+        if (error.type() != QDBusError::ServiceUnknown && registration_ != Registration::refused) {
+            setRegistration(Registration::refused, error.name() + QStringLiteral(": ") + error.message());
+        }
+    });
+    setRegistration(Registration::awaiting, {});
+    const QPointer<SniStatusItem> self(this);
+    registrationTimer_ = clock_.after(registrationTimeout, [self] {
+        if (self && self->registration_ == Registration::awaiting) {
+            self->setRegistration(Registration::refused,
+                                  QStringLiteral("no answer within %1 ms").arg(registrationTimeout.count()));
+        }
+    });
+}
+
+void SniStatusItem::setRegistration(Registration registration, const QString& refusal)
+{
+    if (registration == registration_ && refusal == refusal_) {
+        return;
+    }
+    registration_ = registration;
+    refusal_ = refusal;
+    emit registrationChanged();
 }
 
 QFont SniStatusItem::font() const

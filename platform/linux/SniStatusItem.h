@@ -6,9 +6,15 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QPoint>
+#include <QPointer>
+
+// Qt's headers go first here: moc cannot read the standard library's
+// concepts that the clock's header brings in on its own.
+#include "core/async/Clock.h"
 
 #include <memory>
 
+class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 class QMenu;
 
@@ -21,13 +27,30 @@ class StatusNotifierItemObject;
 // the icon as pixmaps, the words as tool tip and as the label beside the
 // icon that hosts drawing labels show, the menu as a dbusmenu the host
 // draws. It registers with the StatusNotifierWatcher, again whenever one
-// appears. The host's Activate is a left click, SecondaryActivate a middle
-// one and ContextMenu a right one; a click's position is the button's.
+// appears, and tells whether the watcher took it. The host's Activate is a
+// left click, SecondaryActivate a middle one and ContextMenu a right one; a
+// click's position is the button's.
 class SniStatusItem final : public StatusItem {
     Q_OBJECT
 public:
-    SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, QObject* parent = nullptr);
+    // What became of the last registration with the watcher.
+    enum class Registration {
+        awaiting, // asked, or no watcher to ask yet
+        accepted,
+        // The watcher answered with an error or not in time, or the item
+        // could not be put on the bus at all.
+        refused,
+    };
+    // How long a watcher may take to answer before the item counts as
+    // refused; an answer that comes later still counts.
+    static constexpr Clock::Duration registrationTimeout{5000};
+
+    SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, Clock& clock, QObject* parent = nullptr);
     ~SniStatusItem() override;
+
+    Registration registration() const { return registration_; }
+    // Why the item was refused; empty otherwise.
+    const QString& refusal() const { return refusal_; }
 
     static QString itemPath() { return QStringLiteral("/StatusNotifierItem"); }
     static QString menuPath() { return QStringLiteral("/MenuBar"); }
@@ -70,16 +93,26 @@ public:
     const QString& label() const { return label_; }
     const QString& labelGuide() const { return guide_; }
 
+signals:
+    void registrationChanged();
+
 private:
     void registerWithWatcher();
+    void setRegistration(Registration registration, const QString& refusal);
     void showLabel(const QString& label, const QString& guide);
     void clickAt(Button button, int x, int y);
 
     QString displayName_;
     QString itemId_;
     QDBusConnection bus_;
+    Clock& clock_;
     QString serviceName_;
     bool registered_ = false;
+    Registration registration_ = Registration::awaiting;
+    QString refusal_;
+    // The registration call in flight; an older call's answer is not heard.
+    QPointer<QDBusPendingCallWatcher> pendingRegistration_;
+    Clock::TimerHandle registrationTimer_;
     std::unique_ptr<StatusNotifierItemObject> object_;
     std::unique_ptr<DBusMenuExporter> menu_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;

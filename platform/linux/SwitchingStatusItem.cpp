@@ -1,23 +1,28 @@
 #include "platform/linux/SwitchingStatusItem.h"
 
+#include "platform/linux/SniStatusItem.h"
 #include "platform/linux/StatusNotifierHostWatch.h"
 
 namespace larkspin {
 
-SwitchingStatusItem::SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<StatusItem> notifier,
-                                         std::unique_ptr<StatusNotifierHostWatch> host, QObject* parent)
+SwitchingStatusItem::SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<SniStatusItem> notifier,
+                                         std::unique_ptr<StatusNotifierHostWatch> host, LogSink log,
+                                         QObject* parent)
     : StatusItem(parent)
     , tray_(std::move(tray))
     , notifier_(std::move(notifier))
     , host_(std::move(host))
+    , log_(std::move(log))
 {
     follow(*tray_);
     follow(*notifier_);
-    connect(host_.get(), &StatusNotifierHostWatch::hostPresenceChanged, this,
-            [this](bool present) { use(present ? *notifier_ : *tray_); });
-    if (const auto present = host_->isHostPresent()) {
-        use(*present ? *notifier_ : *tray_);
-    }
+    connect(host_.get(), &StatusNotifierHostWatch::hostPresenceChanged, this, &SwitchingStatusItem::choose);
+    connect(notifier_.get(), &SniStatusItem::registrationChanged, this, [this] {
+        logRefusal();
+        choose();
+    });
+    logRefusal();
+    choose();
 }
 
 SwitchingStatusItem::~SwitchingStatusItem() = default;
@@ -40,6 +45,25 @@ void SwitchingStatusItem::follow(StatusItem& item)
             emit screenParametersChanged();
         }
     });
+}
+
+void SwitchingStatusItem::choose()
+{
+    // Until the bus has said whether a host is there, neither shows.
+    const auto present = host_->isHostPresent();
+    if (!present) {
+        return;
+    }
+    const bool refused = notifier_->registration() == SniStatusItem::Registration::refused;
+    use(*present && !refused ? static_cast<StatusItem&>(*notifier_) : *tray_);
+}
+
+void SwitchingStatusItem::logRefusal()
+{
+    if (log_ && notifier_->registration() == SniStatusItem::Registration::refused) {
+        log_(QStringLiteral("the status notifier watcher did not take our item (%1); the tray icon stands in")
+                 .arg(notifier_->refusal()));
+    }
 }
 
 void SwitchingStatusItem::use(StatusItem& item)

@@ -2,28 +2,33 @@
 
 #include "platform/StatusItem.h"
 
+#include <functional>
 #include <memory>
 
 namespace larkspin {
 
+class SniStatusItem;
 class StatusNotifierHostWatch;
 
 // The one status item the shell uses: our own StatusNotifierItem while a
-// host shows such items, Qt's tray otherwise, following the host as it comes
-// and goes. Everything the item was told is kept and told again to the one
-// that takes over; only one is ever shown, since a shown tray would put a
-// second item beside ours.
+// host shows such items and the watcher has not refused it, Qt's tray
+// otherwise, following the host as it comes and goes. Everything the item
+// was told is kept and told again to the one that takes over; only one is
+// ever shown, since a shown tray would put a second item beside ours.
 class SwitchingStatusItem final : public StatusItem {
     Q_OBJECT
 public:
-    SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<StatusItem> notifier,
-                        std::unique_ptr<StatusNotifierHostWatch> host, QObject* parent = nullptr);
+    using LogSink = std::function<void(const QString& message)>;
+
+    // A refusal of our item is logged once each time it happens.
+    SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<SniStatusItem> notifier,
+                        std::unique_ptr<StatusNotifierHostWatch> host, LogSink log = {}, QObject* parent = nullptr);
     ~SwitchingStatusItem() override;
 
     // The item in use; none until the bus has said whether a host is there.
     StatusItem* active() const { return active_; }
     StatusItem& tray() const { return *tray_; }
-    StatusItem& notifier() const { return *notifier_; }
+    SniStatusItem& notifier() const { return *notifier_; }
 
     bool hasButton() const override;
     QFont font() const override;
@@ -52,11 +57,14 @@ public:
 
 private:
     void follow(StatusItem& item);
+    void choose();
     void use(StatusItem& item);
+    void logRefusal();
 
     std::unique_ptr<StatusItem> tray_;
-    std::unique_ptr<StatusItem> notifier_;
+    std::unique_ptr<SniStatusItem> notifier_;
     std::unique_ptr<StatusNotifierHostWatch> host_;
+    LogSink log_;
     StatusItem* active_ = nullptr;
 
     // What the item was told, for the one that takes over.

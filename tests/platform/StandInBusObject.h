@@ -24,8 +24,9 @@ inline bool sendThroughBus(QDBusConnection& from, const QDBusMessage& message)
 
 // One object of a stand-in system service on a private bus: answers GetAll
 // for its interface from `properties`, the methods the test scripts in
-// `methods`, and announces changes as the service does (or, sent from
-// another connection, as an impostor would).
+// `methods` (a method returning no message leaves the call unanswered), and
+// announces changes as the service does (or, sent from another connection,
+// as an impostor would).
 class StandInBusObject final : public QDBusVirtualObject {
 public:
     using Method = std::function<QDBusMessage(const QDBusMessage& call)>;
@@ -59,7 +60,10 @@ public:
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not here")));
             return true;
         }
-        connection.send(method(message));
+        // A method that answers later, or never, returns no message.
+        if (const QDBusMessage reply = method(message); reply.type() != QDBusMessage::InvalidMessage) {
+            connection.send(reply);
+        }
         return true;
     }
 

@@ -12,6 +12,10 @@
 #include <QDBusConnectionInterface>
 #include <QRegularExpression>
 
+// After Qt's headers: moc cannot read the standard library's concepts that
+// the clock's header brings in on its own.
+#include "core/async/ManualClock.h"
+
 #include <gtest/gtest.h>
 
 namespace larkspin {
@@ -85,7 +89,8 @@ protected:
 
     std::unique_ptr<SniStatusItem> makeItem()
     {
-        return std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus_.app);
+        return std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus_.app,
+                                               clock_);
     }
 
     static QImage bars()
@@ -100,6 +105,7 @@ protected:
         return image;
     }
 
+    ManualClock clock_;
     test::StandInBus bus_{QStringLiteral("sni-item-test")};
     std::unique_ptr<test::TestTrayHost> host_;
 };
@@ -366,7 +372,8 @@ protected:
         auto notifier = makeItem();
         notifier_ = notifier.get();
         item_ = std::make_unique<SwitchingStatusItem>(std::move(tray), std::move(notifier),
-                                                      std::make_unique<StatusNotifierHostWatch>(*bus_.app));
+                                                      std::make_unique<StatusNotifierHostWatch>(*bus_.app),
+                                                      [this](const QString& line) { logLines_.append(line); });
         QObject::connect(item_.get(), &StatusItem::showsLabelChanged, [this] { ++labelSwitches_; });
         ASSERT_TRUE(spinUntil([this] { return item_->active() != nullptr; }));
     }
@@ -389,7 +396,62 @@ protected:
     SniStatusItem* notifier_ = nullptr;
     std::unique_ptr<SwitchingStatusItem> item_;
     int labelSwitches_ = 0;
+    QStringList logLines_;
 };
+
+// A watcher that answers our registration with an error, or not at all in
+// time, shows nothing of ours: the tray stands in, and the log says why once.
+TEST_F(SwitchingItemTest, AWatcherThatRefusesTheItemLeavesItToTheTray)
+{
+    host_->watcher().methods[QStringLiteral("RegisterStatusNotifierItem")] = [](const QDBusMessage& call) {
+        return call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("no items today"));
+    };
+    ASSERT_TRUE(host_->start());
+    make();
+    ASSERT_TRUE(spinUntil([this] { return item_->active() == tray_; }));
+    tell(*item_);
+    EXPECT_EQ(notifier_->registration(), SniStatusItem::Registration::refused);
+    EXPECT_TRUE(tray_->isVisible());
+    EXPECT_FALSE(notifier_->isVisible());
+    EXPECT_FALSE(item_->showsLabel());
+    ASSERT_EQ(logLines_.size(), 1);
+    EXPECT_TRUE(logLines_[0].contains(QStringLiteral("no items today"))) << logLines_[0].toStdString();
+    // The time an answer may take runs out without a second word.
+    clock_.advance(SniStatusItem::registrationTimeout * 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item_->active(), tray_);
+    EXPECT_EQ(logLines_.size(), 1);
+}
+
+TEST_F(SwitchingItemTest, AWatcherThatDoesNotAnswerInTimeLeavesItToTheTrayUntilItDoes)
+{
+    std::optional<QDBusMessage> unanswered;
+    host_->watcher().methods[QStringLiteral("RegisterStatusNotifierItem")] = [&](const QDBusMessage& call) {
+        unanswered = call;
+        return QDBusMessage();
+    };
+    ASSERT_TRUE(host_->start());
+    make();
+    ASSERT_TRUE(spinUntil([&] { return unanswered.has_value(); }));
+    QCoreApplication::processEvents();
+    // While the answer may still come, our item is the one in use.
+    EXPECT_EQ(item_->active(), notifier_);
+    EXPECT_EQ(notifier_->registration(), SniStatusItem::Registration::awaiting);
+    clock_.advance(SniStatusItem::registrationTimeout - std::chrono::milliseconds(1));
+    EXPECT_EQ(item_->active(), notifier_);
+    EXPECT_TRUE(logLines_.isEmpty());
+    clock_.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(item_->active(), tray_);
+    EXPECT_EQ(labelSwitches_, 2);
+    ASSERT_EQ(logLines_.size(), 1);
+    EXPECT_TRUE(logLines_[0].contains(QStringLiteral("no answer"))) << logLines_[0].toStdString();
+
+    // The answer comes after all: the watcher holds our item, which shows.
+    ASSERT_TRUE(bus_.service->send(unanswered->createReply()));
+    ASSERT_TRUE(spinUntil([this] { return item_->active() == notifier_; }));
+    EXPECT_EQ(notifier_->registration(), SniStatusItem::Registration::accepted);
+    EXPECT_EQ(logLines_.size(), 1);
+}
 
 TEST_F(SwitchingItemTest, WithoutAWatcherTheTrayShows)
 {

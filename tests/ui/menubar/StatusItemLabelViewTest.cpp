@@ -38,7 +38,7 @@ TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
     test::TestTrayHost host(*bus.service);
     ASSERT_TRUE(host.start());
     ManualClock clock;
-    SniStatusItem item(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app);
+    SniStatusItem item(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app, clock);
     StatusBarController::Hooks hooks;
     hooks.quit = [] {};
     hooks.log = [](const QString&, const QString&) {};
@@ -133,7 +133,8 @@ TEST(StatusItemLabel, TheWatcherLeavingWhileTheTitleScrollsHandsOverToTheTray)
     ManualClock clock;
     auto tray = std::make_unique<test::FakeStatusItem>();
     test::FakeStatusItem* trayItem = tray.get();
-    auto notifier = std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app);
+    auto notifier
+        = std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app, clock);
     SniStatusItem* ours = notifier.get();
     const QString service = ours->serviceName();
     SwitchingStatusItem item(std::move(tray), std::move(notifier), std::make_unique<StatusNotifierHostWatch>(*bus.app));
