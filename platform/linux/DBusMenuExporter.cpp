@@ -189,6 +189,11 @@ bool DBusMenuExporter::handleEvent(int id, const QString& eventId)
     if (!knows(id)) {
         return false;
     }
+    // A host that does not ask AboutToShow tells that the menu opened: the
+    // entries are brought up to date all the same.
+    if (eventId == QLatin1String("opened") && id == 0) {
+        emit menuAboutToShow();
+    }
     if (eventId == QLatin1String("clicked") && id > 0) {
         const StatusItem::MenuEntry& entry = entries_[id - 1];
         if (!entry.separator && entry.action) {

@@ -10,7 +10,8 @@ namespace larkspin {
 
 // The status item's menu as a com.canonical.dbusmenu object, which a tray
 // host reads and draws itself: entry i has the id i + 1 under the root 0.
-// A "clicked" event runs the entry's action once the call is answered.
+// A "clicked" event runs the entry's action once the call is answered; the
+// root's "opened" event is taken as AboutToShow.
 class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")

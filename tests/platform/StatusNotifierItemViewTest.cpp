@@ -218,6 +218,18 @@ TEST_F(StatusNotifierItemTest, AHostWalksTheMenuAndClicksItsEntries)
                   .type(),
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(aboutToShow, 1);
+    // A host that only tells the menu opened is heard as one that asks first;
+    // an entry's events or the menu closing are not.
+    EXPECT_EQ(event(0, QStringLiteral("opened")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(aboutToShow, 2);
+    const DBusMenuEventList opened{{0, QStringLiteral("opened"), QDBusVariant(QString()), 0},
+                                   {1, QStringLiteral("opened"), QDBusVariant(QString()), 0},
+                                   {0, QStringLiteral("closed"), QDBusVariant(QString()), 0}};
+    EXPECT_EQ(host_->call(service, SniStatusItem::menuPath(), test::TestTrayHost::menuInterface,
+                          QStringLiteral("EventGroup"), {QVariant::fromValue(opened)})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(aboutToShow, 3);
     EXPECT_EQ(event(3, QStringLiteral("hovered")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(event(3, QStringLiteral("clicked")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(event(2, QStringLiteral("clicked")).type(), QDBusMessage::ReplyMessage);
