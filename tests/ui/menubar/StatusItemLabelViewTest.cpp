@@ -8,6 +8,9 @@
 #include "tests/platform/TestTrayHost.h"
 #include "ui/menubar/EqualizerFrames.h"
 #include "ui/menubar/StatusBarController.h"
+#include "ui/menubar/StatusItemTitlePolicy.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,56 @@ TEST(StatusItemLabel, WhereNoLabelIsDrawnTheWholeLineIsTheTitleAndToolTip)
                     MenuBarTextStyle::title, true);
     EXPECT_TRUE(longTrack().startsWith(item.shownLabel));
     EXPECT_TRUE(bar.ticker().isRunning());
+}
+
+// A tag of a hundred thousand characters, of every kind a label meets: the
+// controller composes it in bounded time, the label and its guide stay
+// within the budget as the words move, and a tray takes the whole line.
+TEST(StatusItemLabel, AHundredThousandCharacterTitleStaysBounded)
+{
+    const QString piece = QStringLiteral("Night \u05E9\u05DC\u05D5\u05DD e\u0301t\u00E9 \U0001F3B5\u200D\u2066 \u0007");
+    QString huge;
+    while (huge.size() < 100'000) {
+        huge += piece;
+    }
+    huge.truncate(100'000);
+    for (const bool labels : {true, false}) {
+        ManualClock clock;
+        test::FakeStatusItem item;
+        item.labels = labels;
+        StatusBarController::Hooks hooks;
+        hooks.quit = [] {};
+        hooks.log = [](const QString&, const QString&) {};
+        StatusBarController bar(item, clock, QStringLiteral("Larkspin"), hooks);
+        bar.install({});
+        bar.updateTitle(song(huge, true), PlaybackSource::subsonic, false, false, true, false,
+                        MenuBarTextStyle::titleArtist, true);
+        // The label is laid out from its characters' widths; drawn as one
+        // text, joined scripts and marks may take a point or two more.
+        const QFontMetricsF metrics(item.font());
+        const double widest = StatusItemTitlePolicy::artistTitleBudget * 1.05;
+        int steps = 0;
+        for (int i = 0; i < 30; ++i) {
+            const QString before = item.shownLabel;
+            clock.advance(500ms);
+            steps += item.shownLabel != before;
+            EXPECT_LE(metrics.horizontalAdvance(item.shownLabel), widest) << "labels " << labels << ", step " << i;
+            EXPECT_LE(metrics.horizontalAdvance(item.guide), widest) << "labels " << labels << ", step " << i;
+            for (const QChar c : {QChar(u'\u0007'), QChar(u'\u2066')}) {
+                EXPECT_FALSE(item.shownLabel.contains(c) || item.title().contains(c)) << "labels " << labels;
+            }
+        }
+        EXPECT_EQ(bar.isScrolling(), labels);
+        EXPECT_EQ(bar.ticker().isRunning(), labels);
+        if (labels) {
+            EXPECT_GT(steps, 10);
+            EXPECT_FALSE(item.shownLabel.isEmpty());
+        } else {
+            EXPECT_EQ(item.labelUpdates, 0);
+            EXPECT_EQ(item.title(), item.toolTip);
+            EXPECT_GT(item.title().size(), 80'000);
+        }
+    }
 }
 
 // The panel ends while a long title scrolls through our label: the tray takes
