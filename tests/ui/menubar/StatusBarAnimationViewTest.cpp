@@ -38,6 +38,52 @@ TEST(EqualizerFrames, LoopsWithoutAJumpAndKeepsEachBarInItsRange)
     EXPECT_NE(EqualizerFrames::frame(0), EqualizerFrames::frame(EqualizerFrames::stillFrame));
 }
 
+// Each frame at one and at two pixels a point: 16 × 14 points, every phase
+// (before the first, past the last) the frame of its place in the loop, and
+// each bar drawn at its offset to its height, with clear gaps between.
+TEST(EqualizerFrames, FramesKeepTheirSizeOffsetsAndPhasesAtEveryScale)
+{
+    const auto offsets = EqualizerFrames::barOffsets();
+    for (size_t bar = 0; bar + 1 < offsets.size(); ++bar) {
+        EXPECT_NEAR(offsets[bar + 1] - offsets[bar], 3.6, 1e-9) << "bar " << bar;
+        // The bars sit about the image's middle.
+        EXPECT_NEAR(offsets[bar] + offsets[offsets.size() - 1 - bar] + 2, EqualizerFrames::imageWidth, 1e-9);
+    }
+    const int n = EqualizerFrames::frameCount;
+    for (const int scale : {1, 2}) {
+        for (int p = 0; p < n; ++p) {
+            const std::string at = "scale " + std::to_string(scale) + ", frame " + std::to_string(p);
+            const QImage& image = EqualizerFrames::frame(p, scale);
+            ASSERT_EQ(image.size(), QSize(16 * scale, 14 * scale)) << at;
+            EXPECT_EQ(image.devicePixelRatio(), scale) << at;
+            EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 14)) << at;
+            for (const int same : {p - n, p + n, p + 2 * n}) {
+                EXPECT_EQ(&EqualizerFrames::frame(same, scale), &image) << at << " as " << same;
+                EXPECT_EQ(EqualizerFrames::barHeights(same), EqualizerFrames::barHeights(p)) << at << " as " << same;
+            }
+            EXPECT_NE(EqualizerFrames::frame(p + 1, scale), image) << at << ": the next frame moves";
+            const auto heights = EqualizerFrames::barHeights(p);
+            for (size_t bar = 0; bar < heights.size(); ++bar) {
+                const auto column = [&](double x) {
+                    int covered = 0;
+                    for (int y = 0; y < image.height(); ++y) {
+                        covered += qAlpha(image.pixel(int(std::floor(x * scale)), y)) > 127;
+                    }
+                    return covered;
+                };
+                EXPECT_NEAR(column(offsets[bar] + 1), heights[bar] * scale, 1.5) << at << ", bar " << bar;
+                if (bar + 1 < heights.size()) {
+                    EXPECT_EQ(column(offsets[bar] + 2.8), 0) << at << ", after bar " << bar;
+                }
+            }
+        }
+    }
+    // The still frame is one of the loop's, the same at every showing.
+    const QImage& still = EqualizerFrames::frame(EqualizerFrames::stillFrame);
+    EXPECT_EQ(&EqualizerFrames::frame(EqualizerFrames::stillFrame + n), &still);
+    EXPECT_EQ(still.devicePixelRatio(), 2);
+}
+
 class StatusBarAnimation : public ::testing::Test {
 protected:
     StatusBarAnimation()
