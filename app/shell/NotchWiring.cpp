@@ -11,7 +11,6 @@
 #include "ui/notch/NotchFullScreenWatcher.h"
 #include "ui/notch/NotchPlayerController.h"
 #include "ui/notch/NotchPlayerViewModel.h"
-#include "ui/notch/CursorPointerWatching.h"
 #include "ui/notch/X11NotchWindowFactory.h"
 #include "app/shell/ViewTypes.h"
 
@@ -68,12 +67,13 @@ NotchWiring::NotchWiring(Services services)
     registerArtworkViewTypes(s_.artwork, s_.clock, *engine_);
     windowFactory_ = std::make_unique<X11NotchWindowFactory>(*engine_, s_.clock, X11NotchWindowFactory::defaultView(), s_.log);
 
-    pointer_ = std::make_unique<CursorPointerWatching>(s_.clock);
+    // The pointer matters only over a full-screen workspace, which needs a
+    // backdrop process no Linux desktop has: none is followed.
     auto watcher = std::make_unique<NotchFullScreenWatcher>(NotchFullScreenWatcher::Services{
         .clock = s_.clock,
         .windows = s_.windows,
         .ownPID = QCoreApplication::applicationPid(),
-        .pointer = pointer_.get(),
+        .pointer = nullptr,
         .backdropPID = [] { return std::optional<qint64>(); },
         .menuBarStaysInFullScreen = [] { return false; },
         .log = notchLog,

@@ -21,7 +21,6 @@ class HeartBridge;
 class LyricsEngine;
 class NotchPlayerController;
 class NotchWindowFactory;
-class PointerWatching;
 class NowPlayingService;
 class ScreenWindows;
 class SettingsStore;
@@ -75,7 +74,6 @@ private:
     Services s_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<NotchWindowFactory> windowFactory_;
-    std::unique_ptr<PointerWatching> pointer_;
     QString laneKey_;
     double laneValue_ = 0;
     std::vector<QMetaObject::Connection> connections_;
