@@ -3,7 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QRectF>
 
+#include <cmath>
 #include <optional>
 
 namespace larkspin {
@@ -14,7 +16,7 @@ struct ScreenWindow {
 
     quint64 id = 0;
     qint64 ownerPID = 0;  // 0 when the window does not say
-    QRect frame;          // with the window manager's decorations; the window system's own coordinates (top left, y down)
+    QRect frame;          // with the window manager's decorations; the window system's own pixels (top left, y down)
     int workspace = -1;   // -1 on every workspace
     bool onCurrentWorkspace = true;
     bool hidden = false;  // minimised or otherwise not shown
@@ -25,6 +27,19 @@ struct ScreenWindow {
 
     bool operator==(const ScreenWindow&) const = default;
 };
+
+// A window list's frame in Qt's coordinates (logical pixels) as they run on
+// one screen: the screen's Qt geometry `screen` and its device pixel ratio.
+// Qt keeps a screen's top left where the window system has it and divides
+// distances from there, so a frame on that screen, or beside it, keeps its
+// place against the screen's edges. A ratio that is not a positive number
+// counts as 1.
+inline QRectF logicalFrame(const QRect& frame, const QRect& screen, double devicePixelRatio)
+{
+    const double ratio = std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const QPointF origin(screen.topLeft());
+    return {origin + (QPointF(frame.topLeft()) - origin) / ratio, QSizeF(frame.size()) / ratio};
+}
 
 // The window manager's list of windows, bottom to top. list() may run on any
 // thread (an implementation keeps its own connection to the window system);

@@ -24,21 +24,6 @@ namespace larkspin {
 
 namespace {
 
-QList<NotchScreen> desktopScreens()
-{
-    QList<NotchScreen> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) {
-        screens.append({primary->geometry(), primary->availableGeometry()});
-    }
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary) {
-            screens.append({screen->geometry(), screen->availableGeometry()});
-        }
-    }
-    return screens;
-}
-
 // The pill's menu in a window of its own, gone once closed.
 void popUpMenu(const QPoint& at, const QList<StatusItem::MenuEntry>& entries)
 {
@@ -102,7 +87,7 @@ NotchWiring::NotchWiring(Services services)
                         .log = log,
                     });
                 },
-            .screens = desktopScreens,
+            .screens = desktopNotchScreens,
             .displayState = [&np = s.nowPlaying] { return np.displayState(); },
             .reduceMotion = s.reduceMotion,
             .fullScreen = std::move(watcher),

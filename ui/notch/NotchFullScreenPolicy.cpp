@@ -15,10 +15,16 @@ constexpr double kRevealKeep = 52;
 // The pointer may stray this far above the top edge and still be on the screen.
 constexpr double kAboveTop = 1;
 
-bool anyCovers(const QList<Window>& windows, const QRectF& screen, double topAllowance, auto&& counts)
+// A listed window's frame in the notch screen's points.
+QRectF frameOn(const Window& window, const NotchScreen& screen)
+{
+    return logicalFrame(window.frame, screen.geometry, screen.devicePixelRatio);
+}
+
+bool anyCovers(const QList<Window>& windows, const NotchScreen& screen, double topAllowance, auto&& counts)
 {
     return std::ranges::any_of(windows, [&](const Window& w) {
-        return counts(w) && covers(QRectF(w.frame), screen, topAllowance);
+        return counts(w) && covers(frameOn(w, screen), QRectF(screen.geometry), topAllowance);
     });
 }
 
@@ -92,14 +98,14 @@ Kind classify(const Inputs& in)
         return Kind::none;
     }
     const bool desktopShows = std::ranges::any_of(in.windows, [&](const Window& w) {
-        return layer(w) == Layer::desktopIcon && QRectF(w.frame).intersects(s);
+        return layer(w) == Layer::desktopIcon && frameOn(w, in.screen).intersects(s);
     });
-    const bool backdropCovers = in.backdropPID && anyCovers(in.windows, s, 0, [&](const Window& w) {
+    const bool backdropCovers = in.backdropPID && anyCovers(in.windows, in.screen, 0, [&](const Window& w) {
         return w.ownerPID == *in.backdropPID && layer(w) == Layer::other;
     });
     const bool spaceCandidate = !desktopShows && backdropCovers;
     const auto normal = [](const Window& w) { return layer(w) == Layer::normal; };
-    if (spaceCandidate && anyCovers(in.windows, s, topBand(in.screen), normal)) {
+    if (spaceCandidate && anyCovers(in.windows, in.screen, topBand(in.screen), normal)) {
         return Kind::space;
     }
     if (!in.frontmostPID) {
@@ -108,7 +114,7 @@ Kind classify(const Inputs& in)
     const bool hasPanel = in.screen.topPanelHeight() > 0;
     // Without a panel a maximised window covers the screen just as well:
     // there only the window manager's full-screen state tells a presentation.
-    const bool presenting = anyCovers(in.windows, s, 0, [&](const Window& w) {
+    const bool presenting = anyCovers(in.windows, in.screen, 0, [&](const Window& w) {
         return normal(w) && w.ownerPID == *in.frontmostPID && (hasPanel || w.fullScreenState);
     });
     return presenting ? Kind::presentation : Kind::none;

@@ -12,8 +12,9 @@
 namespace larkspin {
 
 // Whether something full screen fills the notch screen, from the window
-// manager's list. Coordinates are Qt's global ones (top left, y down), which
-// the window list shares.
+// manager's list. Coordinates are Qt's global ones (top left, y down); the
+// list's frames, in the window system's pixels, are taken into them at the
+// notch screen's device pixel ratio.
 namespace NotchFullScreenPolicy {
 
 enum class Kind { none, space, presentation };

@@ -1,5 +1,8 @@
 #include "ui/notch/NotchScreen.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 namespace larkspin {
@@ -7,6 +10,22 @@ namespace larkspin {
 int NotchScreen::topPanelHeight() const
 {
     return std::max(0, availableGeometry.top() - geometry.top());
+}
+
+QList<NotchScreen> desktopNotchScreens()
+{
+    QList<NotchScreen> screens;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return screens;
+    }
+    QList<QScreen*> ordered = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen(); primary && ordered.removeOne(primary)) {
+        ordered.prepend(primary);
+    }
+    for (const QScreen* screen : std::as_const(ordered)) {
+        screens.append({screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio()});
+    }
+    return screens;
 }
 
 std::optional<NotchScreen> notchScreen(const QList<NotchScreen>& screens)

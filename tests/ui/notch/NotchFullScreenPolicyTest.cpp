@@ -23,6 +23,13 @@ NotchScreen bareScreen()
     return {QRect(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1080)};
 }
 
+// The 1440 × 900 pixels of panelScreen() at twice the scale, the panel's 24
+// pixels 12 points.
+NotchScreen scaledPanelScreen()
+{
+    return {QRect(0, 0, 720, 450), QRect(0, 12, 720, 438), 2};
+}
+
 ScreenWindow window(qint64 pid, QRect frame, ScreenWindow::Type type = ScreenWindow::Type::normal)
 {
     ScreenWindow w;
@@ -100,6 +107,23 @@ TEST(NotchFullScreenPolicy, ClassifiesWhatFillsTheNotchScreen)
         {"panel, full-screen state under it", panelScreen(), {fullScreenWindow(kApp, {0, 24, 1440, 876})},
          std::nullopt, kApp, Kind::none},
         {"zero-size screen", NotchScreen{}, {window(kApp, {0, 0, 1440, 900})}, std::nullopt, kApp, Kind::none},
+        // The list counts the window system's pixels, the screen Qt's points.
+        {"twice the scale, all its pixels", scaledPanelScreen(), {window(kApp, {0, 0, 1440, 900})}, std::nullopt, kApp,
+         Kind::presentation},
+        {"twice the scale, as many pixels as it has points", scaledPanelScreen(), {window(kApp, {0, 0, 720, 450})},
+         std::nullopt, kApp, Kind::none},
+        {"twice the scale, within 2 points", scaledPanelScreen(), {window(kApp, {4, 4, 1432, 892})}, std::nullopt,
+         kApp, Kind::presentation},
+        {"twice the scale, 3 points short on the left", scaledPanelScreen(), {window(kApp, {6, 0, 1434, 900})},
+         std::nullopt, kApp, Kind::none},
+        {"twice the scale, a screen to the right", {QRect(1440, 0, 960, 540), QRect(1440, 0, 960, 540), 2},
+         {fullScreenWindow(kApp, {1440, 0, 1920, 1080})}, std::nullopt, kApp, Kind::presentation},
+        {"twice the scale, a quarter of a screen to the right", {QRect(1440, 0, 960, 540), QRect(1440, 0, 960, 540), 2},
+         {fullScreenWindow(kApp, {1440, 0, 960, 540})}, std::nullopt, kApp, Kind::none},
+        {"half the scale, all its pixels", {QRect(0, 0, 2880, 1800), QRect(0, 48, 2880, 1752), 0.5},
+         {window(kApp, {0, 0, 1440, 900})}, std::nullopt, kApp, Kind::presentation},
+        {"one and a half, all its pixels", {QRect(0, 0, 960, 600), QRect(0, 16, 960, 584), 1.5},
+         {window(kApp, {0, 0, 1440, 900})}, std::nullopt, kApp, Kind::presentation},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,14 +82,7 @@ protected:
     void TearDown() override { display->stopWindowManager(); }
 
     // The notch screen as the app picks it from Qt's screens.
-    static std::optional<NotchScreen> currentNotchScreen()
-    {
-        QList<NotchScreen> screens;
-        for (const QScreen* s : QGuiApplication::screens()) {
-            screens << NotchScreen{s->geometry(), s->availableGeometry()};
-        }
-        return notchScreen(screens);
-    }
+    static std::optional<NotchScreen> currentNotchScreen() { return notchScreen(desktopNotchScreens()); }
 
     // A notch window under the panel at the screen's top centre, shown.
     std::unique_ptr<NotchWindow> shownNotch()
