@@ -42,10 +42,15 @@ inline QRectF logicalFrame(const QRect& frame, const QRect& screen, double devic
 }
 
 // The window manager's list of windows, bottom to top. list() may run on any
-// thread (an implementation keeps its own connection to the window system);
-// changed() is emitted on the main thread when a window maps, unmaps, moves,
-// resizes or the stacking order changes, currentWorkspaceChanged() when the
-// user switches workspaces.
+// thread (an implementation keeps its own connection to the window system).
+// On the main thread: changed() when a window maps, unmaps, moves, resizes
+// or changes its state, or the stacking order, the active window or the
+// workspace changes; othersChanged() only for what can make another
+// process's window fill a screen or stop filling it: the stacking order of
+// the others' windows, the active window or the workspace changed, or
+// another process's window changed its state or its size (this process's
+// own windows never, nor a move alone; every othersChanged() comes with a
+// changed()); currentWorkspaceChanged() when the user switches workspaces.
 class ScreenWindows : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +62,7 @@ public:
 
 signals:
     void changed();
+    void othersChanged();
     void currentWorkspaceChanged();
 };
 

@@ -352,6 +352,7 @@ std::optional<QList<ScreenWindow>> XcbScreenWindows::Listing::read() const
 
 XcbScreenWindows::XcbScreenWindows(QObject* parent)
     : ScreenWindows(parent)
+    , ownPID_(QCoreApplication::applicationPid())
 {
     events_ = xcb_connect(nullptr, nullptr);
     eventRoot_ = xcb_connection_has_error(events_) ? XCB_NONE : x11RootWindow(events_);
@@ -369,7 +370,10 @@ XcbScreenWindows::XcbScreenWindows(QObject* parent)
     }
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(events_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &XcbScreenWindows::readEvents);
-    // Events that came in with the check's reply are already off the socket.
+    // The clients there already are where the others start, not a change.
+    followClients();
+    othersChanged_ = false;
+    // Events that came in with the replies are already off the socket.
     readEvents();
 }
 
@@ -391,23 +395,119 @@ std::optional<QList<ScreenWindow>> XcbScreenWindows::list() const
     return listing_ ? listing_->read() : std::nullopt;
 }
 
+void XcbScreenWindows::followClients()
+{
+    const auto stacking = propertyReply(
+        events_, askProperty(events_, eventRoot_, eventAtoms_->clientListStacking, XCB_ATOM_WINDOW, kMaxClients));
+    QList<xcb_window_t> listed;
+    QSet<xcb_window_t> seen;
+    for (const xcb_window_t id : propertyItems(stacking.get(), XCB_ATOM_WINDOW).value_or(std::span<const std::uint32_t>())) {
+        if (id != XCB_NONE && id != eventRoot_ && !seen.contains(id)) {
+            seen.insert(id);
+            listed << id;
+        }
+    }
+    QHash<std::uint32_t, Client> clients;
+    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> fresh;
+    for (const xcb_window_t id : std::as_const(listed)) {
+        if (const auto known = clients_.constFind(id); known != clients_.cend()) {
+            clients.insert(id, *known);
+        } else {
+            fresh.emplace_back(id, askProperty(events_, id, eventAtoms_->pid, XCB_ATOM_CARDINAL, 1));
+        }
+    }
+    // The others' clients tell of their states and sizes; what this process
+    // does with its own it knows. Asked for before their size is read, so
+    // that no change falls between.
+    const std::uint32_t clientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::vector<std::pair<xcb_window_t, xcb_get_geometry_cookie_t>> sizes;
+    for (const auto& [id, cookie] : fresh) {
+        const auto owner = propertyReply(events_, cookie);
+        const std::optional<std::uint32_t> pid = propertyValue(owner.get(), XCB_ATOM_CARDINAL);
+        const bool ours = pid && qint64(*pid) == ownPID_;
+        clients.insert(id, Client{ours, {}});
+        if (!ours) {
+            // A window gone since the list was written answers an error, read and dropped.
+            xcb_change_window_attributes(events_, id, XCB_CW_EVENT_MASK, &clientMask);
+            sizes.emplace_back(id, xcb_get_geometry(events_, id));
+        }
+    }
+    for (const auto& [id, cookie] : sizes) {
+        if (const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, cookie, nullptr));
+            geometry) {
+            clients[id].size = QSize(geometry->width, geometry->height);
+        }
+    }
+    clients_ = std::move(clients);
+    QList<std::uint32_t> others;
+    for (const xcb_window_t id : std::as_const(listed)) {
+        if (isOthers(id)) {
+            others << id;
+        }
+    }
+    if (others != othersStacking_) {
+        othersStacking_ = std::move(others);
+        othersChanged_ = true;
+    }
+}
+
+bool XcbScreenWindows::isOthers(std::uint32_t window) const
+{
+    const auto client = clients_.constFind(window);
+    return client != clients_.cend() && !client->ours;
+}
+
+void XcbScreenWindows::clientResized(std::uint32_t window, QSize size)
+{
+    // A window manager tells a client of every move of its frame by a
+    // configure event of the same size: only a new size counts.
+    const auto client = clients_.find(window);
+    if (client == clients_.end() || client->ours || client->size == size) {
+        return;
+    }
+    client->size = size;
+    anyChanged_ = true;
+    othersChanged_ = true;
+}
+
 void XcbScreenWindows::readEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(events_)) {
         switch (event->response_type & ~0x80) {
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
-        case XCB_CONFIGURE_NOTIFY:
-            stackingChanged_ = true;
+            anyChanged_ = true;
             break;
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (configure->event == eventRoot_) {
+                // A frame or an unframed client moved, resized or restacked.
+                anyChanged_ = true;
+            } else {
+                clientResized(configure->window, QSize(configure->width, configure->height));
+            }
+            break;
+        }
         case XCB_PROPERTY_NOTIFY: {
-            const xcb_atom_t atom = reinterpret_cast<xcb_property_notify_event_t*>(event)->atom;
+            const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            const xcb_atom_t atom = property->atom;
+            if (property->window != eventRoot_) {
+                if (atom == eventAtoms_->wmState && isOthers(property->window)) {
+                    anyChanged_ = true;
+                    othersChanged_ = true;
+                }
+                break;
+            }
+            if (atom == eventAtoms_->clientListStacking) {
+                anyChanged_ = true;
+                followClients();
+            }
+            if (atom == eventAtoms_->activeWindow || atom == eventAtoms_->currentDesktop) {
+                anyChanged_ = true;
+                othersChanged_ = true;
+            }
             if (atom == eventAtoms_->currentDesktop) {
                 workspaceChanged_ = true;
-            }
-            if (atom == eventAtoms_->clientListStacking || atom == eventAtoms_->activeWindow
-                || atom == eventAtoms_->currentDesktop) {
-                stackingChanged_ = true;
             }
             break;
         }
@@ -421,7 +521,7 @@ void XcbScreenWindows::readEvents()
         notifier_->setEnabled(false);
     }
     // A burst of events is one announcement, on the next turn.
-    if (stackingChanged_ && !announcing_) {
+    if (anyChanged_ && !announcing_) {
         announcing_ = true;
         onNextTurn(this, [this] { announce(); });
     }
@@ -431,9 +531,13 @@ void XcbScreenWindows::announce()
 {
     announcing_ = false;
     const bool workspace = std::exchange(workspaceChanged_, false);
-    stackingChanged_ = false;
+    const bool others = std::exchange(othersChanged_, false);
+    anyChanged_ = false;
     if (workspace) {
         emit currentWorkspaceChanged();
+    }
+    if (others) {
+        emit othersChanged();
     }
     emit changed();
 }

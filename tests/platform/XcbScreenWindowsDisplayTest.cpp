@@ -64,6 +64,15 @@ public:
         sync();
     }
     void setRoot(const char* name, xcb_atom_t type, std::vector<uint32_t> items) { set(root_, name, type, items); }
+    void place(xcb_window_t window, QRect r)
+    {
+        const uint32_t values[] = {uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()), uint32_t(r.height())};
+        xcb_configure_window(connection_, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                 | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        sync();
+    }
     void removeRoot(const char* name)
     {
         xcb_delete_property(connection_, root_, atom(name));
@@ -85,15 +94,18 @@ private:
     std::vector<xcb_window_t> made_;
 };
 
-// How often the list announced a change, and a switch of workspace.
+// How often the list announced a change, one of the others' windows and a
+// switch of workspace.
 struct Announcements {
     explicit Announcements(ScreenWindows& windows)
     {
         QObject::connect(&windows, &ScreenWindows::changed, &scope, [this] { ++changed; });
+        QObject::connect(&windows, &ScreenWindows::othersChanged, &scope, [this] { ++others; });
         QObject::connect(&windows, &ScreenWindows::currentWorkspaceChanged, &scope, [this] { ++workspace; });
     }
     QObject scope;
     int changed = 0;
+    int others = 0;
     int workspace = 0;
 };
 
@@ -348,6 +360,54 @@ TEST_F(XcbScreenWindowsPlayed, rootChangesAreAnnouncedOncePerBurst)
     EXPECT_LT(heard.changed, 20) << "twenty changes in a burst are not twenty announcements";
 }
 
+TEST_F(XcbScreenWindowsPlayed, announcesTheOthersStatesSizesAndOrderApartAndNothingOfOurOwnWindows)
+{
+    PlayedWindowManager played;
+    Announcements heard(windows_);
+    const xcb_window_t theirs = played.window({0, 0, 100, 100});
+    const xcb_window_t alsoTheirs = played.window({0, 200, 100, 100});
+    const xcb_window_t ours = played.window({200, 0, 100, 100});
+    played.set(ours, "_NET_WM_PID", XCB_ATOM_CARDINAL, {uint32_t(QCoreApplication::applicationPid())});
+    played.setRoot("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {theirs, ours});
+    ASSERT_TRUE(test::waitUntil([&] { return heard.others > 0; })) << "another's window in the list";
+    const std::vector<uint32_t> fullScreen = {played.atom("_NET_WM_STATE_FULLSCREEN")};
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool others;
+    };
+    const Case cases[] = {
+        {"ours moves", [&] { played.place(ours, {260, 0, 100, 100}); }, false},
+        {"ours grows", [&] { played.place(ours, {260, 0, 300, 200}); }, false},
+        {"ours goes full screen",
+         [&] {
+             played.set(ours, "_NET_WM_STATE", XCB_ATOM_ATOM, fullScreen);
+             played.place(ours, {0, 0, 1440, 900});
+         },
+         false},
+        {"ours comes to the bottom", [&] { played.setRoot("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {ours, theirs}); },
+         false},
+        {"theirs moves", [&] { played.place(theirs, {40, 40, 100, 100}); }, false},
+        {"theirs grows", [&] { played.place(theirs, {40, 40, 1440, 900}); }, true},
+        {"theirs goes full screen", [&] { played.set(theirs, "_NET_WM_STATE", XCB_ATOM_ATOM, fullScreen); }, true},
+        {"theirs is active", [&] { played.setRoot("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {theirs}); }, true},
+        {"another of theirs comes in",
+         [&] { played.setRoot("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {ours, theirs, alsoTheirs}); }, true},
+        {"theirs change places",
+         [&] { played.setRoot("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {ours, alsoTheirs, theirs}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.changed = 0;
+        heard.others = 0;
+        // The server has written the change's events once its requests are
+        // answered: one read takes them all, one announcement tells them.
+        c.change();
+        ASSERT_TRUE(test::waitUntil([&] { return heard.changed > 0; }));
+        EXPECT_EQ(heard.others > 0, c.others);
+    }
+}
+
 TEST_F(XcbScreenWindowsPlayed, onX11TheDesktopsListIsXcbs)
 {
     const std::unique_ptr<ScreenWindows> windows = makeDesktopScreenWindows();
@@ -463,6 +523,7 @@ TEST_F(XcbScreenWindowsUnderOpenbox, seesItsClientsFramedStackedFocusedAndFullSc
     EXPECT_LT(listed[0].frame.y(), 60);
     EXPECT_LT(listed[0].frame.x(), 250);
 
+    heard.others = 0;
     test::askFullScreen(lower);
     listed = listedWhen([lower](const QList<ScreenWindow>& w) {
         // Without decorations, the whole screen; the state may be written a
@@ -471,10 +532,13 @@ TEST_F(XcbScreenWindowsUnderOpenbox, seesItsClientsFramedStackedFocusedAndFullSc
             return x.id == lower && x.fullScreenState && x.frame == QRect(0, 0, 1440, 900);
         });
     });
+    EXPECT_TRUE(test::waitUntil([&] { return heard.others > 0; }, test::kPeerBudgetMs)) << "going full screen";
 
     heard.changed = 0;
+    heard.others = 0;
     ASSERT_TRUE(xdotool({u"windowminimize"_qs, QString::number(lower)}));
     ASSERT_TRUE(test::waitUntil([&] { return heard.changed > 0; }, test::kPeerBudgetMs)) << "minimising";
+    EXPECT_TRUE(test::waitUntil([&] { return heard.others > 0; }, test::kPeerBudgetMs)) << "minimising";
     listedWhen([lower](const QList<ScreenWindow>& w) {
         return std::ranges::any_of(w, [&](const ScreenWindow& x) { return x.id == lower && x.hidden; });
     });

@@ -54,7 +54,9 @@ void NotchFullScreenWatcher::start()
     running_ = true;
     receiver_ = std::make_unique<QObject>();
     if (s_.windows) {
-        connections_ << connect(s_.windows, &ScreenWindows::changed, receiver_.get(), [this] { trigger(); });
+        // Only what can fill a screen: the notch's own window moves and
+        // resizes with every change of the pill, and would look again each time.
+        connections_ << connect(s_.windows, &ScreenWindows::othersChanged, receiver_.get(), [this] { trigger(); });
         connections_ << connect(s_.windows, &ScreenWindows::currentWorkspaceChanged, receiver_.get(),
                                 [this] { trigger(); });
     }

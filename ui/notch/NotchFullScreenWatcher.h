@@ -34,9 +34,10 @@ public:
 
 // Whether something full screen covers the notch screen, and so whether the
 // notch should step aside. Reads the window manager's window list (the same
-// one the desktop lyrics' stage watcher reads), re-checks 0.8 s and 3.0 s
-// after each trigger, and calls onChange whenever the kind or the verdict
-// changes. Main thread.
+// one the desktop lyrics' stage watcher reads) when the others' windows
+// change (ScreenWindows::othersChanged), the workspace or the screens do,
+// re-checks 0.8 s and 3.0 s after each trigger, and calls onChange whenever
+// the kind or the verdict changes. Main thread.
 class NotchFullScreenWatcher : public QObject {
     Q_OBJECT
 public:

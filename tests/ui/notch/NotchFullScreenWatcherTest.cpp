@@ -107,8 +107,17 @@ TEST_F(NotchFullScreenWatcherTest, startLooksOnceAndEachTriggerLooksAgainAfterPo
     advance(10s);
     EXPECT_EQ(windows.calls(), 1);
 
+    // A change that is none of the others' (the notch's own window easing,
+    // anything moving) does not look, nor start re-checks.
+    for (int i = 0; i < 10; ++i) {
+        emit windows.changed();
+        advance(16ms);
+    }
+    advance(10s);
+    EXPECT_EQ(windows.calls(), 1);
+
     // A burst of triggers in one turn is one look.
-    emit windows.changed();
+    emit windows.othersChanged();
     emit windows.currentWorkspaceChanged();
     advance(0ms);
     EXPECT_EQ(windows.calls(), 2);
@@ -125,7 +134,7 @@ TEST_F(NotchFullScreenWatcherTest, startLooksOnceAndEachTriggerLooksAgainAfterPo
     emit windows.currentWorkspaceChanged();
     advance(500ms);
     EXPECT_EQ(windows.calls(), 5);
-    emit windows.changed();
+    emit windows.othersChanged();
     advance(0ms);
     EXPECT_EQ(windows.calls(), 6);
     advance(300ms); // 0.8 s after the first: nothing
@@ -149,7 +158,7 @@ TEST_F(NotchFullScreenWatcherTest, tellsTheOwnerOnlyWhenKindOrVerdictChanges)
     EXPECT_EQ(logs, QStringList{u"notch: full screen=presentation hidden=true"_qs});
     settle();
 
-    emit windows.changed();
+    emit windows.othersChanged();
     advance(5s);
     watcher.refresh();
     EXPECT_EQ(changes, 0);
@@ -228,7 +237,7 @@ TEST_F(NotchFullScreenWatcherTest, pointerAtTheTopEdgeBringsThePanelDownOverAWor
     // The reveal is read again at each look, where the pointer is.
     pointer.moveTo({700, 0});
     settle();
-    emit windows.changed();
+    emit windows.othersChanged();
     advance(3s);
     EXPECT_TRUE(watcher.menuBarRevealed());
     EXPECT_EQ(changes, 0);
@@ -278,7 +287,7 @@ TEST_F(NotchFullScreenWatcherTest, stopResetsQuietlyAndIgnoresLaterTriggers)
 {
     startWith(workspace());
     pointer.moveTo({700, 0});
-    emit windows.changed();
+    emit windows.othersChanged();
     advance(0ms);
     settle();
     const int calls = windows.calls();
@@ -290,7 +299,7 @@ TEST_F(NotchFullScreenWatcherTest, stopResetsQuietlyAndIgnoresLaterTriggers)
     EXPECT_FALSE(pointer.running());
     EXPECT_EQ(changes, 0);
 
-    emit windows.changed();
+    emit windows.othersChanged();
     watcher.refresh();
     advance(5s);
     EXPECT_EQ(windows.calls(), calls);

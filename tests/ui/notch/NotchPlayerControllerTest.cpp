@@ -168,13 +168,13 @@ TEST_F(NotchPlayerControllerTest, StepsAsideForAPresentationAndComesBack)
     EXPECT_EQ(factory.made, 0);
 
     windows.setWindows(QList<ScreenWindow>());
-    emit windows.changed();
+    emit windows.othersChanged();
     advance(0ms);
     EXPECT_TRUE(controller->isShown());
     EXPECT_TRUE(logs.contains(QStringLiteral("notch: back after full screen")));
 
     windows.setWindows(QList<ScreenWindow>{presenter});
-    emit windows.changed();
+    emit windows.othersChanged();
     advance(0ms);
     EXPECT_FALSE(controller->isShown());
     EXPECT_FALSE(factory.alive);
