@@ -72,7 +72,7 @@ public:
     NotchState state() const override { return state_; }
     void setOnStateChange(std::function<void(NotchState)> f) override { onStateChange = std::move(f); }
     void shown() override { ++shownCount; }
-    QObject* qmlModel() override { return nullptr; }
+    QObject* qmlModel() override { return model; }
 
     void go(NotchState state)
     {
@@ -82,6 +82,8 @@ public:
         state_ = state;
     }
 
+    // What a window's view is given as its model.
+    QObject* model = nullptr;
     NotchViewInputs in;
     PlayerState displayed;
     std::function<void(NotchState)> onStateChange;

@@ -13,8 +13,9 @@
 // connection.
 namespace larkspin::test {
 
-// Asks the window manager to put a client in full screen, as a client does.
-inline void askFullScreen(quint64 window)
+// Asks the window manager to put a client in full screen, or to take it out,
+// as a client does.
+inline void askFullScreen(quint64 window, bool fullScreen = true)
 {
     xcb_connection_t* connection = qtX11Connection();
     xcb_client_message_event_t message{};
@@ -22,7 +23,7 @@ inline void askFullScreen(quint64 window)
     message.format = 32;
     message.window = xcb_window_t(window);
     message.type = x11Atom(connection, "_NET_WM_STATE", false);
-    message.data.data32[0] = 1; // add
+    message.data.data32[0] = fullScreen ? 1 : 0; // add or remove
     message.data.data32[1] = x11Atom(connection, "_NET_WM_STATE_FULLSCREEN", false);
     message.data.data32[3] = 1; // from an application
     xcb_send_event(connection, 0, x11RootWindow(connection),

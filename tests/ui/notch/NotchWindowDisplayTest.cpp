@@ -2,6 +2,7 @@
 // with a window manager (openbox) and a tray panel (trayer) that keeps a
 // strip at the screen's top.
 #include "ui/notch/NotchFullScreenWatcher.h"
+#include "ui/notch/NotchPlayerController.h"
 #include "ui/notch/NotchScreen.h"
 #include "ui/notch/NotchWindowPolicy.h"
 #include "ui/notch/X11NotchWindow.h"
@@ -12,12 +13,14 @@
 #include "platform/linux/XcbScreenWindows.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeNotchParts.h"
 #include "tests/support/FakeScreenWindows.h"
 #include "tests/support/PressTarget.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/X11TestRequests.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -68,7 +71,11 @@ protected:
         ASSERT_EQ(display->startTray(test::VirtualDisplay::TraySpace::reserved), QString());
         ASSERT_EQ(display->startWindowManager(), QString());
         ASSERT_TRUE(test::waitUntil(
-            [] { return QGuiApplication::primaryScreen()->availableGeometry().top() == 24; }, test::kPeerBudgetMs))
+            [] {
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                return screen->availableGeometry().top() * screen->devicePixelRatio() == 24;
+            },
+            test::kPeerBudgetMs))
             << "the tray's strut never came off the work area";
         QFile file(folder.filePath(QStringLiteral("PillView.qml")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -159,6 +166,32 @@ protected:
                                     test::kPeerBudgetMs, 20))
             << "the window manager put the target elsewhere";
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.winId())});
+    }
+
+    // Another process's window (xlogo's) at `geometry`, saying whose it is,
+    // made the active window; none when it did not show.
+    xcb_window_t startAnotherApp(test::ChildProcess& app, const QString& geometry)
+    {
+        app.prepare(SIGTERM).setProcessEnvironment(display->environment());
+        const QString failed = app.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), geometry});
+        EXPECT_EQ(failed, QString());
+        const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                       QStringLiteral("xlogo")})
+                                  .split(u'\n', Qt::SkipEmptyParts)
+                                  .value(0);
+        EXPECT_FALSE(found.isEmpty()) << "xlogo's window never showed";
+        if (!failed.isEmpty() || found.isEmpty()) {
+            return XCB_NONE;
+        }
+        const auto window = xcb_window_t(found.toUInt());
+        // xlogo does not say whose it is, as toolkits' windows do: say it for it.
+        xcb_connection_t* connection = qtX11Connection();
+        const auto pid = std::uint32_t(app->processId());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, x11Atom(connection, "_NET_WM_PID", false),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), found});
+        return window;
     }
 
     test::VirtualDisplay* display = nullptr;
@@ -306,26 +339,14 @@ TEST_F(NotchOnScreen, theWatcherHidesTheNotchWhileAnotherAppIsFullScreenAndActiv
     own.showFullScreen();
     ASSERT_TRUE(test::waitUntil([&] { return onServer(xcb_window_t(own.winId())) == QRect(0, 0, 1440, 900); },
                                 test::kPeerBudgetMs));
-    clock.advance(3s);
+    // Nothing of ours is announced as the others' changes: look now.
+    watcher.refresh();
     EXPECT_FALSE(watcher.hidesNotch());
     own.close();
 
     test::ChildProcess logo;
-    logo.prepare(SIGTERM).setProcessEnvironment(display->environment());
-    ASSERT_EQ(logo.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("200x150+100+120")}),
-              QString());
-    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--class"), QStringLiteral("xlogo")})
-                              .split(u'\n', Qt::SkipEmptyParts)
-                              .value(0);
-    ASSERT_FALSE(found.isEmpty());
-    const auto logoWindow = xcb_window_t(found.toUInt());
-    // xlogo does not say whose it is, as toolkits' windows do: say it for it.
-    xcb_connection_t* connection = qtX11Connection();
-    const auto pid = std::uint32_t(logo->processId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, logoWindow, x11Atom(connection, "_NET_WM_PID", false),
-                        XCB_ATOM_CARDINAL, 32, 1, &pid);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), found});
+    const xcb_window_t logoWindow = startAnotherApp(logo, QStringLiteral("200x150+100+120"));
+    ASSERT_NE(logoWindow, xcb_window_t(XCB_NONE));
     test::askFullScreen(logoWindow);
 
     EXPECT_TRUE(test::waitUntil([&] { return watcher.hidesNotch(); }, test::kPeerBudgetMs, 20));
@@ -336,6 +357,173 @@ TEST_F(NotchOnScreen, theWatcherHidesTheNotchWhileAnotherAppIsFullScreenAndActiv
     EXPECT_TRUE(test::waitUntil([&] { return !watcher.hidesNotch(); }, test::kPeerBudgetMs, 20));
     EXPECT_EQ(watcher.kind(), NotchFullScreenWatcher::Kind::none);
     EXPECT_EQ(logs.last(), u"notch: full screen=none hidden=false"_qs);
+}
+
+// The real window list, counting how often it is read.
+class CountedScreenWindows final : public ScreenWindows {
+public:
+    CountedScreenWindows()
+    {
+        connect(&listed_, &ScreenWindows::changed, this, &ScreenWindows::changed);
+        connect(&listed_, &ScreenWindows::othersChanged, this, &ScreenWindows::othersChanged);
+        connect(&listed_, &ScreenWindows::currentWorkspaceChanged, this, &ScreenWindows::currentWorkspaceChanged);
+    }
+    std::optional<QList<ScreenWindow>> list() const override
+    {
+        ++reads;
+        return listed_.list();
+    }
+
+    // Read on the main thread only, as the notch's watcher reads.
+    mutable int reads = 0;
+
+private:
+    XcbScreenWindows listed_;
+};
+
+// The notch's controller over the real window, the real window list and
+// Qt's screens, with a pill that only takes its inputs. Under QT_SCALE_FACTOR
+// the screens are that much smaller in points than the server's pixels.
+class NotchControllerOnScreen : public NotchOnScreen {
+protected:
+    void SetUp() override
+    {
+        NotchOnScreen::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        if (const QByteArray asked = qgetenv("QT_SCALE_FACTOR"); !asked.isEmpty()) {
+            ASSERT_EQ(ratio, asked.toDouble());
+        }
+        NotchPlayerController::Services services{
+            .clock = clock,
+            .windows = *factory,
+            .widths = NotchTextWidths::shared(),
+            .makeView =
+                [this] {
+                    auto made = std::make_unique<test::FakeNotchPill>();
+                    made->model = &model;
+                    pill = made.get();
+                    return made;
+                },
+            .screens = desktopNotchScreens,
+            .displayState = [] { return PlayerState{}; },
+            .reduceMotion = [] { return false; },
+            .fullScreen = std::make_unique<NotchFullScreenWatcher>(NotchFullScreenWatcher::Services{
+                .clock = clock,
+                .windows = &windows,
+                .ownPID = QCoreApplication::applicationPid(),
+                .log = [this](const QString& message) { logs << message; },
+            }),
+            .log = [this](const QString& message) { logs << message; },
+        };
+        controller = std::make_unique<NotchPlayerController>(std::move(services), [] {});
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        NotchOnScreen::TearDown();
+    }
+
+    // The notch's window id while it shows, once the server has it mapped
+    // where the controller put it; none while it is away.
+    xcb_window_t shownOnServer() const
+    {
+        if (!controller->isShown()) {
+            return XCB_NONE;
+        }
+        const xcb_window_t id = idOf(*controller->window());
+        const QRectF frame = controller->window()->frame();
+        const QRect pixels = QRectF(frame.topLeft() * ratio, frame.size() * ratio).toRect();
+        return viewable(id) && onServer(id) == pixels ? id : XCB_NONE;
+    }
+
+    double ratio = 1;
+    CountedScreenWindows windows;
+    QStringList logs;
+    test::FakeNotchPill* pill = nullptr;
+    std::unique_ptr<NotchPlayerController> controller;
+};
+
+TEST_F(NotchControllerOnScreen, theNotchGoesWhileAnotherAppIsFullScreenAndComesBackOnceItLeaves)
+{
+    controller->setVisible(true);
+    xcb_window_t notch = XCB_NONE;
+    ASSERT_TRUE(test::waitUntil([&] { return (notch = shownOnServer()) != XCB_NONE; }, test::kPeerBudgetMs));
+
+    test::ChildProcess logo;
+    const xcb_window_t logoWindow = startAnotherApp(logo, QStringLiteral("200x150+100+120"));
+    ASSERT_NE(logoWindow, xcb_window_t(XCB_NONE));
+    test::askFullScreen(logoWindow);
+    // The others' changes alone bring it about: no re-check has run.
+    EXPECT_TRUE(test::waitUntil([&] { return !controller->isShown(); }, test::kPeerBudgetMs));
+    EXPECT_TRUE(test::waitUntil([&] { return !viewable(notch); }, test::kPeerBudgetMs)) << "the notch's window stays";
+    EXPECT_EQ(logs.count(u"notch: hidden for a full-screen app"_qs), 1) << logs.join(u'\n').toStdString();
+
+    test::askFullScreen(logoWindow, false);
+    EXPECT_TRUE(test::waitUntil([&] { return shownOnServer() != XCB_NONE; }, test::kPeerBudgetMs));
+    clock.advance(3s);
+    EXPECT_TRUE(controller->isShown());
+    EXPECT_EQ(logs.count(u"notch: back after full screen"_qs), 1) << logs.join(u'\n').toStdString();
+}
+
+TEST_F(NotchControllerOnScreen, theNotchsOwnMovesAndResizesNeverReadTheListAgain)
+{
+    controller->setVisible(true);
+    ASSERT_TRUE(test::waitUntil([&] { return shownOnServer() != XCB_NONE; }, test::kPeerBudgetMs));
+    // The window manager that just started may still be telling of the
+    // tray's panel and the work area, which rightly look again: until it
+    // has been quiet for a while.
+    const QDeadlineTimer settling(test::kPeerBudgetMs);
+    for (int before = windows.reads; test::waitUntil([&] { return windows.reads > before; }, 300);
+         before = windows.reads) {
+        ASSERT_FALSE(settling.hasExpired()) << "the list is read again and again";
+    }
+    int changes = 0;
+    QObject scope;
+    QObject::connect(&windows, &ScreenWindows::changed, &scope, [&] { ++changes; });
+    const int reads = windows.reads;
+
+    // The pill opens (the window grows at once) and closes (it shrinks 0.42 s later).
+    const QRectF collapsed = controller->window()->frame();
+    pill->go(NotchState::expanded);
+    ASSERT_NE(controller->window()->frame(), collapsed);
+    ASSERT_TRUE(test::waitUntil([&] { return shownOnServer() != XCB_NONE && changes > 0; }, test::kPeerBudgetMs));
+    changes = 0;
+    pill->go(NotchState::collapsed);
+    clock.advance(NotchPlayerController::shrinkDelay);
+    ASSERT_EQ(controller->window()->frame(), collapsed);
+    ASSERT_TRUE(test::waitUntil([&] { return shownOnServer() != XCB_NONE && changes > 0; }, test::kPeerBudgetMs));
+
+    // Each change was announced; a look would follow on the next turn.
+    EXPECT_FALSE(test::waitUntil([&] { return windows.reads > reads; }, 300));
+    EXPECT_EQ(windows.reads, reads);
+}
+
+// The same at other scales, each in a run of its own: Qt reads the scale
+// once, when the application starts. At twice the scale the server's pixels
+// are half as many points each way, at half the scale twice as many.
+TEST(NotchControllerAtOtherScales, doesWhatItDoesAtOne)
+{
+    for (const QString& scale : {QStringLiteral("2"), QStringLiteral("0.5")}) {
+        SCOPED_TRACE(scale.toStdString());
+        test::ChildProcess run;
+        QProcess& process = run.prepare(SIGTERM);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        ASSERT_EQ(run.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=NotchControllerOnScreen.*")}),
+                  QString());
+        ASSERT_TRUE(process.waitForFinished(3 * test::kPeerBudgetMs)) << run.report().toStdString();
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
+    }
 }
 
 // Without the tray and the window manager: the test starts them when it
