@@ -167,11 +167,15 @@ TEST_F(NotchPlayerControllerTest, StepsAsideForAPresentationAndComesBack)
     EXPECT_FALSE(controller->isShown());
     EXPECT_EQ(factory.made, 0);
 
+    const auto returns = [&] { return logs.count(QStringLiteral("notch: back after full screen")); };
     windows.setWindows(QList<ScreenWindow>());
     emit windows.othersChanged();
     advance(0ms);
     EXPECT_TRUE(controller->isShown());
-    EXPECT_TRUE(logs.contains(QStringLiteral("notch: back after full screen")));
+    EXPECT_EQ(returns(), 1);
+    // The re-checks find it back already.
+    advance(3s);
+    EXPECT_EQ(returns(), 1);
 
     windows.setWindows(QList<ScreenWindow>{presenter});
     emit windows.othersChanged();
@@ -180,12 +184,15 @@ TEST_F(NotchPlayerControllerTest, StepsAsideForAPresentationAndComesBack)
     EXPECT_FALSE(factory.alive);
     EXPECT_TRUE(logs.contains(QStringLiteral("notch: hidden for a full-screen app")));
 
-    // Turning the hide setting off brings it back over the presentation, but
-    // without peeks.
+    // Turning the hide setting off brings it back over the presentation, and
+    // with its peeks: with hiding off the watcher sees nothing full screen.
     controller->hidesInFullScreen = [] { return false; };
     controller->refreshFullScreen();
     EXPECT_TRUE(controller->isShown());
     EXPECT_TRUE(pill->in.peekOnTrackChange);
+    EXPECT_EQ(returns(), 2);
+    advance(3s);
+    EXPECT_EQ(returns(), 2);
 }
 
 TEST_F(NotchPlayerControllerTest, HidingResetsAndUnavailableDesktopsShowNothing)
