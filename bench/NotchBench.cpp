@@ -70,8 +70,7 @@ void BM_RepositionUnchanged(benchmark::State& state)
             .fullScreen = std::make_unique<NotchFullScreenWatcher>(
                 NotchFullScreenWatcher::Services{.clock = clock, .windows = &list}),
             .log = {},
-        },
-        [] {});
+        });
     controller.lyricLine = [] { return std::optional<QString>(QStringLiteral("and the line that shows")); };
     controller.lyricIdentity = [] { return QStringLiteral("subsonic:tr-1:42:7:original"); };
     controller.showLyrics = [] { return true; };

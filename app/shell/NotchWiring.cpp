@@ -92,8 +92,7 @@ NotchWiring::NotchWiring(Services services)
             .reduceMotion = s.reduceMotion,
             .fullScreen = std::move(watcher),
             .log = notchLog,
-        },
-        s.openPlayer);
+        });
 
     NotchPlayerController& c = *controller_;
     const auto gates = [&s] {

@@ -31,10 +31,9 @@ QRectF hitArea(const NotchGeometry& g, NotchState state, double windowWidth)
 
 } // namespace
 
-NotchPlayerController::NotchPlayerController(Services services, std::function<void()> onOpenPlayer, QObject* parent)
+NotchPlayerController::NotchPlayerController(Services services, QObject* parent)
     : QObject(parent)
     , s_(std::move(services))
-    , onOpenPlayer_(std::move(onOpenPlayer))
     , fullScreen_(std::move(s_.fullScreen))
 {
     const QPointer<NotchPlayerController> self(this);

@@ -46,7 +46,7 @@ public:
     // Below a screen whose top panel is hidden.
     static constexpr int hiddenPanelGap = 26;
 
-    NotchPlayerController(Services services, std::function<void()> onOpenPlayer, QObject* parent = nullptr);
+    explicit NotchPlayerController(Services services, QObject* parent = nullptr);
     ~NotchPlayerController() override;
 
     // The providers; the owner may set them at any time.
@@ -105,7 +105,6 @@ private:
     void log(const QString& message) const;
 
     Services s_;
-    std::function<void()> onOpenPlayer_;
     std::unique_ptr<NotchFullScreenWatcher> fullScreen_;
     std::unique_ptr<NotchPillView> view_;
     std::unique_ptr<NotchWindow> window_;

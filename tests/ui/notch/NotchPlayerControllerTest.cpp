@@ -46,7 +46,7 @@ protected:
                 .clock = clock, .windows = &windows, .ownPID = 4242}),
             .log = [this](const QString& m) { logs.append(m); },
         };
-        controller = std::make_unique<NotchPlayerController>(std::move(s), [this] { ++opened; });
+        controller = std::make_unique<NotchPlayerController>(std::move(s));
     }
 
     QRectF frame() const { return factory.last->frame(); }
@@ -59,7 +59,6 @@ protected:
     PlayerState state;
     bool reduceMotion = false;
     QStringList logs;
-    int opened = 0;
     std::unique_ptr<NotchPlayerController> controller;
 };
 

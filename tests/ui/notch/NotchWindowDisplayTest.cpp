@@ -418,7 +418,7 @@ protected:
             }),
             .log = [this](const QString& message) { logs << message; },
         };
-        controller = std::make_unique<NotchPlayerController>(std::move(services), [] {});
+        controller = std::make_unique<NotchPlayerController>(std::move(services));
     }
 
     void TearDown() override
