@@ -73,9 +73,12 @@ Composition compose(const Input& in, const Measure& measure)
     // Tags carry control, format and private-use characters: none of them
     // may reach a label, a title or a tool tip, and a stray direction mark
     // would turn the words around it.
-    const QString track = MenuBarTextPolicy::plain(in.state.track);
+    // No label or tip shows a thousand characters, and measuring a tag of a
+    // hundred thousand would hold every redraw for half a second.
+    const auto bounded = [](const QString& tag) { return MenuBarTextPolicy::plain(Text::graphemeLeft(tag, tagLimit)); };
+    const QString track = bounded(in.state.track);
     const QString title = youtube ? TitleCleaner::cleanYouTubeTitle(track) : TitleCleaner::clean(track);
-    const QString channel = MenuBarTextPolicy::plain(in.state.artist);
+    const QString channel = bounded(in.state.artist);
     const QString artist = youtube ? TitleCleaner::cleanYouTubeArtist(channel) : channel;
 
     QString text = MenuBarTextPolicy::line(title, artist, in.textStyle, youtube);

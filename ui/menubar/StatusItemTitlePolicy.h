@@ -21,6 +21,8 @@ inline constexpr double titleBudget = 180;
 inline constexpr double artistTitleBudget = 240;
 inline constexpr double minimumArtistRoom = 48;
 inline constexpr double narrowRetryWidth = 180;
+// The user-perceived characters of a title or artist tag that count.
+inline constexpr qsizetype tagLimit = 1000;
 
 QString ellipsis();
 QString playingGlyph();

@@ -1,6 +1,7 @@
 #include "ui/menubar/MenuBarAnchorPolicy.h"
 #include "ui/menubar/MenuBarTextPolicy.h"
 #include "ui/menubar/StatusItemTitlePolicy.h"
+#include "core/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -283,4 +284,27 @@ TEST(StatusItemTitlePolicy, TransportZone)
     EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(27.9, 40, 12));
     EXPECT_TRUE(StatusItemTitlePolicy::isTransportClick(28, 40, 12));
     EXPECT_FALSE(StatusItemTitlePolicy::isTransportClick(std::nan(""), 40, 12));
+}
+
+TEST(StatusItemTitlePolicy, AHugeTagIsMeasuredOnlyAsFarAsAnyLabelOrTipCouldShow)
+{
+    StatusItemTitlePolicy::Input in;
+    in.displayName = u"Larkspin"_qs;
+    in.source = PlaybackSource::subsonic;
+    in.textStyle = MenuBarTextStyle::titleArtist;
+    in.scrollLongTitles = true;
+    // Combining marks: the cut counts what the user sees, not code units.
+    in.state.track = u"e\u0301"_qs.repeated(50'000);
+    in.state.artist = QString(100'000, u'x');
+    qsizetype longest = 0;
+    const auto measure = [&longest](const QString& s) {
+        longest = std::max(longest, s.size());
+        return double(s.size());
+    };
+    const auto c = StatusItemTitlePolicy::compose(in, measure);
+    const qsizetype limit = StatusItemTitlePolicy::tagLimit;
+    EXPECT_LE(longest, 3 * limit + MenuBarTextPolicy::separator().size());
+    EXPECT_EQ(Text::graphemeCount(c.toolTipTitle), limit);
+    EXPECT_EQ(c.toolTipArtist.size(), limit);
+    EXPECT_TRUE(c.scroll);
 }

@@ -126,7 +126,8 @@ TEST(StatusItemLabel, WhereNoLabelIsDrawnTheWholeLineIsTheTitleAndToolTip)
 
 // A tag of a hundred thousand characters, of every kind a label meets: the
 // controller composes it in bounded time, the label and its guide stay
-// within the budget as the words move, and a tray takes the whole line.
+// within the budget as the words move, and a tray takes the line as far as
+// a tip could show it.
 TEST(StatusItemLabel, AHundredThousandCharacterTitleStaysBounded)
 {
     const QString piece = QStringLiteral("Night \u05E9\u05DC\u05D5\u05DD e\u0301t\u00E9 \U0001F3B5\u200D\u2066 \u0007");
@@ -169,7 +170,8 @@ TEST(StatusItemLabel, AHundredThousandCharacterTitleStaysBounded)
         } else {
             EXPECT_EQ(item.labelUpdates, 0);
             EXPECT_EQ(item.title(), item.toolTip);
-            EXPECT_GT(item.title().size(), 80'000);
+            EXPECT_GT(item.title().size(), StatusItemTitlePolicy::tagLimit / 2);
+            EXPECT_LT(item.title().size(), 4 * StatusItemTitlePolicy::tagLimit);
         }
     }
 }
