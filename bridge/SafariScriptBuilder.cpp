@@ -1,5 +1,7 @@
 #include "bridge/SafariScriptBuilder.h"
 
+#include "core/AppleScriptText.h"
+
 #include <QStringList>
 
 namespace larkspin::SafariScriptBuilder {
@@ -9,8 +11,8 @@ namespace {
 QString youTubeHostTest()
 {
     return QStringLiteral("if (u contains %1) or (u contains %2) or (u contains %3) then")
-        .arg(quoted(QStringLiteral("youtube.com")), quoted(QStringLiteral("youtu.be")),
-             quoted(QStringLiteral("music.youtube.com")));
+        .arg(AppleScriptText::quoted(u"youtube.com"), AppleScriptText::quoted(u"youtu.be"),
+             AppleScriptText::quoted(u"music.youtube.com"));
 }
 
 QString indent(int spaces)
@@ -19,19 +21,6 @@ QString indent(int spaces)
 }
 
 } // namespace
-
-QString escapeForAppleScript(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return out;
-}
-
-QString quoted(const QString& text)
-{
-    return QLatin1Char('"') + escapeForAppleScript(text) + QLatin1Char('"');
-}
 
 QString wakeScript(const QString& reloadTarget)
 {

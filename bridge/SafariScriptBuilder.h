@@ -5,9 +5,6 @@
 // The AppleScript texts the bridge sends to Safari.
 namespace larkspin::SafariScriptBuilder {
 
-// Backslashes doubled first, then every double quote escaped.
-QString escapeForAppleScript(const QString& text);
-QString quoted(const QString& text);
 // Reloads the first YouTube tab in place; `reloadTarget` is an AppleScript
 // expression (a quoted address, or "u" for the tab's own address).
 QString wakeScript(const QString& reloadTarget);

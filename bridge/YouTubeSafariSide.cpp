@@ -3,6 +3,7 @@
 #include "bridge/RelayConnection.h"
 #include "bridge/SafariScriptBuilder.h"
 #include "bridge/YouTubeBridgePolicy.h"
+#include "core/AppleScriptText.h"
 #include "platform/SafariExtensionMessenger.h"
 #include "platform/standin/StandinSafariExtensionMessenger.h"
 
@@ -122,7 +123,7 @@ void YouTubeSafariSide::wakeYouTubeTab(bool userInitiated)
     lastFocusWakeAtMs_ = now;
     QString target = QStringLiteral("u");
     if (const auto intended = freshIntendedVideoURL()) {
-        target = SafariScriptBuilder::quoted(*intended);
+        target = AppleScriptText::quoted(*intended);
         log(QStringLiteral("wakeYouTubeTab reloading to the requested video, not the tab's stale URL"));
     }
     QPointer self(this);

@@ -1,6 +1,7 @@
 #include "bridge/SafariScriptBuilder.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
+#include "core/AppleScriptText.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,8 @@ TEST(YouTubeBridgePolicy, StreamKeysRetryDelaysAndYouTubeHosts)
 
 TEST(SafariScriptBuilder, WakeScriptEscapesTheAddressAndKeepsItsShape)
 {
-    EXPECT_EQ(SafariScriptBuilder::quoted(QStringLiteral(R"(a"b\c)")), QStringLiteral(R"("a\"b\\c")"));
     const QString script =
-        SafariScriptBuilder::wakeScript(SafariScriptBuilder::quoted(QStringLiteral("https://youtu.be/\"x\\")));
+        SafariScriptBuilder::wakeScript(AppleScriptText::quoted(QStringLiteral("https://youtu.be/\"x\\")));
     const QStringList lines = script.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 29);
     EXPECT_EQ(lines.first(), QStringLiteral("tell application \"Safari\""));
