@@ -13,6 +13,23 @@ struct MusicAutomationStatus {
     // is not running).
     int code = 0;
     bool operator==(const MusicAutomationStatus&) const = default;
+
+    // What the system's answer to "may this app send the Music app an
+    // event" means: 0 granted, -1744 not asked yet (asking would prompt),
+    // -1743 refused; any other code is unavailable and carried along.
+    static constexpr MusicAutomationStatus fromProbeCode(int code)
+    {
+        switch (code) {
+        case 0:
+            return {Kind::granted, 0};
+        case -1744:
+            return {Kind::needsPrompt, 0};
+        case -1743:
+            return {Kind::denied, 0};
+        default:
+            return {Kind::unavailable, code};
+        }
+    }
 };
 
 // Reading and asking for the two music permissions. Reads never prompt;

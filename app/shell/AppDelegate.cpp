@@ -78,7 +78,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .powerProfiles = env_.startServices,
                  .sleepWake = env_.sleepWake,
                  .sessionWatchers = env_.startServices,
-                 .log = logWhileAlive()})
+                 .log = logWhileAlive(),
+                 .appleScriptRunner = env_.appleScriptRunner})
     , clock_(&platform_.clock())
 {
     if (DesktopAnimations* animations = platform_.desktopAnimations()) {

@@ -8,6 +8,7 @@
 
 namespace larkspin {
 
+class AppleScriptRunner;
 class BrowserLauncher;
 class Clock;
 class FolderChooser;
@@ -60,6 +61,9 @@ struct AppEnvironment {
     FolderChooser* folderChooser = nullptr;
     // What the keyboard layout prints on a key; the desktop's keymap when empty.
     std::function<std::optional<QString>(int keyCode)> keyLabels;
+    // Runs AppleScript texts; the stand-in, which finds no app running,
+    // when null. The program makes it first and prepares it.
+    AppleScriptRunner* appleScriptRunner = nullptr;
     // A first launch, before setup is completed, opens the first-run card.
     bool openFirstRunCard = true;
 };

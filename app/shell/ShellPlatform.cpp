@@ -19,6 +19,7 @@
 #include "platform/linux/XdgApplicationEntry.h"
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/standin/StandinAppleScriptRunner.h"
 #include "platform/standin/StandinMotionArtworkCatalogue.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
 
@@ -97,6 +98,11 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         ownedSleepWake_ = std::make_unique<LogindSleepWake>(supplied.sessionWatchers ? QDBusConnection::systemBus()
                                                                                      : noBus);
         sleepWake_ = ownedSleepWake_.get();
+    }
+    appleScriptRunner_ = supplied.appleScriptRunner;
+    if (!appleScriptRunner_) {
+        ownedAppleScriptRunner_ = std::make_unique<StandinAppleScriptRunner>();
+        appleScriptRunner_ = ownedAppleScriptRunner_.get();
     }
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
     motionArtworkCatalogue_ = std::make_unique<StandinMotionArtworkCatalogue>();

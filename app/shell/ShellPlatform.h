@@ -7,6 +7,7 @@
 
 namespace larkspin {
 
+class AppleScriptRunner;
 class BatteryPower;
 class Clock;
 class DesktopAnimations;
@@ -28,7 +29,7 @@ class WindowBlur;
 // caller brings, else the desktop's own, made here and owned to the end.
 // Beside them, the power-saving mode, the battery, the login session and the
 // screen saver, and what this system lacks: the Music
-// app, a song matcher and an album-video catalogue.
+// app, AppleScript, a song matcher and an album-video catalogue.
 class ShellPlatform {
 public:
     struct Supplied {
@@ -44,6 +45,7 @@ public:
         bool sessionWatchers = false;               // whether to ask UPower, logind and the screen saver
         // Where the desktop's pieces tell what went wrong with them.
         std::function<void(const QString& message, const QString& category)> log;
+        AppleScriptRunner* appleScriptRunner = nullptr; // the stand-in when null
     };
 
     explicit ShellPlatform(Supplied supplied);
@@ -73,6 +75,8 @@ public:
     HotKeyRegistrar& hotKeyRegistrar();
     // No Music app runs on Linux: every surface takes its not-installed road.
     bool musicAppInstalled() const { return false; }
+    // Runs AppleScript texts; the stand-in fails every run as if no app ran.
+    AppleScriptRunner& appleScriptRunner() const { return *appleScriptRunner_; }
     // The stand-in that answers "unsupported": recognition is not available here.
     SongRecognizerEngine& songRecognizer() const { return *songRecognizer_; }
     bool songRecognitionAvailable() const;
@@ -98,6 +102,8 @@ private:
     std::unique_ptr<Opener> opener_;
     std::unique_ptr<SleepWake> ownedSleepWake_;
     SleepWake* sleepWake_ = nullptr;
+    std::unique_ptr<AppleScriptRunner> ownedAppleScriptRunner_;
+    AppleScriptRunner* appleScriptRunner_ = nullptr;
     std::unique_ptr<SongRecognizerEngine> songRecognizer_;
     std::unique_ptr<MotionArtworkCatalogue> motionArtworkCatalogue_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.

@@ -4,6 +4,13 @@
 
 namespace larkspin {
 
+namespace {
+
+// The queue whose worker this thread is; none on every other thread.
+thread_local const SerialQueue* currentQueue = nullptr;
+
+} // namespace
+
 SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue()
@@ -46,8 +53,14 @@ bool SerialQueue::waitForIdle(std::chrono::milliseconds timeout)
     return idle_.wait_for(lock, timeout, [this] { return jobs_.empty() && !busy_; });
 }
 
+bool SerialQueue::isCurrent() const
+{
+    return currentQueue == this;
+}
+
 void SerialQueue::loop()
 {
+    currentQueue = this;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,6 +43,16 @@ public:
 
     template <typename F>
     auto run(F fn);
+
+    // Runs fn on the worker and blocks the caller until it has run, with
+    // fn's result (or its exception). Called from a job of this very queue,
+    // fn runs at once on the caller's thread: waiting for the worker from
+    // the worker would never end.
+    template <typename F>
+    auto runBlocking(F fn);
+
+    // The calling thread is this queue's worker, running one of its jobs.
+    bool isCurrent() const;
 
 private:
     template <typename R>
@@ -102,6 +113,20 @@ auto SerialQueue::run(F fn)
 {
     using R = std::invoke_result_t<F>;
     return RunAwaiter<R>(*this, std::function<R()>(std::move(fn)));
+}
+
+template <typename F>
+auto SerialQueue::runBlocking(F fn)
+{
+    using R = std::invoke_result_t<F>;
+    if (isCurrent()) {
+        return fn();
+    }
+    // The caller waits below, so the job may refer to this frame.
+    std::packaged_task<R()> task(std::move(fn));
+    std::future<R> result = task.get_future();
+    async([&task] { task(); });
+    return result.get();
 }
 
 } // namespace larkspin

@@ -9,6 +9,7 @@
 #include "core/ProcessMemory.h"
 #include "core/UserDefaults.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/standin/StandinAppleScriptRunner.h"
 #include "ui/chrome/Rendering.h"
 
 #include <QApplication>
@@ -61,6 +62,11 @@ int main(int argc, char** argv)
     QElapsedTimer started;
     started.start();
     larkspin::ProcessMemory::keepBigBlocksOutOfHeaps();
+    // Then, before the application and its delegate: scripting is set up
+    // once, from the main thread, before anything could send a script from
+    // another. (Its queue's thread is the first the process starts.)
+    larkspin::StandinAppleScriptRunner appleScript;
+    appleScript.prepareOnMainThread();
     // Before any network access is made: every request follows the system's
     // proxy settings (http_proxy, https_proxy, no_proxy, the desktop's), also
     // under a Qt built not to by default; loopback peers are always direct.
@@ -108,7 +114,7 @@ int main(int argc, char** argv)
 
     // Outlives the panel's window, whose render thread reports to it.
     std::unique_ptr<larkspin::PanelShowReport> panelShows;
-    larkspin::AppDelegate delegate;
+    larkspin::AppDelegate delegate(larkspin::AppEnvironment{.appleScriptRunner = &appleScript});
     quitSignals.setQuit([&delegate] { delegate.quit(); });
     QObject::connect(&instance, &larkspin::SingleInstance::received, &delegate,
                      &larkspin::AppDelegate::handleHandOver);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <future>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -99,6 +101,43 @@ TEST(SerialQueue, VoidJobsAndExceptionsReachTheAwaiter)
     int sideEffect = 0;
     EXPECT_TRUE(QCoro::waitFor(voidJobThenThrow(queue, sideEffect)));
     EXPECT_EQ(sideEffect, 7);
+}
+
+TEST(SerialQueue, RunBlockingAnswersFromTheWorkerAndRunsInlineOnItsOwnWorker)
+{
+    SerialQueue queue(QStringLiteral("Larkspin.block"));
+    const std::thread::id caller = std::this_thread::get_id();
+    EXPECT_FALSE(queue.isCurrent());
+
+    const auto [worker, onQueue] =
+        queue.runBlocking([&] { return std::pair{std::this_thread::get_id(), queue.isCurrent()}; });
+    EXPECT_NE(worker, caller);
+    EXPECT_TRUE(onQueue);
+
+    // From a job of the queue itself: a wait for the worker would never end.
+    auto nested = std::make_shared<std::promise<std::thread::id>>();
+    std::future<std::thread::id> answer = nested->get_future();
+    std::thread([&queue, nested] {
+        nested->set_value(
+            queue.runBlocking([&] { return queue.runBlocking([] { return std::this_thread::get_id(); }); }));
+    }).detach();
+    if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // The worker waits for itself and nothing can end it: stop here.
+        ADD_FAILURE() << "a run from the queue's own worker waited for itself";
+        std::_Exit(1);
+    }
+    EXPECT_EQ(answer.get(), worker);
+
+    // Another queue's worker is not this queue's.
+    SerialQueue other(QStringLiteral("Larkspin.other"));
+    EXPECT_FALSE(other.runBlocking([&] { return queue.isCurrent(); }));
+}
+
+TEST(SerialQueue, RunBlockingHandsBackTheJobsException)
+{
+    SerialQueue queue(QStringLiteral("Larkspin.blockerr"));
+    EXPECT_THROW(queue.runBlocking([]() -> int { throw std::runtime_error("no such app"); }), std::runtime_error);
+    EXPECT_EQ(queue.runBlocking([] { return 3; }), 3) << "the queue goes on after a failed job";
 }
 
 } // namespace
