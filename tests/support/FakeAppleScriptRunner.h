@@ -85,7 +85,7 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            ++releases_;
+            releasedThrough_ = holdsStarted_;
         }
         changed_.notify_all();
     }
@@ -105,18 +105,13 @@ public:
         std::lock_guard lock(mutex_);
         return prepares_;
     }
-    // How many runs wait in a hold right now.
-    int heldNow() const
-    {
-        std::lock_guard lock(mutex_);
-        return holding_;
-    }
-    // Blocks, in real time, until `count` runs wait in a hold: the queues'
-    // threads are real, and this is how a test knows a script has started.
+    // Blocks, in real time, until `count` runs wait in a hold not yet
+    // released: the queues' threads are real, and this is how a test knows
+    // a script has started.
     bool waitUntilHeld(int count, std::chrono::milliseconds bound = std::chrono::seconds(20))
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return holding_ >= count; });
+        return changed_.wait_for(lock, bound, [&] { return holdsStarted_ - releasedThrough_ >= count; });
     }
 
 protected:
@@ -138,11 +133,9 @@ protected:
             answer = byText_(source);
         }
         if (answer.held) {
-            const int releasesAtStart = releases_;
-            ++holding_;
+            const int ticket = ++holdsStarted_;
             changed_.notify_all();
-            changed_.wait(lock, [&] { return closing_ || releases_ != releasesAtStart; });
-            --holding_;
+            changed_.wait(lock, [&] { return closing_ || releasedThrough_ >= ticket; });
         }
         return answer.outcome;
     }
@@ -154,8 +147,8 @@ private:
     std::deque<Answer> next_;
     Answer always_ = Answer::reply(QString());
     std::function<Answer(const QString&)> byText_;
-    int releases_ = 0;
-    int holding_ = 0;
+    int holdsStarted_ = 0;
+    int releasedThrough_ = 0;
     int prepares_ = 0;
     bool closing_ = false;
 };
