@@ -11,6 +11,7 @@
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "tests/settings/FakeLoginItem.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
+#include "tests/support/FakeMusicPermissions.h"
 #include "tests/ui/setup/PageFakes.h"
 #include "tests/ui/setup/SetupFakes.h"
 #include "ui/chrome/ChromeTypes.h"

@@ -5,6 +5,7 @@
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
 #include "tests/nowplaying/YouTubeChromiumWorld.h"
 #include "tests/shortcuts/FakeHotKeyRegistrar.h"
+#include "tests/support/FakeMusicPermissions.h"
 #include "tests/ui/setup/SetupFakes.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPlayback.h"

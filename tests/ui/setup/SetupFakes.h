@@ -3,7 +3,6 @@
 // Fakes of what the setup model reads and calls, for tests and benchmarks.
 
 #include "platform/FileRevealer.h"
-#include "platform/MusicPermissions.h"
 #include "platform/SystemSettingsOpener.h"
 #include "ui/setup/SetupBridge.h"
 
@@ -43,33 +42,6 @@ public:
         co_return probeAnswer;
     }
     QCoro::Task<bool> hasAnyYouTubeTabOpen(std::int64_t) override { co_return tabOpenAnswer; }
-};
-
-class FakeMusicPermissions final : public MusicPermissions {
-public:
-    MusicAccessStatus access = MusicAccessStatus::unavailable;
-    MusicAccessStatus accessAfterRequest = MusicAccessStatus::unavailable;
-    MusicAutomationStatus automation{MusicAutomationStatus::Kind::unavailable, -1};
-    // What the system's consent prompt answers at once, if anything.
-    std::optional<MusicAutomationStatus> automationAfterPrompt;
-    int accessRequests = 0;
-    int prompts = 0;
-
-    MusicAccessStatus musicAccessStatus() const override { return access; }
-    MusicAccessStatus requestMusicAccess() override
-    {
-        ++accessRequests;
-        access = accessAfterRequest;
-        return access;
-    }
-    MusicAutomationStatus automationStatus() const override { return automation; }
-    void promptForAutomation() override
-    {
-        ++prompts;
-        if (automationAfterPrompt) {
-            automation = *automationAfterPrompt;
-        }
-    }
 };
 
 class FakeOpener final : public SystemSettingsOpener {

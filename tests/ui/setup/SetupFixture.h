@@ -4,6 +4,7 @@
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
 #include "tests/settings/FakeLoginItem.h"
+#include "tests/support/FakeMusicPermissions.h"
 #include "tests/ui/setup/SetupFakes.h"
 #include "ui/setup/SetupModel.h"
 

@@ -7,6 +7,7 @@
 #include "core/async/SystemClock.h"
 #include "settings/SettingsStore.h"
 #include "tests/settings/FakeLoginItem.h"
+#include "tests/support/FakeMusicPermissions.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/chromium/ChromiumRoad.h"
 #include "tests/ui/setup/PageFakes.h"

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/bridge/HeldPortBridge.h"
 #include "tests/settings/FakeLoginItem.h"
+#include "tests/support/FakeMusicPermissions.h"
 #include "tests/ui/setup/PageFakes.h"
 #include "tests/ui/setup/SetupFakes.h"
 #include "ui/setup/BridgeSetupFacts.h"

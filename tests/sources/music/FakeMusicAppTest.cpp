@@ -1,0 +1,55 @@
+#include "tests/support/FakeMusicApp.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace larkspin {
+namespace {
+
+MusicNowPlaying track(const char* title, const char* id)
+{
+    MusicNowPlaying t;
+    t.title = QString::fromLatin1(title);
+    t.artist = QStringLiteral("Band");
+    t.persistentID = QString::fromLatin1(id);
+    t.state = QStringLiteral("playing");
+    t.duration = 200;
+    t.repeatMode = QStringLiteral("off");
+    return t;
+}
+
+// The fake answers as the app's scripts say it does, so driver tests built
+// on it see the same cases the real controller gives.
+TEST(FakeMusicApp, AnswersAsTheAppsScriptsDo)
+{
+    test::FakeMusicApp app;
+    app.running = false;
+    EXPECT_EQ(QCoro::waitFor(app.togglePlayPause()), MusicToggleResult::notRunning) << "a toggle never launches";
+    EXPECT_EQ(QCoro::waitFor(app.fetchNowPlayingAsync(2s)), std::nullopt);
+
+    app.runAppleScriptAsync(MusicScripts::resume());
+    EXPECT_TRUE(app.running) << "the resume text launches the app";
+    EXPECT_EQ(QCoro::waitFor(app.togglePlayPause()), MusicToggleResult::noContext);
+
+    app.current = track("One", "1111111111111111");
+    app.upNext = {track("Two", "2222222222222222")};
+    EXPECT_EQ(QCoro::waitFor(app.togglePlayPause()), MusicToggleResult::paused);
+    EXPECT_EQ(QCoro::waitFor(app.togglePlayPause()), MusicToggleResult::playing);
+    app.runAppleScriptAsync(MusicScripts::nextTrack());
+    EXPECT_EQ(QCoro::waitFor(app.fetchNowPlayingAsync(2s))->title, u"Two");
+    app.runAppleScriptAsync(MusicScripts::previousTrack());
+    EXPECT_EQ(app.current->title, u"One");
+
+    app.ignoresRepeatSet = true;
+    EXPECT_EQ(QCoro::waitFor(app.setRepeatMode(MusicRepeatMode::one)), MusicRepeatMode::off);
+    EXPECT_EQ(QCoro::waitFor(app.cycleRepeatMode()), MusicRepeatMode::all);
+    EXPECT_EQ(QCoro::waitFor(app.fetchNowPlayingAsync(2s))->repeatMode, u"all");
+    app.answersReads = false;
+    EXPECT_EQ(QCoro::waitFor(app.fetchRepeatModeAsync(1200ms, MusicRepeatMode::one)), MusicRepeatMode::one);
+}
+
+} // namespace
+} // namespace larkspin
