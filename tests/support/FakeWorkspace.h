@@ -49,6 +49,19 @@ public:
         done(openError);
     }
     void open(const QString& url) override { opened << QStringLiteral("front ") + url; }
+    void openInBackground(const QString& url) override { opened << QStringLiteral("background ") + url; }
+    void setFrontmost(std::optional<QString> bundleID)
+    {
+        std::lock_guard lock(mutex_);
+        frontmost_ = std::move(bundleID);
+    }
+    std::optional<QString> frontmostApplication() const override
+    {
+        std::lock_guard lock(mutex_);
+        return frontmost_;
+    }
+    QList<qint64> hidden;
+    void hide(qint64 pid) override { hidden << pid; }
     std::optional<ProcessRecord> processRecord(qint64 pid) const override
     {
         std::lock_guard lock(mutex_);
@@ -61,6 +74,7 @@ private:
     QHash<QString, std::optional<QString>> urls_;
     QHash<QString, std::optional<qint64>> pids_;
     QHash<qint64, ProcessRecord> records_;
+    std::optional<QString> frontmost_;
 };
 
 } // namespace larkspin::test
