@@ -7,6 +7,7 @@
 #include "core/async/SerialQueue.h"
 #include "core/async/SystemClock.h"
 #include "platform/AppleScriptRunner.h"
+#include "platform/standin/StandinWorkspace.h"
 #include "sources/music/MusicController.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,8 @@ int main(int argc, char** argv)
     }
 
     HoldingRunner runner;
-    MusicController music(runner, clock);
+    StandinWorkspace workspace;
+    MusicController music(runner, workspace, clock);
     Polls primer;
     QCoro::waitFor(poll(music, primer));
 

@@ -3,6 +3,7 @@
 #include "core/AppConfig.h"
 #include "core/async/SerialQueue.h"
 #include "core/async/WithTimeout.h"
+#include "logging/LogService.h"
 #include "logging/Logger.h"
 #include "platform/AppleScriptRunner.h"
 #include "sources/music/MusicReadScripts.h"
@@ -147,8 +148,13 @@ SerialQueue& MusicController::queue()
     return *musicQueue;
 }
 
-MusicController::MusicController(AppleScriptRunner& runner, Clock& clock)
-    : shared_(std::make_shared<Shared>(runner)), clock_(clock)
+MusicController::MusicController(AppleScriptRunner& runner, Workspace& workspace, Clock& clock, Log log)
+    : shared_(std::make_shared<Shared>(runner)),
+      clock_(clock),
+      log_(log ? std::move(log) : [](const QString& message) {
+          LogService::shared().log(message, QStringLiteral("music"));
+      }),
+      process_(workspace, clock, log_)
 {
 }
 

@@ -2,10 +2,12 @@
 
 #include "core/async/Clock.h"
 #include "sources/music/MusicAppControl.h"
+#include "sources/music/MusicAppProcess.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@ namespace larkspin {
 
 class AppleScriptRunner;
 class SerialQueue;
+class Workspace;
 
 // Drives the Music app, only ever by sending it AppleScript texts. Every
 // script of every controller first takes its turn on the Music queue (one
@@ -24,12 +27,22 @@ class SerialQueue;
 // every other failure go to the Music log, "Larkspin-music.log"; -1743
 // (no automation consent) also sets lastAutomationDenied().
 //
-// Made, used and destroyed on the main thread. Queued work holds the
-// controller weakly: a controller that goes away sends nothing more and
-// produces no results.
-class MusicController final : public MusicAppReads {
+// Which operations start the app: the shuffle, repeat step, repeat set,
+// location and play scripts launch it with their first line, and opening a
+// location, playTrack and trackExists ask the workspace to start it first.
+// The toggle, the conditional pause, seeking, the volume, the repeat read,
+// removing duplicate queues and the reads never start it.
+//
+// Made, used and destroyed on the main thread, but for the blocking calls,
+// which belong off it. Queued work holds the controller weakly: a
+// controller that goes away sends nothing more and produces no results.
+class MusicController final : public MusicAppControl {
 public:
-    MusicController(AppleScriptRunner& runner, Clock& clock);
+    using Log = std::function<void(const QString& message)>;
+
+    // All three must outlive the controller; `log` takes the app log's
+    // "music" lines (the process-wide log when empty).
+    MusicController(AppleScriptRunner& runner, Workspace& workspace, Clock& clock, Log log = {});
     MusicController(const MusicController&) = delete;
     MusicController& operator=(const MusicController&) = delete;
     ~MusicController() override;
@@ -67,10 +80,77 @@ public:
     // The Music queue every controller's scripts take their turn on.
     static SerialQueue& queue();
 
+    // --- Transport and player settings -------------------------------------
+
+    QCoro::Task<MusicToggleResult> togglePlayPause() override;
+    QCoro::Task<bool> pauseIfPlaying() override;
+    void setShuffle(bool enabled);
+    // Negative positions seek to the start.
+    void setPlayerPosition(double seconds) override;
+    // The volume as a fraction 0 to 1; none when the app does not run or
+    // answers no number. Blocks: never on the main thread.
+    std::optional<double> fetchPlayerVolume();
+    // The same without blocking, given up after the larger of `timeout`
+    // and 0.1 s.
+    QCoro::Task<std::optional<double>> fetchPlayerVolumeAsync(Clock::Duration timeout);
+    // A slider's fraction 0 to 1 as the app's whole-number volume.
+    void setPlayerVolume(double fraction);
+    // Waits at least 0.1 s for the app before answering the fallback; an
+    // app that answers but fails gives "off", not the fallback.
+    QCoro::Task<MusicRepeatMode> fetchRepeatModeAsync(Clock::Duration timeout,
+                                                      std::optional<MusicRepeatMode> fallback) override;
+    QCoro::Task<MusicRepeatMode> cycleRepeatMode() override;
+    QCoro::Task<MusicRepeatMode> setRepeatMode(MusicRepeatMode mode) override;
+
+    // --- The app's process ---------------------------------------------------
+
+    // Any thread.
+    void ensureMusicRunning() override;
+    // Blocks until the app runs or `timeout` has passed on the clock; on the
+    // main thread it returns at once.
+    void waitForMusicRunning(Clock::Duration timeout);
+    // Opening a location brings the app to the front: unless it was there
+    // already, it is hidden again if it is in front 1.6 s later.
+    void hideMusicAfterForcedOpen();
+
+    // --- Playing ---------------------------------------------------------------
+
+    // Plays a catalogue location: only a "music:", "https:" or "http:" link
+    // in the apple.com domain; anything else is logged and neither starts
+    // the app nor sends a script.
+    void openAndPlay(const QString& location);
+    // A blank title counts as none.
+    void playTrack(const QString& persistentID, const QString& title, const std::optional<QString>& artist) override;
+    void playPlaylist(const QString& playlistID);
+    // A zero-based index adds the track's position in the library list as
+    // the last way to find it; none or a negative one adds nothing.
+    void playLibraryTrack(const QString& persistentID, const std::optional<QString>& title,
+                          const std::optional<QString>& artist, std::optional<qsizetype> trackIndex);
+    void playPlaylistTrack(const QString& playlistID, const std::optional<QString>& trackPersistentID,
+                           const std::optional<QString>& title, const std::optional<QString>& artist,
+                           std::optional<qsizetype> trackIndex);
+    // Whether the library holds the track: starts the app and waits up to
+    // 1.5 s for it first. False for an ID that normalises to nothing, asked
+    // of nobody, and for every failure. Blocks: belongs off the main thread.
+    bool trackExists(const QString& persistentID);
+    // Plays the list as one queue through the scratch playlist `queueName`:
+    // its first 500 non-empty entries, from the start index (kept within
+    // the list) or the target when it is in the list.
+    void playQueue(const QStringList& persistentIDs, qsizetype startIndex,
+                   const std::optional<QString>& targetPersistentID, const QString& queueName);
+    // Deletes surplus scratch playlists of that name; only while the app runs.
+    void removeDuplicateQueues(const QString& queueName);
+
 private:
+    // A script raced against the clock: none when `limit` passed first,
+    // else the script's reply (itself none when the run failed).
+    QCoro::Task<std::optional<std::optional<QString>>> runAppleScriptWithin(QString source, Clock::Duration limit);
+
     struct Shared;
     std::shared_ptr<Shared> shared_;
     Clock& clock_;
+    Log log_;
+    MusicAppProcess process_;
 };
 
 } // namespace larkspin

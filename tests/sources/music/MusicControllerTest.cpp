@@ -1,13 +1,9 @@
-#include "sources/music/MusicController.h"
+#include "tests/sources/music/MusicControllerFixture.h"
 
 #include "sources/music/MusicReadScripts.h"
 
 #include "core/AppConfig.h"
-#include "core/async/ManualClock.h"
-#include "core/async/SerialQueue.h"
 #include "logging/Logger.h"
-#include "tests/support/FakeAppleScriptRunner.h"
-#include "tests/support/TempAppFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,46 +35,22 @@ const QString kPlayingAt30 = QStringLiteral("playing|||Song|||Band|||Record|||AB
 // What the script answers when the app does not run.
 const QString kNotRunning = QStringLiteral("stopped|||") + QStringLiteral("|||").repeated(4) + QStringLiteral("0|||0|||off");
 
-// Keeps a task's answer for the test to look at once it is there.
-template <typename T>
-QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T>* out)
-{
-    *out = co_await std::move(task);
-}
+using test::keep;
 
-class MusicControllerTest : public test::TempAppFolders {
+class MusicControllerTest : public test::MusicControllerFixture {
 protected:
     void SetUp() override
     {
-        TempAppFolders::SetUp();
+        // Before the controller's Music log is made, which would remove the file.
         qputenv("LARKSPIN_ENABLE_LOGS", "1");
-        music = std::make_unique<MusicController>(runner, clock);
+        MusicControllerFixture::SetUp();
     }
     void TearDown() override
     {
-        runner.release();
-        MusicController::queue().waitForIdle();
-        music.reset();
-        settle();
-        Logger::flush();
+        MusicControllerFixture::TearDown();
         qunsetenv("LARKSPIN_ENABLE_LOGS");
-        TempAppFolders::TearDown();
     }
 
-    // Lets every queued script finish and its answer reach the main thread.
-    void settle()
-    {
-        MusicController::queue().waitForIdle();
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-        }
-    }
-    void advance(Clock::Duration d)
-    {
-        QCoreApplication::sendPostedEvents();
-        clock.advance(d);
-        QCoreApplication::sendPostedEvents();
-    }
     // The Music log's lines, without their time stamps.
     QStringList logLines()
     {
@@ -92,10 +64,6 @@ protected:
         }
         return lines;
     }
-
-    ManualClock clock;
-    FakeAppleScriptRunner runner;
-    std::unique_ptr<MusicController> music;
 };
 
 TEST_F(MusicControllerTest, EveryScriptIsBoundedOnceAndItsReplyTrimmed)
@@ -181,7 +149,7 @@ TEST_F(MusicControllerTest, AGoneControllerSendsNothingMore)
 
 TEST_F(MusicControllerTest, ScriptsFromManyThreadsAndControllersEachGetTheirOwnReply)
 {
-    MusicController other(runner, clock);
+    MusicController other(runner, workspace, clock);
     runner.answerBy([](const QString& source) { return Answer::reply(source.section(u'\n', 1, 1)); });
     std::vector<std::thread> callers;
     std::atomic<int> mismatches = 0;
@@ -323,7 +291,7 @@ TEST_F(MusicControllerTest, AHeldReadStartsOneScriptAndLaterPollsGetTheKeptReadi
 
 TEST_F(MusicControllerTest, EachControllerHasItsOwnReadInFlight)
 {
-    MusicController other(runner, clock);
+    MusicController other(runner, workspace, clock);
     runner.answerAlways(Answer::reply(kPlayingAt30).heldUntilReleased());
     std::optional<std::optional<MusicNowPlaying>> a;
     std::optional<std::optional<MusicNowPlaying>> b;

@@ -1,0 +1,170 @@
+#include "tests/sources/music/MusicControllerFixture.h"
+
+#include "sources/music/MusicScripts.h"
+#include "tests/support/RealTimeWait.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace larkspin::test {
+
+namespace {
+
+const QString kQueueName = QStringLiteral("Larkspin Queue");
+const QString kSong = QStringLiteral("Blue River");
+const QString kBand = QStringLiteral("The Tides");
+
+class MusicPlayTest : public MusicControllerFixture {};
+
+TEST_F(MusicPlayTest, EachPlayOperationSendsItsScriptOrNothingAndStartsTheAppOnlyWhereItShould)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MusicController&)> play;
+        std::optional<QString> script;
+        bool startsApp;
+        bool running = false;
+    } cases[] = {
+        {"a track by ID and names", [](MusicController& m) { m.playTrack(u"12345"_qs, kSong, kBand); },
+         MusicScripts::playTrack(u"12345"_qs, kSong, kBand), true},
+        {"a track by its title alone", [](MusicController& m) { m.playTrack(QString(), kSong, std::nullopt); },
+         MusicScripts::playTrack(QString(), kSong, std::nullopt), true},
+        {"a track with neither ID nor title still starts the app",
+         [](MusicController& m) { m.playTrack(u"  "_qs, QString(), kBand); }, std::nullopt, true},
+        {"a playlist", [](MusicController& m) { m.playPlaylist(u"PL1"_qs); }, MusicScripts::playPlaylist(u"PL1"_qs),
+         false},
+        {"a playlist without an ID", [](MusicController& m) { m.playPlaylist(QString()); }, std::nullopt, false},
+        {"a library track at an index",
+         [](MusicController& m) { m.playLibraryTrack(u"12345"_qs, kSong, kBand, 3); },
+         MusicScripts::playLibraryTrack(u"12345"_qs, kSong, kBand, 3), false},
+        {"a library track knowing nothing",
+         [](MusicController& m) { m.playLibraryTrack(QString(), std::nullopt, std::nullopt, std::nullopt); },
+         MusicScripts::playLibraryTrack(QString(), std::nullopt, std::nullopt, std::nullopt), false},
+        {"a track in a playlist",
+         [](MusicController& m) { m.playPlaylistTrack(u"PL1"_qs, u"12345"_qs, kSong, kBand, 0); },
+         MusicScripts::playPlaylistTrack(u"PL1"_qs, u"12345"_qs, kSong, kBand, 0), false},
+        {"a track in a playlist without an ID",
+         [](MusicController& m) { m.playPlaylistTrack(QString(), u"12345"_qs, kSong, kBand, 0); }, std::nullopt,
+         false},
+        {"a queue of blanks", [](MusicController& m) { m.playQueue({QString(), QString()}, 0, std::nullopt, kQueueName); },
+         std::nullopt, false},
+        {"surplus queues while the app does not run",
+         [](MusicController& m) { m.removeDuplicateQueues(kQueueName); }, std::nullopt, false},
+        {"surplus queues while it runs", [](MusicController& m) { m.removeDuplicateQueues(kQueueName); },
+         MusicScripts::removeDuplicateQueues(kQueueName), false, true},
+        {"shuffle", [](MusicController& m) { m.setShuffle(true); }, MusicScripts::setShuffle(true), false},
+    };
+    for (const Case& c : cases) {
+        workspace.setRunning(kMusic, c.running ? std::optional(kMusicPid) : std::nullopt);
+        const qsizetype scriptsBefore = sent().size();
+        const qsizetype launchesBefore = launches();
+        c.play(*music);
+        EXPECT_EQ(sent().mid(scriptsBefore), c.script ? QStringList{*c.script} : QStringList{}) << c.name;
+        EXPECT_EQ(launches() - launchesBefore, c.startsApp ? 1 : 0) << c.name;
+        // Past the launch spacing, so that each case may ask again.
+        advance(3s);
+    }
+}
+
+TEST_F(MusicPlayTest, AQueueCopiesAtMostFiveHundredTracksAndStartsWithinThem)
+{
+    QStringList ids;
+    for (int i = 1; i <= 600; ++i) {
+        ids.append(QStringLiteral("%1").arg(i, 16, 16, QLatin1Char('0')));
+    }
+    struct Case {
+        const char* name;
+        qsizetype startIndex;
+        std::optional<QString> target;
+        int startItem;
+        QString targetInScript;
+    } cases[] = {
+        {"past the copied tracks", 550, std::nullopt, 500, QString()},
+        {"within them", 9, std::nullopt, 10, QString()},
+        {"before the first", -4, std::nullopt, 1, QString()},
+        {"a target in the list", 550, ids[19], 500, ids[19].toUpper()},
+    };
+    const QRegularExpression listLine(QStringLiteral("^    repeat with pid in \\{(.*)\\}$"),
+                                      QRegularExpression::MultilineOption);
+    for (const Case& c : cases) {
+        const qsizetype before = sent().size();
+        music->playQueue(ids, c.startIndex, c.target, kQueueName);
+        const QStringList scripts = sent().mid(before);
+        ASSERT_EQ(scripts.size(), 1) << c.name;
+        const QString& script = scripts.front();
+        const QRegularExpressionMatch list = listLine.match(script);
+        ASSERT_TRUE(list.hasMatch()) << c.name;
+        const QStringList copied = list.captured(1).split(QStringLiteral(", "));
+        ASSERT_EQ(copied.size(), 500) << c.name;
+        EXPECT_EQ(copied.front(), u"\"0000000000000001\""_qs);
+        EXPECT_EQ(copied.back(), u"\"00000000000001F4\""_qs) << "the 500th";
+        EXPECT_TRUE(script.contains(QStringLiteral("set targetTrack to item %1 of (tracks of q)").arg(c.startItem)))
+            << c.name;
+        EXPECT_TRUE(script.contains(QStringLiteral("      if \"%1\" is not \"\" then").arg(c.targetInScript)))
+            << c.name;
+    }
+    EXPECT_EQ(launches(), 0) << "the script launches the app itself";
+}
+
+TEST_F(MusicPlayTest, TrackExistsAsksOnlyForAUsableIDAndReadsOnlyAOne)
+{
+    struct Case {
+        const char* name;
+        QString id;
+        std::optional<Answer> answer; // none: nothing may be asked
+        bool exists;
+    } cases[] = {
+        {"a blank ID", u"  "_qs, std::nullopt, false},
+        {"a bare prefix", u"music:"_qs, std::nullopt, false},
+        {"found", u"12345"_qs, Answer::reply(u"1"_qs), true},
+        {"found, with white space", u"12345"_qs, Answer::reply(u" 1\n"_qs), true},
+        {"not found", u"12345"_qs, Answer::reply(u"0"_qs), false},
+        {"any other reply", u"12345"_qs, Answer::reply(u"true"_qs), false},
+        {"the app does not run", u"12345"_qs, Answer::error(-600), false},
+        {"the app is busy", u"12345"_qs, Answer::error(-1712), false},
+    };
+    for (const Case& c : cases) {
+        // Running, so the main thread's call needs no wait; a blank ID must
+        // not even ask whether it runs, and never starts it.
+        workspace.setRunning(kMusic, c.answer ? std::optional(kMusicPid) : std::nullopt);
+        if (c.answer) {
+            runner.answerNext(*c.answer);
+        }
+        const int runsBefore = runner.runs();
+        EXPECT_EQ(music->trackExists(c.id), c.exists) << c.name;
+        EXPECT_EQ(runner.runs() - runsBefore, c.answer ? 1 : 0) << c.name;
+        if (c.answer) {
+            EXPECT_EQ(sent().back(), *MusicScripts::trackExists(c.id)) << c.name;
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(launches(), 0) << c.name;
+    }
+}
+
+TEST_F(MusicPlayTest, TrackExistsOffTheMainThreadStartsTheAppAndAsksOnceItRuns)
+{
+    runner.answerAlways(Answer::reply(u"1"_qs));
+    std::atomic<bool> done = false;
+    std::atomic<bool> exists = false;
+    std::jthread caller([&] {
+        exists = music->trackExists(u"12345"_qs);
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() > 0; }));
+    EXPECT_EQ(launches(), 1);
+    advance(50ms);
+    EXPECT_EQ(runner.runs(), 0) << "no question before the app runs";
+    workspace.setRunning(kMusic, kMusicPid);
+    advance(50ms);
+    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(sent(), QStringList{*MusicScripts::trackExists(u"12345"_qs)});
+}
+
+} // namespace
+
+} // namespace larkspin::test
