@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/DistributedNotificationCenter.h"
+
+namespace larkspin {
+
+// No program broadcasts these notifications on this system: observers are
+// kept nowhere and never called.
+class StandinDistributedNotificationCenter final : public DistributedNotificationCenter {
+public:
+    int addObserver(const QString&, Observer) override { return ++lastToken_; }
+    void removeObserver(int) override {}
+
+private:
+    int lastToken_ = 0;
+};
+
+} // namespace larkspin
