@@ -43,6 +43,9 @@ public:
     // Shows a state at once. A reading of this source still waiting would
     // overwrite it when it lands, so the state takes that reading's place.
     virtual void showReplacingReading(const PlayerState& state) = 0;
+    // Shows a state at once and puts it in place of a reading of this source
+    // still waiting, so that the coalesced publication carries it too.
+    virtual void showAndReplaceReading(const PlayerState& state) = 0;
     // Shows a new position at once (a seek), from which the ticker goes on.
     virtual void showPosition(double seconds) = 0;
     // The optimistic state of a play/pause command: the predicted state word

@@ -29,6 +29,14 @@ public:
             owner_.setDisplayState(state);
         }
     }
+    void showAndReplaceReading(const PlayerState& state) override
+    {
+        const bool waiting = waitingReading();
+        owner_.setDisplayState(state);
+        if (waiting) {
+            owner_.pendingDisplayState_ = state;
+        }
+    }
     void showPosition(double seconds) override { owner_.showSeekPosition(seconds); }
     void showOptimisticTransportState(PlayerAction action) override { owner_.applyOptimisticTransportState(action); }
     void showRepeatMode(RepeatModeState mode) override { owner_.setRepeatMode(mode); }

@@ -30,7 +30,11 @@ public:
 
     virtual PlaybackSource source() const = 0;
     // Called once by the coordinator before any other call but source().
-    void attach(DriverHost& host) { host_ = &host; }
+    void attach(DriverHost& host)
+    {
+        host_ = &host;
+        attached();
+    }
 
     // ---- learning of changes
     // Every source is read at its poll interval while selected; a driver
@@ -113,6 +117,8 @@ public:
 
 protected:
     DriverHost& host() const { return *host_; }
+    // The host is known from here on.
+    virtual void attached() {}
 
 private:
     DriverHost* host_ = nullptr;
