@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/Clock.h"
 #include "sources/music/MusicAppControl.h"
 #include "sources/music/MusicScripts.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace larkspin::test {
 
@@ -17,7 +19,8 @@ namespace larkspin::test {
 // before, the library, the repeat mode, consent. Every call answers at once
 // from that state and is recorded in `calls`; the driver's own command texts
 // are recorded in `scripts`, and the skip and resume texts act as the app
-// would. A test makes the app slow or silent by setting `answersReads`.
+// would. A test makes the app slow or silent by setting `answersReads`, and
+// gives it the time its scripts take with a clock.
 class FakeMusicApp final : public MusicAppControl {
 public:
     bool running = true;
@@ -32,21 +35,56 @@ public:
     bool answersReads = true;
     bool automationDenied = false;
     MusicRepeatMode repeat = MusicRepeatMode::off;
-    // The app sometimes ignores a direct repeat set; its own cycle works.
+    // The app sometimes ignores a direct repeat set; its own cycle works,
+    // unless it is stuck too.
     bool ignoresRepeatSet = false;
+    bool cycleStuck = false;
+    // The app does not start playing on the resume text or a chosen track.
+    bool ignoresPlay = false;
+
+    // With a clock, a read takes `readTime` (or the next of `readDelays`) and
+    // answers the app as it stood when the read began; a read longer than its
+    // limit, or one the app does not answer, answers none at the limit.
+    // Without one, every call answers at once.
+    Clock* clock = nullptr;
+    Clock::Duration readTime{0};
+    std::deque<Clock::Duration> readDelays;
+    // A playing track's position runs on from `current->position` as the
+    // clock passes `positionSince`, as a real player's does.
+    bool positionRuns = false;
+    Clock::TimePoint positionSince;
+    // What a play/pause answers when set (else what the app does), and how
+    // long it takes on the clock.
+    std::optional<MusicToggleResult> toggleAnswer;
+    Clock::Duration toggleDelay{0};
 
     QStringList calls;
     QStringList scripts;
 
-    QCoro::Task<std::optional<MusicNowPlaying>> fetchNowPlayingAsync(Clock::Duration) override
+    QCoro::Task<std::optional<MusicNowPlaying>> fetchNowPlayingAsync(Clock::Duration timeout) override
     {
         calls << QStringLiteral("fetchNowPlaying");
-        if (!answersReads || !running) {
-            co_return std::nullopt;
-        }
-        std::optional<MusicNowPlaying> reading = current;
+        std::optional<MusicNowPlaying> reading = running ? current : std::nullopt;
         if (reading) {
             reading->repeatMode = toString(repeat);
+            if (positionRuns && clock && reading->state == u"playing") {
+                reading->position += static_cast<double>((clock->now() - positionSince).count()) / 1000.0;
+            }
+        }
+        Clock::Duration delay = readTime;
+        if (!readDelays.empty()) {
+            delay = readDelays.front();
+            readDelays.pop_front();
+        }
+        if (clock && (!answersReads || delay >= timeout)) {
+            co_await clock->sleep(timeout);
+            co_return std::nullopt;
+        }
+        if (!answersReads) {
+            co_return std::nullopt;
+        }
+        if (clock && delay > Clock::Duration(0)) {
+            co_await clock->sleep(delay);
         }
         co_return reading;
     }
@@ -76,7 +114,7 @@ public:
             skip(upNext, played);
         } else if (source == MusicScripts::previousTrack()) {
             skip(played, upNext);
-        } else if (source == MusicScripts::resume() && current) {
+        } else if (source == MusicScripts::resume() && current && !ignoresPlay) {
             current->state = QStringLiteral("playing");
         }
     }
@@ -89,6 +127,12 @@ public:
     QCoro::Task<MusicToggleResult> togglePlayPause() override
     {
         calls << QStringLiteral("togglePlayPause");
+        if (clock && toggleDelay > Clock::Duration(0)) {
+            co_await clock->sleep(toggleDelay);
+        }
+        if (toggleAnswer) {
+            co_return *toggleAnswer;
+        }
         if (!running) {
             co_return MusicToggleResult::notRunning;
         }
@@ -113,6 +157,9 @@ public:
         calls << QStringLiteral("setPlayerPosition %1").arg(seconds);
         if (running && current && std::isfinite(seconds)) {
             current->position = std::max(seconds, 0.0);
+            if (clock) {
+                positionSince = clock->now();
+            }
         }
     }
     QCoro::Task<MusicRepeatMode> setRepeatMode(MusicRepeatMode mode) override
@@ -128,9 +175,11 @@ public:
     {
         calls << QStringLiteral("cycleRepeatMode");
         running = true;
-        repeat = repeat == MusicRepeatMode::off ? MusicRepeatMode::all
-                 : repeat == MusicRepeatMode::all ? MusicRepeatMode::one
-                                                  : MusicRepeatMode::off;
+        if (!cycleStuck) {
+            repeat = repeat == MusicRepeatMode::off ? MusicRepeatMode::all
+                     : repeat == MusicRepeatMode::all ? MusicRepeatMode::one
+                                                      : MusicRepeatMode::off;
+        }
         co_return repeat;
     }
     QCoro::Task<MusicRepeatMode> fetchRepeatModeAsync(Clock::Duration,
@@ -152,7 +201,7 @@ public:
                 return track.title == title && (!artist || track.artist == *artist);
             });
         }
-        if (found != library.cend()) {
+        if (found != library.cend() && !ignoresPlay) {
             current = *found;
             current->state = QStringLiteral("playing");
             current->position = 0;

@@ -17,6 +17,7 @@ public:
     std::optional<MusicAutomationStatus> automationAfterPrompt;
     int accessRequests = 0;
     int prompts = 0;
+    mutable int automationReads = 0;
 
     MusicAccessStatus musicAccessStatus() const override { return access; }
     MusicAccessStatus requestMusicAccess() override
@@ -25,7 +26,11 @@ public:
         access = accessAfterRequest;
         return access;
     }
-    MusicAutomationStatus automationStatus() const override { return automation; }
+    MusicAutomationStatus automationStatus() const override
+    {
+        ++automationReads;
+        return automation;
+    }
     void promptForAutomation() override
     {
         ++prompts;

@@ -1,5 +1,7 @@
 #include "tests/support/FakeMusicApp.h"
 
+#include "core/async/ManualClock.h"
+
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,40 @@ TEST(FakeMusicApp, AnswersAsTheAppsScriptsDo)
     EXPECT_EQ(QCoro::waitFor(app.fetchNowPlayingAsync(2s))->repeatMode, u"all");
     app.answersReads = false;
     EXPECT_EQ(QCoro::waitFor(app.fetchRepeatModeAsync(1200ms, MusicRepeatMode::one)), MusicRepeatMode::one);
+}
+
+// With a clock, a read takes its time and answers the app as it stood when
+// it began; one the app does not answer ends empty at its limit.
+TEST(FakeMusicApp, WithAClockReadsTakeTheirTime)
+{
+    ManualClock clock;
+    test::FakeMusicApp app;
+    app.clock = &clock;
+    app.readTime = 40ms;
+    app.current = track("One", "1111111111111111");
+    std::optional<MusicNowPlaying> first;
+    bool done = false;
+    auto read = [&]() -> QCoro::Task<void> {
+        first = co_await app.fetchNowPlayingAsync(2s);
+        done = true;
+    };
+    QCoro::Task<void> pending = read();
+    app.current = track("Two", "2222222222222222");
+    clock.advance(39ms);
+    EXPECT_FALSE(done);
+    clock.advance(1ms);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title, u"One");
+
+    app.answersReads = false;
+    done = false;
+    QCoro::Task<void> silent = read();
+    clock.advance(1999ms);
+    EXPECT_FALSE(done);
+    clock.advance(1ms);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(first);
 }
 
 } // namespace
