@@ -118,6 +118,7 @@ void YouTubeDriver::loadStateFiles()
 
 void YouTubeDriver::leave(PlaybackSource)
 {
+    ++switches_;
     slot_.supersedeSeek();
     resolver_.stopHeartbeat();
     display_.dropLoading();
@@ -133,9 +134,13 @@ void YouTubeDriver::leave(PlaybackSource)
 void YouTubeDriver::enter(PlaybackSource from)
 {
     slot_.supersedeSeek();
+    const int entry = ++switches_;
     if (from == PlaybackSource::music && handOff_.available()) {
-        host().run([this, cache = resolver_.cache()](std::stop_token alive) {
-            return handOff_.continueFrom(cache, std::move(alive));
+        host().run([this, cache = resolver_.cache(), entry](std::stop_token alive) {
+            // A hand-off that ends after a move to another source opens nothing.
+            return handOff_.continueFrom(cache, [this, alive, entry] {
+                return !alive.stop_requested() && switches_ == entry;
+            });
         });
     }
     resolver_.entered();

@@ -144,6 +144,9 @@ private:
     YouTubeCommandSlot slot_;
     YouTubeMusicHandOff handOff_;
 
+    // Raised on every entry and leave: late work of an earlier stay acts no
+    // more.
+    int switches_ = 0;
     QMetaObject::Connection resetFollowing_;
     QMetaObject::Connection tabClosedFollowing_;
     // Stopped first thing on destruction: the polls' waits end without

@@ -13,15 +13,16 @@ YouTubeMusicHandOff::YouTubeMusicHandOff(YouTubeConnection& connection, Hooks ho
 {
 }
 
-QCoro::Task<void> YouTubeMusicHandOff::continueFrom(std::optional<PlayerState> lastVideo, std::stop_token alive)
+QCoro::Task<void> YouTubeMusicHandOff::continueFrom(std::optional<PlayerState> lastVideo,
+                                                    std::function<bool()> stillOurs)
 {
     const std::optional<MusicNowPlaying> music = co_await hooks_.musicNowPlaying(2.0);
-    if (alive.stop_requested()) {
+    if (!stillOurs()) {
         co_return;
     }
     if (hooks_.pauseMusicIfPlaying) {
         co_await hooks_.pauseMusicIfPlaying();
-        if (alive.stop_requested()) {
+        if (!stillOurs()) {
             co_return;
         }
     }

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <optional>
-#include <stop_token>
 
 namespace larkspin {
 
@@ -29,8 +28,10 @@ public:
     YouTubeMusicHandOff(YouTubeConnection& connection, Hooks hooks);
 
     bool available() const { return static_cast<bool>(hooks_.musicNowPlaying); }
-    // `lastVideo`: YouTube's cached last state.
-    QCoro::Task<void> continueFrom(std::optional<PlayerState> lastVideo, std::stop_token alive);
+    // `lastVideo`: YouTube's cached last state. `stillOurs` answers whether
+    // YouTube is still the source entered and the coordinator still runs:
+    // once it is not, the hand-off acts no more.
+    QCoro::Task<void> continueFrom(std::optional<PlayerState> lastVideo, std::function<bool()> stillOurs);
 
 private:
     YouTubeConnection& c_;

@@ -111,6 +111,8 @@ protected:
     bool musicAppPresent = false;
     std::optional<MusicNowPlaying> musicApp;
     int musicAppPauses = 0;
+    // How long the hand-off's read of the Music app takes.
+    Clock::Duration musicAppDelay{0};
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
     decltype(YouTubeCatalogueArtwork::Hooks::cachedArtwork) cachedArtwork;
     decltype(YouTubeCatalogueArtwork::Hooks::resolveArtwork) resolveArtwork;
@@ -165,7 +167,12 @@ protected:
         youtubeHooks.notifications = &notifications;
         if (musicAppPresent) {
             youtubeHooks.music.musicNowPlaying = [this](double) -> QCoro::Task<std::optional<MusicNowPlaying>> {
-                co_return musicApp;
+                if (musicAppDelay > Clock::Duration(0)) {
+                    co_await manual.sleep(musicAppDelay);
+                }
+                // A copy: co_return of a member would move it away.
+                const std::optional<MusicNowPlaying> answer = musicApp;
+                co_return answer;
             };
             youtubeHooks.music.pauseMusicIfPlaying = [this]() -> QCoro::Task<void> {
                 ++musicAppPauses;

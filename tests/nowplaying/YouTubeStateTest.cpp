@@ -733,3 +733,23 @@ INSTANTIATE_TEST_SUITE_P(
                     HandOffCase{"anotherSong", musicPlaying("Another song", 42), true, nullptr},
                     HandOffCase{"noAnswer", std::nullopt, true, nullptr}),
     [](const testing::TestParamInfo<HandOffCase>& info) { return std::string(info.param.name); });
+
+TEST_F(YouTubeState, AHandOffFromTheMusicAppThatAnswersAfterTheUserMovedOnOpensNothing)
+{
+    musicAppPresent = true;
+    musicApp = musicPlaying("Video aaaaaaaaaaa", 42.4);
+    musicAppDelay = 1s;
+    settingsYouTubeArtwork();
+    startOn('a', true);
+    run(500ms);
+    switchTo(PlaybackSource::music);
+    run(500ms);
+    const auto sentBefore = youtubeTab.sent().size();
+    switchTo(PlaybackSource::youtube);
+    switchTo(PlaybackSource::localFiles);
+    run(2s);
+    EXPECT_EQ(musicAppPauses, 0) << "not even the pause after the read";
+    for (auto i = sentBefore; i < youtubeTab.sent().size(); ++i) {
+        EXPECT_NE(youtubeTab.sent()[i].name, Name::openURL);
+    }
+}
