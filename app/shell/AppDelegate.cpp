@@ -188,6 +188,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             return env_.subsonicPlayback ? *env_.subsonicPlayback : *subsonicStore();
         },
         .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
+        .appleScriptRunner = platform_.appleScriptRunner(),
         .systemNowPlaying = env_.systemNowPlaying,
         .startServices = env_.startServices,
         .logContext = *this,

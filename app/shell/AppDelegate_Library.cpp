@@ -2,6 +2,7 @@
 // displayed state.
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/CoordinatorWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/SpotifyWiring.h"
@@ -37,7 +38,7 @@ void AppDelegate::installQueueSubscriptions()
 {
     NowPlayingService& np = playback_->nowPlaying();
     queueStore(); // makes the YouTube queue that follows the coordinator
-    queue_->follow(np, playback_->youtubeDriver());
+    queue_->follow(np, playback_->youtubeDriver(), playback_->coordinator().musicDriver());
 }
 
 } // namespace larkspin

@@ -17,24 +17,51 @@
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/SysfsPowerStatus.h"
+#include "platform/standin/StandinDistributedNotificationCenter.h"
+#include "platform/standin/StandinMusicPermissions.h"
+#include "platform/standin/StandinWorkspace.h"
 #include "scrobbling/ScrobbleStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/music/MusicController.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/spotify/SpotifyQueueStore.h"
 
 namespace larkspin {
+
+namespace {
+
+QCoro::Task<void> pauseMusicIfPlaying(MusicAppControl& music)
+{
+    co_await music.pauseIfPlaying();
+}
+
+} // namespace
 
 CoordinatorWiring::CoordinatorWiring(Services services)
 {
     Services& s = services;
     // The battery wording of the YouTube status lines.
     powerStatus_ = std::make_unique<SysfsPowerStatus>();
+    workspace_ = std::make_unique<StandinWorkspace>();
+    MusicController::Log musicLog;
+    if (s.log) {
+        musicLog = [log = s.log](const QString& message) { log(message, QStringLiteral("music")); };
+    }
+    musicController_ = std::make_unique<MusicController>(s.appleScriptRunner, *workspace_, s.clock, musicLog);
+    musicPermissions_ = std::make_unique<StandinMusicPermissions>();
+    musicBroadcasts_ = std::make_unique<StandinDistributedNotificationCenter>();
+    MusicController* music = musicController_.get();
     std::vector<std::unique_ptr<SourceDriver>> drivers;
     YouTubeDriver::Hooks youtubeHooks;
     youtubeHooks.powerStatus = powerStatus_.get();
     YouTubeBridgeWiring::hookDriver(youtubeHooks, s.youtubeBridge);
     // The bridge announces a closed Chromium tab on the app's hub.
     youtubeHooks.notifications = &s.notifications;
+    // Coming from the Music app, YouTube continues its song.
+    youtubeHooks.music.musicNowPlaying = [music](double timeout) {
+        return music->fetchNowPlayingAsync(Clock::Duration(static_cast<Clock::Duration::rep>(timeout * 1000)));
+    };
+    youtubeHooks.music.pauseMusicIfPlaying = [music] { return pauseMusicIfPlaying(*music); };
     ArtworkService* artwork = &s.artwork;
     youtubeHooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
                                                    const QString& key) {
@@ -47,9 +74,20 @@ CoordinatorWiring::CoordinatorWiring(Services services)
     auto youtube = std::make_unique<YouTubeDriver>(s.settings, std::move(youtubeHooks));
     youtubeDriver_ = youtube.get();
     drivers.push_back(std::move(youtube));
-    auto music = std::make_unique<MusicDriver>();
-    musicDriver_ = music.get();
-    drivers.push_back(std::move(music));
+    auto musicDriver = std::make_unique<MusicDriver>(MusicDriver::Collaborators{
+        .app = *music,
+        .permissions = *musicPermissions_,
+        .notifications = *musicBroadcasts_,
+        .engine = nullptr,
+        .cachedArtwork = [artwork](const QString& title, const QString& artist) -> std::optional<QString> {
+            if (std::optional<ArtworkResult> cached = artwork->cachedResult(title, artist)) {
+                return cached->artworkURL;
+            }
+            return std::nullopt;
+        },
+    });
+    musicDriver_ = musicDriver.get();
+    drivers.push_back(std::move(musicDriver));
     auto spotifyDriver = std::make_unique<SpotifyDriver>(*s.spotify.app(), s.settings, s.spotify.flags(), s.keyLabels);
     spotifyDriver->driveQueue(s.spotify.queue());
     spotifyDriver_ = spotifyDriver.get();

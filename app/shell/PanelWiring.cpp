@@ -211,6 +211,9 @@ void PanelWiring::buildPlayer(Services& s)
     if (YouTubeDriver* youtube = s.coordinator.youtubeDriver()) {
         seams.showYouTubeTabForSkip = [youtube] { youtube->showTabForSkip(); };
     }
+    if (MusicDriver* music = s.coordinator.musicDriver()) {
+        seams.requestMusicAutomationPrompt = [music] { music->requestMusicAutomationPrompt(); };
+    }
     seams.openSettings = s.openSettings;
     seams.log = s.log;
     seams.queueTransport = [&queue](PlayerAction action) { return queue.handleTransport(action); };

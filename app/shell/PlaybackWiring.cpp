@@ -48,6 +48,7 @@ CoordinatorWiring& PlaybackWiring::coordinator()
         .localFiles = localFiles,
         .spotify = s_.spotify,
         .youtubeBridge = s_.youtubeBridge,
+        .appleScriptRunner = s_.appleScriptRunner,
         .scrobbling = [this]() -> ScrobbleWiring& { return scrobbling(); },
         .systemNowPlaying = s_.systemNowPlaying,
         .startServices = s_.startServices,

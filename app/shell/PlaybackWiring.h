@@ -13,6 +13,7 @@ class QObject;
 namespace larkspin {
 
 class AppNotifications;
+class AppleScriptRunner;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
@@ -50,6 +51,8 @@ public:
         // the store, made on first use.
         std::function<InAppPlayback&()> subsonic;
         std::function<YouTubeBridgeWiring*()> youtubeBridge;
+        // Every AppleScript text of the Music app's controller runs through it.
+        AppleScriptRunner& appleScriptRunner;
         // The desktop's now-playing information; the session-bus player when
         // null and `startServices`, else none.
         SystemNowPlaying* systemNowPlaying = nullptr;

@@ -9,6 +9,7 @@
 #include "library/YouTubeAddress.h"
 #include "library/YouTubeSourceQueue.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -46,7 +47,7 @@ QueueWiring::QueueWiring(Sources sources)
 
 QueueWiring::~QueueWiring() = default;
 
-void QueueWiring::follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDriver)
+void QueueWiring::follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDriver, MusicDriver* musicDriver)
 {
     NowPlayingService* np = &nowPlaying;
     SettingsStore* settings = &settings_;
@@ -77,10 +78,15 @@ void QueueWiring::follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDr
             np->play(video.isEmpty() ? next->sourceURL.trimmed() : YouTubeAddress::watchURL(video));
         },
         Qt::QueuedConnection);
+    const QPointer<QueueWiring> self(this);
+    const auto handleTransport = [self](PlayerAction action) {
+        return self && self->store_->handleTransport(action);
+    };
     if (youtubeDriver) {
-        const QPointer<QueueWiring> self(this);
-        youtubeDriver->setQueueTransportHandler(
-            [self](PlayerAction action) { return self && self->store_->handleTransport(action); });
+        youtubeDriver->setQueueTransportHandler(handleTransport);
+    }
+    if (musicDriver) {
+        musicDriver->setQueueTransportHandler(handleTransport);
     }
 }
 

@@ -7,6 +7,7 @@
 namespace larkspin {
 
 class LocalFilesStore;
+class MusicDriver;
 class NowPlayingService;
 class PlaylistStore;
 class QueueStore;
@@ -38,9 +39,9 @@ public:
     QueueStore& store() const { return *store_; }
     // The YouTube queue plays and reads through the coordinator, and the tab,
     // which knows nothing of a list, hands every displayed state to the run.
-    // The coordinator's YouTube driver, when there is one, offers previous
-    // and next to the queue before the tab.
-    void follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDriver);
+    // The coordinator's YouTube and Music drivers, when there are, offer
+    // previous and next to the queue before the tab or the Music app.
+    void follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDriver, MusicDriver* musicDriver);
 
 private:
     SettingsStore& settings_;

@@ -5,6 +5,7 @@
 #include "services/ProductAddresses.h"
 #include "services/UpdaterController.h"
 #include "app/shell/ArtworkAdapters.h"
+#include "app/shell/CoordinatorWiring.h"
 #include "app/shell/PanelWindowController.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
@@ -21,6 +22,7 @@
 #include "library/RecentHistoryStore.h"
 #include "nowplaying/MediaRemoteFallback.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/MusicDriver.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/Opener.h"
 #include "platform/linux/DialogFolderChooser.h"
@@ -213,8 +215,11 @@ OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
         .clock = s_.clock,
         .nowPlaying = &s_.playback.nowPlaying(),
         .loadImage = ArtworkAdapters::imageLoader(s_.artwork),
-        // The Music app's permission has no reading on this desktop.
-        .refreshMusicAutomation = {},
+        .refreshMusicAutomation = [music = s_.playback.coordinator().musicDriver()] {
+            if (music) {
+                music->refreshMusicAutomation();
+            }
+        },
         .log = s_.log,
     });
     onboardingPlayback_->playerShowing = [panel = &s_.panel] { return panel->isPanelShowing(); };

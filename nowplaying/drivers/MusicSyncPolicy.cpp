@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace larkspin::MusicSyncPolicy {
 
@@ -204,6 +205,20 @@ ExpectedCheck checkExpected(const std::optional<ExpectedSelection>& expected, co
             QStringLiteral("music expected key diverged; accepting live state expected=") + *expectedKey
                 + QStringLiteral(" got=") + readingKey,
             {}};
+}
+
+bool fillFromMetadata(const MusicTrackMetadata& found, QString& title, QString& artist, QString& album)
+{
+    bool any = false;
+    for (const auto& [from, to] :
+         {std::pair{&found.title, &title}, std::pair{&found.artist, &artist}, std::pair{&found.album, &album}}) {
+        const QString value = from->trimmed();
+        if (!value.isEmpty()) {
+            *to = value;
+            any = true;
+        }
+    }
+    return any;
 }
 
 bool shouldHydrate(const MusicNowPlaying& reading, const PlayerState& display,

@@ -4,6 +4,7 @@
 #include "nowplaying/MusicCache.h"
 #include "nowplaying/RepeatModeState.h"
 #include "sources/music/MusicNowPlaying.h"
+#include "sources/music/MusicTrackMetadata.h"
 
 #include <QString>
 
@@ -69,6 +70,9 @@ ExpectedCheck checkExpected(const std::optional<ExpectedSelection>& expected, co
                             const QString& title, const QString& artist, const QString& album, double now);
 
 // ---- the metadata look-up by persistent ID
+// The title, artist and album the look-up found (trimmed) replace the ones
+// given, each only where it found one; false when it found none at all.
+bool fillFromMetadata(const MusicTrackMetadata& found, QString& title, QString& artist, QString& album);
 struct HydrationMemory {
     std::optional<QString> persistentID;
     double until = 0;

@@ -13,6 +13,9 @@
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/nowplaying/FakeSpotifyAppControl.h"
+#include "tests/support/FakeDistributedNotificationCenter.h"
+#include "tests/support/FakeMusicApp.h"
+#include "tests/support/FakeMusicPermissions.h"
 #include "tests/support/youtube/FakeYouTubeBridge.h"
 #include "sources/youtube/YouTubeController.h"
 
@@ -113,6 +116,13 @@ protected:
     int musicAppPauses = 0;
     // How long the hand-off's read of the Music app takes.
     Clock::Duration musicAppDelay{0};
+    // The Music app the Music driver drives, the consent to control it (the
+    // stand-in's answer unless a test sets another), its broadcasts, and the
+    // in-app player (none unless a test sets one before start()).
+    FakeMusicApp music;
+    FakeMusicPermissions musicPermissions;
+    FakeDistributedNotificationCenter musicBroadcasts;
+    InAppMusicEngine* musicEngine = nullptr;
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
     decltype(YouTubeCatalogueArtwork::Hooks::cachedArtwork) cachedArtwork;
     decltype(YouTubeCatalogueArtwork::Hooks::resolveArtwork) resolveArtwork;
@@ -197,7 +207,13 @@ protected:
         auto youtube = std::make_unique<YouTubeDriver>(*settings, std::move(youtubeHooks));
         youtubeDriver = youtube.get();
         drivers.push_back(std::move(youtube));
-        auto music = std::make_unique<MusicDriver>();
+        auto music = std::make_unique<MusicDriver>(MusicDriver::Collaborators{
+            .app = this->music,
+            .permissions = musicPermissions,
+            .notifications = musicBroadcasts,
+            .engine = musicEngine,
+            .cachedArtwork = {},
+        });
         musicDriver = music.get();
         drivers.push_back(std::move(music));
         auto spotifyOne = std::make_unique<SpotifyDriver>(spotifyApp ? *spotifyApp : spotify, *settings, flags);

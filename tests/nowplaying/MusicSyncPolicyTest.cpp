@@ -191,6 +191,19 @@ TEST(MusicHydration, SteadyPlaybackOfTheShownIDIsNeverLookedUp)
     EXPECT_FALSE(shouldHydrate(test::musicReading(u"Song"_qs, u"playing"_qs, 1, 200), display, P, memory, 120));
 }
 
+TEST(MusicHydration, ALookUpFillsOnlyWhatItFound)
+{
+    QString title = QStringLiteral("Old");
+    QString artist = QStringLiteral("Band");
+    QString album = QStringLiteral("Record");
+    EXPECT_FALSE(fillFromMetadata(MusicTrackMetadata{u" "_qs, {}, {}}, title, artist, album));
+    EXPECT_EQ(title.toStdString(), "Old");
+    EXPECT_TRUE(fillFromMetadata(MusicTrackMetadata{u" New "_qs, {}, u"Other"_qs}, title, artist, album));
+    EXPECT_EQ(title.toStdString(), "New");
+    EXPECT_EQ(artist.toStdString(), "Band");
+    EXPECT_EQ(album.toStdString(), "Other");
+}
+
 TEST(MusicRepeatHold, AnAppThatSaysOffNeverReplacesAShownMode)
 {
     struct Case {

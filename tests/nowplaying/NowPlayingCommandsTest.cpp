@@ -84,6 +84,8 @@ TEST_F(NowPlayingCommands, DeadButtonLinesPerSource)
     // Before the bridge starts, YouTube's status is notConnected whatever
     // its polls would find.
     youtubeBridgeStarted = false;
+    // No Music app runs: its play/pause answers nothing that replaces the line.
+    this->music.running = false;
     for (const Case& c : cases) {
         service.reset();
         settings.reset();

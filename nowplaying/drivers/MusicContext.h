@@ -1,0 +1,82 @@
+#pragma once
+
+#include "nowplaying/DriverHost.h"
+#include "nowplaying/MusicCache.h"
+#include "nowplaying/drivers/MusicSnapshotPolicy.h"
+#include "nowplaying/drivers/MusicSyncPolicy.h"
+#include "sources/music/InAppMusicEngine.h"
+#include "sources/music/MusicAppControl.h"
+#include "sources/music/MusicNowPlaying.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+namespace larkspin {
+
+// What the Music driver's parts share: the app, the host, and the memory of
+// readings, syncs and switches. One per driver, on the main thread; every
+// part reads and writes the fields directly, as the driver's own.
+struct MusicContext {
+    MusicContext(MusicAppControl& app, InAppMusicEngine* engine) : app(app), engine(engine) {}
+
+    MusicAppControl& app;
+    InAppMusicEngine* engine;
+    DriverHost* host = nullptr;
+    // Stops when the driver goes: every coroutine of the parts checks it
+    // after each await before it touches them.
+    std::stop_token life;
+    // One poll of the source (the driver's), for the sync's and the bursts'
+    // extra polls.
+    std::function<QCoro::Task<void>()> poll;
+
+    double now() const { return static_cast<double>(host->clock().nowMs()) / 1000.0; }
+    qint64 nowMs() const { return host->clock().nowMs(); }
+    bool selected() const { return host->isSelected(); }
+    bool engineActive() const { return engine != nullptr && engine->isActive(); }
+    void log(const QString& message) const { host->log(message, QStringLiteral("music")); }
+    MusicSnapshotPolicy::SyncFacts syncFacts() const
+    {
+        return {selected(), syncing, syncExpectedState, syncStartedAt, acceptReadingsUntil};
+    }
+
+    // ---- readings
+    int pollGeneration = 0;
+    int latestAppliedGeneration = 0;
+    // The last fully published state's nine fields; none: the next reading
+    // is published whatever it says.
+    std::optional<QString> lastSignature;
+    std::optional<MusicNowPlaying> lastSnapshot;
+    double lastSnapshotTime = 0;
+    std::optional<MusicSnapshotPolicy::RecentPlayerInfo> lastPlayerInfo;
+    double lastAutoAdvanceProbeAt = 0;
+    double lastTrackEndingRefreshAt = 0;
+    MusicSyncPolicy::HydrationMemory hydration;
+    std::optional<QString> lastTrackKey;
+    std::optional<QString> lastPersistentID;
+    // A new persistent ID that still came with the previous track's title.
+    double persistentSwitchDeadline = 0;
+    QString persistentSwitchDeadlinePID;
+    std::optional<MusicCache> cache;
+    std::optional<QString> lastArtworkKey;
+    std::optional<QString> lastArtURL;
+    MusicSyncPolicy::RepeatHold repeat;
+
+    // ---- the sync after a command
+    bool syncing = false;
+    std::optional<QString> syncExpectedState;
+    double syncStartedAt = 0;
+    double acceptReadingsUntil = 0;
+    bool toggleRetargeted = false;
+    std::optional<MusicSyncPolicy::ExpectedSelection> expected;
+
+    // ---- switches
+    // Raised on every entry and leave: late work of an earlier stay acts no
+    // more.
+    int switchGeneration = 0;
+};
+
+} // namespace larkspin

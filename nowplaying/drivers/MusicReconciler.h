@@ -1,0 +1,62 @@
+#pragma once
+
+#include "sources/music/MusicNowPlaying.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+namespace larkspin {
+
+struct MusicContext;
+class MusicSync;
+
+// Turns a reading of the Music app, polled or broadcast, into the Music
+// source's display: drops what is stale or superseded, holds the display
+// while the app's metadata lags behind a track change, fills in what is
+// missing, and publishes the whole state only when something that names the
+// track changed (else only its state, duration and position, and only when
+// they moved enough).
+class MusicReconciler {
+public:
+    // The artwork service's cached cover address for a title and artist;
+    // empty: none is asked.
+    using CachedArtwork = std::function<std::optional<QString>(const QString& title, const QString& artist)>;
+
+    MusicReconciler(MusicContext& context, MusicSync& sync, CachedArtwork cachedArtwork);
+
+    // A reading; `generation` is its poll's (none for a broadcast one).
+    QCoro::Task<void> apply(MusicNowPlaying music, std::optional<int> generation);
+    // One of the Music app's player-change broadcasts.
+    void handlePlayerInfo(const std::optional<QVariantMap>& userInfo);
+    // The cached track changed its key: its artwork is looked for afresh.
+    void forgetArtwork();
+
+private:
+    struct Working {
+        QString title;
+        QString artist;
+        QString album;
+    };
+    QCoro::Task<void> applyPlayerInfo(MusicNowPlaying reading, std::stop_token alive);
+    void applyRepeat(const QString& repeatText);
+    void applyFastPath(const MusicNowPlaying& reading);
+    void publish(const MusicNowPlaying& music, const QString& persistentID, const QString& mappedState, double position,
+                 const Working& working);
+    QString artworkFor(const QString& trackKey, const Working& working);
+    void saveCache(const Working& working, const QString& artURL, const QString& persistentID);
+    // Until the artwork chain is here, a track without a cover only gets the
+    // placeholder after a while, scheduled once per track.
+    void updateArtworkIfNeeded(const QString& trackKey, bool force);
+
+    MusicContext& c_;
+    MusicSync& sync_;
+    CachedArtwork cachedArtwork_;
+    QString noArtworkTimeoutKey_;
+};
+
+} // namespace larkspin
