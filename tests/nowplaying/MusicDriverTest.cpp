@@ -3,6 +3,7 @@
 
 #include "sources/music/MusicScripts.h"
 
+#include <QFile>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -296,19 +297,27 @@ TEST_F(MusicDriverTest, ANewIDWithTheOldTitleThatNoLookUpNamesIsHeldForFourSecon
     EXPECT_EQ(shown().track.toStdString(), "Song");
 }
 
-TEST_F(MusicDriverTest, SteadyPlaybackPublishesOnceAndNeverLooksTheTrackUp)
+TEST_F(MusicDriverTest, TenMinutesOfOneTrackPublishItOnceAndNeverLookItUp)
 {
-    startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 10, 200, P));
+    startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 10, 900, P));
     music.positionRuns = true;
     music.positionSince = manual.now();
+    // The cache is written once; a second write would bring the file back.
+    service->waitForStateFiles();
+    ASSERT_TRUE(QFile::remove(supportFile(QLatin1String(MusicCache::fileName))));
     const auto publishedAfterStart = published.size();
     const int readsBefore = asked(u"fetchNowPlaying"_qs);
-    step(60s);
+    for (int i = 0; i < 600 * 20; ++i) {
+        advance(50ms);
+    }
+    service->waitForStateFiles();
+    const int reads = asked(u"fetchNowPlaying"_qs) - readsBefore;
     EXPECT_EQ(asked(u"fetchTrackMetadata"_qs), 0);
-    EXPECT_GE(asked(u"fetchNowPlaying"_qs) - readsBefore, 50);
+    EXPECT_GE(reads, 500);
+    EXPECT_FALSE(QFile::exists(supportFile(QLatin1String(MusicCache::fileName))));
     // The reading runs with the ticker: besides the no-artwork placeholder,
-    // at most a position nudge now and then, never a whole state.
-    EXPECT_LT(published.size() - publishedAfterStart, 10u);
+    // at most a position nudge per reading, never a whole state again.
+    EXPECT_LE(published.size() - publishedAfterStart, static_cast<std::size_t>(reads));
     for (auto i = publishedAfterStart; i < published.size(); ++i) {
         EXPECT_EQ(published[i].track.toStdString(), "Song");
         EXPECT_EQ(published[i].artPath.toStdString(), DriverHost::artworkClearMarker);
