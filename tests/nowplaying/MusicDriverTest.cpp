@@ -632,3 +632,89 @@ TEST_F(MusicDriverTest, AnAppThatGivesNoReadingShowsNothingPlayingAndNeverHangs)
 }
 
 } // namespace larkspin::music_driver_test
+
+namespace larkspin::music_driver_test {
+
+// The in-app Apple Music player as the driver sees it: active or not, and
+// every call recorded.
+class FakeInAppMusicEngine final : public InAppMusicEngine {
+public:
+    bool active = true;
+    qint64 activatedAt = 0;
+    QString title;
+    std::optional<PlayerState> state;
+    QStringList calls;
+
+    bool isActive() const override { return active; }
+    qint64 activatedAtMs() const override { return activatedAt; }
+    QString currentTitle() const override { return title; }
+    void yield(const QString& reason) override
+    {
+        calls << u"yield "_qs + reason;
+        active = false;
+    }
+    void previous() override { calls << u"previous"_qs; }
+    void toggle() override { calls << u"toggle"_qs; }
+    void next() override { calls << u"next"_qs; }
+    void play() override { calls << u"play"_qs; }
+    void setRepeatMode(MusicRepeatMode mode) override { calls << u"repeat "_qs + toString(mode); }
+    void setPlaybackTime(double seconds) override { calls << u"seek %1"_qs.arg(seconds); }
+    QCoro::Task<std::optional<PlayerState>> pollState() override
+    {
+        calls << u"poll"_qs;
+        const std::optional<PlayerState> answer = state;
+        co_return answer;
+    }
+};
+
+class MusicDriverWithEngine : public MusicDriverTest {
+protected:
+    MusicDriverWithEngine() { musicEngine = &engine; }
+    FakeInAppMusicEngine engine;
+};
+
+TEST_F(MusicDriverWithEngine, WhileTheInAppPlayerIsActiveItIsTheSourceAndTheAppIsNotRead)
+{
+    engine.activatedAt = manual.nowMs();
+    engine.title = u"In App"_qs;
+    engine.state = test::musicDisplay(u"In App"_qs, u"playing"_qs, 5, 200);
+    startPlaying(musicReading(u"Music App Song"_qs, u"playing"_qs, 10, 200, P));
+    EXPECT_EQ(asked(u"fetchNowPlaying"_qs), 0);
+    EXPECT_EQ(shown().track.toStdString(), "In App");
+
+    service->send(PlayerAction::next);
+    service->seek(42);
+    service->toggleRepeatMode();
+    step(300ms);
+    EXPECT_EQ(engine.calls.filter(u"next"_qs).size(), 1);
+    EXPECT_TRUE(engine.calls.contains(u"seek 42"_qs));
+    EXPECT_TRUE(engine.calls.contains(u"repeat all"_qs));
+    EXPECT_TRUE(music.scripts.isEmpty());
+    EXPECT_EQ(asked(u"setPlayerPosition"_qs), 0);
+    EXPECT_TRUE(loggedMusic(u"music engine=musickit transport action=next"_qs));
+}
+
+TEST_F(MusicDriverWithEngine, TheMusicAppPlayingAnotherSongTakesOverAfterASecondAndAHalf)
+{
+    engine.activatedAt = manual.nowMs();
+    engine.title = u"In App"_qs;
+    engine.state = test::musicDisplay(u"In App"_qs, u"playing"_qs, 5, 200);
+    start(PlaybackSource::music);
+    step(200ms);
+    const QVariantMap info{{u"Player State"_qs, u"Playing"_qs}, {u"Name"_qs, u"Other"_qs}, {u"Artist"_qs, u"A"_qs}};
+    musicBroadcasts.post(u"com.apple.Music.playerInfo"_qs, info);
+    EXPECT_TRUE(engine.active) << "too soon after it started";
+    step(1500ms);
+    musicBroadcasts.post(u"com.apple.Music.playerInfo"_qs, info);
+    EXPECT_TRUE(engine.calls.contains(u"yield music-app-player-info-playing"_qs));
+    EXPECT_EQ(shown().track.toStdString(), "Other");
+}
+
+TEST_F(MusicDriverWithEngine, LeavingTheSourceMakesTheInAppPlayerYield)
+{
+    startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 10, 200, P));
+    switchTo(PlaybackSource::localFiles);
+    EXPECT_TRUE(engine.calls.contains(u"yield source-switch"_qs));
+}
+
+} // namespace larkspin::music_driver_test
