@@ -157,6 +157,23 @@ TEST_F(MusicDriverTest, NextSendsItsScriptAndTheNewTrackEndsTheSyncAtOnce)
     EXPECT_FALSE(shown().pending);
 }
 
+TEST_F(MusicDriverTest, ASkipTheAppNeverConfirmsEndsAtItsLimitAndTakesReadingsAsTheyCome)
+{
+    startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 30, 200, P));
+    // The app stays on its track and names it without an ID: within the
+    // sync such readings are taken for stale.
+    music.current = musicReading(u"Song"_qs, u"playing"_qs, 31, 200);
+    service->send(PlayerAction::next);
+    step(1100ms);
+    EXPECT_TRUE(loggedMusic(
+        u"music stale metadata ignored reason=music-track-change-stale-metadata title=Song artist=Artist"_qs));
+    step(200ms);
+    EXPECT_TRUE(logged(u"music sync end reason=timeout"_qs, u"nowplaying"_qs));
+    EXPECT_TRUE(loggedMusic(u"music refresh start reason=music-skip-settle aggressive=true"_qs));
+    EXPECT_FALSE(shown().pending);
+    EXPECT_EQ(count(MusicScripts::resume()), 0) << "a skip is never followed by a play";
+}
+
 TEST_F(MusicDriverTest, UpNextTakesPreviousAndNextBeforeTheApp)
 {
     startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 30, 200, P));
