@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <stop_token>
 
 namespace larkspin::test {
 
@@ -23,6 +24,10 @@ namespace larkspin::test {
 // gives it the time its scripts take with a clock.
 class FakeMusicApp final : public MusicAppControl {
 public:
+    // A read or play/pause still waiting on the clock ends now, empty, so
+    // that no caller is left suspended for good.
+    ~FakeMusicApp() override { gone_.request_stop(); }
+
     bool running = true;
     // What a read answers while the app runs; none: a stopped app with
     // nothing loaded.
@@ -77,14 +82,16 @@ public:
             readDelays.pop_front();
         }
         if (clock && (!answersReads || delay >= timeout)) {
-            co_await clock->sleep(timeout);
+            co_await clock->sleep(timeout, gone_.get_token());
             co_return std::nullopt;
         }
         if (!answersReads) {
             co_return std::nullopt;
         }
         if (clock && delay > Clock::Duration(0)) {
-            co_await clock->sleep(delay);
+            if (!co_await clock->sleep(delay, gone_.get_token())) {
+                co_return std::nullopt;
+            }
         }
         co_return reading;
     }
@@ -128,7 +135,9 @@ public:
     {
         calls << QStringLiteral("togglePlayPause");
         if (clock && toggleDelay > Clock::Duration(0)) {
-            co_await clock->sleep(toggleDelay);
+            if (!co_await clock->sleep(toggleDelay, gone_.get_token())) {
+                co_return MusicToggleResult::failed;
+            }
         }
         if (toggleAnswer) {
             co_return *toggleAnswer;
@@ -209,6 +218,8 @@ public:
     }
 
 private:
+    std::stop_source gone_;
+
     // Moves to the first track of `from`, putting the current one on `to`.
     void skip(QList<MusicNowPlaying>& from, QList<MusicNowPlaying>& to)
     {
