@@ -188,6 +188,16 @@ TEST_F(MusicDriverTest, UpNextTakesPreviousAndNextBeforeTheApp)
     EXPECT_TRUE(logged(u"music sync start reason=playlist-prev"_qs, u"nowplaying"_qs));
 }
 
+TEST_F(MusicDriverTest, AChosenAddressPlaysItsMusicItemOrResumesTheApp)
+{
+    startPlaying(musicReading(u"Song"_qs, u"paused"_qs, 30, 200, P));
+    service->play(u"music:"_qs + Q.toUpper());
+    EXPECT_EQ(argumentsOf(u"playTrack"_qs), QStringList{Q}) << "played by its ID, normalised";
+    service->play(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs);
+    EXPECT_EQ(count(MusicScripts::resume()), 1) << "an address without a Music item resumes the app";
+    EXPECT_TRUE(youtubeTab.sent().empty()) << "nothing of the YouTube road runs";
+}
+
 TEST_F(MusicDriverTest, APlayPauseTheAppCannotDoEndsInItsLines)
 {
     startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 30, 200, P));
