@@ -1,7 +1,10 @@
+#include "app/shell/PanelWindowController.h"
 #include "app/shell/PlaybackWiring.h"
 #include "core/AppConfig.h"
 #include "nowplaying/NowPlayingService.h"
 #include "tests/app/shell/DelegateWithFakes.h"
+#include "tests/support/ViewPictures.h"
+#include "ui/chrome/FloatingPanel.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelStatusLine.h"
 
@@ -43,6 +46,9 @@ TEST_F(MusicSource, AnAppThatIsNotThereShowsNothingPlayingAndEveryCommandComesBa
     run(3s);
     ASSERT_NE(delegate->playerModel(), nullptr);
     EXPECT_EQ(primary().toStdString(), "Nothing playing in Music");
+    if (FloatingPanel* window = delegate->panel().window()) {
+        test::savePicture(*window, QStringLiteral("panel-music-nothing-playing.png"));
+    }
 
     // Play, next and a seek: nothing refuses them, nothing answers them, and
     // the line comes back within 8 s.
