@@ -94,6 +94,8 @@ signals:
     void screenParametersChanged();
     // showsLabel() answers otherwise: the title is to be drawn again.
     void showsLabelChanged();
+    // hasButton() answers otherwise (the desktop's tray came or went).
+    void buttonChanged();
 };
 
 } // namespace larkspin

@@ -428,11 +428,6 @@ void AppDelegate::finishLaunching()
     // software OpenGL stack, and many sessions never open it.
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
-    if (!platform_.statusItem().hasButton()) {
-        log(QStringLiteral("no system tray on this desktop; the player panel shows instead and a second launch "
-                           "toggles it"),
-            QStringLiteral("app"));
-    }
     // 32. Background services, once the item and the coordinator are up:
     // nothing in them serves the first second.
     if (env_.startServices) {
@@ -449,11 +444,21 @@ void AppDelegate::finishLaunching()
     if (env_.openFirstRunCard && !settingsStore_->setupCompleted()) {
         openSettings(SetupStartSection::automatic);
     }
-    // Without a tray host nothing of the app would be on screen: the panel
-    // shows floating, and a later launch toggles it.
-    if (!platform_.statusItem().hasButton()) {
-        panel_->showPanel();
+    showPanelWithoutTray();
+    connect(&platform_.statusItem(), &StatusItem::buttonChanged, this, [this] { showPanelWithoutTray(); });
+}
+
+void AppDelegate::showPanelWithoutTray()
+{
+    if (shownWithoutTray_ || platform_.statusItem().hasButton()) {
+        return;
     }
+    shownWithoutTray_ = true;
+    log(QStringLiteral("no system tray on this desktop; the player panel shows instead and a second launch "
+                       "toggles it"),
+        QStringLiteral("app"));
+    // The panel shows floating, and a later launch toggles it.
+    panel_->showPanel();
 }
 
 void AppDelegate::startServices()

@@ -144,6 +144,10 @@ private:
     void installEditMenu();
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
+    // Without a tray nothing of the app would be on screen: says so once and
+    // shows the panel. The bus may tell only after launching that there is
+    // no tray, so this runs again when the item learns it.
+    void showPanelWithoutTray();
     void installLaunchSubscriptions();
     void makeDesktopLyrics();
     void makeNotch();
@@ -224,6 +228,7 @@ private:
     std::unique_ptr<StatusItemWiring> statusItem_;
 
     bool launched_ = false;
+    bool shownWithoutTray_ = false;
     // Last: stopped before anything it reaches goes.
     TaskSlot subsonicLaunchAnswer_;
 

@@ -72,6 +72,7 @@ void SwitchingStatusItem::use(StatusItem& item)
         return;
     }
     const bool showedLabel = showsLabel();
+    const bool hadButton = hasButton();
     StatusItem* previous = active_;
     if (previous) {
         previous->setVisible(false);
@@ -93,6 +94,9 @@ void SwitchingStatusItem::use(StatusItem& item)
     item.setVisible(visible_);
     if (showsLabel() != showedLabel) {
         emit showsLabelChanged();
+    }
+    if (hasButton() != hadButton) {
+        emit buttonChanged();
     }
 }
 

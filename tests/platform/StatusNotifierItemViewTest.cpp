@@ -377,9 +377,10 @@ TEST_F(StatusNotifierItemTest, OurNameIsNeverOneQtsTrayIconsTake)
 
 class SwitchingItemTest : public StatusNotifierItemTest {
 protected:
-    void make()
+    void make(bool trayShows = true)
     {
         auto tray = std::make_unique<test::FakeStatusItem>();
+        tray->tray = trayShows;
         tray_ = tray.get();
         auto notifier = makeItem();
         notifier_ = notifier.get();
@@ -387,6 +388,7 @@ protected:
                                                       std::make_unique<StatusNotifierHostWatch>(*bus_.app),
                                                       [this](const QString& line) { logLines_.append(line); });
         QObject::connect(item_.get(), &StatusItem::showsLabelChanged, [this] { ++labelSwitches_; });
+        QObject::connect(item_.get(), &StatusItem::buttonChanged, [this] { ++buttonChanges_; });
         ASSERT_TRUE(spinUntil([this] { return item_->active() != nullptr; }));
     }
 
@@ -408,6 +410,7 @@ protected:
     SniStatusItem* notifier_ = nullptr;
     std::unique_ptr<SwitchingStatusItem> item_;
     int labelSwitches_ = 0;
+    int buttonChanges_ = 0;
     QStringList logLines_;
 };
 
@@ -475,6 +478,16 @@ TEST_F(SwitchingItemTest, WithoutAWatcherTheTrayShows)
     EXPECT_FALSE(notifier_->isVisible());
     EXPECT_EQ(tray_->toolTip, QStringLiteral("Blue Hour – Ada Vale"));
     EXPECT_EQ(labelSwitches_, 0);
+}
+
+// Until the bus answers the item counts as shown; learning that neither a
+// host nor a tray is there is news for whoever would otherwise show nothing.
+TEST_F(SwitchingItemTest, WithNeitherAWatcherNorATrayTheItemSaysItHasNoButton)
+{
+    make(false);
+    EXPECT_EQ(item_->active(), tray_);
+    EXPECT_FALSE(item_->hasButton());
+    EXPECT_EQ(buttonChanges_, 1);
 }
 
 TEST_F(SwitchingItemTest, TheItemFollowsTheHostWithItsWholeState)

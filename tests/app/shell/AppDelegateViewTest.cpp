@@ -152,6 +152,20 @@ TEST_F(AppDelegateWithoutTray, ShowsThePanelAtLaunchAndEachReopenTogglesIt)
     EXPECT_FALSE(delegate->panel().isAttached());
 }
 
+// The bus may answer only after launching that no tray host is there: the
+// panel shows then, once, and a later answer changes nothing.
+TEST_F(AppDelegateView, ATrayFoundMissingAfterLaunchShowsThePanelOnce)
+{
+    EXPECT_FALSE(delegate->panel().isPanelShowing());
+    item.tray = false;
+    emit item.buttonChanged();
+    settle();
+    EXPECT_TRUE(delegate->panel().isPanelShowing());
+    emit item.buttonChanged();
+    settle();
+    EXPECT_EQ(logLines.filter(u"no system tray"_qs).size(), 1) << logLines.join(u'\n').toStdString();
+}
+
 TEST_F(AppDelegateView, WithATrayAReopenShowsThePanelAndLeavesItShowing)
 {
     EXPECT_TRUE(logLines.filter(u"no system tray"_qs).isEmpty());
