@@ -163,8 +163,10 @@ protected:
         const int now = ++running;
         for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
         }
-        // Long enough for another thread to come in if nothing stopped it.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Room for another thread to come in if nothing stopped it.
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::yield();
+        }
         --running;
         ++runs;
         return {.descriptor = Descriptor{source, source}, .error = {}};

@@ -2,6 +2,7 @@
 #include "app/shell/PlaybackWiring.h"
 #include "core/AppConfig.h"
 #include "nowplaying/NowPlayingService.h"
+#include "sources/music/MusicController.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/ViewPictures.h"
 #include "ui/chrome/FloatingPanel.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,12 @@ using namespace std::chrono_literals;
 class MusicSource : public test::DelegateWithFakes {
 protected:
     // Runs `span` of the manual clock in steps, each after what the runner's
-    // own thread handed back has landed.
+    // own thread handed back has landed: a job on the Music queue waits for
+    // every script queued before it, which posted its answer on finishing.
     void run(Clock::Duration span)
     {
         for (Clock::Duration done{0}; done < span; done += 50ms) {
-            QThread::msleep(1);
+            MusicController::queue().runBlocking([] {});
             settle();
             clock.advance(50ms);
         }
