@@ -1,4 +1,5 @@
 #include "sources/music/MusicController.h"
+#include "sources/music/MusicPlayScripts.h"
 
 #include "sources/music/MusicQueuePolicy.h"
 #include "sources/music/MusicScripts.h"
@@ -48,14 +49,14 @@ void MusicController::playTrack(const QString& persistentID, const QString& titl
 {
     ensureMusicRunning();
     const std::optional<QString> knownTitle = title.isEmpty() ? std::nullopt : std::optional(title);
-    if (const std::optional<QString> script = MusicScripts::playTrack(persistentID, knownTitle, artist)) {
+    if (const std::optional<QString> script = MusicPlayScripts::playTrack(persistentID, knownTitle, artist)) {
         runAppleScriptAsync(*script);
     }
 }
 
 void MusicController::playPlaylist(const QString& playlistID)
 {
-    if (const std::optional<QString> script = MusicScripts::playPlaylist(playlistID)) {
+    if (const std::optional<QString> script = MusicPlayScripts::playPlaylist(playlistID)) {
         runAppleScriptAsync(*script);
     }
 }
@@ -63,7 +64,7 @@ void MusicController::playPlaylist(const QString& playlistID)
 void MusicController::playLibraryTrack(const QString& persistentID, const std::optional<QString>& title,
                                        const std::optional<QString>& artist, std::optional<qsizetype> trackIndex)
 {
-    runAppleScriptAsync(MusicScripts::playLibraryTrack(persistentID, title, artist, trackIndex));
+    runAppleScriptAsync(MusicPlayScripts::playLibraryTrack(persistentID, title, artist, trackIndex));
 }
 
 void MusicController::playPlaylistTrack(const QString& playlistID, const std::optional<QString>& trackPersistentID,
@@ -71,14 +72,14 @@ void MusicController::playPlaylistTrack(const QString& playlistID, const std::op
                                         std::optional<qsizetype> trackIndex)
 {
     if (const std::optional<QString> script =
-            MusicScripts::playPlaylistTrack(playlistID, trackPersistentID, title, artist, trackIndex)) {
+            MusicPlayScripts::playPlaylistTrack(playlistID, trackPersistentID, title, artist, trackIndex)) {
         runAppleScriptAsync(*script);
     }
 }
 
 bool MusicController::trackExists(const QString& persistentID)
 {
-    const std::optional<QString> script = MusicScripts::trackExists(persistentID);
+    const std::optional<QString> script = MusicPlayScripts::trackExists(persistentID);
     if (!script) {
         return false;
     }
@@ -92,14 +93,14 @@ void MusicController::playQueue(const QStringList& persistentIDs, qsizetype star
 {
     if (const std::optional<MusicQueuePolicy::QueuePlan> plan =
             MusicQueuePolicy::planQueue(persistentIDs, startIndex, targetPersistentID)) {
-        runAppleScriptAsync(MusicScripts::playQueue(*plan, queueName));
+        runAppleScriptAsync(MusicPlayScripts::playQueue(*plan, queueName));
     }
 }
 
 void MusicController::removeDuplicateQueues(const QString& queueName)
 {
     if (process_.isRunning()) {
-        runAppleScriptAsync(MusicScripts::removeDuplicateQueues(queueName));
+        runAppleScriptAsync(MusicPlayScripts::removeDuplicateQueues(queueName));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "sources/music/MusicReadScripts.h"
+#include "sources/music/MusicPlayScripts.h"
 
 #include "core/AppleScriptText.h"
 #include "core/Normalizer.h"
@@ -255,7 +256,7 @@ std::optional<QString> trackMetadata(const QString& persistentID)
     if (pid.isEmpty()) {
         return std::nullopt;
     }
-    const QString dbid = AppleScriptText::escaped(MusicScripts::databaseIDFallback(trimmed));
+    const QString dbid = AppleScriptText::escaped(MusicPlayScripts::databaseIDFallback(trimmed));
     return AppleScriptText::render(kTrackMetadata, {{u"pid", pid}, {u"dbid", dbid}});
 }
 
@@ -287,7 +288,7 @@ QStringList playableCandidates(const QStringList& ids)
 QString playableIDs(const QStringList& candidates)
 {
     // The list's items without its braces: the script supplies those.
-    const QString list = MusicScripts::appleScriptList(candidates);
+    const QString list = MusicPlayScripts::appleScriptList(candidates);
     return AppleScriptText::render(kPlayableIDs, {{u"idList", QStringView(list).sliced(1, list.size() - 2)}});
 }
 

@@ -1,6 +1,7 @@
 #include "tests/sources/music/MusicControllerFixture.h"
 
 #include "sources/music/MusicScripts.h"
+#include "sources/music/MusicPlayScripts.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QRegularExpression>
@@ -30,23 +31,23 @@ TEST_F(MusicPlayTest, EachPlayOperationSendsItsScriptOrNothingAndStartsTheAppOnl
         bool running = false;
     } cases[] = {
         {"a track by ID and names", [](MusicController& m) { m.playTrack(u"12345"_qs, kSong, kBand); },
-         MusicScripts::playTrack(u"12345"_qs, kSong, kBand), true},
+         MusicPlayScripts::playTrack(u"12345"_qs, kSong, kBand), true},
         {"a track by its title alone", [](MusicController& m) { m.playTrack(QString(), kSong, std::nullopt); },
-         MusicScripts::playTrack(QString(), kSong, std::nullopt), true},
+         MusicPlayScripts::playTrack(QString(), kSong, std::nullopt), true},
         {"a track with neither ID nor title still starts the app",
          [](MusicController& m) { m.playTrack(u"  "_qs, QString(), kBand); }, std::nullopt, true},
-        {"a playlist", [](MusicController& m) { m.playPlaylist(u"PL1"_qs); }, MusicScripts::playPlaylist(u"PL1"_qs),
+        {"a playlist", [](MusicController& m) { m.playPlaylist(u"PL1"_qs); }, MusicPlayScripts::playPlaylist(u"PL1"_qs),
          false},
         {"a playlist without an ID", [](MusicController& m) { m.playPlaylist(QString()); }, std::nullopt, false},
         {"a library track at an index",
          [](MusicController& m) { m.playLibraryTrack(u"12345"_qs, kSong, kBand, 3); },
-         MusicScripts::playLibraryTrack(u"12345"_qs, kSong, kBand, 3), false},
+         MusicPlayScripts::playLibraryTrack(u"12345"_qs, kSong, kBand, 3), false},
         {"a library track knowing nothing",
          [](MusicController& m) { m.playLibraryTrack(QString(), std::nullopt, std::nullopt, std::nullopt); },
-         MusicScripts::playLibraryTrack(QString(), std::nullopt, std::nullopt, std::nullopt), false},
+         MusicPlayScripts::playLibraryTrack(QString(), std::nullopt, std::nullopt, std::nullopt), false},
         {"a track in a playlist",
          [](MusicController& m) { m.playPlaylistTrack(u"PL1"_qs, u"12345"_qs, kSong, kBand, 0); },
-         MusicScripts::playPlaylistTrack(u"PL1"_qs, u"12345"_qs, kSong, kBand, 0), false},
+         MusicPlayScripts::playPlaylistTrack(u"PL1"_qs, u"12345"_qs, kSong, kBand, 0), false},
         {"a track in a playlist without an ID",
          [](MusicController& m) { m.playPlaylistTrack(QString(), u"12345"_qs, kSong, kBand, 0); }, std::nullopt,
          false},
@@ -55,7 +56,7 @@ TEST_F(MusicPlayTest, EachPlayOperationSendsItsScriptOrNothingAndStartsTheAppOnl
         {"surplus queues while the app does not run",
          [](MusicController& m) { m.removeDuplicateQueues(kQueueName); }, std::nullopt, false},
         {"surplus queues while it runs", [](MusicController& m) { m.removeDuplicateQueues(kQueueName); },
-         MusicScripts::removeDuplicateQueues(kQueueName), false, true},
+         MusicPlayScripts::removeDuplicateQueues(kQueueName), false, true},
         {"shuffle", [](MusicController& m) { m.setShuffle(true); }, MusicScripts::setShuffle(true), false},
     };
     for (const Case& c : cases) {
@@ -138,7 +139,7 @@ TEST_F(MusicPlayTest, TrackExistsAsksOnlyForAUsableIDAndReadsOnlyAOne)
         EXPECT_EQ(music->trackExists(c.id), c.exists) << c.name;
         EXPECT_EQ(runner.runs() - runsBefore, c.answer ? 1 : 0) << c.name;
         if (c.answer) {
-            EXPECT_EQ(sent().back(), *MusicScripts::trackExists(c.id)) << c.name;
+            EXPECT_EQ(sent().back(), *MusicPlayScripts::trackExists(c.id)) << c.name;
         }
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(launches(), 0) << c.name;
@@ -162,7 +163,7 @@ TEST_F(MusicPlayTest, TrackExistsOffTheMainThreadStartsTheAppAndAsksOnceItRuns)
     advance(50ms);
     EXPECT_TRUE(waitUntil([&] { return done.load(); }));
     EXPECT_TRUE(exists);
-    EXPECT_EQ(sent(), QStringList{*MusicScripts::trackExists(u"12345"_qs)});
+    EXPECT_EQ(sent(), QStringList{*MusicPlayScripts::trackExists(u"12345"_qs)});
 }
 
 } // namespace

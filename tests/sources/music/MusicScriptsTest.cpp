@@ -1,4 +1,5 @@
 #include "sources/music/MusicQueuePolicy.h"
+#include "sources/music/MusicPlayScripts.h"
 #include "sources/music/MusicScripts.h"
 #include "tests/sources/music/MusicScriptGoldens.h"
 
@@ -55,16 +56,16 @@ TEST(MusicScripts, EveryScriptMatchesItsGoldenText)
         {"open location",
          MusicScripts::openAndPlay(QUrl(QStringLiteral("https://music.apple.com/us/album/blue-river/123?i=456"))),
          G::kOpenAndPlay},
-        {"play track", MusicScripts::playTrack(QStringLiteral("12345"), kTitle, kArtist), G::kPlayTrack},
-        {"play playlist", MusicScripts::playPlaylist(QStringLiteral("A1B2\"C3")), G::kPlayPlaylist},
-        {"library track", MusicScripts::playLibraryTrack(QStringLiteral("00ab34cd00ab34cd"), kTitle, kArtist, 0),
+        {"play track", MusicPlayScripts::playTrack(QStringLiteral("12345"), kTitle, kArtist), G::kPlayTrack},
+        {"play playlist", MusicPlayScripts::playPlaylist(QStringLiteral("A1B2\"C3")), G::kPlayPlaylist},
+        {"library track", MusicPlayScripts::playLibraryTrack(QStringLiteral("00ab34cd00ab34cd"), kTitle, kArtist, 0),
          G::kPlayLibraryTrackFirstItem},
         {"playlist track",
-         MusicScripts::playPlaylistTrack(QStringLiteral("PL\"1\\"), QStringLiteral("12345"), kTitle, kArtist, 4),
+         MusicPlayScripts::playPlaylistTrack(QStringLiteral("PL\"1\\"), QStringLiteral("12345"), kTitle, kArtist, 4),
          G::kPlayPlaylistTrackFifthItem},
-        {"track exists", MusicScripts::trackExists(QStringLiteral("12345")), G::kTrackExists},
-        {"queue", MusicScripts::playQueue(*plan, QStringLiteral("Larkspin \"Queue\"")), G::kPlayQueue},
-        {"queue duplicates", MusicScripts::removeDuplicateQueues(QStringLiteral("Larkspin \"Queue\"")),
+        {"track exists", MusicPlayScripts::trackExists(QStringLiteral("12345")), G::kTrackExists},
+        {"queue", MusicPlayScripts::playQueue(*plan, QStringLiteral("Larkspin \"Queue\"")), G::kPlayQueue},
+        {"queue duplicates", MusicPlayScripts::removeDuplicateQueues(QStringLiteral("Larkspin \"Queue\"")),
          G::kRemoveDuplicateQueues},
     };
     for (const auto& c : cases) {
@@ -93,18 +94,18 @@ TEST(MusicScripts, NoValueEndsItsLiteralOrAddsALine)
         std::optional<QString> (*build)(const QString&);
     };
     const Case cases[] = {
-        {"play track title", [](const QString& v) { return MusicScripts::playTrack(QString(), v, v); }},
+        {"play track title", [](const QString& v) { return MusicPlayScripts::playTrack(QString(), v, v); }},
         {"library track", [](const QString& v) {
-             return std::optional(MusicScripts::playLibraryTrack(v, v, v, std::nullopt));
+             return std::optional(MusicPlayScripts::playLibraryTrack(v, v, v, std::nullopt));
          }},
-        {"playlist track", [](const QString& v) { return MusicScripts::playPlaylistTrack(v, v, v, v, 2); }},
-        {"playlist", [](const QString& v) { return MusicScripts::playPlaylist(v); }},
-        {"track exists", [](const QString& v) { return MusicScripts::trackExists(v + QStringLiteral("1")); }},
+        {"playlist track", [](const QString& v) { return MusicPlayScripts::playPlaylistTrack(v, v, v, v, 2); }},
+        {"playlist", [](const QString& v) { return MusicPlayScripts::playPlaylist(v); }},
+        {"track exists", [](const QString& v) { return MusicPlayScripts::trackExists(v + QStringLiteral("1")); }},
         {"queue name", [](const QString& v) {
              const auto plan = MusicQueuePolicy::planQueue({v, v}, 0, v);
-             return std::optional(MusicScripts::playQueue(*plan, v));
+             return std::optional(MusicPlayScripts::playQueue(*plan, v));
          }},
-        {"queue duplicates", [](const QString& v) { return std::optional(MusicScripts::removeDuplicateQueues(v)); }},
+        {"queue duplicates", [](const QString& v) { return std::optional(MusicPlayScripts::removeDuplicateQueues(v)); }},
     };
     for (const auto& c : cases) {
         const auto safe = c.build(plain);
@@ -310,7 +311,7 @@ TEST(MusicScripts, CompactTitleDropsBracketedPartsAndExtraSpace)
         {u"  Say \"Hi\" \\ Bye\n(From Tides)  ", u"Say \"Hi\" \\ Bye"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text(MusicScripts::compactMusicLookupTitle(QString::fromUtf16(c.title))),
+        EXPECT_EQ(text(MusicPlayScripts::compactMusicLookupTitle(QString::fromUtf16(c.title))),
                   text(QString::fromUtf16(c.compact)));
     }
 }
@@ -327,7 +328,7 @@ TEST(MusicScripts, PrimaryArtistIsTheFirstOfTheCredit)
         {u"Ann\n, Bee", u"Ann"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MusicScripts::primaryArtist(QString::fromUtf16(c.artist)), QString::fromUtf16(c.primary));
+        EXPECT_EQ(MusicPlayScripts::primaryArtist(QString::fromUtf16(c.artist)), QString::fromUtf16(c.primary));
     }
 }
 
@@ -354,26 +355,26 @@ TEST(MusicScripts, DatabaseIDFallbackKeepsOnlyA32BitWholeNumber)
         {u"\u0664\u0662", u""}, // digits of another script
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MusicScripts::databaseIDFallback(QString::fromUtf16(c.id)), QString::fromUtf16(c.fallback))
+        EXPECT_EQ(MusicPlayScripts::databaseIDFallback(QString::fromUtf16(c.id)), QString::fromUtf16(c.fallback))
             << text(QString::fromUtf16(c.id));
     }
 }
 
 TEST(MusicScripts, PlayOperationsSendNothingWithoutWhatTheyNeed)
 {
-    EXPECT_FALSE(MusicScripts::playTrack(QString(), std::nullopt, kArtist));
-    EXPECT_FALSE(MusicScripts::playTrack(QStringLiteral("   "), QString(), std::nullopt));
-    EXPECT_TRUE(MusicScripts::playTrack(QString(), kTitle, std::nullopt));
-    EXPECT_TRUE(MusicScripts::playTrack(QStringLiteral("12345"), std::nullopt, std::nullopt));
-    EXPECT_FALSE(MusicScripts::playPlaylist(QString()));
-    EXPECT_FALSE(MusicScripts::playPlaylistTrack(QString(), QStringLiteral("12345"), kTitle, kArtist, 0));
-    EXPECT_FALSE(MusicScripts::trackExists(QStringLiteral(" \n")));
-    EXPECT_FALSE(MusicScripts::trackExists(QString()));
+    EXPECT_FALSE(MusicPlayScripts::playTrack(QString(), std::nullopt, kArtist));
+    EXPECT_FALSE(MusicPlayScripts::playTrack(QStringLiteral("   "), QString(), std::nullopt));
+    EXPECT_TRUE(MusicPlayScripts::playTrack(QString(), kTitle, std::nullopt));
+    EXPECT_TRUE(MusicPlayScripts::playTrack(QStringLiteral("12345"), std::nullopt, std::nullopt));
+    EXPECT_FALSE(MusicPlayScripts::playPlaylist(QString()));
+    EXPECT_FALSE(MusicPlayScripts::playPlaylistTrack(QString(), QStringLiteral("12345"), kTitle, kArtist, 0));
+    EXPECT_FALSE(MusicPlayScripts::trackExists(QStringLiteral(" \n")));
+    EXPECT_FALSE(MusicPlayScripts::trackExists(QString()));
 }
 
 TEST(MusicScripts, PlayTrackSendsTheHexIDUpperCasedAndNoDatabaseIDForIt)
 {
-    const auto script = MusicScripts::playTrack(QStringLiteral("00ab34cd00ab34cd"), std::nullopt, std::nullopt);
+    const auto script = MusicPlayScripts::playTrack(QStringLiteral("00ab34cd00ab34cd"), std::nullopt, std::nullopt);
     ASSERT_TRUE(script);
     EXPECT_TRUE(script->contains(u"some track whose persistent ID is \"00AB34CD00AB34CD\""));
     EXPECT_TRUE(script->contains(u"      if \"\" is not \"\" then\n        try\n          set tNumeric"));
@@ -397,7 +398,7 @@ TEST(MusicScripts, IndexBlockOnlyForAPositionFromZero)
     const QString id = QStringLiteral("00ab34cd00ab34cd");
     for (const std::optional<qsizetype> none : {std::optional<qsizetype>(), std::optional<qsizetype>(-1),
                                                 std::optional<qsizetype>(std::numeric_limits<qsizetype>::min())}) {
-        EXPECT_EQ(text(MusicScripts::playLibraryTrack(id, kTitle, kArtist, none)), text(libraryWithout));
+        EXPECT_EQ(text(MusicPlayScripts::playLibraryTrack(id, kTitle, kArtist, none)), text(libraryWithout));
     }
     EXPECT_TRUE(libraryWithout.contains(u"\n    \n  end tell\nend if"));
 
@@ -411,21 +412,21 @@ TEST(MusicScripts, IndexBlockOnlyForAPositionFromZero)
     QString playlistWithout = G::kPlayPlaylistTrackFifthItem;
     playlistWithout.replace(playlistBlock, QString());
     ASSERT_NE(playlistWithout, G::kPlayPlaylistTrackFifthItem);
-    EXPECT_EQ(text(*MusicScripts::playPlaylistTrack(QStringLiteral("PL\"1\\"), QStringLiteral("12345"), kTitle,
+    EXPECT_EQ(text(*MusicPlayScripts::playPlaylistTrack(QStringLiteral("PL\"1\\"), QStringLiteral("12345"), kTitle,
                                                     kArtist, std::nullopt)),
               text(playlistWithout));
     EXPECT_TRUE(playlistWithout.contains(u"\n        \n    end if\n"));
 
     // The largest index still counts up by one rather than wrapping.
-    const QString last = MusicScripts::playLibraryTrack(id, kTitle, kArtist, std::numeric_limits<qsizetype>::max());
+    const QString last = MusicPlayScripts::playLibraryTrack(id, kTitle, kArtist, std::numeric_limits<qsizetype>::max());
     EXPECT_TRUE(last.contains(u"    try\n    if 9223372036854775808 <= (count of tracks of p) then\n"));
 }
 
 TEST(MusicScripts, AppleScriptListQuotesEachValue)
 {
-    EXPECT_EQ(MusicScripts::appleScriptList({}), QStringLiteral("{}"));
-    EXPECT_EQ(MusicScripts::appleScriptList({QStringLiteral("A")}), QStringLiteral("{\"A\"}"));
-    EXPECT_EQ(MusicScripts::appleScriptList({QStringLiteral("A"), QStringLiteral("b\"c\\"), QString()}),
+    EXPECT_EQ(MusicPlayScripts::appleScriptList({}), QStringLiteral("{}"));
+    EXPECT_EQ(MusicPlayScripts::appleScriptList({QStringLiteral("A")}), QStringLiteral("{\"A\"}"));
+    EXPECT_EQ(MusicPlayScripts::appleScriptList({QStringLiteral("A"), QStringLiteral("b\"c\\"), QString()}),
               QStringLiteral("{\"A\", \"b\\\"c\\\\\", \"\"}"));
 }
 

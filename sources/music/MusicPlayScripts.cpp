@@ -1,4 +1,4 @@
-#include "sources/music/MusicScripts.h"
+#include "sources/music/MusicPlayScripts.h"
 
 #include "core/AppleScriptText.h"
 #include "core/Normalizer.h"
@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 
-namespace larkspin::MusicScripts {
+namespace larkspin::MusicPlayScripts {
 
 using AppleScriptText::escaped;
 using AppleScriptText::render;
@@ -619,4 +619,4 @@ QString removeDuplicateQueues(const QString& queueName)
     return render(kRemoveDuplicateQueues, {{u"queueName", escaped(queueName)}});
 }
 
-} // namespace larkspin::MusicScripts
+} // namespace larkspin::MusicPlayScripts
