@@ -3,7 +3,7 @@
 #include "core/PlaybackSource.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
-#include "search/AppleMusicSearchPolicy.h"
+#include "sources/music/AppleMusicSearchPolicy.h"
 
 #include <QCoroTask>
 #include <QList>

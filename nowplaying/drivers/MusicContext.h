@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -35,6 +36,9 @@ struct MusicContext {
 
     double now() const { return static_cast<double>(host->clock().nowMs()) / 1000.0; }
     qint64 nowMs() const { return host->clock().nowMs(); }
+    // Milliseconds from `since` (seconds since 1970) to now, counted in the
+    // clock's own unit: seconds in doubles would blur a boundary such as 1.5 s.
+    qint64 msSince(double since) const { return nowMs() - std::llround(since * 1000.0); }
     bool selected() const { return host->isSelected(); }
     bool engineActive() const { return engine != nullptr && engine->isActive(); }
     void log(const QString& message) const { host->log(message, QStringLiteral("music")); }
@@ -64,6 +68,9 @@ struct MusicContext {
     std::optional<QString> lastArtworkKey;
     std::optional<QString> lastArtURL;
     MusicSyncPolicy::RepeatHold repeat;
+    // When the Music app was last probed while the in-app player was the
+    // source, in seconds since 1970.
+    double lastMusicKitMusicAppProbeAt = 0;
 
     // ---- the sync after a command
     bool syncing = false;

@@ -76,7 +76,6 @@ bool hasMetadata(const MusicNowPlaying& reading)
 
 MusicDriver::MusicDriver(Collaborators c)
     : c_(c.app, c.engine)
-    , permissions_(c.permissions)
     , notifications_(c.notifications)
     , consent_(c_, c.permissions)
     , sync_(c_)
@@ -125,21 +124,11 @@ double MusicDriver::pollInterval(const PlayerState& shown, bool lyricsActive) co
 
 // ---------------------------------------------------------------- reading the app
 
-QCoro::Task<void> MusicDriver::pollEngine()
-{
-    const std::stop_token life = life_.get_token();
-    std::optional<PlayerState> state = co_await c_.engine->pollState();
-    if (life.stop_requested() || !state) {
-        co_return;
-    }
-    host().publish(*state);
-}
-
 QCoro::Task<void> MusicDriver::poll()
 {
     const std::stop_token life = life_.get_token();
     if (c_.engineActive()) {
-        co_await pollEngine();
+        co_await pollMusicKitState();
         if (life.stop_requested() || c_.engineActive()) {
             co_return;
         }
@@ -285,8 +274,7 @@ void MusicDriver::handle(PlayerAction action)
     const QString before = host().displayState().state;
     host().showOptimisticTransportState(action);
     if (c_.engineActive()) {
-        c_.log(QStringLiteral("music engine=musickit transport action=") + toString(action));
-        host().run([this, action](std::stop_token alive) { return engineAction(alive, action); });
+        handleMusicKitAction(action);
         return;
     }
     if (!consent_.ensureAuthorized(true, QStringLiteral("transport-") + actionCaseName(action))) {
@@ -352,33 +340,6 @@ void MusicDriver::handleResume(const QString& before)
     }
     c_.app.ensureMusicRunning();
     c_.app.runAppleScriptAsync(MusicScripts::resume());
-}
-
-QCoro::Task<void> MusicDriver::engineAction(std::stop_token alive, PlayerAction action)
-{
-    switch (action) {
-    case PlayerAction::prev:
-        c_.engine->previous();
-        break;
-    case PlayerAction::toggle:
-        c_.engine->toggle();
-        break;
-    case PlayerAction::next:
-        c_.engine->next();
-        break;
-    case PlayerAction::resume:
-        c_.engine->play();
-        break;
-    case PlayerAction::panelToggle:
-    case PlayerAction::playURL:
-        break;
-    }
-    if (!co_await host().clock().sleep(220ms, alive) || alive.stop_requested()) {
-        co_return;
-    }
-    if (c_.engineActive()) {
-        co_await pollEngine();
-    }
 }
 
 void MusicDriver::playURL(const QString& url)

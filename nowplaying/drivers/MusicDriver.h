@@ -17,6 +17,7 @@ class DistributedNotificationCenter;
 class InAppMusicEngine;
 class MusicAppControl;
 class MusicPermissions;
+struct MusicKitNowPlaying;
 
 // The Music app, driven through its controller (MusicAppControl): polled at
 // the table's interval and heard through its player-change broadcasts; each
@@ -82,8 +83,15 @@ public:
 
 private:
     void attached() override;
-    QCoro::Task<void> pollEngine();
-    QCoro::Task<void> engineAction(std::stop_token alive, PlayerAction action);
+    // ---- the in-app Apple Music player (MusicDriver_MusicKit.cpp)
+    // One poll of the in-app player while it is the source; the Music app is
+    // only probed now and then, for a song started there.
+    QCoro::Task<void> pollMusicKitState();
+    // One reading of the in-app player as the display; `now` in seconds since 1970.
+    void applyMusicKitSnapshot(const MusicKitNowPlaying& snapshot, double now);
+    // A command for the in-app player, with a poll once it has settled.
+    void handleMusicKitAction(PlayerAction action);
+    QCoro::Task<void> runMusicKitAction(std::stop_token alive, PlayerAction action);
     QCoro::Task<void> pollAfter(std::stop_token alive, Clock::Duration delay, int switchGeneration);
     QCoro::Task<void> setMusicRepeatMode(std::stop_token alive, RepeatModeState target, int switchGeneration);
     QCoro::Task<void> handOffFromYouTube(std::stop_token alive, PlayerState youtube, int switchGeneration);
@@ -102,7 +110,6 @@ private:
     // the driver.
     std::stop_source life_;
     MusicContext c_;
-    MusicPermissions& permissions_;
     DistributedNotificationCenter& notifications_;
     MusicConsent consent_;
     MusicSync sync_;

@@ -333,7 +333,7 @@ void MusicReconciler::handlePlayerInfo(const std::optional<QVariantMap>& userInf
     }
     if (c_.engineActive()) {
         const bool takesOver = reading->state == QLatin1String("playing")
-            && c_.nowMs() - c_.engine->activatedAtMs() >= 1500
+            && c_.msSince(c_.engine->activatedAt()) >= 1500
             && !MusicIdentityPolicy::sameSong(reading->title, c_.engine->currentTitle());
         if (!takesOver) {
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PlayerState.h"
+#include "sources/music/MusicKitNowPlaying.h"
 #include "sources/music/MusicRepeatMode.h"
 
 #include <QCoroTask>
@@ -18,24 +18,25 @@ public:
     virtual ~InAppMusicEngine() = default;
 
     virtual bool isActive() const = 0;
-    // When it last became active, in milliseconds since 1970.
-    virtual qint64 activatedAtMs() const = 0;
-    // The title of its current entry; empty when none.
+    // When a play last started it, in seconds since 1970.
+    virtual double activatedAt() const = 0;
+    // The title of its current entry while active; empty otherwise.
     virtual QString currentTitle() const = 0;
-    // Stops and gives the source back to the Music app; `reason` is logged.
+    // Its queue has run out: active for over 5 s and stopped for 2 s.
+    virtual bool queueHasEnded(double now) = 0;
+    // What the player holds now; none without a current entry.
+    virtual std::optional<MusicKitNowPlaying> snapshot() const = 0;
+    // Stops being the Music source; `reason` is logged.
+    virtual void deactivate(const QString& reason) = 0;
+    // Pauses the player if it plays, then deactivates.
     virtual void yield(const QString& reason) = 0;
 
-    virtual void previous() = 0;
-    virtual void toggle() = 0;
-    virtual void next() = 0;
-    virtual void play() = 0;
+    virtual QCoro::Task<> previous() = 0;
+    virtual QCoro::Task<> toggle() = 0;
+    virtual QCoro::Task<> next() = 0;
+    virtual QCoro::Task<> play() = 0;
     virtual void setRepeatMode(MusicRepeatMode mode) = 0;
     virtual void setPlaybackTime(double seconds) = 0;
-
-    // Its current entry as the display should show it; none when it has
-    // nothing to show. Reading may make it inactive (its queue ended, the
-    // Music app plays another song).
-    virtual QCoro::Task<std::optional<PlayerState>> pollState() = 0;
 };
 
 } // namespace larkspin

@@ -1,4 +1,4 @@
-#include "search/AppleMusicSearchPolicy.h"
+#include "sources/music/AppleMusicSearchPolicy.h"
 
 namespace larkspin::AppleMusicSearchPolicy {
 
@@ -6,6 +6,7 @@ std::optional<QString> line(PlayOutcome outcome)
 {
     switch (outcome) {
     case PlayOutcome::played:
+    case PlayOutcome::superseded:
         return std::nullopt;
     case PlayOutcome::subscriptionNeeded:
         return QStringLiteral("Apple Music subscription needed to play full songs. Larkspin does not play previews yet.");
