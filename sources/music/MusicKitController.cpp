@@ -84,11 +84,16 @@ QString MusicKitController::rawText(Status status)
 MusicKitController::Status MusicKitController::readStatus()
 {
     const Status now = fromPlatform(services_.permissions.musicAccessStatus());
-    if (now != status_) {
-        status_ = now;
+    publishStatus(now);
+    return now;
+}
+
+void MusicKitController::publishStatus(Status status)
+{
+    if (status != status_) {
+        status_ = status;
         emit statusChanged();
     }
-    return now;
 }
 
 void MusicKitController::setCanPlayCatalogContent(std::optional<bool> value)

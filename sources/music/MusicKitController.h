@@ -120,6 +120,7 @@ signals:
 private:
     // Re-reads the framework's status and publishes it.
     Status readStatus();
+    void publishStatus(Status status);
     void setCanPlayCatalogContent(std::optional<bool> value);
     void log(const QString& message, const QString& category = QStringLiteral("music")) const;
     void componentLog(const QString& message) const;

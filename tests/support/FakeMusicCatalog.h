@@ -70,6 +70,7 @@ public:
     QNetworkAccessManager* network = nullptr;
     Clock* clock = nullptr;
 
+    FakeGate subscriptionGate;
     FakeGate searchGate;   // catalogue and library searches
     FakeGate songsByIDGate;
     FakeGate dataGate;
@@ -87,17 +88,18 @@ public:
 
     QCoro::Task<MusicResult<MusicSubscription>> currentSubscription() override
     {
-        calls.append({QStringLiteral("subscription")});
+        calls.append({.kind = QStringLiteral("subscription")});
+        co_await subscriptionGate.pass();
         co_return subscription;
     }
     QCoro::Task<MusicResult<QString>> currentCountryCode() override
     {
-        calls.append({QStringLiteral("storefront")});
+        calls.append({.kind = QStringLiteral("storefront")});
         co_return countryCode;
     }
     QCoro::Task<MusicResult<QList<MusicSong>>> searchCatalogSongs(QString term, int limit) override
     {
-        calls.append({QStringLiteral("catalogSongs"), term, limit});
+        calls.append({.kind = QStringLiteral("catalogSongs"), .term = term, .limit = limit});
         co_await searchGate.pass();
         if (catalogSongsError) {
             co_return tl::unexpected(*catalogSongsError);
@@ -106,7 +108,7 @@ public:
     }
     QCoro::Task<MusicResult<QList<MusicAlbum>>> searchCatalogAlbums(QString term, int limit) override
     {
-        calls.append({QStringLiteral("catalogAlbums"), term, limit});
+        calls.append({.kind = QStringLiteral("catalogAlbums"), .term = term, .limit = limit});
         co_await searchGate.pass();
         if (catalogAlbumsError) {
             co_return tl::unexpected(*catalogAlbumsError);
@@ -115,7 +117,7 @@ public:
     }
     QCoro::Task<MusicResult<QList<MusicSong>>> searchLibrarySongs(QString term, int limit) override
     {
-        calls.append({QStringLiteral("librarySongs"), term, limit});
+        calls.append({.kind = QStringLiteral("librarySongs"), .term = term, .limit = limit});
         co_await searchGate.pass();
         if (librarySongsError) {
             co_return tl::unexpected(*librarySongsError);
@@ -124,7 +126,7 @@ public:
     }
     QCoro::Task<MusicResult<QList<MusicSong>>> catalogSongs(QStringList ids) override
     {
-        calls.append({QStringLiteral("songsByID"), {}, 0, ids});
+        calls.append({.kind = QStringLiteral("songsByID"), .ids = ids});
         co_await songsByIDGate.pass();
         if (songsByIDError) {
             co_return tl::unexpected(*songsByIDError);

@@ -2,6 +2,9 @@
 
 #include "platform/MusicPermissions.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <optional>
 
 namespace larkspin::test {
@@ -16,6 +19,8 @@ public:
     // What the system's consent prompt answers at once, if anything.
     std::optional<MusicAutomationStatus> automationAfterPrompt;
     int accessRequests = 0;
+    // The access prompt holds its caller: it must never be the main thread.
+    bool accessRequestedOnMainThread = false;
     int prompts = 0;
     mutable int automationReads = 0;
 
@@ -23,6 +28,8 @@ public:
     MusicAccessStatus requestMusicAccess() override
     {
         ++accessRequests;
+        accessRequestedOnMainThread =
+            accessRequestedOnMainThread || QThread::currentThread() == QCoreApplication::instance()->thread();
         access = accessAfterRequest;
         return access;
     }
