@@ -21,7 +21,8 @@ inline constexpr const char* codeKey = "com.larkspin.appleMusicStorefront";
 inline constexpr const char* storedAtKey = "com.larkspin.appleMusicStorefrontAt";
 
 // `region` is the current locale's region code (empty when it has none);
-// `log` takes the "music" lines.
+// `log` takes the "music" lines (the app log's when empty). The catalog,
+// defaults and clock are used across the wait for the framework's answer.
 QCoro::Task<QString> current(MusicCatalog& catalog, UserDefaults& defaults, Clock& clock, QString region,
                              std::function<void(const QString&)> log);
 
