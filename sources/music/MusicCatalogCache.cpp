@@ -2,30 +2,49 @@
 
 #include "core/Normalizer.h"
 #include "core/StoredDocument.h"
+#include "core/async/NextTurn.h"
 #include "core/json/JsonRead.h"
 #include "settings/SettingsFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
+#include <QStringView>
 
 namespace larkspin {
 
 namespace {
 
-// Far above any real library (a line per resolved song), small enough that a
-// damaged or hostile file cannot take the memory.
-constexpr qint64 maxFileBytes = 32 * 1024 * 1024;
+// `text` as a JSON string.
+void appendQuoted(QString& out, QStringView text)
+{
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
+}
 
 } // namespace
 
 MusicCatalogCache::MusicCatalogCache(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
 
 // The queue, declared last, goes first: the load and every save finish while
-// the object still stands, and a posted load result dies with it.
-MusicCatalogCache::~MusicCatalogCache() = default;
+// the object still stands, and the answers they post die with it. A change
+// not handed over yet is still written.
+MusicCatalogCache::~MusicCatalogCache()
+{
+    if (dirty_) {
+        handToQueue();
+    }
+}
 
 QString MusicCatalogCache::filePath() const { return QDir(folder_).filePath(QString::fromLatin1(fileName)); }
 
@@ -43,19 +62,19 @@ std::optional<MusicCatalogCache::Entry> MusicCatalogCache::lookup(const QString&
     return *it;
 }
 
-void MusicCatalogCache::load()
+void MusicCatalogCache::load(const QDateTime& at)
 {
     if (loadStarted_) {
         return;
     }
     loadStarted_ = true;
-    queue_.async([this, path = filePath()] {
-        const QDateTime at = QDateTime::currentDateTimeUtc();
+    queue_.async([this, path = filePath(), at] {
         Result<Entries> read = StoredDocument::load<Entries>(
             path, maxFileBytes, at, std::function<std::optional<Entries>(const QByteArray&)>(&MusicCatalogCache::decode));
+        // Missing, unreadable or refused (and then set aside): an empty cache,
+        // which nobody is told about.
         Entries found = read ? std::move(*read) : Entries{};
-        QMetaObject::invokeMethod(
-            this, [this, found = std::move(found)]() mutable { finishLoad(std::move(found)); }, Qt::QueuedConnection);
+        onNextTurn(this, [this, found = std::move(found)]() mutable { finishLoad(std::move(found)); });
     });
 }
 
@@ -69,7 +88,7 @@ void MusicCatalogCache::finishLoad(Entries found)
     entries_ = std::move(found);
     loaded_ = true;
     if (insertedMeanwhile) {
-        scheduleSave();
+        markDirty();
     }
     emit loaded();
 }
@@ -79,41 +98,70 @@ void MusicCatalogCache::insert(const QString& key, Entry entry)
     entries_.insert(key, std::move(entry));
     // Until the file is read, a save would write the new entries alone.
     if (loaded_ || !loadStarted_) {
-        scheduleSave();
+        markDirty();
     }
 }
 
-void MusicCatalogCache::scheduleSave()
+void MusicCatalogCache::markDirty()
 {
-    if (saveScheduled_) {
+    dirty_ = true;
+    if (turnScheduled_) {
         return;
     }
-    saveScheduled_ = true;
-    // One copy per turn of the event loop, however many inserts it saw; the
-    // queue writes the copies in the order they were taken.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            saveScheduled_ = false;
-            queue_.async([path = filePath(), bytes = encode(entries_)] {
-                // A failed write keeps the entries in memory; the next save writes them all.
-                (void)SettingsFile::writeFile(path, bytes);
-            });
-        },
-        Qt::QueuedConnection);
+    turnScheduled_ = true;
+    // However many inserts this turn makes, one copy.
+    onNextTurn(this, [this] {
+        turnScheduled_ = false;
+        saveIfIdle();
+    });
 }
 
-void MusicCatalogCache::waitForIdle() { queue_.waitForIdle(); }
+void MusicCatalogCache::saveIfIdle()
+{
+    // While a write runs, the changes wait for its end and go in one copy.
+    if (dirty_ && writesInFlight_ == 0) {
+        handToQueue();
+    }
+}
+
+void MusicCatalogCache::handToQueue()
+{
+    dirty_ = false;
+    ++writesInFlight_;
+    // The copy shares the entries until the next insert, and is encoded on
+    // the queue: the main thread never pays for the whole file.
+    queue_.async([this, path = filePath(), copy = entries_] {
+        // A folder that cannot be made or written keeps the entries in
+        // memory; the next save tries again with all of them.
+        (void)SettingsFile::writeFile(path, encode(copy));
+        onNextTurn(this, [this] {
+            --writesInFlight_;
+            saveIfIdle();
+        });
+    });
+}
+
+void MusicCatalogCache::waitForIdle()
+{
+    // Written now rather than after the running write's end is heard of:
+    // the queue keeps the order.
+    if (dirty_) {
+        handToQueue();
+    }
+    queue_.waitForIdle();
+}
 
 std::optional<MusicCatalogCache::Entries> MusicCatalogCache::decode(const QByteArray& bytes)
 {
-    const Result<QJsonObject> top = JsonRead::parseObject(bytes);
-    if (!top) {
+    // Texts come out cut to the length anything keeps.
+    const Result<QJsonDocument> document = JsonRead::parseStoredDocument(bytes);
+    if (!document || !document->isObject()) {
         return std::nullopt;
     }
+    const QJsonObject top = document->object();
     Entries out;
-    out.reserve(top->size());
-    for (auto it = top->constBegin(); it != top->constEnd(); ++it) {
+    out.reserve(top.size());
+    for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
         const Result<std::optional<QJsonObject>> member = JsonRead::object(it.value());
         if (!member || !*member) {
             return std::nullopt;
@@ -130,12 +178,24 @@ std::optional<MusicCatalogCache::Entries> MusicCatalogCache::decode(const QByteA
 
 QByteArray MusicCatalogCache::encode(const Entries& entries)
 {
-    QJsonObject object;
+    // Written out directly: QJsonObject moves every later member on each
+    // insert, which takes most of a second for 50,000 songs.
+    QString out;
+    out.reserve(entries.size() * 64 + 2);
+    out += u'{';
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        object.insert(it.key(), QJsonObject{{QStringLiteral("id"), it.value().id},
-                                            {QStringLiteral("updated"), it.value().updated}});
+        if (it != entries.cbegin()) {
+            out += u',';
+        }
+        appendQuoted(out, it.key());
+        out += QLatin1String(":{\"id\":");
+        appendQuoted(out, it.value().id);
+        out += QLatin1String(",\"updated\":");
+        out += QString::number(it.value().updated);
+        out += u'}';
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    out += u'}';
+    return out.toUtf8();
 }
 
 } // namespace larkspin

@@ -3,6 +3,7 @@
 #include "core/async/SerialQueue.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -26,22 +27,31 @@ public:
     using Entries = QHash<QString, Entry>;
 
     static constexpr const char* fileName = "music_catalog_cache.json";
+    // Some 130,000 songs (a member is some 60 bytes), far above any real
+    // library; reading takes about twelve times the file's size at its
+    // peak, so a damaged or hostile file cannot take the memory. A larger
+    // file is set aside unread, and the cache starts again.
+    static constexpr qint64 maxFileBytes = 8LL * 1024 * 1024;
 
     // The file lives in `folder`, made when the first save needs it.
     explicit MusicCatalogCache(QString folder, QObject* parent = nullptr);
     ~MusicCatalogCache() override;
 
     // Reads the file off the main thread; what was inserted meanwhile wins
-    // over what it held.
-    void load();
+    // over what it held, and the file then holds both. A file that does not
+    // decode is set aside under the name `at` gives (StoredDocument).
+    void load(const QDateTime& at);
     bool isLoaded() const { return loaded_; }
 
     // The stableHash of lower title + "|" + lower artist (empty without one).
     static QString keyFor(const QString& title, const std::optional<QString>& artist);
 
     std::optional<Entry> lookup(const QString& key) const;
-    // Remembers and saves; saves run in order and coalesce, so an older copy
-    // never replaces a newer one on disk.
+    // Remembers and saves. Saves coalesce: at most one write at a time, of
+    // the whole dictionary as it stands when the write before it has ended
+    // (and at the end of the turn of the first insert), written in order on
+    // the queue, so an older copy never replaces a newer one on disk. Until
+    // the load has finished, the save waits for it.
     void insert(const QString& key, Entry entry);
     const Entries& entries() const { return entries_; }
     QString filePath() const;
@@ -52,7 +62,7 @@ public:
     static QByteArray encode(const Entries& entries);
 
     // Blocks until the load and every save asked for so far have run (tests,
-    // quitting).
+    // quitting). The load's entries reach memory on a later turn.
     void waitForIdle();
 
 signals:
@@ -60,13 +70,21 @@ signals:
 
 private:
     void finishLoad(Entries found);
-    void scheduleSave();
+    // The entries changed: a save at the end of this turn, or after the
+    // write that runs now.
+    void markDirty();
+    void saveIfIdle();
+    void handToQueue();
 
     QString folder_;
     Entries entries_;
     bool loadStarted_ = false;
     bool loaded_ = false;
-    bool saveScheduled_ = false;
+    // Changed since the last copy handed to the queue.
+    bool dirty_ = false;
+    bool turnScheduled_ = false;
+    // Writes handed over whose end the main thread has not heard of yet.
+    int writesInFlight_ = 0;
     SerialQueue queue_{QStringLiteral("Larkspin.musicCatalogCache")};
 };
 

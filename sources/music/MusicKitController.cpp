@@ -1,6 +1,7 @@
 #include "sources/music/MusicKitController.h"
 
 #include "core/AppConfig.h"
+#include "core/async/Clock.h"
 #include "logging/LogService.h"
 #include "logging/Logger.h"
 
@@ -23,7 +24,7 @@ MusicKitController::MusicKitController(Services services, QObject* parent)
         services_.componentLog = [file](const QString& message) { file->log(message); };
     }
     status_ = fromPlatform(services_.permissions.musicAccessStatus());
-    cache_.load();
+    cache_.load(QDateTime::fromMSecsSinceEpoch(services_.clock.nowMs(), Qt::UTC));
 }
 
 MusicKitController::~MusicKitController() = default;
