@@ -33,6 +33,14 @@ protected:
         canPlayChanges = 0;
     }
 
+    void resetPermissions(MusicAccessStatus now, MusicAccessStatus afterPrompt)
+    {
+        permissions.access = now;
+        permissions.accessAfterRequest = afterPrompt;
+        permissions.accessRequests = 0;
+        permissions.accessRequestedOnMainThread = false;
+    }
+
     int statusChanges = 0;
     int canPlayChanges = 0;
 };
@@ -64,9 +72,7 @@ TEST_F(MusicKitAccess, SettledAccessAnswersAtOnceWithoutPromptOrLog)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.platform));
-        permissions = FakeMusicPermissions{};
-        permissions.access = MusicAccessStatus::notDetermined;
-        permissions.accessAfterRequest = MusicAccessStatus::authorized;
+        resetPermissions(MusicAccessStatus::notDetermined, MusicAccessStatus::authorized);
         catalog.calls.clear();
         logged.clear();
         componentLogged.clear();
@@ -82,7 +88,7 @@ TEST_F(MusicKitAccess, SettledAccessAnswersAtOnceWithoutPromptOrLog)
         EXPECT_EQ(music.status(), c.published);
         EXPECT_EQ(music.property("status").value<Status>(), c.published);
         EXPECT_EQ(statusChanges, 1);
-        EXPECT_EQ(permissions.accessRequests, 0);
+        EXPECT_EQ(permissions.accessRequests.load(), 0);
         EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
         EXPECT_TRUE(componentLogged.isEmpty());
         EXPECT_EQ(catalog.count(QStringLiteral("subscription")), 0);
@@ -101,8 +107,8 @@ TEST_F(MusicKitAccess, GrantedThroughThePromptPublishesLogsAndChecksTheSubscript
 
     EXPECT_TRUE(QCoro::waitFor(music.requestAuthorization(QStringLiteral("playlist-pane-search"))));
 
-    EXPECT_EQ(permissions.accessRequests, 1);
-    EXPECT_FALSE(permissions.accessRequestedOnMainThread);
+    EXPECT_EQ(permissions.accessRequests.load(), 1);
+    EXPECT_FALSE(permissions.accessRequestedOnMainThread.load());
     EXPECT_EQ(music.status(), Status::authorized);
     EXPECT_EQ(statusChanges, 1);
     EXPECT_EQ(catalog.count(QStringLiteral("subscription")), 1);
@@ -119,7 +125,7 @@ TEST_F(MusicKitAccess, GrantedThroughThePromptPublishesLogsAndChecksTheSubscript
     // Settled now: a second ask goes nowhere.
     logged.clear();
     EXPECT_TRUE(QCoro::waitFor(music.requestAuthorization(QStringLiteral("quick-search"))));
-    EXPECT_EQ(permissions.accessRequests, 1);
+    EXPECT_EQ(permissions.accessRequests.load(), 1);
     EXPECT_EQ(catalog.count(QStringLiteral("subscription")), 1);
     EXPECT_TRUE(logged.isEmpty());
 }
@@ -140,9 +146,7 @@ TEST_F(MusicKitAccess, RefusedPromptAnswersFalseWithoutSubscriptionCheck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.answer));
-        permissions = FakeMusicPermissions{};
-        permissions.access = MusicAccessStatus::notDetermined;
-        permissions.accessAfterRequest = c.answer;
+        resetPermissions(MusicAccessStatus::notDetermined, c.answer);
         catalog.calls.clear();
         logged.clear();
         componentLogged.clear();
@@ -150,7 +154,7 @@ TEST_F(MusicKitAccess, RefusedPromptAnswersFalseWithoutSubscriptionCheck)
 
         EXPECT_FALSE(QCoro::waitFor(music.requestAuthorization(QStringLiteral("quick-search"))));
 
-        EXPECT_EQ(permissions.accessRequests, 1);
+        EXPECT_EQ(permissions.accessRequests.load(), 1);
         EXPECT_EQ(music.status(), c.published);
         EXPECT_EQ(catalog.count(QStringLiteral("subscription")), 0);
         const QString raw = QString::fromLatin1(c.raw);
@@ -182,15 +186,13 @@ TEST_F(MusicKitAccess, EnsureAuthorizedPromptsOnlyWhileUndetermined)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(nameOf(c.platform)) + " then " + nameOf(c.afterPrompt));
-        permissions = FakeMusicPermissions{};
-        permissions.access = c.platform;
-        permissions.accessAfterRequest = c.afterPrompt;
+        resetPermissions(c.platform, c.afterPrompt);
         logged.clear();
         MusicKitController& music = make();
 
         EXPECT_EQ(QCoro::waitFor(music.ensureAuthorized()), c.answer);
 
-        EXPECT_EQ(permissions.accessRequests, c.prompts);
+        EXPECT_EQ(permissions.accessRequests.load(), c.prompts);
         if (c.prompts > 0) {
             ASSERT_GE(logged.size(), 2);
             EXPECT_EQ(logged.first(), QStringLiteral("music: musickit authorisation requested reason=unspecified"));
@@ -265,21 +267,39 @@ TEST_F(MusicKitAccess, FailedSubscriptionCheckForgetsTheKnownValue)
                           "music: musickit subscription check failed detail=The network connection was lost.")});
 }
 
-// Two asks while undetermined both go to the framework, one after the other.
-TEST_F(MusicKitAccess, ConcurrentAsksWhileUndeterminedBothAskTheFramework)
+// While the prompt is up, the main thread runs on: nothing is answered or
+// published yet, and a second ask made meanwhile asks the framework too.
+TEST_F(MusicKitAccess, PromptLeavesTheMainThreadFreeAndASecondAskAsksAgain)
 {
     permissions.access = MusicAccessStatus::notDetermined;
     permissions.accessAfterRequest = MusicAccessStatus::authorized;
-    MusicKitController& music = make();
+    permissions.holdAccessRequests();
+    MusicKitController& music = makeCounting();
 
     QCoro::Task<bool> first = music.requestAuthorization(QStringLiteral("quick-search"));
     QCoro::Task<bool> second = music.requestAuthorization(QStringLiteral("playlist-pane-search"));
+    bool timerRan = false;
+    const Clock::TimerHandle timer = clock.after(std::chrono::seconds(1), [&] { timerRan = true; });
+    clock.advance(std::chrono::seconds(1));
+    QCoreApplication::processEvents();
 
+    EXPECT_TRUE(timerRan);
+    EXPECT_FALSE(first.isReady());
+    EXPECT_FALSE(second.isReady());
+    EXPECT_EQ(music.status(), Status::notDetermined);
+    EXPECT_EQ(statusChanges, 0);
+    EXPECT_EQ(logged, (QStringList{
+                          QStringLiteral("music: musickit authorisation requested reason=quick-search"),
+                          QStringLiteral("music: musickit authorisation requested reason=playlist-pane-search"),
+                      }));
+
+    permissions.releaseAccessRequests();
     EXPECT_TRUE(QCoro::waitFor(std::move(first)));
     EXPECT_TRUE(QCoro::waitFor(std::move(second)));
-    EXPECT_EQ(permissions.accessRequests, 2);
-    EXPECT_EQ(logged.count(QStringLiteral("music: musickit authorisation requested reason=quick-search")), 1);
-    EXPECT_EQ(logged.count(QStringLiteral("music: musickit authorisation requested reason=playlist-pane-search")), 1);
+    EXPECT_EQ(permissions.accessRequests.load(), 2);
+    EXPECT_FALSE(permissions.accessRequestedOnMainThread.load());
+    EXPECT_EQ(music.status(), Status::authorized);
+    EXPECT_EQ(statusChanges, 1);
 }
 
 // The answer of a prompt that outlived the controller goes nowhere.
@@ -293,7 +313,7 @@ TEST_F(MusicKitAccess, AnswerArrivingAfterTheControllerIsGoneIsDropped)
     // The prompt was shown; the answer reaches the main thread only on a
     // later turn, after the controller is gone.
     controller.reset();
-    EXPECT_EQ(permissions.accessRequests, 1);
+    EXPECT_EQ(permissions.accessRequests.load(), 1);
 
     EXPECT_FALSE(QCoro::waitFor(std::move(asked)));
     EXPECT_EQ(logged, QStringList{QStringLiteral("music: musickit authorisation requested reason=quick-search")});
