@@ -141,7 +141,7 @@ public:
     }
     QCoro::Task<MusicResult<QByteArray>> dataRequest(QUrl url, Clock::Duration timeout) override
     {
-        calls.append({QStringLiteral("data"), {}, 0, {}, url, timeout});
+        calls.append({.kind = QStringLiteral("data"), .url = url, .timeout = timeout});
         co_await dataGate.pass();
         if (network == nullptr || clock == nullptr) {
             co_return tl::unexpected(MusicCatalogError::loading(QStringLiteral("The service could not be reached.")));
