@@ -100,6 +100,11 @@ public:
     QList<Track> catalogueRows(const QList<Track>& catalogue, const QList<Track>& library) const;
     static AppleMusicSearchPolicy::CatalogueSearchFailure catalogueSearchFailure(const MusicCatalogError& error);
     bool developerTokenUnavailable() const { return developerTokenUnavailable_; }
+    // The catalogue song a cleaned title and artist stand for: from the cache
+    // when they were resolved before, else one catalogue search.
+    QCoro::Task<std::optional<QString>> resolveSongID(QString title, std::optional<QString> artist);
+    // The songs behind the library rows of the last searches, by row id.
+    const QHash<QString, MusicSong>& librarySongs() const { return librarySongs_; }
 
     // ---- play
     QCoro::Task<AppleMusicSearchPolicy::PlayOutcome> playRow(Track row, QList<Track> list);
@@ -129,13 +134,13 @@ private:
     void noteCatalogueFailure(const MusicCatalogError& error, const QString& prefix);
 
     // search helpers
-    QCoro::Task<std::optional<QString>> resolveSongID(QString title, std::optional<QString> artist);
     static QString searchQuery(const QString& title, const std::optional<QString>& artist);
     static QString albumSearchQuery(const QString& albumTitle, const std::optional<QString>& artist);
     static std::optional<MusicSong> bestMatch(const QList<MusicSong>& songs, const QString& title,
                                               const std::optional<QString>& artist);
     static std::optional<MusicAlbum> bestAlbumMatch(const QList<MusicAlbum>& albums, const QString& albumTitle,
                                                     const std::optional<QString>& artist);
+    // The row of a song a search found; remembers its ISRC.
     Track rowFor(const MusicSong& song, const QString& prefix);
     void rememberISRC(const QString& rowID, const MusicSong& song);
 

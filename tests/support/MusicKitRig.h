@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sources/music/MusicKitController.h"
+#include "sources/music/MusicKitPlaybackEngine.h"
+#include "tests/support/FakeMusicApp.h"
+#include "tests/support/FakeMusicCatalog.h"
+#include "tests/support/FakeMusicPermissions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace larkspin::test {
+
+// The Apple Music controller over the fake framework, in-app player and
+// Music app, with access granted and both logs recorded. The cache file
+// lives in `supportFolder`, which the caller owns.
+struct MusicKitRig {
+    MusicKitRig(Clock& clock, const QString& supportFolder) : engine(player, musicApp, clock, [](const QString&) {})
+    {
+        permissions.access = MusicAccessStatus::authorized;
+        controller = std::make_unique<MusicKitController>(MusicKitController::Services{
+            .permissions = permissions,
+            .catalog = catalog,
+            .engine = engine,
+            .clock = clock,
+            .supportFolder = supportFolder,
+            .log =
+                [this](const QString& message, const QString& category) {
+                    lines.append(message);
+                    categories.append(category);
+                },
+            .componentLog = [this](const QString& message) { componentLines.append(message); },
+        });
+    }
+
+    FakeMusicPermissions permissions;
+    FakeMusicCatalog catalog;
+    FakeApplicationMusicPlayer player;
+    FakeMusicApp musicApp;
+    MusicKitPlaybackEngine engine;
+    // The app log's lines and their categories, one for one.
+    QStringList lines;
+    QStringList categories;
+    QStringList componentLines;
+    std::unique_ptr<MusicKitController> controller;
+};
+
+} // namespace larkspin::test
