@@ -204,7 +204,9 @@ public:
         commands.append(QStringLiteral("play"));
         co_await playGate.pass();
         if (playError) {
-            co_return playError;
+            // A copy: co_return of a member would move it away.
+            const std::optional<MusicCatalogError> failed = playError;
+            co_return failed;
         }
         status = PlaybackStatus::playing;
         if (queueStart >= 0 && queueStart < queue.size()) {
@@ -221,12 +223,14 @@ public:
     QCoro::Task<std::optional<MusicCatalogError>> skipToNextEntry() override
     {
         commands.append(QStringLiteral("next"));
-        co_return skipError;
+        const std::optional<MusicCatalogError> failed = skipError;
+        co_return failed;
     }
     QCoro::Task<std::optional<MusicCatalogError>> skipToPreviousEntry() override
     {
         commands.append(QStringLiteral("previous"));
-        co_return skipError;
+        const std::optional<MusicCatalogError> failed = skipError;
+        co_return failed;
     }
     void restartCurrentEntry() override
     {
