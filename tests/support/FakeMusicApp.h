@@ -24,8 +24,8 @@ namespace larkspin::test {
 // gives it the time its scripts take with a clock.
 class FakeMusicApp final : public MusicAppControl {
 public:
-    // A read or play/pause still waiting on the clock ends now, empty, so
-    // that no caller is left suspended for good.
+    // A read, play/pause or pause still waiting on the clock ends now,
+    // empty, so that no caller is left suspended for good.
     ~FakeMusicApp() override { gone_.request_stop(); }
 
     bool running = true;
@@ -62,6 +62,8 @@ public:
     // long it takes on the clock.
     std::optional<MusicToggleResult> toggleAnswer;
     Clock::Duration toggleDelay{0};
+    // How long a pause-if-playing takes on the clock.
+    Clock::Duration pauseDelay{0};
 
     QStringList calls;
     QStringList scripts;
@@ -155,6 +157,11 @@ public:
     QCoro::Task<bool> pauseIfPlaying() override
     {
         calls << QStringLiteral("pauseIfPlaying");
+        if (clock && pauseDelay > Clock::Duration(0)) {
+            if (!co_await clock->sleep(pauseDelay, gone_.get_token())) {
+                co_return false;
+            }
+        }
         if (!running || !current || current->state != u"playing") {
             co_return false;
         }

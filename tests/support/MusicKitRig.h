@@ -17,7 +17,8 @@ namespace larkspin::test {
 // Music app, with access granted and both logs recorded. The cache file
 // lives in `supportFolder`, which the caller owns.
 struct MusicKitRig {
-    MusicKitRig(Clock& clock, const QString& supportFolder) : engine(player, musicApp, clock, [](const QString&) {})
+    MusicKitRig(Clock& clock, const QString& supportFolder)
+        : engine(player, musicApp, clock, [this](const QString& line) { engineLines.append(line); })
     {
         permissions.access = MusicAccessStatus::authorized;
         controller = std::make_unique<MusicKitController>(MusicKitController::Services{
@@ -44,6 +45,8 @@ struct MusicKitRig {
     QStringList lines;
     QStringList categories;
     QStringList componentLines;
+    // The engine's lines (all "music").
+    QStringList engineLines;
     std::unique_ptr<MusicKitController> controller;
 };
 
