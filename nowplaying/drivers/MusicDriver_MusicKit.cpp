@@ -34,8 +34,7 @@ QString signatureOf(const MusicKitNowPlaying& s)
 QCoro::Task<void> MusicDriver::pollMusicKitState()
 {
     const std::stop_token life = c_.life;
-    const qint64 nowMs = c_.nowMs();
-    const double now = static_cast<double>(nowMs) / 1000.0;
+    const double now = c_.now();
     if (c_.engine->queueHasEnded(now)) {
         c_.engine->deactivate(QStringLiteral("musickit-queue-ended"));
         c_.lastSignature.reset();
@@ -47,7 +46,7 @@ QCoro::Task<void> MusicDriver::pollMusicKitState()
         c_.lastSignature.reset();
         co_return;
     }
-    if (nowMs - std::llround(c_.lastMusicKitMusicAppProbeAt * 1000.0) >= kProbeEveryMs
+    if (c_.msSince(c_.lastMusicKitMusicAppProbeAt) >= kProbeEveryMs
         && c_.msSince(c_.engine->activatedAt()) >= kProbeAfterActivationMs) {
         c_.lastMusicKitMusicAppProbeAt = now;
         const std::optional<MusicNowPlaying> app = co_await c_.app.fetchNowPlayingAsync(kMusicAppProbeTimeout);
