@@ -23,7 +23,7 @@ TEST(AppleMusicMotionIdentity, FoldsDecomposableLettersAndDropsTheRest)
     };
     const Case cases[] = {
         {"Café Tacuba", "cafetacuba"},
-        {"ÀÉÎÕÜ ç ñ", "aeiouc" "n"},
+        {"ÀÉÎÕÜ ç ñ", "aeioucn"},
         // Compatibility forms decompose to ASCII too.
         {"ﬁve Ｍ²", "fivem2"},
         // No decomposition: these letters vanish instead of becoming o, ss, l.
@@ -75,9 +75,9 @@ TEST(AppleMusicMotionIdentity, MatchesOnTitleAndArtistAsFolded)
     for (const Case& c : cases) {
         const std::optional<QString> artist =
             c.wantedArtist ? std::optional<QString>(motionText(*c.wantedArtist)) : std::nullopt;
-        EXPECT_EQ(MotionPolicy::identityMatches(motionText(c.wantedTitle), artist, motionText(c.title),
-                                                motionText(c.artist)),
-                  c.matches)
+        EXPECT_EQ(
+            MotionPolicy::identityMatches(motionText(c.wantedTitle), artist, motionText(c.title), motionText(c.artist)),
+            c.matches)
             << c.name;
     }
 }
@@ -106,8 +106,10 @@ TEST(AppleMusicMotionVideo, TakesTheNamedAssetsInOrderThenAnyByName)
         {"empty map", assetMap({}), std::nullopt},
         {"only the detail tall one", assetMap({{"motionDetailTall", "tall"}}), "tall"},
         {"the square one always wins",
-         assetMap({{"motionDetailTall", "tall"}, {"motionDetailSquare", "dsq"}, {"motionSquareVideo1x1", "sq"},
-                     {"motionTallVideo3x4", "t34"}}),
+         assetMap({{"motionDetailTall", "tall"},
+                   {"motionDetailSquare", "dsq"},
+                   {"motionSquareVideo1x1", "sq"},
+                   {"motionTallVideo3x4", "t34"}}),
          "sq"},
         {"detail square before tall 3x4", assetMap({{"motionTallVideo3x4", "t34"}, {"motionDetailSquare", "dsq"}}),
          "dsq"},
@@ -170,8 +172,9 @@ TEST(AppleMusicMotionRequest, BuildsTheAlbumAddressOnlyForASafeOrigin)
         {"http://localhost", "us", "1", "http://localhost/v1/catalog/us/albums/1?extend=editorialVideo"},
         {"http://[::1]:81", "us", "1", "http://[::1]:81/v1/catalog/us/albums/1?extend=editorialVideo"},
         // Odd values stay inside their segment.
-        {"https://api.example", "us/../../x", "a?b#c d", "https://api.example/v1/catalog/us%2F..%2F..%2Fx/albums/"
-                                                          "a%3Fb%23c%20d?extend=editorialVideo"},
+        {"https://api.example", "us/../../x", "a?b#c d",
+         "https://api.example/v1/catalog/us%2F..%2F..%2Fx/albums/"
+         "a%3Fb%23c%20d?extend=editorialVideo"},
         {"https://api.example", "us", "..", std::nullopt},
         {"https://api.example", ".", "1", std::nullopt},
         {"https://api.example", "", "1", std::nullopt},
@@ -203,7 +206,6 @@ TEST(AppleMusicMotionRequest, TakesOnlyWebAddressesAsVideos)
         EXPECT_FALSE(MotionPolicy::videoURL(QString::fromLatin1(text))) << text;
     }
 }
-
 
 TEST(AppleMusicMotionEnvelope, ReadsWhatItNeedsAndRefusesWrongKinds)
 {
@@ -242,9 +244,9 @@ TEST(AppleMusicMotionEnvelope, ReadsWhatItNeedsAndRefusesWrongKinds)
         }
     }
 
-    const Result<MotionPolicy::CatalogAlbumsEnvelope> full = MotionPolicy::decodeEnvelope(QByteArray(
-        R"({"data":[{"attributes":{"url":"https://music.example/album/1","name":"N","artistName":"A",)"
-        R"("editorialVideo":{"motionDetailTall":{"video":"https://v.example/t.m3u8"},"other":{}}}},{}]})"));
+    const Result<MotionPolicy::CatalogAlbumsEnvelope> full = MotionPolicy::decodeEnvelope(
+        QByteArray(R"({"data":[{"attributes":{"url":"https://music.example/album/1","name":"N","artistName":"A",)"
+                   R"("editorialVideo":{"motionDetailTall":{"video":"https://v.example/t.m3u8"},"other":{}}}},{}]})"));
     ASSERT_TRUE(full);
     ASSERT_EQ(full->data.size(), 2);
     ASSERT_TRUE(full->data[0].attributes);
