@@ -8,20 +8,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace larkspin::test {
 
 // The Apple Music controller over the fake framework, in-app player and
 // Music app, with access granted and both logs recorded. The cache file
-// lives in `supportFolder`, which the caller owns.
+// lives in `supportFolder`, which the caller owns; the web interface is the
+// controller's own unless `apiOrigin` names another (a loopback server).
 struct MusicKitRig {
-    MusicKitRig(Clock& clock, const QString& supportFolder)
+    MusicKitRig(Clock& clock, const QString& supportFolder, std::optional<QUrl> apiOrigin = std::nullopt)
         : engine(player, musicApp, clock, [this](const QString& line) { engineLines.append(line); })
     {
         permissions.access = MusicAccessStatus::authorized;
-        controller = std::make_unique<MusicKitController>(MusicKitController::Services{
+        MusicKitController::Services services{
             .permissions = permissions,
             .catalog = catalog,
             .engine = engine,
@@ -33,7 +36,11 @@ struct MusicKitRig {
                     categories.append(category);
                 },
             .componentLog = [this](const QString& message) { componentLines.append(message); },
-        });
+        };
+        if (apiOrigin) {
+            services.apiOrigin = *apiOrigin;
+        }
+        controller = std::make_unique<MusicKitController>(std::move(services));
     }
 
     FakeMusicPermissions permissions;
