@@ -1,0 +1,157 @@
+#include "sources/music/MusicKitController.h"
+
+#include "core/TitleCleaner.h"
+#include "sources/music/AppleMusicMotionPolicy.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+namespace larkspin {
+
+namespace {
+
+namespace Motion = AppleMusicMotionPolicy;
+
+// The editorial video's album request may take its time; a minute bounds it.
+constexpr std::chrono::milliseconds kAlbumRequestLimit{60'000};
+
+QString motionCategory() { return QStringLiteral("artwork"); }
+
+QString motionQuoted(const QString& text) { return u'"' + text + u'"'; }
+
+QString motionFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+} // namespace
+
+QCoro::Task<std::optional<MusicKitController::MotionArtwork>>
+MusicKitController::fetchMotionArtwork(QString albumTitle, std::optional<QString> artist, bool requireExactIdentity)
+{
+    const QString cleaned = TitleCleaner::clean(albumTitle);
+    if (cleaned.isEmpty()) {
+        log(QStringLiteral("motion skipped reason=no-album-title"), motionCategory());
+        co_return std::nullopt;
+    }
+    const QString artistText = artist ? artist->trimmed() : QString();
+    log(QStringLiteral("motion attempt album=") + motionQuoted(cleaned) + QStringLiteral(" artist=")
+            + motionQuoted(artistText) + QStringLiteral(" exact=") + motionFlag(requireExactIdentity),
+        motionCategory());
+
+    const QPointer<MusicKitController> self(this);
+    const bool authorized = co_await ensureAuthorized();
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!authorized) {
+        log(QStringLiteral("motion abort reason=not-authorized status=") + rawText(readStatus()), motionCategory());
+        co_return std::nullopt;
+    }
+
+    const MusicResult<QList<MusicAlbum>> albums =
+        co_await services_.catalog.searchCatalogAlbums(albumSearchQuery(cleaned, artist), 10);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!albums) {
+        const MusicCatalogError& error = albums.error();
+        log(QStringLiteral("motion search-failed kind=") + Motion::motionFailureKind(error) + QStringLiteral(" detail=")
+                + error.description,
+            motionCategory());
+        componentLog(QStringLiteral("MusicKit motion artwork search error: ") + error.description);
+        co_return std::nullopt;
+    }
+    const std::optional<MusicAlbum> best = bestAlbumMatch(*albums, cleaned, artist);
+    if (!best) {
+        log(QStringLiteral("motion no-match album=") + motionQuoted(cleaned) + QStringLiteral(" candidates=")
+                + QString::number(albums->size()),
+            motionCategory());
+        co_return std::nullopt;
+    }
+    // The best-scoring album is taken whatever its score: this gate is what
+    // keeps another album's video off the cover.
+    if (requireExactIdentity && !Motion::identityMatches(cleaned, artist, best->title, best->artistName)) {
+        log(QStringLiteral("motion identity-rejected wanted=") + motionQuoted(cleaned) + QStringLiteral(" got=")
+                + motionQuoted(best->title) + QStringLiteral(" gotArtist=") + motionQuoted(best->artistName),
+            motionCategory());
+        co_return std::nullopt;
+    }
+
+    const QString albumID = best->id;
+    if (const auto cached = motionCache_.constFind(albumID); cached != motionCache_.constEnd()) {
+        log(QStringLiteral("motion cached album=") + motionQuoted(best->title) + QStringLiteral(" hasAsset=")
+                + motionFlag(cached->has_value()),
+            motionCategory());
+        co_return *cached;
+    }
+    std::optional<MotionArtwork> answer = co_await motionArtwork(albumID, *best);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    // "No video" is remembered too, whatever the reason, so that an album
+    // without one is asked for once per run.
+    motionCache_.insert(albumID, answer);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<MusicKitController::MotionArtwork>> MusicKitController::motionArtwork(QString albumID,
+                                                                                                MusicAlbum album)
+{
+    const QString title = motionQuoted(album.title);
+    const auto assetFailed = [this, &title](const MusicCatalogError& error) {
+        log(QStringLiteral("motion asset-failed kind=") + Motion::motionFailureKind(error) + QStringLiteral(" album=")
+                + title + QStringLiteral(" detail=") + error.description,
+            motionCategory());
+        componentLog(QStringLiteral("MusicKit motion artwork unavailable: ") + error.description);
+    };
+
+    const QPointer<MusicKitController> self(this);
+    const MusicResult<QString> storefront = co_await services_.catalog.currentCountryCode();
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!storefront) {
+        assetFailed(storefront.error());
+        co_return std::nullopt;
+    }
+    log(QStringLiteral("motion storefront=") + *storefront + QStringLiteral(" album=") + title, motionCategory());
+
+    const std::optional<QUrl> url = Motion::albumRequestURL(services_.apiOrigin, *storefront, albumID);
+    if (!url) {
+        co_return std::nullopt;
+    }
+    const MusicResult<QByteArray> body = co_await services_.catalog.dataRequest(*url, kAlbumRequestLimit);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!body) {
+        assetFailed(body.error());
+        co_return std::nullopt;
+    }
+    const Result<Motion::CatalogAlbumsEnvelope> envelope = Motion::decodeEnvelope(*body);
+    if (!envelope) {
+        assetFailed(MusicCatalogError::decode(envelope.error().message));
+        co_return std::nullopt;
+    }
+    if (envelope->data.isEmpty() || !envelope->data.front().attributes) {
+        log(QStringLiteral("motion no-asset reason=empty-catalog-response album=") + title, motionCategory());
+        co_return std::nullopt;
+    }
+    const Motion::AlbumAttributes& attributes = *envelope->data.front().attributes;
+    if (const std::optional<QString> video = Motion::preferredMotionVideo(attributes)) {
+        if (const std::optional<QUrl> videoURL = Motion::videoURL(*video)) {
+            log(QStringLiteral("motion ready album=") + title, motionCategory());
+            co_return MotionArtwork{
+                *videoURL,
+                attributes.url.value_or(album.url ? album.url->toString(QUrl::FullyEncoded) : QString()),
+                attributes.name.value_or(album.title),
+                attributes.artistName.value_or(album.artistName),
+            };
+        }
+    }
+    log(QStringLiteral("motion no-asset reason=no-editorial-video offered=") + Motion::offeredAssets(attributes)
+            + QStringLiteral(" album=") + title,
+        motionCategory());
+    co_return std::nullopt;
+}
+
+} // namespace larkspin
