@@ -3,6 +3,7 @@
 #include "core/SourceProfile.h"
 #include "library/YouTubeAccountPolicy.h"
 #include "settings/SettingsStore.h"
+#include "sources/music/AppleMusicSearchPolicy.h"
 
 namespace larkspin {
 
@@ -79,14 +80,15 @@ MusicQuickSearchSource::MusicQuickSearchSource(QuickSearchLibrary& library, bool
 
 QuickSearchSource::Availability MusicQuickSearchSource::availability() const
 {
-    if (!appInstalled_)
+    const MusicAccessStatus status = library_.appleMusicStatus();
+    // No framework to ask: nothing here could ever be allowed.
+    if (!appInstalled_ || status == MusicAccessStatus::unavailable)
         return {AvailabilityKind::blocked, QStringLiteral("Apple Music is not available on this system.")};
-    switch (library_.appleMusicStatus()) {
+    switch (status) {
     case MusicAccessStatus::notDetermined:
-        return {AvailabilityKind::blocked,
-                QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search.")};
+        return {AvailabilityKind::blocked, AppleMusicSearchPolicy::accessLine(AppleMusicSearchPolicy::Access::needsPermission)};
     case MusicAccessStatus::restricted:
-        return {AvailabilityKind::notice, QStringLiteral("Apple Music access is restricted on this Mac.")};
+        return {AvailabilityKind::notice, AppleMusicSearchPolicy::accessLine(AppleMusicSearchPolicy::Access::restricted)};
     case MusicAccessStatus::authorized:
         if (library_.canPlayCatalogContent() == false)
             return {AvailabilityKind::notice, QStringLiteral("No Apple Music subscription on this Mac. Catalogue "
@@ -96,8 +98,7 @@ QuickSearchSource::Availability MusicQuickSearchSource::availability() const
     case MusicAccessStatus::unavailable:
         break;
     }
-    return {AvailabilityKind::notice, QStringLiteral("Apple Music access is off. Allow it in System Settings, "
-                                                     "Privacy and Security, Media and Apple Music.")};
+    return {AvailabilityKind::notice, AppleMusicSearchPolicy::accessLine(AppleMusicSearchPolicy::Access::denied)};
 }
 
 TrackPicks MusicQuickSearchSource::instantResults(const QString&, const Narrow& narrow)

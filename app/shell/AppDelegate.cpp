@@ -16,6 +16,7 @@
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/PlaybackExtrasWiring.h"
+#include "app/shell/MusicWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/QueueWiring.h"
@@ -377,7 +378,7 @@ MotionArtworkController& AppDelegate::motionArtwork()
     if (!motionArtwork_) {
         motionArtwork_ = std::make_unique<MotionArtworkWiring>(*network_, *clock_,
                                                                MotionArtworkController::Services{
-                                                                   .catalogue = platform_.motionArtworkCatalogue(),
+                                                                   .catalogue = playback_->music().motionCatalogue(),
                                                                    .lowPower = platform_.lowPowerMode(),
                                                                    .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
                                                                    .defaults = userDefaults(),

@@ -8,6 +8,7 @@
 #include "app/shell/ViewTypes.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
+#include "app/shell/MusicWiring.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/SubsonicWiring.h"
 #include "app/shell/UserLibraryWiring.h"
@@ -31,7 +32,8 @@ QuickSearchPanelController& AppDelegate::quickSearch()
     quickSearch_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
         .stores = {userLibrary_->favorites(), recentHistory(), playback_->localFiles(), subsonicStore(), &subsonic_->credentials(),
-                   nullptr, spotify_->app(), *settingsStore_, panelContent_.musicLibraryAccess(), &youtube_->playlistStore(),
+                   &playback_->music().musicKit(), spotify_->app(), *settingsStore_, playback_->music().libraryAccess(),
+                   &youtube_->playlistStore(),
                    [this]() -> YouTubeAPIService& { return youtube_->catalogue(); }, &spotify_->library()},
         .clock = *clock_,
         .allowance = youtube_->allowance(),
@@ -44,6 +46,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .windowBlur = platform_.windowBlur(),
         .recognizer = platform_.songRecognizer(),
         .musicAppInstalled = platform_.musicAppInstalled(),
+        .musicCatalog = playback_->music().catalogPlayback(),
     });
     return *quickSearch_->controller;
 }

@@ -1,6 +1,8 @@
 #include "app/shell/CoordinatorWiring.h"
 
 #include "app/shell/ArtworkAdapters.h"
+#include "app/shell/MusicWiring.h"
+#include "sources/music/MusicKitPlaybackEngine.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
@@ -17,9 +19,6 @@
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/linux/MprisNowPlaying.h"
 #include "platform/linux/SysfsPowerStatus.h"
-#include "platform/standin/StandinDistributedNotificationCenter.h"
-#include "platform/standin/StandinMusicPermissions.h"
-#include "platform/standin/StandinWorkspace.h"
 #include "scrobbling/ScrobbleStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/music/MusicController.h"
@@ -37,20 +36,12 @@ QCoro::Task<void> pauseMusicIfPlaying(MusicAppControl& music)
 
 } // namespace
 
-CoordinatorWiring::CoordinatorWiring(Services services)
+CoordinatorWiring::CoordinatorWiring(Services services) : music_(services.music)
 {
     Services& s = services;
     // The battery wording of the YouTube status lines.
     powerStatus_ = std::make_unique<SysfsPowerStatus>();
-    workspace_ = std::make_unique<StandinWorkspace>();
-    MusicController::Log musicLog;
-    if (s.log) {
-        musicLog = [log = s.log](const QString& message) { log(message, QStringLiteral("music")); };
-    }
-    musicController_ = std::make_unique<MusicController>(s.appleScriptRunner, *workspace_, s.clock, musicLog);
-    musicPermissions_ = std::make_unique<StandinMusicPermissions>();
-    musicBroadcasts_ = std::make_unique<StandinDistributedNotificationCenter>();
-    MusicController* music = musicController_.get();
+    MusicController* music = &s.music.musicApp();
     std::vector<std::unique_ptr<SourceDriver>> drivers;
     YouTubeDriver::Hooks youtubeHooks;
     youtubeHooks.powerStatus = powerStatus_.get();
@@ -76,9 +67,9 @@ CoordinatorWiring::CoordinatorWiring(Services services)
     drivers.push_back(std::move(youtube));
     auto musicDriver = std::make_unique<MusicDriver>(MusicDriver::Collaborators{
         .app = *music,
-        .permissions = *musicPermissions_,
-        .notifications = *musicBroadcasts_,
-        .engine = nullptr,
+        .permissions = s.music.permissions(),
+        .notifications = s.music.broadcasts(),
+        .engine = &s.music.engine(),
         .cachedArtwork = [artwork](const QString& title, const QString& artist) -> std::optional<QString> {
             if (std::optional<ArtworkResult> cached = artwork->cachedResult(title, artist)) {
                 return cached->artworkURL;

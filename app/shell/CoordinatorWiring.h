@@ -10,15 +10,12 @@
 namespace larkspin {
 
 class AppNotifications;
-class AppleScriptRunner;
-class DistributedNotificationCenter;
 class ArtworkService;
 class Clock;
 class InAppPlayback;
 class LocalFilesStore;
-class MusicController;
 class MusicDriver;
-class MusicPermissions;
+class MusicWiring;
 class NowPlayingService;
 class PowerStatus;
 class ScrobbleWiring;
@@ -27,7 +24,6 @@ class SpotifyDriver;
 class SpotifyWiring;
 class SystemNowPlaying;
 class SystemNowPlayingScrobbler;
-class Workspace;
 class YouTubeBridgeWiring;
 class YouTubeDriver;
 
@@ -48,8 +44,8 @@ public:
         // The bridge starts after the coordinator: the YouTube driver asks
         // for it at each action.
         std::function<YouTubeBridgeWiring*()> youtubeBridge;
-        // Every AppleScript text of the Music app's controller runs through it.
-        AppleScriptRunner& appleScriptRunner;
+        // The Music app and Apple Music, which the Music and YouTube drivers use.
+        MusicWiring& music;
         // Made when the coordinator asks for the play log.
         std::function<ScrobbleWiring&()> scrobbling;
         // The desktop's now-playing information; the session-bus player when
@@ -61,7 +57,7 @@ public:
         KeyLabelTranslator keyLabels;
     };
 
-    // Spotify's player and the Music app's controller are made first, then
+    // Spotify's player is made first, then
     // the drivers, the play log, the
     // desktop's player, the coordinator and the scrobbler, which starts.
     explicit CoordinatorWiring(Services services);
@@ -72,16 +68,11 @@ public:
     YouTubeDriver* youtubeDriver() const { return youtubeDriver_; }
     MusicDriver* musicDriver() const { return musicDriver_; }
     SpotifyDriver* spotifyDriver() const { return spotifyDriver_; }
+    MusicWiring& music() const { return music_; }
 
 private:
     std::unique_ptr<PowerStatus> powerStatus_;
-    // The Music app and what it stands on: the workspace, the consent to
-    // control it and its player broadcasts (stand-ins on this system). They
-    // outlive the coordinator, whose Music and YouTube drivers use them.
-    std::unique_ptr<Workspace> workspace_;
-    std::unique_ptr<MusicController> musicController_;
-    std::unique_ptr<MusicPermissions> musicPermissions_;
-    std::unique_ptr<DistributedNotificationCenter> musicBroadcasts_;
+    MusicWiring& music_;
     YouTubeDriver* youtubeDriver_ = nullptr;
     MusicDriver* musicDriver_ = nullptr;
     SpotifyDriver* spotifyDriver_ = nullptr;

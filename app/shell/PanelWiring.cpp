@@ -1,6 +1,7 @@
 #include "app/shell/PanelWiring.h"
 
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/MusicWiring.h"
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/PanelView.h"
 #include "app/shell/PanelWindowController.h"
@@ -253,13 +254,6 @@ void PanelWiring::buildPlayer(Services& s)
     playerModel_->artworkLayout().setMotionArtwork(s.motionArtwork);
 }
 
-MusicLibraryAccess& PanelWiring::musicLibraryAccess()
-{
-    if (!libraryMusic_)
-        libraryMusic_ = std::make_unique<UnavailableMusicLibrary>();
-    return *libraryMusic_;
-}
-
 void PanelWiring::buildLibraryPage(Services& s)
 {
     libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(s.artwork);
@@ -303,7 +297,7 @@ void PanelWiring::buildLibraryPage(Services& s)
         .localFiles = s.localFiles,
         .subsonic = s.subsonic,
         .youtube = *libraryYouTube_,
-        .music = musicLibraryAccess(),
+        .music = s.coordinator.music().libraryAccess(),
         .spotify = *librarySpotify_,
         .queue = *libraryQueue_,
         .updater = s.updater,

@@ -131,9 +131,6 @@ public:
     void panelHides();
     // The library page's model; none before the panel is built.
     LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
-    // The Music app and Apple Music as the library page and quick search
-    // both reach them; made by whichever asks first.
-    MusicLibraryAccess& musicLibraryAccess();
 
 private:
     void buildLyrics(PanelWindowController& window, Services& s);
@@ -156,7 +153,6 @@ private:
     // The library page and what it reaches of the sources this build has no
     // store for yet.
     std::unique_ptr<RowArtworkLookup> libraryArtwork_;
-    std::unique_ptr<MusicLibraryAccess> libraryMusic_;
     std::unique_ptr<SpotifyLibraryAccess> librarySpotify_;
     std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
     std::unique_ptr<UpNextAccess> libraryQueue_;

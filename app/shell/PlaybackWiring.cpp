@@ -2,6 +2,8 @@
 
 #include "app/shell/ArtworkAdapters.h"
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/MusicWiring.h"
+#include "core/AppConfig.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "nowplaying/NowPlayingService.h"
@@ -48,7 +50,7 @@ CoordinatorWiring& PlaybackWiring::coordinator()
         .localFiles = localFiles,
         .spotify = s_.spotify,
         .youtubeBridge = s_.youtubeBridge,
-        .appleScriptRunner = s_.appleScriptRunner,
+        .music = music(),
         .scrobbling = [this]() -> ScrobbleWiring& { return scrobbling(); },
         .systemNowPlaying = s_.systemNowPlaying,
         .startServices = s_.startServices,
@@ -56,6 +58,19 @@ CoordinatorWiring& PlaybackWiring::coordinator()
         .keyLabels = s_.keyLabels,
     });
     return *coordinator_;
+}
+
+MusicWiring& PlaybackWiring::music()
+{
+    if (!music_) {
+        music_ = std::make_unique<MusicWiring>(MusicWiring::Services{
+            .appleScriptRunner = s_.appleScriptRunner,
+            .clock = s_.clock,
+            .supportFolder = AppConfig::supportDir(),
+            .log = s_.log,
+        });
+    }
+    return *music_;
 }
 
 NowPlayingService& PlaybackWiring::nowPlaying()

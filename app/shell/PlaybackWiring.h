@@ -19,6 +19,7 @@ class Clock;
 class CoordinatorWiring;
 class InAppPlayback;
 class LocalFilesStore;
+class MusicWiring;
 class NowPlayingService;
 class ScrobbleWiring;
 class SettingsStore;
@@ -74,6 +75,8 @@ public:
     LocalFilesStore& localFiles();
     // The coordinator, made with the stores before it on first use.
     CoordinatorWiring& coordinator();
+    // The Music app and Apple Music, made on first use (before the coordinator).
+    MusicWiring& music();
     NowPlayingService& nowPlaying();
     // None before the coordinator is made.
     NowPlayingService* builtNowPlaying() const;
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<LocalFilesStore> localFiles_;
     // The coordinator feeds the play log until its own end.
     std::unique_ptr<ScrobbleWiring> scrobbling_;
+    // The coordinator's Music and YouTube drivers use it until their end.
+    std::unique_ptr<MusicWiring> music_;
     std::unique_ptr<CoordinatorWiring> coordinator_;
 };
 

@@ -5,7 +5,7 @@
 #include "library/PlaylistStore.h"
 #include "library/RecentHistoryStore.h"
 #include "nowplaying/NowPlayingService.h"
-#include "platform/MusicPermissions.h"
+#include "sources/music/MusicKitController.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
@@ -69,7 +69,25 @@ QList<RecentTrack> StoreQuickSearchLibrary::recentItems() const { return stores_
 
 MusicAccessStatus StoreQuickSearchLibrary::appleMusicStatus() const
 {
-    return stores_.music ? stores_.music->musicAccessStatus() : MusicAccessStatus::unavailable;
+    if (!stores_.musicKit) {
+        return MusicAccessStatus::unavailable;
+    }
+    switch (stores_.musicKit->status()) {
+    case MusicKitController::Status::notDetermined:
+        return MusicAccessStatus::notDetermined;
+    case MusicKitController::Status::denied:
+        return MusicAccessStatus::denied;
+    case MusicKitController::Status::restricted:
+        return MusicAccessStatus::restricted;
+    case MusicKitController::Status::authorized:
+        return MusicAccessStatus::authorized;
+    }
+    return MusicAccessStatus::restricted;
+}
+
+std::optional<bool> StoreQuickSearchLibrary::canPlayCatalogContent() const
+{
+    return stores_.musicKit ? stores_.musicKit->canPlayCatalogContent() : std::nullopt;
 }
 
 QCoro::Task<QuickSearchLibrary::MusicLibrarySearch> StoreQuickSearchLibrary::searchMusicLibrary(QString query)

@@ -12,7 +12,7 @@ namespace larkspin {
 class FavoritesStore;
 class LocalFilesStore;
 class MusicLibraryAccess;
-class MusicPermissions;
+class MusicKitController;
 class NowPlayingService;
 class PlaylistStore;
 class RecentHistoryStore;
@@ -34,7 +34,8 @@ public:
         LocalFilesStore& localFiles;
         SubsonicStore* subsonic = nullptr;
         SubsonicCredentialsStore* subsonicCredentials = nullptr;
-        MusicPermissions* music = nullptr;
+        // Apple Music access as the controller reads it; none: unavailable.
+        MusicKitController* musicKit = nullptr;
         SpotifyAppControl* spotifyApp = nullptr;
         SettingsStore& settings;
         MusicLibraryAccess& musicLibrary;
@@ -54,7 +55,7 @@ public:
     QList<Track> spotifyFavorites() const override;
     QList<RecentTrack> recentItems() const override;
     MusicAccessStatus appleMusicStatus() const override;
-    std::optional<bool> canPlayCatalogContent() const override { return std::nullopt; }
+    std::optional<bool> canPlayCatalogContent() const override;
     QList<Playlist> musicPlaylists() const override { return {}; }
     QCoro::Task<MusicLibrarySearch> searchMusicLibrary(QString query) override;
     QCoro::Task<MusicCatalogueSearch> searchMusicCatalog(QString query, int limit, QList<Track> excluding) override;

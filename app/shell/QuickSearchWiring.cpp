@@ -24,15 +24,15 @@ QuickSearchWiring::QuickSearchWiring(Services s)
     w.announcer = std::make_unique<StandinAccessibilityAnnouncer>(
         [logTo](const QString& text) { logTo(QStringLiteral("announce: ") + text, QStringLiteral("hotkey")); });
     StoreQuickSearchLibrary::Stores stores = s.stores;
-    stores.music = &w.music;
     w.library = std::make_unique<StoreQuickSearchLibrary>(stores);
     w.localFiles = std::make_unique<LocalFilesQueuePlayback>(stores.localFiles);
     w.subsonic = std::make_unique<SubsonicQueuePlayback>(stores.subsonic);
     w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, stores.spotifyApp, stores.settings);
 
-    // No YouTube run or Spotify queue around a result here, and no Music app.
+    // No YouTube run or Spotify queue around a result here, and no Music app;
+    // Apple Music rows play in the app where the music framework exists.
     w.resultTargets.push_back(std::make_unique<YouTubeResultTarget>(nullptr, *w.nowPlaying));
-    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(nullptr, nullptr));
+    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(nullptr, s.musicCatalog));
     w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::subsonic, *w.subsonic));
     w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::localFiles, *w.localFiles));
     w.resultTargets.push_back(std::make_unique<SpotifyResultTarget>(*w.nowPlaying, nullptr));
@@ -82,7 +82,7 @@ QuickSearchWiring::QuickSearchWiring(Services s)
                                                 s.allowance,
                                                 QuickSearchPlayback(targets, s.clock, logTo),
                                                 s.recognizer,
-                                                nullptr,
+                                                s.musicCatalog,
                                                 w.announcer.get(),
                                                 actions,
                                                 logTo};

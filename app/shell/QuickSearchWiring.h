@@ -4,7 +4,6 @@
 #include "platform/linux/DesktopOpener.h"
 #include "platform/linux/XdgSchemeHandlers.h"
 #include "platform/standin/StandinFeedback.h"
-#include "platform/standin/StandinMusicPermissions.h"
 #include "search/QuickSearchLibrarySources.h"
 #include "search/QuickSearchResultTargets.h"
 #include "search/QuickSearchViewModel.h"
@@ -37,7 +36,6 @@ public:
 
     struct Services {
         NowPlayingService& nowPlaying;
-        // The recogniser's permission is the wiring's own: `music` stays empty.
         StoreQuickSearchLibrary::Stores stores;
         Clock& clock;
         YouTubeSearchAllowance& allowance;
@@ -51,12 +49,13 @@ public:
         // The system's song matcher, and whether the Music app is installed.
         SongRecognizerEngine& recognizer;
         bool musicAppInstalled = false;
+        // Plays Apple Music rows in the app; none where the system cannot.
+        MusicCatalogPlayback* musicCatalog = nullptr;
     };
 
     explicit QuickSearchWiring(Services services);
     ~QuickSearchWiring();
 
-    StandinMusicPermissions music;
     std::unique_ptr<StandinAccessibilityAnnouncer> announcer;
     DesktopOpener opener;
     std::unique_ptr<XdgSchemeHandlers> schemeHandlers;

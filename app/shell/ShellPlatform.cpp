@@ -20,7 +20,6 @@
 #include "platform/linux/XcbHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
-#include "platform/standin/StandinMotionArtworkCatalogue.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"
 
 #include <QCoreApplication>
@@ -105,7 +104,6 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         appleScriptRunner_ = ownedAppleScriptRunner_.get();
     }
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
-    motionArtworkCatalogue_ = std::make_unique<StandinMotionArtworkCatalogue>();
 }
 
 Opener& ShellPlatform::opener()

@@ -13,7 +13,6 @@ class Clock;
 class DesktopAnimations;
 class HotKeyRegistrar;
 class LowPowerMode;
-class MotionArtworkCatalogue;
 class LoginItem;
 class LoginSession;
 class Opener;
@@ -29,7 +28,7 @@ class WindowBlur;
 // caller brings, else the desktop's own, made here and owned to the end.
 // Beside them, the power-saving mode, the battery, the login session and the
 // screen saver, and what this system lacks: the Music
-// app, AppleScript, a song matcher and an album-video catalogue.
+// app, AppleScript and a song matcher.
 class ShellPlatform {
 public:
     struct Supplied {
@@ -80,8 +79,6 @@ public:
     // The stand-in that answers "unsupported": recognition is not available here.
     SongRecognizerEngine& songRecognizer() const { return *songRecognizer_; }
     bool songRecognitionAvailable() const;
-    // The stand-in: no album-video catalogue here, no album has a video.
-    MotionArtworkCatalogue& motionArtworkCatalogue() const { return *motionArtworkCatalogue_; }
 
 private:
     std::unique_ptr<Clock> ownedClock_;
@@ -105,7 +102,6 @@ private:
     std::unique_ptr<AppleScriptRunner> ownedAppleScriptRunner_;
     AppleScriptRunner* appleScriptRunner_ = nullptr;
     std::unique_ptr<SongRecognizerEngine> songRecognizer_;
-    std::unique_ptr<MotionArtworkCatalogue> motionArtworkCatalogue_;
     // Last: it goes first, after the hot-key manager that holds grabs with it.
     std::unique_ptr<HotKeyRegistrar> ownedHotKeyRegistrar_;
     HotKeyRegistrar* hotKeyRegistrar_ = nullptr;

@@ -2,10 +2,6 @@
 
 namespace larkspin::AppleMusicSearchPolicy {
 
-namespace {
-
-// The access lines are shared by catalogue failures and row play, so the two
-// never drift apart.
 QString accessLine(Access access)
 {
     switch (access) {
@@ -21,8 +17,6 @@ QString accessLine(Access access)
     return QStringLiteral(
         "Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music.");
 }
-
-} // namespace
 
 QString caseName(Access access)
 {

@@ -18,6 +18,10 @@ enum class Access { ready, needsPermission, denied, restricted };
 // The case name, as log lines write it ("needsPermission").
 QString caseName(Access access);
 
+// What stands in the way while access is not ready; every surface that
+// names it (catalogue failures, row play, the search hints) says the same.
+QString accessLine(Access access);
+
 // Why a catalogue request failed.
 struct CatalogueSearchFailure {
     enum class Kind { notAuthorised, developerToken, notSignedIn, privacyAcknowledgement, network, other };

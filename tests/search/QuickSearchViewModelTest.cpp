@@ -50,6 +50,8 @@ TEST_F(QuickSearchModel, eachSourceSaysWhetherItCanSearch)
         {"local files without a folder", PlaybackSource::localFiles, [](auto& l) { l.localConfigured = false; },
          u"Local Files needs a folder. Choose one in Settings."_qs, false},
         {"music on this system", PlaybackSource::music, [](auto&) {},
+         u"Apple Music is not available on this system."_qs, false},
+        {"music denied", PlaybackSource::music, [](auto& l) { l.musicStatus = MusicAccessStatus::denied; },
          u"Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music."_qs,
          false},
         {"music not determined", PlaybackSource::music,

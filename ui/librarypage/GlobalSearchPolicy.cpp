@@ -1,6 +1,7 @@
 #include "ui/librarypage/GlobalSearchPolicy.h"
 
 #include "core/SourceProfile.h"
+#include "sources/music/AppleMusicSearchPolicy.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -94,14 +95,14 @@ bool networkTierStarts(PlaybackSource source, bool spotifyConnected, AppleMusicS
 
 std::optional<QString> appleMusicSearchLine(AppleMusicStatus status, std::optional<bool> canPlayCatalogContent)
 {
+    using AppleMusicSearchPolicy::Access;
     switch (status) {
     case AppleMusicStatus::notDetermined:
-        return QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search.");
+        return AppleMusicSearchPolicy::accessLine(Access::needsPermission);
     case AppleMusicStatus::denied:
-        return QStringLiteral(
-            "Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music.");
+        return AppleMusicSearchPolicy::accessLine(Access::denied);
     case AppleMusicStatus::restricted:
-        return QStringLiteral("Apple Music access is restricted on this Mac.");
+        return AppleMusicSearchPolicy::accessLine(Access::restricted);
     case AppleMusicStatus::authorized:
         if (canPlayCatalogContent == false) {
             return QStringLiteral(

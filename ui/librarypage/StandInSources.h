@@ -1,25 +1,22 @@
 #pragma once
 
 #include "core/SourceProfile.h"
+#include "sources/music/AppleMusicSearchPolicy.h"
 #include "ui/librarypage/LibraryPageSources.h"
 #include "ui/librarypage/LibrarySource.h"
 
 namespace larkspin {
 
-// The Music app and Apple Music where the system has neither: access reads
-// as restricted with no privacy settings to open, so the page shows its
-// authorisation line and nothing to act on; nothing is listed or played.
-class UnavailableMusicLibrary final : public MusicLibraryAccess {
+// Apple Music without the Music app's playlists: none listed, selected or
+// playing, nothing to load, order or leave.
+class MusicLibraryWithoutPlaylists : public MusicLibraryAccess {
     Q_OBJECT
 public:
     using MusicLibraryAccess::MusicLibraryAccess;
 
-    AppleMusicStatus status() const override { return AppleMusicStatus::restricted; }
-    std::optional<bool> canPlayCatalogContent() const override { return false; }
+    // No system settings page for Apple Music to open from here.
     bool canOpenPrivacySettings() const override { return false; }
     void openPrivacySettings() override {}
-    QCoro::Task<bool> requestAuthorization(QString) override { co_return false; }
-    QCoro::Task<> refreshSubscription() override { co_return; }
     QList<Playlist> playlists() const override { return {}; }
     std::optional<Playlist> selectedPlaylist() const override { return std::nullopt; }
     void select(const Playlist&) override {}
@@ -34,10 +31,26 @@ public:
     void playPlaylist(const Playlist&) override {}
     void applyUserReorder(const QString&, const QStringList&) override {}
     void deactivatePlayback(const QString&) override {}
+};
+
+// The Music app and Apple Music where the system has neither: access reads
+// as restricted with no privacy settings to open, so the page shows its
+// authorisation line and nothing to act on; nothing is listed or played.
+class UnavailableMusicLibrary final : public MusicLibraryWithoutPlaylists {
+    Q_OBJECT
+public:
+    using MusicLibraryWithoutPlaylists::MusicLibraryWithoutPlaylists;
+
+    AppleMusicStatus status() const override { return AppleMusicStatus::restricted; }
+    std::optional<bool> canPlayCatalogContent() const override { return false; }
+    QCoro::Task<bool> requestAuthorization(QString) override { co_return false; }
+    QCoro::Task<> refreshSubscription() override { co_return; }
     QCoro::Task<LibrarySearch> searchLibrary(QString) override { co_return LibrarySearch{}; }
+    // The catalogue is out of reach for the reason the status gives.
     QCoro::Task<CatalogueSearch> searchCatalog(QString, int, QList<Track>) override
     {
-        co_return CatalogueSearch{{}, QStringLiteral("Apple Music catalogue search is not enabled for this build.")};
+        using namespace AppleMusicSearchPolicy;
+        co_return CatalogueSearch{{}, line(CatalogueSearchFailure::notAuthorised(Access::restricted))};
     }
     QCoro::Task<std::optional<QString>> playRow(Track, QList<Track>) override
     {

@@ -401,8 +401,8 @@ protected:
     {
         makeModel();
         made = std::make_unique<YouTubePage>(YouTubePage::Services{
-            *settings, *model, confirmer, &account, [this] { ++safariExtensionOpens; },
-            [this](const QUrl& url) { safariOpened << url; }, QUrl(QStringLiteral("https://www.youtube.com/"))});
+            *settings, *model, confirmer, &account, {[this] { ++safariExtensionOpens; },
+            [this](const QUrl& url) { safariOpened << url; }}, QUrl(QStringLiteral("https://www.youtube.com/"))});
         return *made;
     }
     test::FakeConfirmer confirmer;

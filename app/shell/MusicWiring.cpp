@@ -1,0 +1,69 @@
+#include "app/shell/MusicWiring.h"
+
+#include "app/shell/MusicKitAdapters.h"
+#include "platform/standin/StandinDistributedNotificationCenter.h"
+#include "platform/standin/StandinMusicCatalog.h"
+#include "platform/standin/StandinMusicPermissions.h"
+#include "platform/standin/StandinWorkspace.h"
+#include "sources/music/MusicController.h"
+#include "sources/music/MusicKitController.h"
+#include "sources/music/MusicKitMotionCatalogue.h"
+#include "sources/music/MusicKitPlaybackEngine.h"
+#include "ui/librarypage/StandInSources.h"
+
+namespace larkspin {
+
+MusicWiring::MusicWiring(Services services) : s_(std::move(services))
+{
+    workspace_ = std::make_unique<StandinWorkspace>();
+    MusicController::Log musicLog;
+    MusicKitPlaybackEngine::Log engineLog;
+    if (s_.log) {
+        musicLog = [log = s_.log](const QString& message) { log(message, QStringLiteral("music")); };
+        engineLog = musicLog;
+    }
+    musicApp_ = std::make_unique<MusicController>(s_.appleScriptRunner, *workspace_, s_.clock, musicLog);
+    permissions_ = std::make_unique<StandinMusicPermissions>();
+    broadcasts_ = std::make_unique<StandinDistributedNotificationCenter>();
+    catalog_ = std::make_unique<StandinMusicCatalog>();
+    player_ = std::make_unique<StandinApplicationMusicPlayer>();
+    engine_ = std::make_unique<MusicKitPlaybackEngine>(*player_, *musicApp_, s_.clock, engineLog);
+    musicKit_ = std::make_unique<MusicKitController>(MusicKitController::Services{
+        .permissions = *permissions_,
+        .catalog = *catalog_,
+        .engine = *engine_,
+        .clock = s_.clock,
+        .supportFolder = s_.supportFolder,
+        .log = s_.log,
+    });
+    motionCatalogue_ = std::make_unique<MusicKitMotionCatalogue>(*musicKit_);
+}
+
+MusicWiring::~MusicWiring() = default;
+
+bool MusicWiring::frameworkAvailable() const
+{
+    return permissions_->musicAccessStatus() != MusicAccessStatus::unavailable;
+}
+
+MusicLibraryAccess& MusicWiring::libraryAccess()
+{
+    if (!libraryAccess_) {
+        if (frameworkAvailable()) {
+            libraryAccess_ = std::make_unique<MusicKitLibraryAccess>(*musicKit_);
+        } else {
+            libraryAccess_ = std::make_unique<UnavailableMusicLibrary>();
+        }
+    }
+    return *libraryAccess_;
+}
+
+MusicCatalogPlayback* MusicWiring::catalogPlayback()
+{
+    if (!catalogPlayback_ && frameworkAvailable()) {
+        catalogPlayback_ = std::make_unique<MusicKitCatalogPlayback>(*musicKit_);
+    }
+    return catalogPlayback_.get();
+}
+
+} // namespace larkspin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace larkspin {
+
+class AppleScriptRunner;
+class ApplicationMusicPlayer;
+class Clock;
+class DistributedNotificationCenter;
+class MotionArtworkCatalogue;
+class MusicCatalog;
+class MusicCatalogPlayback;
+class MusicController;
+class MusicKitController;
+class MusicKitPlaybackEngine;
+class MusicLibraryAccess;
+class MusicPermissions;
+class Workspace;
+
+// The Music app and Apple Music: the workspace the app runs in, its
+// controller, the consent to drive it and its player broadcasts; the music
+// framework's catalogue and in-app player, the in-app engine over them and
+// the Apple Music controller. This system has neither the app nor the
+// framework: every platform piece is a stand-in, access reads as
+// restricted, and nothing prompts or asks the service. Made before the
+// coordinator, whose Music and YouTube drivers use it; main thread.
+class MusicWiring {
+public:
+    using LogFunction = std::function<void(const QString& message, const QString& category)>;
+
+    struct Services {
+        // Every AppleScript text of the Music app's controller runs through it.
+        AppleScriptRunner& appleScriptRunner;
+        Clock& clock;
+        // Where the cache of resolved catalogue songs lives.
+        QString supportFolder;
+        LogFunction log;
+    };
+
+    explicit MusicWiring(Services services);
+    ~MusicWiring();
+
+    Workspace& workspace() const { return *workspace_; }
+    MusicController& musicApp() const { return *musicApp_; }
+    MusicPermissions& permissions() const { return *permissions_; }
+    DistributedNotificationCenter& broadcasts() const { return *broadcasts_; }
+    MusicKitPlaybackEngine& engine() const { return *engine_; }
+    MusicKitController& musicKit() const { return *musicKit_; }
+    // Album videos through the Apple Music controller.
+    MotionArtworkCatalogue& motionCatalogue() const { return *motionCatalogue_; }
+
+    // Whether the system has the music framework at all (its permissions
+    // answer something other than unavailable).
+    bool frameworkAvailable() const;
+    // The library page's and quick search's Apple Music: the controller
+    // where the framework exists, else the page's unavailable stand-in.
+    MusicLibraryAccess& libraryAccess();
+    // Playing "amcat:" and "amlib:" rows in the app; none without the framework.
+    MusicCatalogPlayback* catalogPlayback();
+
+private:
+    Services s_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<MusicController> musicApp_;
+    std::unique_ptr<MusicPermissions> permissions_;
+    std::unique_ptr<DistributedNotificationCenter> broadcasts_;
+    std::unique_ptr<MusicCatalog> catalog_;
+    std::unique_ptr<ApplicationMusicPlayer> player_;
+    std::unique_ptr<MusicKitPlaybackEngine> engine_;
+    std::unique_ptr<MusicKitController> musicKit_;
+    std::unique_ptr<MotionArtworkCatalogue> motionCatalogue_;
+    std::unique_ptr<MusicLibraryAccess> libraryAccess_;
+    std::unique_ptr<MusicCatalogPlayback> catalogPlayback_;
+};
+
+} // namespace larkspin
