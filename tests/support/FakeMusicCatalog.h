@@ -90,12 +90,15 @@ public:
     {
         calls.append({.kind = QStringLiteral("subscription")});
         co_await subscriptionGate.pass();
-        co_return subscription;
+        // A copy: QCoro moves from a member that is co_returned.
+        MusicResult<MusicSubscription> answer = subscription;
+        co_return answer;
     }
     QCoro::Task<MusicResult<QString>> currentCountryCode() override
     {
         calls.append({.kind = QStringLiteral("storefront")});
-        co_return countryCode;
+        MusicResult<QString> answer = countryCode;
+        co_return answer;
     }
     QCoro::Task<MusicResult<QList<MusicSong>>> searchCatalogSongs(QString term, int limit) override
     {
