@@ -177,7 +177,7 @@ TEST_F(QueuePlayerTest, QueueOperationsKeepTheCurrentItemAndThePreloadInStep)
          "t0 t1 t2 t3", 3, "", "", "", "t3:ended"},
         {"a preload the queue no longer names is not handed over", 1,
          [](QueuePlayer& q, FakeAudioPlayer& p) {
-             q.setQueue({Track{QStringLiteral("t1")}, Track{QStringLiteral("t3")}}, 0);
+             q.setQueue({Track{.id = QStringLiteral("t1")}, Track{.id = QStringLiteral("t3")}}, 0);
              p.finishCurrent();
              return true;
          },
