@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <functional>
@@ -45,6 +46,46 @@ struct MusicContext {
     MusicSnapshotPolicy::SyncFacts syncFacts() const
     {
         return {selected(), syncing, syncExpectedState, syncStartedAt, acceptReadingsUntil};
+    }
+
+    // Whether `trackKey` is the Music track on display: the one just chosen
+    // here, the last one read, or else the one a reading still waiting names
+    // (before what is on screen, which that reading is about to replace).
+    bool matchesCurrentMusicTrackKey(const QString& trackKey) const
+    {
+        const QString key = trackKey.trimmed();
+        if (key.isEmpty()) {
+            return false;
+        }
+        if ((expected && key == expected->key.trimmed()) || (lastTrackKey && key == lastTrackKey->trimmed())) {
+            return true;
+        }
+        const QString upcoming = host->upcomingState().refreshURL.trimmed();
+        return key == (upcoming.isEmpty() ? host->displayState().refreshURL.trimmed() : upcoming);
+    }
+    // The reading still waiting when it names `trackKey`, else what is shown.
+    PlayerState currentOrPendingState(const QString& trackKey) const
+    {
+        const PlayerState& upcoming = host->upcomingState();
+        return upcoming.refreshURL.trimmed() == trackKey.trimmed() ? upcoming : host->displayState();
+    }
+    // The Music cache, kept here and in its file; a track that only plays on
+    // is the same record and is written once.
+    void saveCache(const QString& title, const QString& artist, const QString& album, const QString& artURL,
+                   const QString& persistentID)
+    {
+        MusicCache saved;
+        saved.title = title;
+        saved.artist = artist;
+        saved.album = album;
+        saved.artURL = artURL;
+        saved.updated = nowMs();
+        if (!persistentID.isEmpty()) {
+            saved.persistentID = persistentID;
+        }
+        cache = saved;
+        const QByteArray key = QStringList{title, artist, album, artURL, persistentID}.join(QChar(0x1f)).toUtf8();
+        host->writeStateFile(QLatin1String(MusicCache::fileName), saved.encode(), key);
     }
 
     // ---- readings

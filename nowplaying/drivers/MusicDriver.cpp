@@ -79,7 +79,8 @@ MusicDriver::MusicDriver(Collaborators c)
     , notifications_(c.notifications)
     , consent_(c_, c.permissions)
     , sync_(c_)
-    , reconciler_(c_, sync_, std::move(c.cachedArtwork))
+    , artwork_(c_, sync_, std::move(c.artwork))
+    , reconciler_(c_, sync_, artwork_, std::move(c.cachedArtwork))
 {
     c_.life = life_.get_token();
     c_.poll = [this] { return poll(); };
@@ -490,7 +491,7 @@ void MusicDriver::leave(PlaybackSource to)
     sync_.end(QStringLiteral("source-switch"));
     sync_.clearExpectedSelection();
     sync_.cancelNoArtworkTimeout();
-    reconciler_.forgetArtwork();
+    artwork_.forgetTrack();
     c_.lastPersistentID.reset();
     c_.lastSignature.reset();
     c_.persistentSwitchDeadline = 0;

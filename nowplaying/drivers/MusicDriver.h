@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nowplaying/SourceDriver.h"
+#include "nowplaying/drivers/MusicArtworkChain.h"
 #include "nowplaying/drivers/MusicConsent.h"
 #include "nowplaying/drivers/MusicContext.h"
 #include "nowplaying/drivers/MusicReconciler.h"
@@ -34,6 +35,8 @@ public:
         InAppMusicEngine* engine = nullptr;
         // The artwork service's cached cover address; empty: none is asked.
         MusicReconciler::CachedArtwork cachedArtwork;
+        // Where a track without a known cover looks for one.
+        MusicArtworkChain::Sources artwork;
     };
 
     explicit MusicDriver(Collaborators c);
@@ -113,6 +116,7 @@ private:
     DistributedNotificationCenter& notifications_;
     MusicConsent consent_;
     MusicSync sync_;
+    MusicArtworkChain artwork_;
     MusicReconciler reconciler_;
     std::function<bool(PlayerAction)> queueTransportHandler_;
     std::vector<int> observerTokens_;

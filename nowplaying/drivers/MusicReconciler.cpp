@@ -2,6 +2,7 @@
 
 #include "core/Normalizer.h"
 #include "nowplaying/MusicIdentityPolicy.h"
+#include "nowplaying/drivers/MusicArtworkChain.h"
 #include "nowplaying/drivers/MusicContext.h"
 #include "nowplaying/drivers/MusicSnapshotPolicy.h"
 #include "nowplaying/drivers/MusicSync.h"
@@ -40,8 +41,9 @@ bool displayNearEnd(const PlayerState& display, double fromEnd, double fraction)
 
 } // namespace
 
-MusicReconciler::MusicReconciler(MusicContext& context, MusicSync& sync, CachedArtwork cachedArtwork)
-    : c_(context), sync_(sync), cachedArtwork_(std::move(cachedArtwork))
+MusicReconciler::MusicReconciler(MusicContext& context, MusicSync& sync, MusicArtworkChain& artwork,
+                                 CachedArtwork cachedArtwork)
+    : c_(context), sync_(sync), artwork_(artwork), cachedArtwork_(std::move(cachedArtwork))
 {
 }
 
@@ -204,9 +206,7 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
     const bool trackChanged = c_.lastTrackKey && *c_.lastTrackKey != trackKey;
     if (trackChanged) {
         sync_.cancelNoArtworkTimeout();
-        noArtworkTimeoutKey_.clear();
-        c_.lastArtworkKey.reset();
-        c_.lastArtURL.reset();
+        artwork_.forgetTrack();
     }
     const qint64 nowMs = c_.nowMs();
     const QString artURL = artworkFor(trackKey, working);
@@ -216,7 +216,7 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
         c_.lastArtworkKey = QStringLiteral("music:") + trackKey;
     }
     if (!working.title.isEmpty()) {
-        saveCache(working, artURL, persistentID);
+        c_.saveCache(working.title, working.artist, working.album, artURL, persistentID);
     }
     if (c_.syncing) {
         if (c_.syncExpectedState) {
@@ -253,7 +253,8 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
         c_.lastPersistentID = persistentID.isEmpty() ? std::nullopt : std::optional<QString>(persistentID);
         c_.host->publish(state);
         if (state.metaLoading || trackChanged) {
-            updateArtworkIfNeeded(trackKey, trackChanged);
+            artwork_.updateMusicArtworkIfNeeded(working.title, working.artist, working.album, persistentID, trackKey,
+                                                trackChanged);
         }
         c_.host->logPoll(QStringLiteral("music: ") + mappedState + QStringLiteral(" got=") + trackKey + QLatin1Char(' ')
                          + working.title + QStringLiteral(" — ") + working.artist);
@@ -264,7 +265,8 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
         c_.host->publish(*moved);
     }
     if (state.metaLoading) {
-        updateArtworkIfNeeded(trackKey, false);
+        artwork_.updateMusicArtworkIfNeeded(working.title, working.artist, working.album, persistentID, trackKey,
+                                            false);
     }
 }
 
@@ -275,47 +277,14 @@ QString MusicReconciler::artworkFor(const QString& trackKey, const Working& work
             return *url;
         }
     }
-    if (c_.lastArtworkKey && *c_.lastArtworkKey == QStringLiteral("music:") + trackKey && c_.lastArtURL
-        && !c_.lastArtURL->isEmpty()) {
-        return *c_.lastArtURL;
+    if (QString known = artwork_.musicArtworkFor(trackKey); !known.isEmpty()) {
+        return known;
     }
     if (c_.cache && c_.cache->title == working.title && c_.cache->artist == working.artist
         && !c_.cache->artURL.isEmpty()) {
         return c_.cache->artURL;
     }
     return {};
-}
-
-void MusicReconciler::saveCache(const Working& working, const QString& artURL, const QString& persistentID)
-{
-    MusicCache cache;
-    cache.title = working.title;
-    cache.artist = working.artist;
-    cache.album = working.album;
-    cache.artURL = artURL;
-    cache.updated = c_.nowMs();
-    if (!persistentID.isEmpty()) {
-        cache.persistentID = persistentID;
-    }
-    c_.cache = cache;
-    // A track that only plays on is the same record: it is written once.
-    const QByteArray key =
-        QStringList{cache.title, cache.artist, cache.album, cache.artURL, persistentID}.join(QChar(0x1f)).toUtf8();
-    c_.host->writeStateFile(QLatin1String(MusicCache::fileName), cache.encode(), key);
-}
-
-void MusicReconciler::updateArtworkIfNeeded(const QString& trackKey, bool force)
-{
-    if (!force && noArtworkTimeoutKey_ == trackKey) {
-        return;
-    }
-    noArtworkTimeoutKey_ = trackKey;
-    sync_.scheduleNoArtworkTimeout(trackKey, 4.0);
-}
-
-void MusicReconciler::forgetArtwork()
-{
-    noArtworkTimeoutKey_.clear();
 }
 
 // ---------------------------------------------------------------- player-info broadcasts

@@ -12,6 +12,7 @@
 
 namespace larkspin {
 
+class MusicArtworkChain;
 struct MusicContext;
 class MusicSync;
 
@@ -27,14 +28,12 @@ public:
     // empty: none is asked.
     using CachedArtwork = std::function<std::optional<QString>(const QString& title, const QString& artist)>;
 
-    MusicReconciler(MusicContext& context, MusicSync& sync, CachedArtwork cachedArtwork);
+    MusicReconciler(MusicContext& context, MusicSync& sync, MusicArtworkChain& artwork, CachedArtwork cachedArtwork);
 
     // A reading; `generation` is its poll's (none for a broadcast one).
     QCoro::Task<void> apply(MusicNowPlaying music, std::optional<int> generation);
     // One of the Music app's player-change broadcasts.
     void handlePlayerInfo(const std::optional<QVariantMap>& userInfo);
-    // The cached track changed its key: its artwork is looked for afresh.
-    void forgetArtwork();
 
 private:
     struct Working {
@@ -48,15 +47,11 @@ private:
     void publish(const MusicNowPlaying& music, const QString& persistentID, const QString& mappedState, double position,
                  const Working& working);
     QString artworkFor(const QString& trackKey, const Working& working);
-    void saveCache(const Working& working, const QString& artURL, const QString& persistentID);
-    // Until the artwork chain is here, a track without a cover only gets the
-    // placeholder after a while, scheduled once per track.
-    void updateArtworkIfNeeded(const QString& trackKey, bool force);
 
     MusicContext& c_;
     MusicSync& sync_;
+    MusicArtworkChain& artwork_;
     CachedArtwork cachedArtwork_;
-    QString noArtworkTimeoutKey_;
 };
 
 } // namespace larkspin

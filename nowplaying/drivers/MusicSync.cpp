@@ -237,29 +237,25 @@ void MusicSync::cancelNoArtworkTimeout()
     noArtworkTimeoutTask_.cancel();
 }
 
-bool MusicSync::matchesCurrentTrackKey(const QString& trackKey) const
-{
-    const QString key = trackKey.trimmed();
-    return !key.isEmpty() && key == c_.host->displayState().refreshURL.trimmed();
-}
-
 QCoro::Task<void> MusicSync::noArtworkTimeout(std::stop_token token, QString trackKey, double timeout)
 {
     if (!co_await c_.host->clock().sleep(secondsToDuration(std::max(timeout, 0.4)), token) || token.stop_requested()) {
         co_return;
     }
-    if (!c_.selected() || !matchesCurrentTrackKey(trackKey)) {
+    if (!c_.selected() || !c_.matchesCurrentMusicTrackKey(trackKey)) {
         co_return;
     }
     const PlayerState& display = c_.host->displayState();
     if (!display.artURL.trimmed().isEmpty() || !display.artPath.trimmed().isEmpty() || !display.metaLoading) {
         co_return;
     }
-    PlayerState state = display;
+    // At once, and in place of a reading of this track still waiting, whose
+    // loading look would otherwise come back when it lands.
+    PlayerState state = c_.currentOrPendingState(trackKey);
     state.artPath = QLatin1String(DriverHost::artworkClearMarker);
     state.metaLoading = false;
-    c_.host->publish(state);
-    c_.log(QStringLiteral("music artwork timeout key=") + trackKey + QStringLiteral("; showing placeholder"));
+    c_.host->showAndReplaceReading(state);
+    c_.log(QStringLiteral("music artwork timeout key=") + trackKey.trimmed() + QStringLiteral("; showing placeholder"));
 }
 
 // ---------------------------------------------------------------- play/pause follow-ups

@@ -68,7 +68,6 @@ private:
     // The late work still belongs to the stay on the Music source it began in.
     bool stillOurs(const std::stop_token& alive, int switchGeneration) const;
     QCoro::Task<void> releaseRetarget(std::stop_token token);
-    bool matchesCurrentTrackKey(const QString& trackKey) const;
 
     MusicContext& c_;
     TaskSlot syncPollTask_;

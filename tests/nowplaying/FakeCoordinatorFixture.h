@@ -123,6 +123,9 @@ protected:
     FakeMusicPermissions musicPermissions;
     FakeDistributedNotificationCenter musicBroadcasts;
     InAppMusicEngine* musicEngine = nullptr;
+    // Where the Music driver looks for a cover (set before start()); empty:
+    // every source is skipped.
+    MusicArtworkChain::Sources musicArtwork;
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
     decltype(YouTubeCatalogueArtwork::Hooks::cachedArtwork) cachedArtwork;
     decltype(YouTubeCatalogueArtwork::Hooks::resolveArtwork) resolveArtwork;
@@ -213,6 +216,7 @@ protected:
             .notifications = musicBroadcasts,
             .engine = musicEngine,
             .cachedArtwork = {},
+            .artwork = musicArtwork,
         });
         musicDriver = music.get();
         drivers.push_back(std::move(music));

@@ -339,7 +339,9 @@ TEST_F(MusicDriverTest, TenMinutesOfOneTrackPublishItOnceAndNeverLookItUp)
     }
     service->waitForStateFiles();
     const int reads = asked(u"fetchNowPlaying"_qs) - readsBefore;
-    EXPECT_EQ(asked(u"fetchTrackMetadata"_qs), 0);
+    // The one metadata read is the artwork lookup's, once for the track: the
+    // readings themselves never look the track up.
+    EXPECT_EQ(asked(u"fetchTrackMetadata"_qs), 1);
     EXPECT_GE(reads, 500);
     EXPECT_FALSE(QFile::exists(supportFile(QLatin1String(MusicCache::fileName))));
     // The reading runs with the ticker: besides the no-artwork placeholder,
