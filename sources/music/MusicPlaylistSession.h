@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/PlaybackSource.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"
+#include "sources/music/MusicRepeatMode.h"
 #include "sources/music/PlaylistTrackIDIndex.h"
 
 #include <QObject>
@@ -15,10 +17,13 @@
 
 namespace larkspin {
 
+struct PlayerState;
+
 // The playlist the user started in the Music app from this application, and
 // the track it is on: the Music app itself is only told to play single
 // tracks or the scratch queue, so Next, Previous, repeat and shuffle inside
-// the playlist are kept here. Main thread only.
+// the playlist are kept here, and every display state of the Music source
+// is checked against it (syncWithPlayback). Main thread only.
 class MusicPlaylistSession : public QObject {
     Q_OBJECT
     // Empty while no context is active.
@@ -77,6 +82,10 @@ public:
     // arrives.
     void setPendingSelection(const QString& trackID, Clock::Duration window);
 
+    // Every displayed player state, with the chosen playback source and the
+    // repeat mode as text ("off", "all", "one").
+    void syncWithPlayback(const PlayerState& state, PlaybackSource playbackSource, const QString& repeatModeRaw);
+
     // The steps the play paths and the sync share.
     const PlaylistTrackIDIndex& trackIDIndex(const Playlist& playlist);
     std::optional<qsizetype> currentTrackIndex(const Playlist& playlist);
@@ -94,11 +103,21 @@ signals:
     void isShuffleEnabledChanged();
 
 private:
+    struct PlayerReading;
+
     void setActivePlaylistId(std::optional<QString> id);
     void setActiveTrackId(std::optional<QString> id);
     void makeCurrent(const Track& track, const Playlist& playlist);
     void clearPendingSelection();
     qsizetype draw(qsizetype count) const;
+
+    bool enforceRepeatContinuation(const Playlist& playlist, MusicRepeatMode mode, const QString& reason);
+    bool enforceNextTrack(const Playlist& playlist, const QString& reason);
+    void startEnforced(const Track& track, const Playlist& playlist, std::optional<qsizetype> index,
+                       const QString& what, const QString& reason);
+    PlayerReading readPlayer(const PlayerState& state) const;
+    void follow(const PlayerReading& reading, const Playlist& playlist);
+    void autoExit(const QString& reason);
 
     Clock& clock_;
     Hooks hooks_;

@@ -112,6 +112,11 @@ protected:
         return playlist;
     }
 
+    void sync(const PlayerState& state, const QString& repeat = QStringLiteral("off"))
+    {
+        session->syncWithPlayback(state, PlaybackSource::music, repeat);
+    }
+
     void after(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
 
     ManualClock clock;
