@@ -85,8 +85,15 @@ qsizetype MusicPlaylistSession::draw(qsizetype count) const
 
 const PlaylistTrackIDIndex& MusicPlaylistSession::trackIDIndex(const Playlist& playlist)
 {
+    if (indexCache_ && indexCache_->items.isSharedWith(playlist.items)) {
+        return *indexCache_;
+    }
     if (!indexCache_ || indexCache_->items != playlist.items) {
         indexCache_ = PlaylistTrackIDIndex::build(playlist.items);
+    } else {
+        // The same tracks published anew: hold the new list, so that the
+        // next updates compare by identity instead of track by track.
+        indexCache_->items = playlist.items;
     }
     return *indexCache_;
 }
