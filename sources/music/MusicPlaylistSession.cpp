@@ -1,7 +1,6 @@
 #include "sources/music/MusicPlaylistSession.h"
 
 #include "core/AppConfig.h"
-#include "core/Normalizer.h"
 #include "logging/LogService.h"
 #include "logging/Logger.h"
 #include "sources/music/MusicPlaylistSyncPolicy.h"

@@ -18,6 +18,9 @@
 namespace larkspin {
 
 struct PlayerState;
+namespace MusicPlaylistSyncPolicy {
+struct SyncInputs;
+}
 
 // The playlist the user started in the Music app from this application, and
 // the track it is on: the Music app itself is only told to play single
@@ -115,7 +118,8 @@ private:
     bool enforceNextTrack(const Playlist& playlist, const QString& reason);
     void startEnforced(const Track& track, const Playlist& playlist, std::optional<qsizetype> index,
                        const QString& what, const QString& reason);
-    PlayerReading readPlayer(const PlayerState& state) const;
+    PlayerReading readPlayer(const PlayerState& state, const Playlist& playlist,
+                             MusicPlaylistSyncPolicy::SyncInputs& in);
     void follow(const PlayerReading& reading, const Playlist& playlist);
     void autoExit(const QString& reason);
 

@@ -55,7 +55,8 @@ bool MusicPlaylistSession::enforceNextTrack(const Playlist& playlist, const QStr
     return true;
 }
 
-MusicPlaylistSession::PlayerReading MusicPlaylistSession::readPlayer(const PlayerState& state) const
+MusicPlaylistSession::PlayerReading MusicPlaylistSession::readPlayer(const PlayerState& state,
+                                                                     const Playlist& playlist, SyncInputs& in)
 {
     PlayerReading reading;
     reading.currentID = Normalizer::extractMusicID(state.url).value_or(QString()).trimmed();
@@ -65,6 +66,21 @@ MusicPlaylistSession::PlayerReading MusicPlaylistSession::readPlayer(const Playe
     if (!reading.inIDs) {
         reading.currentKey = titleArtistKey(state.track, state.artist);
         reading.inKeys = reading.currentKey && memberKeys_.contains(*reading.currentKey);
+    }
+    const PlaylistTrackIDIndex& index = trackIDIndex(playlist);
+    const QString currentNormalized = normalizedMusicTrackID(reading.currentID);
+    const QString activeNormalized = normalizedMusicTrackID(activeTrackIdText());
+    in.hasCurrentID = !reading.currentID.isEmpty();
+    in.currentIDNormalizes = !currentNormalized.isEmpty();
+    in.hasCurrentKey = reading.currentKey.has_value();
+    in.member = reading.inIDs || reading.inKeys;
+    in.repeatOneDrift = !activeNormalized.isEmpty() && !currentNormalized.isEmpty() && activeNormalized != currentNormalized;
+    in.currentIDInIndex = index.holdsNormalized(currentNormalized);
+    in.transientPlaylist = isTransientPlaylist(playlist.id);
+    if (in.pendingSelection && !in.member) {
+        const std::optional<QString> matching = reading.currentKey ? index.matchingTrackID(*reading.currentKey) : std::nullopt;
+        in.landedOnPending = reading.currentID == pendingTrackID_
+            || (matching && normalizedMusicTrackID(*matching) == pendingTrackID_);
     }
     return reading;
 }
@@ -123,23 +139,7 @@ void MusicPlaylistSession::syncWithPlayback(const PlayerState& state, PlaybackSo
     PlayerReading reading;
     if (in.state != QLatin1String("idle")) {
         idleSince_.reset();
-        reading = readPlayer(state);
-        const PlaylistTrackIDIndex& index = trackIDIndex(*playlist);
-        const QString currentNormalized = normalizedMusicTrackID(reading.currentID);
-        const QString activeNormalized = normalizedMusicTrackID(activeTrackIdText());
-        in.hasCurrentID = !reading.currentID.isEmpty();
-        in.currentIDNormalizes = !currentNormalized.isEmpty();
-        in.hasCurrentKey = reading.currentKey.has_value();
-        in.member = reading.inIDs || reading.inKeys;
-        in.repeatOneDrift = !activeNormalized.isEmpty() && !currentNormalized.isEmpty() && activeNormalized != currentNormalized;
-        in.currentIDInIndex = index.holdsNormalized(currentNormalized);
-        in.transientPlaylist = isTransientPlaylist(playlist->id);
-        if (in.pendingSelection && !in.member) {
-            const std::optional<QString> matching =
-                reading.currentKey ? index.matchingTrackID(*reading.currentKey) : std::nullopt;
-            in.landedOnPending = reading.currentID == pendingTrackID_
-                || (matching && normalizedMusicTrackID(*matching) == pendingTrackID_);
-        }
+        reading = readPlayer(state, *playlist, in);
     }
 
     const SyncDecision decision = decide(in);
