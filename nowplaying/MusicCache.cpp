@@ -1,9 +1,8 @@
 #include "nowplaying/MusicCache.h"
 
 #include "core/json/JsonRead.h"
+#include "sources/music/MusicArtworkFile.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -74,21 +73,11 @@ std::optional<MusicCache> MusicCache::fromStoredBytes(const QByteArray& bytes)
     const QString trimmed = cache->artURL.trimmed();
     if (trimmed.startsWith(QLatin1String("file://"))) {
         const QUrl url(trimmed, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile() && !isUsableArtworkFile(url.toLocalFile())) {
+        if (url.isValid() && url.isLocalFile() && !MusicArtworkFile::isUsable(url.toLocalFile())) {
             cache->artURL.clear();
         }
     }
     return cache;
-}
-
-bool MusicCache::isUsableArtworkFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || !info.isFile() || info.size() < 1025) {
-        return false;
-    }
-    QImageReader reader(path);
-    return reader.canRead() && !reader.read().isNull();
 }
 
 } // namespace larkspin

@@ -33,11 +33,9 @@ struct MusicCache {
     static std::optional<MusicCache> decode(const QByteArray& bytes);
 
     // The file's bytes as stored: absent when undecodable; a "file://"
-    // artwork address whose file is no longer a usable image is emptied.
+    // artwork address whose file is no longer usable artwork
+    // (MusicArtworkFile::isUsable) is emptied.
     static std::optional<MusicCache> fromStoredBytes(const QByteArray& bytes);
-
-    // A file of more than 1,024 bytes that loads as an image.
-    static bool isUsableArtworkFile(const QString& path);
 };
 
 } // namespace larkspin

@@ -3,14 +3,12 @@
 
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"
+#include "sources/music/MusicArtworkFile.h"
 #include "sources/music/MusicLibraryScripts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -20,9 +18,6 @@ namespace {
 
 // The Music app's extraction is given this long.
 constexpr Clock::Duration kExtractionLimit = std::chrono::seconds(4);
-// A file this small is a stub or a failed write, never artwork.
-constexpr qint64 kSmallestArtwork = 1025;
-
 bool isPlainID(const QString& id)
 {
     if (id.isEmpty()) {
@@ -35,14 +30,6 @@ bool isPlainID(const QString& id)
         }
     }
     return true;
-}
-
-bool decodes(const QString& path)
-{
-    QImageReader reader(path);
-    // The reader's allocation limit refuses an image that claims a huge
-    // size (a decompression bomb) before decoding it.
-    return reader.canRead() && !reader.read().isNull();
 }
 
 QString fileURL(const QString& path)
@@ -82,19 +69,20 @@ QString MusicLibraryService::ArtworkFiles::nowPlayingPath() const
 
 MusicLibraryService::ArtworkFiles::State MusicLibraryService::ArtworkFiles::check(const QString& path)
 {
-    struct stat info {};
-    // lstat: a symbolic link is never followed, so nothing outside the
-    // folder is read through one.
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+    MusicArtworkFile::Stamp stamp;
+    switch (MusicArtworkFile::look(path, &stamp)) {
+    case MusicArtworkFile::Kind::missing: {
         std::lock_guard guard(lock_);
         seen_.remove(path);
         return State::missing;
     }
-    if (!S_ISREG(info.st_mode)) {
+    case MusicArtworkFile::Kind::foreign:
         return State::foreign;
+    case MusicArtworkFile::Kind::regular:
+        break;
     }
-    const qint64 size = info.st_size;
-    const qint64 modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    const qint64 size = stamp.size;
+    const qint64 modifiedNs = stamp.modifiedNs;
     {
         std::lock_guard guard(lock_);
         const auto it = seen_.constFind(path);
@@ -102,7 +90,7 @@ MusicLibraryService::ArtworkFiles::State MusicLibraryService::ArtworkFiles::chec
             return it->valid ? State::valid : State::invalid;
         }
     }
-    const bool valid = size >= kSmallestArtwork && decodes(path);
+    const bool valid = MusicArtworkFile::holdsArtwork(path, size);
     std::lock_guard guard(lock_);
     seen_.insert(path, Seen{size, modifiedNs, valid});
     return valid ? State::valid : State::invalid;

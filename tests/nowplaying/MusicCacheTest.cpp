@@ -70,6 +70,10 @@ TEST(MusicCacheFile, DropsOnlyUnusableLocalArtwork)
         file.write(QByteArray(4096, 'x'));
     }
 
+    // A link to good artwork is still not our file to read.
+    const QString linked = dir.filePath(QStringLiteral("linked.png"));
+    ASSERT_TRUE(QFile::link(big, linked));
+
     struct Case {
         QString artURL;
         QString loaded;
@@ -79,6 +83,7 @@ TEST(MusicCacheFile, DropsOnlyUnusableLocalArtwork)
         {bigURL, bigURL},
         {QUrl::fromLocalFile(small).toString(), QString()},
         {QUrl::fromLocalFile(notImage).toString(), QString()},
+        {QUrl::fromLocalFile(linked).toString(), QString()},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))).toString(), QString()},
         {QStringLiteral("  https://art.example/x.jpg "), QStringLiteral("  https://art.example/x.jpg ")},
     };
