@@ -190,6 +190,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         },
         .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
         .appleScriptRunner = platform_.appleScriptRunner(),
+        .userDefaults = &userDefaults(),
         .systemNowPlaying = env_.systemNowPlaying,
         .startServices = env_.startServices,
         .logContext = *this,

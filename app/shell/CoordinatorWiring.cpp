@@ -22,6 +22,8 @@
 #include "scrobbling/ScrobbleStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/music/MusicController.h"
+#include "sources/music/MusicKitController.h"
+#include "sources/music/MusicLibraryService.h"
 #include "sources/spotify/SpotifyAppControl.h"
 #include "sources/spotify/SpotifyQueueStore.h"
 
@@ -32,6 +34,46 @@ namespace {
 QCoro::Task<void> pauseMusicIfPlaying(MusicAppControl& music)
 {
     co_await music.pauseIfPlaying();
+}
+
+// The Music artwork chain's sources, as coroutines of their own so that
+// nothing they use lives in a lambda a lookup could outlast.
+QCoro::Task<std::optional<QString>> catalogueArtwork(MusicKitController* controller, QString title, QString artist,
+                                                     QString album, int size)
+{
+    const std::optional<MusicKitController::ArtworkLink> link = co_await controller->fetchArtwork(
+        std::move(title), artist.isEmpty() ? std::nullopt : std::optional(artist),
+        album.isEmpty() ? std::nullopt : std::optional(album), size);
+    co_return link ? std::optional(link->url) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ready(std::optional<QString> value) { co_return value; }
+
+QCoro::Task<std::optional<QString>> serviceArtwork(ArtworkService* artwork, QString title, QString artist)
+{
+    const std::optional<ArtworkResult> found = co_await artwork->resolve(
+        std::move(title), artist.isEmpty() ? std::nullopt : std::optional(artist), std::nullopt, false, false, true);
+    co_return found && !found->artworkURL.isEmpty() ? std::optional(found->artworkURL) : std::nullopt;
+}
+
+MusicArtworkChain::Sources musicArtworkSources(MusicWiring& music, ArtworkService& artwork)
+{
+    MusicKitController* controller = &music.musicKit();
+    MusicLibraryService* library = &music.library();
+    ArtworkService* service = &artwork;
+    return {
+        .appleMusicAuthorized = [controller] { return controller->status() == MusicKitController::Status::authorized; },
+        .appleMusicArtwork = [controller](QString title, QString artist, QString album, int size) {
+            return catalogueArtwork(controller, std::move(title), std::move(artist), std::move(album), size);
+        },
+        .cachedArtworkURL = [library](QString persistentID) { return ready(library->cachedArtworkURL(persistentID)); },
+        .resolveArtworkURL = [library](QString persistentID) { return library->resolveArtworkURL(std::move(persistentID)); },
+        .resolveNowPlayingArtworkURL =
+            [library](QString persistentID) { return library->resolveNowPlayingArtworkURL(std::move(persistentID)); },
+        .webArtwork = [service](QString title, QString artist) {
+            return serviceArtwork(service, std::move(title), std::move(artist));
+        },
+    };
 }
 
 } // namespace
@@ -76,6 +118,7 @@ CoordinatorWiring::CoordinatorWiring(Services services) : music_(services.music)
             }
             return std::nullopt;
         },
+        .artwork = musicArtworkSources(s.music, s.artwork),
     });
     musicDriver_ = musicDriver.get();
     drivers.push_back(std::move(musicDriver));

@@ -8,10 +8,25 @@
 #include "sources/music/MusicController.h"
 #include "sources/music/MusicKitController.h"
 #include "sources/music/MusicKitMotionCatalogue.h"
+#include "sources/music/AppleMusicStorefront.h"
 #include "sources/music/MusicKitPlaybackEngine.h"
+#include "sources/music/MusicLibraryService.h"
 #include "ui/librarypage/StandInSources.h"
 
+#include <QLocale>
+
 namespace larkspin {
+
+namespace {
+
+QCoro::Task<QString> storefrontOf(MusicCatalog* catalog, UserDefaults* defaults, Clock* clock,
+                                  std::function<void(const QString&)> log)
+{
+    const QString region = QLocale::territoryToCode(QLocale::system().territory());
+    co_return co_await AppleMusicStorefront::current(*catalog, *defaults, *clock, region, std::move(log));
+}
+
+} // namespace
 
 MusicWiring::MusicWiring(Services services) : s_(std::move(services))
 {
@@ -37,6 +52,15 @@ MusicWiring::MusicWiring(Services services) : s_(std::move(services))
         .log = s_.log,
     });
     motionCatalogue_ = std::make_unique<MusicKitMotionCatalogue>(*musicKit_);
+    MusicLibraryService::Catalogue catalogue{.network = s_.network, .itunesSearch = s_.itunesSearch};
+    if (s_.userDefaults) {
+        catalogue.storefront = [catalog = catalog_.get(), defaults = s_.userDefaults, clock = &s_.clock,
+                                log = musicLog] { return storefrontOf(catalog, defaults, clock, log); };
+    }
+    MusicLibraryService::Logs libraryLogs;
+    libraryLogs.app = musicLog;
+    library_ = std::make_unique<MusicLibraryService>(s_.appleScriptRunner, s_.clock, std::move(catalogue), QString(),
+                                                     std::move(libraryLogs));
 }
 
 MusicWiring::~MusicWiring() = default;

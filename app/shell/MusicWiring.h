@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace larkspin {
 
 class AppleScriptRunner;
+class MusicLibraryService;
+class UserDefaults;
 class ApplicationMusicPlayer;
 class Clock;
 class DistributedNotificationCenter;
@@ -38,6 +43,12 @@ public:
         Clock& clock;
         // Where the cache of resolved catalogue songs lives.
         QString supportFolder;
+        // The catalogue song search of the Music library's reader, and the
+        // user defaults its storefront is kept in; without a network it
+        // finds nothing.
+        QNetworkAccessManager* network = nullptr;
+        QUrl itunesSearch;
+        UserDefaults* userDefaults = nullptr;
         LogFunction log;
     };
 
@@ -50,6 +61,8 @@ public:
     DistributedNotificationCenter& broadcasts() const { return *broadcasts_; }
     MusicKitPlaybackEngine& engine() const { return *engine_; }
     MusicKitController& musicKit() const { return *musicKit_; }
+    // The Music app's library: playlists, tracks, search, artwork files.
+    MusicLibraryService& library() const { return *library_; }
     // Album videos through the Apple Music controller.
     MotionArtworkCatalogue& motionCatalogue() const { return *motionCatalogue_; }
 
@@ -73,6 +86,7 @@ private:
     std::unique_ptr<MusicKitPlaybackEngine> engine_;
     std::unique_ptr<MusicKitController> musicKit_;
     std::unique_ptr<MotionArtworkCatalogue> motionCatalogue_;
+    std::unique_ptr<MusicLibraryService> library_;
     std::unique_ptr<MusicLibraryAccess> libraryAccess_;
     std::unique_ptr<MusicCatalogPlayback> catalogPlayback_;
 };

@@ -3,6 +3,7 @@
 #include "app/shell/ArtworkAdapters.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/MusicWiring.h"
+#include "artwork/ArtworkEndpoints.h"
 #include "core/AppConfig.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SpotifyWiring.h"
@@ -67,6 +68,9 @@ MusicWiring& PlaybackWiring::music()
             .appleScriptRunner = s_.appleScriptRunner,
             .clock = s_.clock,
             .supportFolder = AppConfig::supportDir(),
+            .network = &s_.network,
+            .itunesSearch = ArtworkEndpoints{}.itunesSearch,
+            .userDefaults = s_.userDefaults,
             .log = s_.log,
         });
     }

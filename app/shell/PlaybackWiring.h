@@ -26,6 +26,7 @@ class SettingsStore;
 class SpotifyAppControl;
 class SpotifyWiring;
 class SystemNowPlaying;
+class UserDefaults;
 class YouTubeBridgeWiring;
 class YouTubeDriver;
 
@@ -54,6 +55,8 @@ public:
         std::function<YouTubeBridgeWiring*()> youtubeBridge;
         // Every AppleScript text of the Music app's controller runs through it.
         AppleScriptRunner& appleScriptRunner;
+        // Where the Apple Music storefront is kept.
+        UserDefaults* userDefaults = nullptr;
         // The desktop's now-playing information; the session-bus player when
         // null and `startServices`, else none.
         SystemNowPlaying* systemNowPlaying = nullptr;

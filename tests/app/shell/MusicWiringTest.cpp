@@ -8,7 +8,9 @@
 #include "search/QuickSearchLibrarySources.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "core/async/SerialQueue.h"
 #include "sources/music/MusicKitController.h"
+#include "sources/music/MusicLibraryService.h"
 #include "tests/settings/FakeLoginItem.h"
 #include "tests/support/TempAppFolders.h"
 #include "ui/librarypage/LibraryPageSources.h"
@@ -80,6 +82,16 @@ TEST_F(MusicOnThisSystem, AccessReadsRestrictedAndNothingIsAskedOrOffered)
                      || line.contains(u"storefront"_qs))
             << line.toStdString();
     }
+}
+
+TEST_F(MusicOnThisSystem, TheLibraryReaderFindsNoMusicAppAndLogsNothing)
+{
+    MusicLibraryService& library = music->library();
+    const QList<Playlist> playlists = library.queue().runBlocking([&library] { return library.fetchPlaylists(); });
+    EXPECT_TRUE(playlists.isEmpty());
+    EXPECT_EQ(library.cachedArtworkURL(QStringLiteral("ABCDEF0123456789")), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(logs.isEmpty()) << logs.join(u'\n').toStdString();
 }
 
 TEST_F(MusicOnThisSystem, QuickSearchReadsAccessThroughTheControllerAndSendsNobodyToTheSystemsSettings)
