@@ -12,7 +12,7 @@ namespace larkspin {
 
 namespace {
 
-QString orderKey(const QString& playlistID) { return QStringLiteral("music:") + playlistID; }
+QString musicOrderKey(const QString& playlistID) { return QStringLiteral("music:") + playlistID; }
 
 // Whole milliseconds, halves away from zero.
 QString elapsedMs(const QElapsedTimer& timer)
@@ -62,7 +62,7 @@ Playlist MusicPlaylistStore::builtIn(const char* id, const QString& title) const
 
 Playlist MusicPlaylistStore::withLocalOrder(const Playlist& playlist) const
 {
-    return isBuiltIn(playlist.id) ? playlist : s_.orders.apply(playlist, orderKey(playlist.id));
+    return isBuiltIn(playlist.id) ? playlist : s_.orders.apply(playlist, musicOrderKey(playlist.id));
 }
 
 std::optional<Playlist> MusicPlaylistStore::playlist(const QString& id) const
@@ -261,10 +261,10 @@ void MusicPlaylistStore::applyUserReorder(const QString& playlistID, const QStri
     if (isBuiltIn(playlistID)) {
         return;
     }
-    s_.orders.setOrder(orderedTrackIDs, orderKey(playlistID));
+    s_.orders.setOrder(orderedTrackIDs, musicOrderKey(playlistID));
     for (Playlist& entry : playlists_) {
         if (entry.id == playlistID) {
-            entry = s_.orders.apply(entry, orderKey(playlistID));
+            entry = s_.orders.apply(entry, musicOrderKey(playlistID));
         }
     }
     emit playlistsChanged();

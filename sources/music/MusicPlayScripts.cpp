@@ -459,6 +459,56 @@ QString indexBlock(std::span<const QStringView> block, std::optional<qsizetype> 
     return render(block, {{u"n", n}});
 }
 
+constexpr QStringView kPlayLibraryFromStart[] = {
+    u"tell application id \"com.apple.Music\" to launch",
+    u"if application id \"com.apple.Music\" is running then",
+    u"  tell application id \"com.apple.Music\"",
+    u"    set p to library playlist 1",
+    u"    try",
+    u"      set current playlist to p",
+    u"    end try",
+    u"    try",
+    u"      play (item 1 of (tracks of p))",
+    u"    end try",
+    u"  end tell",
+    u"end if",
+};
+
+constexpr QStringView kPlayFavorites[] = {
+    u"tell application id \"com.apple.Music\" to launch",
+    u"if application id \"com.apple.Music\" is running then",
+    u"  tell application id \"com.apple.Music\"",
+    u"    set wanted to {\"Favorite Songs\", \"Favourite Songs\", \"Favorites\", \"Loved Songs\", \"Liked Songs\"}",
+    u"    set p to missing value",
+    u"    try",
+    u"      repeat with candidate in user playlists",
+    u"        if wanted contains (name of candidate) then",
+    u"          set p to candidate",
+    u"          exit repeat",
+    u"        end if",
+    u"      end repeat",
+    u"    end try",
+    u"    if p is not missing value then",
+    u"      try",
+    u"        set current playlist to p",
+    u"      end try",
+    u"      try",
+    u"        play p",
+    u"      on error",
+    u"        try",
+    u"          play (item 1 of (tracks of p))",
+    u"        end try",
+    u"      end try",
+    u"    else",
+    u"      try",
+    u"        play (item 1 of (tracks of library playlist 1))",
+    u"      end try",
+    u"    end if",
+    u"  end tell",
+    u"end if",
+};
+
+
 } // namespace
 
 QString databaseIDFallback(const QString& id)
@@ -617,6 +667,16 @@ QString playQueue(const MusicQueuePolicy::QueuePlan& plan, const QString& queueN
 QString removeDuplicateQueues(const QString& queueName)
 {
     return render(kRemoveDuplicateQueues, {{u"queueName", escaped(queueName)}});
+}
+
+QString playLibraryFromStart()
+{
+    return render(kPlayLibraryFromStart, {});
+}
+
+QString playFavorites()
+{
+    return render(kPlayFavorites, {});
 }
 
 } // namespace larkspin::MusicPlayScripts

@@ -49,6 +49,13 @@ std::optional<QString> playPlaylistTrack(const QString& playlistID, const std::o
 // the ID normalises to nothing: then there is nothing to ask.
 std::optional<QString> trackExists(const QString& persistentID);
 
+// Plays the library from its first track, as the current playlist.
+QString playLibraryFromStart();
+// Plays the favourites playlist by its usual names (made current; its first
+// track when the playlist itself will not play), else the library's first
+// track; every step that fails is skipped.
+QString playFavorites();
+
 // The scratch queue playlist.
 
 // An AppleScript list of texts: each escaped and quoted, joined by ", ",
