@@ -579,4 +579,49 @@ inline const QString kRemoveDuplicateQueues = QStringLiteral(R"golden(if applica
   end tell
 end if)golden");
 
+inline const QString kPlayLibraryFromStart = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
+if application id "com.apple.Music" is running then
+  tell application id "com.apple.Music"
+    set p to library playlist 1
+    try
+      set current playlist to p
+    end try
+    try
+      play (item 1 of (tracks of p))
+    end try
+  end tell
+end if)golden");
+
+inline const QString kPlayFavorites = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
+if application id "com.apple.Music" is running then
+  tell application id "com.apple.Music"
+    set wanted to {"Favorite Songs", "Favourite Songs", "Favorites", "Loved Songs", "Liked Songs"}
+    set p to missing value
+    try
+      repeat with candidate in user playlists
+        if wanted contains (name of candidate) then
+          set p to candidate
+          exit repeat
+        end if
+      end repeat
+    end try
+    if p is not missing value then
+      try
+        set current playlist to p
+      end try
+      try
+        play p
+      on error
+        try
+          play (item 1 of (tracks of p))
+        end try
+      end try
+    else
+      try
+        play (item 1 of (tracks of library playlist 1))
+      end try
+    end if
+  end tell
+end if)golden");
+
 } // namespace larkspin::MusicScriptGoldens

@@ -67,6 +67,8 @@ TEST(MusicScripts, EveryScriptMatchesItsGoldenText)
         {"queue", MusicPlayScripts::playQueue(*plan, QStringLiteral("Larkspin \"Queue\"")), G::kPlayQueue},
         {"queue duplicates", MusicPlayScripts::removeDuplicateQueues(QStringLiteral("Larkspin \"Queue\"")),
          G::kRemoveDuplicateQueues},
+        {"library from its start", MusicPlayScripts::playLibraryFromStart(), G::kPlayLibraryFromStart},
+        {"favourites", MusicPlayScripts::playFavorites(), G::kPlayFavorites},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.actual) << c.name;
