@@ -159,9 +159,16 @@ protected:
         advance(d);
         drain();
     }
-    qsizetype reads() { return sent().count(MusicReadScripts::nowPlaying()); }
+    // Both drain first: the fixture's sent() waits for the queue without
+    // handling the main thread's events.
+    qsizetype reads()
+    {
+        drain();
+        return sent().count(MusicReadScripts::nowPlaying());
+    }
     QStringList playScripts()
     {
+        drain();
         QStringList plays;
         for (const QString& s : sent()) {
             // Not the checks and reads the paths ask along the way.
@@ -322,6 +329,156 @@ TEST_F(MusicPlayPathsTest, AMixWithNothingResolvableLogsItAndPlaysTheTrackDirect
                            u"play request title=\"Blue River\" artist=\"The Tides\" videoID=\"\""_qs,
                            u"no Apple Music match found"_qs, u"fallback play by title/artist"_qs}));
     EXPECT_EQ(lines(playScripts()), lines({*MusicPlayScripts::playTrack(QString(), kSong, kBand)}));
+}
+
+TEST_F(MusicPlayPathsTest, AWholePlaylistFetchesItsTracksPlaysTheFirstAndRewritesItsEntry)
+{
+    const Track x = track(u"x"_qs, kSong, kBand, u"music:"_qs + kA1);
+    const Track y = track(u"y"_qs, u"Second"_qs, kBand, u"music:"_qs + kA2);
+    const Track z = track(u"z"_qs, u"Third"_qs, kBand, u"music:"_qs + kA3);
+    struct Case {
+        QString id;
+        std::optional<QString> script;
+        QStringList publishedOrder;
+    } cases[] = {
+        {u"PL1"_qs, MusicPlayScripts::playPlaylistTrack(u"PL1"_qs, kA1, kSong, kBand, std::nullopt), {u"z"_qs, u"x"_qs, u"y"_qs}},
+        {u"music-library"_qs, MusicPlayScripts::playLibraryTrack(kA1, kSong, kBand, std::nullopt),
+         {u"x"_qs, u"y"_qs, u"z"_qs}},
+    };
+    setLibrary({kA1});
+    for (const Case& c : cases) {
+        orders->setOrder({u"z"_qs, u"x"_qs}, u"music:"_qs + c.id);
+        fetched = {{c.id, {x, y, z}}};
+        events.clear();
+        replaced.clear();
+        activated.clear();
+        const qsizetype before = playScripts().size();
+        paths->playPlaylist(playlist(c.id));
+        drain();
+        ASSERT_TRUE(c.script);
+        EXPECT_EQ(lines(playScripts().mid(before)), lines({*c.script})) << c.id.toStdString();
+        EXPECT_EQ(lines(events), lines({u"fetch "_qs + c.id,
+                                        u"expected %1 Blue River/The Tides playlist-start-%2"_qs.arg(kA1, c.id),
+                                        u"activate %1 at 0"_qs.arg(c.id)}));
+        ASSERT_EQ(replaced.size(), 1);
+        QStringList published;
+        for (const Track& t : replaced.front().items) {
+            published.append(t.id);
+        }
+        EXPECT_EQ(lines(published), lines(c.publishedOrder)) << c.id.toStdString();
+        ASSERT_EQ(activated.size(), 1);
+        EXPECT_EQ(activated.front().items, (QList<Track>{x, y, z}));
+        EXPECT_EQ(activated.front().fetchedAt, double(clock.nowMs()) / 1000.0);
+    }
+}
+
+TEST_F(MusicPlayPathsTest, APlaylistWithNoTracksAtAllStartsTheAppsOwnListAndStillEntersTheContext)
+{
+    const struct {
+        QString id;
+        std::optional<QString> script;
+    } cases[] = {
+        {u"music-library"_qs, MusicPlayScripts::playLibraryFromStart()},
+        {u"music-favorites"_qs, MusicPlayScripts::playFavorites()},
+        {u"favorites-music"_qs, MusicPlayScripts::playFavorites()},
+        {u"PL9"_qs, MusicPlayScripts::playPlaylist(u"PL9"_qs)},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        const qsizetype before = playScripts().size();
+        paths->playPlaylist(playlist(c.id));
+        drain();
+        ASSERT_TRUE(c.script);
+        EXPECT_EQ(lines(playScripts().mid(before)), lines({*c.script})) << c.id.toStdString();
+        EXPECT_EQ(lines(events), lines({u"fetch "_qs + c.id, u"activate %1 at 0"_qs.arg(c.id)}));
+    }
+    EXPECT_TRUE(replaced.isEmpty());
+}
+
+TEST_F(MusicPlayPathsTest, AVerifiedSwitchEndsTheChecksAndAMissedOneIsPlayedDirectlyOnce)
+{
+    const Track picked = track(u"p"_qs, u"Blue River (Official Video)"_qs, kBand, u"music:"_qs + kA1);
+    const QString fallbackLine = u"playlist track play did not switch Music app track; fallback to direct play "
+                                 u"playlist=PL1 title=\"Blue River (Official Video)\""_qs;
+    const struct {
+        const char* name;
+        QString reading;
+        bool fallback;
+    } cases[] = {
+        {"the expected ID", u"playing|||Other|||Other Band|||Record|||%1|||3|||200|||off"_qs.arg(kA1), false},
+        {"the same song by cleaned title within and artist within",
+         u"playing|||Blue River Extended|||The Tides & Co|||Record|||%1|||3|||200|||off"_qs.arg(kA2), false},
+        {"another song", u"playing|||Other|||The Tides|||Record|||%1|||3|||200|||off"_qs.arg(kA2), true},
+    };
+    setLibrary({kA1});
+    for (const auto& c : cases) {
+        setNowPlaying(c.reading);
+        musicLines.clear();
+        paths->play(picked, playlist(u"PL1"_qs), 2);
+        const qsizetype before = playScripts().size();
+        const qsizetype readsBefore = reads();
+        wait(849ms);
+        EXPECT_EQ(reads(), readsBefore) << c.name;
+        wait(1ms);
+        EXPECT_EQ(reads(), readsBefore + 1) << c.name;
+        wait(10s);
+        EXPECT_EQ(reads(), readsBefore + 1) << c.name << ": one check for a playlist";
+        EXPECT_EQ(musicLines.contains(fallbackLine), c.fallback) << c.name;
+        EXPECT_EQ(lines(playScripts().mid(before)),
+                  lines(c.fallback ? QStringList{*MusicPlayScripts::playTrack(kA1, picked.title, kBand)}
+                                   : QStringList{}))
+            << c.name;
+    }
+}
+
+TEST_F(MusicPlayPathsTest, AScratchQueueIsCheckedThreeTimesBeforeItsFallback)
+{
+    const Track picked = track(u"m1"_qs, kSong, kBand, u"music:"_qs + kA1);
+    setLibrary({kA1});
+    paths->play(picked, playlist(u"mix-3"_qs, {picked}), 0);
+    drain();
+    events.clear();
+    const qsizetype before = playScripts().size();
+    for (const auto delay : {1650ms, 850ms, 1050ms}) {
+        const qsizetype readsBefore = reads();
+        wait(delay - 1ms);
+        EXPECT_EQ(reads(), readsBefore);
+        EXPECT_EQ(playScripts().size(), before) << "no fallback before the last check";
+        wait(1ms);
+        EXPECT_EQ(reads(), readsBefore + 1);
+    }
+    EXPECT_EQ(lines(events), lines({u"pending %1 8000ms"_qs.arg(kA1),
+                                    u"expected %1 Blue River/The Tides playlist-fallback-mix-3"_qs.arg(kA1)}));
+    EXPECT_EQ(lines(playScripts().mid(before)), lines({*MusicPlayScripts::playTrack(kA1, kSong, kBand)}));
+}
+
+TEST_F(MusicPlayPathsTest, AnOlderPlaySendsNothingMoreOnceANewerOneBegan)
+{
+    setLibrary({kA1, kA2});
+    // The older play's existence check is under way when the newer pick comes.
+    runner.answerNext(Answer::reply(u"1"_qs).heldUntilReleased());
+    paths->play(track(u"t1"_qs, u"Old"_qs, kBand, u"music:"_qs + kA1), false);
+    // The check first asks the main thread whether the app runs.
+    bool held = false;
+    for (int i = 0; i < 20000 && !held; ++i) {
+        QCoreApplication::sendPostedEvents();
+        held = runner.waitUntilHeld(1, 1ms);
+    }
+    ASSERT_TRUE(held);
+    paths->play(track(u"t2"_qs, u"New"_qs, kBand, u"music:"_qs + kA2), false);
+    runner.release();
+    drain();
+    EXPECT_EQ(lines(playScripts()), lines({*MusicPlayScripts::playTrack(kA2, u"New"_qs, kBand)}));
+
+    // Nor does an older playlist play's check, nor its fallback.
+    setNowPlaying(kStopped);
+    paths->play(track(u"t1"_qs, u"Old"_qs, kBand, u"music:"_qs + kA1), playlist(u"PL1"_qs), 0);
+    paths->play(track(u"t2"_qs, u"New"_qs, kBand, u"music:"_qs + kA2), playlist(u"PL2"_qs), 0);
+    const qsizetype before = playScripts().size();
+    const qsizetype readsBefore = reads();
+    wait(10s);
+    EXPECT_EQ(reads(), readsBefore + 1) << "only the newer play is checked";
+    EXPECT_EQ(lines(playScripts().mid(before)), lines({*MusicPlayScripts::playTrack(kA2, u"New"_qs, kBand)}));
 }
 
 } // namespace
