@@ -64,9 +64,7 @@ void MusicPlayPaths::log(const QString& message) const
 
 QCoro::Task<bool> MusicPlayPaths::exists(QString persistentID)
 {
-    MusicController* controller = &controller_;
-    co_return co_await MusicController::queue().run(
-        [controller, persistentID] { return controller->trackExists(persistentID); });
+    co_return co_await controller_.trackExistsAsync(std::move(persistentID));
 }
 
 void MusicPlayPaths::playTrack(const QString& persistentID, const Track& track)
@@ -315,9 +313,7 @@ MusicPlayPaths::resolveTransientQueue(Playlist playlist, Track preferred, std::o
                 .arg(playlist.id)
                 .arg(start.resolved.size()));
     }
-    MusicController* controller = &controller_;
-    const QStringList playable = co_await MusicController::queue().run(
-        [controller, resolved = start.resolved] { return controller->playablePersistentIDs(resolved); });
+    const QStringList playable = co_await controller_.playablePersistentIDsAsync(start.resolved);
     if (!self || !isCurrent(generation)) {
         co_return std::nullopt;
     }
@@ -403,11 +399,7 @@ QCoro::Task<> MusicPlayPaths::playWholePlaylist(Playlist playlist, Generation ge
 
 QCoro::Task<bool> MusicPlayPaths::isNowPlaying(Track track, QString expectedPersistentID)
 {
-    MusicController* controller = &controller_;
-    const std::optional<MusicNowPlaying> reading = co_await MusicController::queue().run([controller] {
-        const std::optional<QString> reply = controller->runAppleScript(MusicReadScripts::nowPlaying());
-        return reply ? controller->parseNowPlayingOutput(*reply) : std::nullopt;
-    });
+    const std::optional<MusicNowPlaying> reading = co_await controller_.readNowPlayingOnce();
     co_return reading && readingIsTrack(*reading, track, expectedPersistentID);
 }
 

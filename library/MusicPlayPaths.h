@@ -59,8 +59,8 @@ public:
         std::function<void(const QString& message)> musicLog;
     };
 
-    // The controller, order store and clock must outlive the paths and the
-    // jobs they queued.
+    // The controller, order store and clock must outlive the paths; what the
+    // paths await of the controller holds it weakly.
     MusicPlayPaths(MusicController& controller, const PlaylistOrderStore& orders, Clock& clock, Hooks hooks,
                    QObject* parent = nullptr);
     ~MusicPlayPaths() override;

@@ -246,13 +246,8 @@ QCoro::Task<std::optional<MusicTrackMetadata>> MusicController::fetchTrackMetada
     co_return answer ? *answer : std::nullopt;
 }
 
-QStringList MusicController::playablePersistentIDs(const QStringList& ids)
+QStringList MusicController::playableAmong(const QStringList& ids, const std::optional<QString>& reply, Shared* shared)
 {
-    const QStringList candidates = MusicReadScripts::playableCandidates(ids);
-    if (candidates.isEmpty()) {
-        return ids;
-    }
-    const std::optional<QString> reply = runAppleScript(MusicReadScripts::playableIDs(candidates));
     if (!reply) {
         return ids;
     }
@@ -260,13 +255,47 @@ QStringList MusicController::playablePersistentIDs(const QStringList& ids)
     if (!kept) {
         return ids;
     }
-    if (kept->size() < ids.size()) {
-        shared_->log.log(QStringLiteral("queue: dropped %1 unplayable track(s) of %2")
-                             .arg(ids.size() - kept->size())
-                             .arg(ids.size()));
+    if (kept->size() < ids.size() && shared) {
+        shared->log.log(QStringLiteral("queue: dropped %1 unplayable track(s) of %2")
+                            .arg(ids.size() - kept->size())
+                            .arg(ids.size()));
     }
     // Every entry gone: better the whole list than a queue of nothing.
     return kept->isEmpty() ? ids : *kept;
+}
+
+QStringList MusicController::playablePersistentIDs(const QStringList& ids)
+{
+    const QStringList candidates = MusicReadScripts::playableCandidates(ids);
+    if (candidates.isEmpty()) {
+        return ids;
+    }
+    return playableAmong(ids, runAppleScript(MusicReadScripts::playableIDs(candidates)), shared_.get());
+}
+
+QCoro::Task<QStringList> MusicController::playablePersistentIDsAsync(QStringList ids)
+{
+    const QStringList candidates = MusicReadScripts::playableCandidates(ids);
+    if (candidates.isEmpty()) {
+        co_return ids;
+    }
+    co_return co_await queue().run([weak = std::weak_ptr<Shared>(shared_), ids, candidates] {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        return shared ? playableAmong(ids, shared->runOnQueue(MusicReadScripts::playableIDs(candidates)), shared.get())
+                      : ids;
+    });
+}
+
+QCoro::Task<std::optional<MusicNowPlaying>> MusicController::readNowPlayingOnce()
+{
+    co_return co_await queue().run([weak = std::weak_ptr<Shared>(shared_)]() -> std::optional<MusicNowPlaying> {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared) {
+            return std::nullopt;
+        }
+        const std::optional<QString> reply = shared->runOnQueue(MusicReadScripts::nowPlaying());
+        return reply ? shared->parse(*reply) : std::nullopt;
+    });
 }
 
 } // namespace larkspin

@@ -141,13 +141,28 @@ public:
     // Deletes surplus scratch playlists of that name; only while the app runs.
     void removeDuplicateQueues(const QString& queueName);
 
+    // The same reads awaited on the main thread, for callers that may
+    // outlast a wait: their queued work holds the controller weakly, and a
+    // controller gone meanwhile answers false, the ids as given, or none.
+    QCoro::Task<bool> trackExistsAsync(QString persistentID);
+    QCoro::Task<QStringList> playablePersistentIDsAsync(QStringList ids);
+    // One read of what plays, without the poll's kept reading.
+    QCoro::Task<std::optional<MusicNowPlaying>> readNowPlayingOnce();
+
 private:
     // A script raced against the clock: none when `limit` passed first,
     // else the script's reply (itself none when the run failed).
     QCoro::Task<std::optional<std::optional<QString>>> runAppleScriptWithin(QString source, Clock::Duration limit);
 
     struct Shared;
+    // The playable ids among `ids` by the app's reply; `ids` when it cannot tell.
+    static QStringList playableAmong(const QStringList& ids, const std::optional<QString>& reply, Shared* shared);
+
     std::shared_ptr<Shared> shared_;
+    // Held only here: a coroutine that resumes on the main thread asks it
+    // whether the controller still stands (workers lock `shared_`, so its
+    // expiry would come late).
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     Clock& clock_;
     Log log_;
     MusicAppProcess process_;

@@ -88,6 +88,28 @@ bool MusicController::trackExists(const QString& persistentID)
     return runAppleScript(*script) == u"1";
 }
 
+QCoro::Task<bool> MusicController::trackExistsAsync(QString persistentID)
+{
+    const std::optional<QString> script = MusicPlayScripts::trackExists(persistentID);
+    if (!script) {
+        co_return false;
+    }
+    ensureMusicRunning();
+    // The starting app is given its time here, on the clock, without holding
+    // the Music queue or the main thread.
+    const std::weak_ptr<const bool> alive = alive_;
+    Clock& clock = clock_;
+    for (Clock::Duration waited{0}; waited < kTrackExistsStartWait && !process_.isRunning();
+         waited += std::chrono::milliseconds(50)) {
+        co_await clock.sleep(std::chrono::milliseconds(50));
+        if (alive.expired()) {
+            co_return false;
+        }
+    }
+    const std::optional<QString> reply = co_await runAppleScriptAsyncWithResult(*script);
+    co_return reply == u"1";
+}
+
 void MusicController::playQueue(const QStringList& persistentIDs, qsizetype startIndex,
                                 const std::optional<QString>& targetPersistentID, const QString& queueName)
 {

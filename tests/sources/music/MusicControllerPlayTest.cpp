@@ -111,6 +111,35 @@ TEST_F(MusicPlayTest, AQueueCopiesAtMostFiveHundredTracksAndStartsWithinThem)
     EXPECT_EQ(launches(), 0) << "the script launches the app itself";
 }
 
+// The awaited forms are for callers that outlive a wait: a controller gone
+// meanwhile is never touched again.
+TEST_F(MusicPlayTest, AwaitedReadsThatOutlastTheControllerAnswerNothingAndAskNothing)
+{
+    // The app is starting: the existence check waits for it on the clock.
+    std::optional<bool> exists;
+    keep(music->trackExistsAsync(u"12345"_qs), &exists);
+    advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(exists);
+    const int runsBefore = runner.runs();
+    music.reset();
+    advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(exists, std::optional(false));
+    EXPECT_EQ(runner.runs(), runsBefore);
+
+    // A read already on its way answers what it read, and what it hands back
+    // needs no controller.
+    music = std::make_unique<MusicController>(runner, workspace, clock);
+    workspace.setRunning(kMusic, kMusicPid);
+    runner.answerNext(Answer::reply(u"1"_qs).heldUntilReleased());
+    std::optional<bool> found;
+    keep(music->trackExistsAsync(u"12345"_qs), &found);
+    ASSERT_TRUE(runner.waitUntilHeld(1));
+    music.reset();
+    runner.release();
+    settle();
+    EXPECT_EQ(found, std::optional(true));
+}
+
 TEST_F(MusicPlayTest, TrackExistsAsksOnlyForAUsableIDAndReadsOnlyAOne)
 {
     struct Case {
