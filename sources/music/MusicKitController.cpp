@@ -12,7 +12,17 @@
 namespace larkspin {
 
 MusicKitController::MusicKitController(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)), cache_(services_.supportFolder)
+    : QObject(parent)
+    , services_(std::move(services))
+    , cache_(services_.supportFolder)
+    , motion_(MusicKitMotionLookup::Services{
+          .catalog = services_.catalog,
+          .apiOrigin = services_.apiOrigin,
+          .ensureAuthorized = [this] { return ensureAuthorized(); },
+          .statusText = [this] { return rawText(readStatus()); },
+          .log = [this](const QString& message, const QString& category) { log(message, category); },
+          .componentLog = [this](const QString& message) { componentLog(message); },
+      })
 {
     if (!services_.log) {
         services_.log = [](const QString& message, const QString& category) {
@@ -28,6 +38,12 @@ MusicKitController::MusicKitController(Services services, QObject* parent)
 }
 
 MusicKitController::~MusicKitController() = default;
+
+QCoro::Task<std::optional<MusicKitController::MotionArtwork>>
+MusicKitController::fetchMotionArtwork(QString albumTitle, std::optional<QString> artist, bool requireExactIdentity)
+{
+    return motion_.fetchMotionArtwork(std::move(albumTitle), std::move(artist), requireExactIdentity);
+}
 
 QVariant MusicKitController::canPlayCatalogContentValue() const
 {

@@ -6,6 +6,7 @@
 #include "platform/MusicPermissions.h"
 #include "sources/music/AppleMusicSearchPolicy.h"
 #include "sources/music/MusicCatalogCache.h"
+#include "sources/music/MusicKitMotionLookup.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -61,13 +62,7 @@ public:
     };
 
     // An album's looping video.
-    struct MotionArtwork {
-        QUrl videoURL;
-        QString appleURL;
-        QString albumTitle;
-        QString albumArtist;
-        bool operator==(const MotionArtwork&) const = default;
-    };
+    using MotionArtwork = MusicKitMotionLookup::MotionArtwork;
 
     // Artwork at a size and the item's Music-app link (empty without one).
     struct ArtworkLink {
@@ -148,7 +143,6 @@ private:
     QCoro::Task<std::optional<ArtworkLink>> albumArtwork(QString title, std::optional<QString> artist, int size);
     QCoro::Task<std::optional<ArtworkLink>> artworkForSongID(QString id, int size);
     QCoro::Task<std::optional<ArtworkLink>> artworkOfSong(MusicSong song, int size);
-    QCoro::Task<std::optional<MotionArtwork>> motionArtwork(QString albumID, MusicAlbum album);
 
     Services services_;
     Status status_ = Status::notDetermined;
@@ -156,7 +150,7 @@ private:
     MusicCatalogCache cache_;
     QHash<QString, MusicSong> librarySongs_;
     QHash<QString, QString> rowISRC_;
-    QHash<QString, std::optional<MotionArtwork>> motionCache_;
+    MusicKitMotionLookup motion_;
     bool developerTokenUnavailable_ = false;
     // Raised by every play: an older play that finds it changed stops before
     // it touches the player.

@@ -1,9 +1,8 @@
-#include "sources/music/MusicKitController.h"
+#include "sources/music/MusicKitMotionLookup.h"
 
 #include "core/TitleCleaner.h"
 #include "sources/music/AppleMusicMotionPolicy.h"
-
-#include <QPointer>
+#include "sources/music/MusicKitMatchPolicy.h"
 
 #include <chrono>
 
@@ -16,75 +15,76 @@ namespace Motion = AppleMusicMotionPolicy;
 // The editorial video's album request may take its time; a minute bounds it.
 constexpr std::chrono::milliseconds kAlbumRequestLimit{60'000};
 
-QString motionCategory() { return QStringLiteral("artwork"); }
-
 QString motionQuoted(const QString& text) { return u'"' + text + u'"'; }
 
 QString motionFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 } // namespace
 
-QCoro::Task<std::optional<MusicKitController::MotionArtwork>>
-MusicKitController::fetchMotionArtwork(QString albumTitle, std::optional<QString> artist, bool requireExactIdentity)
+MusicKitMotionLookup::MusicKitMotionLookup(Services services) : s_(std::move(services)) {}
+
+MusicKitMotionLookup::~MusicKitMotionLookup() { alive_.reset(); }
+
+void MusicKitMotionLookup::log(const QString& message) const { s_.log(message, QStringLiteral("artwork")); }
+
+QCoro::Task<std::optional<MusicKitMotionLookup::MotionArtwork>>
+MusicKitMotionLookup::fetchMotionArtwork(QString albumTitle, std::optional<QString> artist, bool requireExactIdentity)
 {
     const QString cleaned = TitleCleaner::clean(albumTitle);
     if (cleaned.isEmpty()) {
-        log(QStringLiteral("motion skipped reason=no-album-title"), motionCategory());
+        log(QStringLiteral("motion skipped reason=no-album-title"));
         co_return std::nullopt;
     }
     const QString artistText = artist ? artist->trimmed() : QString();
     log(QStringLiteral("motion attempt album=") + motionQuoted(cleaned) + QStringLiteral(" artist=")
-            + motionQuoted(artistText) + QStringLiteral(" exact=") + motionFlag(requireExactIdentity),
-        motionCategory());
+            + motionQuoted(artistText) + QStringLiteral(" exact=") + motionFlag(requireExactIdentity));
 
-    const QPointer<MusicKitController> self(this);
-    const bool authorized = co_await ensureAuthorized();
-    if (!self) {
+    const std::weak_ptr<bool> self = alive_;
+    const bool authorized = co_await s_.ensureAuthorized();
+    if (self.expired()) {
         co_return std::nullopt;
     }
     if (!authorized) {
-        log(QStringLiteral("motion abort reason=not-authorized status=") + rawText(readStatus()), motionCategory());
+        log(QStringLiteral("motion abort reason=not-authorized status=") + s_.statusText());
         co_return std::nullopt;
     }
 
     const MusicResult<QList<MusicAlbum>> albums =
-        co_await services_.catalog.searchCatalogAlbums(albumSearchQuery(cleaned, artist), 10);
-    if (!self) {
+        co_await s_.catalog.searchCatalogAlbums(MusicKitMatchPolicy::albumSearchQuery(cleaned, artist), 10);
+    if (self.expired()) {
         co_return std::nullopt;
     }
     if (!albums) {
         const MusicCatalogError& error = albums.error();
         log(QStringLiteral("motion search-failed kind=") + Motion::motionFailureKind(error) + QStringLiteral(" detail=")
-                + error.description,
-            motionCategory());
-        componentLog(QStringLiteral("MusicKit motion artwork search error: ") + error.description);
+                + error.description);
+        s_.componentLog(QStringLiteral("MusicKit motion artwork search error: ") + error.description);
         co_return std::nullopt;
     }
-    const std::optional<MusicAlbum> best = bestAlbumMatch(*albums, cleaned, artist);
+    const std::optional<qsizetype> bestAt =
+        MusicKitMatchPolicy::bestIndex(*albums, MusicKitMatchPolicy::wanted(cleaned, artist));
+    const std::optional<MusicAlbum> best = bestAt ? std::optional(albums->at(*bestAt)) : std::nullopt;
     if (!best) {
         log(QStringLiteral("motion no-match album=") + motionQuoted(cleaned) + QStringLiteral(" candidates=")
-                + QString::number(albums->size()),
-            motionCategory());
+                + QString::number(albums->size()));
         co_return std::nullopt;
     }
     // The best-scoring album is taken whatever its score: this gate is what
     // keeps another album's video off the cover.
     if (requireExactIdentity && !Motion::identityMatches(cleaned, artist, best->title, best->artistName)) {
         log(QStringLiteral("motion identity-rejected wanted=") + motionQuoted(cleaned) + QStringLiteral(" got=")
-                + motionQuoted(best->title) + QStringLiteral(" gotArtist=") + motionQuoted(best->artistName),
-            motionCategory());
+                + motionQuoted(best->title) + QStringLiteral(" gotArtist=") + motionQuoted(best->artistName));
         co_return std::nullopt;
     }
 
     const QString albumID = best->id;
     if (const auto cached = motionCache_.constFind(albumID); cached != motionCache_.constEnd()) {
         log(QStringLiteral("motion cached album=") + motionQuoted(best->title) + QStringLiteral(" hasAsset=")
-                + motionFlag(cached->has_value()),
-            motionCategory());
+                + motionFlag(cached->has_value()));
         co_return *cached;
     }
     std::optional<MotionArtwork> answer = co_await motionArtwork(albumID, *best);
-    if (!self) {
+    if (self.expired()) {
         co_return std::nullopt;
     }
     // "No video" is remembered too, whatever the reason, so that an album
@@ -93,34 +93,33 @@ MusicKitController::fetchMotionArtwork(QString albumTitle, std::optional<QString
     co_return answer;
 }
 
-QCoro::Task<std::optional<MusicKitController::MotionArtwork>> MusicKitController::motionArtwork(QString albumID,
-                                                                                                MusicAlbum album)
+QCoro::Task<std::optional<MusicKitMotionLookup::MotionArtwork>> MusicKitMotionLookup::motionArtwork(QString albumID,
+                                                                                                    MusicAlbum album)
 {
     const QString title = motionQuoted(album.title);
     const auto assetFailed = [this, &title](const MusicCatalogError& error) {
         log(QStringLiteral("motion asset-failed kind=") + Motion::motionFailureKind(error) + QStringLiteral(" album=")
-                + title + QStringLiteral(" detail=") + error.description,
-            motionCategory());
-        componentLog(QStringLiteral("MusicKit motion artwork unavailable: ") + error.description);
+                + title + QStringLiteral(" detail=") + error.description);
+        s_.componentLog(QStringLiteral("MusicKit motion artwork unavailable: ") + error.description);
     };
 
-    const QPointer<MusicKitController> self(this);
-    const MusicResult<QString> storefront = co_await services_.catalog.currentCountryCode();
-    if (!self) {
+    const std::weak_ptr<bool> self = alive_;
+    const MusicResult<QString> storefront = co_await s_.catalog.currentCountryCode();
+    if (self.expired()) {
         co_return std::nullopt;
     }
     if (!storefront) {
         assetFailed(storefront.error());
         co_return std::nullopt;
     }
-    log(QStringLiteral("motion storefront=") + *storefront + QStringLiteral(" album=") + title, motionCategory());
+    log(QStringLiteral("motion storefront=") + *storefront + QStringLiteral(" album=") + title);
 
-    const std::optional<QUrl> url = Motion::albumRequestURL(services_.apiOrigin, *storefront, albumID);
+    const std::optional<QUrl> url = Motion::albumRequestURL(s_.apiOrigin, *storefront, albumID);
     if (!url) {
         co_return std::nullopt;
     }
-    const MusicResult<QByteArray> body = co_await services_.catalog.dataRequest(*url, kAlbumRequestLimit);
-    if (!self) {
+    const MusicResult<QByteArray> body = co_await s_.catalog.dataRequest(*url, kAlbumRequestLimit);
+    if (self.expired()) {
         co_return std::nullopt;
     }
     if (!body) {
@@ -133,13 +132,13 @@ QCoro::Task<std::optional<MusicKitController::MotionArtwork>> MusicKitController
         co_return std::nullopt;
     }
     if (envelope->data.isEmpty() || !envelope->data.front().attributes) {
-        log(QStringLiteral("motion no-asset reason=empty-catalog-response album=") + title, motionCategory());
+        log(QStringLiteral("motion no-asset reason=empty-catalog-response album=") + title);
         co_return std::nullopt;
     }
     const Motion::AlbumAttributes& attributes = *envelope->data.front().attributes;
     if (const std::optional<QString> video = Motion::preferredMotionVideo(attributes)) {
         if (const std::optional<QUrl> videoURL = Motion::videoURL(*video)) {
-            log(QStringLiteral("motion ready album=") + title, motionCategory());
+            log(QStringLiteral("motion ready album=") + title);
             co_return MotionArtwork{
                 *videoURL,
                 attributes.url.value_or(album.url ? album.url->toString(QUrl::FullyEncoded) : QString()),
@@ -149,8 +148,7 @@ QCoro::Task<std::optional<MusicKitController::MotionArtwork>> MusicKitController
         }
     }
     log(QStringLiteral("motion no-asset reason=no-editorial-video offered=") + Motion::offeredAssets(attributes)
-            + QStringLiteral(" album=") + title,
-        motionCategory());
+            + QStringLiteral(" album=") + title);
     co_return std::nullopt;
 }
 
