@@ -129,12 +129,6 @@ private:
     void noteCatalogueFailure(const MusicCatalogError& error, const QString& prefix);
 
     // search helpers
-    static QString searchQuery(const QString& title, const std::optional<QString>& artist);
-    static QString albumSearchQuery(const QString& albumTitle, const std::optional<QString>& artist);
-    static std::optional<MusicSong> bestMatch(const QList<MusicSong>& songs, const QString& title,
-                                              const std::optional<QString>& artist);
-    static std::optional<MusicAlbum> bestAlbumMatch(const QList<MusicAlbum>& albums, const QString& albumTitle,
-                                                    const std::optional<QString>& artist);
     // The row of a song a search found; remembers its ISRC.
     Track rowFor(const MusicSong& song, const QString& prefix);
     void rememberISRC(const QString& rowID, const MusicSong& song);

@@ -1,4 +1,5 @@
 #include "sources/music/MusicKitController.h"
+#include "sources/music/MusicKitMatchPolicy.h"
 
 #include "core/TitleCleaner.h"
 #include "sources/music/MusicKitPlaybackEngine.h"
@@ -61,7 +62,7 @@ MusicKitController::fetchArtwork(QString title, std::optional<QString> artist, s
     // Also when the known song gave no artwork: a fresh search may find
     // another release of it that has some.
     const MusicResult<QList<MusicSong>> songs =
-        co_await services_.catalog.searchCatalogSongs(searchQuery(cleaned, artist), 15);
+        co_await services_.catalog.searchCatalogSongs(MusicKitMatchPolicy::searchQuery(cleaned, artist), 15);
     if (!self) {
         co_return std::nullopt;
     }
@@ -69,7 +70,7 @@ MusicKitController::fetchArtwork(QString title, std::optional<QString> artist, s
         noteCatalogueFailure(songs.error(), QStringLiteral("MusicKit artwork search error: "));
         co_return std::nullopt;
     }
-    const std::optional<MusicSong> song = bestMatch(*songs, cleaned, artist);
+    const std::optional<MusicSong> song = MusicKitMatchPolicy::bestMatch(*songs, cleaned, artist);
     if (!song) {
         co_return std::nullopt;
     }
@@ -85,7 +86,7 @@ MusicKitController::albumArtwork(QString title, std::optional<QString> artist, i
     }
     const QPointer<MusicKitController> self(this);
     const MusicResult<QList<MusicAlbum>> albums =
-        co_await services_.catalog.searchCatalogAlbums(albumSearchQuery(cleaned, artist), 10);
+        co_await services_.catalog.searchCatalogAlbums(MusicKitMatchPolicy::albumSearchQuery(cleaned, artist), 10);
     if (!self) {
         co_return std::nullopt;
     }
@@ -93,7 +94,7 @@ MusicKitController::albumArtwork(QString title, std::optional<QString> artist, i
         noteCatalogueFailure(albums.error(), QStringLiteral("MusicKit album artwork search error: "));
         co_return std::nullopt;
     }
-    const std::optional<MusicAlbum> best = bestAlbumMatch(*albums, cleaned, artist);
+    const std::optional<MusicAlbum> best = MusicKitMatchPolicy::bestMatch(*albums, cleaned, artist);
     if (!best) {
         co_return std::nullopt;
     }

@@ -210,41 +210,17 @@ QCoro::Task<std::optional<QString>> MusicKitController::resolveSongID(QString ti
         co_return std::nullopt;
     }
     const MusicResult<QList<MusicSong>> found =
-        co_await services_.catalog.searchCatalogSongs(searchQuery(title, artist), resolveLimit);
+        co_await services_.catalog.searchCatalogSongs(MusicKitMatchPolicy::searchQuery(title, artist), resolveLimit);
     if (!found) {
         noteCatalogueFailure(found.error(), QStringLiteral("MusicKit search error: "));
         co_return std::nullopt;
     }
-    const std::optional<MusicSong> song = bestMatch(*found, title, artist);
+    const std::optional<MusicSong> song = MusicKitMatchPolicy::bestMatch(*found, title, artist);
     if (!song) {
         co_return std::nullopt;
     }
     cache_.insert(key, {song->id, services_.clock.nowMs()});
     co_return song->id;
-}
-
-QString MusicKitController::searchQuery(const QString& title, const std::optional<QString>& artist)
-{
-    return MusicKitMatchPolicy::searchQuery(title, artist);
-}
-
-QString MusicKitController::albumSearchQuery(const QString& albumTitle, const std::optional<QString>& artist)
-{
-    return MusicKitMatchPolicy::albumSearchQuery(albumTitle, artist);
-}
-
-std::optional<MusicSong> MusicKitController::bestMatch(const QList<MusicSong>& songs, const QString& title,
-                                                       const std::optional<QString>& artist)
-{
-    const auto best = MusicKitMatchPolicy::bestIndex(songs, MusicKitMatchPolicy::wanted(title, artist));
-    return best ? std::optional<MusicSong>(songs.at(*best)) : std::nullopt;
-}
-
-std::optional<MusicAlbum> MusicKitController::bestAlbumMatch(const QList<MusicAlbum>& albums, const QString& albumTitle,
-                                                             const std::optional<QString>& artist)
-{
-    const auto best = MusicKitMatchPolicy::bestIndex(albums, MusicKitMatchPolicy::wanted(albumTitle, artist));
-    return best ? std::optional<MusicAlbum>(albums.at(*best)) : std::nullopt;
 }
 
 Track MusicKitController::rowFor(const MusicSong& song, const QString& prefix)

@@ -47,6 +47,14 @@ std::optional<qsizetype> bestIndex(const QList<Item>& items, const Wanted& wante
     return best;
 }
 
+// That candidate itself, for a title and artist.
+template <typename Item>
+std::optional<Item> bestMatch(const QList<Item>& items, const QString& title, const std::optional<QString>& artist)
+{
+    const std::optional<qsizetype> best = bestIndex(items, wanted(title, artist));
+    return best ? std::optional<Item>(items.at(*best)) : std::nullopt;
+}
+
 // Artist first; without one, a title of the form "artist - track" is split
 // into the same order.
 QString searchQuery(const QString& title, const std::optional<QString>& artist);

@@ -61,9 +61,7 @@ MusicKitMotionLookup::fetchMotionArtwork(QString albumTitle, std::optional<QStri
         s_.componentLog(QStringLiteral("MusicKit motion artwork search error: ") + error.description);
         co_return std::nullopt;
     }
-    const std::optional<qsizetype> bestAt =
-        MusicKitMatchPolicy::bestIndex(*albums, MusicKitMatchPolicy::wanted(cleaned, artist));
-    const std::optional<MusicAlbum> best = bestAt ? std::optional(albums->at(*bestAt)) : std::nullopt;
+    const std::optional<MusicAlbum> best = MusicKitMatchPolicy::bestMatch(*albums, cleaned, artist);
     if (!best) {
         log(QStringLiteral("motion no-match album=") + motionQuoted(cleaned) + QStringLiteral(" candidates=")
                 + QString::number(albums->size()));
