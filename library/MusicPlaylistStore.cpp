@@ -177,9 +177,11 @@ void MusicPlaylistStore::clearSelection()
     }
 }
 
-QList<Track> MusicPlaylistStore::fetchTracksTimed(const QString& playlistID) const
+std::function<QList<Track>(const QString& playlistID)> MusicPlaylistStore::timedTrackReader() const
 {
-    return timedTracks(s_.library.fetchTracks, s_.musicLog, playlistID);
+    return [fetch = s_.library.fetchTracks, log = s_.musicLog](const QString& playlistID) {
+        return timedTracks(fetch, log, playlistID);
+    };
 }
 
 QCoro::Task<> MusicPlaylistStore::loadTracks(Playlist playlist)
@@ -252,6 +254,41 @@ void MusicPlaylistStore::applyFavourites(QList<Track> tracks)
         selected_->fetchedAt = now;
         emit selectionChanged();
     }
+}
+
+void MusicPlaylistStore::setCustomPlaylist(const Playlist& playlist)
+{
+    custom_.insert(playlist.id, playlist);
+}
+
+// ---------------------------------------------------------------- hand-backs
+
+void MusicPlaylistStore::replacePlaylist(const Playlist& playlist)
+{
+    bool listed = false;
+    for (Playlist& entry : playlists_) {
+        if (entry.id == playlist.id) {
+            entry = playlist;
+            listed = true;
+        }
+    }
+    if (listed) {
+        emit playlistsChanged();
+    } else if (custom_.contains(playlist.id)) {
+        custom_.insert(playlist.id, playlist);
+    }
+}
+
+void MusicPlaylistStore::publishPlaylists(QList<Playlist> playlists)
+{
+    playlists_ = std::move(playlists);
+    emit playlistsChanged();
+}
+
+void MusicPlaylistStore::publishSelection(Playlist playlist)
+{
+    selected_ = std::move(playlist);
+    emit selectionChanged();
 }
 
 // ---------------------------------------------------------------- order

@@ -75,13 +75,23 @@ public:
     void select(const Playlist& playlist);
     void clearSelection();
     void applyUserReorder(const QString& playlistID, const QStringList& orderedTrackIDs);
+    // A list from outside the library (quick search's results) kept as a
+    // playlist of its own, replacing an earlier one of that id.
+    void setCustomPlaylist(const Playlist& playlist);
+
+    // What the play paths and the artwork fill-in hand back: the entries of
+    // that id replaced by this copy; the whole list; the selection.
+    void replacePlaylist(const Playlist& playlist);
+    void publishPlaylists(QList<Playlist> playlists);
+    void publishSelection(Playlist playlist);
 
     // The saved order laid over a user playlist; built-ins as they are.
     Playlist withLocalOrder(const Playlist& playlist) const;
     static bool isBuiltIn(const QString& playlistID);
     // One timed read of a playlist's tracks, logged; blocks, so never on the
-    // main thread.
-    QList<Track> fetchTracksTimed(const QString& playlistID) const;
+    // main thread. It holds copies of what it calls, so a job may run it
+    // after the store is gone.
+    std::function<QList<Track>(const QString& playlistID)> timedTrackReader() const;
 
 signals:
     void playlistsChanged();

@@ -191,6 +191,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
         .appleScriptRunner = platform_.appleScriptRunner(),
         .userDefaults = &userDefaults(),
+        .musicAppInstalled = platform_.musicAppInstalled(),
+        .playlistOrders = [this]() -> PlaylistOrderStore& { return youtube_->playlistOrders(); },
         .systemNowPlaying = env_.systemNowPlaying,
         .startServices = env_.startServices,
         .logContext = *this,

@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/MusicWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/QueueWiring.h"
 #include "app/shell/SpotifyWiring.h"
@@ -29,6 +30,7 @@ QueueStore& AppDelegate::queueStore()
             .subsonic = subsonic,
             .spotifyQueue = spotify_->builtQueue(),
             .playlists = youtube_->playlistStore(),
+            .music = playback_->music().musicAppLibrary(),
         });
     }
     return queue_->store();

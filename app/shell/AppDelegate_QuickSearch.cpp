@@ -47,6 +47,7 @@ QuickSearchPanelController& AppDelegate::quickSearch()
         .recognizer = platform_.songRecognizer(),
         .musicAppInstalled = platform_.musicAppInstalled(),
         .musicCatalog = playback_->music().catalogPlayback(),
+        .musicRun = playback_->music().musicAppLibrary(),
     });
     return *quickSearch_->controller;
 }

@@ -8,15 +8,23 @@ namespace larkspin::ArtworkAdapters {
 
 namespace {
 
+QCoro::Task<std::optional<ArtworkResult>> resolveWith(QPointer<ArtworkService> service, QString title,
+                                                     std::optional<QString> channel, std::optional<QString> key,
+                                                     bool allowCacheMiss, bool bypassCacheHit, bool musicBrainz)
+{
+    if (!service) {
+        co_return std::nullopt;
+    }
+    co_return co_await service->resolve(std::move(title), std::move(channel), std::move(key), allowCacheMiss,
+                                        bypassCacheHit, musicBrainz);
+}
+
 // Every catalogue fall-back asks the same way: a miss is asked again next
 // time, a cached hit is used, MusicBrainz follows the iTunes catalogue.
 QCoro::Task<std::optional<ArtworkResult>> resolveCatalogue(QPointer<ArtworkService> service, QString title,
                                                           std::optional<QString> artist, QString key)
 {
-    if (!service) {
-        co_return std::nullopt;
-    }
-    co_return co_await service->resolve(std::move(title), std::move(artist), std::move(key), false, false, true);
+    return resolveWith(std::move(service), std::move(title), std::move(artist), std::move(key), false, false, true);
 }
 
 // Runs on when its task object is dropped; the caller's `done` guards its own
@@ -47,6 +55,16 @@ QCoro::Task<void> load(QPointer<ArtworkService> service, QString artPath, QStrin
 }
 
 } // namespace
+
+MusicPlaylistArtwork::ArtworkResolve resolve(ArtworkService& service)
+{
+    return [service = QPointer<ArtworkService>(&service)](QString title, std::optional<QString> channel,
+                                                         std::optional<QString> key, bool allowCacheMiss,
+                                                         bool bypassCacheHit, bool musicBrainz) {
+        return resolveWith(service, std::move(title), std::move(channel), std::move(key), allowCacheMiss,
+                           bypassCacheHit, musicBrainz);
+    };
+}
 
 LocalFilesStore::CatalogueLookup catalogueLookup(ArtworkService& service)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/MusicPlaylistArtwork.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -25,6 +26,9 @@ SubsonicStore::FallbackArtwork subsonicFallback(ArtworkService& service);
 // "file://" link is read from disk, a web address goes through the service's
 // download and decoded-image cache.
 NowPlayingService::ArtworkImageLoader imageLoader(ArtworkService& service);
+
+// The service's resolve as the Music playlists' artwork fill-in asks it.
+MusicPlaylistArtwork::ArtworkResolve resolve(ArtworkService& service);
 
 } // namespace ArtworkAdapters
 

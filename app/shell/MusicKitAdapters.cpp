@@ -1,5 +1,8 @@
 #include "app/shell/MusicKitAdapters.h"
 
+#include "app/shell/MusicAppLibrary.h"
+#include "library/MusicPlaylistStore.h"
+
 namespace larkspin {
 
 namespace {
@@ -9,11 +12,15 @@ constexpr int librarySearchLimit = 25;
 
 } // namespace
 
-MusicKitLibraryAccess::MusicKitLibraryAccess(MusicKitController& controller, QObject* parent)
-    : MusicLibraryWithoutPlaylists(parent), controller_(controller)
+MusicKitLibraryAccess::MusicKitLibraryAccess(MusicKitController& controller, MusicAppLibrary* musicApp,
+                                             QObject* parent)
+    : MusicLibraryAccess(parent), controller_(controller), musicApp_(musicApp)
 {
     connect(&controller_, &MusicKitController::statusChanged, this, &MusicLibraryAccess::changed);
     connect(&controller_, &MusicKitController::canPlayCatalogContentChanged, this, &MusicLibraryAccess::changed);
+    if (musicApp_) {
+        connect(musicApp_, &MusicAppLibrary::changed, this, &MusicLibraryAccess::changed);
+    }
 }
 
 MusicLibraryAccess::AppleMusicStatus MusicKitLibraryAccess::statusOf(MusicKitController::Status status)
@@ -44,6 +51,12 @@ QCoro::Task<> MusicKitLibraryAccess::refreshSubscription() { co_await controller
 
 QCoro::Task<MusicLibraryAccess::LibrarySearch> MusicKitLibraryAccess::searchLibrary(QString query)
 {
+    if (musicApp_) {
+        MusicAppLibrary* musicApp = musicApp_;
+        AppleMusicSearchPolicy::LibrarySearch found = co_await musicApp->searchLibrary(std::move(query));
+        std::optional<QString> line = musicApp->fallbackLine(found);
+        co_return LibrarySearch{std::move(found.rows), std::move(line)};
+    }
     const AppleMusicSearchPolicy::LibrarySearchOutcome found =
         co_await controller_.searchLibrary(std::move(query), librarySearchLimit);
     LibrarySearch out;
@@ -68,6 +81,88 @@ QCoro::Task<MusicLibraryAccess::CatalogueSearch> MusicKitLibraryAccess::searchCa
 QCoro::Task<std::optional<QString>> MusicKitLibraryAccess::playRow(Track track, QList<Track> list)
 {
     co_return AppleMusicSearchPolicy::line(co_await controller_.playRow(std::move(track), std::move(list)));
+}
+
+// ---------------------------------------------------------------- the Music app's playlists
+
+QList<Playlist> MusicKitLibraryAccess::playlists() const
+{
+    return musicApp_ ? musicApp_->store().playlists() : QList<Playlist>{};
+}
+
+std::optional<Playlist> MusicKitLibraryAccess::selectedPlaylist() const
+{
+    return musicApp_ ? musicApp_->store().selectedPlaylist() : std::nullopt;
+}
+
+void MusicKitLibraryAccess::select(const Playlist& playlist)
+{
+    if (musicApp_) {
+        musicApp_->store().select(playlist);
+    }
+}
+
+void MusicKitLibraryAccess::clearSelection()
+{
+    if (musicApp_) {
+        musicApp_->store().clearSelection();
+    }
+}
+
+bool MusicKitLibraryAccess::isLoading() const { return musicApp_ && musicApp_->store().isLoading(); }
+
+bool MusicKitLibraryAccess::isLibraryLoading() const { return musicApp_ && musicApp_->store().isLibraryLoading(); }
+
+std::optional<QString> MusicKitLibraryAccess::activeTrackId() const
+{
+    return musicApp_ ? musicApp_->activeTrackId() : std::nullopt;
+}
+
+std::optional<QString> MusicKitLibraryAccess::activePlaylistId() const
+{
+    return musicApp_ ? musicApp_->activePlaylistId() : std::nullopt;
+}
+
+void MusicKitLibraryAccess::loadPlaylists()
+{
+    if (musicApp_) {
+        musicApp_->store().loadPlaylists();
+    }
+}
+
+void MusicKitLibraryAccess::setCustomPlaylist(const Playlist& playlist)
+{
+    if (musicApp_) {
+        musicApp_->setCustomPlaylist(playlist);
+    }
+}
+
+void MusicKitLibraryAccess::play(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex)
+{
+    if (musicApp_) {
+        musicApp_->play(track, playlist, playlistIndex);
+    }
+}
+
+void MusicKitLibraryAccess::playPlaylist(const Playlist& playlist)
+{
+    if (musicApp_) {
+        musicApp_->playPlaylist(playlist);
+    }
+}
+
+void MusicKitLibraryAccess::applyUserReorder(const QString& playlistID, const QStringList& orderedTrackIDs)
+{
+    if (musicApp_) {
+        musicApp_->applyUserReorder(playlistID, orderedTrackIDs);
+    }
+}
+
+void MusicKitLibraryAccess::deactivatePlayback(const QString& reason)
+{
+    if (musicApp_) {
+        musicApp_->deactivatePlayback(reason);
+    }
 }
 
 QCoro::Task<AppleMusicSearchPolicy::PlayOutcome> MusicKitCatalogPlayback::playRow(Track track, QList<Track> rows)

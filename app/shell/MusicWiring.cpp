@@ -70,11 +70,32 @@ bool MusicWiring::frameworkAvailable() const
     return permissions_->musicAccessStatus() != MusicAccessStatus::unavailable;
 }
 
+MusicAppLibrary* MusicWiring::musicAppLibrary()
+{
+    if (!musicAppLibrary_ && s_.musicAppInstalled) {
+        MusicAppLibrary::Services services{
+            .musicApp = *musicApp_,
+            .reader = *library_,
+            .appleMusic = *musicKit_,
+            .workspace = *workspace_,
+            .orders = s_.playlistOrders(),
+            .clock = s_.clock,
+            .resolveArtwork = s_.resolveArtwork,
+            .registerExpected = s_.registerExpected,
+        };
+        if (s_.log) {
+            services.log = s_.log;
+        }
+        musicAppLibrary_ = std::make_unique<MusicAppLibrary>(std::move(services));
+    }
+    return musicAppLibrary_.get();
+}
+
 MusicLibraryAccess& MusicWiring::libraryAccess()
 {
     if (!libraryAccess_) {
-        if (frameworkAvailable()) {
-            libraryAccess_ = std::make_unique<MusicKitLibraryAccess>(*musicKit_);
+        if (MusicAppLibrary* musicApp = musicAppLibrary(); musicApp || frameworkAvailable()) {
+            libraryAccess_ = std::make_unique<MusicKitLibraryAccess>(*musicKit_, musicApp);
         } else {
             libraryAccess_ = std::make_unique<UnavailableMusicLibrary>();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/MusicAppLibrary.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +26,7 @@ class MusicKitController;
 class MusicKitPlaybackEngine;
 class MusicLibraryAccess;
 class MusicPermissions;
+class PlaylistOrderStore;
 class Workspace;
 
 // The Music app and Apple Music: the workspace the app runs in, its
@@ -50,6 +53,13 @@ public:
         QUrl itunesSearch;
         UserDefaults* userDefaults = nullptr;
         LogFunction log;
+        // Where the Music app is installed, its library: the saved track
+        // orders, the artwork service's resolve and the Music driver's
+        // expected selection it uses, asked for when it is first made.
+        bool musicAppInstalled = false;
+        std::function<PlaylistOrderStore&()> playlistOrders;
+        MusicPlaylistArtwork::ArtworkResolve resolveArtwork;
+        MusicAppLibrary::RegisterExpected registerExpected;
     };
 
     explicit MusicWiring(Services services);
@@ -66,11 +76,16 @@ public:
     // Album videos through the Apple Music controller.
     MotionArtworkCatalogue& motionCatalogue() const { return *motionCatalogue_; }
 
+    // The Music app's playlists, their context, play and search; made on
+    // first use, none where the Music app is not installed.
+    MusicAppLibrary* musicAppLibrary();
+
     // Whether the system has the music framework at all (its permissions
     // answer something other than unavailable).
     bool frameworkAvailable() const;
-    // The library page's and quick search's Apple Music: the controller
-    // where the framework exists, else the page's unavailable stand-in.
+    // The library page's and quick search's Apple Music and Music app: the
+    // controller with the Music app's library where either exists, else the
+    // page's unavailable stand-in.
     MusicLibraryAccess& libraryAccess();
     // Playing "amcat:" and "amlib:" rows in the app; none without the framework.
     MusicCatalogPlayback* catalogPlayback();
@@ -87,6 +102,7 @@ private:
     std::unique_ptr<MusicKitController> musicKit_;
     std::unique_ptr<MotionArtworkCatalogue> motionCatalogue_;
     std::unique_ptr<MusicLibraryService> library_;
+    std::unique_ptr<MusicAppLibrary> musicAppLibrary_;
     std::unique_ptr<MusicLibraryAccess> libraryAccess_;
     std::unique_ptr<MusicCatalogPlayback> catalogPlayback_;
 };

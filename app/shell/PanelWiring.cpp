@@ -47,6 +47,28 @@
 
 namespace larkspin {
 
+namespace {
+
+// The Music app's playlist context as the panel reads and turns it.
+MiniPlayerModel::SourceSeam musicAppSeam(MusicAppLibrary& library)
+{
+    return {
+        .storeInputs = [&library](PanelInputs& in) {
+            in.activePlaylistId = library.activePlaylistId();
+            in.activePlaylist = library.activePlaylist();
+            in.activeTrackId = library.activeTrackId();
+            in.shuffleEnabled = library.isShuffleEnabled();
+        },
+        .follow = [&library](QObject* context, std::function<void()> changed) {
+            QObject::connect(&library, &MusicAppLibrary::changed, context, std::move(changed));
+        },
+        .exitPlaylist = [&library](const QString& reason) { library.deactivatePlayback(reason); },
+        .toggleShuffle = [&library] { library.toggleShuffle(); },
+    };
+}
+
+} // namespace
+
 PanelWiring::PanelWiring() = default;
 
 PanelWiring::~PanelWiring()
@@ -223,6 +245,9 @@ void PanelWiring::buildPlayer(Services& s)
     seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
+    }
+    if (MusicAppLibrary* musicApp = s.coordinator.music().musicAppLibrary()) {
+        seams.sources[PlaybackSource::music] = musicAppSeam(*musicApp);
     }
     playerModel_->setSeams(std::move(seams));
     PanelStoreSeams::followUpNext(queue, *playerModel_);

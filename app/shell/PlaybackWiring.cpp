@@ -8,7 +8,9 @@
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/SpotifyWiring.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
+#include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 
 namespace larkspin {
@@ -58,6 +60,15 @@ CoordinatorWiring& PlaybackWiring::coordinator()
         .log = s_.log,
         .keyLabels = s_.keyLabels,
     });
+    // The Music app's playlist context checks every displayed state.
+    if (MusicAppLibrary* musicApp = music().musicAppLibrary()) {
+        NowPlayingService& nowPlaying = coordinator_->nowPlaying();
+        QObject::connect(&nowPlaying, &NowPlayingService::displayStateChanged, musicApp,
+                         [musicApp, &nowPlaying, settings = &s_.settings](const PlayerState& state) {
+                             musicApp->syncWithPlayback(state, settings->playbackSource(),
+                                                        toString(nowPlaying.repeatMode()));
+                         });
+    }
     return *coordinator_;
 }
 
@@ -72,6 +83,17 @@ MusicWiring& PlaybackWiring::music()
             .itunesSearch = ArtworkEndpoints{}.itunesSearch,
             .userDefaults = s_.userDefaults,
             .log = s_.log,
+            .musicAppInstalled = s_.musicAppInstalled,
+            .playlistOrders = s_.playlistOrders,
+            .resolveArtwork = ArtworkAdapters::resolve(s_.artwork),
+            .registerExpected =
+                [this](const QString& persistentID, const QString& title, const QString& artist,
+                       const std::optional<QString>& artworkURL, const QString& reason) {
+                    if (MusicDriver* driver = coordinator_ ? coordinator_->musicDriver() : nullptr) {
+                        driver->registerExpectedMusicSelection(persistentID, title, artist, std::nullopt, artworkURL,
+                                                               reason);
+                    }
+                },
         });
     }
     return *music_;

@@ -21,6 +21,7 @@ class InAppPlayback;
 class LocalFilesStore;
 class MusicWiring;
 class NowPlayingService;
+class PlaylistOrderStore;
 class ScrobbleWiring;
 class SettingsStore;
 class SpotifyAppControl;
@@ -57,6 +58,10 @@ public:
         AppleScriptRunner& appleScriptRunner;
         // Where the Apple Music storefront is kept.
         UserDefaults* userDefaults = nullptr;
+        // The Music app is on this system; its library's playlists keep
+        // their saved track orders in the shared order store.
+        bool musicAppInstalled = false;
+        std::function<PlaylistOrderStore&()> playlistOrders;
         // The desktop's now-playing information; the session-bus player when
         // null and `startServices`, else none.
         SystemNowPlaying* systemNowPlaying = nullptr;

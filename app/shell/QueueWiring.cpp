@@ -1,7 +1,10 @@
 #include "app/shell/QueueWiring.h"
 
+#include "app/shell/MusicAppLibrary.h"
+
 #include "core/Normalizer.h"
 #include "library/InAppSourceQueue.h"
+#include "library/MusicSourceQueue.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "library/SpotifySourceQueue.h"
@@ -37,6 +40,12 @@ QueueWiring::QueueWiring(Sources sources)
     }
     youtubeQueue_ = std::make_unique<YouTubeSourceQueue>(playlists_);
     queues.append(youtubeQueue_.get());
+    if (sources.music) {
+        musicQueue_ = std::make_unique<MusicSourceQueue>(*sources.music);
+        // The context moves on its own as the Music app plays.
+        connect(sources.music, &MusicAppLibrary::changed, musicQueue_.get(), &SourceQueue::aboutToChange);
+        queues.append(musicQueue_.get());
+    }
     SettingsStore* settings = &settings_;
     store_ = std::make_unique<QueueStore>(QueueStore::Sources{
         .playbackSource = [settings] { return settings->playbackSource(); },

@@ -9,6 +9,7 @@ namespace larkspin {
 class LocalFilesStore;
 class MusicDriver;
 class NowPlayingService;
+class MusicAppLibrary;
 class PlaylistStore;
 class QueueStore;
 class SettingsStore;
@@ -31,6 +32,9 @@ public:
         SubsonicStore* subsonic = nullptr;         // none when the environment brings its own player
         SpotifyQueueStore* spotifyQueue = nullptr; // none before the coordinator's driver
         PlaylistStore& playlists;
+        // The Music app's library, whose playlist context is its queue; none
+        // where it is not installed.
+        MusicAppLibrary* music = nullptr;
     };
 
     explicit QueueWiring(Sources sources);
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<SpotifyQueue> spotifyStoreQueue_;
     std::unique_ptr<SourceQueue> spotifySourceQueue_;
     std::unique_ptr<YouTubeSourceQueue> youtubeQueue_;
+    std::unique_ptr<SourceQueue> musicQueue_;
     std::unique_ptr<QueueStore> store_;
 };
 

@@ -90,6 +90,8 @@ std::optional<bool> StoreQuickSearchLibrary::canPlayCatalogContent() const
     return stores_.musicKit ? stores_.musicKit->canPlayCatalogContent() : std::nullopt;
 }
 
+QList<Playlist> StoreQuickSearchLibrary::musicPlaylists() const { return stores_.musicLibrary.playlists(); }
+
 QCoro::Task<QuickSearchLibrary::MusicLibrarySearch> StoreQuickSearchLibrary::searchMusicLibrary(QString query)
 {
     MusicLibraryAccess::LibrarySearch found = co_await stores_.musicLibrary.searchLibrary(std::move(query));

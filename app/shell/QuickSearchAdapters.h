@@ -25,7 +25,7 @@ class YouTubeAPIService;
 
 // The long-lived stores as quick search reads them: the same YouTube account
 // and catalogue, Spotify library, Subsonic session and Music access as the
-// library page. There is no Music app here.
+// library page.
 class StoreQuickSearchLibrary final : public QuickSearchLibrary {
 public:
     struct Stores {
@@ -56,7 +56,7 @@ public:
     QList<RecentTrack> recentItems() const override;
     MusicAccessStatus appleMusicStatus() const override;
     std::optional<bool> canPlayCatalogContent() const override;
-    QList<Playlist> musicPlaylists() const override { return {}; }
+    QList<Playlist> musicPlaylists() const override;
     QCoro::Task<MusicLibrarySearch> searchMusicLibrary(QString query) override;
     QCoro::Task<MusicCatalogueSearch> searchMusicCatalog(QString query, int limit, QList<Track> excluding) override;
     bool subsonicConfigured() const override;

@@ -29,10 +29,11 @@ QuickSearchWiring::QuickSearchWiring(Services s)
     w.subsonic = std::make_unique<SubsonicQueuePlayback>(stores.subsonic);
     w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, stores.spotifyApp, stores.settings);
 
-    // No YouTube run or Spotify queue around a result here, and no Music app;
-    // Apple Music rows play in the app where the music framework exists.
+    // No YouTube run or Spotify queue around a result here; a Music result
+    // plays through the Music app where it is installed, Apple Music rows in
+    // the app where the music framework exists.
     w.resultTargets.push_back(std::make_unique<YouTubeResultTarget>(nullptr, *w.nowPlaying));
-    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(nullptr, s.musicCatalog));
+    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(s.musicRun, s.musicCatalog));
     w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::subsonic, *w.subsonic));
     w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::localFiles, *w.localFiles));
     w.resultTargets.push_back(std::make_unique<SpotifyResultTarget>(*w.nowPlaying, nullptr));

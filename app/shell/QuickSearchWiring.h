@@ -51,6 +51,8 @@ public:
         bool musicAppInstalled = false;
         // Plays Apple Music rows in the app; none where the system cannot.
         MusicCatalogPlayback* musicCatalog = nullptr;
+        // Plays a result list through the Music app; none where it is not installed.
+        MusicPlaylistRun* musicRun = nullptr;
     };
 
     explicit QuickSearchWiring(Services services);

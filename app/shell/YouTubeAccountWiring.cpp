@@ -29,10 +29,9 @@ PlaylistStore& YouTubeAccountWiring::playlistStore()
 {
     if (!playlistStore_) {
         playlistCache_ = std::make_unique<LibraryStore>(AppConfig::cacheDir());
-        playlistOrder_ = std::make_unique<PlaylistOrderStore>(AppConfig::supportDir(), services_.clock);
         PlaylistStore::Dependencies deps;
         deps.library = playlistCache_.get();
-        deps.order = playlistOrder_.get();
+        deps.order = &playlistOrders();
         deps.clearArtworkMemory = [artwork = &services_.artwork] { artwork->clearCache(); };
         deps.localeRegion = [] { return QLocale::territoryToCode(QLocale::system().territory()); };
         deps.account = &account();
@@ -41,6 +40,14 @@ PlaylistStore& YouTubeAccountWiring::playlistStore()
         playlistStore_ = std::make_unique<PlaylistStore>(services_.clock, std::move(deps));
     }
     return *playlistStore_;
+}
+
+PlaylistOrderStore& YouTubeAccountWiring::playlistOrders()
+{
+    if (!playlistOrder_) {
+        playlistOrder_ = std::make_unique<PlaylistOrderStore>(AppConfig::supportDir(), services_.clock);
+    }
+    return *playlistOrder_;
 }
 
 YouTubeSearchAllowance& YouTubeAccountWiring::allowance()

@@ -48,6 +48,8 @@ public:
     YouTubeAccount& account();
     // The YouTube lists and their run.
     PlaylistStore& playlistStore();
+    // The user's own track orders of every source's lists.
+    PlaylistOrderStore& playlistOrders();
     // The YouTube page's account row over the playlist store.
     YouTubeSignIn& signIn();
 

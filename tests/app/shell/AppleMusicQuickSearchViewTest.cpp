@@ -72,7 +72,7 @@ protected:
             .log = [this](const QString& line, const QString&) { logs << line; },
             .componentLog = [](const QString&) {},
         });
-        access = std::make_unique<MusicKitLibraryAccess>(*controller);
+        access = std::make_unique<MusicKitLibraryAccess>(*controller, nullptr);
         playback = std::make_unique<MusicKitCatalogPlayback>(*controller);
         library = std::make_unique<StoreQuickSearchLibrary>(StoreQuickSearchLibrary::Stores{
             favorites, recents, localFiles, nullptr, nullptr, controller.get(), nullptr, settings, *access, nullptr, {},

@@ -2,6 +2,7 @@
 #include "app/shell/QuickSearchAdapters.h"
 #include "core/async/ManualClock.h"
 #include "library/FavoritesStore.h"
+#include "library/PlaylistOrderStore.h"
 #include "library/RecentHistoryStore.h"
 #include "platform/MotionArtworkCatalogue.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
@@ -92,6 +93,46 @@ TEST_F(MusicOnThisSystem, TheLibraryReaderFindsNoMusicAppAndLogsNothing)
     EXPECT_EQ(library.cachedArtworkURL(QStringLiteral("ABCDEF0123456789")), std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_TRUE(logs.isEmpty()) << logs.join(u'\n').toStdString();
+}
+
+TEST_F(MusicOnThisSystem, WithoutTheMusicAppThereIsNoLibraryContextOrPlaylists)
+{
+    EXPECT_EQ(music->musicAppLibrary(), nullptr);
+    MusicLibraryAccess& library = music->libraryAccess();
+    library.loadPlaylists();
+    EXPECT_TRUE(library.playlists().isEmpty());
+    EXPECT_FALSE(library.isLoading());
+}
+
+// Where a Music app is installed, the page's Music reads its library: the
+// Music app's playlists, Favourites and Library first, through the same
+// runner (here the stand-in, which reads no app).
+TEST_F(MusicOnThisSystem, AnInstalledMusicAppLendsThePageItsPlaylists)
+{
+    PlaylistOrderStore orders(root(), clock);
+    music.reset();
+    music = std::make_unique<MusicWiring>(MusicWiring::Services{
+        .appleScriptRunner = runner,
+        .clock = clock,
+        .supportFolder = root(),
+        .log = [this](const QString& message, const QString& category) { logs << category + u": "_qs + message; },
+        .musicAppInstalled = true,
+        .playlistOrders = [&orders]() -> PlaylistOrderStore& { return orders; },
+    });
+    ASSERT_NE(music->musicAppLibrary(), nullptr);
+    MusicLibraryAccess& library = music->libraryAccess();
+    library.loadPlaylists();
+    EXPECT_TRUE(library.isLoading());
+    music->library().queue().waitForIdle();
+    QCoreApplication::processEvents();
+    QStringList titles;
+    for (const Playlist& p : library.playlists()) {
+        titles << p.title;
+    }
+    EXPECT_EQ(titles, (QStringList{u"Favourites"_qs, u"Library"_qs}));
+    EXPECT_FALSE(library.isLoading());
+    music.reset();
+    orders.waitForWrites();
 }
 
 TEST_F(MusicOnThisSystem, QuickSearchReadsAccessThroughTheControllerAndSendsNobodyToTheSystemsSettings)
