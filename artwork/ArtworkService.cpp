@@ -190,6 +190,9 @@ ArtworkService::ArtworkService(QNetworkAccessManager& network, Clock& clock, Opt
 ArtworkService::~ArtworkService()
 {
     d->stop.request_stop();
+    // A lookup waiting at MusicBrainz resumes when its wait ends: here, while
+    // everything it returns to still stands, not when its member goes.
+    d->musicBrainz.cancel();
 }
 
 ArtworkImageCache& ArtworkService::imageCache()
@@ -259,7 +262,7 @@ QCoro::Task<> ArtworkService::Private::runLookup(QPointer<ArtworkService> self, 
     std::optional<ArtworkResult> result;
     bool definite = true;
     const auto found = co_await itunes.search(cleanedTitle, channel, stop.get_token());
-    if (!self) {
+    if (!self || stop.stop_requested()) {
         outcome->set(std::nullopt);
         co_return;
     }
@@ -277,7 +280,7 @@ QCoro::Task<> ArtworkService::Private::runLookup(QPointer<ArtworkService> self, 
     } else if (allowMusicBrainzFallback) {
         const auto cover = co_await musicBrainz.resolveArtworkOutcome(
             cleanedTitle, channel.value_or(QString()), std::nullopt);
-        if (!self) {
+        if (!self || stop.stop_requested()) {
             outcome->set(std::nullopt);
             co_return;
         }

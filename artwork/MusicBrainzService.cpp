@@ -32,6 +32,11 @@ MusicBrainzService::MusicBrainzService(QNetworkAccessManager& network, Clock& cl
 
 MusicBrainzService::~MusicBrainzService()
 {
+    cancel();
+}
+
+void MusicBrainzService::cancel()
+{
     stop_.request_stop();
 }
 

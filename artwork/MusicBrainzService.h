@@ -43,6 +43,10 @@ public:
                        std::optional<QString> userAgent = std::nullopt, QObject* parent = nullptr);
     ~MusicBrainzService() override;
 
+    // Ends every request still waiting for its turn or its reply, at once
+    // and with no answer; whatever awaits one resumes inside this call.
+    void cancel();
+
     QCoro::Task<std::optional<QString>> resolveArtwork(QString title, QString artist,
                                                        std::optional<QString> album);
     // The same, telling whether an empty answer is definite.

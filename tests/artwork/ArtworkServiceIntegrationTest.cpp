@@ -206,6 +206,22 @@ TEST_F(ArtworkServiceTest, MusicBrainzRequestsKeepOneSecondApart)
     EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 2); // remembered miss
 }
 
+// At quit a lookup may still wait for its turn at MusicBrainz: the service
+// goes without that lookup touching what is already gone.
+TEST_F(ArtworkServiceTest, GoesWhileALookupWaitsItsTurnAtMusicBrainz)
+{
+    server.on("/search", json(R"({"results":[]})"));
+    server.on("/ws/2/recording", json(R"({"recordings":[]})"));
+    auto service = makeService();
+    auto first = service->resolve("Song A", QString("Artist"), {}, false, false, true);
+    auto waiting = service->resolve("Song B", QString("Artist"), {}, false, false, true);
+    ASSERT_TRUE(processUntil([&] { return first.isReady(); }));
+    processUntil([] { return false; }, 200);
+    EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 1);
+    service.reset();
+    EXPECT_FALSE(QCoro::waitFor(waiting).has_value());
+}
+
 // The manager is the app's, shared with services that keep cookies: the
 // catalogues neither get those nor leave their own in the jar.
 TEST_F(ArtworkServiceTest, CataloguesNeitherGetNorLeaveCookiesOnTheSharedManager)

@@ -1,4 +1,6 @@
+#include "app/shell/ArtworkAdapters.h"
 #include "app/shell/LibraryPageAdapters.h"
+#include "artwork/ArtworkService.h"
 #include "app/shell/MusicAppLibrary.h"
 #include "app/shell/MusicKitAdapters.h"
 #include "library/MusicPlaylistStore.h"
@@ -25,6 +27,7 @@
 #include "ui/librarypage/LibraryPageTypes.h"
 
 #include <QMutex>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -77,6 +80,7 @@ protected:
                                                                                  .app = [](const QString&) {}});
         rig = std::make_unique<MusicKitRig>(manual, dir.path());
         orders = std::make_unique<PlaylistOrderStore>(dir.path(), manual);
+        artworkService = std::make_unique<ArtworkService>(network, manual);
         library = std::make_unique<MusicAppLibrary>(MusicAppLibrary::Services{
             .musicApp = *musicApp,
             .reader = *reader,
@@ -84,8 +88,7 @@ protected:
             .workspace = workspace,
             .orders = *orders,
             .clock = manual,
-            .resolveArtwork = [](QString, std::optional<QString>, std::optional<QString>, bool, bool,
-                                 bool) -> QCoro::Task<std::optional<ArtworkResult>> { co_return std::nullopt; },
+            .resolveArtwork = ArtworkAdapters::resolve(*artworkService),
             .registerExpected =
                 [this](const QString& persistentID, const QString& title, const QString& artist,
                        const std::optional<QString>& artworkURL, const QString& reason) {
@@ -142,6 +145,7 @@ protected:
         orders->waitForWrites();
         orders.reset();
         rig.reset();
+        artworkService.reset();
         LibraryPageFixture::TearDown();
         Logger::flush();
     }
@@ -210,6 +214,10 @@ protected:
     std::unique_ptr<MusicLibraryService> reader;
     std::unique_ptr<MusicKitRig> rig;
     std::unique_ptr<PlaylistOrderStore> orders;
+    // The artwork service the fill-in asks last; its outside requests fail
+    // at once (tests stay on this machine).
+    QNetworkAccessManager network;
+    std::unique_ptr<ArtworkService> artworkService;
     std::unique_ptr<MusicAppLibrary> library;
     std::unique_ptr<MusicKitLibraryAccess> access;
     std::unique_ptr<MusicSourceQueue> musicQueue;
