@@ -1,5 +1,6 @@
 #include "chrome-host/AppBridge.h"
 
+#include "bridge/wire/BridgeHello.h"
 #include "bridge/wire/LengthPrefixedJSON.h"
 #include "bridge/wire/YouTubeNavigationPolicy.h"
 #include "chrome-host/HostLog.h"
@@ -7,7 +8,6 @@
 #include "core/json/ObjectReader.h"
 
 #include <QHostAddress>
-#include <QJsonDocument>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -163,14 +163,11 @@ void AppBridge::onReady()
     m_isConnected = true;
     m_linkWasReady = true;
     HostLog::log(QStringLiteral("Connected to Larkspin app on port %1").arg(m_settings.port));
-    QJsonObject hello{{QStringLiteral("type"), QStringLiteral("HELLO")},
-                      {QStringLiteral("token"), m_settings.token},
-                      {QStringLiteral("source"), QStringLiteral("chrome")},
-                      {QStringLiteral("version"), QLatin1String(kVersion)}};
-    if (m_settings.parentBrowserBundleID) {
-        hello.insert(QStringLiteral("browser"), *m_settings.parentBrowserBundleID);
-    }
-    sendDirect(hello);
+    sendDirect(BridgeHello::object({.token = m_settings.token,
+                                    .source = QStringLiteral("chrome"),
+                                    .version = QString::fromLatin1(kVersion),
+                                    .browser = m_settings.parentBrowserBundleID,
+                                    .timestampMs = std::nullopt}));
     flushPendingMessages();
     tellExtension(true);
     onReadable(); // bytes that came with the connection
@@ -182,17 +179,12 @@ void AppBridge::sendDirect(const QJsonObject& message)
     if (!m_socket) {
         return;
     }
-    const Result<QByteArray> framed = LengthPrefixedJSON::frame(QJsonDocument(message).toJson(QJsonDocument::Compact));
-    if (!framed) {
-        HostLog::log(QStringLiteral("Send error: ") + framed.error().message);
+    const Result<qint64> written = LengthPrefixedJSON::write(message, *m_socket, kMaximumFrameBytes);
+    if (!written) {
+        HostLog::log(QStringLiteral("Send error: ") + written.error().message);
         return;
     }
-    const qint64 written = m_socket->write(*framed);
-    if (written < 0) {
-        HostLog::log(QStringLiteral("Send error: ") + m_socket->errorString());
-        return;
-    }
-    m_bytesHandedOver += written;
+    m_bytesHandedOver += *written;
 }
 
 void AppBridge::relay(const QJsonObject& message)

@@ -4,6 +4,7 @@
 #include "bridge/wire/YouTubeBridgeMessage.h"
 
 #include <QIODevice>
+#include <QJsonDocument>
 #include <QtEndian>
 
 namespace larkspin {
@@ -41,6 +42,24 @@ Result<QByteArray> encode(const YouTubeBridgeMessage& message)
         return tl::unexpected<Error>(body.error());
     }
     return frame(*body);
+}
+
+Result<qint64> write(const QJsonObject& object, QIODevice& device, qint64 maximumBytes)
+{
+    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (body.size() > maximumBytes) {
+        return fail(QString(WireJson::kEncodingError),
+                    QStringLiteral("A frame of %1 bytes is over the limit of %2.").arg(body.size()).arg(maximumBytes));
+    }
+    const auto bytes = frame(body);
+    if (!bytes) {
+        return tl::unexpected<Error>(bytes.error());
+    }
+    const qint64 written = device.write(*bytes);
+    if (written < 0) {
+        return fail(QString(WireJson::kEncodingError), device.errorString());
+    }
+    return written;
 }
 
 bool send(const YouTubeBridgeMessage& message, QIODevice& device)

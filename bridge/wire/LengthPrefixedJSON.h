@@ -3,6 +3,7 @@
 #include "core/async/Result.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 
 #include <optional>
 #include <variant>
@@ -32,6 +33,12 @@ QString describe(const FrameError& error);
 Result<QByteArray> frame(const QByteArray& body);
 // The message's compact JSON as one frame; the encoder's error unchanged.
 Result<QByteArray> encode(const YouTubeBridgeMessage& message);
+// Writes the object's compact JSON as one frame on the device, nothing at all
+// when the body is larger than `maximumBytes` (no peer of the bridge reads a
+// longer one, and the app drops the link over it) or cannot be framed. The
+// bytes handed to the device, or why none were; a device that refuses the
+// write fails with its own error text.
+Result<qint64> write(const QJsonObject& object, QIODevice& device, qint64 maximumBytes);
 // Writes the message as one frame; nothing at all when encoding fails.
 // Answers whether the frame was handed to the device.
 bool send(const YouTubeBridgeMessage& message, QIODevice& device);
