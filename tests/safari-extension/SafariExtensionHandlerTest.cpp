@@ -1,0 +1,138 @@
+// The handler's own rules, with a fake Safari and no app listening: entry
+// points from several threads, the duplicate window, the containing app's
+// payloads.
+
+#include "safari-extension/SafariExtensionHandler.h"
+#include "safari-extension/SafariHandlerCore.h"
+#include "tests/support/FakeSafariExtensionHost.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/LockedManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+using namespace larkspin;
+using std::chrono::milliseconds;
+
+namespace {
+
+struct Handler : ::testing::Test {
+    Handler()
+    {
+        host.setWindows({{test::FakeSafariExtensionHost::Tab{{page}, nullptr}}});
+    }
+    // Everything posted so far has run, and the page walks it started too.
+    void settle()
+    {
+        handler.inspect([](const SafariHandlerCore&) {});
+        host.waitForWalks();
+        host.waitForWalks();
+        host.waitForWalks();
+    }
+    int logged(const QString& text)
+    {
+        const std::lock_guard lock(mutex);
+        return int(lines.filter(text).size());
+    }
+    void command(const QString& id)
+    {
+        handler.messageReceivedFromContainingApp("LK_APP_COMMAND",
+                                                 QVariantMap{{"command", "pause"}, {"commandId", id}});
+    }
+
+    std::mutex mutex;
+    QStringList lines;
+    test::LockedManualClock clock;
+    test::FakeSafariExtensionHost host;
+    std::shared_ptr<test::FakeSafariPage> page = std::make_shared<test::FakeSafariPage>();
+    // A port nothing listens on: every dial fails.
+    SafariExtensionHandler handler{host, clock,
+                                   SafariExtensionHandler::Settings{.port = test::freeLoopbackPort(), .token = {},
+                                                                    .log = [this](const QString& line) {
+                                                                        const std::lock_guard lock(mutex);
+                                                                        lines << line;
+                                                                    }}};
+};
+
+TEST_F(Handler, DuplicateWindowIsNotRenewedByADrop)
+{
+    command("c1");
+    settle();
+    clock.advance(milliseconds(350));
+    command("c1"); // dropped
+    settle();
+    clock.advance(milliseconds(350));
+    command("c1"); // 700 ms after the first
+    command("c2");
+    settle();
+    EXPECT_EQ(logged("drop duplicate command=pause"), 1);
+    EXPECT_EQ(page->messagesNamed("LK_COMMAND").size(), 3) << "no page known: every page of every window";
+    EXPECT_FALSE(page->messagesNamed("LK_COMMAND")[0].userInfo->contains("targetUuid"));
+}
+
+TEST_F(Handler, ContainingAppPayloadsAreCheckedBeforeAnythingHappens)
+{
+    for (const QVariantMap& bad : {QVariantMap{{"token", "t"}, {"port", 0}}, QVariantMap{{"token", "t"}, {"port", 70000}},
+                                   QVariantMap{{"token", "t"}, {"port", "1"}}, QVariantMap{{"token", ""}, {"port", 1}}}) {
+        handler.messageReceivedFromContainingApp("LK_APP_CONNECT", bad);
+    }
+    handler.messageReceivedFromContainingApp("LK_APP_COMMAND", std::nullopt);
+    handler.messageReceivedFromContainingApp("LK_APP_COMMAND", QVariantMap{{"command", "jump"}});
+    settle();
+    EXPECT_EQ(logged("app connect payload invalid"), 4);
+    EXPECT_EQ(logged("app command payload invalid"), 2);
+    EXPECT_EQ(logged("dial app loopback"), 0);
+
+    handler.messageReceivedFromContainingApp("LK_APP_QUERY_STATE", std::nullopt);
+    settle();
+    EXPECT_EQ(page->messagesNamed("LK_QUERY_STATE").size(), 1) << "the pages are asked even with the link down";
+}
+
+TEST_F(Handler, ASecondConnectRequestWhileDialingWaitsTwoSeconds)
+{
+    const QVariantMap request{{"token", "other-token"}, {"port", int(test::freeLoopbackPort())}};
+    // Held in flight: a connect to a port that does not answer fails on a
+    // later turn, so both requests meet one dial still in flight.
+    handler.messageReceivedFromContainingApp("LK_APP_CONNECT", request);
+    handler.messageReceivedFromContainingApp("LK_APP_CONNECT", request);
+    settle();
+    EXPECT_EQ(logged("app connect requested"), 1);
+    EXPECT_EQ(logged("app connect ignored (handshake in flight)"), 1);
+    std::optional<QString> token;
+    handler.inspect([&](const SafariHandlerCore& core) { token = core.appToken(); });
+    EXPECT_EQ(token, "other-token");
+}
+
+TEST_F(Handler, EntryPointsFromSeveralThreadsAreHandledOneAtATime)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<test::FakeSafariPage>> pages;
+    for (int i = 0; i < 8; ++i) {
+        pages.push_back(std::make_shared<test::FakeSafariPage>());
+    }
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                handler.messageReceived("LK_STATE", pages[t],
+                                        QVariantMap{{"url", "https://www.youtube.com/watch?v=x"},
+                                                    {"uuid", QString::number(t)},
+                                                    {"playing", i % 2 == 0},
+                                                    {"currentTime", double(i)}});
+                handler.messageReceivedFromContainingApp("LK_APP_COMMAND", QVariantMap{{"command", "play"}});
+                handler.toolbarItemClicked();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    settle();
+    qsizetype records = 0;
+    handler.inspect([&](const SafariHandlerCore& core) { records = core.registry().size(); });
+    EXPECT_EQ(records, 8);
+    EXPECT_EQ(host.activations(), 400);
+}
+
+} // namespace
