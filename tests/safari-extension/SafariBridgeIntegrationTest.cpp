@@ -157,6 +157,19 @@ TEST_F(SafariBridge, BridgeMessagesThroughTheMessengerReachTheHandler)
     EXPECT_GE(logged("app connect requested port=" + QString::number(port)), 1);
 }
 
+TEST_F(SafariBridge, AFrameTooLargeForTheAppIsDroppedAndTheLinkStays)
+{
+    connectPage();
+    say("LK_STATE", pageState(QString(3'000'000, 'T'), true, 10, clock.nowMs()));
+    ASSERT_TRUE(waitUntil([&] { return bridge->lastState().has_value(); }));
+    EXPECT_EQ(bridge->lastState()->title.size(), 512) << "cut when converted, as the app cuts it";
+    say("LK_ERROR", {{"message", QString(2'000'000, 'e')}});
+    ASSERT_TRUE(waitUntil([&] { return logged("dropped frame") == 1; }));
+    say("LK_STATE", pageState("After", false, 11, clock.nowMs()));
+    ASSERT_TRUE(waitUntil([&] { return bridge->lastState()->title == "After"; }));
+    EXPECT_TRUE(linkReady());
+}
+
 TEST(SafariDriverProcess, DialsTheBridgeRelaysItsSongAndObeysPause)
 {
     const quint16 port = test::freeLoopbackPort();
