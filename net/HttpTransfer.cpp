@@ -140,7 +140,7 @@ bool HttpTransfer::checkHead()
         return true; // not an HTTP answer (yet)
     }
     headChecked_ = true;
-    if (options_.bodyOnlyOnSuccess && !isSuccess(status.toInt())) {
+    if (options_.headOnly || (options_.bodyOnlyOnSuccess && !isSuccess(status.toInt()))) {
         stop(Ending::headOnly);
         return false;
     }

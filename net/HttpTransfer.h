@@ -68,6 +68,9 @@ struct HttpOptions {
     // A status outside 2xx ends the transfer at its head: the reply carries
     // the status and headers and no body, and the cap does not apply.
     bool bodyOnlyOnSuccess = false;
+    // Every answer ends the transfer at its head, whatever its status: for a
+    // caller that wants only the status, no byte of a body is read.
+    bool headOnly = false;
     // When set, the request is a POST of these bytes (the caller sets the
     // content type on the request); otherwise it is a GET.
     std::optional<QByteArray> postBody;

@@ -128,7 +128,9 @@ void SettingsStore::load()
 {
     const Result<QByteArray> bytes = SettingsFile::readFile(filePath_);
     if (!bytes) {
-        if (bytes.error().code != QLatin1String("not_found")) {
+        if (bytes.error().code == QLatin1String("not_found")) {
+            startedWithoutFile_ = true;
+        } else {
             setAsideUnusableFile(bytes.error().message);
         }
         return;

@@ -220,6 +220,11 @@ public:
     // Every value as the next write would store it.
     const SettingsPayload& snapshot() const { return values_; }
 
+    // True when no settings file was there as this run started: the
+    // program's first launch here. A file set aside as unreadable was an
+    // earlier installation's.
+    bool startedWithoutFile() const { return startedWithoutFile_; }
+
     // Blocks until every write handed to the queue so far has finished. A
     // change still waiting for its delay is not written by this.
     void waitForWrites();
@@ -298,6 +303,7 @@ private:
     ShortcutSettings shortcuts_{*this};
     bool isApplyingLoadedPayload_ = false;
     bool subsonicAwaitsSecretStore_ = false;
+    bool startedWithoutFile_ = false;
     bool dirty_ = false;
     Clock::TimerHandle writeTimer_;
     std::shared_ptr<Writer> writer_;

@@ -49,6 +49,7 @@ struct Row {
     std::optional<Kind> failure = {}; // none: an answer with the status and body below
     int status = 0;
     QByteArray body = {};
+    bool headOnly = false;
 };
 
 LoopbackHttpServer::Reply answer(int status, QByteArray body)
@@ -140,6 +141,7 @@ TEST_P(HttpTransferTest, EndsAsTheTableSays)
     const Row& row = GetParam();
     row.serve(server);
     HttpOptions limits = options(row.bodyOnlyOnSuccess);
+    limits.headOnly = row.headOnly;
     if (row.then == Row::Then::passTotal) {
         limits.limits.idleTimeout = 60s; // only the total limit can pass
     }
@@ -205,6 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"error status keeps its body", [](auto& s) { s.on("/ask", answer(404, "gone")); }, {}, false, {}, 404, "gone"},
         Row{"error status ends at the head when asked",
             [](auto& s) { s.on("/ask", answer(503, QByteArray(kCap * 4, 'e'))); }, {}, true, {}, 503, {}},
+        Row{"any status ends at the head when only the head is asked",
+            [](auto& s) { s.on("/ask", answer(200, QByteArray(kCap * 4, 'o'))); }, {}, false, {}, 200, {}, true},
+        Row{"an empty answer ends at the head when only the head is asked",
+            [](auto& s) { s.on("/ask", answer(500, {})); }, {}, false, {}, 500, {}, true},
         Row{"announced at the cap", [](auto& s) { s.on("/ask", answer(200, QByteArray(kCap, 'a'))); }, {}, false, {},
             200, QByteArray(kCap, 'a')},
         Row{"announced one over the cap", [](auto& s) { s.on("/ask", answer(200, QByteArray(kCap + 1, 'a'))); },

@@ -54,6 +54,8 @@ protected:
     }
 
     void close() { store_.reset(); }
+    // The store open() made last.
+    SettingsStore& settingsStore() { return *store_; }
 
     void clearLog()
     {
