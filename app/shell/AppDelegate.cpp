@@ -15,6 +15,7 @@
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
 #include "app/shell/LyricsWiring.h"
+#include "app/shell/MilestoneAboutWiring.h"
 #include "app/shell/PlaybackExtrasWiring.h"
 #include "app/shell/MusicWiring.h"
 #include "app/shell/PlaybackWiring.h"
@@ -261,6 +262,13 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             },
         .log = logWhileAlive(),
     });
+    milestonesAbout_ = std::make_unique<MilestoneAboutWiring>(MilestoneAboutWiring::Services{
+        .clock = *clock_,
+        .opener = [this]() -> Opener& { return platform_.opener(); },
+        .defaults = [this]() -> UserDefaults& { return userDefaults(); },
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .log = logWhileAlive(),
+    });
     // The status item; inert until launching has finished.
     statusItem_ = std::make_unique<StatusItemWiring>(StatusItemWiring::Services{
         .item = platform_.statusItem(),
@@ -270,6 +278,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .panel = *panel_,
         .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
         .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .openAbout = whileAlive([](AppDelegate& d) { d.milestonesAbout_->showAbout(); }),
         .log = logWhileAlive(),
         .quit = whileAlive([](AppDelegate& d) { d.quit(); }),
         .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
@@ -432,6 +441,9 @@ void AppDelegate::finishLaunching()
     // software OpenGL stack, and many sessions never open it.
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
+    // 25, 31. The usage milestones follow the settings and the displayed
+    // state; the install location is looked at once.
+    milestonesAbout_->startAtLaunch(*settingsStore_, playback_->nowPlaying());
     // 32. Background services, once the item and the coordinator are up:
     // nothing in them serves the first second.
     if (env_.startServices) {

@@ -36,6 +36,7 @@ class LibraryPageModel;
 class SetupWindowCoordinator;
 class SettingsWindowWiring;
 class LyricsWiring;
+class MilestoneAboutWiring;
 class MiniPlayerModel;
 class PlaybackExtrasController;
 class PlaybackExtrasWiring;
@@ -224,6 +225,8 @@ private:
     // library page; hiding the panel or Escape answers "Cancel".
     DialogConfirmer panelConfirmer_;
     std::unique_ptr<PanelWindowController> panel_;
+    // The usage milestones, the About window and the install location.
+    std::unique_ptr<MilestoneAboutWiring> milestonesAbout_;
     // After the panel and the shortcuts its clicks and menu reach.
     std::unique_ptr<StatusItemWiring> statusItem_;
 

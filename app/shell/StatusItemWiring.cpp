@@ -19,6 +19,7 @@ StatusItemWiring::StatusItemWiring(Services s)
 {
     StatusBarController::Hooks hooks;
     hooks.reduceMotion = std::move(s.reduceMotion);
+    hooks.openAbout = std::move(s.openAbout);
     hooks.log = std::move(s.log);
     hooks.shortcutFor = [shortcuts = &s.shortcuts](const QString& name) { return shortcuts->menuShortcut(name); };
     hooks.quit = std::move(s.quit);

@@ -35,6 +35,8 @@ public:
         // The coordinator when it exists.
         std::function<NowPlayingService*()> nowPlaying;
         std::function<bool()> reduceMotion;
+        // "About Larkspin".
+        std::function<void()> openAbout;
         LogFunction log;
         std::function<void()> quit;
         // The menu's entries.

@@ -239,6 +239,8 @@ TEST_F(FunnelReporterTest, GatesRecordButDoNotSend)
         c.set(s, store);
         reporter = std::make_unique<FunnelReporter>(std::move(s));
         reporter->start(store);
+        // What the usage-counts switch hangs on: everything but the switch itself.
+        EXPECT_EQ(reporter->canSend(), c.sends || !store.usageCountsEnabled());
         reporter->observe(playing(QStringLiteral("Song")));
         EXPECT_EQ(store.funnelMilestones(), QStringList{"first_play"}) << "recorded all the same";
         if (c.sends) {

@@ -166,6 +166,10 @@ constexpr std::array rows{
     Row{"line.3.horizontal", "menu", 0xe5d2, false},
     Row{"waveform", "graphic_eq", 0xe1b8, false},
     Row{"textformat", "text_fields", 0xe262, false},
+    // The About window's links and notes, with glyphs already bundled.
+    Row{"lifepreserver", "question_mark", 0xeb8b, false},
+    Row{"envelope", "contact_support", 0xe94c, false},
+    Row{"music.quarternote.3", "music_note", 0xe405, false},
 };
 
 const QHash<QString, SymbolCatalog::Glyph>& table()

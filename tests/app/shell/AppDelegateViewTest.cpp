@@ -190,7 +190,8 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
     // Only what works is offered: the windows behind the other entries are
     // not built, and without a song matcher there is nothing to recognise with.
     EXPECT_EQ(item.entryTitles(),
-              (QStringList{u"Quick Search"_qs, u"Settings\u2026"_qs, u"-"_qs, u"Quit Larkspin"_qs}));
+              (QStringList{u"Quick Search"_qs, u"Settings\u2026"_qs, u"-"_qs, u"About Larkspin"_qs,
+                           u"Quit Larkspin"_qs}));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     // Panel rules that run before it exists change nothing and build nothing.
     delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
