@@ -2,6 +2,7 @@
 #include "app/shell/PlaybackWiring.h"
 #include "core/AppConfig.h"
 #include "nowplaying/NowPlayingService.h"
+#include "settings/SettingsStore.h"
 #include "sources/music/MusicController.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "tests/support/ViewPictures.h"
