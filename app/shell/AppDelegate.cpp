@@ -29,6 +29,7 @@
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "app/shell/UrlSchemeRouter.h"
+#include "app/shell/UpdateCrashWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/ViewTypes.h"
 #include "core/AppNotifications.h"
@@ -81,7 +82,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .sleepWake = env_.sleepWake,
                  .sessionWatchers = env_.startServices,
                  .log = logWhileAlive(),
-                 .appleScriptRunner = env_.appleScriptRunner})
+                 .appleScriptRunner = env_.appleScriptRunner,
+                 .opener = env_.opener})
     , clock_(&platform_.clock())
 {
     if (DesktopAnimations* animations = platform_.desktopAnimations()) {
@@ -163,6 +165,14 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     settingsHooks.subsonicCredentialsStored = subsonic_->credentialsStoredCheck();
     settingsHooks.musicAppInstalled = [platform = &platform_] { return platform->musicAppInstalled(); };
     settingsStore_ = std::make_unique<SettingsStore>(settingsPath, *clock_, platform_.loginItem(), std::move(settingsHooks));
+    updatesAndCrashes_ = std::make_unique<UpdateCrashWiring>(UpdateCrashWiring::Services{
+        .clock = *clock_,
+        .opener = platform_.opener(),
+        .settings = *settingsStore_,
+        .log = logWhileAlive(),
+        .updateFramework = env_.updateFramework ? env_.updateFramework() : nullptr,
+        .updates = env_.updateSettings.value_or(UpdaterController::BuildSettings::ofThisBuild()),
+    });
     userLibrary_ = std::make_unique<UserLibraryWiring>(UserLibraryWiring::Services{
         .clock = *clock_,
         .artwork = *artwork_,
@@ -288,6 +298,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                              ? whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); })
                              : std::function<void()>{},
     });
+    statusItem_->followUpdates(updatesAndCrashes_->updater());
 }
 
 AppDelegate::~AppDelegate()
@@ -346,7 +357,7 @@ bool AppDelegate::ensurePanel()
                                      .subsonic = subsonicStore(),
                                      .subsonicCredentials = subsonic_->credentials(),
                                      .musicAppInstalled = platform_.musicAppInstalled(),
-                                     .updater = settingsWindows_ ? settingsWindows_->updater() : nullptr,
+                                     .updater = &updatesAndCrashes_->updater(),
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
                                      .reduceMotion = reduceMotion(),
                                      .motionArtwork = motionArtwork(),
@@ -420,6 +431,8 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // 6. The main menu's Quit.
     installEditMenu();
+    // 7. Crash reports, when the user allows them and the build names an endpoint.
+    updatesAndCrashes_->startCrashReporting();
     // 21. Not on screen until the user asks.
     panelState_->setPanelVisible(false);
     // 29. The status item first, at rest: its song title comes from the
@@ -439,6 +452,8 @@ void AppDelegate::finishLaunching()
     // 10-19. The panel is built when it first opens (ensurePanel): its
     // window, QML engine and scene graph cost a sixth of a start-up and a
     // software OpenGL stack, and many sessions never open it.
+    // 11. The silent update check; automatic checks follow the setting (D16).
+    updatesAndCrashes_->startUpdates();
     // 23. Lyrics subscriptions.
     installLaunchSubscriptions();
     // 25, 31. The usage milestones follow the settings and the displayed

@@ -53,6 +53,7 @@ class SpotifyWiring;
 class StatusItemWiring;
 class SubsonicStore;
 class SubsonicWiring;
+class UpdateCrashWiring;
 class UserDefaults;
 class UserLibraryWiring;
 
@@ -203,6 +204,9 @@ private:
     // The Subsonic server's sign-in, session and (lazy) store.
     std::unique_ptr<SubsonicWiring> subsonic_;
     std::unique_ptr<SettingsStore> settingsStore_;
+    // The updater and the crash reports; before the status item, the panel
+    // and the settings windows, which read the updater.
+    std::unique_ptr<UpdateCrashWiring> updatesAndCrashes_;
     // The lyrics engine, its providers and its feed.
     std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;

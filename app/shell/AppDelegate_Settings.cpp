@@ -6,7 +6,9 @@
 #include "app/shell/SpotifyWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
 #include "app/shell/SubsonicWiring.h"
+#include "app/shell/UpdateCrashWiring.h"
 #include "app/shell/UserLibraryWiring.h"
+#include "services/CrashReportingService.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "ui/notch/X11NotchWindowFactory.h"
@@ -47,6 +49,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .clock = *clock_,
         .userDefaults = userDefaults(),
         .opener = platform_.opener(),
+        .updater = updatesAndCrashes_->updater(),
         .hotKeys = shortcuts_->manager(),
         .notifications = *notifications_,
         .artwork = *artwork_,
@@ -67,6 +70,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .playbackExtras = playbackExtras(),
         .desktopLyricsEnergy = desktopLyrics_ ? &desktopLyrics_->energyStatus() : nullptr,
         .statusItem = platform_.statusItem(),
+        .crashReports = updatesAndCrashes_->crashReports().canReport(),
     });
     return settingsWindows_->coordinator();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "services/UpdaterController.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace larkspin {
@@ -15,11 +18,13 @@ class FolderChooser;
 class HotKeyRegistrar;
 class InAppPlayback;
 class LoginItem;
+class Opener;
 class Screens;
 class SleepWake;
 class SpotifyAppControl;
 class StatusItem;
 class SystemNowPlaying;
+class UpdateFramework;
 class WindowBlur;
 
 // What the application is made of: the desktop's pieces and services,
@@ -64,6 +69,12 @@ struct AppEnvironment {
     // Runs AppleScript texts; the stand-in, which finds no app running,
     // when null. The program makes it first and prepares it.
     AppleScriptRunner* appleScriptRunner = nullptr;
+    // Hands addresses to the desktop; its handlers (xdg-open) when null.
+    Opener* opener = nullptr;
+    // The software-update framework and the build's feed and key for it;
+    // this system's stand-in and the build's settings when empty.
+    std::function<std::unique_ptr<UpdateFramework>()> updateFramework;
+    std::optional<UpdaterController::BuildSettings> updateSettings;
     // A first launch, before setup is completed, opens the first-run card.
     bool openFirstRunCard = true;
 };

@@ -93,7 +93,7 @@ public:
         const SubsonicCredentialsStore& subsonicCredentials;
         // The Music app is on this system; without it the panel never offers it.
         bool musicAppInstalled = false;
-        UpdaterController* updater = nullptr; // none before the settings window
+        UpdaterController* updater = nullptr; // none: no update cue
         std::function<void()> openSettings;
         bool reduceMotion = false;
         // The artwork layout's album video.

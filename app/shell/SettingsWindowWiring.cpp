@@ -102,7 +102,6 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                s_.musicAppInstalled};
     setupModel_ = std::make_unique<SetupModel>(std::move(model));
 
-    updater_ = std::make_unique<FeedUpdaterController>(s_.opener, FeedUpdaterController::buildFeedAddress());
     ArtworkService* artwork = &s_.artwork;
     cacheClearer_ = std::make_unique<CacheClearer>(CacheClearer::Services{AppConfig::cacheDir(), s_.userLibrary.favorites(),
                                                                          [artwork] {
@@ -113,16 +112,18 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     haptics_ = std::make_unique<StandinHapticFeedback>();
     CacheClearer* clearer = cacheClearer_.get();
     pageServices_ = std::make_unique<SettingsPageServices>(SettingsPageServices{
-        *updater_, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
+        s_.updater, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
     pageServices_->youtubeSignIn = &s_.youtube.signIn();
     pageServices_->songRecognition = s_.songRecognition;
+    pageServices_->crashReports = s_.crashReports;
+    pageServices_->usageCounts = s_.usageCounts;
     // Safari is not on this desktop: no roads, so the pages show Chromium's alone.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
     // The status item draws the song beside its icon where the tray host
     // draws labels, and is an icon with a tip elsewhere.
     pageServices_->statusItem = &s_.statusItem;
-    UpdaterController* updater = updater_.get();
+    UpdaterController* updater = &s_.updater;
 
     SetupWindowCoordinator::Services windows{s_.settings,
                                              *setupModel_,

@@ -63,6 +63,7 @@ public:
         Clock& clock;
         UserDefaults& userDefaults;
         Opener& opener;
+        UpdaterController& updater;
         GlobalHotKeyManager& hotKeys;
         AppNotifications& notifications;
         ArtworkService& artwork;
@@ -103,13 +104,17 @@ public:
         DesktopLyricsEnergyStatus* desktopLyricsEnergy = nullptr;
         // The status item, whose label the Tray page's options depend on.
         StatusItem& statusItem;
+        // The General page's crash-reports switch can act.
+        bool crashReports = false;
+        // The usage-milestone reporter can send on this system: the General
+        // page's usage-counts switch can act.
+        bool usageCounts = false;
     };
 
     explicit SettingsWindowWiring(Services services);
     ~SettingsWindowWiring();
 
     SetupWindowCoordinator& coordinator() const { return *coordinator_; }
-    UpdaterController* updater() const { return updater_.get(); }
     // The browser bridge started after the windows were made.
     void attachBridge(YouTubeSafariExtensionBridge* bridge);
 
@@ -127,7 +132,6 @@ private:
     std::unique_ptr<SystemSettingsOpener> settingsOpener_;
     std::unique_ptr<FileManagerRevealer> fileRevealer_;
     std::unique_ptr<FolderChooser> ownedFolderChooser_;
-    std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<CacheClearer> cacheClearer_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;
     std::unique_ptr<HapticFeedback> haptics_;

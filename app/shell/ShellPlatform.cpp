@@ -28,7 +28,7 @@
 namespace larkspin {
 
 ShellPlatform::ShellPlatform(Supplied supplied)
-    : hotKeyRegistrar_(supplied.hotKeyRegistrar)
+    : opener_(supplied.opener), hotKeyRegistrar_(supplied.hotKeyRegistrar)
 {
     if (supplied.clock) {
         clock_ = supplied.clock;
@@ -109,7 +109,8 @@ ShellPlatform::ShellPlatform(Supplied supplied)
 Opener& ShellPlatform::opener()
 {
     if (!opener_) {
-        opener_ = std::make_unique<DesktopOpener>();
+        ownedOpener_ = std::make_unique<DesktopOpener>();
+        opener_ = ownedOpener_.get();
     }
     return *opener_;
 }

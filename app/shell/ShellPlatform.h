@@ -45,6 +45,7 @@ public:
         // Where the desktop's pieces tell what went wrong with them.
         std::function<void(const QString& message, const QString& category)> log;
         AppleScriptRunner* appleScriptRunner = nullptr; // the stand-in when null
+        Opener* opener = nullptr;                       // the desktop's handlers when null
     };
 
     explicit ShellPlatform(Supplied supplied);
@@ -96,7 +97,8 @@ private:
     std::unique_ptr<BatteryPower> batteryPower_;
     std::unique_ptr<LoginSession> loginSession_;
     std::unique_ptr<ScreenSaverState> screenSaver_;
-    std::unique_ptr<Opener> opener_;
+    Opener* opener_ = nullptr;
+    std::unique_ptr<Opener> ownedOpener_;
     std::unique_ptr<SleepWake> ownedSleepWake_;
     SleepWake* sleepWake_ = nullptr;
     std::unique_ptr<AppleScriptRunner> ownedAppleScriptRunner_;

@@ -4,6 +4,7 @@
 #include "app/shell/ShortcutWiring.h"
 #include "core/AppConfig.h"
 #include "core/async/NextTurn.h"
+#include "services/UpdaterController.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/menubar/StatusBarController.h"
@@ -46,6 +47,7 @@ void StatusItemWiring::install()
     callbacks.onOpenSettings = openSettings_;
     callbacks.onQuickSearch = toggleQuickSearch_;
     callbacks.onRecogniseSong = recogniseSong_;
+    callbacks.onCheckForUpdates = checkForUpdates_;
     presenter_->install(std::move(callbacks), [panel] {
         if (panel->window() && panel->window()->isVisible()) {
             onNextTurn(panel, [panel] { panel->updateAttachedState(); });
@@ -56,6 +58,19 @@ void StatusItemWiring::install()
 void StatusItemWiring::installSubscriptions()
 {
     presenter_->installSubscriptions();
+}
+
+void StatusItemWiring::followUpdates(UpdaterController& updater)
+{
+    // Without a framework or a feed the entry could only do nothing.
+    if (!updater.canCheck()) {
+        return;
+    }
+    UpdaterController* source = &updater;
+    checkForUpdates_ = [source] { source->checkForUpdates(); };
+    StatusBarController* bar = bar_.get();
+    QObject::connect(source, &UpdaterController::changed, bar,
+                     [source, bar] { bar->setUpdateAvailable(source->updateAvailable()); });
 }
 
 void StatusItemWiring::reduceMotionChanged()

@@ -16,6 +16,7 @@ class ShortcutWiring;
 class StatusBarController;
 class StatusItem;
 class StatusItemPresenter;
+class UpdaterController;
 
 // The status item: its controller, inert until launching has finished, the
 // presenter of its title and transport button, what its clicks and menu do,
@@ -53,6 +54,9 @@ public:
     void install();
     // The item's title follows the coordinator and the menu-bar settings.
     void installSubscriptions();
+    // Before install(): the menu's "Check for Updates…", where a check can
+    // do anything, which becomes the install entry while an update waits.
+    void followUpdates(UpdaterController& updater);
     // The desktop's animation setting changed: the equaliser and the ticker
     // follow it at once.
     void reduceMotionChanged();
@@ -65,6 +69,7 @@ private:
     std::function<void()> openSettings_;
     std::function<void()> toggleQuickSearch_;
     std::function<void()> recogniseSong_;
+    std::function<void()> checkForUpdates_;
     std::unique_ptr<StatusBarController> bar_;
     // After the controller it draws on.
     std::unique_ptr<StatusItemPresenter> presenter_;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Opener.h"
 #include "scrobbling/LastFMPolicy.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordingOpener.h"
 
 #include <QList>
 #include <QMap>
@@ -12,16 +12,6 @@
 #include <map>
 
 namespace larkspin::test {
-
-class RecordingOpener final : public Opener {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl& address) override
-    {
-        opened << address;
-        return true;
-    }
-};
 
 // Last.fm as far as these tests need it: every call's api_sig recomputed
 // with the test secret, answers taken from a script per method.

@@ -7,7 +7,7 @@
 
 namespace larkspin::test {
 
-// Keeps every address handed to the desktop, and takes each.
+// Takes every address as a desktop handler would, and keeps them in order.
 class RecordingOpener final : public Opener {
 public:
     QList<QUrl> opened;

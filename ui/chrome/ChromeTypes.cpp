@@ -9,6 +9,7 @@
 #include "ui/chrome/SourceTiles.h"
 #include "ui/chrome/SymbolCatalog.h"
 #include "ui/chrome/Typography.h"
+#include "ui/chrome/UpdateAccent.h"
 
 #include <QJSEngine>
 #include <QtDebug>
@@ -49,6 +50,7 @@ void registerChromeTypes()
     registerShared<SetupTokens>(uri, "SetupTokens");
     registerShared<SettingsDesign>(uri, "SettingsDesign");
     registerShared<SettingsTint>(uri, "SettingsTint");
+    registerShared<UpdateAccent>(uri, "UpdateAccent");
     registerShared<BrandMarks>(uri, "BrandMarks");
     registerShared<SourceTiles>(uri, "SourceTiles");
     qmlRegisterType<SourceSwitcherMachine>(uri, 1, 0, "SourceSwitcherMachine");

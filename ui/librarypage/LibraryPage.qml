@@ -103,7 +103,7 @@ Item {
                         radius: 2.5
                         x: parent.width / 2 + 6 + 2 - 2.5
                         y: parent.height / 2 - 6 - 2 - 2.5
-                        color: Qt.rgba(1.0, 0.58, 0.0, 0.95)
+                        color: UpdateAccent.badge
                     }
                 }
                 LibraryHeaderButton {

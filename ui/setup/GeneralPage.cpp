@@ -73,6 +73,21 @@ bool GeneralPage::canCheckForUpdates() const
     return services_.updater.canCheck();
 }
 
+bool GeneralPage::offersAutomaticUpdates() const
+{
+    return services_.updater.checksByItself();
+}
+
+bool GeneralPage::offersCrashReports() const
+{
+    return services_.crashReports;
+}
+
+bool GeneralPage::offersUsageCounts() const
+{
+    return services_.usageCounts;
+}
+
 QString GeneralPage::cacheSubtitle() const
 {
     return cacheRowSubtitle(view_.cacheStatusMessage());

@@ -26,6 +26,9 @@ class GeneralPage : public QObject {
     Q_PROPERTY(QString updateTitle READ updateTitle NOTIFY changed)
     Q_PROPERTY(QString automaticUpdatesSubtitle READ automaticUpdatesSubtitle NOTIFY changed)
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY changed)
+    Q_PROPERTY(bool offersAutomaticUpdates READ offersAutomaticUpdates CONSTANT)
+    Q_PROPERTY(bool offersCrashReports READ offersCrashReports CONSTANT)
+    Q_PROPERTY(bool offersUsageCounts READ offersUsageCounts CONSTANT)
     Q_PROPERTY(bool clearing READ isClearingCache NOTIFY changed)
     Q_PROPERTY(QString cacheSubtitle READ cacheSubtitle NOTIFY changed)
     Q_PROPERTY(QString clearButtonTitle READ clearButtonTitle NOTIFY changed)
@@ -40,6 +43,10 @@ public:
     QString updateTitle() const;
     QString automaticUpdatesSubtitle() const;
     bool canCheckForUpdates() const;
+    // Each switch shows only where its service can act on it.
+    bool offersAutomaticUpdates() const;
+    bool offersCrashReports() const;
+    bool offersUsageCounts() const;
     bool isClearingCache() const { return clearing_; }
     QString cacheSubtitle() const;
     QString clearButtonTitle() const;

@@ -8,7 +8,6 @@ Column {
 
     required property QtObject page
     readonly property QtObject settings: page.settings
-    readonly property color updateAccent: Qt.rgba(1.0, 0.58, 0.0, 1)
 
     width: parent ? parent.width : 0
     spacing: 20
@@ -22,12 +21,12 @@ Column {
             objectName: "installUpdateRow"
             visible: root.page.updateAvailable
             icon: "arrow.down.circle.fill"
-            accent: root.updateAccent
+            accent: UpdateAccent.color
             title: root.page.updateTitle
             SettingsButton {
                 objectName: "installUpdateButton"
                 text: "Install Update"
-                tint: root.updateAccent
+                tint: UpdateAccent.color
                 onClicked: root.page.checkForUpdates()
             }
         }
@@ -41,6 +40,13 @@ Column {
                 visible: root.page.canCheckForUpdates
                 text: "Check for Updates…"
                 onClicked: root.page.checkForUpdates()
+            }
+            SettingsSwitch {
+                objectName: "automaticUpdatesSwitch"
+                visible: root.page.offersAutomaticUpdates
+                on: root.settings.autoUpdateChecksEnabled
+                onToggledTo: (value) => root.settings.autoUpdateChecksEnabled = value
+                label: "Automatic updates"
             }
         }
     }
@@ -57,6 +63,38 @@ Column {
                 on: root.settings.launchAtLogin
                 onToggledTo: (value) => root.settings.launchAtLogin = value
                 label: "Open at login"
+            }
+        }
+    }
+
+    SetupCard {
+        objectName: "privacyCard"
+        visible: root.page.offersCrashReports || root.page.offersUsageCounts
+        width: root.width
+        title: "Privacy"
+        SetupStepRow {
+            visible: root.page.offersCrashReports
+            icon: "waveform.path.ecg"
+            title: "Crash Reports"
+            subtitle: "Sends anonymous crash reports so bugs get fixed."
+            SettingsSwitch {
+                objectName: "crashReportsSwitch"
+                on: root.settings.crashReportsEnabled
+                onToggledTo: (value) => root.settings.crashReportsEnabled = value
+                label: "Crash Reports"
+                PanelHelpTip { text: "Applies from the next launch" }
+            }
+        }
+        SetupStepRow {
+            visible: root.page.offersUsageCounts
+            icon: "chart.bar"
+            title: "Share anonymous usage counts"
+            subtitle: "Sends anonymous counts of a few milestones, like first launch and first song, with the app and system version."
+            SettingsSwitch {
+                objectName: "usageCountsSwitch"
+                on: root.settings.usageCountsEnabled
+                onToggledTo: (value) => root.settings.usageCountsEnabled = value
+                label: "Share anonymous usage counts"
             }
         }
     }

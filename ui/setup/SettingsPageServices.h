@@ -55,6 +55,12 @@ struct SettingsPageServices {
     // The system has a song matcher; without one the shortcuts page says
     // recognition is not available and offers no switch for it.
     bool songRecognition = true;
+    // The General page offers a service's switch only where the service can
+    // act on it: crash reports where the build names an endpoint and the
+    // system has the client, usage counts where the milestone reporter can
+    // send. Automatic updates follow the updater.
+    bool crashReports = false;
+    bool usageCounts = false;
 };
 
 // The General, Notch, Menu bar and Gestures pages show their cards once

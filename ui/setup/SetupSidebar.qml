@@ -121,7 +121,7 @@ Item {
                                         width: 5
                                         height: 5
                                         radius: 2.5
-                                        color: Qt.rgba(0.26, 0.64, 0.90, 0.95)
+                                        color: UpdateAccent.badge
                                     }
                                 }
                                 Text {

@@ -13,6 +13,9 @@
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
+#include "services/UpdatePolicy.h"
+#include "services/UpdaterController.h"
+#include "tests/support/FakeUpdateFramework.h"
 #include "nowplaying/NowPlayingService.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
@@ -53,6 +56,10 @@ using test::FakeStatusItem;
 
 class AppDelegateView : public test::DelegateWithFakes {
 protected:
+    static bool buildHasUpdateFeed()
+    {
+        return UpdatePolicy::feedAddress(UpdaterController::BuildSettings::ofThisBuild().feedURL).has_value();
+    }
     FrameRect visibleFrame() const
     {
         return ScreenGeometry::visibleFrame(*QGuiApplication::primaryScreen());
@@ -188,10 +195,14 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
     // Only what works is offered: the windows behind the other entries are
-    // not built, and without a song matcher there is nothing to recognise with.
-    EXPECT_EQ(item.entryTitles(),
-              (QStringList{u"Quick Search"_qs, u"Settings\u2026"_qs, u"-"_qs, u"About Larkspin"_qs,
-                           u"Quit Larkspin"_qs}));
+    // not built, without a song matcher there is nothing to recognise with,
+    // and the update check needs the build's feed.
+    QStringList entries{u"Quick Search"_qs, u"Settings\u2026"_qs};
+    if (buildHasUpdateFeed()) {
+        entries << u"Check for Updates\u2026"_qs;
+    }
+    entries << u"-"_qs << u"About Larkspin"_qs << u"Quit Larkspin"_qs;
+    EXPECT_EQ(item.entryTitles(), entries);
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     // Panel rules that run before it exists change nothing and build nothing.
     delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::other);
@@ -276,6 +287,73 @@ TEST_F(AppDelegateView, QuickSearchEntriesOpenThePanelAndRecognitionSaysItIsNotA
     settle();
     ASSERT_NE(delegate->panel().window(), nullptr);
     EXPECT_NE(delegate->panel().window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("playerView")), nullptr);
+}
+
+// This system has no update framework: the menu's check hands the build's
+// feed page to the desktop, nothing is ever announced, and the automatic
+// checks' setting has nothing to switch.
+TEST_F(AppDelegateView, CheckForUpdatesHandsTheFeedPageToTheDesktop)
+{
+    const auto feed = UpdatePolicy::feedAddress(UpdaterController::BuildSettings::ofThisBuild().feedURL);
+    if (!feed) {
+        GTEST_SKIP() << "this build names no update feed";
+    }
+    const auto entry = std::find_if(item.entries.begin(), item.entries.end(),
+                                    [](const auto& e) { return e.title == u"Check for Updates\u2026"_qs; });
+    ASSERT_NE(entry, item.entries.end());
+    delegate->settingsStore().setAutoUpdateChecksEnabled(false);
+    delegate->settingsStore().setAutoUpdateChecksEnabled(true);
+    entry->action();
+    settle();
+    EXPECT_EQ(opener.opened, QList<QUrl>{*feed});
+    EXPECT_EQ(item.entryTitles().count(u"Check for Updates\u2026"_qs), 1);
+    EXPECT_FALSE(item.entryTitles().contains(u"\u25CF Install Update\u2026"_qs));
+}
+
+// Where a framework runs: the silent probe at launch, the schedule after the
+// setting, and the menu's entry that becomes the install entry while an
+// update waits.
+class AppDelegateWithUpdates : public AppDelegateView {
+protected:
+    void prepare(AppEnvironment& env) override
+    {
+        env.updateFramework = [this] {
+            auto made = std::make_unique<test::FakeUpdateFramework>();
+            framework = made.get();
+            return made;
+        };
+        env.updateSettings = UpdaterController::BuildSettings{u"https://example.org/appcast.xml"_qs, u"key"_qs};
+    }
+    QString updateEntryTitle() const
+    {
+        const QStringList titles = item.entryTitles();
+        return titles.size() > 2 ? titles[2] : QString();
+    }
+
+    test::FakeUpdateFramework* framework = nullptr;
+};
+
+TEST_F(AppDelegateWithUpdates, LaunchProbesTheScheduleFollowsTheSettingAndTheMenuOffersTheInstall)
+{
+    ASSERT_NE(framework, nullptr);
+    EXPECT_EQ(framework->startedWith, true);
+    EXPECT_EQ(framework->backgroundChecks, 1);
+    EXPECT_EQ(framework->automaticChecks, delegate->settingsStore().autoUpdateChecksEnabled());
+    delegate->settingsStore().setAutoUpdateChecksEnabled(false);
+    EXPECT_EQ(framework->automaticChecks, false);
+    EXPECT_EQ(framework->automaticDownloads, false);
+    delegate->settingsStore().setAutoUpdateChecksEnabled(true);
+    EXPECT_EQ(framework->automaticChecks, true);
+
+    EXPECT_EQ(updateEntryTitle(), u"Check for Updates\u2026"_qs);
+    framework->observer->didFindValidUpdate({u"2.1"_qs, u"210"_qs});
+    settle();
+    EXPECT_EQ(updateEntryTitle(), u"\u25CF Install Update\u2026"_qs);
+    item.entries[2].action();
+    settle();
+    EXPECT_EQ(framework->userChecks, 1);
+    EXPECT_EQ(updateEntryTitle(), u"Check for Updates\u2026"_qs);
+    EXPECT_TRUE(opener.opened.isEmpty());
 }
 
 TEST_F(AppDelegateView, SettingsEntryOpensTheWindowAndThePanelComesBackAfter)

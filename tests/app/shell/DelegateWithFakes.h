@@ -9,6 +9,7 @@
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/platform/FakeStatusItem.h"
+#include "tests/support/RecordingOpener.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ protected:
         env.startServices = false;
         env.openFirstRunCard = false;
         env.subsonicPlayback = &subsonic;
+        env.opener = &opener;
         env.systemNowPlaying = &systemInfo;
         env.quit = [] {};
         env.log = [this](const QString& message, const QString&) { logLines.append(message); };
@@ -62,6 +64,8 @@ protected:
 
     ManualClock clock;
     FakeStatusItem item;
+    // Addresses handed to the desktop.
+    RecordingOpener opener;
     FakeInAppPlayback subsonic;
     FakeSystemNowPlaying systemInfo;
     QStringList logLines;

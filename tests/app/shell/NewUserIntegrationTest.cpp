@@ -178,7 +178,8 @@ protected:
     }
 
     // The status item's menu, then its Settings item, the second row under
-    // Quick Search (no song matcher here, so no Recognise song).
+    // Quick Search (no song matcher here, so no Recognise song) and above
+    // Check for Updates.
     void openSettingsFromTheMenu()
     {
         const std::optional<Window> icon = statusItem();
@@ -199,10 +200,10 @@ protected:
         // Under load the menu window exists before it takes clicks: its
         // rows are waited for.
         settle(menu->frame);
-        // Three rows and a separator: the row height follows the display's
+        // Four rows and a separator: the row height follows the display's
         // fonts. The menu closes on the click: the window that opens is
         // waited for.
-        const int row = (menu->frame.height() - 12) / 3;
+        const int row = (menu->frame.height() - 12) / 4;
         click(menu->frame.topLeft() + QPoint(60, 2 + row * 3 / 2));
     }
 

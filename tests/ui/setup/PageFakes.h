@@ -4,9 +4,12 @@
 
 #include "services/UpdaterController.h"
 #include "platform/Opener.h"
+#include "tests/support/FakeUpdateFramework.h"
+#include "tests/support/RecordingOpener.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/YouTubeSignIn.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QUrl>
 
@@ -36,33 +39,38 @@ public:
     }
 };
 
+using FakeUrlOpener = RecordingOpener;
+
+// The updater over a fake framework, enabled: the test announces a find
+// and counts the user's checks.
 class FakeUpdater final : public UpdaterController {
 public:
-    bool available = false;
-    std::optional<QString> version;
-    int checks = 0;
+    FakeUpdater() : FakeUpdater(new FakeUpdateFramework) {}
 
-    bool updateAvailable() const override { return available; }
-    std::optional<QString> availableVersionString() const override { return version; }
-    bool checksByItself() const override { return true; }
-    bool canCheck() const override { return true; }
-    void checkForUpdates() override { ++checks; }
-    void found(const QString& newVersion)
+    bool available() const { return updateAvailable(); }
+    int checks() const { return framework_.userChecks; }
+    // A find lands on the next turn, as the framework's callbacks do.
+    void found(const QString& label)
     {
-        available = true;
-        version = newVersion;
-        emit changed();
+        framework_.observer->didFindValidUpdate({label, label});
+        QCoreApplication::processEvents();
     }
-};
 
-class FakeUrlOpener final : public Opener {
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl& address) override
+private:
+    explicit FakeUpdater(FakeUpdateFramework* framework)
+        : UpdaterController(std::unique_ptr<UpdateFramework>(framework), unusedOpener(),
+                            {QStringLiteral("https://example.org/feed.xml"), QStringLiteral("key")})
+        , framework_(*framework)
     {
-        opened.append(address);
-        return true;
     }
+    // An enabled updater opens nothing.
+    static Opener& unusedOpener()
+    {
+        static FakeUrlOpener opener;
+        return opener;
+    }
+
+    FakeUpdateFramework& framework_;
 };
 
 // A Google account whose state the test sets; the row's actions are counted.

@@ -30,7 +30,7 @@ protected:
     SetupView& makeView()
     {
         makeModel();
-        SetupView::Services viewServices{*settings, *model, *defaults, [this] { return updater.available; },
+        SetupView::Services viewServices{*settings, *model, *defaults, [this] { return updater.available(); },
                                          QStringLiteral("1.4"), QStringLiteral("87"), {}, {}};
         view = std::make_unique<SetupView>(std::move(viewServices), false);
         return *view;

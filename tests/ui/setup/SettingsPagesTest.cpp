@@ -1,5 +1,6 @@
 #include "tests/ui/setup/PagesFixture.h"
 
+#include "platform/standin/StandinUpdateFramework.h"
 #include "ui/setup/GeneralPage.h"
 #include "ui/setup/HelpPage.h"
 #include "ui/setup/SetupSectionPolicy.h"
@@ -91,10 +92,29 @@ TEST_F(SettingsPagesTest, UpdateRowsFollowTheUpdaterAndThePlayerButtonOpensThePa
     EXPECT_EQ(page.updateTitle(), QStringLiteral("Larkspin 2.0 is available"));
     EXPECT_TRUE(page.automaticUpdatesSubtitle().isEmpty());
     page.checkForUpdates();
-    EXPECT_EQ(updater.checks, 1);
+    EXPECT_EQ(updater.checks(), 1);
 
     page.showMiniPlayer();
     EXPECT_EQ(panelLaunches, 1);
+}
+
+TEST_F(SettingsPagesTest, ThisSystemsUpdaterOffersNoAutomaticUpdatesAndNoClaimOfTheNewest)
+{
+    makeView();
+    test::FakeUrlOpener opener;
+    // No framework here: a check only opens the feed's page.
+    UpdaterController standin(std::make_unique<StandinUpdateFramework>(), opener,
+                              {QStringLiteral("https://example.org/releases"), QStringLiteral("key")});
+    SettingsPageServices here{standin, urls, hotKeys, announcer, haptics, {}, {}, {}, {}};
+    GeneralPage page(*settings, *model, *view, here, confirmer);
+    EXPECT_FALSE(page.offersAutomaticUpdates());
+    EXPECT_FALSE(page.offersCrashReports());
+    EXPECT_FALSE(page.offersUsageCounts());
+    EXPECT_TRUE(page.canCheckForUpdates());
+    EXPECT_EQ(page.automaticUpdatesSubtitle(),
+              QStringLiteral("This is Larkspin 1.4. Check for Updates opens the page with the newest version."));
+    page.checkForUpdates();
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/releases"))});
 }
 
 TEST_F(SettingsPagesTest, PagesWaitForSetupOrAReadyYouTube)
@@ -269,7 +289,7 @@ TEST_F(SettingsPagesTest, HelpOpensTheWebsiteTheMailAndTheGuide)
     page.viewSetupGuide();
     EXPECT_EQ(replays, 1);
     page.checkForUpdates();
-    EXPECT_EQ(updater.checks, 1);
+    EXPECT_EQ(updater.checks(), 1);
 }
 
 TEST_F(SettingsPagesTest, EveryRecheckProbesTheBridgeItself)

@@ -74,7 +74,46 @@ TEST_F(SettingsPagesView, GeneralSwitchesStoreAtOnceAndTheUpdateRowComesWithAnUp
     ASSERT_TRUE(item(QStringLiteral("installUpdateRow")));
     EXPECT_TRUE(subtitleOf(QStringLiteral("automaticUpdatesRow")).isEmpty());
     click(QStringLiteral("installUpdateButton"));
-    EXPECT_EQ(updater.checks, 1);
+    EXPECT_EQ(updater.checks(), 1);
+}
+
+// Each of the three switches shows only where its service can act on it:
+// the updater that runs, a crash client with an endpoint, a milestone
+// reporter that can send.
+class GeneralSwitchesView : public test::SettingsWindowView {};
+
+TEST_F(GeneralSwitchesView, EachSwitchShowsOnlyWhereItsServiceCanAct)
+{
+    const struct {
+        bool crashReports;
+        bool usageCounts;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        services.crashReports = c.crashReports;
+        services.usageCounts = c.usageCounts;
+        showWindow();
+        open(QStringLiteral("General"));
+        // The fixture's updater runs the framework.
+        EXPECT_TRUE(item(QStringLiteral("automaticUpdatesSwitch")));
+        EXPECT_EQ(item(QStringLiteral("privacyCard")) != nullptr, c.crashReports || c.usageCounts);
+        EXPECT_EQ(item(QStringLiteral("crashReportsSwitch")) != nullptr, c.crashReports);
+        EXPECT_EQ(item(QStringLiteral("usageCountsSwitch")) != nullptr, c.usageCounts);
+        coordinator.reset();
+    }
+
+    services.crashReports = true;
+    services.usageCounts = true;
+    showWindow();
+    open(QStringLiteral("General"));
+    const bool updates = settings->autoUpdateChecksEnabled();
+    click(QStringLiteral("automaticUpdatesSwitch"));
+    EXPECT_EQ(settings->autoUpdateChecksEnabled(), !updates);
+    const bool crashes = settings->crashReportsEnabled();
+    click(QStringLiteral("crashReportsSwitch"));
+    EXPECT_EQ(settings->crashReportsEnabled(), !crashes);
+    const bool counts = settings->usageCountsEnabled();
+    click(QStringLiteral("usageCountsSwitch"));
+    EXPECT_EQ(settings->usageCountsEnabled(), !counts);
 }
 
 // Where the tray host draws the song beside the icon and the notch can show,

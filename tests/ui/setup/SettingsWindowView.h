@@ -37,7 +37,7 @@ protected:
     void showWindow()
     {
         SetupWindowCoordinator::Services windows{*settings, *model, *defaults, clock, engine, nullptr,
-                                                 [this] { return updater.available; }, QStringLiteral("1.4"),
+                                                 [this] { return updater.available(); }, QStringLiteral("1.4"),
                                                  QStringLiteral("87"), {}, QStringLiteral("Larkspin"),
                                                  [this](SetupView& view) { return pageModels(view); }, &services,
                                                  unfilled, {}};
