@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/DesktopLyricsWiring.h"
+#include "app/shell/MilestoneAboutWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/SpotifyWiring.h"
@@ -71,6 +72,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .desktopLyricsEnergy = desktopLyrics_ ? &desktopLyrics_->energyStatus() : nullptr,
         .statusItem = platform_.statusItem(),
         .crashReports = updatesAndCrashes_->crashReports().canReport(),
+        .usageCounts = milestonesAbout_->usageCountsCanAct(),
     });
     return settingsWindows_->coordinator();
 }

@@ -200,10 +200,10 @@ protected:
         // Under load the menu window exists before it takes clicks: its
         // rows are waited for.
         settle(menu->frame);
-        // Four rows and a separator: the row height follows the display's
-        // fonts. The menu closes on the click: the window that opens is
-        // waited for.
-        const int row = (menu->frame.height() - 12) / 4;
+        // Five rows and a separator (About stands under it, above Quit): the
+        // row height follows the display's fonts. The menu closes on the
+        // click: the window that opens is waited for.
+        const int row = (menu->frame.height() - 12) / 5;
         click(menu->frame.topLeft() + QPoint(60, 2 + row * 3 / 2));
     }
 
