@@ -42,6 +42,16 @@ inline QString flag(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The text trimmed of white space and line breaks; none when nothing is left.
+inline std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    const QString t = text->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional(t);
+}
+
 // A value handed over once by a callback, awaited by one coroutine. The
 // first hand-over wins; the waiter resumes inside it.
 template <class T>

@@ -2,7 +2,9 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/YouTubeBrowserPolicy.h"
+#include "bridge/SafariExtensionMessaging.h"
 #include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSharedChannel.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/YouTubeSafariSide.h"
 #include "bridge/YouTubeTabStateBook.h"
@@ -16,19 +18,7 @@ using namespace std::chrono_literals;
 using bridgedetail::flag;
 using bridgedetail::kChrome;
 using bridgedetail::kSafari;
-
-namespace {
-
-std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text)
-{
-    if (!text) {
-        return std::nullopt;
-    }
-    const QString t = text->trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional(t);
-}
-
-} // namespace
+using bridgedetail::nonEmptyTrimmed;
 
 using Status = YouTubeSafariExtensionBridge::Status;
 
@@ -129,7 +119,7 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
                               QStringLiteral("Extension not connected. Open a YouTube tab in Safari or Chrome.")});
     if (YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
                                                  bridge_.effectiveIntendedBrowser())) {
-        bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
+        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
         dispatchFallback(command, params, commandID, issuedAtMs);
     } else {
         bridge_.appendRecentEvent(
@@ -145,6 +135,12 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
 std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForFallback() const
 {
     if (auto t = nonEmptyTrimmed(bridge_.m_lastKnownActiveTargetUUID)) {
+        return t;
+    }
+    if (auto t = bridge_.m_shared->sharedActiveUUID()) {
+        return t;
+    }
+    if (auto t = bridge_.m_shared->sharedLatestStateUUID()) {
         return t;
     }
     if (bridge_.m_lastCommandAck && bridge_.m_lastCommandAck->state) {
@@ -173,6 +169,17 @@ std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForCommand(YouTu
     bridge_.appendRecentEvent(
         QStringLiteral("target stale cmd=%1 ageMs=%2").arg(youTubeBridgeCommandNameText(command)).arg(age));
     return std::nullopt;
+}
+
+std::optional<QString> YouTubeBridgeCommands::safariTargetForCommand(YouTubeBridgeCommandName command,
+                                                                    qint64 issuedAtMs)
+{
+    auto target = nonEmptyTrimmed(resolvedTargetUUIDForCommand(command, issuedAtMs));
+    // A Chrome tab's uuid never goes to Safari.
+    if (target && bridge_.m_chromeTabUUIDs.contains(*target)) {
+        return std::nullopt;
+    }
+    return target;
 }
 
 YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::optional<QString>& targetUUID)
@@ -268,8 +275,9 @@ void YouTubeBridgeCommands::scheduleAckFallbackRelayIfNeeded(
                 QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (meant for Chrome)").arg(name, commandID));
             return;
         }
-        // The app-group side channel is not opened by this program, so the
-        // shared command has nowhere to go.
+        bridge_.m_shared->publishSharedCommand(
+            YouTubeSharedCommand{commandID, command, params, safariTargetForCommand(command, issuedAtMs), issuedAtMs},
+            QStringLiteral("ack-soft-fallback"));
         if (socketUp && (bridge_.m_status.connected || bridge_.m_status.ready)) {
             bridge_.m_connections->requestState();
         } else {
@@ -293,7 +301,8 @@ void YouTubeBridgeCommands::dispatchFallback(YouTubeBridgeCommandName command,
                                              const std::optional<YouTubeBridgeCommandParams>& params,
                                              const QString& commandID, qint64 issuedAtMs)
 {
-    bridge_.m_safariSide->dispatchCommand(command, params, commandID, issuedAtMs, resolvedTargetUUIDForFallback());
+    bridge_.m_safariMessaging->dispatchCommandFallback(command, params, commandID, issuedAtMs,
+                                                       safariTargetForCommand(command, issuedAtMs));
 }
 
 void YouTubeBridgeCommands::settle(const YouTubeCommandAck& ack)

@@ -56,6 +56,8 @@ private:
                   const QString& commandID, qint64 issuedAtMs);
     std::optional<QString> resolvedTargetUUIDForCommand(YouTubeBridgeCommandName command, qint64 issuedAtMs);
     std::optional<QString> resolvedTargetUUIDForFallback() const;
+    // The command's target as Safari may be told it: none for a Chrome tab's.
+    std::optional<QString> safariTargetForCommand(YouTubeBridgeCommandName command, qint64 issuedAtMs);
     Route commandRoute(const std::optional<QString>& targetUUID);
     std::optional<std::vector<RelayConnection*>> safariCommandConnections(const std::optional<QString>& targetUUID);
     void dispatchFallback(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,

@@ -1,6 +1,7 @@
 #include "bridge/YouTubeRelayConnections.h"
 
 #include "bridge/RelayConnection.h"
+#include "bridge/SafariExtensionMessaging.h"
 #include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
@@ -153,8 +154,8 @@ void YouTubeRelayConnections::startListenerWithRetry()
     listenerRetry_.cancel();
     listenerTrouble_.reset();
     bridge_.log(QStringLiteral("listener ready (port=%1)").arg(server->serverPort()));
-    bridge_.m_safariSide->dispatchAppConnectIfNeeded(true, QStringLiteral("start"));
-    bridge_.m_safariSide->dispatchQueryState();
+    bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(true, QStringLiteral("start"));
+    bridge_.m_safariMessaging->dispatchQueryStateFallback();
     startMaintenanceLoop();
 }
 
@@ -567,8 +568,8 @@ void YouTubeRelayConnections::cullDeadConnections(const QString& reason)
     for (RelayConnection* c : dead) {
         clearConnectionSlot(c, reason);
     }
-    bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("watchdog-cull"));
-    bridge_.m_safariSide->dispatchQueryState();
+    bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("watchdog-cull"));
+    bridge_.m_safariMessaging->dispatchQueryStateFallback();
     bridge_.m_safariSide->wakeYouTubeTab(false);
 }
 
@@ -583,8 +584,8 @@ void YouTubeRelayConnections::requestState()
     if (chrome_) {
         sendFrame(chrome_.get(), message);
     } else if (!served) {
-        bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("requestState"));
-        bridge_.m_safariSide->dispatchQueryState();
+        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("requestState"));
+        bridge_.m_safariMessaging->dispatchQueryStateFallback();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "bridge/YouTubeRelayConnections.h"
 
 #include "bridge/RelayConnection.h"
+#include "bridge/SafariExtensionMessaging.h"
 #include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/YouTubeSafariSide.h"
@@ -64,6 +65,7 @@ bool YouTubeRelayConnections::upkeepCanSleep() const
 QCoro::Task<> YouTubeRelayConnections::maintenancePass()
 {
     const std::stop_token lifetime = bridge_.m_stop.get_token();
+    bridge_.loadSharedStateFromDefaults(QStringLiteral("maintenance"));
     const qint64 now = clock_.nowMs();
     const qint64 age = bridge_.m_lastState ? now - bridge_.m_lastState->updatedAtMs : -1;
     const bool fresh = bridge_.m_lastState && age >= 0 && age <= 10'000;
@@ -71,8 +73,8 @@ QCoro::Task<> YouTubeRelayConnections::maintenancePass()
         bridge_.setStatus(Status{true, true, true, bridge_.m_status.lastError});
     }
     if (!fresh && !bridge_.hasConnectionForUpkeep()) {
-        bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("maintenance"));
-        bridge_.m_safariSide->dispatchQueryState();
+        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("maintenance"));
+        bridge_.m_safariMessaging->dispatchQueryStateFallback();
         requestState();
     }
     if (!bridge_.hasConnectionForUpkeep()) {
@@ -102,14 +104,21 @@ QCoro::Task<bool> YouTubeRelayConnections::probeReady(Clock::Duration timeout)
     const std::stop_token lifetime = bridge_.m_stop.get_token();
     const auto stop = bridge_.m_stop.get_token();
     const qint64 start = clock_.nowMs();
+    if (!bridge_.m_registration->registeredExtensionBundlePath()) {
+        bridge_.m_registration->verifyRegisteredExtensionHostPath();
+    }
+    // Safari runs another copy's extension: this copy's cannot answer.
+    if (bridge_.m_registration->extensionHostPathMismatch() && !hasConnection()) {
+        co_return false;
+    }
     const qint64 sinceLast = start - lastProbeAtMs_;
     if (sinceLast <= 299) {
         co_return bridge_.m_status.ready;
     }
     lastProbeAtMs_ = start;
     if (!hasConnection()) {
-        bridge_.m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("probe-no-conn"));
-        bridge_.m_safariSide->dispatchQueryState();
+        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("probe-no-conn"));
+        bridge_.m_safariMessaging->dispatchQueryStateFallback();
         // Only that nudge can bring a relay within the wait. Without Safari
         // there is nobody to wait for: a Chromium extension dials in on its
         // own, and its admission probes it.

@@ -1,13 +1,16 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 
 #include "bridge/RelayConnection.h"
+#include "bridge/SafariExtensionMessaging.h"
 #include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSafariSide.h"
+#include "bridge/YouTubeSharedChannel.h"
 #include "core/Normalizer.h"
 #include "logging/LogService.h"
+#include "platform/standin/StandinSafariExtensionMessenger.h"
 
 #include <QProcessEnvironment>
 #include <QUrl>
@@ -23,25 +26,39 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     if (m_settings.port == 0) {
         m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
     }
+    m_safari = m_settings.safari;
+    if (!m_safari) {
+        m_ownedSafari = std::make_unique<StandinSafariExtensionMessenger>();
+        m_safari = m_ownedSafari.get();
+    }
     const auto logHere = [this](const QString& line) { log(line); };
+    const auto eventHere = [this](const QString& event) { appendRecentEvent(event); };
     m_tabs = std::make_unique<YouTubeTabStateBook>(m_clock, logHere, [this](const RelayConnection* connection) {
         return m_connections->isSafariRelay(connection);
     });
-    YouTubeSafariSide::Hooks safari;
-    safari.log = logHere;
-    safari.event = [this](const QString& event) { appendRecentEvent(event); };
-    safari.standsDown = [this] { return safariStandsDown(); };
-    safari.appConnected = [this](const QString& reason) {
+    m_safariSide = std::make_unique<YouTubeSafariSide>(
+        m_clock, *m_safari, YouTubeSafariSide::Hooks{logHere, eventHere, [this] { return safariStandsDown(); }});
+    m_registration = std::make_unique<SafariExtensionRegistration>(
+        *this, m_clock, *m_safari, safariExtensionIdentifier(), m_settings.safariTools, m_settings.safariInstall);
+    SafariExtensionMessaging::Hooks messaging;
+    messaging.log = logHere;
+    messaging.event = eventHere;
+    messaging.hasConnectionForUpkeep = [this] { return hasConnectionForUpkeep(); };
+    messaging.appConnected = [this] {
         Status next = m_status;
         next.extensionEnabled = true;
+        // The extension is reachable even before its socket is up.
         if (!hasConnection()) {
             next.connected = true;
         }
         setStatus(next);
-        log(QStringLiteral("app connect dispatched reason=") + reason);
     };
-    m_safariSide = std::make_unique<YouTubeSafariSide>(m_clock, m_settings.safari, bridgeToken(), m_settings.port,
-                                                       std::move(safari));
+    messaging.failed = [this](const SafariServicesError& error, const QString& operation) {
+        m_registration->handleSafariDispatchFailure(error, operation);
+    };
+    m_safariMessaging = std::make_unique<SafariExtensionMessaging>(m_clock, *m_safari, safariExtensionIdentifier(),
+                                                                   bridgeToken(), m_settings.port, std::move(messaging));
+    m_shared = std::make_unique<YouTubeSharedChannel>(*this, m_settings.sharedSuite, m_settings.broadcasts);
     m_connections = std::make_unique<YouTubeRelayConnections>(*this);
     m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
 }
@@ -117,9 +134,41 @@ void YouTubeSafariExtensionBridge::start()
     }
     m_started = true;
     log(QStringLiteral("start"));
-    // The app-group side channel is never opened by this program.
-    log(QStringLiteral("shared defaults available=false"));
+    log(QStringLiteral("shared defaults available=") + flag(m_shared->isOpen()));
+    m_registration->start();
+    m_shared->startSharedStateObserverIfNeeded();
+    m_shared->loadSharedStateFromDefaults(QStringLiteral("start"));
     m_connections->startListenerWithRetry();
+}
+
+void YouTubeSafariExtensionBridge::loadSharedStateFromDefaults(const QString& reason)
+{
+    m_shared->loadSharedStateFromDefaults(reason);
+}
+
+bool YouTubeSafariExtensionBridge::hasFreshSharedState(qint64 maxAgeMs) const
+{
+    if (!m_lastState) {
+        return false;
+    }
+    const qint64 age = m_clock.nowMs() - m_lastState->updatedAtMs;
+    return age >= 0 && age <= maxAgeMs;
+}
+
+bool YouTubeSafariExtensionBridge::safariOnSystem() const
+{
+    return m_safari->onSystem();
+}
+
+void YouTubeSafariExtensionBridge::openInSafari(const QUrl& url)
+{
+    m_safari->openInSafari(url);
+}
+
+QString YouTubeSafariExtensionBridge::safariExtensionIdentifier()
+{
+    static const QString identifier = LarkspinRuntimeEnvironment::buildIdentifier() + QStringLiteral(".safari-extension");
+    return identifier;
 }
 
 void YouTubeSafariExtensionBridge::setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference)
@@ -220,8 +269,8 @@ QString YouTubeSafariExtensionBridge::simplePlaybackStatus() const
 YouTubeSafariExtensionBridge::Diagnostics YouTubeSafariExtensionBridge::diagnostics() const
 {
     Diagnostics d;
-    // The Safari extension is not shipped on this system, so it has no version.
-    d.extensionVersion = QString();
+    // Without Safari no extension is shipped, so there is no version to show.
+    d.extensionVersion = safariOnSystem() ? m_registration->extensionVersion() : QString();
     d.extensionEnabled = m_status.extensionEnabled;
     d.connected = m_status.connected;
     d.ready = m_status.ready;

@@ -5,6 +5,7 @@
 #include "bridge/wire/YouTubeBridgeMessage.h"
 #include "core/async/Clock.h"
 
+#include "bridge/SafariExtensionRegistration.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSafariSide.h"
 #include "bridge/YouTubeTabStateBook.h"
@@ -25,8 +26,11 @@ namespace larkspin {
 
 class AppNotifications;
 class BrowserLauncher;
+class DistributedNotificationCenter;
+class SafariExtensionMessaging;
 class SafariExtensionMessenger;
 class YouTubeBridgeCommands;
+class YouTubeSharedChannel;
 
 // The app's side of the browser bridge: the tab state it follows, which
 // browser's relay takes commands, and the frames that come in. It composes
@@ -68,6 +72,15 @@ public:
         QSettings* defaults = nullptr;
         // Safari itself; none: the stand-in of this system.
         SafariExtensionMessenger* safari = nullptr;
+        // The tools that read and repair the Safari extension's registration,
+        // and the running copy of the app; empty: not on this system.
+        SafariExtensionRegistration::Tools safariTools;
+        SafariExtensionRegistration::Install safariInstall;
+        // The defaults suite shared with the Safari extension; none: the
+        // side channel stays closed (the app never opens it).
+        QSettings* sharedSuite = nullptr;
+        // Where the side channel's state notification is observed; none: nowhere.
+        DistributedNotificationCenter* broadcasts = nullptr;
         // Starts the browsers; none: the desktop's programs.
         BrowserLauncher* browsers = nullptr;
         // Where the bridge's lines go; none: the app's log, category "youtube".
@@ -143,8 +156,22 @@ public:
     void reloadAllYouTubeTabs() { m_safariSide->reloadAllYouTubeTabs(); }
 
     // --- Safari itself
+    // Safari is installed here; where it is not, everything of Safari's
+    // answers "unavailable" and the app offers no Safari road.
+    bool safariOnSystem() const;
     bool safariIsRunning() const { return m_safariSide->isRunning(); }
     void openSafariApp() { m_safariSide->openApp(); }
+    // Behind the other windows; nothing where Safari is not.
+    void openInSafari(const QUrl& url);
+    // The app's identifier followed by ".safari-extension".
+    static QString safariExtensionIdentifier();
+
+    // --- the Safari extension's registration
+    QCoro::Task<> refreshExtensionEnabledState() { return m_registration->refreshExtensionEnabledState(); }
+    void openSafariExtensionPreferences() { m_registration->openSafariExtensionPreferences(); }
+    const SafariExtensionRegistration& safariRegistration() const { return *m_registration; }
+    // The last tab state, from any browser, is 0 to maxAgeMs old.
+    bool hasFreshSharedState(qint64 maxAgeMs) const;
     // True, false, or none when the walk did not finish within 1.5 s.
     QCoro::Task<std::optional<bool>> scanForYouTubeTabs() { return m_safariSide->scanForYouTubeTabs(); }
 
@@ -176,6 +203,8 @@ private:
     // and go and commands leave.
     friend class YouTubeRelayConnections;
     friend class YouTubeBridgeCommands;
+    friend class SafariExtensionRegistration;
+    friend class YouTubeSharedChannel;
 
     // incoming frames (…_Incoming.cpp)
     void handleIncoming(const YouTubeBridgeMessage& message, const std::optional<QString>& source,
@@ -205,6 +234,7 @@ private:
     void setLastError(const std::optional<QString>& error);
     void setChromeBrowserBundleID(const std::optional<QString>& id);
     void log(const QString& line) const;
+    void loadSharedStateFromDefaults(const QString& reason);
 
     Clock& m_clock;
     AppNotifications& m_notifications;
@@ -241,8 +271,13 @@ private:
     BrowserPreference m_browserPreference;
 
     // Last, so they go first.
+    std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
+    SafariExtensionMessenger* m_safari = nullptr;
     std::unique_ptr<YouTubeTabStateBook> m_tabs;
     std::unique_ptr<YouTubeSafariSide> m_safariSide;
+    std::unique_ptr<SafariExtensionMessaging> m_safariMessaging;
+    std::unique_ptr<SafariExtensionRegistration> m_registration;
+    std::unique_ptr<YouTubeSharedChannel> m_shared;
     std::unique_ptr<YouTubeRelayConnections> m_connections;
     std::unique_ptr<YouTubeBridgeCommands> m_commands;
 };

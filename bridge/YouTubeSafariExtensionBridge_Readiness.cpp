@@ -1,6 +1,7 @@
 #include "bridge/YouTubeSafariExtensionBridge.h"
 
 #include "bridge/RelayConnection.h"
+#include "bridge/SafariExtensionMessaging.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeRelayConnections.h"
@@ -27,8 +28,8 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration time
     const qint64 deadline = m_clock.nowMs() + std::max<Clock::Duration>(timeout, 300ms).count();
     while (m_clock.nowMs() < deadline) {
         if (!hasConnection()) {
-            m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("ensure-ready"));
-            m_safariSide->dispatchQueryState();
+            m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("ensure-ready"));
+            m_safariMessaging->dispatchQueryStateFallback();
             requestState();
         }
         if (hasConnection()) {
@@ -55,8 +56,8 @@ void YouTubeSafariExtensionBridge::reconnectExtensionIfNeeded()
 {
     start();
     if (!hasConnectionForUpkeep()) {
-        m_safariSide->dispatchAppConnectIfNeeded(false, QStringLiteral("reconnect"));
-        m_safariSide->dispatchQueryState();
+        m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("reconnect"));
+        m_safariMessaging->dispatchQueryStateFallback();
     }
     requestState();
     [](YouTubeSafariExtensionBridge* self) -> QCoro::Task<> { co_await self->probeReady(600ms); }(this);

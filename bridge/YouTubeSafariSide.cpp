@@ -5,7 +5,6 @@
 #include "bridge/YouTubeBridgePolicy.h"
 #include "core/AppleScriptText.h"
 #include "platform/SafariExtensionMessenger.h"
-#include "platform/standin/StandinSafariExtensionMessenger.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -20,14 +19,9 @@ constexpr qint64 kOldestWorkingPageScript = 16;
 
 } // namespace
 
-YouTubeSafariSide::YouTubeSafariSide(Clock& clock, SafariExtensionMessenger* messenger, QString token, quint16 port,
-                                     Hooks hooks)
-    : clock_(clock), messenger_(messenger), token_(std::move(token)), port_(port), hooks_(std::move(hooks))
+YouTubeSafariSide::YouTubeSafariSide(Clock& clock, SafariExtensionMessenger& messenger, Hooks hooks)
+    : clock_(clock), messenger_(&messenger), hooks_(std::move(hooks))
 {
-    if (!messenger_) {
-        ownedMessenger_ = std::make_unique<StandinSafariExtensionMessenger>();
-        messenger_ = ownedMessenger_.get();
-    }
 }
 
 YouTubeSafariSide::~YouTubeSafariSide() = default;
@@ -37,50 +31,14 @@ bool YouTubeSafariSide::isRunning() const
     return messenger_->isSafariRunning();
 }
 
+bool YouTubeSafariSide::onSystem() const
+{
+    return messenger_->onSystem();
+}
+
 void YouTubeSafariSide::openApp()
 {
     messenger_->openSafariApp();
-}
-
-void YouTubeSafariSide::dispatchAppConnectIfNeeded(bool force, const QString& reason)
-{
-    const qint64 now = clock_.nowMs();
-    if (!force && now - lastAppConnectDispatchAtMs_ < 700) {
-        return;
-    }
-    lastAppConnectDispatchAtMs_ = now;
-    QVariantMap info{{QStringLiteral("token"), token_}, {QStringLiteral("port"), port_}};
-    QPointer self(this);
-    messenger_->sendExtensionMessage(QStringLiteral("LK_APP_CONNECT"), info, [self, reason](Result<void> r) {
-        if (self && r) {
-            self->hooks_.appConnected(reason);
-        }
-    });
-}
-
-void YouTubeSafariSide::dispatchQueryState()
-{
-    messenger_->sendExtensionMessage(QStringLiteral("LK_APP_QUERY_STATE"), {}, {});
-}
-
-void YouTubeSafariSide::dispatchCommand(YouTubeBridgeCommandName command,
-                                        const std::optional<YouTubeBridgeCommandParams>& params,
-                                        const QString& commandID, qint64 issuedAtMs,
-                                        const std::optional<QString>& targetUUID)
-{
-    QVariantMap info{{QStringLiteral("command"), youTubeBridgeCommandNameText(command)},
-                     {QStringLiteral("commandId"), commandID},
-                     {QStringLiteral("issuedAt"), issuedAtMs}};
-    if (params) {
-        if (auto json = params->toJson()) {
-            info.insert(QStringLiteral("params"), json->toVariantMap());
-        }
-    }
-    if (targetUUID) {
-        info.insert(QStringLiteral("targetUuid"), *targetUUID);
-    }
-    hooks_.event(QStringLiteral("fallback command=%1 id=%2").arg(youTubeBridgeCommandNameText(command), commandID));
-    messenger_->sendExtensionMessage(QStringLiteral("LK_APP_COMMAND"), info, {});
 }
 
 QCoro::Task<std::optional<bool>> YouTubeSafariSide::scanForYouTubeTabs()

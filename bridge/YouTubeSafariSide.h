@@ -15,10 +15,8 @@ namespace larkspin {
 
 class SafariExtensionMessenger;
 
-// Safari itself and the bridge's messages to its extension: the app-connect
-// and query nudges, the command relay when no socket carries a command, the
-// tab scan, the tab wakes and the one-time reload of tabs running a stale
-// page script. Main thread.
+// Safari itself: the tab scan, the tab wakes and the one-time reload of tabs
+// running a stale page script. Main thread.
 class YouTubeSafariSide : public QObject {
     Q_OBJECT
 public:
@@ -28,26 +26,16 @@ public:
         std::function<void(const QString& event)> event;
         // Safari's recovery stands down while Chromium plays YouTube.
         std::function<bool()> standsDown;
-        // The extension took the app-connect message sent for `reason`.
-        std::function<void(const QString& reason)> appConnected;
     };
 
-    // `messenger` none: the stand-in of this system. `token` and `port` are
-    // the bridge's, handed to the extension with each app-connect.
-    YouTubeSafariSide(Clock& clock, SafariExtensionMessenger* messenger, QString token, quint16 port, Hooks hooks);
+    YouTubeSafariSide(Clock& clock, SafariExtensionMessenger& messenger, Hooks hooks);
     ~YouTubeSafariSide() override;
 
     bool isRunning() const;
     void openApp();
     // Safari is on this system: its extension can be nudged into dialling
     // the bridge. The stand-in answers nothing, so no relay is ever summoned.
-    bool onSystem() const { return !ownedMessenger_; }
-
-    // At most one every 700 ms unless forced.
-    void dispatchAppConnectIfNeeded(bool force, const QString& reason);
-    void dispatchQueryState();
-    void dispatchCommand(YouTubeBridgeCommandName command, const std::optional<YouTubeBridgeCommandParams>& params,
-                         const QString& commandID, qint64 issuedAtMs, const std::optional<QString>& targetUUID);
+    bool onSystem() const;
     // True, false, or none when the walk did not finish within 1.5 s.
     QCoro::Task<std::optional<bool>> scanForYouTubeTabs();
 
@@ -65,12 +53,8 @@ private:
     void log(const QString& line) const { hooks_.log(line); }
 
     Clock& clock_;
-    std::unique_ptr<SafariExtensionMessenger> ownedMessenger_;
     SafariExtensionMessenger* messenger_ = nullptr;
-    QString token_;
-    quint16 port_ = 0;
     Hooks hooks_;
-    qint64 lastAppConnectDispatchAtMs_ = 0;
     qint64 lastFocusWakeAtMs_ = 0;
     static constexpr qint64 kFocusWakeCooldownMs = 8000;
     qint64 lastAutoplayCreditWakeAtMs_ = 0;

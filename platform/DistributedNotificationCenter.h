@@ -24,6 +24,8 @@ public:
     virtual int addObserver(const QString& name, Observer observer) = 0;
     // Unknown tokens are ignored.
     virtual void removeObserver(int token) = 0;
+    // Broadcasts `name` with no sender and no user information, delivered at once.
+    virtual void postNotification(const QString& name) = 0;
 };
 
 } // namespace larkspin

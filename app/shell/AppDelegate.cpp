@@ -494,7 +494,7 @@ void AppDelegate::showPanelWithoutTray()
 
 void AppDelegate::startServices()
 {
-    youtubeBridge_->start(env_.bridgePort);
+    youtubeBridge_->start(env_.bridgePort, &playback_->music().broadcasts());
     if (YouTubeController* youtube = youtubeBridge_->controller()) {
         playbackExtras_->followYouTube(*youtube);
     }

@@ -2,6 +2,7 @@
 // the onboarding playback over the application's stores.
 #include "app/shell/SettingsWindowWiring.h"
 
+#include "bridge/YouTubeSafariExtensionBridge.h"
 #include "services/ProductAddresses.h"
 #include "services/UpdaterController.h"
 #include "app/shell/ArtworkAdapters.h"
@@ -118,7 +119,8 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     pageServices_->songRecognition = s_.songRecognition;
     pageServices_->crashReports = s_.crashReports;
     pageServices_->usageCounts = s_.usageCounts;
-    // Safari is not on this desktop: no roads, so the pages show Chromium's alone.
+    // Safari's roads come with the bridge (attachBridge) where Safari is on
+    // the system; until then, and elsewhere, the pages show Chromium's alone.
     pageServices_->youtubeHome = QUrl(ProductAddresses::youtubeHome());
     // The status item draws the song beside its icon where the tray host
     // draws labels, and is an icon with a tip elsewhere.
@@ -153,6 +155,23 @@ SettingsWindowWiring::~SettingsWindowWiring() = default;
 void SettingsWindowWiring::attachBridge(YouTubeSafariExtensionBridge* bridge)
 {
     setupBridge_->attach(bridge);
+    // Safari's roads only where Safari is: elsewhere the pages show the
+    // Chromium extension's road alone.
+    if (bridge && bridge->safariOnSystem()) {
+        const QPointer<YouTubeSafariExtensionBridge> safe(bridge);
+        pageServices_->safari = SafariRoads{
+            [safe] {
+                if (safe) {
+                    safe->openSafariExtensionPreferences();
+                }
+            },
+            [safe](const QUrl& url) {
+                if (safe) {
+                    safe->openInSafari(url);
+                }
+            },
+        };
+    }
 }
 
 QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)

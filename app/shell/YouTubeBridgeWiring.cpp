@@ -55,10 +55,13 @@ void YouTubeBridgeWiring::hookDriver(YouTubeDriver::Hooks& hooks, std::function<
     };
 }
 
-void YouTubeBridgeWiring::start(quint16 port)
+void YouTubeBridgeWiring::start(quint16 port, DistributedNotificationCenter* broadcasts)
 {
     YouTubeSafariExtensionBridge::Settings settings;
     settings.port = port;
+    // The Safari side's tools and the shared defaults suite are never named
+    // here: without Safari they stay absent, and their paths stay quiet.
+    settings.broadcasts = broadcasts;
     // Where the companion extension's browser is remembered for the next
     // time YouTube opens.
     settings.defaults = defaults_.get();

@@ -19,6 +19,7 @@ class AppNotifications;
 class BrowserLauncher;
 class ChromeExtensionSupport;
 class Clock;
+class DistributedNotificationCenter;
 class YouTubeBridgeLink;
 class YouTubeBrowserAnswer;
 class YouTubeController;
@@ -49,8 +50,9 @@ public:
     static void hookDriver(YouTubeDriver::Hooks& hooks, std::function<YouTubeBridgeWiring*()> wiring);
 
     // Starts the bridge on `port` (0: the build's loopback port) with the
-    // controller over it.
-    void start(quint16 port);
+    // controller over it; `broadcasts` is where the Safari extension's side
+    // channel would announce its state (none: not followed).
+    void start(quint16 port, DistributedNotificationCenter* broadcasts);
     // Registers the Chrome host, and again whenever a play waits for it.
     void startChromeHost();
     // The driver finds no controller from here on, also when the bridge's end

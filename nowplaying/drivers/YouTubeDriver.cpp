@@ -9,6 +9,7 @@
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "platform/PowerStatus.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
+#include "sources/youtube/YouTubeController.h"
 #include "sources/youtube/YouTubeCommand.h"
 
 #ifndef LARKSPIN_YOUTUBE_HOME_URL
@@ -291,9 +292,15 @@ bool YouTubeDriver::performStatusAction(StatusDisplay::OpenAction action)
         return true;
     }
     case StatusDisplay::OpenAction::showYouTubeTab: {
-        // The bridge's intended video joins in with the bridge's controller.
+        // The video the user asked for, when that was recent, before the
+        // address on show: a sleeping tab may still show the one before.
+        const YouTubeController* controller = connection_.controller();
+        const std::optional<QString> intended
+            = controller ? controller->bridge().freshIntendedVideoURL() : std::nullopt;
         const PlayerState& shown = host().displayState();
-        const QString url = YouTubeURLPolicy::isYouTubeURL(shown.url) ? shown.url.trimmed() : youtubeHomeURL();
+        const QString url = intended                                   ? *intended
+                            : YouTubeURLPolicy::isYouTubeURL(shown.url) ? shown.url.trimmed()
+                                                                        : youtubeHomeURL();
         if (!HostPolicy::isOpenableWebAddress(url)) {
             return true;
         }

@@ -5,11 +5,12 @@
 namespace larkspin {
 
 // No program broadcasts these notifications on this system: observers are
-// kept nowhere and never called.
+// kept nowhere and never called, and nothing posted reaches anyone.
 class StandinDistributedNotificationCenter final : public DistributedNotificationCenter {
 public:
     int addObserver(const QString&, Observer) override { return ++lastToken_; }
     void removeObserver(int) override {}
+    void postNotification(const QString&) override {}
 
 private:
     int lastToken_ = 0;

@@ -2,33 +2,40 @@
 
 namespace larkspin {
 
-namespace {
-
-Error unavailable()
+SafariServicesError StandinSafariExtensionMessenger::unavailable()
 {
-    return Error{QStringLiteral("unavailable"), QStringLiteral("Safari is not available on this system")};
+    return SafariServicesError{QStringLiteral("unavailable"), 0,
+                               QStringLiteral("Safari is unavailable on this system")};
 }
-
-} // namespace
 
 void StandinSafariExtensionMessenger::collectPageURLs(std::function<void(Result<QStringList>)> done)
 {
     if (done) {
-        done(tl::unexpected(unavailable()));
+        const SafariServicesError e = unavailable();
+        done(fail(e.domain, e.description));
     }
 }
 
-void StandinSafariExtensionMessenger::sendExtensionMessage(const QString&, const QVariantMap&, Done done)
+void StandinSafariExtensionMessenger::sendExtensionMessage(const QString&, const QString&,
+                                                           const std::optional<QVariantMap>&, Delivered done)
 {
     if (done) {
-        done(tl::unexpected(unavailable()));
+        done(unavailable());
+    }
+}
+
+void StandinSafariExtensionMessenger::showExtensionPreferences(const QString&, Delivered done)
+{
+    if (done) {
+        done(unavailable());
     }
 }
 
 void StandinSafariExtensionMessenger::runAppleScript(const QString&, std::chrono::seconds, Done done)
 {
     if (done) {
-        done(tl::unexpected(unavailable()));
+        const SafariServicesError e = unavailable();
+        done(fail(e.domain, e.description));
     }
 }
 

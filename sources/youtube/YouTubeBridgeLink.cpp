@@ -50,6 +50,7 @@ public:
     void wakeYouTubeTabRestoringAutoplayCredit() override { bridge_.wakeYouTubeTabRestoringAutoplayCredit(); }
     void armCreditWake(const QString& reason) override { bridge_.armCreditWake(reason); }
     void noteIntendedVideoURL(const QString& url) override { bridge_.noteIntendedVideoURL(url); }
+    std::optional<QString> freshIntendedVideoURL() const override { return bridge_.freshIntendedVideoURL(); }
     void preferBrowser(YouTubeBrowser browser) override { bridge_.preferBrowser(browser); }
 
     void clearTargetUUIDHint(const QString& reason) override { bridge_.clearTargetUUIDHint(reason); }

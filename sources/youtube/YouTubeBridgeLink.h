@@ -61,6 +61,8 @@ public:
     virtual void wakeYouTubeTabRestoringAutoplayCredit() = 0;
     virtual void armCreditWake(const QString& reason) = 0;
     virtual void noteIntendedVideoURL(const QString& url) = 0;
+    // The video asked for in the last 10 minutes; none after that.
+    virtual std::optional<QString> freshIntendedVideoURL() const = 0;
     virtual void preferBrowser(YouTubeBrowser browser) = 0;
 
     virtual void clearTargetUUIDHint(const QString& reason) = 0;

@@ -167,7 +167,7 @@ TEST_F(Routing, UnacknowledgedCommandAt320msAsksForStateOrRelaysThroughSafari)
         EXPECT_EQ(relay.settledCount(kCommand), commands + 1) << "the frame is never written twice";
         EXPECT_EQ(safari->messageCount("LK_APP_COMMAND") - relayed, c.relayed);
         if (c.relayed) {
-            EXPECT_EQ(safari->messages.last().userInfo.value("commandId").toString(), id);
+            EXPECT_EQ(safari->messages.last().userInfo->value("commandId").toString(), id);
         }
         const QString fallback = QStringLiteral("ack soft fallback");
         if (c.event) {

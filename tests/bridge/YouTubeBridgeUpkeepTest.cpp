@@ -33,7 +33,7 @@ TEST_F(Upkeep, AFreshTabStateMarksTheBridgeReadyAndAStaleOneNudgesSafari)
         SCOPED_TRACE(c.name);
         makeBridge(); // its first pass runs now, the next one 4 s later
         const qint64 start = now();
-        safari->messageResult = fail(QStringLiteral("unavailable"), QStringLiteral("no Safari"));
+        safari->messageResult = SafariServicesError{QStringLiteral("unavailable"), 0, QStringLiteral("no Safari")};
         auto& relay = safariRelay();
         report(relay, tab(QStringLiteral("s1"), 1, false, start + 4'000 - c.ageAtPass));
         relay.socket.abort(); // no connection at the pass
@@ -46,8 +46,9 @@ TEST_F(Upkeep, AFreshTabStateMarksTheBridgeReadyAndAStaleOneNudgesSafari)
         EXPECT_EQ(bridge->status().ready, c.fresh);
         EXPECT_EQ(bridge->status().connected, c.fresh);
         EXPECT_EQ(safari->messageCount("LK_APP_CONNECT") - nudges, c.fresh ? 0 : 1);
-        // The fallback query and the state request's own fallback query.
-        EXPECT_EQ(safari->messageCount("LK_APP_QUERY_STATE") - queries, c.fresh ? 0 : 2);
+        // The fallback query; the state request's own fallback query right
+        // after it falls within the 500 ms spacing.
+        EXPECT_EQ(safari->messageCount("LK_APP_QUERY_STATE") - queries, c.fresh ? 0 : 1);
     }
 }
 

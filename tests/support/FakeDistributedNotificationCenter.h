@@ -4,6 +4,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace larkspin::test {
 
@@ -16,6 +17,11 @@ public:
         return lastToken_;
     }
     void removeObserver(int token) override { observers_.erase(token); }
+    void postNotification(const QString& name) override
+    {
+        posted.push_back(name);
+        post(name, std::nullopt);
+    }
 
     void post(const QString& name, const std::optional<QVariantMap>& userInfo)
     {
@@ -28,6 +34,9 @@ public:
         }
     }
     std::size_t observerCount() const { return observers_.size(); }
+
+    // What the code under test posted, in order.
+    std::vector<QString> posted;
 
 private:
     std::map<int, std::pair<QString, Observer>> observers_;

@@ -14,11 +14,26 @@ void FakeSafariExtensionMessenger::collectPageURLs(std::function<void(Result<QSt
     }
 }
 
-void FakeSafariExtensionMessenger::sendExtensionMessage(const QString& name, const QVariantMap& userInfo, Done done)
+void FakeSafariExtensionMessenger::sendExtensionMessage(const QString& extensionIdentifier, const QString& name,
+                                                        const std::optional<QVariantMap>& userInfo, Delivered done)
 {
-    messages.append(Message{name, userInfo});
+    messages.append(Message{extensionIdentifier, name, userInfo});
+    if (holdMessages) {
+        m_heldMessages.append(std::move(done));
+        return;
+    }
     if (done) {
         done(messageResult);
+    }
+}
+
+void FakeSafariExtensionMessenger::showExtensionPreferences(const QString& extensionIdentifier, Delivered done)
+{
+    preferenceRequests.append(extensionIdentifier);
+    const std::optional<SafariServicesError> answer
+        = preferenceResults.isEmpty() ? std::nullopt : preferenceResults.takeFirst();
+    if (done) {
+        done(answer);
     }
 }
 
@@ -33,6 +48,16 @@ void FakeSafariExtensionMessenger::runAppleScript(const QString& script, std::ch
 void FakeSafariExtensionMessenger::answerHeldPageWalks(const Result<QStringList>& answer)
 {
     const auto held = std::exchange(m_heldWalks, {});
+    for (const auto& done : held) {
+        if (done) {
+            done(answer);
+        }
+    }
+}
+
+void FakeSafariExtensionMessenger::answerHeldMessages(const std::optional<SafariServicesError>& answer)
+{
+    const auto held = std::exchange(m_heldMessages, {});
     for (const auto& done : held) {
         if (done) {
             done(answer);

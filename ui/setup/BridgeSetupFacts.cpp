@@ -69,7 +69,9 @@ std::optional<QString> BridgeSetupFacts::extensionBrowser() const
 
 QCoro::Task<> BridgeSetupFacts::refreshExtensionEnabledState()
 {
-    co_return;
+    if (bridge_) {
+        co_await bridge_->refreshExtensionEnabledState();
+    }
 }
 
 QCoro::Task<bool> BridgeSetupFacts::probeReady(Clock::Duration timeout)

@@ -87,6 +87,8 @@ public:
     int reconnects() const { return reconnects_; }
     const QStringList& armedCredits() const { return armedCredits_; }
     const QStringList& notedURLs() const { return notedURLs_; }
+    // What freshIntendedVideoURL() answers.
+    std::optional<QString> intendedVideoURL;
     bool tabPlaying() const { return tab_ && tab_->playing; }
     QString tabURL() const { return tab_ ? tab_->url : QString(); }
 
@@ -114,6 +116,7 @@ public:
     void wakeYouTubeTabRestoringAutoplayCredit() override { ++creditWakes_; }
     void armCreditWake(const QString& reason) override { armedCredits_ << reason; }
     void noteIntendedVideoURL(const QString& url) override { notedURLs_ << url; }
+    std::optional<QString> freshIntendedVideoURL() const override { return intendedVideoURL; }
     void preferBrowser(YouTubeBrowser) override {}
     void clearTargetUUIDHint(const QString&) override {}
     void dumpRecentEvents(const QString&) override {}

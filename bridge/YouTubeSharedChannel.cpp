@@ -1,0 +1,130 @@
+#include "bridge/YouTubeSharedChannel.h"
+
+#include "bridge/RelayConnection.h"
+#include "bridge/YouTubeBridgePolicy.h"
+#include "bridge/YouTubeRelayConnections.h"
+#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "platform/DistributedNotificationCenter.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+
+namespace larkspin {
+
+using bridgedetail::nonEmptyTrimmed;
+
+YouTubeSharedChannel::YouTubeSharedChannel(YouTubeSafariExtensionBridge& bridge, QSettings* suite,
+                                           DistributedNotificationCenter* notifications)
+    : bridge_(bridge)
+    , suite_(suite)
+    , notifications_(notifications)
+{
+}
+
+YouTubeSharedChannel::~YouTubeSharedChannel()
+{
+    // The observer would call into a bridge that is gone.
+    if (notifications_ && sharedStateObserver_) {
+        notifications_->removeObserver(*sharedStateObserver_);
+    }
+}
+
+void YouTubeSharedChannel::startSharedStateObserverIfNeeded()
+{
+    if (sharedStateObserver_ || !notifications_) {
+        return;
+    }
+    sharedStateObserver_ = notifications_->addObserver(
+        YouTubeBridgeShared::stateNotificationName(),
+        [this](const std::optional<QVariantMap>&) { loadSharedStateFromDefaults(QStringLiteral("notify")); });
+}
+
+std::optional<YouTubeTabState> YouTubeSharedChannel::sharedState() const
+{
+    if (!suite_) {
+        return std::nullopt;
+    }
+    const QVariant data = suite_->value(QLatin1String(YouTubeBridgeShared::latestStateDataKey));
+    if (!data.isValid()) {
+        return std::nullopt;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(data.toByteArray());
+    if (!doc.isObject()) {
+        return std::nullopt;
+    }
+    auto state = YouTubeTabState::fromJson(doc.object());
+    if (!state) {
+        return std::nullopt;
+    }
+    // Another program wrote it: cut to the lengths a socket's state gets.
+    return state->sanitized();
+}
+
+void YouTubeSharedChannel::loadSharedStateFromDefaults(const QString& reason)
+{
+    const auto next = sharedState();
+    if (!next) {
+        return;
+    }
+    const auto& current = bridge_.m_lastState;
+    if (next->updatedAtMs < (current ? current->updatedAtMs : 0)) {
+        return;
+    }
+    if (!current || current->uuid != next->uuid || current->url != next->url || current->playing != next->playing) {
+        bridge_.log(QStringLiteral("state (shared/%1) uuid=%2 playing=%3 url=%4")
+                        .arg(reason, next->uuid.value_or(QStringLiteral("-")), bridgedetail::flag(next->playing),
+                             next->url));
+    }
+    bridge_.publishState(*next, YouTubeBrowser::safari);
+    const qint64 age = bridge_.m_clock.nowMs() - next->updatedAtMs;
+    auto status = bridge_.status();
+    status.extensionEnabled = true;
+    status.connected = age <= 45'000 || bridge_.m_connections->hasConnection();
+    if (age <= 45'000) {
+        status.ready = true;
+    }
+    bridge_.setStatus(status);
+    bridge_.m_lastPongAtMs = std::max(bridge_.m_lastPongAtMs, next->updatedAtMs);
+}
+
+std::optional<QString> YouTubeSharedChannel::sharedActiveUUID() const
+{
+    if (!suite_) {
+        return std::nullopt;
+    }
+    const QVariant value = suite_->value(QLatin1String(YouTubeBridgeShared::activeUUIDKey));
+    return value.typeId() == QMetaType::QString ? nonEmptyTrimmed(value.toString()) : std::nullopt;
+}
+
+std::optional<QString> YouTubeSharedChannel::sharedLatestStateUUID() const
+{
+    const auto state = sharedState();
+    return state ? nonEmptyTrimmed(state->uuid) : std::nullopt;
+}
+
+void YouTubeSharedChannel::publishSharedCommand(const YouTubeSharedCommand& command, const QString& reason)
+{
+    if (!suite_) {
+        return;
+    }
+    const auto json = command.toJson();
+    if (!json) {
+        return;
+    }
+    suite_->setValue(QLatin1String(YouTubeBridgeShared::pendingCommandDataKey),
+                     QJsonDocument(*json).toJson(QJsonDocument::Compact));
+    if (command.targetUUID) {
+        suite_->setValue(QLatin1String(YouTubeBridgeShared::activeUUIDKey), *command.targetUUID);
+    } else {
+        suite_->remove(QLatin1String(YouTubeBridgeShared::activeUUIDKey));
+    }
+    suite_->sync();
+    if (notifications_) {
+        notifications_->postNotification(YouTubeBridgeShared::commandNotificationName());
+    }
+    bridge_.log(QStringLiteral("shared command %1 reason=%2 target=%3")
+                    .arg(youTubeBridgeCommandNameText(command.action), reason,
+                         command.targetUUID.value_or(QStringLiteral("-"))));
+}
+
+} // namespace larkspin
