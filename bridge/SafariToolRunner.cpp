@@ -36,10 +36,15 @@ SafariToolRunner::~SafariToolRunner()
     auto runs = std::exchange(runs_, {});
     for (auto& run : runs) {
         run->limit.cancel();
-        run->child->disconnect(this);
-        run->child->kill();
-        run->child->waitForFinished(1000);
-        delete run->child;
+    }
+    // Running children and killed ones not yet reaped alike: none outlives
+    // the runner.
+    for (QProcess* child : findChildren<QProcess*>()) {
+        child->disconnect(this);
+        child->kill();
+        child->waitForFinished(1000);
+    }
+    for (auto& run : runs) {
         run->answer(std::nullopt);
     }
 }

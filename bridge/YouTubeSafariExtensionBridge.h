@@ -169,7 +169,7 @@ public:
     // --- the Safari extension's registration
     QCoro::Task<> refreshExtensionEnabledState() { return m_registration->refreshExtensionEnabledState(); }
     void openSafariExtensionPreferences() { m_registration->openSafariExtensionPreferences(); }
-    const SafariExtensionRegistration& safariRegistration() const { return *m_registration; }
+    SafariExtensionRegistration& safariRegistration() { return *m_registration; }
     // The last tab state, from any browser, is 0 to maxAgeMs old.
     bool hasFreshSharedState(qint64 maxAgeMs) const;
     // True, false, or none when the walk did not finish within 1.5 s.
