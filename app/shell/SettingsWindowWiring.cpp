@@ -2,7 +2,6 @@
 // the onboarding playback over the application's stores.
 #include "app/shell/SettingsWindowWiring.h"
 
-#include "bridge/YouTubeSafariExtensionBridge.h"
 #include "services/ProductAddresses.h"
 #include "services/UpdaterController.h"
 #include "app/shell/ArtworkAdapters.h"
@@ -157,20 +156,8 @@ void SettingsWindowWiring::attachBridge(YouTubeSafariExtensionBridge* bridge)
     setupBridge_->attach(bridge);
     // Safari's roads only where Safari is: elsewhere the pages show the
     // Chromium extension's road alone.
-    if (bridge && bridge->safariOnSystem()) {
-        const QPointer<YouTubeSafariExtensionBridge> safe(bridge);
-        pageServices_->safari = SafariRoads{
-            [safe] {
-                if (safe) {
-                    safe->openSafariExtensionPreferences();
-                }
-            },
-            [safe](const QUrl& url) {
-                if (safe) {
-                    safe->openInSafari(url);
-                }
-            },
-        };
+    if (SafariRoads roads = BridgeSetupFacts::safariRoads(bridge); roads.onSystem()) {
+        pageServices_->safari = std::move(roads);
     }
 }
 

@@ -149,6 +149,22 @@ TEST_F(NowPlayingStatus, YouTubeButtonsOpenTheRightAddressInTheRightBrowser)
     EXPECT_EQ(opened[1], std::make_pair(opened[0].first, YouTubeBrowser::safari));
 }
 
+TEST_F(NowPlayingStatus, ShowingTheTabOpensTheVideoAskedForFirst)
+{
+    start(PlaybackSource::youtube);
+    const QString intended = QStringLiteral("https://www.youtube.com/watch?v=intended123");
+    youtubeTab.intendedVideoURL = intended;
+    service->performStatusAction(Action::showYouTubeTab);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(intended, YouTubeBrowser::safari));
+    EXPECT_TRUE(logged(QStringLiteral("user tapped Open in Safari — opening the requested video in a new tab"),
+                       QStringLiteral("youtube")));
+
+    youtubeTab.intendedVideoURL = QStringLiteral("not an address");
+    service->performStatusAction(Action::showYouTubeTab);
+    EXPECT_EQ(opened.size(), 1u) << "an address that does not open ends the action";
+}
+
 TEST_F(NowPlayingStatus, YouTubeWithoutABridgeForcesTheAppTitle)
 {
     youtubeBridgeStarted = false;

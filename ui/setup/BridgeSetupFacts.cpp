@@ -67,6 +67,26 @@ std::optional<QString> BridgeSetupFacts::extensionBrowser() const
                                                           defaults_);
 }
 
+SafariRoads BridgeSetupFacts::safariRoads(YouTubeSafariExtensionBridge* bridge)
+{
+    if (!bridge || !bridge->safariOnSystem()) {
+        return {};
+    }
+    const QPointer<YouTubeSafariExtensionBridge> safe(bridge);
+    return SafariRoads{
+        [safe] {
+            if (safe) {
+                safe->openSafariExtensionPreferences();
+            }
+        },
+        [safe](const QUrl& url) {
+            if (safe) {
+                safe->openInSafari(url);
+            }
+        },
+    };
+}
+
 QCoro::Task<> BridgeSetupFacts::refreshExtensionEnabledState()
 {
     if (bridge_) {

@@ -4,6 +4,7 @@
 // up their macros.
 #include <QObject>
 
+#include "ui/setup/SafariRoads.h"
 #include "ui/setup/SetupBridge.h"
 
 #include <QPointer>
@@ -19,7 +20,8 @@ class YouTubeSafariExtensionBridge;
 // The setup model's view of the app's YouTube bridge and of the browsers
 // on this machine. Finding the installed browsers walks the application
 // folders and PATH, so the browser facts are kept for half a minute instead
-// of being asked on every 1.2 s refresh. Safari has no extension state to re-read here. Without a
+// of being asked on every 1.2 s refresh. The Safari extension's state is
+// re-read through the bridge where Safari is on the system. Without a
 // bridge (the services did not start yet) every bridge fact reads as absent.
 class BridgeSetupFacts final : public SetupBridge {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     // (a first launch opens the first-run card before them): from here on
     // its connections are the facts', and the model hears of them.
     void attach(YouTubeSafariExtensionBridge* bridge);
+
+    // Safari's extension settings and a page opened in Safari, through the
+    // bridge; empty where Safari is not on the system (or without a bridge).
+    static SafariRoads safariRoads(YouTubeSafariExtensionBridge* bridge);
 
     Facts facts() const override;
     Browsers browsers() override;

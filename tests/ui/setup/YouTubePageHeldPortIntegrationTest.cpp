@@ -1,18 +1,8 @@
 // The YouTube page over the real bridge whose port another program holds,
 // as when a second copy of the app runs from another home.
 #include "bridge/YouTubeSafariExtensionBridge.h"
-#include "settings/SettingsStore.h"
 #include "tests/bridge/HeldPortBridge.h"
-#include "tests/settings/FakeLoginItem.h"
-#include "tests/support/FakeMusicPermissions.h"
-#include "tests/ui/setup/PageFakes.h"
-#include "tests/ui/setup/SetupFakes.h"
-#include "ui/setup/BridgeSetupFacts.h"
-#include "ui/setup/SetupModel.h"
-#include "ui/setup/YouTubePage.h"
-
-#include <QSettings>
-#include <QTemporaryDir>
+#include "tests/ui/setup/YouTubePageRig.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +20,11 @@ TEST(YouTubePageWithAHeldPort, TheConnectionRowSaysAnotherProgramHoldsTheLinkUnt
     bridge.start();
     ASSERT_FALSE(bridge.isListening());
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    test::FakeLoginItem login;
-    SettingsStore settings(dir.filePath(QStringLiteral("settings.json")), clock, login);
-    QSettings defaults(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
-    BridgeSetupFacts facts(&bridge, defaults, clock);
-    test::FakeMusicPermissions music;
-    test::FakeOpener panes;
-    test::FakeRevealer revealer;
-    SetupModel model(SetupModel::Services{settings, clock, facts, music, panes, revealer, [] { return true; },
-                                          QString(), {}, {}, {}, {}});
-    test::FakeConfirmer confirmer;
-    YouTubePage page(YouTubePage::Services{settings, model, confirmer, nullptr, {},
-                                           QUrl(QStringLiteral("https://www.youtube.com/"))});
+    test::YouTubePageRig rig(bridge, clock);
+    ASSERT_TRUE(rig.dir.isValid());
+    SettingsStore& settings = rig.settings;
+    SetupModel& model = rig.model;
+    YouTubePage& page = rig.page;
     // The refresh's tab scan waits on the clock.
     const auto refresh = [&] {
         model.refreshStatus();
