@@ -1,9 +1,11 @@
 // The app's bridge on a system without Safari, as the app builds it: the
 // stand-in answers every Safari request "unavailable", which the log says
-// once for the whole run, and the YouTube page offers no Safari road.
+// once for the whole run, and the YouTube page offers no Safari road. Where
+// Safari is, the roads reach it through the bridge.
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
+#include "tests/support/FakeSafariExtensionMessenger.h"
 #include "tests/support/FreePort.h"
 #include "tests/ui/setup/YouTubePageRig.h"
 
@@ -58,6 +60,36 @@ TEST(YouTubePageWithoutSafari, ManyMaintenancePassesLogOneUnavailableLineAndTheP
     EXPECT_FALSE(shown.showsBackgroundPlayback);
     EXPECT_FALSE(shown.extensionTitle.contains(QStringLiteral("Safari"))) << shown.extensionTitle.toStdString();
     EXPECT_TRUE(bridge.diagnostics().extensionVersion.isEmpty());
+}
+
+} // namespace
+} // namespace larkspin
+
+namespace larkspin {
+namespace {
+
+TEST(YouTubePageWithSafari, TheRoadsReachSafariThroughTheBridgeAndStopWithIt)
+{
+    ManualClock clock;
+    AppNotifications hub;
+    test::FakeSafariExtensionMessenger safari;
+    YouTubeSafariExtensionBridge::Settings bridgeSettings;
+    bridgeSettings.port = 1; // never listened on
+    bridgeSettings.safari = &safari;
+    auto bridge = std::make_unique<YouTubeSafariExtensionBridge>(clock, hub, bridgeSettings);
+    const SafariRoads roads = BridgeSetupFacts::safariRoads(bridge.get());
+    ASSERT_TRUE(roads.onSystem());
+    const QUrl home(QStringLiteral("https://www.youtube.com/"));
+    roads.openPage(home);
+    EXPECT_EQ(safari.openedPages, QList<QUrl>{home});
+    roads.openExtensions();
+    EXPECT_EQ(safari.preferenceRequests, QStringList{YouTubeSafariExtensionBridge::safariExtensionIdentifier()});
+
+    bridge.reset();
+    roads.openPage(home);
+    roads.openExtensions();
+    EXPECT_EQ(safari.openedPages.size(), 1) << "a road outliving the bridge does nothing";
+    EXPECT_EQ(safari.preferenceRequests.size(), 1);
 }
 
 } // namespace
