@@ -111,19 +111,19 @@ void SafariExtensionMessaging::dispatchCommandFallback(YouTubeBridgeCommandName 
                          .arg(name, commandID, targetUUID.value_or(QStringLiteral("-"))));
     }
     QPointer self(this);
-    messenger_.sendExtensionMessage(
-        identifier_, QStringLiteral("LK_APP_COMMAND"), info, [self, name](const std::optional<SafariServicesError>& error) {
-            if (!self) {
-                return;
-            }
-            if (!error) {
-                self->log(QStringLiteral("dispatch command fallback ok cmd=") + name);
-                return;
-            }
-            self->noteFailure(*error, QStringLiteral("command-") + name, kCommandFailureQuietMs,
-                              QStringLiteral("dispatch command fallback failed cmd=%1 (%2)").arg(name, error->description),
-                              QStringLiteral("appCommand"));
-        });
+    const auto delivered = [self, name](const std::optional<SafariServicesError>& error) {
+        if (!self) {
+            return;
+        }
+        if (!error) {
+            self->log(QStringLiteral("dispatch command fallback ok cmd=") + name);
+            return;
+        }
+        self->noteFailure(*error, QStringLiteral("command-") + name, kCommandFailureQuietMs,
+                          QStringLiteral("dispatch command fallback failed cmd=%1 (%2)").arg(name, error->description),
+                          QStringLiteral("appCommand"));
+    };
+    messenger_.sendExtensionMessage(identifier_, QStringLiteral("LK_APP_COMMAND"), info, delivered);
 }
 
 void SafariExtensionMessaging::noteFailure(const SafariServicesError& error, const QString& keyPrefix,
@@ -131,7 +131,8 @@ void SafariExtensionMessaging::noteFailure(const SafariServicesError& error, con
 {
     const qint64 now = clock_.nowMs();
     const QString key = QStringLiteral("%1|%2|%3").arg(keyPrefix, error.domain).arg(error.code);
-    const bool repeat = key == lastAppConnectDispatchErrorKey_ && now - lastAppConnectDispatchErrorLoggedAtMs_ < quietMs;
+    const bool repeat
+        = key == lastAppConnectDispatchErrorKey_ && now - lastAppConnectDispatchErrorLoggedAtMs_ < quietMs;
     // Without Safari every message fails the same way for the whole run: one
     // line says so, and the maintenance passes stay quiet after it.
     const bool known = !messenger_.onSystem() && loggedUnavailable_;

@@ -105,13 +105,18 @@ void SafariExtensionRegistration::start()
     repairExtensionRegistrationIfNeeded(QStringLiteral("start"), false);
 }
 
-std::optional<QString> SafariExtensionRegistration::embeddedExtensionPath() const
+std::optional<QString> SafariExtensionRegistration::embeddedExtensionPlace() const
 {
     if (!install_.plugInsFolder) {
         return std::nullopt;
     }
-    const QString path = QDir(*install_.plugInsFolder).filePath(QLatin1String(SafariExtensionPolicy::kEmbeddedExtensionName));
-    return fileExists(path) ? std::optional(path) : std::nullopt;
+    return QDir(*install_.plugInsFolder).filePath(QLatin1String(SafariExtensionPolicy::kEmbeddedExtensionName));
+}
+
+std::optional<QString> SafariExtensionRegistration::embeddedExtensionPath() const
+{
+    const auto place = embeddedExtensionPlace();
+    return place && fileExists(*place) ? place : std::nullopt;
 }
 
 // --- enabled state
@@ -159,13 +164,15 @@ QCoro::Task<std::optional<bool>> SafariExtensionRegistration::pluginkitEnabledSt
         co_return cachedPluginkitEnabled_;
     }
     lastPluginkitCheckAtMs_ = now;
-    const auto output = co_await runner_->run(
-        tools_.pluginkit, {QStringLiteral("-m"), QStringLiteral("-p"), QLatin1String(SafariExtensionPolicy::kExtensionPoint)});
+    const QStringList arguments{QStringLiteral("-m"), QStringLiteral("-p"),
+                                QLatin1String(SafariExtensionPolicy::kExtensionPoint)};
+    const auto output = co_await runner_->run(tools_.pluginkit, arguments);
     if (lifetime.stop_requested()) {
         co_return std::nullopt;
     }
-    const std::optional<bool> answer
-        = output && !output->isEmpty() ? SafariExtensionPolicy::enabledFromRegistryList(output, identifier_) : std::nullopt;
+    const std::optional<bool> answer = output && !output->isEmpty()
+                                           ? SafariExtensionPolicy::enabledFromRegistryList(output, identifier_)
+                                           : std::nullopt;
     // None is kept too, so that a missing answer is asked again next time.
     cachedPluginkitEnabled_ = answer;
     co_return answer;
@@ -190,7 +197,8 @@ QCoro::Task<SafariExtensionRegistration::Listing> SafariExtensionRegistration::r
         tools_.pluginkit, {QStringLiteral("-m"), QStringLiteral("-A"), QStringLiteral("-D"), QStringLiteral("-vv"),
                            QStringLiteral("-p"), QLatin1String(SafariExtensionPolicy::kExtensionPoint),
                            QStringLiteral("-i"), identifier_});
-    const auto r = SafariExtensionPolicy::registrationsFromListing(output && !output->isEmpty() ? output : std::nullopt);
+    const auto r
+        = SafariExtensionPolicy::registrationsFromListing(output && !output->isEmpty() ? output : std::nullopt);
     co_return Listing{r.extensionPaths, r.hostPaths};
 }
 
@@ -271,7 +279,9 @@ QCoro::Task<> SafariExtensionRegistration::repair(QString reason, std::stop_toke
             co_return;
         }
         for (const auto& path : before.extensionPaths) {
-            if (path == embedded || !SafariExtensionPolicy::shouldPruneRegisteredExtensionPath(path, running, fileExists)) {
+            // The embedded copy stays whatever the rules say of its place.
+            if (path == embedded
+                || !SafariExtensionPolicy::shouldPruneRegisteredExtensionPath(path, running, fileExists)) {
                 continue;
             }
             co_await runner_->run(tools_.pluginkit, {QStringLiteral("-r"), path});
@@ -338,12 +348,11 @@ QCoro::Task<> SafariExtensionRegistration::logEnvironmentDiagnostics(std::stop_t
     const QString bundle = install_.bundlePath;
     log(QStringLiteral("bundle=") + bundle);
     std::optional<QString> extension;
-    if (install_.plugInsFolder) {
-        const QString path = QDir(*install_.plugInsFolder).filePath(QLatin1String(SafariExtensionPolicy::kEmbeddedExtensionName));
-        const bool exists = fileExists(path);
-        log(QStringLiteral("embedded extension path=%1 exists=%2").arg(path, bridgedetail::flag(exists)));
+    if (const auto place = embeddedExtensionPlace()) {
+        const bool exists = fileExists(*place);
+        log(QStringLiteral("embedded extension path=%1 exists=%2").arg(*place, bridgedetail::flag(exists)));
         if (exists) {
-            extension = path;
+            extension = place;
         }
     } else {
         log(QStringLiteral("embedded extension path=unknown (no builtInPlugInsURL)"));
@@ -393,11 +402,11 @@ const QString& SafariExtensionRegistration::extensionVersion() const
 
 QString SafariExtensionRegistration::readEmbeddedExtensionVersion() const
 {
-    if (!install_.plugInsFolder) {
+    const auto bundle = embeddedExtensionPlace();
+    if (!bundle) {
         return QStringLiteral("Unknown");
     }
-    const QString bundle = QDir(*install_.plugInsFolder).filePath(QLatin1String(SafariExtensionPolicy::kEmbeddedExtensionName));
-    const auto [shortVersion, build] = bundleVersions(QDir(bundle).filePath(QStringLiteral("Contents/Info.plist")));
+    const auto [shortVersion, build] = bundleVersions(QDir(*bundle).filePath(QStringLiteral("Contents/Info.plist")));
     return SafariExtensionPolicy::extensionVersionText(shortVersion, build);
 }
 

@@ -96,6 +96,8 @@ private:
     void logExtensionEnabledIfNeeded(bool enabled, const QString& source);
     void showPreferences(bool retry);
     QString readEmbeddedExtensionVersion() const;
+    // Where the embedded extension belongs, whether or not it is there.
+    std::optional<QString> embeddedExtensionPlace() const;
     void log(const QString& line) const;
 
     YouTubeSafariExtensionBridge& bridge_;

@@ -56,8 +56,8 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     messaging.failed = [this](const SafariServicesError& error, const QString& operation) {
         m_registration->handleSafariDispatchFailure(error, operation);
     };
-    m_safariMessaging = std::make_unique<SafariExtensionMessaging>(m_clock, *m_safari, safariExtensionIdentifier(),
-                                                                   bridgeToken(), m_settings.port, std::move(messaging));
+    m_safariMessaging = std::make_unique<SafariExtensionMessaging>(
+        m_clock, *m_safari, safariExtensionIdentifier(), bridgeToken(), m_settings.port, std::move(messaging));
     m_shared = std::make_unique<YouTubeSharedChannel>(*this, m_settings.sharedSuite, m_settings.broadcasts);
     m_connections = std::make_unique<YouTubeRelayConnections>(*this);
     m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
@@ -167,7 +167,8 @@ void YouTubeSafariExtensionBridge::openInSafari(const QUrl& url)
 
 QString YouTubeSafariExtensionBridge::safariExtensionIdentifier()
 {
-    static const QString identifier = LarkspinRuntimeEnvironment::buildIdentifier() + QStringLiteral(".safari-extension");
+    static const QString identifier
+        = LarkspinRuntimeEnvironment::buildIdentifier() + QStringLiteral(".safari-extension");
     return identifier;
 }
 
