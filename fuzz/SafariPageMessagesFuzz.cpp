@@ -1,6 +1,7 @@
 // Feeds arbitrary message maps, as page scripts and the containing app would
-// send them, to the Safari extension's message converters. Whatever state or
-// acknowledgement comes out must be writable and fit one frame the app reads.
+// send them, to the Safari extension's message converters. Whatever state
+// comes out, alone or in an acknowledgement, must be writable and cut as the
+// app cuts what it receives.
 //
 // The maps are built from the bytes directly rather than parsed from JSON:
 // Safari hands over values JSON cannot carry (integers beside doubles, NaN,
@@ -41,7 +42,8 @@ QString someText(FuzzedDataProvider& in)
     case 0:
         return QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
     case 1:
-        return QString(in.ConsumeIntegralInRange(0, 300'000), QLatin1Char('x'));
+        // Up to past the largest frame the app reads, so one text left uncut shows.
+        return QString(in.ConsumeIntegralInRange(0, 1'100'000), QLatin1Char('x'));
     case 2:
         return QStringLiteral("pause");
     default:
@@ -106,10 +108,23 @@ QVariantMap someMap(FuzzedDataProvider& in, int depth)
     return map;
 }
 
-void mustFit(const Result<QJsonObject>& object)
+qsizetype frameBytes(const YouTubeTabState& state)
 {
-    if (!object || QJsonDocument(*object).toJson(QJsonDocument::Compact).size()
-                       > YouTubeBridgeConstants::kMaximumFrameBytes) {
+    const auto object = state.toJson();
+    return object ? QJsonDocument(*object).toJson(QJsonDocument::Compact).size() : -1;
+}
+
+// A converted state is writable, its texts are already cut as the app cuts
+// them, and only the two free texts the app keeps whole ("reason",
+// "origin") can still make it a frame too large, which the writer drops.
+void mustBeWritable(YouTubeTabState state)
+{
+    if (frameBytes(state) < 0 || !(state.sanitized() == state)) {
+        std::abort();
+    }
+    state.eventReason.reset();
+    state.eventOrigin.reset();
+    if (frameBytes(state) > YouTubeBridgeConstants::kMaximumFrameBytes) {
         std::abort();
     }
 }
@@ -123,12 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.ConsumeIntegralInRange(0, 15) == 0 ? std::nullopt : std::optional(someMap(in, 2));
     using namespace SafariPageMessagePolicy;
     if (const auto state = tabState(map, 1'700'000'000'000)) {
-        mustFit(state->toJson());
+        mustBeWritable(*state);
         (void)stateSignature(*state);
         (void)timeBucket(state->currentTime);
     }
     if (const auto ack = commandAck(map, 1'700'000'000'000); ack && ack->state) {
-        mustFit(ack->state->toJson());
+        mustBeWritable(*ack->state);
     }
     if (const auto p = params(map)) {
         (void)commandSignature(YouTubeBridgeCommandName::seekBy, p, QString(), QString());

@@ -165,6 +165,12 @@ TEST_F(SafariBridge, AFrameTooLargeForTheAppIsDroppedAndTheLinkStays)
     EXPECT_EQ(bridge->lastState()->title.size(), 512) << "cut when converted, as the app cuts it";
     say("LK_ERROR", {{"message", QString(2'000'000, 'e')}});
     ASSERT_TRUE(waitUntil([&] { return logged("dropped frame") == 1; }));
+    // The event reason is a text the app keeps whole, so it can still make
+    // a state too large for one frame.
+    QVariantMap longReason = pageState("Long reason", true, 10.5, clock.nowMs());
+    longReason.insert("reason", QString(1'100'000, 'r'));
+    say("LK_STATE", longReason);
+    ASSERT_TRUE(waitUntil([&] { return logged("dropped frame") == 2; }));
     say("LK_STATE", pageState("After", false, 11, clock.nowMs()));
     ASSERT_TRUE(waitUntil([&] { return bridge->lastState()->title == "After"; }));
     EXPECT_TRUE(linkReady());
