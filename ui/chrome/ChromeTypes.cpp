@@ -10,6 +10,7 @@
 #include "ui/chrome/SymbolCatalog.h"
 #include "ui/chrome/Typography.h"
 #include "ui/chrome/UpdateAccent.h"
+#include "ui/seasonal/SeasonalTypes.h"
 
 #include <QJSEngine>
 #include <QtDebug>
@@ -54,6 +55,8 @@ void registerChromeTypes()
     registerShared<BrandMarks>(uri, "BrandMarks");
     registerShared<SourceTiles>(uri, "SourceTiles");
     qmlRegisterType<SourceSwitcherMachine>(uri, 1, 0, "SourceSwitcherMachine");
+    // The seek bar carries the seasonal rider and gold fill.
+    registerSeasonalTypes();
 }
 
 } // namespace larkspin

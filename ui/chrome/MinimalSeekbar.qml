@@ -194,14 +194,13 @@ Item {
         }
     }
 
-    // Seam for the seasonal seek layer: the New Year gold fill (in place of
-    // the plain fill, unless the ember fill shows) and the Christmas rider
-    // (over whichever fill shows). It draws nothing yet, so the plain fill
-    // stays at New Year until drawsFill turns true.
+    // The seasonal seek layer: the New Year gold fill (in place of the plain
+    // fill, unless the ember fill shows) and the Christmas rider (over
+    // whichever fill shows).
     Item {
         id: seasonalSeekLayer
         objectName: "seasonalSeekLayer"
-        readonly property bool drawsFill: false
+        readonly property bool drawsFill: season === "newYear"
         readonly property string season: root.season === "christmas" ? "christmas"
                                         : (root.season === "newYear" && !root.ember ? "newYear" : "")
         readonly property real trackWidth: root.barWidth
@@ -215,6 +214,33 @@ Item {
         width: root.width
         height: root.shownTrack
         visible: season !== ""
+
+        GoldSeekFill {
+            objectName: "goldSeekFill"
+            visible: seasonalSeekLayer.season === "newYear"
+            x: -bleed
+            y: (parent.height - height) / 2
+            width: seasonalSeekLayer.trackWidth + 2 * bleed
+            height: 17
+            fillWidth: seasonalSeekLayer.trackWidth * seasonalSeekLayer.progress
+            thickness: seasonalSeekLayer.thickness
+            knobShowing: seasonalSeekLayer.knobShowing
+            running: visible && !seasonalSeekLayer.reduceMotion
+        }
+
+        SeekReindeer {
+            objectName: "seekReindeer"
+            readonly property real riderX: SeasonalSeek.riderX(seasonalSeekLayer.trackWidth,
+                                                               seasonalSeekLayer.progress, riderHeight)
+            visible: seasonalSeekLayer.season === "christmas"
+            x: riderX - figureX
+            y: parent.height / 2 + SeasonalSeek.riderTop(seasonalSeekLayer.thickness, riderHeight) - figureY
+            width: implicitWidth
+            height: implicitHeight
+            riderHeight: seasonalSeekLayer.riderHeight
+            showsTrail: SeasonalSeek.showsTrail(riderX, riderHeight)
+            running: visible && seasonalSeekLayer.playing && !seasonalSeekLayer.reduceMotion
+        }
     }
 
     Rectangle {
