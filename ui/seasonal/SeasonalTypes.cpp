@@ -1,6 +1,9 @@
 #include "ui/seasonal/SeasonalTypes.h"
 
+#include "ui/seasonal/BaubleCluster.h"
+#include "ui/seasonal/ChristmasTree.h"
 #include "ui/seasonal/ConfettiTrickle.h"
+#include "ui/seasonal/FairyLights.h"
 #include "ui/seasonal/GoldBurst.h"
 #include "ui/seasonal/GoldSeekFill.h"
 #include "ui/seasonal/ReindeerFigure.h"
@@ -8,6 +11,7 @@
 #include "ui/seasonal/SeasonalSeekRules.h"
 #include "ui/seasonal/SeasonalSparkle.h"
 #include "ui/seasonal/SeekReindeer.h"
+#include "ui/seasonal/SnowField.h"
 
 #include <QJSEngine>
 #include <QtQml/qqml.h>
@@ -35,6 +39,10 @@ void registerSeasonalTypes()
     qmlRegisterType<GoldSeekFill>(uri, 1, 0, "GoldSeekFill");
     qmlRegisterType<ReindeerFigure>(uri, 1, 0, "ReindeerFigure");
     qmlRegisterType<SeekReindeer>(uri, 1, 0, "SeekReindeer");
+    qmlRegisterType<SnowField>(uri, 1, 0, "SnowField");
+    qmlRegisterType<FairyLights>(uri, 1, 0, "FairyLights");
+    qmlRegisterType<BaubleCluster>(uri, 1, 0, "BaubleCluster");
+    qmlRegisterType<ChristmasTree>(uri, 1, 0, "ChristmasTree");
 }
 
 } // namespace larkspin
