@@ -1,6 +1,7 @@
 #include "ui/seasonal/SeasonalDecoration.h"
 
 #include <QPainter>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -88,9 +89,10 @@ bool SeasonalDecoration::isOnScreen() const
     if (!isVisible()) {
         return false;
     }
-    // An item outside a window (a test's, the benchmark's) counts as shown.
+    // A QML item is shown only in a shown window; one made in C++ to draw
+    // outside any window (a test's picture, the benchmark's) counts as shown.
     const QQuickWindow* w = window();
-    return !w || w->isVisible();
+    return w ? w->isVisible() : qmlContext(this) == nullptr;
 }
 
 void SeasonalDecoration::refreshFrames()

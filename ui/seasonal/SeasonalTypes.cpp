@@ -2,8 +2,12 @@
 
 #include "ui/seasonal/BaubleCluster.h"
 #include "ui/seasonal/ChristmasTree.h"
+#include "ui/seasonal/CandlelightFlicker.h"
 #include "ui/seasonal/ConfettiTrickle.h"
 #include "ui/seasonal/FairyLights.h"
+#include "ui/seasonal/GhostFigure.h"
+#include "ui/seasonal/GhostMotion.h"
+#include "ui/seasonal/GhostPeek.h"
 #include "ui/seasonal/GoldBurst.h"
 #include "ui/seasonal/GoldSeekFill.h"
 #include "ui/seasonal/ReindeerFigure.h"
@@ -33,6 +37,9 @@ void registerSeasonalTypes()
     qmlRegisterSingletonType<SeasonalSeekRules>(uri, 1, 0, "SeasonalSeek", [](QQmlEngine*, QJSEngine*) -> QObject* {
         return new SeasonalSeekRules;
     });
+    qmlRegisterSingletonType<GhostMotion>(uri, 1, 0, "GhostMotion", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        return new GhostMotion;
+    });
     qmlRegisterType<SeasonalSparkle>(uri, 1, 0, "SeasonalSparkle");
     qmlRegisterType<GoldBurst>(uri, 1, 0, "GoldBurst");
     qmlRegisterType<ConfettiTrickle>(uri, 1, 0, "ConfettiTrickle");
@@ -43,6 +50,9 @@ void registerSeasonalTypes()
     qmlRegisterType<FairyLights>(uri, 1, 0, "FairyLights");
     qmlRegisterType<BaubleCluster>(uri, 1, 0, "BaubleCluster");
     qmlRegisterType<ChristmasTree>(uri, 1, 0, "ChristmasTree");
+    qmlRegisterType<GhostFigure>(uri, 1, 0, "GhostFigure");
+    qmlRegisterType<GhostPeek>(uri, 1, 0, "GhostPeek");
+    qmlRegisterType<CandlelightFlicker>(uri, 1, 0, "CandlelightFlicker");
 }
 
 } // namespace larkspin

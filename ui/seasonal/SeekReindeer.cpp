@@ -74,7 +74,7 @@ void SeekReindeer::setRiderHeight(double height)
     height_ = height;
     setImplicitWidth(figureX() + widthPerHeight * height_ + glowRoom);
     setImplicitHeight(figureY() + height_ + glowRoom);
-    emit inputsChanged();
+    emit riderHeightChanged();
     update();
 }
 
@@ -82,7 +82,7 @@ void SeekReindeer::setShowsTrail(bool shows)
 {
     if (showsTrail_ != shows) {
         showsTrail_ = shows;
-        emit inputsChanged();
+        emit showsTrailChanged();
         update();
     }
 }

@@ -15,10 +15,10 @@ namespace larkspin {
 // QML: SeekReindeer { riderHeight; running; showsTrail }
 class SeekReindeer : public SeasonalDecoration {
     Q_OBJECT
-    Q_PROPERTY(double riderHeight READ riderHeight WRITE setRiderHeight NOTIFY inputsChanged)
-    Q_PROPERTY(bool showsTrail READ showsTrail WRITE setShowsTrail NOTIFY inputsChanged)
-    Q_PROPERTY(double figureX READ figureX NOTIFY inputsChanged)
-    Q_PROPERTY(double figureY READ figureY NOTIFY inputsChanged)
+    Q_PROPERTY(double riderHeight READ riderHeight WRITE setRiderHeight NOTIFY riderHeightChanged)
+    Q_PROPERTY(bool showsTrail READ showsTrail WRITE setShowsTrail NOTIFY showsTrailChanged)
+    Q_PROPERTY(double figureX READ figureX NOTIFY riderHeightChanged)
+    Q_PROPERTY(double figureY READ figureY NOTIFY riderHeightChanged)
 
 public:
     struct Pose {
@@ -47,7 +47,8 @@ public:
     double figureY() const;
 
 signals:
-    void inputsChanged();
+    void riderHeightChanged();
+    void showsTrailChanged();
 
 protected:
     void draw(QPainter& painter, QSizeF size, double t) override;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace larkspin {
@@ -175,7 +176,7 @@ TEST_F(DecorationPictures, DegenerateSizesDrawNothing)
         d->setTimeline(&timeline);
         d->setRunning(true);
         for (const QSizeF size : {QSizeF(0, 0), QSizeF(0, 20), QSizeF(-5, 20), QSizeF(20, -1), QSizeF(nan, 20),
-                                  QSizeF(20, nan), QSizeF(INFINITY, 20)}) {
+                                  QSizeF(20, nan), QSizeF(std::numeric_limits<double>::infinity(), 20)}) {
             EXPECT_TRUE(blank(picture(*d, size))) << kind.name << ' ' << size.width() << 'x' << size.height();
         }
     }
