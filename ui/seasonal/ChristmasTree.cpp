@@ -1,6 +1,7 @@
 #include "ui/seasonal/ChristmasTree.h"
 
 #include "ui/seasonal/SeasonalGlow.h"
+#include "ui/seasonal/SeasonalPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -81,14 +82,11 @@ QPainterPath ChristmasTree::starPath(QPointF centre, double radius)
     return star;
 }
 
-void ChristmasTree::draw(QPainter& painter, QSizeF size, double t)
+namespace {
+
+// The tree without its lights, in design coordinates.
+void drawStill(QPainter& painter)
 {
-    const double k = scale(size);
-    if (!(k > 0)) {
-        return;
-    }
-    painter.translate(origin(size));
-    painter.scale(k, k);
     SeasonalGlow::disc(painter, QPointF(30, 79), 22, Qt::black, 0.22);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(90, 58, 34));
@@ -123,7 +121,32 @@ void ChristmasTree::draw(QPainter& painter, QSizeF size, double t)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(233, 196, 119, 217), 1.1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     painter.drawPath(garlands);
+}
 
+void drawStar(QPainter& painter)
+{
+    SeasonalGlow::disc(painter, QPointF(30, 5), 10, QColor(255, 217, 138), 0.6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(247, 210, 124));
+    painter.drawPath(ChristmasTree::starPath(QPointF(30, 5.5), 5.6));
+}
+
+} // namespace
+
+void ChristmasTree::draw(QPainter& painter, QSizeF size, double t)
+{
+    const double k = scale(size);
+    if (!(k > 0)) {
+        return;
+    }
+    const QPointF at = origin(size);
+    const QRectF box(at, QSizeF(60 * k, 80 * k));
+    SeasonalPictures::draw(painter, box, QStringLiteral("tree"), [k](QPainter& p, QSizeF) {
+        p.scale(k, k);
+        drawStill(p);
+    });
+    painter.translate(at);
+    painter.scale(k, k);
     const bool live = isTicking();
     painter.setPen(Qt::NoPen);
     const auto& table = lights();
@@ -135,10 +158,11 @@ void ChristmasTree::draw(QPainter& painter, QSizeF size, double t)
         painter.setBrush(core);
         painter.drawEllipse(table[i].centre, 1.4, 1.4);
     }
-
-    SeasonalGlow::disc(painter, QPointF(30, 5), 10, QColor(255, 217, 138), 0.6);
-    painter.setBrush(QColor(247, 210, 124));
-    painter.drawPath(starPath(QPointF(30, 5.5), 5.6));
+    // The star and its glow lie over the lights.
+    SeasonalPictures::draw(painter, QRectF(19, -6, 22, 22), QStringLiteral("tree star"), [](QPainter& p, QSizeF) {
+        p.translate(-19, 6);
+        drawStar(p);
+    });
 }
 
 } // namespace larkspin

@@ -3,6 +3,7 @@
 #include "ui/seasonal/SeasonalGlow.h"
 #include "ui/seasonal/SeasonalNoise.h"
 #include "ui/seasonal/SeasonalPalette.h"
+#include "ui/seasonal/SeasonalPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -99,17 +100,21 @@ void FairyLights::draw(QPainter& painter, QSizeF size, double t, std::optional<d
     const double w = size.width();
     const int S = segments(w, spacing);
     const double g = w / S;
-    QPainterPath wire;
-    wire.moveTo(0, 1);
-    for (int j = 0; j < S; ++j) {
-        const double x0 = j * g;
-        wire.quadTo(x0 + g / 2, 2 * sag + 1, x0 + g, 1);
-    }
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(0.11f, 0.1f, 0.086f, 0.9f), 1.1));
-    painter.drawPath(wire);
-    painter.setPen(QPen(QColor::fromRgbF(0.61f, 0.54f, 0.4f, 0.7f), 0.45));
-    painter.drawPath(wire);
+    // The wire never moves: drawn once per width, spacing and sag.
+    SeasonalPictures::draw(painter, QRectF(QPointF(0, 0), QSizeF(w, 2 * sag + 3)),
+                           QStringLiteral("wire|%1|%2").arg(spacing).arg(sag), [&](QPainter& p, QSizeF) {
+                               QPainterPath wire;
+                               wire.moveTo(0, 1);
+                               for (int j = 0; j < S; ++j) {
+                                   const double x0 = j * g;
+                                   wire.quadTo(x0 + g / 2, 2 * sag + 1, x0 + g, 1);
+                               }
+                               p.setBrush(Qt::NoBrush);
+                               p.setPen(QPen(QColor::fromRgbF(0.11f, 0.1f, 0.086f, 0.9f), 1.1));
+                               p.drawPath(wire);
+                               p.setPen(QPen(QColor::fromRgbF(0.61f, 0.54f, 0.4f, 0.7f), 0.45));
+                               p.drawPath(wire);
+                           });
 
     const double s = bulbScale;
     const QColor capColor = QColor::fromRgbF(0.23f, 0.21f, 0.17f);

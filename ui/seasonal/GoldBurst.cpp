@@ -4,7 +4,6 @@
 #include "ui/seasonal/SeasonalNoise.h"
 #include "ui/seasonal/SeasonalPalette.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -184,6 +183,21 @@ void GoldBurst::screenPresenceChanged(bool onScreen)
     }
 }
 
+QColor GoldBurst::rayShade(double u)
+{
+    const QColor gold = SeasonalPalette::rayGold();
+    if (u <= 0.6) {
+        return SeasonalPalette::withAlpha(gold, 0.55 * std::max(u, 0.0) / 0.6);
+    }
+    const QColor tip = SeasonalPalette::rayTip();
+    const double v = std::min((u - 0.6) / 0.4, 1.0);
+    const double alpha = 0.55 + 0.45 * v;
+    return QColor::fromRgbF(static_cast<float>(gold.redF() + (tip.redF() - gold.redF()) * v),
+                            static_cast<float>(gold.greenF() + (tip.greenF() - gold.greenF()) * v),
+                            static_cast<float>(gold.blueF() + (tip.blueF() - gold.blueF()) * v),
+                            static_cast<float>(alpha));
+}
+
 void GoldBurst::draw(QPainter& painter, QSizeF size, double t)
 {
     std::optional<double> elapsed;
@@ -207,16 +221,18 @@ void GoldBurst::draw(QPainter& painter, QSizeF size, double t)
     for (const QPointF& dot : g.dots) {
         painter.drawEllipse(dot, 0.75, 0.75);
     }
-    const QColor clearGold = SeasonalPalette::withAlpha(SeasonalPalette::rayGold(), 0);
-    const QColor midGold = SeasonalPalette::withAlpha(SeasonalPalette::rayGold(), 0.55);
     const QColor sparkGold = SeasonalPalette::withAlpha(SeasonalPalette::rayGold(), 0.8);
     for (const Ray& ray : g.rays) {
-        QLinearGradient shade(ray.start, ray.end);
-        shade.setColorAt(0, clearGold);
-        shade.setColorAt(0.6, midGold);
-        shade.setColorAt(1, SeasonalPalette::rayTip());
-        painter.setPen(QPen(QBrush(shade), 1.0, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(ray.start, ray.end);
+        // The ray fades in from its start: clear gold, gold at 0.55 by 60 %,
+        // the tip's colour at the end, laid as short solid steps (a gradient
+        // pen per ray costs ten times as much for a one-point line).
+        constexpr int steps = 6;
+        for (int k = 0; k < steps; ++k) {
+            const double u0 = static_cast<double>(k) / steps;
+            const double u1 = static_cast<double>(k + 1) / steps;
+            painter.setPen(QPen(rayShade((u0 + u1) / 2), 1.0, Qt::SolidLine, k == 0 || k == steps - 1 ? Qt::RoundCap : Qt::FlatCap));
+            painter.drawLine(ray.start + (ray.end - ray.start) * u0, ray.start + (ray.end - ray.start) * u1);
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(SeasonalPalette::rayTip());
         painter.drawEllipse(ray.end, 1.1, 1.1);

@@ -54,6 +54,8 @@ public:
     // `elapsed` seconds into a bloom (absent: at rest).
     static State state(std::optional<double> elapsed, double resting, double peak);
     static Geometry geometry(QSizeF size, int rays, std::int64_t seed, double open);
+    // A ray's colour at fraction u of its length, start to tip.
+    static QColor rayShade(double u);
 
     QString trigger() const { return trigger_; }
     void setTrigger(const QString& trigger);

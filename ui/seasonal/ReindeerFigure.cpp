@@ -1,6 +1,7 @@
 #include "ui/seasonal/ReindeerFigure.h"
 
 #include "ui/seasonal/SeasonalGlow.h"
+#include "ui/seasonal/SeasonalPictures.h"
 #include "ui/seasonal/SeasonalSVG.h"
 
 #include <QPainter>
@@ -113,25 +114,32 @@ void ReindeerFigure::drawFigure(QPainter& painter, const QRectF& box, std::optio
         return;
     }
     painter.save();
-    painter.translate(box.topLeft());
-    painter.setTransform(designTransform(box.size()), true);
-    const QPainterPath& shape = body();
     painter.setOpacity(painter.opacity() * std::min(look.opacity, 1.0));
-    if (look.glow && look.glow->alpha() > 0) {
-        // 1.5 points on screen, whatever the scale.
-        SeasonalGlow::around(painter, shape, *look.glow, 0.75, 1.5 / std::max(f.scale, 0.01));
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(look.color);
-    painter.drawPath(shape);
-    painter.setBrush(Qt::NoBrush);
     QPen pen(look.color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
-    for (const Stroke& stroke : antlers()) {
-        pen.setWidthF(stroke.width);
-        painter.setPen(pen);
-        painter.drawPath(stroke.path);
-    }
+    // The body and antlers never move: drawn once per size and look. Each
+    // part keeps its own opacity as the figure's, like the legs below.
+    const QString key = QStringLiteral("reindeer|%1|%2").arg(look.color.rgba()).arg(look.glow ? look.glow->rgba() : 0u);
+    SeasonalPictures::draw(painter, box, key, [&](QPainter& p, QSizeF size) {
+        p.setTransform(designTransform(size), true);
+        if (look.glow && look.glow->alpha() > 0) {
+            // 1.5 points on screen, whatever the scale.
+            SeasonalGlow::around(p, body(), *look.glow, 0.75, 1.5 / std::max(f.scale, 0.01));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.color);
+        p.drawPath(body());
+        p.setBrush(Qt::NoBrush);
+        QPen antlerPen = pen;
+        for (const Stroke& stroke : antlers()) {
+            antlerPen.setWidthF(stroke.width);
+            p.setPen(antlerPen);
+            p.drawPath(stroke.path);
+        }
+    });
+    painter.translate(box.topLeft());
+    painter.setTransform(designTransform(box.size()), true);
+    painter.setBrush(Qt::NoBrush);
     for (const Leg& leg : legs()) {
         pen.setWidthF(leg.width);
         painter.setPen(pen);
