@@ -182,6 +182,23 @@ TEST_F(DecorationPictures, DegenerateSizesDrawNothing)
     }
 }
 
+TEST_F(DecorationPictures, ABurstRestingAtOpacity0ShowsOnlyWhileBlooming)
+{
+    GoldBurst burst;
+    burst.setRays(20);
+    burst.setRestingOpacity(0);
+    burst.setTimeline(&timeline);
+    burst.setRunning(true);
+    burst.setTrigger(QStringLiteral("a"));
+    const QSizeF size(110, 110);
+    EXPECT_TRUE(blank(picture(burst, size)));
+    burst.setTrigger(QStringLiteral("b"));
+    advance(500ms);
+    EXPECT_FALSE(blank(picture(burst, size)));
+    advance(3s);
+    EXPECT_TRUE(blank(picture(burst, size)));
+}
+
 TEST_F(DecorationPictures, HiddenDecorationsTakeNoFrames)
 {
     SnowField snow;
