@@ -1,6 +1,7 @@
 #include "ui/seasonal/BaubleCluster.h"
 
 #include "ui/seasonal/SeasonalGlow.h"
+#include "ui/seasonal/SeasonalPictures.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -61,6 +62,39 @@ std::vector<BaubleCluster::Placement> BaubleCluster::placements(double width, do
     return out;
 }
 
+namespace {
+
+// The ball with its cap and highlight, in a box of 2r + 2 by 2r + 2.8 whose
+// top-left lies at (xc − r − 1, yc − r − 1.8).
+void drawBall(QPainter& painter, const BaubleCluster::Spec& spec, double r)
+{
+    const double xc = r + 1;
+    const double yc = r + 1.8;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(201, 164, 92));
+    painter.drawRoundedRect(QRectF(xc - 0.28 * r, yc - r - 1.8, 0.56 * r, 2.6), 0.6, 0.6);
+    // Lit from the upper left.
+    QRadialGradient ball(QPointF(xc - 0.3 * r, yc - 0.4 * r), 1.5 * r);
+    ball.setColorAt(0, spec.gradient[0]);
+    ball.setColorAt(0.28, spec.gradient[1]);
+    ball.setColorAt(1, spec.gradient[2]);
+    painter.setBrush(ball);
+    painter.drawEllipse(QPointF(xc, yc), r, r);
+    painter.save();
+    painter.translate(xc - 0.35 * r, yc - 0.42 * r);
+    painter.rotate(-30);
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.55f));
+    painter.drawEllipse(QRectF(-0.28 * r, -0.16 * r, 0.56 * r, 0.32 * r));
+    painter.restore();
+}
+
+QRectF ballBox(double xc, double yc, double r)
+{
+    return QRectF(xc - r - 1, yc - r - 1.8, 2 * r + 2, 2 * r + 2.8);
+}
+
+} // namespace
+
 void BaubleCluster::drawBauble(QPainter& painter, const Spec& spec, double width, double radius, double thread)
 {
     const double r = radius;
@@ -71,23 +105,20 @@ void BaubleCluster::drawBauble(QPainter& painter, const Spec& spec, double width
     painter.setPen(QPen(QColor(217, 196, 154, 179), 0.6));
     painter.drawLine(QPointF(xc, 0), QPointF(xc, L + 2));
     SeasonalGlow::disc(painter, QPointF(xc, yc + 1.05 * r), 0.95 * r, Qt::black, 0.25);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(201, 164, 92));
-    painter.drawRoundedRect(QRectF(xc - 0.28 * r, yc - r - 1.8, 0.56 * r, 2.6), 0.6, 0.6);
-    if (r > 0) {
-        // Lit from the upper left.
-        QRadialGradient ball(QPointF(xc - 0.3 * r, yc - 0.4 * r), 1.5 * r);
-        ball.setColorAt(0, spec.gradient[0]);
-        ball.setColorAt(0.28, spec.gradient[1]);
-        ball.setColorAt(1, spec.gradient[2]);
-        painter.setBrush(ball);
-        painter.drawEllipse(QPointF(xc, yc), r, r);
+    if (!(r > 0)) {
+        return;
     }
+    // The ball swings with its thread, but as a picture: its light stays
+    // from the upper left (a 2° swing of the picture itself would not show).
+    const QRectF box = ballBox(xc, yc, r);
+    const QTransform world = painter.transform();
+    const QPointF centre = world.map(box.center());
+    const double scale = std::hypot(world.m11(), world.m12());
     painter.save();
-    painter.translate(xc - 0.35 * r, yc - 0.42 * r);
-    painter.rotate(-30);
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.55f));
-    painter.drawEllipse(QRectF(-0.28 * r, -0.16 * r, 0.56 * r, 0.32 * r));
+    painter.setTransform(QTransform(scale, 0, 0, scale, centre.x(), centre.y()));
+    SeasonalPictures::draw(painter, QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()),
+                           QStringLiteral("bauble|%1|%2").arg(spec.gradient[1].rgb()).arg(r),
+                           [&](QPainter& q, QSizeF) { drawBall(q, spec, r); });
     painter.restore();
 }
 

@@ -148,15 +148,12 @@ void ChristmasTree::draw(QPainter& painter, QSizeF size, double t)
     painter.translate(at);
     painter.scale(k, k);
     const bool live = isTicking();
-    painter.setPen(Qt::NoPen);
     const auto& table = lights();
     for (std::size_t i = 0; i < table.size(); ++i) {
         const LightLevel level = lightLevel(static_cast<int>(i), live, t);
         SeasonalGlow::disc(painter, table[i].centre, 4.6, table[i].color, level.glow);
-        QColor core = table[i].color;
-        core.setAlphaF(static_cast<float>(std::clamp(0.7 + 0.3 * level.level, 0.0, 1.0)));
-        painter.setBrush(core);
-        painter.drawEllipse(table[i].centre, 1.4, 1.4);
+        const QPointF c = table[i].centre;
+        SeasonalGlow::dot(painter, QRectF(c.x() - 1.4, c.y() - 1.4, 2.8, 2.8), table[i].color, 0.7 + 0.3 * level.level);
     }
     // The star and its glow lie over the lights.
     SeasonalPictures::draw(painter, QRectF(19, -6, 22, 22), QStringLiteral("tree star"), [](QPainter& p, QSizeF) {

@@ -132,10 +132,10 @@ void FairyLights::draw(QPainter& painter, QSizeF size, double t, std::optional<d
         painter.translate(-x, -y);
         painter.setBrush(capColor);
         painter.drawRoundedRect(QRectF(x - 1.1 * s, y - 0.5, 2.2 * s, 1.6 * s), 0.5, 0.5);
-        painter.setBrush(SeasonalPalette::withAlpha(b.color, 0.55 + 0.45 * b.twinkle));
-        painter.drawEllipse(QRectF(x - 2.1 * s, yb - 1.85 * s, 4.2 * s, 3.7 * s));
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(0.7 * b.twinkle, 0.0, 1.0))));
-        painter.drawEllipse(QRectF(x - 1.26 * s, yb - 1.221 * s, 1.26 * s, 1.332 * s));
+        SeasonalGlow::dot(painter, QRectF(x - 2.1 * s, yb - 1.85 * s, 4.2 * s, 3.7 * s), b.color,
+                          0.55 + 0.45 * b.twinkle);
+        SeasonalGlow::dot(painter, QRectF(x - 1.26 * s, yb - 1.221 * s, 1.26 * s, 1.332 * s), Qt::white,
+                          0.7 * b.twinkle);
         painter.restore();
     }
 }

@@ -12,6 +12,15 @@
 
 namespace larkspin {
 
+namespace {
+
+QRectF disc(QPointF centre, double radius)
+{
+    return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+}
+
+} // namespace
+
 GoldBurst::GoldBurst(QQuickItem* parent) : SeasonalDecoration(parent)
 {
     connect(this, &SeasonalDecoration::runningChanged, this, [this] { update(); });
@@ -211,17 +220,13 @@ void GoldBurst::draw(QPainter& painter, QSizeF size, double t)
     const Geometry g = geometry(size, rays_, seed_, s.open);
     painter.setOpacity(std::min(s.opacity, 1.0));
     SeasonalGlow::disc(painter, g.centre, g.haloRadius, SeasonalPalette::rayGold(), 0.35);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(SeasonalPalette::rayTip());
-    painter.drawEllipse(g.centre, 1.2, 1.2);
+    SeasonalGlow::dot(painter, disc(g.centre, 1.2), SeasonalPalette::rayTip());
     if (g.rays.empty()) {
         return;
     }
-    painter.setBrush(SeasonalPalette::withAlpha(SeasonalPalette::rayGold(), 0.85));
     for (const QPointF& dot : g.dots) {
-        painter.drawEllipse(dot, 0.75, 0.75);
+        SeasonalGlow::dot(painter, disc(dot, 0.75), SeasonalPalette::rayGold(), 0.85);
     }
-    const QColor sparkGold = SeasonalPalette::withAlpha(SeasonalPalette::rayGold(), 0.8);
     for (const Ray& ray : g.rays) {
         // The ray fades in from its start: clear gold, gold at 0.55 by 60 %,
         // the tip's colour at the end, laid as short solid steps (a gradient
@@ -230,15 +235,13 @@ void GoldBurst::draw(QPainter& painter, QSizeF size, double t)
         for (int k = 0; k < steps; ++k) {
             const double u0 = static_cast<double>(k) / steps;
             const double u1 = static_cast<double>(k + 1) / steps;
-            painter.setPen(QPen(rayShade((u0 + u1) / 2), 1.0, Qt::SolidLine, k == 0 || k == steps - 1 ? Qt::RoundCap : Qt::FlatCap));
+            const Qt::PenCapStyle cap = k == 0 || k == steps - 1 ? Qt::RoundCap : Qt::FlatCap;
+            painter.setPen(QPen(rayShade((u0 + u1) / 2), 1.0, Qt::SolidLine, cap));
             painter.drawLine(ray.start + (ray.end - ray.start) * u0, ray.start + (ray.end - ray.start) * u1);
         }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SeasonalPalette::rayTip());
-        painter.drawEllipse(ray.end, 1.1, 1.1);
+        SeasonalGlow::dot(painter, disc(ray.end, 1.1), SeasonalPalette::rayTip());
         if (ray.spark) {
-            painter.setBrush(sparkGold);
-            painter.drawEllipse(*ray.spark, 0.6, 0.6);
+            SeasonalGlow::dot(painter, disc(*ray.spark, 0.6), SeasonalPalette::rayGold(), 0.8);
         }
     }
 }

@@ -10,37 +10,53 @@ namespace larkspin::SeasonalGlow {
 
 namespace {
 
-constexpr int spriteSide = 128;
+enum class Sprite { glow, dot };
 
-const QImage& sprite(const QColor& color)
+// One sprite per kind and colour, made on first use; main thread only, like
+// every decoration.
+const QImage& sprite(Sprite kind, const QColor& color)
 {
-    // Main thread only, like every decoration.
-    static QHash<QRgb, QImage> sprites;
-    const QRgb key = color.rgb();
+    static QHash<QPair<int, QRgb>, QImage> sprites;
+    const auto key = qMakePair(static_cast<int>(kind), color.rgb());
     auto found = sprites.find(key);
     if (found != sprites.end()) {
         return *found;
     }
-    QImage image(spriteSide, spriteSide, QImage::Format_ARGB32_Premultiplied);
+    const int side = kind == Sprite::glow ? 128 : 64;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QPointF c(spriteSide / 2.0, spriteSide / 2.0);
-    QRadialGradient gradient(c, spriteSide / 2.0);
+    p.setPen(Qt::NoPen);
     QColor solid = color;
     solid.setAlphaF(1.0f);
-    QColor mid = color;
-    mid.setAlphaF(0.45f);
-    QColor clear = color;
-    clear.setAlphaF(0.0f);
-    gradient.setColorAt(0.0, solid);
-    gradient.setColorAt(0.4, mid);
-    gradient.setColorAt(1.0, clear);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawEllipse(c, spriteSide / 2.0, spriteSide / 2.0);
+    if (kind == Sprite::glow) {
+        const QPointF c(side / 2.0, side / 2.0);
+        QRadialGradient gradient(c, side / 2.0);
+        QColor mid = color;
+        mid.setAlphaF(0.45f);
+        QColor clear = color;
+        clear.setAlphaF(0.0f);
+        gradient.setColorAt(0.0, solid);
+        gradient.setColorAt(0.4, mid);
+        gradient.setColorAt(1.0, clear);
+        p.setBrush(gradient);
+        p.drawEllipse(c, side / 2.0, side / 2.0);
+    } else {
+        p.setBrush(solid);
+        p.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
+    }
     p.end();
     return *sprites.insert(key, image);
+}
+
+// Draws a sprite into rect at alpha on top of the painter's opacity.
+void blit(QPainter& painter, const QRectF& rect, const QImage& image, double alpha)
+{
+    const double previous = painter.opacity();
+    painter.setOpacity(previous * std::min(alpha, 1.0));
+    painter.drawImage(rect, image);
+    painter.setOpacity(previous);
 }
 
 } // namespace
@@ -50,10 +66,16 @@ void disc(QPainter& painter, QPointF centre, double radius, const QColor& color,
     if (!(radius > 0) || !(alpha > 0)) {
         return;
     }
-    const double previous = painter.opacity();
-    painter.setOpacity(previous * std::min(alpha, 1.0));
-    painter.drawImage(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), sprite(color));
-    painter.setOpacity(previous);
+    blit(painter, QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), sprite(Sprite::glow, color),
+         alpha);
+}
+
+void dot(QPainter& painter, const QRectF& rect, const QColor& color, double alpha)
+{
+    if (!(rect.width() > 0) || !(rect.height() > 0) || !(alpha > 0)) {
+        return;
+    }
+    blit(painter, rect, sprite(Sprite::dot, color), alpha);
 }
 
 void around(QPainter& painter, const QPainterPath& shape, const QColor& color, double alpha, double radius)

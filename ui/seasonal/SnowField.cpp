@@ -105,12 +105,12 @@ void SnowField::setStrength(double strength)
 
 void SnowField::draw(QPainter& painter, QSizeF size, double t)
 {
-    painter.setPen(Qt::NoPen);
     for (const Flake& f : flakes(size, count_, seed_, avoid_, strength_, t)) {
         SeasonalGlow::disc(painter, f.centre, 2.4 * f.radius, Qt::white, f.alpha);
-        if (f.near && f.alpha > 0) {
-            painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(std::min(0.9 * f.alpha, 1.0))));
-            painter.drawEllipse(f.centre, 0.55 * f.radius, 0.55 * f.radius);
+        if (f.near) {
+            const double r = 0.55 * f.radius;
+            SeasonalGlow::dot(painter, QRectF(f.centre.x() - r, f.centre.y() - r, 2 * r, 2 * r), Qt::white,
+                              0.9 * f.alpha);
         }
     }
 }

@@ -19,7 +19,8 @@ TEST(SnowFlakes, StillFlakesSitAtTheirStartingPlaces)
     ASSERT_EQ(still.size(), 46u);
     for (int i = 0; i < 46; ++i) {
         const int d = i % 3;
-        const double x = seasonalNoise(34, 4 * i) * 300 + (d + 2) * std::sin(2 * std::numbers::pi * seasonalNoise(34, 4 * i + 2));
+        const double sway = (d + 2) * std::sin(2 * std::numbers::pi * seasonalNoise(34, 4 * i + 2));
+        const double x = seasonalNoise(34, 4 * i) * 300 + sway;
         const double y = seasonalNoise(34, 4 * i + 1) * 212 - 6;
         EXPECT_NEAR(still[static_cast<std::size_t>(i)].centre.x(), x, 1e-9) << i;
         EXPECT_NEAR(still[static_cast<std::size_t>(i)].centre.y(), y, 1e-9) << i;

@@ -30,7 +30,8 @@ TEST(CandleFlicker, StepsEvery0_7SecondsAndDipsInAboutOneStepOfFive)
     EXPECT_LT(dips, steps / 4);
     // Step 0: x = 0, r = 0, a dip to exactly 0.72.
     EXPECT_DOUBLE_EQ(CandlelightFlicker::flicker(0.3), 0.72);
-    for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e300}) {
+    using limits = std::numeric_limits<double>;
+    for (const double odd : {limits::quiet_NaN(), limits::infinity(), -limits::infinity(), 1e300}) {
         EXPECT_EQ(CandlelightFlicker::flicker(odd), 0.72) << "read as step 0, never undefined";
     }
 }

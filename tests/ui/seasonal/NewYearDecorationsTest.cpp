@@ -20,7 +20,8 @@ TEST(GoldBurstEnvelope, OpensFastPeaksAndSettlesToRest)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {std::nullopt, 1, 0.4}, {-0.1, 1, 0.4}, {nan, 1, 0.4}, {0, 0, 0}, {0.075, 1 - std::pow(1 - 0.075 / 0.9, 3), 0.5},
+        {std::nullopt, 1, 0.4}, {-0.1, 1, 0.4}, {nan, 1, 0.4}, {0, 0, 0},
+        {0.075, 1 - std::pow(1 - 0.075 / 0.9, 3), 0.5},
         {0.45, 0.875, 1}, {0.9, 1, 1}, {2.4, 1, 0.7}, {3.299, 1, 0.4 + 0.6 * (1 - 1.799 / 1.8)}, {3.3, 1, 0.4},
         {100, 1, 0.4},
     };
