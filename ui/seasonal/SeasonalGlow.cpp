@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <cmath>
+
 namespace larkspin::SeasonalGlow {
 
 namespace {
@@ -14,15 +17,14 @@ enum class Sprite { glow, dot };
 
 // One sprite per kind and colour, made on first use; main thread only, like
 // every decoration.
-const QImage& sprite(Sprite kind, const QColor& color)
+const QImage& sprite(Sprite kind, const QColor& color, int side)
 {
     static QHash<QPair<int, QRgb>, QImage> sprites;
-    const auto key = qMakePair(static_cast<int>(kind), color.rgb());
+    const auto key = qMakePair(static_cast<int>(kind) + 4 * side, color.rgb());
     auto found = sprites.find(key);
     if (found != sprites.end()) {
         return *found;
     }
-    const int side = kind == Sprite::glow ? 128 : 64;
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -66,8 +68,8 @@ void disc(QPainter& painter, QPointF centre, double radius, const QColor& color,
     if (!(radius > 0) || !(alpha > 0)) {
         return;
     }
-    blit(painter, QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), sprite(Sprite::glow, color),
-         alpha);
+    blit(painter, QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+         sprite(Sprite::glow, color, 128), alpha);
 }
 
 void dot(QPainter& painter, const QRectF& rect, const QColor& color, double alpha)
@@ -75,7 +77,15 @@ void dot(QPainter& painter, const QRectF& rect, const QColor& color, double alph
     if (!(rect.width() > 0) || !(rect.height() > 0) || !(alpha > 0)) {
         return;
     }
-    blit(painter, rect, sprite(Sprite::dot, color), alpha);
+    // A sprite not much larger than the dot on screen: scaled down from a
+    // large one, a small dot would sample only its solid middle and show square.
+    const QTransform device = painter.deviceTransform();
+    const double pixels = std::max(rect.width(), rect.height()) * std::hypot(device.m11(), device.m12());
+    int side = 8;
+    while (side < 64 && side < 2 * pixels) {
+        side *= 2;
+    }
+    blit(painter, rect, sprite(Sprite::dot, color, side), alpha);
 }
 
 void around(QPainter& painter, const QPainterPath& shape, const QColor& color, double alpha, double radius)
