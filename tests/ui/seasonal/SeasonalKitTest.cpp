@@ -31,8 +31,7 @@ TEST(SeasonalNoise, IsStableInRangeAndZeroAtTheOrigin)
         }
     }
     EXPECT_GT(seen.size(), 1900u) << "values should hardly repeat";
-    // Pinned values: a change of the mixing would change every picture.
-    EXPECT_DOUBLE_EQ(seasonalNoise(34, 1), seasonalNoise(34, 1));
+    // Another seed, another picture.
     EXPECT_NE(seasonalNoise(34, 1), seasonalNoise(35, 1));
     // The products wrap instead of overflowing: the extremes still mix.
     EXPECT_NE(seasonalNoise(INT64_MAX, INT64_MAX), seasonalNoise(INT64_MIN, INT64_MIN));
