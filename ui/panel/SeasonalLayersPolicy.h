@@ -1,0 +1,53 @@
+#pragma once
+
+#include "settings/PlayerLayout.h"
+#include "ui/chrome/SeasonalPolicy.h"
+
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+// Where the panel's seasonal decorations sit: the back layer behind the
+// page, the front layer over it and the burst in the popover header's gap,
+// all from the panel's plan, its layout and the layer's size. Pure; any
+// thread.
+namespace larkspin::SeasonalLayersPolicy {
+
+// One decoration of a layer: its kind ("snowField", "goldBurst",
+// "confettiTrickle", "fairyLights", "baubleCluster"), its frame in the
+// layer (top-left origin, y down; sizes never negative) and its arguments
+// by the decoration's property names. A frame of a field that fills the
+// layer is the layer's own rectangle.
+struct Placement {
+    QString kind;
+    QRectF frame;
+    QVariantMap args;
+
+    bool operator==(const Placement&) const = default;
+};
+
+// The back layer: only outside the artwork layout, with the search pane closed.
+bool backLayerShown(const std::optional<SeasonalPolicy::Plan>& plan, PlayerLayout layout, bool searchPaneOpen);
+// The front layer: with the search pane closed and no lyrics over the artwork.
+bool frontLayerShown(const std::optional<SeasonalPolicy::Plan>& plan, bool searchPaneOpen, bool artworkLyricsMode);
+
+std::vector<Placement> backLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width, double height);
+// Its pieces hang from the top, so only the width matters.
+std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width);
+
+// The header gap holds the burst when the plan has one and no baubles
+// (which take the gap instead), and only when the gap is at least 44 wide.
+bool headerGapShown(const std::optional<SeasonalPolicy::Plan>& plan);
+bool headerBurstFits(double gapWidth);
+
+// Every decoration moves only while the plan animates and the panel shows.
+bool running(const std::optional<SeasonalPolicy::Plan>& plan, bool panelVisible);
+
+// The trigger of the one-shot effects: a new song or a midnight tick plays
+// them again.
+QString momentKey(const QString& trackIdentity, int midnightTick);
+
+} // namespace larkspin::SeasonalLayersPolicy
