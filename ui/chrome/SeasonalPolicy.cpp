@@ -101,4 +101,9 @@ bool crossedNewYearMidnight(Clock::TimePoint from, Clock::TimePoint to, const QT
     return after.year() == before.year() + 1 && after.month() == 1 && after.day() == 1;
 }
 
+QString momentKey(const QString& song, int midnightTick)
+{
+    return song + QLatin1Char('|') + QString::number(midnightTick);
+}
+
 } // namespace larkspin::SeasonalPolicy

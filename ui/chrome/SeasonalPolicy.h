@@ -55,4 +55,8 @@ std::optional<Plan> plan(std::optional<Season> season, Surface surface, bool red
 // counts, so a late midnight effect is not played on waking.
 bool crossedNewYearMidnight(Clock::TimePoint from, Clock::TimePoint to, const QTimeZone& zone);
 
+// The trigger of the one-shot effects (bursts, the lights' chase): the song,
+// "|" and the midnight tick, so a new song or a new midnight plays them again.
+QString momentKey(const QString& song, int midnightTick);
+
 } // namespace larkspin::SeasonalPolicy

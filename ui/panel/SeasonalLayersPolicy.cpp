@@ -126,9 +126,4 @@ bool running(const std::optional<SeasonalPolicy::Plan>& plan, bool panelVisible)
     return plan && plan->animates && panelVisible;
 }
 
-QString momentKey(const QString& trackIdentity, int midnightTick)
-{
-    return trackIdentity + QLatin1Char('|') + QString::number(midnightTick);
-}
-
 } // namespace larkspin::SeasonalLayersPolicy

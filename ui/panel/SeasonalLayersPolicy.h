@@ -46,8 +46,4 @@ bool headerBurstFits(double gapWidth);
 // Every decoration moves only while the plan animates and the panel shows.
 bool running(const std::optional<SeasonalPolicy::Plan>& plan, bool panelVisible);
 
-// The trigger of the one-shot effects: a new song or a midnight tick plays
-// them again.
-QString momentKey(const QString& trackIdentity, int midnightTick);
-
 } // namespace larkspin::SeasonalLayersPolicy

@@ -150,3 +150,10 @@ TEST(SeasonalPolicy, NewYearMidnightCountsOnlyAShortForwardStepIntoFirstJanuary)
     // Midnight in Los Angeles is 21:00 in Auckland: no crossing there.
     EXPECT_FALSE(crossedNewYearMidnight(cases[0].from, cases[0].to, seasonAuckland));
 }
+
+TEST(SeasonalPolicy, MomentKeyIsTheSongABarAndTheMidnightTick)
+{
+    EXPECT_EQ(momentKey(QStringLiteral("Song 7"), 2), QStringLiteral("Song 7|2"));
+    // A midnight with nothing playing still gives a new key.
+    EXPECT_EQ(momentKey(QString(), 1), QStringLiteral("|1"));
+}

@@ -113,7 +113,7 @@ TEST(SeasonalLayersPolicy, FrontLayerDecoratesTheArtworkLayoutAndOnlyLightsTheOt
     EXPECT_EQ(baubles[1].args.value(QStringLiteral("seed")).toInt(), 5);
 }
 
-TEST(SeasonalLayersPolicy, WhichLayersShowRunningAndTheMomentKey)
+TEST(SeasonalLayersPolicy, WhichLayersShowAndWhenTheyRun)
 {
     const auto plan = std::optional(layersPlan(Season::newYear, Surface::popover));
     const std::optional<SeasonalPolicy::Plan> noPlan;
@@ -137,7 +137,4 @@ TEST(SeasonalLayersPolicy, WhichLayersShowRunningAndTheMomentKey)
     EXPECT_FALSE(running(plan, false));
     EXPECT_FALSE(running(SeasonalPolicy::plan(Season::newYear, Surface::popover, true), true));
     EXPECT_FALSE(running(noPlan, true));
-
-    EXPECT_EQ(momentKey(QStringLiteral("song-7"), 2), QStringLiteral("song-7|2"));
-    EXPECT_EQ(momentKey(QString(), 0), QStringLiteral("|0"));
 }
