@@ -5,6 +5,7 @@
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelSourceSwitching.h"
+#include "ui/panel/SeasonalLayersPolicy.h"
 #include "ui/panel/TransportPolicy.h"
 
 namespace larkspin {
@@ -18,6 +19,7 @@ FloatingControlsSync::FloatingControlsSync(MiniPlayerModel& player, FloatingCont
     // A new reading covers the display state, its settled play state, the
     // selected source, the page, the layout and the search pane.
     connect(&player_, &MiniPlayerModel::inputsChanged, this, &FloatingControlsSync::syncFloatingControls);
+    connect(&player_, &MiniPlayerModel::reduceMotionChanged, this, &FloatingControlsSync::syncFloatingControls);
     ArtworkLayoutModel& artwork = player_.artworkLayout();
     artwork.setFloatingControls(&row_.model());
     pointerInside_ = artwork.pointerInsidePanel();
@@ -80,9 +82,9 @@ void FloatingControlsSync::syncFloatingControls()
     model.setCurrentIcon(sources.playbackSourceIcon());
     model.setSourceOptions(sources.pickerSourceOptions());
     model.setShowsNudgeDot(sources.showsSpotifyNudgeDot());
-    // No seasonal plan is drawn on this row yet: no tree, and nothing to still.
-    model.setChristmasTree(false);
-    model.setSeasonalRunning(true);
+    const auto plan = SeasonalLayersPolicy::panelPlan(in, player_.reduceMotion());
+    model.setChristmasTree(plan && plan->tree);
+    model.setSeasonalRunning(plan && plan->animates);
     if (playerWindow_) {
         row_.attach(*playerWindow_);
     }

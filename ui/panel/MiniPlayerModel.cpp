@@ -9,6 +9,8 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/PanelSeasons.h"
+#include "ui/panel/SeasonalLayersPolicy.h"
 #include "ui/panel/PanelSourceSwitching.h"
 #include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTimeFormat.h"
@@ -43,7 +45,11 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
 {
     connect(reader_.get(), &PanelInputsReader::changed, this, &MiniPlayerModel::refreshInputs);
     connect(reader_.get(), &PanelInputsReader::positionMoved, this, [this] { followPosition(); });
+    seasons_ = new PanelSeasons(*this, settings_, clock, [this] { return seasonalZone(seams_.timeZone); }, this);
+    connect(seasons_, &PanelSeasons::seasonsChanged, this, &MiniPlayerModel::refreshInputs);
     inputs_ = reader_->read(inputs_.loadedArtAspect);
+    seasons_->fill(inputs_);
+    seasons_->update();
     settleTransportState();
     sources_ = new PanelSourceSwitching(*this, settings_, this);
     popover_ = std::make_unique<PopoverModel>(*this, [this] {
@@ -73,6 +79,11 @@ QObject* MiniPlayerModel::sourcesObject() const
     return sources_;
 }
 
+QObject* MiniPlayerModel::seasonsObject() const
+{
+    return seasons_;
+}
+
 QObject* MiniPlayerModel::popover() const
 {
     return popover_.get();
@@ -82,6 +93,7 @@ void MiniPlayerModel::setSeams(Seams seams)
 {
     seams_ = std::move(seams);
     reader_->followSources();
+    seasons_->reread();
     refreshInputs();
 }
 
@@ -117,6 +129,7 @@ void MiniPlayerModel::setLyricsPane(QObject* pane)
 void MiniPlayerModel::refreshInputs()
 {
     PanelInputs next = reader_->read(inputs_.loadedArtAspect);
+    seasons_->fill(next);
     if (next == inputs_) {
         return;
     }
@@ -317,6 +330,19 @@ bool MiniPlayerModel::isSeekbarBlockedByYouTubeAd() const
 bool MiniPlayerModel::isPlaying() const
 {
     return inputs_.display.state == QLatin1String("playing");
+}
+
+// The seek bar's rider at Christmas, its gold fill at New Year.
+QString MiniPlayerModel::seekbarSeason() const
+{
+    const auto plan = SeasonalLayersPolicy::panelPlan(inputs_, reduceMotion_);
+    if (plan && plan->reindeer) {
+        return QStringLiteral("christmas");
+    }
+    if (plan && plan->goldSeekBar) {
+        return QStringLiteral("newYear");
+    }
+    return {};
 }
 
 double MiniPlayerModel::riderHeight() const

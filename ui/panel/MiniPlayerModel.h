@@ -7,6 +7,7 @@
 #include "core/PlayerAction.h"
 #include "core/async/Clock.h"
 #include "ui/chrome/PropertyGroups.h"
+#include "ui/chrome/SeasonalCalendar.h"
 #include "ui/panel/PanelInputs.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ class ArtworkLayoutModel;
 class LyricsEngine;
 class NowPlayingService;
 class PanelInputsReader;
+class PanelSeasons;
 class PanelSourceSwitching;
 class PopoverModel;
 class SettingsStore;
@@ -87,6 +89,7 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY transportChanged)
     Q_PROPERTY(double riderHeight READ riderHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool spooky READ spooky NOTIFY layoutChanged)
+    // Reduce motion leaves the plan's decorations, so the layout's signal is enough.
     Q_PROPERTY(QString seekbarSeason READ seekbarSeason NOTIFY layoutChanged)
     Q_PROPERTY(bool showMiniSeekbar READ showMiniSeekbar NOTIFY layoutChanged)
     // Compact layout.
@@ -124,6 +127,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* popover READ popover CONSTANT)
     // The artwork layout's own state (an ArtworkLayoutModel).
     Q_PROPERTY(QObject* artwork READ artwork CONSTANT)
+    // The seasons and the seasonal layers (a PanelSeasons).
+    Q_PROPERTY(QObject* seasons READ seasonsObject CONSTANT)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -164,6 +169,8 @@ public:
         std::function<void(const QString& message, const QString& category)> log;
         // The ad cover's Open YouTube: brings the ad's browser forward.
         std::function<void()> showYouTubeTabForSkip;
+        // The user's time zone, which the seasons follow; the system's when empty.
+        SeasonalZone timeZone;
     };
 
 
@@ -184,6 +191,8 @@ public:
     ArtworkLayoutModel& artworkLayout() const { return *artwork_; }
     const PanelInputs& inputs() const { return inputs_; }
     QObject* popover() const;
+    PanelSeasons& seasons() const { return *seasons_; }
+    QObject* seasonsObject() const;
 
     // Layout and motion.
     QString playerLayout() const;
@@ -259,7 +268,7 @@ public:
     bool isPlaying() const;
     double riderHeight() const;
     bool spooky() const { return inputs_.spooky; }
-    QString seekbarSeason() const { return {}; }
+    QString seekbarSeason() const;
     bool showMiniSeekbar() const { return inputs_.showMiniSeekbar; }
     Q_INVOKABLE void scrub(double fraction, bool ended);
 
@@ -369,6 +378,7 @@ private:
     ArtworkExpandHint* expandHint_ = nullptr;
     PanelStatusLine* status_ = nullptr;
     PanelSourceSwitching* sources_ = nullptr;
+    PanelSeasons* seasons_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;

@@ -9,6 +9,7 @@
 #include "nowplaying/StatusDisplay.h"
 #include "nowplaying/YouTubeModeStatus.h"
 #include "ui/chrome/PanelState.h"
+#include "ui/chrome/SeasonalPolicy.h"
 
 #include <QString>
 #include <QStringList>
@@ -101,8 +102,10 @@ struct PanelInputs {
     // Quick search: the search pane's controller has a model.
     bool hasSearchModel = false;
 
-    // Seasons: the Halloween week shows.
+    // Seasons, none with seasonal touches off: the Halloween week shows, and
+    // today's winter season.
     bool spooky = false;
+    std::optional<SeasonalPolicy::Season> winterSeason;
 
     // The aspect (width / height) of the cover the artwork view last loaded.
     double loadedArtAspect = 1.0;

@@ -43,6 +43,27 @@ QVariantMap snow(int count, int seed, double strength, const QRectF& avoid)
 
 } // namespace
 
+SeasonalPolicy::Surface surface(PlayerLayout layout)
+{
+    switch (layout) {
+    case PlayerLayout::compact:
+        return SeasonalPolicy::Surface::compact;
+    case PlayerLayout::artwork:
+        return SeasonalPolicy::Surface::artwork;
+    case PlayerLayout::popover:
+        return SeasonalPolicy::Surface::popover;
+    }
+    return SeasonalPolicy::Surface::compact;
+}
+
+std::optional<SeasonalPolicy::Plan> panelPlan(const PanelInputs& in, bool reduceMotion)
+{
+    if (in.mode != PanelState::Mode::player) {
+        return std::nullopt;
+    }
+    return SeasonalPolicy::plan(in.winterSeason, surface(in.layout), reduceMotion);
+}
+
 bool backLayerShown(const std::optional<SeasonalPolicy::Plan>& plan, PlayerLayout layout, bool searchPaneOpen)
 {
     return plan && layout != PlayerLayout::artwork && !searchPaneOpen;

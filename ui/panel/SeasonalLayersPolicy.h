@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/PlayerLayout.h"
+#include "ui/panel/PanelInputs.h"
 #include "ui/chrome/SeasonalPolicy.h"
 
 #include <QRectF>
@@ -28,6 +29,13 @@ struct Placement {
 
     bool operator==(const Placement&) const = default;
 };
+
+// The surface of a panel layout, in the same order.
+SeasonalPolicy::Surface surface(PlayerLayout layout);
+
+// The panel's plan: only in the player mode, for today's winter season and
+// the current layout.
+std::optional<SeasonalPolicy::Plan> panelPlan(const PanelInputs& in, bool reduceMotion);
 
 // The back layer: only outside the artwork layout, with the search pane closed.
 bool backLayerShown(const std::optional<SeasonalPolicy::Plan>& plan, PlayerLayout layout, bool searchPaneOpen);

@@ -124,7 +124,7 @@ TEST_F(FloatingControlsSyncTest, TheRowShowsTheSettledPlayStateTheTransportsLock
     EXPECT_EQ(rowModel().sourceOptions(), model->sources().pickerSourceOptions());
     EXPECT_FALSE(rowModel().showsNudgeDot());
     EXPECT_FALSE(rowModel().christmasTree());
-    EXPECT_TRUE(rowModel().seasonalRunning());
+    EXPECT_FALSE(rowModel().seasonalRunning()) << "no plan out of season";
 
     localFiles.snapshot = track(u"Song"_qs, u"playing"_qs, 11, 200);
     pushLocalFiles();

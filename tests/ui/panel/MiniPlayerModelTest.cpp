@@ -1,6 +1,7 @@
 #include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelHotKeys.h"
+#include "ui/panel/PanelSeasons.h"
 #include "ui/panel/PanelStoreSeams.h"
 
 #include "core/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,18 @@ struct GroupEmissions {
     Emissions layout;
 };
 
+// The seasons' zone in these tests: UTC+01:00 all year.
+QTimeZone seasonsZone()
+{
+    return QTimeZone(3600);
+}
+
+Clock::TimePoint seasonsInstant(int year, int month, int day, int h, int m, int s = 0)
+{
+    const QDateTime local(QDate(year, month, day), QTime(h, m, s), seasonsZone());
+    return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+}
+
 class MiniPlayerModelTest : public CoordinatorFixture {
 protected:
     void TearDown() override
@@ -86,6 +100,7 @@ protected:
     {
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localStore);
+        seams.timeZone = [] { return seasonsZone(); };
         return seams;
     }
 
@@ -458,3 +473,104 @@ TEST_F(MiniPlayerModelTest, WakesPerMinuteWhileIdlePausedAndPlaying)
 }
 
 } // namespace
+
+TEST_F(MiniPlayerModelTest, TheSeasonalPlanFollowsTheSettingLayoutModeAndReduceMotion)
+{
+    manual.setNow(seasonsInstant(2026, 12, 20, 12, 0));
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    PanelSeasons& seasons = model->seasons();
+    ASSERT_TRUE(seasons.hasPlan());
+    EXPECT_EQ(seasons.seasonName(), QStringLiteral("christmas"));
+    EXPECT_EQ(model->seekbarSeason(), QStringLiteral("christmas"));
+    EXPECT_TRUE(seasons.running());
+    EXPECT_FALSE(model->spooky());
+
+    const struct {
+        const char* what;
+        bool touches;
+        PanelState::Mode mode;
+        bool reduceMotion;
+        bool visible;
+        bool plan, running;
+    } cases[] = {
+        { "seasonal touches off", false, PanelState::Mode::player, false, true, false, false },
+        { "the playlist page", true, PanelState::Mode::playlist, false, true, false, false },
+        { "reduce motion stills", true, PanelState::Mode::player, true, true, true, false },
+        { "hidden panel stills", true, PanelState::Mode::player, false, false, true, false },
+        { "back on", true, PanelState::Mode::player, false, true, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Emissions changed(&seasons, &PanelSeasons::changed);
+        settings->setSeasonalTouchesEnabled(c.touches);
+        panel.setMode(c.mode);
+        model->setReduceMotion(c.reduceMotion);
+        panel.setPanelVisible(c.visible);
+        advance(100ms);
+        EXPECT_EQ(seasons.hasPlan(), c.plan);
+        EXPECT_EQ(seasons.running(), c.running);
+        EXPECT_EQ(model->seekbarSeason(), c.plan ? QStringLiteral("christmas") : QString());
+        EXPECT_GE(changed.count(), 1);
+    }
+}
+
+TEST_F(MiniPlayerModelTest, TheSeasonsChangeAtLocalMidnightWithoutAnyOtherChange)
+{
+    manual.setNow(seasonsInstant(2026, 10, 30, 23, 59, 30));
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    Emissions layout(model.get(), &MiniPlayerModel::layoutChanged);
+    EXPECT_FALSE(model->spooky());
+    advance(30s);
+    EXPECT_TRUE(model->spooky());
+    EXPECT_GE(layout.count(), 1);
+
+    settings->setSeasonalTouchesEnabled(false);
+    advance(100ms);
+    EXPECT_FALSE(model->spooky());
+
+    // The clock jumps past the midnight that was waited for: the date is read
+    // again and the next midnight waited for.
+    manual.setNow(seasonsInstant(2026, 12, 17, 23, 59, 30));
+    settings->setSeasonalTouchesEnabled(true);
+    advance(100ms);
+    EXPECT_FALSE(model->spooky());
+    EXPECT_EQ(model->seekbarSeason(), QString());
+    advance(30s);
+    EXPECT_EQ(model->seekbarSeason(), QStringLiteral("christmas"));
+}
+
+TEST_F(MiniPlayerModelTest, TheNewYearMidnightTickReplaysTheMomentOnceAndNotAfterAJump)
+{
+    manual.setNow(seasonsInstant(2026, 12, 31, 23, 59, 45));
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    PanelSeasons& seasons = model->seasons();
+    ASSERT_TRUE(seasons.midnightWatchActive());
+    EXPECT_EQ(model->seekbarSeason(), QStringLiteral("newYear"));
+    const QString before = seasons.momentKey();
+    EXPECT_TRUE(before.endsWith(QStringLiteral("|0")));
+    // 23:59:45 + the 0.1 s of building: the first look after midnight.
+    advance(15s);
+    EXPECT_EQ(seasons.midnightTick(), 1);
+    EXPECT_EQ(seasons.momentKey(), before.chopped(1) + QStringLiteral("1"));
+    advance(5min);
+    EXPECT_EQ(seasons.midnightTick(), 1);
+
+    // Touches off: no season, so no watch; a stilled panel keeps the slow look.
+    settings->setSeasonalTouchesEnabled(false);
+    advance(100ms);
+    EXPECT_FALSE(seasons.midnightWatchActive());
+    settings->setSeasonalTouchesEnabled(true);
+    model->setReduceMotion(true);
+    advance(100ms);
+    EXPECT_TRUE(seasons.midnightWatchActive());
+}
+
+TEST_F(MiniPlayerModelTest, AMidnightSleptThroughPlaysNothing)
+{
+    manual.setNow(seasonsInstant(2026, 12, 31, 23, 59, 40));
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    manual.setNow(manual.now() + 5min);
+    advance(2min);
+    EXPECT_EQ(model->seasons().midnightTick(), 0);
+    EXPECT_TRUE(model->seasons().midnightWatchActive());
+}

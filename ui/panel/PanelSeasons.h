@@ -1,0 +1,93 @@
+#pragma once
+
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "ui/chrome/SeasonalCalendar.h"
+#include "ui/panel/PanelInputs.h"
+
+#include <QVariantList>
+
+#include <optional>
+
+namespace larkspin {
+
+class MiniPlayerModel;
+class SettingsStore;
+
+// The panel's seasons: the Halloween week and the winter season of today
+// (read again at every local midnight, none with "Seasonal touches" off),
+// the plan of decorations for the current layout and mode, which seasonal
+// layers show and what they hold, whether they move, and the New Year
+// midnight tick that, with the song, keys their one-shot effects. Made with
+// the panel's model: nothing seasonal runs before the panel is first made.
+// Main thread.
+class PanelSeasons : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY changed)
+    // "", "christmas" or "newYear": the plan's season.
+    Q_PROPERTY(QString season READ seasonName NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(QString momentKey READ momentKey NOTIFY changed)
+    Q_PROPERTY(int midnightTick READ midnightTick NOTIFY changed)
+    Q_PROPERTY(bool backLayerShown READ backLayerShown NOTIFY changed)
+    Q_PROPERTY(bool frontLayerShown READ frontLayerShown NOTIFY changed)
+    Q_PROPERTY(bool headerGapShown READ headerGapShown NOTIFY changed)
+
+public:
+    PanelSeasons(MiniPlayerModel& model, SettingsStore& settings, Clock& clock, SeasonalZone zone,
+                 QObject* parent = nullptr);
+
+    // Puts today's seasons into a reading of the panel's inputs.
+    void fill(PanelInputs& in) const;
+    // The zone may have changed: read the date again.
+    void reread() { calendar_.reread(); }
+    // Reads the model's inputs again (it follows their changes by itself).
+    void update();
+
+    const std::optional<SeasonalPolicy::Plan>& plan() const { return reading_.plan; }
+    bool hasPlan() const { return reading_.plan.has_value(); }
+    QString seasonName() const;
+    bool running() const;
+    QString momentKey() const;
+    int midnightTick() const { return midnightTick_; }
+    bool backLayerShown() const;
+    bool frontLayerShown() const;
+    bool headerGapShown() const;
+    bool midnightWatchActive() const { return midnight_.isActive(); }
+
+    // The layers' decorations at a size, each a map of kind, x, y, width,
+    // height and the decoration's arguments.
+    Q_INVOKABLE QVariantList backLayer(double width, double height) const;
+    Q_INVOKABLE QVariantList frontLayer(double width) const;
+    Q_INVOKABLE static bool headerBurstFits(double gapWidth);
+
+signals:
+    // Something above reads differently.
+    void changed();
+    // Today's seasons changed: the model reads its inputs again.
+    void seasonsChanged();
+
+private:
+    struct Reading {
+        std::optional<SeasonalPolicy::Plan> plan;
+        bool running = false;
+        QString momentKey;
+        bool back = false;
+        bool front = false;
+        bool operator==(const Reading&) const = default;
+    };
+    Reading read() const;
+    bool artworkLyricsMode() const;
+    void followLyricsCoordinator();
+
+    MiniPlayerModel& model_;
+    SettingsStore& settings_;
+    SeasonalCalendar calendar_;
+    NewYearMidnightWatch midnight_;
+    Reading reading_;
+    int midnightTick_ = 0;
+    QMetaObject::Connection lyricsMode_;
+};
+
+} // namespace larkspin
