@@ -111,8 +111,12 @@ NotchWiring::NotchWiring(Services services)
     c.peekOnTrackChange = [&s] { return s.settings.notchPeeksOnTrackChange(); };
     c.hidesInFullScreen = [&s] { return s.settings.notchHidesInFullScreen(); };
     c.lyricContentWidth = [this] { return notchLaneWidth(); };
-    // No season is reckoned on this system yet: the pill has no decorations.
-    c.season = [] { return std::optional<NotchSeason>(); };
+    c.season = [&s]() -> std::optional<SeasonalPolicy::Season> {
+        if (!s.settings.seasonalTouchesEnabled()) {
+            return std::nullopt;
+        }
+        return SeasonalPolicy::season(s.clock.now(), seasonalZone({}));
+    };
 }
 
 NotchWiring::~NotchWiring()

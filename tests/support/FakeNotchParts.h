@@ -56,11 +56,30 @@ public:
         return window;
     }
 
+    std::unique_ptr<NotchWindow> makeSeasonal(QObject* host, const QRectF& initial) override
+    {
+        if (!canShowSeasonal) {
+            return nullptr;
+        }
+        ++seasonalMade;
+        seasonalHost = host;
+        auto window = std::make_unique<FakeNotchWindow>(initial, seasonalPlacements, seasonalAlive);
+        lastSeasonal = window.get();
+        return window;
+    }
+
     bool canShow = true;
     int made = 0;
     FakeNotchWindow* last = nullptr;
     bool alive = false;
     NotchPlacements placements;
+
+    bool canShowSeasonal = true;
+    int seasonalMade = 0;
+    QObject* seasonalHost = nullptr;
+    FakeNotchWindow* lastSeasonal = nullptr;
+    bool seasonalAlive = false;
+    NotchPlacements seasonalPlacements;
 };
 
 // A pill that keeps what it is given and changes state when told to, telling

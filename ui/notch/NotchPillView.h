@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PlayerState.h"
+#include "ui/chrome/SeasonalPolicy.h"
 #include "ui/notch/NotchGeometry.h"
 
 #include <QString>
@@ -11,10 +12,6 @@
 class QObject;
 
 namespace larkspin {
-
-// The seasons the pill could decorate. No season is reckoned yet: the
-// notch's season provider answers none.
-enum class NotchSeason { christmas, newYear };
 
 // What the controller hands the pill on every placement; the pill keeps its
 // own state (hover, peek, the shown line) across changes of these.
@@ -27,7 +24,7 @@ struct NotchViewInputs {
     bool showLyrics = false;
     double lyricContentWidth = 0;
     bool peekOnTrackChange = true;
-    std::optional<NotchSeason> season;
+    std::optional<SeasonalPolicy::Season> season;
 
     bool operator==(const NotchViewInputs&) const = default;
 };

@@ -35,7 +35,9 @@ NotchPlayerController::NotchPlayerController(Services services, QObject* parent)
     : QObject(parent)
     , s_(std::move(services))
     , fullScreen_(std::move(s_.fullScreen))
+    , midnight_(std::make_unique<NewYearMidnightWatch>(s_.clock, s_.timeZone))
 {
+    connect(midnight_.get(), &NewYearMidnightWatch::crossed, this, &NotchPlayerController::midnightCrossed);
     const QPointer<NotchPlayerController> self(this);
     fullScreen_->isEnabled = [self] { return self ? self->hidesInFullScreen() : true; };
     fullScreen_->screen = [self]() -> std::optional<NotchScreen> {
@@ -193,6 +195,7 @@ void NotchPlayerController::show()
 void NotchPlayerController::hide()
 {
     shrink_.cancel();
+    removeSeasonalWindow();
     // The window goes before the view it shows.
     window_.reset();
     view_.reset();
@@ -236,7 +239,7 @@ void NotchPlayerController::reposition(bool force)
         laneWidth = 0;
     }
     const QString rawTitle = s_.displayState().track;
-    const std::optional<NotchSeason> currentSeason = season();
+    const std::optional<SeasonalPolicy::Season> currentSeason = season();
 
     RepositionKey key;
     key.screenFrame = screen->geometry;
@@ -271,6 +274,7 @@ void NotchPlayerController::reposition(bool force)
     const bool widthOnly = before.height() == height && before.width() != width;
     window_->setFrame(target, widthOnly && !reduceMotion);
     window_->setInputRegion(hitArea(g, currentState_, width));
+    syncSeasonalWindow(currentSeason, frame, target.top(), g.shapeSize(currentState_), key.title);
 
     if (before != target) {
         log(QString::asprintf("notch: state=%d midX=%.1f width=%.1f", int(currentState_), target.center().x(),
@@ -281,6 +285,62 @@ void NotchPlayerController::reposition(bool force)
                 .arg(height)
                 .arg(target.x())
                 .arg(target.y()));
+    }
+}
+
+void NotchPlayerController::syncSeasonalWindow(std::optional<SeasonalPolicy::Season> season, const QRect& screen,
+                                               double bandTop, const QSizeF& pill, const QString& title)
+{
+    if (!window_ || !window_->isVisible()) {
+        removeSeasonalWindow();
+        return;
+    }
+    const bool reduceMotion = s_.reduceMotion && s_.reduceMotion();
+    const auto plan = SeasonalPolicy::plan(season, SeasonalPolicy::Surface::notch, reduceMotion);
+    if (!plan) {
+        removeSeasonalWindow();
+        return;
+    }
+    // No Linux screen has a camera housing, and the notch window already
+    // hangs below the top panel: nothing above the pill to keep clear of.
+    const double notchInset = 0;
+    const QRectF frame = NotchSeasonalPolicy::seasonalWindowFrame(QRectF(screen), bandTop, pill, notchInset);
+    const NotchSeasonalHost::Inputs inputs{*plan, pill, notchInset, title};
+    if (seasonalWindow_) {
+        if (seasonalWindow_->frame() != frame) {
+            seasonalWindow_->setFrame(frame, false);
+        }
+        seasonalHost_->setInputs(inputs);
+        return;
+    }
+    auto host = std::make_unique<NotchSeasonalHost>(s_.clock, inputs);
+    auto window = s_.windows.makeSeasonal(host.get(), frame);
+    if (!window) {
+        return;
+    }
+    seasonalHost_ = std::move(host);
+    seasonalWindow_ = std::move(window);
+    seasonalWindow_->setFrame(frame, false);
+    // Click-through: the pointer reaches whatever lies below.
+    seasonalWindow_->setInputRegion(QRectF());
+    seasonalWindow_->orderFront();
+    window_->orderFront();
+    midnight_->setActive(true);
+    log(QStringLiteral("notch: seasonal touches on (%1)").arg(SeasonalPolicy::toString(plan->season)));
+}
+
+void NotchPlayerController::removeSeasonalWindow()
+{
+    midnight_->setActive(false);
+    seasonalWindow_.reset();
+    seasonalHost_.reset();
+}
+
+void NotchPlayerController::midnightCrossed()
+{
+    if (seasonalHost_) {
+        seasonalHost_->bumpMidnightTick();
+        log(QStringLiteral("notch: Happy New Year (midnight burst)"));
     }
 }
 

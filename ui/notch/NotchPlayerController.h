@@ -4,7 +4,9 @@
 #include "core/async/Clock.h"
 #include "ui/notch/NotchFullScreenWatcher.h"
 #include "ui/notch/NotchGeometry.h"
+#include "ui/chrome/SeasonalCalendar.h"
 #include "ui/notch/NotchPillView.h"
+#include "ui/notch/NotchSeasonalHost.h"
 #include "ui/notch/NotchScreen.h"
 #include "ui/notch/NotchWindow.h"
 
@@ -40,6 +42,8 @@ public:
         std::function<bool()> reduceMotion;
         std::unique_ptr<NotchFullScreenWatcher> fullScreen;
         std::function<void(const QString& message)> log;
+        // The user's zone, for the New Year midnight; the system's when empty.
+        SeasonalZone timeZone;
     };
 
     static constexpr Clock::Duration shrinkDelay{420};
@@ -57,7 +61,9 @@ public:
     std::function<bool()> peekOnTrackChange = [] { return true; };
     std::function<bool()> hidesInFullScreen = [] { return true; };
     std::function<double()> lyricContentWidth = [] { return 0.0; };
-    std::function<std::optional<NotchSeason>()> season = [] { return std::optional<NotchSeason>(); };
+    std::function<std::optional<SeasonalPolicy::Season>()> season = [] {
+        return std::optional<SeasonalPolicy::Season>();
+    };
 
     // Whether this desktop can show the notch at all.
     bool available() const;
@@ -74,6 +80,10 @@ public:
     NotchState currentState() const { return currentState_; }
     NotchWindow* window() const { return window_.get(); }
     NotchPillView* view() const { return view_.get(); }
+    // The seasonal window around the pill and what it shows, while a season is on.
+    NotchWindow* seasonalWindow() const { return seasonalWindow_.get(); }
+    NotchSeasonalHost* seasonalHost() const { return seasonalHost_.get(); }
+    bool midnightWatchActive() const { return midnight_->isActive(); }
     const NotchFullScreenWatcher& fullScreen() const { return *fullScreen_; }
     // Whether the window is the notch's (its gestures are the pill's).
     bool isNotchWindow(const QWindow* window) const;
@@ -91,7 +101,7 @@ private:
         double lyricContentWidth = 0;
         QString title;
         NotchState state = NotchState::collapsed;
-        std::optional<NotchSeason> season;
+        std::optional<SeasonalPolicy::Season> season;
         bool operator==(const RepositionKey&) const = default;
     };
 
@@ -100,6 +110,10 @@ private:
     void applyFullScreen();
     void restage(NotchState state);
     bool peekAllowed() const;
+    void syncSeasonalWindow(std::optional<SeasonalPolicy::Season> season, const QRect& screen, double bandTop,
+                            const QSizeF& pill, const QString& title);
+    void removeSeasonalWindow();
+    void midnightCrossed();
     NotchViewInputs inputs(bool showArtwork, bool showLyrics, const std::optional<QString>& line,
                            const QString& identity, double laneWidth) const;
     void log(const QString& message) const;
@@ -108,6 +122,10 @@ private:
     std::unique_ptr<NotchFullScreenWatcher> fullScreen_;
     std::unique_ptr<NotchPillView> view_;
     std::unique_ptr<NotchWindow> window_;
+    std::unique_ptr<NotchSeasonalHost> seasonalHost_;
+    // Goes before the host it shows.
+    std::unique_ptr<NotchWindow> seasonalWindow_;
+    std::unique_ptr<NewYearMidnightWatch> midnight_;
     NotchState currentState_ = NotchState::collapsed;
     std::optional<RepositionKey> lastRepositionKey_;
     Clock::TimerHandle shrink_;

@@ -43,6 +43,10 @@ public:
     // A hidden window of `initial` frame showing NotchPlayerView.qml with
     // `viewModel` as its model; none when it cannot be made.
     virtual std::unique_ptr<NotchWindow> make(QObject* viewModel, const QRectF& initial) = 0;
+    // A hidden, click-through window of `initial` frame showing the seasonal
+    // decorations (NotchSeasonalLayer.qml) over `host`, to go just below the
+    // notch window; none where the desktop cannot show it.
+    virtual std::unique_ptr<NotchWindow> makeSeasonal(QObject* host, const QRectF& initial) = 0;
 };
 
 } // namespace larkspin

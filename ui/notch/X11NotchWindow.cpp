@@ -27,11 +27,12 @@ constexpr std::uint32_t kOnEveryWorkspace = 0xFFFFFFFF;
 
 } // namespace
 
-X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial)
+X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape)
     : clock_(clock)
     , window_(std::make_unique<QQuickWindow>())
     , frame_(initial)
     , shownFrame_(initial)
+    , shape_(shape)
 {
     // Managed, so that the window manager keeps it on every workspace and
     // above the others; a tool window, so that it stays out of window lists.
@@ -147,7 +148,9 @@ void X11NotchWindow::applyShapes()
     }
     const double ratio = window_->devicePixelRatio();
     QRegion input = NotchWindowPolicy::inputShape(*inputRegion_, shownFrame_.size(), ratio);
-    QRegion visible = input;
+    QRegion visible = shape_ == Shape::seeThrough
+                          ? NotchWindowPolicy::inputShape(QRectF(QPointF(), shownFrame_.size()), shownFrame_.size(), ratio)
+                          : input;
     if (pill_) {
         const QRectF drawn = pill_->mapRectToScene(QRectF(0, 0, pill_->width(), pill_->height()));
         visible = NotchWindowPolicy::pillShape(drawn, pill_->property("shownTopRadius").toDouble(),

@@ -24,12 +24,15 @@ namespace larkspin {
 // the window shows beside it, whatever frame the window manager puts around
 // it and whether or not anything composites; its input shape is the input
 // region inside that, so clicks beside the pill reach the window below, also
-// while the pill shrinks. Without such an item both follow the input region.
+// while the pill shrinks. Without such an item both follow the input region,
+// except in a see-through window (the seasonal decorations around the pill),
+// which shows whole and takes the pointer only in its input region.
 // Main thread only.
 class X11NotchWindow final : public QObject, public NotchWindow {
     Q_OBJECT
 public:
-    X11NotchWindow(Clock& clock, const QRectF& initial);
+    enum class Shape { cut, seeThrough };
+    X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape = Shape::cut);
     ~X11NotchWindow() override;
 
     // Where the window is going: an animation's end while it runs.
@@ -77,6 +80,7 @@ private:
     // None until the owner says: the whole window takes the pointer.
     std::optional<QRectF> inputRegion_;
     bool hintsApplied_ = false;
+    Shape shape_;
 };
 
 } // namespace larkspin

@@ -41,14 +41,43 @@ QString X11NotchWindowFactory::unavailableReason()
 
 std::unique_ptr<NotchWindow> X11NotchWindowFactory::make(QObject* viewModel, const QRectF& initial)
 {
-    QQmlComponent component(&engine_, view_, QQmlComponent::PreferSynchronous);
+    QQuickItem* item = load(view_, viewModel);
+    if (!item) {
+        return nullptr;
+    }
+    auto window = std::make_unique<X11NotchWindow>(clock_, initial);
+    window->host(item);
+    return window;
+}
+
+std::unique_ptr<NotchWindow> X11NotchWindowFactory::makeSeasonal(QObject* host, const QRectF& initial)
+{
+    if (!DisplayServerScreens().compositing()) {
+        if (!toldNoCompositor_) {
+            toldNoCompositor_ = true;
+            log(QStringLiteral("notch: no seasonal window without a compositing desktop"));
+        }
+        return nullptr;
+    }
+    QQuickItem* item = load(QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/NotchSeasonalLayer.qml")), host);
+    if (!item) {
+        return nullptr;
+    }
+    auto window = std::make_unique<X11NotchWindow>(clock_, initial, X11NotchWindow::Shape::seeThrough);
+    window->host(item);
+    return window;
+}
+
+QQuickItem* X11NotchWindowFactory::load(const QUrl& view, QObject* model)
+{
+    QQmlComponent component(&engine_, view, QQmlComponent::PreferSynchronous);
     if (!component.isReady()) {
         log(QStringLiteral("notch: view not loaded: ")
             + (component.isError() ? component.errorString().trimmed() : QStringLiteral("still loading")));
         return nullptr;
     }
     std::unique_ptr<QObject> root(
-        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(viewModel)}}));
+        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}}));
     // A model the root does not take leaves the component in error.
     if (!root || component.isError()) {
         log(QStringLiteral("notch: view not made: ") + component.errorString().trimmed());
@@ -60,9 +89,7 @@ std::unique_ptr<NotchWindow> X11NotchWindowFactory::make(QObject* viewModel, con
         return nullptr;
     }
     root.release();
-    auto window = std::make_unique<X11NotchWindow>(clock_, initial);
-    window->host(item);
-    return window;
+    return item;
 }
 
 void X11NotchWindowFactory::log(const QString& message) const

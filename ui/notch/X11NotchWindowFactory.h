@@ -8,6 +8,7 @@
 #include <functional>
 
 class QQmlEngine;
+class QQuickItem;
 
 namespace larkspin {
 
@@ -33,14 +34,20 @@ public:
     // The view's root item gets `model` = viewModel as it is made; none when
     // the view cannot be loaded or its root is not an item (logged).
     std::unique_ptr<NotchWindow> make(QObject* viewModel, const QRectF& initial) override;
+    // Only where a compositor runs: without one the window's transparent
+    // parts would cover the desktop around the pill in black.
+    std::unique_ptr<NotchWindow> makeSeasonal(QObject* host, const QRectF& initial) override;
 
 private:
+    // The root item of `view` with `model`, or none (logged).
+    QQuickItem* load(const QUrl& view, QObject* model);
     void log(const QString& message) const;
 
     QQmlEngine& engine_;
     Clock& clock_;
     QUrl view_;
     Log log_;
+    bool toldNoCompositor_ = false;
 };
 
 } // namespace larkspin

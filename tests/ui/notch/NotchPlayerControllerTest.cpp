@@ -3,6 +3,8 @@
 #include "tests/support/ManualClockFixture.h"
 #include "ui/notch/NotchPlayerController.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -45,6 +47,7 @@ protected:
             .fullScreen = std::make_unique<NotchFullScreenWatcher>(NotchFullScreenWatcher::Services{
                 .clock = clock, .windows = &windows, .ownPID = 4242}),
             .log = [this](const QString& m) { logs.append(m); },
+            .timeZone = [] { return QTimeZone(3600); },
         };
         controller = std::make_unique<NotchPlayerController>(std::move(s));
     }
@@ -235,4 +238,88 @@ TEST_F(NotchPlayerControllerTest, NoScreenKeepsTheFirstRectangleAndTheViewFollow
     controller.reset();
     callback(NotchState::expanded);
     advance(1s);
+}
+
+namespace {
+
+Clock::TimePoint notchLocalTime(int year, int month, int day, int h, int m, int s)
+{
+    const QDateTime local(QDate(year, month, day), QTime(h, m, s), QTimeZone(3600));
+    return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+}
+
+std::optional<SeasonalPolicy::Season> noNotchSeason;
+
+} // namespace
+
+TEST_F(NotchPlayerControllerTest, TheSeasonalWindowComesWithASeasonAndGoesWithIt)
+{
+    std::optional<SeasonalPolicy::Season> season = SeasonalPolicy::Season::christmas;
+    controller->season = [&season] { return season; };
+    state.track = QStringLiteral("0123456789");
+    controller->setVisible(true);
+    ASSERT_TRUE(controller->seasonalWindow());
+    EXPECT_EQ(factory.seasonalMade, 1);
+    // 460 + 180 wide, 130 high, centred, its top on the notch window's.
+    EXPECT_EQ(factory.lastSeasonal->frame(), QRectF(720 - 320, 24, 640, 130));
+    EXPECT_TRUE(factory.lastSeasonal->isVisible());
+    EXPECT_TRUE(factory.lastSeasonal->inputRegion.isEmpty()) << "click-through";
+    EXPECT_EQ(factory.seasonalHost, controller->seasonalHost());
+    EXPECT_TRUE(controller->seasonalHost()->eavesLights());
+    EXPECT_EQ(controller->seasonalHost()->trigger(), QStringLiteral("0123456789"));
+    EXPECT_EQ(controller->seasonalHost()->pillSize(), QSizeF(149, 24));
+    EXPECT_EQ(logs.filter(QStringLiteral("notch: seasonal touches on (christmas)")).size(), 1);
+    EXPECT_TRUE(controller->midnightWatchActive());
+
+    // A new song reaches the window's layer; the window is not made again.
+    state.track = QStringLiteral("Another");
+    controller->reposition(false);
+    EXPECT_EQ(controller->seasonalHost()->trigger(), QStringLiteral("Another"));
+    EXPECT_EQ(factory.seasonalMade, 1);
+
+    season = noNotchSeason;
+    controller->reposition(false);
+    EXPECT_FALSE(controller->seasonalWindow());
+    EXPECT_FALSE(factory.seasonalAlive);
+    EXPECT_FALSE(controller->midnightWatchActive());
+
+    season = SeasonalPolicy::Season::newYear;
+    controller->reposition(false);
+    ASSERT_TRUE(controller->seasonalWindow());
+    EXPECT_TRUE(controller->seasonalHost()->sideBursts());
+    controller->setVisible(false);
+    EXPECT_FALSE(factory.seasonalAlive) << "hiding the notch takes its seasonal window";
+
+    // Where the desktop cannot show it, the notch shows without it.
+    factory.canShowSeasonal = false;
+    controller->setVisible(true);
+    EXPECT_TRUE(controller->isShown());
+    EXPECT_FALSE(controller->seasonalWindow());
+}
+
+TEST_F(NotchPlayerControllerTest, TheMidnightBurstFiresOnceAndNotAfterASleep)
+{
+    controller->season = [] { return std::optional(SeasonalPolicy::Season::newYear); };
+    state.track = QStringLiteral("Song");
+    clock.setNow(notchLocalTime(2026, 12, 31, 23, 59, 45));
+    controller->setVisible(true);
+    NotchSeasonalHost* host = controller->seasonalHost();
+    ASSERT_TRUE(host);
+    advance(15s);
+    EXPECT_EQ(host->midnightTick(), 1);
+    EXPECT_EQ(host->burstKey(), QStringLiteral("Song|1"));
+    EXPECT_TRUE(host->momentActive());
+    advance(5min);
+    EXPECT_EQ(host->midnightTick(), 1);
+    EXPECT_EQ(logs.filter(QStringLiteral("notch: Happy New Year (midnight burst)")).size(), 1);
+
+    controller->setVisible(false);
+    clock.setNow(notchLocalTime(2027, 12, 31, 23, 59, 45));
+    controller->setVisible(true);
+    host = controller->seasonalHost();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->midnightTick(), 0) << "a new window starts from 0";
+    clock.setNow(clock.now() + 5min);
+    advance(1min);
+    EXPECT_EQ(host->midnightTick(), 0);
 }
