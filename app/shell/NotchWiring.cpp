@@ -12,6 +12,7 @@
 #include "ui/notch/NotchPlayerController.h"
 #include "ui/notch/NotchPlayerViewModel.h"
 #include "ui/notch/X11NotchWindowFactory.h"
+#include "ui/seasonal/SeasonalTimeline.h"
 #include "app/shell/ViewTypes.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ NotchWiring::NotchWiring(Services services)
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     registerArtworkViewTypes(s_.artwork, s_.clock, *engine_);
+    SeasonalTimeline::install(s_.clock, *engine_);
     windowFactory_ = std::make_unique<X11NotchWindowFactory>(*engine_, s_.clock, X11NotchWindowFactory::defaultView(), s_.log);
 
     // The pointer matters only over a full-screen workspace, which needs a

@@ -9,6 +9,7 @@
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "artwork/AccentColorResolver.h"
+#include "ui/panel/PanelAccent.h"
 #include "core/AppNotifications.h"
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
@@ -277,6 +278,9 @@ void PanelWiring::buildPlayer(Services& s)
         .log = s.log,
     });
     playerModel_->artworkLayout().setMotionArtwork(s.motionArtwork);
+    playerModel_->accent().setResolve([&colors = s.accentColors](QString key, QString artPath, QString artURL) {
+        return colors.resolveColor(std::move(key), std::move(artPath), std::move(artURL));
+    });
 }
 
 void PanelWiring::buildLibraryPage(Services& s)

@@ -145,10 +145,27 @@ Item {
                     }
                 }
 
-                // The spooky season's ghosts and candle-light glow arrive with the seasonal layers.
-                Item {
+                // Step 8: in Halloween week a ghost flies past the cover; a
+                // like starts a new pass.
+                Loader {
                     objectName: "ghostHaunt"
-                    visible: false
+                    anchors.fill: parent
+                    active: root.model.spooky
+                    layer.enabled: active && Rendering.shaderEffects
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: cover.width
+                            height: cover.height
+                            radius: root.coverRadius
+                        }
+                    }
+                    sourceComponent: GhostHaunt {
+                        clip: !Rendering.shaderEffects
+                        trigger: root.model.artworkTrackIdentity + "|"
+                                 + (root.model.heart !== null ? root.model.heart.ghostLikeTick : 0)
+                        playing: root.model.displayStateName === "playing"
+                        reduceMotion: root.model.reduceMotion
+                    }
                 }
 
                 WindowDragHandle {

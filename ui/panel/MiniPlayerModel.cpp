@@ -7,6 +7,7 @@
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/panel/CompactLayoutPolicy.h"
+#include "ui/panel/PanelAccent.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/PanelSeasons.h"
@@ -60,6 +61,7 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     artwork_ = new ArtworkLayoutModel(*this, this);
     expandHint_ = new ArtworkExpandHint(clock, defaults, this);
     status_ = new PanelStatusLine(*this, nowPlaying_, this);
+    accent_ = new PanelAccent(*this, settings_, this);
 }
 
 MiniPlayerModel::~MiniPlayerModel() = default;
@@ -82,6 +84,11 @@ QObject* MiniPlayerModel::sourcesObject() const
 QObject* MiniPlayerModel::seasonsObject() const
 {
     return seasons_;
+}
+
+QObject* MiniPlayerModel::accentObject() const
+{
+    return accent_;
 }
 
 QObject* MiniPlayerModel::popover() const

@@ -26,6 +26,7 @@ class ArtworkLayoutModel;
 class LyricsEngine;
 class NowPlayingService;
 class PanelInputsReader;
+class PanelAccent;
 class PanelSeasons;
 class PanelSourceSwitching;
 class PopoverModel;
@@ -129,6 +130,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* artwork READ artwork CONSTANT)
     // The seasons and the seasonal layers (a PanelSeasons).
     Q_PROPERTY(QObject* seasons READ seasonsObject CONSTANT)
+    // The accent colour taken from the cover (a PanelAccent).
+    Q_PROPERTY(QObject* accent READ accentObject CONSTANT)
 
 public:
     // Stores and services that do not exist yet, and the platform's edges.
@@ -193,6 +196,8 @@ public:
     QObject* popover() const;
     PanelSeasons& seasons() const { return *seasons_; }
     QObject* seasonsObject() const;
+    PanelAccent& accent() const { return *accent_; }
+    QObject* accentObject() const;
 
     // Layout and motion.
     QString playerLayout() const;
@@ -379,6 +384,7 @@ private:
     PanelStatusLine* status_ = nullptr;
     PanelSourceSwitching* sources_ = nullptr;
     PanelSeasons* seasons_ = nullptr;
+    PanelAccent* accent_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;

@@ -101,16 +101,73 @@ Item {
             }
         }
 
-        // The backdrop and accent layers arrive with the accent, backdrop and seasonal layers.
+        // The glass backdrop tinted black, glowing in the cover's accent
+        // while the accent setting is on.
         Item {
+            id: backgroundView
             objectName: "backgroundView"
             anchors.fill: parent
+            property color accent: root.model.accent.accentColor
+            Behavior on accent {
+                ColorAnimation { duration: 200; easing.type: Easing.InOutQuad }
+            }
+
+            VisualEffectView {
+                anchors.fill: parent
+                radius: root.panelCornerRadius
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: root.panelCornerRadius
+                color: Qt.rgba(0, 0, 0, 0.46)
+            }
+            Item {
+                id: accentGlows
+                objectName: "accentGlows"
+                anchors.fill: parent
+                visible: root.model.accent.enabled
+                readonly property color glow: backgroundView.accent
+
+                Rectangle {
+                    objectName: "accentLinearGlow"
+                    anchors.fill: parent
+                    radius: root.panelCornerRadius
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.16 * accentGlows.glow.a) }
+                        GradientStop { position: 0.5; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.05 * accentGlows.glow.a) }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                }
+                RadialGradient {
+                    objectName: "accentRadialGlow"
+                    anchors.fill: parent
+                    horizontalOffset: -width / 2
+                    verticalOffset: -height / 2
+                    horizontalRadius: 210
+                    verticalRadius: 210
+                    gradient: Gradient {
+                        GradientStop { position: 4 / 210; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.36 * accentGlows.glow.a) }
+                        GradientStop { position: 0.5; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.12 * accentGlows.glow.a) }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                }
+            }
         }
 
-        // The seasonal back layer arrives with the seasonal layers.
-        Item {
+        SeasonalLayer {
             objectName: "seasonalBackLayer"
             anchors.fill: parent
+            seasons: root.model.seasons
+            visible: opacity > 0
+            opacity: seasons.backLayerShown ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation { duration: Motion.reduceMotion ? 120 : 220; easing: Motion.easeInOut }
+            }
+            placements: {
+                seasons.layersRevision
+                return seasons.backLayerShown ? seasons.backLayer(width, height) : []
+            }
         }
 
         ModePage {
@@ -267,10 +324,19 @@ Item {
             }
         }
 
-        // The seasonal front layer arrives with the seasonal layers.
-        Item {
+        SeasonalLayer {
             objectName: "seasonalFrontLayer"
             anchors.fill: parent
+            seasons: root.model.seasons
+            visible: opacity > 0
+            opacity: seasons.frontLayerShown ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation { duration: Motion.reduceMotion ? 120 : 220; easing: Motion.easeInOut }
+            }
+            placements: {
+                seasons.layersRevision
+                return seasons.frontLayerShown ? seasons.frontLayer(width) : []
+            }
         }
 
         // The two-finger swipe's hint over the whole player; made anew each

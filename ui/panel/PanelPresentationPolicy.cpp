@@ -119,7 +119,12 @@ QString derivedYouTubeThumb(const PanelInputs& in)
     if (youtubeHasNoTab(in) || in.selectedSource != PlaybackSource::youtube) {
         return {};
     }
-    const std::optional<QString> id = Normalizer::extractVideoID(in.display.url);
+    return youtubeThumbnail(in.display.url);
+}
+
+QString youtubeThumbnail(const QString& url)
+{
+    const std::optional<QString> id = Normalizer::extractVideoID(url);
     if (!id || id->isEmpty()) {
         return {};
     }

@@ -45,6 +45,9 @@ bool marqueeActive(const PanelInputs& in);
 
 bool youtubeHasNoTab(const PanelInputs& in);
 QString derivedYouTubeThumb(const PanelInputs& in);
+// The "/hqdefault.jpg" thumbnail of the YouTube video an address names;
+// empty when it names none.
+QString youtubeThumbnail(const QString& url);
 EffectiveArt effectiveArt(const PanelInputs& in);
 bool artworkNeedsFitTreatment(const PanelInputs& in);
 // Whether the lower-cased address points at YouTube's thumbnail servers.

@@ -75,6 +75,7 @@ PanelSeasons::Reading PanelSeasons::read() const
     const PanelInputs& in = model_.inputs();
     Reading r;
     r.plan = Layers::panelPlan(in, model_.reduceMotion());
+    r.layout = in.layout;
     r.running = Layers::running(r.plan, in.isPanelVisible);
     r.momentKey = SeasonalPolicy::momentKey(model_.artworkTrackIdentity(), midnightTick_);
     r.back = Layers::backLayerShown(r.plan, in.layout, in.searchPaneOpen);
@@ -89,7 +90,12 @@ void PanelSeasons::update()
     if (next == reading_) {
         return;
     }
+    const bool otherLayers = next.plan != reading_.plan || next.layout != reading_.layout;
     reading_ = std::move(next);
+    if (otherLayers) {
+        ++layersRevision_;
+        emit layersChanged();
+    }
     emit changed();
 }
 

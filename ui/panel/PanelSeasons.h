@@ -33,6 +33,9 @@ class PanelSeasons : public QObject {
     Q_PROPERTY(bool backLayerShown READ backLayerShown NOTIFY changed)
     Q_PROPERTY(bool frontLayerShown READ frontLayerShown NOTIFY changed)
     Q_PROPERTY(bool headerGapShown READ headerGapShown NOTIFY changed)
+    // Goes up when the layers hold other decorations (a new plan or layout),
+    // and only then, so the layers are rebuilt only then.
+    Q_PROPERTY(int layersRevision READ layersRevision NOTIFY layersChanged)
 
 public:
     PanelSeasons(MiniPlayerModel& model, SettingsStore& settings, Clock& clock, SeasonalZone zone,
@@ -55,6 +58,7 @@ public:
     bool frontLayerShown() const;
     bool headerGapShown() const;
     bool midnightWatchActive() const { return midnight_.isActive(); }
+    int layersRevision() const { return layersRevision_; }
 
     // The layers' decorations at a size, each a map of kind, x, y, width,
     // height and the decoration's arguments.
@@ -67,10 +71,12 @@ signals:
     void changed();
     // Today's seasons changed: the model reads its inputs again.
     void seasonsChanged();
+    void layersChanged();
 
 private:
     struct Reading {
         std::optional<SeasonalPolicy::Plan> plan;
+        PlayerLayout layout = PlayerLayout::compact;
         bool running = false;
         QString momentKey;
         bool back = false;
@@ -87,6 +93,7 @@ private:
     NewYearMidnightWatch midnight_;
     Reading reading_;
     int midnightTick_ = 0;
+    int layersRevision_ = 0;
     QMetaObject::Connection lyricsMode_;
 };
 

@@ -28,17 +28,17 @@ QVariantMap confetti(int count, int seed)
 {
     return { { QStringLiteral("count"), count },
              { QStringLiteral("seed"), seed },
-             { QStringLiteral("scale"), 0.8 },
+             { QStringLiteral("pieceScale"), 0.8 },
              { QStringLiteral("speed"), 9.0 },
              { QStringLiteral("opacity"), 1.0 } };
 }
 
-QVariantMap snow(int count, int seed, double strength, const QRectF& avoid)
+QVariantMap snow(int count, int seed, double strength, const std::optional<QRectF>& avoid)
 {
     return { { QStringLiteral("count"), count },
              { QStringLiteral("seed"), seed },
              { QStringLiteral("strength"), strength },
-             { QStringLiteral("avoid"), avoid } };
+             { QStringLiteral("avoid"), avoid ? QVariantList{ *avoid } : QVariantList() } };
 }
 
 } // namespace
@@ -103,7 +103,7 @@ std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout
     const bool artwork = layout == PlayerLayout::artwork;
     std::vector<Placement> out;
     if (plan.snow && artwork) {
-        QVariantMap args = snow(16, 12, 1.1, QRectF());
+        QVariantMap args = snow(16, 12, 1.1, std::nullopt);
         // The field fades out towards its bottom edge.
         args.insert(QStringLiteral("fadesDown"), true);
         out.push_back(place("snowField", 0, 0, w, 58, std::move(args)));
@@ -124,7 +124,7 @@ std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout
     }
     if (plan.baubles && artwork) {
         out.push_back(place("baubleCluster", (w - 100) / 2 - 20, 0, 100, 34,
-                            { { QStringLiteral("maxDrop"), 34.0 }, { QStringLiteral("scale"), 0.9 } }));
+                            { { QStringLiteral("maxDrop"), 34.0 }, { QStringLiteral("baubleScale"), 0.9 } }));
     }
     if (plan.headerBurst && artwork) {
         out.push_back(place("goldBurst", w / 2 - 35, 10, 30, 30, burst(12, 12, 0.95)));

@@ -20,8 +20,10 @@ namespace larkspin::SeasonalLayersPolicy {
 // One decoration of a layer: its kind ("snowField", "goldBurst",
 // "confettiTrickle", "fairyLights", "baubleCluster"), its frame in the
 // layer (top-left origin, y down; sizes never negative) and its arguments
-// by the decoration's property names. A frame of a field that fills the
-// layer is the layer's own rectangle.
+// by the decoration's property names (their QML names: "pieceScale",
+// "baubleScale"; "avoid" a list of rectangles; "fadesDown" for a field that
+// fades out towards its bottom). A field that fills the layer has the
+// layer's own rectangle as frame.
 struct Placement {
     QString kind;
     QRectF frame;

@@ -49,7 +49,7 @@ TEST(SeasonalLayersPolicy, BackLayerPiecesAndTheirFrames)
     const auto snowy = backLayer(layersPlan(Season::christmas, Surface::popover), PlayerLayout::popover, 260, 400);
     ASSERT_EQ(snowy.size(), 1u);
     EXPECT_EQ(snowy[0].frame, QRectF(0, 0, 260, 400));
-    EXPECT_EQ(snowy[0].args.value(QStringLiteral("avoid")).toRectF(), QRectF(24, 34, 212, 400));
+    EXPECT_EQ(snowy[0].args.value(QStringLiteral("avoid")).toList().value(0).toRectF(), QRectF(24, 34, 212, 400));
     EXPECT_EQ(snowy[0].args.value(QStringLiteral("count")).toInt(), 46);
 }
 
@@ -83,7 +83,7 @@ TEST(SeasonalLayersPolicy, SizesAreClampedAtZeroAtTheEdges)
     }
     const auto snow = backLayer(layersPlan(Season::christmas, Surface::popover), PlayerLayout::popover, 40, -5);
     EXPECT_EQ(snow[0].frame, QRectF(0, 0, 40, 0));
-    EXPECT_EQ(snow[0].args.value(QStringLiteral("avoid")).toRectF(), QRectF(24, 34, 0, 0));
+    EXPECT_EQ(snow[0].args.value(QStringLiteral("avoid")).toList().value(0).toRectF(), QRectF(24, 34, 0, 0));
 }
 
 TEST(SeasonalLayersPolicy, FrontLayerDecoratesTheArtworkLayoutAndOnlyLightsTheOthers)

@@ -1,0 +1,132 @@
+// The panel's seasonal layers, backdrop and Halloween ghost as the views
+// show them, found by their object names.
+#include "tests/ui/panel/PanelViewFixture.h"
+#include "ui/panel/PanelSeasons.h"
+
+#include <QDateTime>
+
+namespace larkspin::test {
+namespace {
+
+Clock::TimePoint seasonalViewTime(int month, int day)
+{
+    const QDateTime local(QDate(2026, month, day), QTime(12, 0), QTimeZone(3600));
+    return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+}
+
+class SeasonalPanelView : public PanelView {
+protected:
+    void openOn(int month, int day)
+    {
+        manual.setNow(seasonalViewTime(month, day));
+        open(PlaybackSource::localFiles);
+        MiniPlayerModel::Seams seams = model->seams();
+        seams.timeZone = [] { return QTimeZone(3600); };
+        model->setSeams(std::move(seams));
+        showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    }
+
+    // The decorations drawn in a layer, by kind.
+    QStringList decorations(const char* layer) const
+    {
+        QStringList kinds;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (QQuickItem* piece : at->childItems()) {
+                if (piece->objectName().startsWith(QStringLiteral("seasonal-"))) {
+                    kinds << piece->objectName().mid(9);
+                }
+                walk(piece);
+            }
+        };
+        if (QQuickItem* l = item(layer)) {
+            walk(l);
+        }
+        kinds.sort();
+        return kinds;
+    }
+
+    QQuickItem* decoration(const char* layer, const QString& kind) const
+    {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (QQuickItem* piece : at->childItems()) {
+                if (!found && piece->objectName() == QStringLiteral("seasonal-") + kind) {
+                    found = piece;
+                }
+                walk(piece);
+            }
+        };
+        if (QQuickItem* l = item(layer)) {
+            walk(l);
+        }
+        return found;
+    }
+};
+
+TEST_F(SeasonalPanelView, EachSeasonDecoratesTheCompactPlayerAndTheSwitchTakesItAway)
+{
+    openOn(12, 20);
+    ASSERT_TRUE(item("seasonalBackLayer") && item("seasonalFrontLayer"));
+    EXPECT_TRUE(settlesTo([&] { return item("seasonalFrontLayer")->opacity() == 1; }));
+    EXPECT_EQ(decorations("seasonalFrontLayer"), QStringList{QStringLiteral("fairyLights")});
+    EXPECT_TRUE(decorations("seasonalBackLayer").isEmpty());
+    QQuickItem* lights = decoration("seasonalFrontLayer", QStringLiteral("fairyLights"));
+    ASSERT_TRUE(lights);
+    EXPECT_EQ(lights->property("running").toBool(), true);
+    EXPECT_EQ(lights->property("chaseTrigger").toString(), model->seasons().momentKey());
+    EXPECT_DOUBLE_EQ(lights->width(), 286 - 50);
+
+    // Hidden, the decorations stay and stand still.
+    panelState.setPanelVisible(false);
+    settle();
+    EXPECT_FALSE(lights->property("running").toBool());
+    panelState.setPanelVisible(true);
+
+    settings->setSeasonalTouchesEnabled(false);
+    settle();
+    EXPECT_TRUE(settlesTo([&] { return !item("seasonalFrontLayer")->isVisible(); }));
+    EXPECT_TRUE(decorations("seasonalFrontLayer").isEmpty());
+}
+
+TEST_F(SeasonalPanelView, NewYearBurstsAndConfettiSitBehindTheCompactPage)
+{
+    openOn(12, 31);
+    EXPECT_TRUE(settlesTo([&] { return item("seasonalBackLayer")->opacity() == 1; }));
+    EXPECT_EQ(decorations("seasonalBackLayer"), (QStringList{QStringLiteral("confettiTrickle"), QStringLiteral("goldBurst")}));
+    QQuickItem* burst = decoration("seasonalBackLayer", QStringLiteral("goldBurst"));
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(burst->property("seed").toInt(), 5);
+    EXPECT_DOUBLE_EQ(burst->width(), 110);
+}
+
+TEST_F(SeasonalPanelView, HalloweenSendsTheGhostOverTheCompactCover)
+{
+    openOn(7, 1);
+    QQuickItem* haunt = item("ghostHaunt");
+    ASSERT_TRUE(haunt);
+    EXPECT_FALSE(haunt->property("active").toBool());
+    EXPECT_FALSE(shown(item("seasonalFrontLayer")));
+
+    manual.setNow(seasonalViewTime(10, 31));
+    model->seasons().reread();
+    settle();
+    EXPECT_TRUE(model->spooky());
+    EXPECT_TRUE(haunt->property("active").toBool());
+    EXPECT_TRUE(view->rootObject()->findChild<QQuickItem*>(QStringLiteral("hauntGhost")));
+}
+
+TEST_F(SeasonalPanelView, TheBackdropGlowsOnlyWithTheAccentSetting)
+{
+    openOn(7, 1);
+    QQuickItem* glows = item("accentGlows");
+    ASSERT_TRUE(item("backgroundView") && glows);
+    settings->setEnableDynamicAccentFromArtwork(true);
+    settle();
+    EXPECT_TRUE(glows->isVisible());
+    settings->setEnableDynamicAccentFromArtwork(false);
+    settle();
+    EXPECT_FALSE(glows->isVisible());
+}
+
+} // namespace
+} // namespace larkspin::test
