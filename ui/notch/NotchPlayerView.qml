@@ -96,6 +96,20 @@ Item {
             viewModel: root.vm
             width: pill.width
         }
+        // Layer 5: at Christmas a reindeer crosses the pill once per song change.
+        Loader {
+            objectName: "seasonalCrossing"
+            active: root.vm.season === "christmas"
+            y: root.vm.notchInset
+            width: pill.width
+            height: Math.max(pill.height - root.vm.notchInset, 0)
+            sourceComponent: NotchCrossing {
+                trigger: root.vm.cleanedTitle
+                reduceMotion: root.vm.reduceMotion
+                figureHeight: 13
+                running: true
+            }
+        }
 
         SwipeHintView {
             objectName: "notchSwipeHint"

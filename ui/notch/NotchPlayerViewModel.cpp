@@ -7,6 +7,7 @@
 #include "ui/chrome/TrackpadGestureService.h"
 #include "ui/chrome/VolumeHudPolicy.h"
 #include "ui/notch/NotchLevelBarsPolicy.h"
+#include "ui/seasonal/SeasonalPalette.h"
 
 #include <QPointer>
 
@@ -105,11 +106,22 @@ void NotchPlayerViewModel::setInputs(const NotchViewInputs& inputs)
         return;
     }
     const NotchViewInputs old = inputs_;
-    // The inputs size the pill; the lyric line reaches the rest by a commit.
-    update(pillGroup, [&] { inputs_ = inputs; });
+    // The inputs size the pill (and the season tints the bars); the lyric
+    // line reaches the rest by a commit.
+    update(pillGroup | tintGroup, [&] { inputs_ = inputs; });
     if (old.lyricLine != inputs.lyricLine || old.lyricIdentity != inputs.lyricIdentity) {
         commit();
     }
+}
+
+QColor NotchPlayerViewModel::barsTint() const
+{
+    return inputs_.season == SeasonalPolicy::Season::newYear ? SeasonalPalette::gold() : coverTint_;
+}
+
+QString NotchPlayerViewModel::season() const
+{
+    return inputs_.season ? SeasonalPolicy::toString(*inputs_.season) : QString();
 }
 
 void NotchPlayerViewModel::setDisplayState(const PlayerState& state)

@@ -74,6 +74,7 @@ class NotchPlayerViewModel : public QObject, public NotchPillView {
     Q_PROPERTY(QString shownIdentity READ shownIdentity NOTIFY lyricChanged)
     Q_PROPERTY(QColor coverTint READ coverTint NOTIFY tintChanged)
     Q_PROPERTY(QColor barsTint READ barsTint NOTIFY tintChanged)
+    Q_PROPERTY(QString season READ season NOTIFY pillChanged)
     // The trackpad: the lean, the volume slide's level, the swipe hint.
     Q_PROPERTY(double swipeLean READ swipeLean NOTIFY gesturesChanged)
     Q_PROPERTY(bool swipeTracking READ swipeTracking NOTIFY gesturesChanged)
@@ -193,8 +194,10 @@ public:
     QString shownLine() const { return shownLine_.value_or(QString()); }
     QString shownIdentity() const { return shownIdentity_; }
     QColor coverTint() const { return coverTint_; }
-    // Seasons are not reckoned yet, so the bars always take the cover's tint.
-    QColor barsTint() const { return coverTint_; }
+    // Gold in the New Year, else the cover's tint.
+    QColor barsTint() const;
+    // "christmas", "newYear" or "" out of season.
+    QString season() const;
 
     double swipeLean() const;
     bool swipeTracking() const { return gestureReading_.tracking; }

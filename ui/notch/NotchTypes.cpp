@@ -1,5 +1,6 @@
 #include "ui/notch/NotchTypes.h"
 
+#include "ui/notch/NotchCrossingItem.h"
 #include "ui/notch/NotchPlayerViewModel.h"
 
 #include <QtQml/qqml.h>
@@ -15,6 +16,7 @@ void registerNotchTypes()
     done = true;
     qmlRegisterUncreatableType<NotchPlayerViewModel>("Larkspin", 1, 0, "NotchPlayerViewModel",
                                                      QStringLiteral("made by the notch controller"));
+    qmlRegisterType<NotchCrossingItem>("Larkspin", 1, 0, "NotchCrossing");
 }
 
 } // namespace larkspin

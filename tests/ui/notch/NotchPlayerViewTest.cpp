@@ -10,6 +10,8 @@
 #include "ui/chrome/TrackpadGestureService.h"
 #include "ui/notch/NotchPlayerViewModel.h"
 #include "ui/notch/NotchTypes.h"
+#include "ui/seasonal/SeasonalPalette.h"
+#include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QAnimationDriver>
 #include <QMouseEvent>
@@ -120,6 +122,7 @@ protected:
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         registerArtworkViewTypes(artwork, clock, *view->engine());
+        SeasonalTimeline::install(clock, *view->engine());
         view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         // A desktop-like backdrop, so that pictures show the pill's shape.
@@ -566,6 +569,37 @@ TEST_F(NotchPlayerView, HostileTextsLayOutFinite)
     }
     EXPECT_LE(model->titleWidth(), 150);
     EXPECT_LE(model->pillWidth(), 480);
+}
+
+TEST_F(NotchPlayerView, AtChristmasAReindeerCrossesThePillOncePerSongAndTheNewYearGildsTheBars)
+{
+    open();
+    ASSERT_TRUE(item("seasonalCrossing"));
+    EXPECT_FALSE(item("seasonalCrossing")->property("active").toBool()) << "no reindeer out of season";
+
+    inputs.season = SeasonalPolicy::Season::christmas;
+    model->setInputs(inputs);
+    model->setDisplayState(notchSong(QStringLiteral("First")));
+    settle();
+    QQuickItem* layer = item("seasonalCrossing");
+    ASSERT_TRUE(layer->property("active").toBool());
+    auto* crossing = qvariant_cast<QQuickItem*>(layer->property("item"));
+    ASSERT_TRUE(crossing);
+    EXPECT_FALSE(crossing->property("crossing").toBool()) << "the first song walks no reindeer";
+    model->setDisplayState(notchSong(QStringLiteral("Second")));
+    settle();
+    EXPECT_TRUE(crossing->property("crossing").toBool());
+    advance(3200ms);
+    EXPECT_TRUE(crossing->property("crossing").toBool());
+    advance(100ms);
+    EXPECT_FALSE(crossing->property("crossing").toBool()) << "cleared 3.3 s after it began";
+
+    EXPECT_NE(model->barsTint(), SeasonalPalette::gold());
+    inputs.season = SeasonalPolicy::Season::newYear;
+    model->setInputs(inputs);
+    settle();
+    EXPECT_EQ(model->barsTint(), SeasonalPalette::gold());
+    EXPECT_FALSE(item("seasonalCrossing")->property("active").toBool());
 }
 
 } // namespace
