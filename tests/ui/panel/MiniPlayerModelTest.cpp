@@ -1,6 +1,7 @@
 #include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelHotKeys.h"
+#include "ui/panel/PanelAccent.h"
 #include "ui/panel/PanelSeasons.h"
 #include "ui/panel/PanelStoreSeams.h"
 
@@ -573,4 +574,44 @@ TEST_F(MiniPlayerModelTest, AMidnightSleptThroughPlaysNothing)
     advance(2min);
     EXPECT_EQ(model->seasons().midnightTick(), 0);
     EXPECT_TRUE(model->seasons().midnightWatchActive());
+}
+
+TEST_F(MiniPlayerModelTest, TheAccentLandsOnlyForTheCoverStillShownAndClearsWithTheSetting)
+{
+    PlayerState first = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
+    first.artURL = QStringLiteral("file:///covers/a.jpg");
+    build(PlaybackSource::localFiles, first);
+    settings->setEnableDynamicAccentFromArtwork(true);
+    int asked = 0;
+    model->accent().setResolve(
+        [this, &asked](QString, QString, QString url) -> QCoro::Task<std::optional<QColor>> {
+            ++asked;
+            co_await manual.sleep(500ms);
+            co_return url.endsWith(QStringLiteral("a.jpg")) ? QColor(Qt::red) : QColor(Qt::blue);
+        });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(model->accent().accentColor(), QColor(Qt::transparent));
+
+    // A new cover before the first answer: only the newer one lands.
+    PlayerState second = track(QStringLiteral("Next song"), QStringLiteral("playing"), 0, 180);
+    second.artURL = QStringLiteral("file:///covers/b.jpg");
+    show(second);
+    EXPECT_EQ(asked, 2);
+    advance(450ms); // past the first answer, before the second
+    EXPECT_EQ(model->accent().accentColor(), QColor(Qt::transparent));
+    advance(100ms);
+    EXPECT_EQ(model->accent().accentColor(), QColor(Qt::blue));
+    // The same cover again costs nothing.
+    model->accent().refreshDynamicAccent();
+    EXPECT_EQ(asked, 2);
+
+    settings->setEnableDynamicAccentFromArtwork(false);
+    advance(100ms);
+    EXPECT_EQ(model->accent().accentColor(), QColor(Qt::transparent));
+    EXPECT_TRUE(model->accent().accentKey().isEmpty());
+    // Back on, the same cover is asked again.
+    settings->setEnableDynamicAccentFromArtwork(true);
+    advance(600ms);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(model->accent().accentColor(), QColor(Qt::blue));
 }

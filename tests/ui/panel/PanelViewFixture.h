@@ -22,6 +22,7 @@
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PanelTypes.h"
+#include "ui/seasonal/SeasonalTimeline.h"
 #include "ui/setup/Confirmer.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,7 @@ protected:
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         registerArtworkViewTypes(*artwork, manual, *view->engine());
+        SeasonalTimeline::install(manual, *view->engine());
         view->setInitialProperties({
             {QStringLiteral("model"), QVariant::fromValue<QObject*>(model.get())},
             {QStringLiteral("panelState"), QVariant::fromValue<QObject*>(&panelState)},

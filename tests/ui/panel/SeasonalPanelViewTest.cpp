@@ -2,6 +2,7 @@
 // show them, found by their object names.
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "ui/panel/PanelSeasons.h"
+#include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QDateTime>
 
@@ -76,11 +77,36 @@ TEST_F(SeasonalPanelView, EachSeasonDecoratesTheCompactPlayerAndTheSwitchTakesIt
     EXPECT_EQ(lights->property("chaseTrigger").toString(), model->seasons().momentKey());
     EXPECT_DOUBLE_EQ(lights->width(), 286 - 50);
 
-    // Hidden, the decorations stay and stand still.
+    SeasonalTimeline* timeline = SeasonalTimeline::of(view->engine());
+    ASSERT_TRUE(timeline);
+    EXPECT_TRUE(settlesTo([&] { return timeline->isTicking(); })) << "the lights twinkle";
+
+    // Hidden or under reduce motion the decorations stay and stand still:
+    // no frame comes from the ticker.
+    const auto stillFor10s = [&] {
+        settle();
+        int repaints = 0;
+        const auto counting = QObject::connect(lights, SIGNAL(timeChanged()), view.get(), SLOT(requestUpdate()));
+        QObject::disconnect(counting);
+        const auto counter = QObject::connect(qobject_cast<QObject*>(lights), &QObject::objectNameChanged, [] {});
+        QObject::disconnect(counter);
+        const double before = lights->property("time").toDouble();
+        for (int i = 0; i < 100; ++i) {
+            advance(100ms);
+            repaints += lights->property("time").toDouble() != before ? 1 : 0;
+        }
+        return repaints;
+    };
     panelState.setPanelVisible(false);
-    settle();
+    EXPECT_EQ(stillFor10s(), 0);
     EXPECT_FALSE(lights->property("running").toBool());
+    EXPECT_FALSE(timeline->isTicking());
     panelState.setPanelVisible(true);
+    model->setReduceMotion(true);
+    EXPECT_EQ(stillFor10s(), 0);
+    EXPECT_FALSE(timeline->isTicking());
+    model->setReduceMotion(false);
+    settle();
 
     settings->setSeasonalTouchesEnabled(false);
     settle();
