@@ -54,6 +54,29 @@ Item {
             }
         }
 
+        // At Christmas a small tree stands at the leading edge; it moves
+        // only while the row shows and the season's plan animates.
+        ChristmasTree {
+            objectName: "floatingRowTree"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 22
+            width: 21
+            height: 28
+            visible: opacity > 0
+            opacity: root.model.christmasTree ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation { duration: Motion.reduceMotion ? 120 : 220; easing: Motion.easeInOut }
+            }
+            running: root.model.christmasTree && root.model.seasonalRunning && root.shown
+            layer.enabled: visible && Rendering.shaderEffects
+            layer.effect: DropShadow {
+                color: Qt.rgba(0, 0, 0, 0.35)
+                radius: 4
+                verticalOffset: 1
+                samples: 9
+            }
+        }
+
         Row {
             anchors.centerIn: parent
             spacing: 10

@@ -164,12 +164,56 @@ RowLayout {
         onLoaded: item.rowSpacing = root.spacing
     }
 
-    // The flexible gap; the seasonal decoration draws over it.
+    // The flexible gap; in the New Year a small gold burst with two
+    // sparkles draws over it, where the gap is wide enough.
     Item {
+        id: gap
         objectName: "popoverHeaderGapDecoration"
         Layout.fillWidth: true
         Layout.minimumWidth: 0
         Layout.preferredHeight: 24
+        readonly property QtObject seasons: root.model.seasons
+
+        Item {
+            objectName: "popoverHeaderBurst"
+            anchors.centerIn: parent
+            width: parent.width
+            height: parent.height
+            visible: gap.seasons.headerGapShown && gap.seasons.headerBurstFits(gap.width)
+
+            GoldBurst {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                trigger: gap.seasons.momentKey
+                running: gap.seasons.running && parent.visible
+                rays: 12
+                seed: 12
+                restingOpacity: 0.95
+                peakOpacity: 1
+                bloomsOnAppear: false
+            }
+            SeasonalSparkle {
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: -24
+                anchors.verticalCenterOffset: -6
+                width: 7
+                height: 7
+                color: SeasonalPalette.goldPale
+                opacity: 1
+                twinkle: 1
+            }
+            SeasonalSparkle {
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: 24
+                anchors.verticalCenterOffset: 7
+                width: 5
+                height: 5
+                color: SeasonalPalette.goldPale
+                opacity: 0.8
+                twinkle: 1
+            }
+        }
     }
 
     HeaderButton {

@@ -176,7 +176,28 @@ Item {
                 }
             }
 
-            // The spooky season's ghost and candle glow arrive with the seasonal layers.
+            // Step 9: in Halloween week a ghost flies past the cover; a like
+            // starts a new pass.
+            Loader {
+                objectName: "popoverGhostHaunt"
+                anchors.fill: parent
+                active: root.model.spooky
+                layer.enabled: active && Rendering.shaderEffects
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: cover.width
+                        height: cover.height
+                        radius: root.coverRadius
+                    }
+                }
+                sourceComponent: GhostHaunt {
+                    clip: !Rendering.shaderEffects
+                    trigger: root.model.artworkTrackIdentity + "|"
+                             + (root.model.heart !== null ? root.model.heart.ghostLikeTick : 0)
+                    playing: root.model.displayStateName === "playing"
+                    reduceMotion: root.model.reduceMotion
+                }
+            }
 
             // Step 11: the trackpad volume slide's read-out on the cover's leading side.
             VolumeSwipeHUD {

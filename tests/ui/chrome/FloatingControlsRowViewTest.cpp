@@ -157,6 +157,29 @@ TEST_F(FloatingRowView, AFadedRowTakesNoClickAndLetsThePointerThrough)
     EXPECT_EQ(pressed["next"], 1);
 }
 
+// At Christmas a small tree stands at the row's leading edge, moving only
+// while the row shows and the plan animates.
+TEST_F(FloatingRowView, TheChristmasTreeStandsAtTheLeadingEdgeAndStillsWithTheRow)
+{
+    FloatingControlsModel& model = controller.model();
+    QQuickItem* tree = find("floatingRowTree");
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(tree->isVisible());
+    model.setChristmasTree(true);
+    model.setSeasonalRunning(true);
+    // Its fade-in is an animation of the view's own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->isVisible(); }, 2000));
+    EXPECT_EQ(QRectF(tree->x(), tree->y(), tree->width(), tree->height()).topLeft().x(), 22);
+    EXPECT_EQ(tree->size(), QSizeF(21, 28));
+    EXPECT_TRUE(tree->property("running").toBool());
+    model.setSeasonalRunning(false);
+    EXPECT_FALSE(tree->property("running").toBool());
+    model.setSeasonalRunning(true);
+    advance(std::chrono::seconds(4)); // the row fades
+    ASSERT_FALSE(model.visible());
+    EXPECT_FALSE(tree->property("running").toBool());
+}
+
 // Without a compositor the transparent window would be a black band under
 // the panel.
 TEST_F(FloatingRowView, WhereNothingCompositesTheWindowIsCutToItsButtonsAndGoesWhileFaded)

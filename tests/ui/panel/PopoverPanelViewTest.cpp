@@ -1,6 +1,9 @@
 // The popover column under the status item over the real panel view.
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/support/ViewPictures.h"
+#include "ui/panel/PanelSeasons.h"
+
+#include <QDateTime>
 
 namespace larkspin::test {
 namespace {
@@ -28,6 +31,7 @@ protected:
         };
         seams.openSettings = [this] { ++settingsOpened; };
         seams.hapticFeedback = [this] { ++haptics; };
+        seams.timeZone = [] { return QTimeZone(3600); };
         underStatusItem(std::move(seams));
     }
 
@@ -287,6 +291,28 @@ TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
     model->refreshInputs();
     EXPECT_TRUE(settlesTo([&] { return !shown(item("popoverAdCover")); }));
     EXPECT_EQ(block->property("title").toString(), songTitle);
+}
+
+// In the New Year the header's gap holds a small gold burst; at Christmas
+// the baubles take it, and snow falls behind the column.
+TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearOnly)
+{
+    const auto onDay = [](int month, int day) {
+        const QDateTime local(QDate(2026, month, day), QTime(12, 0), QTimeZone(3600));
+        return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+    };
+    manual.setNow(onDay(12, 31));
+    openPopover(true);
+    QQuickItem* burst = item("popoverHeaderBurst");
+    ASSERT_TRUE(burst);
+    EXPECT_TRUE(settlesTo([&] { return burst->isVisible(); }));
+    EXPECT_GE(item("popoverHeaderGapDecoration")->width(), 44);
+
+    manual.setNow(onDay(12, 20));
+    model->seasons().reread();
+    settle();
+    EXPECT_FALSE(burst->isVisible());
+    EXPECT_TRUE(settlesTo([&] { return item("seasonalBackLayer")->opacity() == 1; }));
 }
 
 } // namespace
