@@ -28,6 +28,12 @@ void NotchSeasonalHost::bumpMidnightTick()
     emit inputsChanged();
 }
 
+double NotchSeasonalHost::momentOpacity() const
+{
+    const auto frame = moment_.frame(false);
+    return frame ? frame->opacity : 0;
+}
+
 QRectF NotchSeasonalHost::eavesLightsFrame(double layerWidth) const
 {
     return NotchSeasonalPolicy::eavesLightsFrame(layerWidth, in_.pillSize);

@@ -28,6 +28,8 @@ class NotchSeasonalHost : public QObject {
     Q_PROPERTY(QString burstKey READ burstKey NOTIFY inputsChanged)
     // A moment runs (its start is set).
     Q_PROPERTY(bool momentActive READ momentActive NOTIFY momentChanged)
+    // How long a moment lasts: 6 s, 3 s when stilled.
+    Q_PROPERTY(double momentSeconds READ momentSeconds NOTIFY inputsChanged)
 
 public:
     struct Inputs {
@@ -57,7 +59,9 @@ public:
     int midnightTick() const { return midnightTick_; }
     QString burstKey() const { return moment_.burstKey(); }
     bool momentActive() const { return moment_.isActive(); }
-    const NotchSeasonalMoment& moment() const { return moment_; }
+    double momentSeconds() const { return NotchSeasonalPolicy::momentDuration(in_.plan.animates); }
+    // The moment's opacity now: full until its last 1.2 s, 0 outside one.
+    Q_INVOKABLE double momentOpacity() const;
 
     // The pieces' frames in a layer of this width (and height, for the
     // confetti's column).

@@ -10,7 +10,6 @@ Item {
     id: root
 
     required property QtObject model
-    readonly property real momentSeconds: model.animates ? 6 : 3
 
     component SideBurst: GoldBurst {
         property rect frame
@@ -48,20 +47,26 @@ Item {
         objectName: "newYearMoment"
         anchors.fill: parent
         visible: (root.model.sideBursts || root.model.confetti) && root.model.momentActive
-        opacity: 1
+        // The fade is read from the moment's clock; this animation only asks
+        // again while the moment runs.
+        property real step: 0
+        opacity: { step; root.model.momentActive; return root.model.momentOpacity() }
 
-        SequentialAnimation {
+        NumberAnimation {
             id: fade
-            PauseAnimation { duration: (root.momentSeconds - 1.2) * 1000 }
-            NumberAnimation { target: moment; property: "opacity"; to: 0; duration: 1200 }
+            target: moment
+            property: "step"
+            from: 0
+            to: 1
+            duration: root.model.momentSeconds * 1000
         }
         Connections {
             target: root.model
             function onMomentChanged() {
-                if (root.model.momentActive) {
-                    moment.opacity = 1
+                if (root.model.momentActive)
                     fade.restart()
-                }
+                else
+                    fade.stop()
             }
         }
 

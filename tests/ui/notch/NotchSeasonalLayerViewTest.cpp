@@ -77,6 +77,7 @@ TEST_F(NotchSeasonalLayerView, ASongChangeInTheNewYearShowsBothBurstsAndTheConfe
 
     song(QStringLiteral("Second"));
     EXPECT_TRUE(moment->isVisible());
+    EXPECT_DOUBLE_EQ(moment->opacity(), 1);
     QQuickItem* left = item("leftBurst");
     QQuickItem* right = item("rightBurst");
     ASSERT_TRUE(left && right);
@@ -87,7 +88,9 @@ TEST_F(NotchSeasonalLayerView, ASongChangeInTheNewYearShowsBothBurstsAndTheConfe
     ASSERT_TRUE(confetti);
     EXPECT_EQ(QRectF(confetti->x(), confetti->y(), confetti->width(), confetti->height()), QRectF(220, 32, 200, 98));
 
-    clock.advance(6100ms);
+    clock.advance(5400ms);
+    EXPECT_NEAR(host->momentOpacity(), 0.5, 1e-9) << "fading over its last 1.2 s";
+    clock.advance(700ms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(moment->isVisible());
 }
