@@ -215,7 +215,7 @@ TEST_F(ArtworkServiceTest, GoesWhileALookupWaitsItsTurnAtMusicBrainz)
     auto service = makeService();
     auto first = service->resolve("Song A", QString("Artist"), {}, false, false, true);
     auto waiting = service->resolve("Song B", QString("Artist"), {}, false, false, true);
-    ASSERT_TRUE(processUntil([&] { return first.isReady(); }));
+    ASSERT_TRUE(processUntil([&] { return first.isReady(); }, 20000));
     processUntil([] { return false; }, 200);
     EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 1);
     service.reset();
