@@ -36,7 +36,14 @@ X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape)
 {
     // Managed, so that the window manager keeps it on every workspace and
     // above the others; a tool window, so that it stays out of window lists.
-    window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    // A see-through layer is left to itself instead: the window manager's
+    // frame around it follows its drawn shape but not its empty input shape,
+    // so it would take every click over its whole rectangle.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    if (shape_ == Shape::seeThrough) {
+        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput;
+    }
+    window_->setFlags(flags);
     // Shown, it is not made the active window (_NET_WM_USER_TIME 0).
     window_->setProperty("_q_showWithoutActivating", true);
     QSurfaceFormat format = window_->format();

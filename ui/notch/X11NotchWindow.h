@@ -26,7 +26,8 @@ namespace larkspin {
 // region inside that, so clicks beside the pill reach the window below, also
 // while the pill shrinks. Without such an item both follow the input region,
 // except in a see-through window (the seasonal decorations around the pill),
-// which shows whole and takes the pointer only in its input region.
+// which shows whole, stays out of the window manager's hands and takes no
+// click at all.
 // Main thread only.
 class X11NotchWindow final : public QObject, public NotchWindow {
     Q_OBJECT

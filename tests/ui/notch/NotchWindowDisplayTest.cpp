@@ -24,7 +24,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -292,6 +294,33 @@ TEST_F(NotchOnScreen, aClickBesideThePillReachesTheWindowBelowAndOneOnThePillDoe
     EXPECT_EQ(pixel(QPoint(570 + 150, 24 + 20)), QColor(Qt::black));
     EXPECT_EQ(pixel(QPoint(570 + 50, 24)), QColor(Qt::black));
     display->stopCompositor();
+}
+
+// The seasonal decorations' window lies over the pill and what is around it:
+// every click goes through it to the window below, also where it draws.
+TEST_F(NotchOnScreen, aSeeThroughLayerTakesNoClickAnywhere)
+{
+    test::PressTarget target;
+    showTarget(target, QRect(420, 24, 600, 300));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { color: \"#80ff0000\" }", QUrl());
+    std::unique_ptr<QQuickItem> layer(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_NE(layer, nullptr);
+    const QRect frame(520, 24, 400, 120);
+    X11NotchWindow window(clock, QRectF(frame), X11NotchWindow::Shape::seeThrough);
+    window.host(layer.release());
+    window.setInputRegion(QRectF());
+    window.orderFront();
+    ASSERT_TRUE(test::waitUntil([&] { return window.quickWindow().isExposed(); }, test::kPeerBudgetMs));
+    const auto id = xcb_window_t(window.quickWindow().winId());
+    ASSERT_TRUE(test::waitUntil([&] { return onServer(id) == frame; }, test::kPeerBudgetMs, 20));
+    int presses = 0;
+    for (const QPoint at : {QPoint(530, 34), QPoint(720, 60), QPoint(910, 134)}) {
+        click(at);
+        ++presses;
+        EXPECT_TRUE(test::waitUntil([&] { return target.presses == presses; }, test::kPeerBudgetMs))
+            << "the click at " << at.x() << "," << at.y() << " stayed in the layer";
+    }
 }
 
 TEST_F(NotchOnScreen, aFrameChangeEasesOnTheClockAndANewOneTakesOver)
