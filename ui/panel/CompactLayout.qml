@@ -45,6 +45,22 @@ Item {
             width: root.side
             height: root.side
 
+            // Step 9: in Halloween week the cover casts a flickering candle
+            // light around itself, behind it.
+            Loader {
+                objectName: "compactCandleGlow"
+                anchors.fill: parent
+                active: root.model.spooky
+                sourceComponent: CandlelightGlow {
+                    source: coverBody
+                    active: true
+                    playing: root.model.displayStateName === "playing"
+                    restingColor: Qt.rgba(0, 0, 0, root.expanded ? 0.25 : 0.15)
+                    restingRadius: root.expanded ? 12 : 6
+                    restingY: 6
+                }
+            }
+
             Item {
                 id: cover
                 objectName: "compactCover"

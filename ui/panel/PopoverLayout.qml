@@ -57,6 +57,23 @@ Item {
             width: root.popover.coverSide
             height: width
 
+            // Step 10: in Halloween week the cover casts a flickering candle
+            // light around itself, behind it.
+            Loader {
+                objectName: "popoverCandleGlow"
+                anchors.fill: parent
+                z: -1
+                active: root.model.spooky
+                sourceComponent: CandlelightGlow {
+                    source: coverBody
+                    active: true
+                    playing: root.model.displayStateName === "playing"
+                    restingColor: Qt.rgba(0, 0, 0, 0.22)
+                    restingRadius: 10
+                    restingY: 6
+                }
+            }
+
             // Steps 1–7: the artwork cross-faded per song, clipped, bumped,
             // shimmering and dimmed while it syncs.
             Item {

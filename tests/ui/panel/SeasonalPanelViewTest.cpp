@@ -125,13 +125,16 @@ TEST_F(SeasonalPanelView, NewYearBurstsAndConfettiSitBehindTheCompactPage)
     EXPECT_DOUBLE_EQ(burst->width(), 110);
 }
 
-TEST_F(SeasonalPanelView, HalloweenSendsTheGhostOverTheCompactCover)
+TEST_F(SeasonalPanelView, HalloweenSendsTheGhostOverTheCompactCoverAndLightsItsCandle)
 {
     openOn(7, 1);
     QQuickItem* haunt = item("ghostHaunt");
     ASSERT_TRUE(haunt);
     EXPECT_FALSE(haunt->property("active").toBool());
     EXPECT_FALSE(shown(item("seasonalFrontLayer")));
+    QQuickItem* candle = item("compactCandleGlow");
+    ASSERT_TRUE(candle);
+    EXPECT_FALSE(candle->property("active").toBool());
 
     manual.setNow(seasonalViewTime(10, 31));
     model->seasons().reread();
@@ -139,6 +142,8 @@ TEST_F(SeasonalPanelView, HalloweenSendsTheGhostOverTheCompactCover)
     EXPECT_TRUE(model->spooky());
     EXPECT_TRUE(haunt->property("active").toBool());
     EXPECT_TRUE(view->rootObject()->findChild<QQuickItem*>(QStringLiteral("hauntGhost")));
+    EXPECT_TRUE(candle->property("active").toBool());
+    EXPECT_TRUE(view->rootObject()->findChild<QObject*>(QStringLiteral("candlelight")));
 }
 
 TEST_F(SeasonalPanelView, TheBackdropGlowsOnlyWithTheAccentSetting)
