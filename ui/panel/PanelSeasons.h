@@ -33,6 +33,8 @@ class PanelSeasons : public QObject {
     Q_PROPERTY(bool backLayerShown READ backLayerShown NOTIFY changed)
     Q_PROPERTY(bool frontLayerShown READ frontLayerShown NOTIFY changed)
     Q_PROPERTY(bool headerGapShown READ headerGapShown NOTIFY changed)
+    // The header gap holds hanging baubles instead (the plan has them).
+    Q_PROPERTY(bool headerBaubles READ headerBaubles NOTIFY changed)
     // Goes up when the layers hold other decorations (a new plan or layout),
     // and only then, so the layers are rebuilt only then.
     Q_PROPERTY(int layersRevision READ layersRevision NOTIFY layersChanged)
@@ -57,6 +59,7 @@ public:
     bool backLayerShown() const;
     bool frontLayerShown() const;
     bool headerGapShown() const;
+    bool headerBaubles() const { return reading_.plan && reading_.plan->baubles; }
     bool midnightWatchActive() const { return midnight_.isActive(); }
     int layersRevision() const { return layersRevision_; }
 

@@ -164,8 +164,9 @@ RowLayout {
         onLoaded: item.rowSpacing = root.spacing
     }
 
-    // The flexible gap; in the New Year a small gold burst with two
-    // sparkles draws over it, where the gap is wide enough.
+    // The flexible gap; at Christmas baubles hang in it; in the New Year a
+    // small gold burst with two sparkles draws over it, where the gap is
+    // wide enough.
     Item {
         id: gap
         objectName: "popoverHeaderGapDecoration"
@@ -173,6 +174,17 @@ RowLayout {
         Layout.minimumWidth: 0
         Layout.preferredHeight: 24
         readonly property QtObject seasons: root.model.seasons
+
+        BaubleCluster {
+            objectName: "popoverHeaderBaubles"
+            width: parent.width
+            height: 34
+            y: (parent.height - height) / 2 - 8
+            visible: gap.seasons.headerBaubles
+            running: gap.seasons.running && visible
+            maxDrop: 34
+            baubleScale: 0.9
+        }
 
         Item {
             objectName: "popoverHeaderBurst"

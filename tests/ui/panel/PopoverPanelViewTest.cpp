@@ -295,7 +295,7 @@ TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
 
 // In the New Year the header's gap holds a small gold burst; at Christmas
 // the baubles take it, and snow falls behind the column.
-TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearOnly)
+TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearAndHangsBaublesAtChristmas)
 {
     const auto onDay = [](int month, int day) {
         const QDateTime local(QDate(2026, month, day), QTime(12, 0), QTimeZone(3600));
@@ -304,14 +304,20 @@ TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearOnly)
     manual.setNow(onDay(12, 31));
     openPopover(true);
     QQuickItem* burst = item("popoverHeaderBurst");
+    QQuickItem* baubles = item("popoverHeaderBaubles");
     ASSERT_TRUE(burst);
+    ASSERT_TRUE(baubles);
     EXPECT_TRUE(settlesTo([&] { return burst->isVisible(); }));
+    EXPECT_FALSE(baubles->isVisible());
     EXPECT_GE(item("popoverHeaderGapDecoration")->width(), 44);
 
     manual.setNow(onDay(12, 20));
     model->seasons().reread();
     settle();
     EXPECT_FALSE(burst->isVisible());
+    EXPECT_TRUE(baubles->isVisible());
+    EXPECT_TRUE(baubles->property("running").toBool());
+    EXPECT_DOUBLE_EQ(baubles->height(), 34);
     EXPECT_TRUE(settlesTo([&] { return item("seasonalBackLayer")->opacity() == 1; }));
 }
 
