@@ -139,11 +139,8 @@ TEST(SingleInstanceHandOver, WaitsForABusyInstanceAndNeverReplacesIt)
         QByteArray handedOver;
         std::thread instanceThread([&] {
             // The kernel puts the launch into connect(2): a real peer, waited
-            // for within a bound (this thread has no event loop to wait with).
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
-            while (!launchDone && !isInConnect(launchThread) && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(5ms);
-            }
+            // for within the shared bound (the kernel sends no event for it).
+            test::waitUntil([&] { return launchDone || isInConnect(launchThread); });
             if (launchDone) {
                 return;
             }
