@@ -49,9 +49,10 @@ QCoro::Task<std::optional<QString>> catalogueArtwork(MusicKitController* control
 
 QCoro::Task<std::optional<QString>> ready(std::optional<QString> value) { co_return value; }
 
-QCoro::Task<std::optional<QString>> serviceArtwork(ArtworkService* artwork, QString title, QString artist)
+QCoro::Task<std::optional<QString>> serviceArtwork(MusicPlaylistArtwork::ArtworkResolve resolve, QString title,
+                                                   QString artist)
 {
-    const std::optional<ArtworkResult> found = co_await artwork->resolve(
+    const std::optional<ArtworkResult> found = co_await resolve(
         std::move(title), artist.isEmpty() ? std::nullopt : std::optional(artist), std::nullopt, false, false, true);
     co_return found && !found->artworkURL.isEmpty() ? std::optional(found->artworkURL) : std::nullopt;
 }
@@ -60,7 +61,6 @@ MusicArtworkChain::Sources musicArtworkSources(MusicWiring& music, ArtworkServic
 {
     MusicKitController* controller = &music.musicKit();
     MusicLibraryService* library = &music.library();
-    ArtworkService* service = &artwork;
     return {
         .appleMusicAuthorized = [controller] { return controller->status() == MusicKitController::Status::authorized; },
         .appleMusicArtwork = [controller](QString title, QString artist, QString album, int size) {
@@ -70,8 +70,8 @@ MusicArtworkChain::Sources musicArtworkSources(MusicWiring& music, ArtworkServic
         .resolveArtworkURL = [library](QString persistentID) { return library->resolveArtworkURL(std::move(persistentID)); },
         .resolveNowPlayingArtworkURL =
             [library](QString persistentID) { return library->resolveNowPlayingArtworkURL(std::move(persistentID)); },
-        .webArtwork = [service](QString title, QString artist) {
-            return serviceArtwork(service, std::move(title), std::move(artist));
+        .webArtwork = [resolve = ArtworkAdapters::resolve(artwork)](QString title, QString artist) {
+            return serviceArtwork(resolve, std::move(title), std::move(artist));
         },
     };
 }

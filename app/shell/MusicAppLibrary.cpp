@@ -202,7 +202,7 @@ void MusicAppLibrary::toggleShuffle() { session_->toggleShuffle(); }
 
 QCoro::Task<AppleMusicSearchPolicy::LibrarySearch> MusicAppLibrary::searchLibrary(QString query)
 {
-    co_return co_await search_->searchLibrary(std::move(query));
+    return search_->searchLibrary(std::move(query));
 }
 
 std::optional<QString> MusicAppLibrary::fallbackLine(const AppleMusicSearchPolicy::LibrarySearch& found) const
