@@ -9,6 +9,7 @@
 #include "ui/chrome/PanelState.h"
 #include "ui/chrome/TrackpadGestureService.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ GestureWiring::GestureWiring(Services services)
     Services& s = s_;
     const auto step = [&s](PlayerAction action) {
         if (MiniPlayerModel* player = s.player()) {
-            action == PlayerAction::next ? player->next() : player->previous();
+            action == PlayerAction::next ? player->transport().next() : player->transport().previous();
         } else {
             s.nowPlaying().send(action);
         }

@@ -5,6 +5,7 @@
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelSourceSwitching.h"
+#include "ui/panel/PanelTransport.h"
 #include "ui/panel/SeasonalLayersPolicy.h"
 #include "ui/panel/TransportPolicy.h"
 
@@ -29,17 +30,17 @@ FloatingControlsSync::FloatingControlsSync(MiniPlayerModel& player, FloatingCont
     const QPointer<MiniPlayerModel> shown(&player_);
     model.onPrevious = [shown] {
         if (shown) {
-            shown->previous();
+            shown->transport().previous();
         }
     };
     model.onNext = [shown] {
         if (shown) {
-            shown->next();
+            shown->transport().next();
         }
     };
     model.onPlayPause = [shown] {
         if (shown) {
-            shown->performPlayPause();
+            shown->transport().performPlayPause();
         }
     };
     model.onTapSource = [shown] {

@@ -82,14 +82,14 @@ Item {
                 systemName: "backward.end.fill"
                 emphasized: false
                 enabled: !root.pane.transportDisabled
-                onClicked: root.model.previous()
+                onClicked: root.model.transport.previous()
             }
             LyricsTransportButton {
                 objectName: "lyricsPlayPause"
                 anchors.verticalCenter: parent.verticalCenter
                 systemName: root.pane.isPlaying ? "pause.fill" : "play.fill"
                 emphasized: true
-                onClicked: root.model.performPlayPause()
+                onClicked: root.model.transport.performPlayPause()
             }
             LyricsTransportButton {
                 objectName: "lyricsNext"
@@ -97,7 +97,7 @@ Item {
                 systemName: "forward.end.fill"
                 emphasized: false
                 enabled: !root.pane.transportDisabled
-                onClicked: root.model.next()
+                onClicked: root.model.transport.next()
             }
         }
     }

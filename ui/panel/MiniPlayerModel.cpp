@@ -1,7 +1,6 @@
 #include "ui/panel/MiniPlayerModel.h"
 
 #include "settings/SettingsStore.h"
-#include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/ArtworkLayoutModel.h"
@@ -15,6 +14,7 @@
 #include "ui/panel/PanelSourceSwitching.h"
 #include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTimeFormat.h"
+#include "ui/panel/PanelTransport.h"
 #include "ui/panel/PlayerViewPolicy.h"
 #include "ui/panel/PopoverModel.h"
 #include "ui/panel/TransportPolicy.h"
@@ -32,7 +32,6 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     , nowPlaying_(nowPlaying)
     , settings_(settings)
     , panelState_(panelState)
-    , lyrics_(lyrics)
     , clock_(clock)
     , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, spotify, seams_))
     , upNextClock_(clock.now())
@@ -62,6 +61,7 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     expandHint_ = new ArtworkExpandHint(clock, defaults, this);
     status_ = new PanelStatusLine(*this, nowPlaying_, this);
     accent_ = new PanelAccent(*this, settings_, this);
+    transport_ = new PanelTransport(*this, nowPlaying_, lyrics, *reader_, this);
 }
 
 MiniPlayerModel::~MiniPlayerModel() = default;
@@ -89,6 +89,11 @@ QObject* MiniPlayerModel::seasonsObject() const
 QObject* MiniPlayerModel::accentObject() const
 {
     return accent_;
+}
+
+QObject* MiniPlayerModel::transportObject() const
+{
+    return transport_;
 }
 
 QObject* MiniPlayerModel::popover() const

@@ -29,6 +29,7 @@ class PanelInputsReader;
 class PanelAccent;
 class PanelSeasons;
 class PanelSourceSwitching;
+class PanelTransport;
 class PopoverModel;
 class SettingsStore;
 class SpotifyAppControl;
@@ -38,8 +39,9 @@ class UserDefaults;
 // PanelInputsReader (the coordinator, the settings, the panel state and the
 // source stores), exposes what the layouts show (the rules live in the
 // panel's Policy namespaces), keeps the view state the panel needs between
-// frames (bounce ticks, the seek drag, the settled transport state, the
-// one-time expand hint) and runs the panel's actions. Main thread; every collaborator outlives it.
+// frames (the seek drag, the settled transport state, the one-time expand
+// hint) and runs the panel's actions, but for the transport row's and the
+// seek bar's (a PanelTransport). Main thread; every collaborator outlives it.
 class MiniPlayerModel : public QObject {
     Q_OBJECT
     // Layout and motion.
@@ -79,10 +81,8 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QString repeatSymbol READ repeatSymbol NOTIFY transportChanged)
     Q_PROPERTY(double repeatControlOpacity READ repeatControlOpacity NOTIFY transportChanged)
     Q_PROPERTY(QString repeatAccessibilityValue READ repeatAccessibilityValue NOTIFY transportChanged)
-    Q_PROPERTY(int shuffleTick READ shuffleTick NOTIFY shuffleTickChanged)
-    Q_PROPERTY(int repeatTick READ repeatTick NOTIFY repeatTickChanged)
-    Q_PROPERTY(int swipePrevTick READ swipePrevTick NOTIFY swipePrevTickChanged)
-    Q_PROPERTY(int swipeNextTick READ swipeNextTick NOTIFY swipeNextTickChanged)
+    // The transport row's and the seek bar's actions, the buttons' bounce ticks (a PanelTransport).
+    Q_PROPERTY(QObject* transport READ transportObject CONSTANT)
     // Seek bar.
     Q_PROPERTY(double seekbarProgress READ seekbarProgress NOTIFY positionChanged)
     Q_PROPERTY(bool isSeekbarInteractive READ isSeekbarInteractive NOTIFY transportChanged)
@@ -248,21 +248,9 @@ public:
     QString repeatSymbol() const;
     double repeatControlOpacity() const;
     QString repeatAccessibilityValue() const;
-    int shuffleTick() const { return shuffleTick_; }
-    int repeatTick() const { return repeatTick_; }
-    int swipePrevTick() const { return swipePrevTick_; }
-    int swipeNextTick() const { return swipeNextTick_; }
-    // A committed trackpad swipe bounces the button of its direction.
-    Q_INVOKABLE void noteSwipeCommit(bool previous);
+    PanelTransport& transport() const { return *transport_; }
+    QObject* transportObject() const;
     const QString& stableTransportState() const { return stableTransportState_; }
-    Q_INVOKABLE void performPlayPause();
-    Q_INVOKABLE void previous();
-    Q_INVOKABLE void next();
-    Q_INVOKABLE void toggleShuffle();
-    Q_INVOKABLE void toggleRepeat();
-    // The playlist's own shuffle, where the source plays one, without the
-    // button's bounce.
-    void togglePlaylistShuffle();
 
     // Seek bar.
     double seekbarProgress() const;
@@ -275,7 +263,6 @@ public:
     bool spooky() const { return inputs_.spooky; }
     QString seekbarSeason() const;
     bool showMiniSeekbar() const { return inputs_.showMiniSeekbar; }
-    Q_INVOKABLE void scrub(double fraction, bool ended);
 
     // Compact layout.
     QString artworkTrackIdentity() const;
@@ -342,10 +329,6 @@ signals:
     // The page, layout, settings and panel flags.
     void layoutChanged();
     void reduceMotionChanged();
-    void shuffleTickChanged();
-    void repeatTickChanged();
-    void swipePrevTickChanged();
-    void swipeNextTickChanged();
     // A new reading of the inputs, after the groups' signals; for the models
     // derived from inputs() beside the properties. A position tick alone
     // sends positionChanged instead.
@@ -365,12 +348,10 @@ private:
     // A position tick: only the display's position moved.
     void followPosition();
     void settleTransportState();
-    void step(PlayerAction action);
 
     NowPlayingService& nowPlaying_;
     SettingsStore& settings_;
     PanelState& panelState_;
-    LyricsEngine& lyrics_;
     Clock& clock_;
     Seams seams_;
     // Reads seams_, so it is made after them and gone before them.
@@ -385,13 +366,10 @@ private:
     PanelSourceSwitching* sources_ = nullptr;
     PanelSeasons* seasons_ = nullptr;
     PanelAccent* accent_ = nullptr;
+    PanelTransport* transport_ = nullptr;
 
     PanelInputs inputs_;
     bool reduceMotion_ = false;
-    int shuffleTick_ = 0;
-    int repeatTick_ = 0;
-    int swipePrevTick_ = 0;
-    int swipeNextTick_ = 0;
     QString stableTransportState_ = QStringLiteral("idle");
     std::optional<double> seekDragProgress_;
     // When the model last took in a reading or a position: the Up Next

@@ -1,13 +1,11 @@
 #include "ui/panel/MiniPlayerModel.h"
 
 #include "settings/SettingsStore.h"
-#include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "ui/panel/ArtworkExpandHint.h"
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PanelInputsReader.h"
 #include "ui/panel/PanelPresentationPolicy.h"
-#include "ui/panel/TransportPolicy.h"
 
 #include <QDesktopServices>
 
@@ -24,86 +22,11 @@ void MiniPlayerModel::hapticFeedback()
     }
 }
 
-// ---- transport
-
-void MiniPlayerModel::performPlayPause()
-{
-    nowPlaying_.send(TransportPolicy::playPauseAction(nowPlaying_.displayState().state));
-}
-
-void MiniPlayerModel::previous()
-{
-    step(PlayerAction::prev);
-}
-
-void MiniPlayerModel::next()
-{
-    step(PlayerAction::next);
-}
-
-void MiniPlayerModel::noteSwipeCommit(bool previous)
-{
-    ++(previous ? swipePrevTick_ : swipeNextTick_);
-    previous ? emit swipePrevTickChanged() : emit swipeNextTickChanged();
-}
-
-void MiniPlayerModel::step(PlayerAction action)
-{
-    if (seams_.beginLyricsTrackTransition) {
-        seams_.beginLyricsTrackTransition();
-    }
-    // The Up Next queue gets the step first. Where the coordinator offers it
-    // to the queue itself, asking here as well would ask twice.
-    if (!TransportPolicy::coordinatorOffersStepsToQueue(nowPlaying_.playbackSource()) && seams_.queueTransport
-        && seams_.queueTransport(action)) {
-        return;
-    }
-    nowPlaying_.send(action);
-}
-
-void MiniPlayerModel::toggleShuffle()
-{
-    togglePlaylistShuffle();
-    ++shuffleTick_;
-    emit shuffleTickChanged();
-    hapticFeedback();
-}
-
-void MiniPlayerModel::togglePlaylistShuffle()
-{
-    const SourceSeam* seam = reader_->selectedSourceSeam();
-    if (TransportPolicy::transportState(inputs_).playlistShuffle && seam && seam->toggleShuffle) {
-        seam->toggleShuffle();
-    }
-}
-
-void MiniPlayerModel::toggleRepeat()
-{
-    nowPlaying_.toggleRepeatMode();
-    ++repeatTick_;
-    emit repeatTickChanged();
-    hapticFeedback();
-}
-
 // ---- seek bar
 
 void MiniPlayerModel::setSeekDragProgress(std::optional<double> value)
 {
     groups_.change(positionGroup, [&] { seekDragProgress_ = value; });
-}
-
-void MiniPlayerModel::scrub(double fraction, bool ended)
-{
-    const double duration = nowPlaying_.displayState().duration;
-    const TransportPolicy::ScrubOutcome outcome = TransportPolicy::scrub(fraction, ended, duration);
-    setSeekDragProgress(outcome.dragProgress);
-    if (!ended) {
-        return;
-    }
-    if (outcome.seekTo) {
-        nowPlaying_.seek(*outcome.seekTo);
-    }
-    lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), inputs_.youtubeAdPlaying, true);
 }
 
 // ---- link

@@ -52,7 +52,7 @@ Item {
     // reduced, jolts the content its way and springs it back.
     function noteSwipeCommit() {
         const previous = gestures.lastWasPrevious
-        model.noteSwipeCommit(previous)
+        model.transport.noteSwipeCommit(previous)
         if (Motion.reduceMotion)
             return
         kick.stop()
@@ -426,7 +426,7 @@ Item {
                     target: searchPaneLoader.item
                     ignoreUnknownSignals: true
                     function onBack() { root.panelState.searchPaneOpen = false }
-                    function onPlayPause() { root.model.performPlayPause() }
+                    function onPlayPause() { root.model.transport.performPlayPause() }
                 }
             }
         }

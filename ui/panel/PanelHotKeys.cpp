@@ -4,6 +4,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "shortcuts/HotKeyAction.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelTransport.h"
 
 namespace larkspin::PanelHotKeys {
 
@@ -16,13 +17,13 @@ void handle(const QString& action, MiniPlayerModel& model, NowPlayingService& no
     const bool repeatable = profileOf(nowPlaying.playbackSource()).ownRepeatMode;
     switch (*parsed) {
     case HotKeyAction::playPause:
-        model.performPlayPause();
+        model.transport().performPlayPause();
         break;
     case HotKeyAction::next:
-        model.next();
+        model.transport().next();
         break;
     case HotKeyAction::previous:
-        model.previous();
+        model.transport().previous();
         break;
     case HotKeyAction::repeatSong:
         if (repeatable) {
@@ -35,7 +36,7 @@ void handle(const QString& action, MiniPlayerModel& model, NowPlayingService& no
         }
         break;
     case HotKeyAction::shuffle:
-        model.togglePlaylistShuffle();
+        model.transport().togglePlaylistShuffle();
         break;
     default:
         break;

@@ -40,7 +40,7 @@ Item {
             season: root.model.seekbarSeason
             playing: root.model.isPlaying
             riderHeight: root.model.riderHeight
-            onScrub: (fraction, ended) => root.model.scrub(fraction, ended)
+            onScrub: (fraction, ended) => root.model.transport.scrub(fraction, ended)
         }
     }
 

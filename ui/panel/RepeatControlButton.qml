@@ -28,7 +28,7 @@ Item {
             weight: "semibold"
             color: "white"
             opacity: root.model.repeatControlOpacity
-            bounceTrigger: root.model.repeatTick
+            bounceTrigger: root.model.transport.repeatTick
         }
 
         Rectangle {
@@ -44,7 +44,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: root.model.toggleRepeat()
+        onClicked: root.model.transport.toggleRepeat()
     }
 
     PanelHelpTip {

@@ -31,12 +31,12 @@ Row {
             weight: "semibold"
             color: "white"
             opacity: root.model.shuffleOn ? 0.92 : 0.6
-            bounceTrigger: root.model.shuffleTick
+            bounceTrigger: root.model.transport.shuffleTick
         }
 
         MouseArea {
             anchors.fill: parent
-            onClicked: root.model.toggleShuffle()
+            onClicked: root.model.transport.toggleShuffle()
         }
     }
 
@@ -45,10 +45,10 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         systemName: "backward.end.fill"
         emphasized: false
-        bounceTrigger: root.model.swipePrevTick
+        bounceTrigger: root.model.transport.swipePrevTick
         enabled: !root.model.transportDisabled
         opacity: root.model.transportDimmed ? 0.35 : 1.0
-        onClicked: root.model.previous()
+        onClicked: root.model.transport.previous()
     }
 
     ControlButton {
@@ -59,7 +59,7 @@ Row {
         bounceTrigger: 0
         enabled: !root.model.transportDisabled
         opacity: root.model.transportDimmed ? 0.35 : 1.0
-        onClicked: root.model.performPlayPause()
+        onClicked: root.model.transport.performPlayPause()
     }
 
     ControlButton {
@@ -67,10 +67,10 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         systemName: "forward.end.fill"
         emphasized: false
-        bounceTrigger: root.model.swipeNextTick
+        bounceTrigger: root.model.transport.swipeNextTick
         enabled: !root.model.transportDisabled
         opacity: root.model.transportDimmed ? 0.35 : 1.0
-        onClicked: root.model.next()
+        onClicked: root.model.transport.next()
     }
 
     RepeatControlButton {

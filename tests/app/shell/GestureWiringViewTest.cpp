@@ -9,6 +9,7 @@
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_F(GestureWiringView, ASwipeOverThePanelStepsItsPlayerUnlessSwitchedOffOrThe
     ASSERT_TRUE(player);
 
     wheel.swipe(panel, {{40, 0}, {30, 0}});
-    EXPECT_EQ(player->swipeNextTick(), 1);
+    EXPECT_EQ(player->transport().swipeNextTick(), 1);
     EXPECT_TRUE(logLines.contains(u"trackpad swipe: next dx=70 dy=0"_qs));
 
     clock.advance(1s);
@@ -56,12 +57,12 @@ TEST_F(GestureWiringView, ASwipeOverThePanelStepsItsPlayerUnlessSwitchedOffOrThe
     clock.advance(1s);
     delegate->settingsStore().setTrackpadGesturesEnabled(false);
     wheel.swipe(panel, {{-40, 0}, {-30, 0}});
-    EXPECT_EQ(player->swipePrevTick(), 0);
+    EXPECT_EQ(player->transport().swipePrevTick(), 0);
     EXPECT_EQ(swipeLines(), 1);
 
     delegate->settingsStore().setTrackpadGesturesEnabled(true);
     wheel.swipe(panel, {{-40, 0}, {-30, 0}});
-    EXPECT_EQ(player->swipePrevTick(), 1);
+    EXPECT_EQ(player->transport().swipePrevTick(), 1);
 }
 
 TEST_F(GestureWiringView, AVerticalSlideSetsTheChosenSourcesVolumeOnlyOverThePlayer)

@@ -9,6 +9,7 @@
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelStatusLine.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,8 +55,8 @@ TEST_F(MusicSource, AnAppThatIsNotThereShowsNothingPlayingAndEveryCommandComesBa
 
     // Play, next and a seek: nothing refuses them, nothing answers them, and
     // the line comes back within 8 s.
-    delegate->playerModel()->performPlayPause();
-    delegate->playerModel()->next();
+    delegate->playerModel()->transport().performPlayPause();
+    delegate->playerModel()->transport().next();
     nowPlaying().seek(30);
     EXPECT_TRUE(nowPlaying().displayState().pending) << "the command shows at once";
     run(8s);

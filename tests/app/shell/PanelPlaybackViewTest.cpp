@@ -19,6 +19,7 @@
 #include "ui/panel/ArtworkLayoutModel.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelStatusLine.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -146,7 +147,7 @@ TEST_F(PanelPlayback, TheArtworkLayoutDimsItsLyricsByTheBrightnessOfThePlayingCo
     MiniPlayerModel* model = delegate->playerModel();
     ASSERT_NE(model, nullptr);
     const double before = model->artworkLayout().artworkAverageLuma();
-    model->performPlayPause();
+    model->transport().performPlayPause();
     // The white folder cover, read by the delegate's one colour resolver.
     ASSERT_TRUE(pumpUntil([&] { return model->artworkLayout().artworkAverageLuma() > 0.99; }))
         << "brightness " << model->artworkLayout().artworkAverageLuma() << " (was " << before << ") art " << model->effectiveArtPath().toStdString() << " key " << model->refreshURL().toStdString();
@@ -166,7 +167,7 @@ TEST_F(PanelPlayback, TheSpeedButtonOnTheCoverSpeedsUpThePlayingFile)
     ASSERT_TRUE(pumpUntil([&] { return delegate->panel().window()->isExposed(); }));
     MiniPlayerModel* model = delegate->playerModel();
     ASSERT_NE(model, nullptr);
-    model->performPlayPause();
+    model->transport().performPlayPause();
     ASSERT_TRUE(pumpUntil([&] { return store.isPlaying(); }));
 
     model->artworkLayout().setPointerInsidePanel(true);

@@ -7,6 +7,7 @@
 #include "tests/support/ViewPictures.h"
 #include "ui/lyrics/LyricsViewState.h"
 #include "ui/panel/PanelStatusLine.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -469,7 +470,7 @@ TEST_F(ArtworkOverlayPanelView, AClickOnALineSeeksTheSongAndMovesTheLyrics)
 TEST_F(ArtworkOverlayPanelView, TheCoordinatorsStatusLineStandsInForTheLyrics)
 {
     openLyrics(PlaybackSource::spotify);
-    model->performPlayPause(); // Spotify is not running: the coordinator says why
+    model->transport().performPlayPause(); // Spotify is not running: the coordinator says why
     settle();
     model->refreshInputs();
     ASSERT_TRUE(model->status().hasStatusDisplay());

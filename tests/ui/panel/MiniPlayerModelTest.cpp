@@ -4,6 +4,7 @@
 #include "ui/panel/PanelAccent.h"
 #include "ui/panel/PanelSeasons.h"
 #include "ui/panel/PanelStoreSeams.h"
+#include "ui/panel/PanelTransport.h"
 
 #include "core/UserDefaults.h"
 #include "lyrics/LyricsEngine.h"
@@ -126,7 +127,7 @@ TEST_F(MiniPlayerModelTest, PlayPauseTogglesWhilePlayingAndResumesOtherwise)
     build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200));
     ASSERT_EQ(model->displayStateName(), QStringLiteral("paused"));
     EXPECT_EQ(model->playIcon(), QStringLiteral("play.fill"));
-    model->performPlayPause();
+    model->transport().performPlayPause();
     EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("resume")));
     EXPECT_FALSE(localFiles.calls.contains(QStringLiteral("togglePlayPause")));
 
@@ -134,7 +135,7 @@ TEST_F(MiniPlayerModelTest, PlayPauseTogglesWhilePlayingAndResumesOtherwise)
     ASSERT_EQ(model->displayStateName(), QStringLiteral("playing"));
     EXPECT_EQ(model->playIcon(), QStringLiteral("pause.fill"));
     localFiles.calls.clear();
-    model->performPlayPause();
+    model->transport().performPlayPause();
     EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("togglePlayPause")));
     EXPECT_FALSE(localFiles.calls.contains(QStringLiteral("resume")));
 }
@@ -153,13 +154,13 @@ TEST_F(MiniPlayerModelTest, StepsGoToTheUpNextQueueFirstAndTheQueueIsAskedOnce)
     };
     model->setSeams(seams);
 
-    model->previous();
+    model->transport().previous();
     EXPECT_EQ(transitions, 1);
     EXPECT_EQ(offered, std::vector<PlayerAction>{PlayerAction::prev});
     EXPECT_FALSE(localFiles.calls.contains(QStringLiteral("previous"))) << "the queue took it";
 
     queueTakes = false;
-    model->next();
+    model->transport().next();
     EXPECT_EQ(transitions, 2);
     EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("next")));
 
@@ -175,7 +176,7 @@ TEST_F(MiniPlayerModelTest, StepsGoToTheUpNextQueueFirstAndTheQueueIsAskedOnce)
     });
     offered.clear();
     spotify.commands.clear();
-    model->next();
+    model->transport().next();
     EXPECT_TRUE(offered.empty());
     EXPECT_EQ(coordinatorOffers, 1);
     EXPECT_TRUE(spotify.commands.isEmpty()) << spotify.commands.join(QLatin1Char(',')).toStdString();
@@ -188,14 +189,14 @@ TEST_F(MiniPlayerModelTest, ScrubShowsTheDragAndSeeksWhereItEnds)
     ASSERT_TRUE(model->isSeekbarInteractive());
     Emissions progress(model.get(), &MiniPlayerModel::positionChanged);
 
-    model->scrub(0.25, false);
+    model->transport().scrub(0.25, false);
     EXPECT_DOUBLE_EQ(model->seekbarProgress(), 0.25);
-    model->scrub(1.6, false);
+    model->transport().scrub(1.6, false);
     EXPECT_DOUBLE_EQ(model->seekbarProgress(), 1.0);
     EXPECT_EQ(progress.count(), 2);
     EXPECT_FALSE(localFiles.calls.filter(QStringLiteral("seek:")).size()) << "no seek while dragging";
 
-    model->scrub(0.5, true);
+    model->transport().scrub(0.5, true);
     settle();
     EXPECT_FALSE(model->seekDragProgress());
     EXPECT_TRUE(localFiles.calls.contains(QStringLiteral("seek:100")))
@@ -207,7 +208,7 @@ TEST_F(MiniPlayerModelTest, ScrubWithoutALengthSeeksNothingButTellsTheLyricsZero
 {
     build(PlaybackSource::localFiles, track(QStringLiteral("Stream"), QStringLiteral("playing"), 20, 0));
     lyrics->updatePlaybackTime(42, false, true);
-    model->scrub(0.7, true);
+    model->transport().scrub(0.7, true);
     EXPECT_TRUE(localFiles.calls.filter(QStringLiteral("seek:")).isEmpty());
     EXPECT_DOUBLE_EQ(lyrics->currentTime(), 0);
 }
@@ -328,11 +329,11 @@ TEST_F(MiniPlayerModelTest, RepeatAndShuffleBumpTheirTicksAndPinFlips)
     model->setSeams(seams);
     settings->setHapticsEnabled(true);
 
-    model->toggleRepeat();
-    model->toggleShuffle();
+    model->transport().toggleRepeat();
+    model->transport().toggleShuffle();
     model->togglePin();
-    EXPECT_EQ(model->repeatTick(), 1);
-    EXPECT_EQ(model->shuffleTick(), 1);
+    EXPECT_EQ(model->transport().repeatTick(), 1);
+    EXPECT_EQ(model->transport().shuffleTick(), 1);
     EXPECT_TRUE(panel.isPinned());
     EXPECT_EQ(haptics, 3);
 
@@ -356,7 +357,7 @@ TEST_F(MiniPlayerModelTest, ShortcutsRunTheTransportWithoutTheButtonsBounce)
     press("shuffle");
     press("togglePanel");
     press("no such shortcut");
-    EXPECT_EQ(model->shuffleTick(), 0) << "a shortcut turns shuffle without the button's bounce";
+    EXPECT_EQ(model->transport().shuffleTick(), 0) << "a shortcut turns shuffle without the button's bounce";
     EXPECT_TRUE(localFiles.calls.filter(QRegularExpression(QStringLiteral("^(resume|next|previous|togglePlayPause)$")))
                     .isEmpty());
 }

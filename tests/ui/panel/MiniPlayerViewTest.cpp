@@ -3,6 +3,7 @@
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/support/ViewPictures.h"
 #include "ui/panel/PanelStatusLine.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -309,7 +310,7 @@ TEST_F(PanelView, SeekbarFollowsTheSettingAndTheDuration)
 TEST_F(PanelView, SpotifyTransportAndStatusFollowTheModel)
 {
     open(PlaybackSource::spotify);
-    model->performPlayPause(); // Spotify is not running: the coordinator explains why
+    model->transport().performPlayPause(); // Spotify is not running: the coordinator explains why
     settle();
     model->refreshInputs();
     settle();

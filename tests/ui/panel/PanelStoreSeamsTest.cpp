@@ -1,4 +1,5 @@
 #include "tests/ui/panel/PlayerModelFixture.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST_F(PanelStoreSeamsTest, LeavingAYouTubeListEndsItsRun)
     youtubeLists.activatePlaylist(list, list.items[0], 0);
     ASSERT_EQ(model->inputs().activePlaylistId, QStringLiteral("PL1"));
     EXPECT_EQ(model->exitButtonHelp(), QStringLiteral("Exit playlist mode"));
-    model->toggleShuffle();
+    model->transport().toggleShuffle();
 
     model->exitActivePlaylistContext();
     EXPECT_FALSE(youtubeLists.activePlaylistId());

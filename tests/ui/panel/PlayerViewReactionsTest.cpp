@@ -2,6 +2,7 @@
 
 #include "tests/ui/panel/PlayerModelFixture.h"
 #include "ui/panel/ArtworkExpandHint.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F(PlayerViewReactionsTest, AYouTubeAdCutsASeekDragShort)
         adPlaying = false;
         build(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
         switchTo(c.source);
-        model->scrub(0.4, false);
+        model->transport().scrub(0.4, false);
         ASSERT_EQ(model->seekDragProgress(), 0.4);
         adPlaying = true;
         model->refreshInputs();

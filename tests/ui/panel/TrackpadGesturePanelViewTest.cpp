@@ -4,6 +4,7 @@
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "ui/chrome/TrackpadGestureService.h"
 #include "ui/chrome/TrackpadScrollFilter.h"
+#include "ui/panel/PanelTransport.h"
 
 #include <optional>
 #include <vector>
@@ -55,13 +56,13 @@ TEST_F(PanelGestures, ASwipeRightSkipsForwardAndBouncesTheNextButton)
     wheel.swipe(*view, {{40, 0}, {30, 0}});
     EXPECT_EQ(nexts, 1);
     EXPECT_EQ(previouses, 0);
-    EXPECT_EQ(model->swipeNextTick(), 1);
+    EXPECT_EQ(model->transport().swipeNextTick(), 1);
 
     advance(700ms);
     wheel.swipe(*view, {{-40, 0}, {-30, 0}});
     EXPECT_EQ(previouses, 1);
-    EXPECT_EQ(model->swipePrevTick(), 1);
-    EXPECT_EQ(model->swipeNextTick(), 1);
+    EXPECT_EQ(model->transport().swipePrevTick(), 1);
+    EXPECT_EQ(model->transport().swipeNextTick(), 1);
 }
 
 TEST_F(PanelGestures, AMouseWheelOverThePanelDoesNothing)
