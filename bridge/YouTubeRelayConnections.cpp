@@ -5,6 +5,7 @@
 #include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
+#include "bridge/YouTubeIncomingFrames.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariSide.h"
@@ -323,7 +324,7 @@ void YouTubeRelayConnections::handleFrame(RelayConnection* connection, const QBy
             clearConnectionSlot(connection, QStringLiteral("receive-failed"));
             return;
         }
-        bridge_.handleIncoming(*message, sourceForConnection(connection), connection);
+        bridge_.m_incoming->handle(*message, sourceForConnection(connection), connection);
         return;
     }
 }
@@ -480,9 +481,9 @@ void YouTubeRelayConnections::slotConnection(RelayConnection* connection, const 
                     .arg(flag(chrome_ != nullptr), bridge_.m_chromeBrowserBundleID.value_or(QStringLiteral("-")),
                          bridge_.m_activeCommandSource.value_or(QStringLiteral("safari"))));
     bridge_.setStatus(Status{chrome ? bridge_.m_status.extensionEnabled : true, true, false, std::nullopt});
-    bridge_.handleIncoming(message, source, connection);
+    bridge_.m_incoming->handle(message, source, connection);
     if (early && isConnectionCurrent(connection)) {
-        bridge_.handleIncoming(*early, source, connection);
+        bridge_.m_incoming->handle(*early, source, connection);
     }
     if (chrome) {
         emit bridge_.chromeLinkChanged();

@@ -5,6 +5,7 @@
 #include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
+#include "bridge/YouTubeIncomingFrames.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSafariSide.h"
 #include "bridge/YouTubeSharedChannel.h"
@@ -59,6 +60,7 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     m_safariMessaging = std::make_unique<SafariExtensionMessaging>(
         m_clock, *m_safari, safariExtensionIdentifier(), bridgeToken(), m_settings.port, std::move(messaging));
     m_shared = std::make_unique<YouTubeSharedChannel>(*this, m_settings.sharedSuite, m_settings.broadcasts);
+    m_incoming = std::make_unique<YouTubeIncomingFrames>(*this);
     m_connections = std::make_unique<YouTubeRelayConnections>(*this);
     m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
 }
@@ -144,6 +146,21 @@ void YouTubeSafariExtensionBridge::start()
 void YouTubeSafariExtensionBridge::loadSharedStateFromDefaults(const QString& reason)
 {
     m_shared->loadSharedStateFromDefaults(reason);
+}
+
+void YouTubeSafariExtensionBridge::publishState(const YouTubeTabState& state, YouTubeBrowser from)
+{
+    m_lastState = state;
+    m_lastStateSource = from;
+    m_playbackState = YouTubeBridgePolicy::mapPlaybackState(state);
+    emit lastStateChanged();
+    emit playbackStateChanged();
+}
+
+std::optional<YouTubeTabStateBook::SafariRecord> YouTubeSafariExtensionBridge::bestSafariStateEntry()
+{
+    const QString followed = m_lastState ? m_lastState->uuid.value_or(QString()).trimmed() : QString();
+    return m_tabs->bestSafari(followed, m_lastKnownActiveTargetUUID.value_or(QString()).trimmed());
 }
 
 bool YouTubeSafariExtensionBridge::hasFreshSharedState(qint64 maxAgeMs) const
@@ -249,7 +266,7 @@ void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
     } else {
         m_activeCommandSource.reset();
     }
-    m_pendingSourceSwitch.reset();
+    m_incoming->dropPendingSourceSwitch();
     const QString now = m_activeCommandSource.value_or(QStringLiteral("safari"));
     if (now != previousSource) {
         log(QStringLiteral("active source set to %1 by play intent (was %2)").arg(now, previousSource));

@@ -30,13 +30,15 @@ class DistributedNotificationCenter;
 class SafariExtensionMessaging;
 class SafariExtensionMessenger;
 class YouTubeBridgeCommands;
+class YouTubeIncomingFrames;
 class YouTubeSharedChannel;
 
 // The app's side of the browser bridge: the tab state it follows, which
 // browser's relay takes commands, and the frames that come in. It composes
 // the relay connections and their upkeep, the commands with their
-// acknowledgements, Safari's side and the book of tab reports. Main thread;
-// the app delegate owns the one instance and hands it to its users.
+// acknowledgements, the handling of incoming frames, Safari's side and the
+// book of tab reports. Main thread; the app delegate owns the one instance
+// and hands it to its users.
 class YouTubeSafariExtensionBridge : public QObject {
     Q_OBJECT
 public:
@@ -199,26 +201,15 @@ signals:
     void chromeLinkChanged();
 
 private:
-    // The relays and commands keep the routing below in step as relays come
-    // and go and commands leave.
+    // The relays, commands and incoming frames keep the routing below in step
+    // as relays come and go, commands leave and tabs report.
     friend class YouTubeRelayConnections;
     friend class YouTubeBridgeCommands;
     friend class SafariExtensionRegistration;
     friend class YouTubeSharedChannel;
+    friend class YouTubeIncomingFrames;
 
-    // incoming frames (…_Incoming.cpp)
-    void handleIncoming(const YouTubeBridgeMessage& message, const std::optional<QString>& source,
-                        RelayConnection* connection);
-    void handleStateUpdate(const YouTubeTabState& raw, const std::optional<QString>& source,
-                           RelayConnection* connection);
-    void handleCommandAck(const YouTubeCommandAck& raw, const std::optional<QString>& source,
-                          RelayConnection* connection);
-    YouTubeTabState effectiveState(const YouTubeTabState& state, const QString& source, RelayConnection* connection);
     std::optional<YouTubeTabStateBook::SafariRecord> bestSafariStateEntry();
-    void switchActiveSource(const QString& src, bool debounced);
-    void chromeTabClosed(const YouTubeTabState& state);
-    void noteChromeTabReported();
-    void noteChromeTabUUID(const std::optional<QString>& uuid);
     void publishState(const YouTubeTabState& state, YouTubeBrowser from);
 
     bool hasConnection() const { return m_connections->hasConnection(); }
@@ -253,9 +244,6 @@ private:
 
     qint64 m_lastPongAtMs = 0;
     std::optional<QString> m_activeCommandSource;
-    std::optional<QString> m_pendingSourceSwitch;
-    qint64 m_sourceSwitchRequestedAtMs = 0;
-    static constexpr qint64 kSourceSwitchDebounceMs = 500;
     std::optional<bool> m_cachedHasYouTubeTab;
     qint64 m_lastTabPresenceCheckAtMs = 0;
     qint64 m_noTabBackoffUntilMs = 0;
@@ -278,6 +266,8 @@ private:
     std::unique_ptr<SafariExtensionMessaging> m_safariMessaging;
     std::unique_ptr<SafariExtensionRegistration> m_registration;
     std::unique_ptr<YouTubeSharedChannel> m_shared;
+    // Before the relays: they hand frames in until they go.
+    std::unique_ptr<YouTubeIncomingFrames> m_incoming;
     std::unique_ptr<YouTubeRelayConnections> m_connections;
     std::unique_ptr<YouTubeBridgeCommands> m_commands;
 };
