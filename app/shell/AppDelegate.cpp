@@ -6,11 +6,10 @@
 #include "platform/linux/XkbKeyLabels.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/DesktopLyricsWiring.h"
-#include "app/shell/GestureWiring.h"
+#include "app/shell/DesktopOffer.h"
+#include "app/shell/DesktopSurfacesWiring.h"
 #include "app/shell/NotchWiring.h"
 #include "ui/menubar/StatusItemPresenter.h"
-#include "library/HeartBridge.h"
-#include "ui/notch/NotchPlayerController.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/StatusItemWiring.h"
 #include "app/shell/LyricsFeed.h"
@@ -46,11 +45,11 @@
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/TrackpadGestureService.h"
 #include "ui/panel/MiniPlayerModel.h"
+#include "ui/search/PopoverSearchPaneController.h"
+#include "ui/search/QuickSearchPanelController.h"
 #include "app/shell/MotionArtworkWiring.h"
-#include "app/shell/QuickSearchWiring.h"
 #include "app/shell/QuitShortcut.h"
 #include "platform/DesktopAnimations.h"
-#include "ui/setup/SetupSectionPolicy.h"
 #include "platform/StatusItem.h"
 #include "services/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -228,7 +227,29 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // 11. The panel state; 13. the panel's window controller, its dismiss
     // monitor with no watches.
     panelState_ = std::make_unique<PanelState>();
-    heartBridge_ = std::make_unique<HeartBridge>(logWhileAlive());
+    surfaces_ = std::make_unique<DesktopSurfacesWiring>(DesktopSurfacesWiring::Services{
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .platform = platform_,
+        .defaults = userDefaults(),
+        .artwork = *artwork_,
+        .accent = *accentColors_,
+        .lyrics = *lyrics_,
+        .playback = *playback_,
+        .extras = playbackExtras(),
+        .panelWindow = [this]() -> QWindow* { return panel_->window(); },
+        .player = [this] { return playerModel(); },
+        // The panel returns to the player, then shows or hides.
+        .openPlayer = whileAlive([](AppDelegate& d) {
+            d.panelState_->showPlayer(false);
+            d.panel_->togglePanel();
+        }),
+        .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::automatic); }),
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+        .log = logWhileAlive(),
+    });
     panel_ = std::make_unique<PanelWindowController>(PanelWindowController::Services{
         .clock = *clock_,
         .settings = *settingsStore_,
@@ -251,17 +272,12 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         }),
     });
 
-    QSet<HotKeyAction> notOffered = SetupSectionPolicy::shortcutsWithoutAPage(unfilledSettingsPages());
-    // Without a song matcher the shortcut could only say so.
-    if (!platform_.songRecognitionAvailable()) {
-        notOffered.insert(HotKeyAction::recogniseSong);
-    }
     shortcuts_ = std::make_unique<ShortcutWiring>(ShortcutWiring::Services{
         .registrar = platform_.hotKeyRegistrar(),
         .settings = *settingsStore_,
         .notifications = *notifications_,
         .keyLabels = keyLabels,
-        .notOffered = notOffered,
+        .notOffered = DesktopOffer::shortcutsNotOffered(unfilledSettingsPages(), platform_.songRecognitionAvailable()),
         .actions =
             {
                 .ensurePanel = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
@@ -299,6 +315,24 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                              : std::function<void()>{},
     });
     statusItem_->followUpdates(updatesAndCrashes_->updater());
+    searchPanels_ = std::make_unique<SearchPanelsWiring>(SearchPanelsWiring::Services{
+        .playback = *playback_,
+        .userLibrary = *userLibrary_,
+        .subsonic = *subsonic_,
+        .spotify = *spotify_,
+        .youtube = *youtube_,
+        .settings = *settingsStore_,
+        .clock = *clock_,
+        .artwork = *artwork_,
+        .shortcuts = *shortcuts_,
+        .platform = platform_,
+        .panelState = *panelState_,
+        .panelWindow = [self]() -> QQuickWindow* { return self ? self->panel_->window() : nullptr; },
+        .openSettings = whileAlive<SetupStartSection>(
+            [](AppDelegate& d, SetupStartSection section) { d.openSettings(section); }),
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .log = logWhileAlive(),
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -321,6 +355,11 @@ PlaybackExtrasController& AppDelegate::playbackExtras() const
 SubsonicStore* AppDelegate::subsonicStore()
 {
     return subsonic_->store();
+}
+
+NotchWiring* AppDelegate::notch() const
+{
+    return surfaces_->notch();
 }
 
 bool AppDelegate::adPlaying() const
@@ -361,39 +400,19 @@ bool AppDelegate::ensurePanel()
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
                                      .reduceMotion = reduceMotion(),
                                      .motionArtwork = motionArtwork(),
-                                     .searchPane = [this]() -> QObject* { return &searchPane(); },
+                                     .searchPane = [this]() -> QObject* { return &searchPanels_->searchPane(); },
                                      .confirmer = panelConfirmer_,
                                      .log = logWhileAlive(),
-                                     .quickSearchWindow = [this]() -> const QWindow* {
-                                         return quickSearch_ ? quickSearch_->controller->panel() : nullptr;
-                                     },
-                                     .gestures = gestures_ ? &gestures_->service() : nullptr,
+                                     .quickSearchWindow =
+                                         [this] { return searchPanels_->builtQuickSearchWindow(); },
+                                     .gestures = surfaces_->gestures(),
                                      .playbackExtras = playbackExtras_->controller(),
-                                     .desktopLyricsStatus =
-                                         desktopLyrics_ ? desktopLyrics_->statusWhereAvailable() : nullptr,
-                                     .heartBridge = *heartBridge_,
+                                     .desktopLyricsStatus = surfaces_->desktopLyrics()
+                                                                ? surfaces_->desktopLyrics()->statusWhereAvailable()
+                                                                : nullptr,
+                                     .heartBridge = surfaces_->heart(),
                                  });
     return panel_->window() != nullptr;
-}
-
-void AppDelegate::startGestures()
-{
-    if (gestures_) {
-        return;
-    }
-    gestures_ = std::make_unique<GestureWiring>(GestureWiring::Services{
-        .clock = *clock_,
-        .settings = *settingsStore_,
-        .panelState = *panelState_,
-        .panelWindow = [this]() -> QWindow* { return panel_->window(); },
-        .isNotchWindow = [this](const QWindow* window) { return notch_ && notch_->isNotchWindow(window); },
-        .player = [this] { return playerModel(); },
-        .nowPlaying = [this]() -> NowPlayingService& { return playback_->nowPlaying(); },
-        .youtube = [this] { return playback_->youtubeDriver(); },
-        .extras = [this] { return &playbackExtras(); },
-        .log = logWhileAlive(),
-    });
-    gestures_->start();
 }
 
 MotionArtworkController& AppDelegate::motionArtwork()
@@ -448,7 +467,7 @@ void AppDelegate::finishLaunching()
     // 8. The coordinator and the stores before it (its poll task starts here).
     playback_->coordinator();
     // The trackpad gestures, before the panel that shows them.
-    startGestures();
+    surfaces_->startGestures();
     // 10-19. The panel is built when it first opens (ensurePanel): its
     // window, QML engine and scene graph cost a sixth of a start-up and a
     // software OpenGL stack, and many sessions never open it.
@@ -512,58 +531,11 @@ void AppDelegate::installEditMenu()
 
 void AppDelegate::installLaunchSubscriptions()
 {
-    makeDesktopLyrics();
-    makeNotch();
-    // The lyrics feed follows the display state and its settings; the
-    // notch's lane takes lyrics while the song shows in the notch.
-    lyrics_->feed().setNotchLane({
-        .wanted = [this] { return notch_->songInNotch() && settingsStore_->showNotchLyrics(); },
-        .placed = [this] { notch_->player().reposition(false); },
-    });
+    surfaces_->makeAtLaunch();
     lyrics_->feed().installSubscriptions();
-    statusItem_->presenter().setSongInNotch([this] { return notch_->songInNotch(); });
-    notch_->installSubscriptions(whileAlive([](AppDelegate& d) { d.statusItem_->presenter().refresh(); }));
+    statusItem_->presenter().setSongInNotch([this] { return surfaces_->notch()->songInNotch(); });
+    surfaces_->notch()->installSubscriptions(whileAlive([](AppDelegate& d) { d.statusItem_->presenter().refresh(); }));
     userLibrary_->followPlays(playback_->nowPlaying(), askWhileAlive(&AppDelegate::adPlaying));
-}
-
-void AppDelegate::makeDesktopLyrics()
-{
-    desktopLyrics_ = std::make_unique<DesktopLyricsWiring>(DesktopLyricsWiring::Services{
-        .settings = *settingsStore_,
-        .lyrics = *lyrics_,
-        .defaults = userDefaults(),
-        .platform = platform_,
-        .accent = *accentColors_,
-        .nowPlaying = playback_->nowPlaying(),
-        .extras = playbackExtras(),
-        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
-        .log = logWhileAlive(),
-    });
-}
-
-void AppDelegate::makeNotch()
-{
-    notch_ = std::make_unique<NotchWiring>(NotchWiring::Services{
-        .clock = *clock_,
-        .settings = *settingsStore_,
-        .lyrics = lyrics_->engine(),
-        .nowPlaying = playback_->nowPlaying(),
-        .desktopLyrics = desktopLyrics_->statusWhereAvailable(),
-        .windows = desktopLyrics_->screenWindows(),
-        .heart = *heartBridge_,
-        .gestures = gestures_ ? &gestures_->service() : nullptr,
-        .artwork = *artwork_,
-        .accent = *accentColors_,
-        // The panel returns to the player, then shows or hides.
-        .openPlayer = whileAlive([](AppDelegate& d) {
-            d.panelState_->showPlayer(false);
-            d.panel_->togglePanel();
-        }),
-        .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::automatic); }),
-        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
-        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
-        .log = logWhileAlive(),
-    });
 }
 
 void AppDelegate::handleHandOver(const QStringList& arguments)
@@ -595,8 +567,8 @@ bool AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::applicationWillTerminate()
 {
-    if (desktopLyrics_) {
-        desktopLyrics_->recordCleanExit();
+    if (DesktopLyricsWiring* desktopLyrics = surfaces_->desktopLyrics()) {
+        desktopLyrics->recordCleanExit();
     }
     playback_->prepareForTermination(scrobbleQueueWriteTimeoutMs);
 }

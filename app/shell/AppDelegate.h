@@ -4,6 +4,7 @@
 #include "app/shell/PanelWiring.h"
 #include "app/shell/ShellPlatform.h"
 #include "app/shell/PanelWindowController.h"
+#include "app/shell/SearchPanelsWiring.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "ui/setup/Confirmer.h"
@@ -23,7 +24,7 @@ class QNetworkAccessManager;
 namespace larkspin {
 
 class AccentColorResolver;
-class DesktopLyricsWiring;
+class DesktopSurfacesWiring;
 class ArtworkService;
 class MotionArtworkController;
 class MotionArtworkWiring;
@@ -42,8 +43,6 @@ class PlaybackExtrasController;
 class PlaybackExtrasWiring;
 class PlaybackWiring;
 class AppNotifications;
-class GestureWiring;
-class HeartBridge;
 class NotchWiring;
 class PanelWindowController;
 class SettingsStore;
@@ -63,10 +62,6 @@ class UserLibraryWiring;
 // presenter, the hot-key dispatcher, the lyrics feed, the settings windows'
 // wiring). Callbacks it installs hold it through a QPointer and do nothing
 // once it is gone. Main thread.
-class PopoverSearchPaneController;
-class QuickSearchPanelController;
-class QuickSearchWiring;
-
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -107,10 +102,8 @@ public:
     // The artwork layout's floating controls row; none before the panel is built.
     FloatingControlsWindowController* floatingRow() const { return panelContent_.floatingRow(); }
     // The quick-search panel, built on first use with its model, recogniser
-    // and stores' adapters (AppDelegate_QuickSearch.cpp).
-    QuickSearchPanelController& quickSearch();
-    // The player panel's search pane, over a model of its own.
-    PopoverSearchPaneController& searchPane();
+    // and stores' adapters.
+    QuickSearchPanelController& quickSearch() { return searchPanels_->quickSearch(); }
 
     // Lazy, in creation order. The Subsonic store is none when the
     // environment brings its own Subsonic player.
@@ -138,7 +131,7 @@ public:
     StatusItemWiring& statusItem() const { return *statusItem_; }
 
     // The notch player; none before launching has finished.
-    NotchWiring* notch() const { return notch_.get(); }
+    NotchWiring* notch() const;
 
 private:
     // Builds the panel on its first opening; false when it could not be built.
@@ -151,12 +144,8 @@ private:
     // no tray, so this runs again when the item learns it.
     void showPanelWithoutTray();
     void installLaunchSubscriptions();
-    void makeDesktopLyrics();
-    void makeNotch();
     void installQueueSubscriptions();
     void startServices();
-    // The trackpad gestures over the panel (AppDelegate_Gestures.cpp).
-    void startGestures();
     // Whether the coordinator's YouTube driver plays an ad.
     bool adPlaying() const;
     bool reduceMotion() const;
@@ -247,19 +236,14 @@ private:
     std::unique_ptr<QueueWiring> queue_;
     // The album video; it outlives the panel, which drives it.
     std::unique_ptr<MotionArtworkWiring> motionArtwork_;
-    // The trackpad gesture service, made at launch; the panel's scene shows it.
-    std::unique_ptr<GestureWiring> gestures_;
-    // The favourite heart of the song on display: the panel publishes it,
-    // the notch follows it.
-    std::unique_ptr<HeartBridge> heartBridge_;
-    // The desktop lyrics, made at launch; before the panel, which reads their status.
-    std::unique_ptr<DesktopLyricsWiring> desktopLyrics_;
-    // The notch player, made at launch over the desktop lyrics' window list.
-    std::unique_ptr<NotchWiring> notch_;
+    // The trackpad gestures, the heart, the desktop lyrics and the notch;
+    // before the panel's content, which reads them.
+    std::unique_ptr<DesktopSurfacesWiring> surfaces_;
     // The player view's model, its heart, the library page and the panel's
     // scene; after the stores they read, so that they go first.
     PanelWiring panelContent_;
-    std::unique_ptr<QuickSearchWiring> quickSearch_;
+    // The quick-search panel and the player panel's search pane.
+    std::unique_ptr<SearchPanelsWiring> searchPanels_;
     // The settings windows, their pages and the first-run card.
     std::unique_ptr<SettingsWindowWiring> settingsWindows_;
 };

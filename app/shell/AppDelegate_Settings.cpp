@@ -1,6 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/shell/DesktopLyricsWiring.h"
+#include "app/shell/DesktopOffer.h"
+#include "app/shell/DesktopSurfacesWiring.h"
 #include "app/shell/MilestoneAboutWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
@@ -12,11 +14,8 @@
 #include "services/CrashReportingService.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
-#include "ui/notch/X11NotchWindowFactory.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
-#include "ui/setup/SetupSectionPolicy.h"
-#include "ui/desktoplyrics/X11DesktopStageFactory.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 
 namespace larkspin {
@@ -45,6 +44,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
     if (settingsWindows_) {
         return settingsWindows_->coordinator();
     }
+    DesktopLyricsWiring* desktopLyrics = surfaces_->desktopLyrics();
     settingsWindows_ = std::make_unique<SettingsWindowWiring>(SettingsWindowWiring::Services{
         .settings = *settingsStore_,
         .clock = *clock_,
@@ -69,7 +69,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .musicAppInstalled = platform_.musicAppInstalled(),
         .songRecognition = platform_.songRecognitionAvailable(),
         .playbackExtras = playbackExtras(),
-        .desktopLyricsEnergy = desktopLyrics_ ? &desktopLyrics_->energyStatus() : nullptr,
+        .desktopLyricsEnergy = desktopLyrics ? &desktopLyrics->energyStatus() : nullptr,
         .statusItem = platform_.statusItem(),
         .crashReports = updatesAndCrashes_->crashReports().canReport(),
         .usageCounts = milestonesAbout_->usageCountsCanAct(),
@@ -79,22 +79,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
 
 QSet<SetupSection> AppDelegate::unfilledSettingsPages() const
 {
-    QSet<SetupSection> unfilled = SetupSectionPolicy::unfilledOnThisSystem();
-    // An environment that brings its own Subsonic player has no store for
-    // the Server page to drive (see makeSettingsPages).
-    if (env_.subsonicPlayback) {
-        unfilled.insert(SetupSection::server);
-    }
-    // Desktop lyrics need a desktop that can show a stage (X11 with a
-    // compositor); elsewhere their page and shortcut are not offered.
-    if (desktopStagesUnavailableReason(platform_.screens()).isEmpty()) {
-        unfilled.remove(SetupSection::desktop);
-    }
-    // The notch hangs under the top panel where a window can be placed (X11).
-    if (X11NotchWindowFactory::unavailableReason().isEmpty()) {
-        unfilled.remove(SetupSection::notch);
-    }
-    return unfilled;
+    return DesktopOffer::unfilledSettingsPages(env_.subsonicPlayback != nullptr, platform_.screens());
 }
 
 } // namespace larkspin

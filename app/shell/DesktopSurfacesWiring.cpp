@@ -1,0 +1,87 @@
+#include "app/shell/DesktopSurfacesWiring.h"
+
+#include "app/shell/DesktopLyricsWiring.h"
+#include "app/shell/GestureWiring.h"
+#include "app/shell/LyricsFeed.h"
+#include "app/shell/LyricsWiring.h"
+#include "app/shell/NotchWiring.h"
+#include "app/shell/PlaybackWiring.h"
+#include "library/HeartBridge.h"
+#include "settings/SettingsStore.h"
+#include "ui/chrome/TrackpadGestureService.h"
+#include "ui/notch/NotchPlayerController.h"
+
+namespace larkspin {
+
+DesktopSurfacesWiring::DesktopSurfacesWiring(Services services)
+    : s_(std::move(services))
+    , heartBridge_(std::make_unique<HeartBridge>(s_.log))
+{
+}
+
+DesktopSurfacesWiring::~DesktopSurfacesWiring() = default;
+
+TrackpadGestureService* DesktopSurfacesWiring::gestures() const
+{
+    return gestures_ ? &gestures_->service() : nullptr;
+}
+
+void DesktopSurfacesWiring::startGestures()
+{
+    if (gestures_) {
+        return;
+    }
+    gestures_ = std::make_unique<GestureWiring>(GestureWiring::Services{
+        .clock = s_.clock,
+        .settings = s_.settings,
+        .panelState = s_.panelState,
+        .panelWindow = s_.panelWindow,
+        .isNotchWindow = [this](const QWindow* window) { return notch_ && notch_->isNotchWindow(window); },
+        .player = s_.player,
+        .nowPlaying = [this]() -> NowPlayingService& { return s_.playback.nowPlaying(); },
+        .youtube = [this] { return s_.playback.youtubeDriver(); },
+        .extras = [this] { return &s_.extras; },
+        .log = s_.log,
+    });
+    gestures_->start();
+}
+
+void DesktopSurfacesWiring::makeAtLaunch()
+{
+    desktopLyrics_ = std::make_unique<DesktopLyricsWiring>(DesktopLyricsWiring::Services{
+        .settings = s_.settings,
+        .lyrics = s_.lyrics,
+        .defaults = s_.defaults,
+        .platform = s_.platform,
+        .accent = s_.accent,
+        .nowPlaying = s_.playback.nowPlaying(),
+        .extras = s_.extras,
+        .adPlaying = s_.adPlaying,
+        .log = s_.log,
+    });
+    notch_ = std::make_unique<NotchWiring>(NotchWiring::Services{
+        .clock = s_.clock,
+        .settings = s_.settings,
+        .lyrics = s_.lyrics.engine(),
+        .nowPlaying = s_.playback.nowPlaying(),
+        .desktopLyrics = desktopLyrics_->statusWhereAvailable(),
+        .windows = desktopLyrics_->screenWindows(),
+        .heart = *heartBridge_,
+        .gestures = gestures(),
+        .artwork = s_.artwork,
+        .accent = s_.accent,
+        .openPlayer = s_.openPlayer,
+        .openSettings = s_.openSettings,
+        .reduceMotion = s_.reduceMotion,
+        .adPlaying = s_.adPlaying,
+        .log = s_.log,
+    });
+    // The lyrics feed follows the display state and its settings; the
+    // notch's lane takes lyrics while the song shows in the notch.
+    s_.lyrics.feed().setNotchLane({
+        .wanted = [this] { return notch_->songInNotch() && s_.settings.showNotchLyrics(); },
+        .placed = [this] { notch_->player().reposition(false); },
+    });
+}
+
+} // namespace larkspin
