@@ -63,6 +63,7 @@ void LyricsEngine::updatePlaybackTime(double time, bool isAdPlaying, bool userSe
 
     bool accept = false;
     bool jump = false;
+    bool keepHeld = false;
     if ((isAdPlaying_ && (userSeek || !isAdPlaying)) || (!isAdPlaying_ && userSeek)) {
         accept = jump = true;
     } else {
@@ -94,6 +95,12 @@ void LyricsEngine::updatePlaybackTime(double time, bool isAdPlaying, bool userSe
                         accept = jump = true;
                     } else {
                         rejected();
+                        // Too soon to tell, not a contradiction: the held
+                        // sample stays the start of the evidence. Replacing it
+                        // would measure every sample against the one a tick
+                        // before, and at four samples a second a real jump
+                        // back would never gather the advance it needs.
+                        keepHeld = true;
                     }
                 }
             } else if (std::abs(t - held.time) <= kPausedAgreement) {
@@ -103,7 +110,9 @@ void LyricsEngine::updatePlaybackTime(double time, bool isAdPlaying, bool userSe
     }
 
     if (!accept) {
-        pendingBackwardSample_ = HeldSample{t, now};
+        if (!keepHeld) {
+            pendingBackwardSample_ = HeldSample{t, now};
+        }
         const bool adEnded = isAdPlaying_ && !isAdPlaying;
         setSyncFlags(isPlayingForSync_, isAdPlaying);
         if (adEnded && state_.status == LyricsStatus::success) {

@@ -227,6 +227,41 @@ TEST_F(LyricsEngineTest, PositionAcceptanceTable)
     }
 }
 
+// The coordinator's position ticks come four times a second. A position
+// behind the clock that then runs on in real time is the player's own (a
+// seek made elsewhere, the next song from its start) and is believed once it
+// has advanced for half a second; one that stands still or crawls never is.
+TEST_F(LyricsEngineTest, BackwardRunAtTickRate)
+{
+    struct Case {
+        const char* name;
+        double start;
+        double first;
+        double perTick; // the run's advance per 250 ms tick
+        int ticks;
+        qint64 expectedIndex;
+    };
+    // Lines at 10/20/30/40.
+    const Case cases[] = {
+        {"seek back, then playing on", 30.5, 15, 0.25, 3, 0},
+        {"the next song from its start", 41, 0, 0.25, 3, -1},
+        {"a frozen reading", 30.5, 15, 0, 12, 2},
+        {"a reading at half speed", 30.5, 15, 0.125, 12, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        playing(c.start);
+        for (int i = 0; i < c.ticks; ++i) {
+            if (i > 0) {
+                clock.advance(250ms);
+            }
+            engine->updatePlaybackTime(c.first + c.perTick * i, false, false);
+        }
+        EXPECT_EQ(engine->state().activeLineIndex, c.expectedIndex) << c.name;
+        TearDown();
+    }
+}
+
 TEST_F(LyricsEngineTest, PausedBackwardJumpNeedsAgreeingSecondSample)
 {
     playing(30.5);
