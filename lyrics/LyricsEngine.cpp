@@ -28,6 +28,11 @@ bool isPlaceholderTitle(const QString& trimmed)
     return trimmed == QLatin1String("Loading...") || trimmed == QStringLiteral("Loading\u2026");
 }
 
+std::optional<QString> songKeyOf(const std::optional<LyricsTrackContext>& context)
+{
+    return context ? std::optional(context->songKey()) : std::nullopt;
+}
+
 bool sameSong(const std::optional<LyricsTrackContext>& a, const std::optional<LyricsTrackContext>& b)
 {
     if (!a || !b) {
@@ -118,8 +123,9 @@ void LyricsEngine::setFlags(bool hasLyrics, bool hasSynced)
     }
 }
 
-void LyricsEngine::clockReset(double position, bool isAdPlaying)
+void LyricsEngine::clockReset(double position, bool isAdPlaying, std::optional<QString> songKey)
 {
+    clockSongKey_ = std::move(songKey);
     currentTime_ = (std::isnan(position) || position < 0 || std::isinf(position)) ? 0 : position;
     positionSampleAt_ = nowSeconds();
     pendingBackwardSample_.reset();
@@ -163,7 +169,7 @@ void LyricsEngine::addConsumer(LyricsConsumer consumer, const std::optional<Lyri
         }
         return;
     }
-    clockReset(currentTime, isAdPlaying);
+    clockReset(currentTime, isAdPlaying, songKeyOf(context));
     update(context);
     startSyncTicker();
 }
@@ -188,6 +194,7 @@ void LyricsEngine::deactivate()
     syncTicker_->cancel();
     currentContext_.reset();
     pendingBackwardSample_.reset();
+    clockSongKey_.reset();
     publishPlain(LyricsStatus::idle, std::nullopt);
 }
 
@@ -247,8 +254,13 @@ void LyricsEngine::followPlayback(const std::optional<LyricsTrackContext>& conte
     if (consumers_.isEmpty()) {
         return;
     }
-    if (!sameSong(context, currentContext_)) {
-        clockReset(position, isAdPlaying);
+    // A position of another song than the clock's starts the clock over,
+    // even when that song is already followed: a clock left on the previous
+    // song would take the new song's first positions for a jump back and
+    // hold them.
+    const std::optional<QString> key = songKeyOf(context);
+    if (!sameSong(context, currentContext_) || key != clockSongKey_) {
+        clockReset(position, isAdPlaying, key);
     }
     update(context);
     setPlaying(isPlaying);

@@ -117,7 +117,9 @@ private:
     void publishPlain(LyricsStatus status, std::optional<QString> songKey, std::optional<QString> error = {});
     void publishResult(const LyricsResult& result, const QString& songKey);
     void setFlags(bool hasLyrics, bool hasSynced);
-    void clockReset(double position, bool isAdPlaying);
+    // The clock starts over at `position` of the song `songKey` (none
+    // without a song).
+    void clockReset(double position, bool isAdPlaying, std::optional<QString> songKey);
     void setSyncFlags(bool playing, bool adPlaying);
     double nowSeconds() const;
     double estimatedPosition(double now) const;
@@ -149,6 +151,10 @@ private:
         double at;
     };
     std::optional<HeldSample> pendingBackwardSample_;
+    // The song whose position the clock holds. It can differ from the song
+    // followed: the panel reports the next song (update) before the feed
+    // brings its first position.
+    std::optional<QString> clockSongKey_;
     std::unique_ptr<TaskSlot> syncTicker_;
     std::unique_ptr<TaskSlot> availabilityTask_;
     std::optional<QString> availabilitySongKey_;

@@ -262,6 +262,33 @@ TEST_F(LyricsEngineTest, BackwardRunAtTickRate)
     }
 }
 
+// On Next the panel announces the change and reports the new song itself,
+// and the feed brings the song with its first position; whichever comes
+// first, the new song starts at its own position, not the last one's.
+TEST_F(LyricsEngineTest, ANewSongStartsAtItsFirstLineWhicheverReportComesFirst)
+{
+    for (const bool panelFirst : {true, false}) {
+        SetUp();
+        playing(41);
+        ASSERT_EQ(engine->state().activeLineIndex, 3);
+        const LyricsTrackContext next = videoSong(QStringLiteral("Next"), QStringLiteral("next"));
+        provider.answers[QStringLiteral("Next")] = result({line(0), line(5), line(10)});
+        engine->prepareForTrackChange();
+        if (panelFirst) {
+            engine->update(next);
+        }
+        engine->followPlayback(next, true, 0.3, false);
+        clock.advance(250ms);
+        ASSERT_EQ(engine->state().status, LyricsStatus::success) << panelFirst;
+        EXPECT_EQ(engine->state().activeLineIndex, 0) << "panel first: " << panelFirst;
+        EXPECT_NEAR(engine->currentTime(), 0.3, 1e-9) << "panel first: " << panelFirst;
+        engine->updatePlaybackTime(0.55, false, false);
+        clock.advance(5s);
+        EXPECT_EQ(engine->state().activeLineIndex, 1) << "panel first: " << panelFirst;
+        TearDown();
+    }
+}
+
 TEST_F(LyricsEngineTest, PausedBackwardJumpNeedsAgreeingSecondSample)
 {
     playing(30.5);
