@@ -144,7 +144,16 @@ void InAppPlayerDriver::leave(PlaybackSource)
 
 std::optional<LyricsTrackContext> InAppPlayerDriver::lyricsContext(const PlayerState& shown, qint64) const
 {
-    return LyricsContextPolicy::displayContext(traits_.lyricsSource, shown, player_.activeTrackId());
+    // The song is the one shown. The store names its next track at once,
+    // while the shown state (title, position) follows a publish later; a
+    // context that took the store's track with the shown title and position
+    // would start the next song's lyrics at the previous song's position.
+    const QString address = shown.url.trimmed();
+    const QString& prefix = traits_.trackAddressPrefix;
+    const std::optional<QString> trackId = !prefix.isEmpty() && address.startsWith(prefix)
+                                               ? std::optional(address.mid(prefix.size()))
+                                               : player_.activeTrackId();
+    return LyricsContextPolicy::displayContext(traits_.lyricsSource, shown, trackId);
 }
 
 } // namespace larkspin

@@ -39,6 +39,9 @@ protected:
         QString cacheFileName;
         // Which lyrics the source's songs are looked up as.
         LyricsSource lyricsSource = LyricsSource::localFiles;
+        // How a shown state's address names its track: this prefix, then
+        // the track's identifier.
+        QString trackAddressPrefix;
     };
 
     // Listens to the player's state changes.

@@ -14,7 +14,7 @@ namespace Support = InAppPlayerSupport;
 
 LocalFilesDriver::LocalFilesDriver(InAppPlayback& player)
     : InAppPlayerDriver(player, {QStringLiteral("localfiles"), QString(), false, QLatin1String(cacheFileName),
-                                  LyricsSource::localFiles})
+                                  LyricsSource::localFiles, QStringLiteral("localfile:")})
 {
 }
 

@@ -24,7 +24,7 @@ QString flag(bool value)
 SubsonicDriver::SubsonicDriver(InAppPlayback& player)
     : InAppPlayerDriver(player,
                         {QStringLiteral("subsonic"), QStringLiteral("unknown"), true, QLatin1String(cacheFileName),
-                         LyricsSource::subsonic})
+                         LyricsSource::subsonic, QStringLiteral("subsonic:")})
 {
 }
 

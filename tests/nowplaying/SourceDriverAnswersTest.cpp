@@ -180,6 +180,31 @@ TEST_F(SourceDriverAnswers, LyricsOfTheOtherSourcesTakeTheDisplay)
     EXPECT_EQ(spotify->videoID, std::nullopt);
 }
 
+// The stores name their next track as soon as they move on; the shown state
+// follows a publish later. Until it does, the lyrics stay with the song shown,
+// whose title and position the context carries.
+TEST_F(SourceDriverAnswers, InAppLyricsFollowTheShownSongNotTheStoresNextOne)
+{
+    struct Case {
+        PlaybackSource source;
+        const char* address;
+        std::optional<QString> storeTrack;
+        const char* expectedTrack;
+    };
+    const Case cases[] = {
+        {PlaybackSource::localFiles, "localfile:/Music/A.flac", u"/Music/B.flac"_qs, "/Music/A.flac"},
+        {PlaybackSource::subsonic, "subsonic:song-a", u"song-b"_qs, "song-a"},
+        // A shown state that names no track of the store leaves the store's.
+        {PlaybackSource::localFiles, "", u"/Music/B.flac"_qs, "/Music/B.flac"},
+    };
+    for (const Case& c : cases) {
+        const PlayerState shown = playingDisplay(u"Song A"_qs, u"Artist"_qs, QString::fromUtf8(c.address), 45);
+        const auto context = contextFor(c.source, shown, c.storeTrack);
+        ASSERT_TRUE(context) << c.address;
+        EXPECT_EQ(text(context->videoID), c.expectedTrack) << c.address;
+    }
+}
+
 TEST_F(SourceDriverAnswers, LyricsHaveNothingToLookUpWithoutARealTitle)
 {
     EXPECT_FALSE(contextFor(PlaybackSource::spotify, playingDisplay(u" Playing on Spotify "_qs, {}, {}, 0)));
