@@ -131,6 +131,10 @@ signals:
     // while playing); nothing else changed, and displayState() holds the new
     // position. Only what shows the position follows it.
     void positionChanged(double seconds);
+    // A seek moved the shown position to `seconds` (displayStateChanged
+    // carries the same state): a clock that follows the position starts over
+    // there rather than taking it for a doubtful reading.
+    void seeked(double seconds);
     void repeatModeChanged(larkspin::RepeatModeState mode);
     void transientStatusChanged();
     void ownScrobbleSessionActiveChanged(bool active);

@@ -105,6 +105,7 @@ void NowPlayingService::showSeekPosition(double target)
     setDisplayState(state);
     positionTickerLastSampleAt_ = nowSeconds();
     systemNowPlaying_->update(state);
+    emit seeked(target);
 }
 
 void NowPlayingService::toggleRepeatMode()

@@ -38,6 +38,10 @@ void LyricsFeed::installSubscriptions()
         // follows only the state's changes.
         connections_.push_back(
             connect(np, &NowPlayingService::positionChanged, this, [this](double seconds) { followClock(seconds); }));
+        // A seek is told as one: a jump back would otherwise wait for
+        // readings to confirm it.
+        connections_.push_back(
+            connect(np, &NowPlayingService::seeked, this, [this](double seconds) { followSeek(seconds); }));
     }
     queued(s, &SettingsStore::showNotchLyricsChanged, [this] { feed(); });
     queued(s, &SettingsStore::nowPlayingDisplayChanged, [this] { feed(); });
@@ -66,6 +70,14 @@ void LyricsFeed::followClock(double seconds)
     }
     engine_.updatePlaybackTime(std::max(0.0, seconds), adPlaying_(), false);
     tellListener();
+}
+
+void LyricsFeed::followSeek(double seconds)
+{
+    if (engine_.consumers().isEmpty()) {
+        return;
+    }
+    engine_.updatePlaybackTime(std::max(0.0, seconds), adPlaying_(), true);
 }
 
 void LyricsFeed::tellListener()

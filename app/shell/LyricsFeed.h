@@ -31,6 +31,8 @@ public:
     void panelHides();
     void feed();
     void followClock(double seconds);
+    // A seek moved the shown position: the lyrics go there at once.
+    void followSeek(double seconds);
 
     // Told the song, play state and advert at every feed and position tick,
     // whether or not the engine follows them (the desktop lyrics decide with
