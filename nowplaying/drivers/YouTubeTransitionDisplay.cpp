@@ -238,6 +238,10 @@ void YouTubeTransitionDisplay::applyAdSuppressedState(const YouTubeTabState& tel
 
 bool YouTubeTransitionDisplay::adShowsTab() const
 {
+    // Without Safari on the system every YouTube tab is a Chromium one.
+    if (!c_.safariOnSystem()) {
+        return true;
+    }
     YouTubeBridgeLink* bridge = c_.link();
     if (!bridge) {
         return false;

@@ -311,6 +311,33 @@ TEST_F(YouTubeState, AnAdKeepsTheSongOnDisplayCountsItsSkipDownAndOffersTheTabOn
     EXPECT_EQ(service->displayState().duration, 200);
 }
 
+TEST_F(YouTubeState, TheAdCoverOffersToShowTheTabWhereNoSafariExists)
+{
+    struct Case {
+        const char* label;
+        bool safari;
+        YouTubeBrowser reportedBy;
+        bool showsTab;
+    };
+    const Case cases[] = {
+        {"Safari on the system, its tab reports", true, YouTubeBrowser::safari, false},
+        {"Safari on the system, a Chromium tab reports", true, YouTubeBrowser::chrome, true},
+        {"no Safari, whatever the report names", false, YouTubeBrowser::safari, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        service.reset();
+        youtubeSafariOnSystem = c.safari;
+        youtubeTab.setStateBrowser(c.reportedBy);
+        startOn('a', true);
+        run(1s);
+        youtubeTab.publish(adOn('a', YouTubeAdSkip::available, std::nullopt));
+        advance(100ms);
+        ASSERT_TRUE(youtubeDriver->isAdPlaying());
+        EXPECT_EQ(youtubeDriver->adShowsTab(), c.showsTab);
+    }
+}
+
 TEST_F(YouTubeState, AClosedChromiumTabKeepsTheSongIdleAndSaysTheTabIsMissing)
 {
     settingsYouTubeArtwork();

@@ -78,6 +78,8 @@ public:
     // How long a state request takes to be answered; none: never.
     void setStateRequestAnswer(std::optional<Clock::Duration> lag) { stateRequestLag_ = lag; }
     void setSafariStandsDown(bool standsDown) { safariStandsDown_ = standsDown; }
+    // The browser the tab's reports are said to come from (Chromium unless set).
+    void setStateBrowser(YouTubeBrowser browser) { stateBrowser_ = browser; }
 
     const std::vector<Sent>& sent() const { return sent_; }
     QStringList sentNames() const;
@@ -123,7 +125,7 @@ public:
     bool safariRecoveryStandsDown() const override { return safariStandsDown_; }
     std::optional<YouTubeBrowser> lastStateSource() const override
     {
-        return lastState_ ? std::optional(YouTubeBrowser::chrome) : std::nullopt;
+        return lastState_ ? std::optional(stateBrowser_) : std::nullopt;
     }
     bool chromeCommandsActive() const override { return chromeConnected_; }
     std::optional<YouTubeBrowser> effectiveIntendedBrowser() const override { return YouTubeBrowser::chrome; }
@@ -153,6 +155,7 @@ private:
     std::deque<bool> tabScans_;
     std::optional<Clock::Duration> stateRequestLag_ = Clock::Duration(30);
     bool safariStandsDown_ = true;
+    YouTubeBrowser stateBrowser_ = YouTubeBrowser::chrome;
     bool chromeConnected_ = true;
     Script script_;
     std::vector<Sent> sent_;
