@@ -2,6 +2,7 @@
 
 #include "core/SourceProfile.h"
 #include "logging/LogService.h"
+#include "platform/SongRecognizerEngine.h"
 #include "search/QuickSearchRowsPolicy.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
 #include "settings/SettingsStore.h"
@@ -100,7 +101,13 @@ QString QuickSearchViewModel::placeholder() const
                                                      : QStringLiteral("Search music…");
 }
 
-bool QuickSearchViewModel::recognitionEnabled() const { return services_.settings.songRecognitionEnabled(); }
+// The recognise button shows only where a song matcher exists: elsewhere it
+// could only say that nothing listens.
+bool QuickSearchViewModel::recognitionEnabled() const
+{
+    return services_.settings.songRecognitionEnabled()
+        && services_.recognizerEngine.authorizationStatus() != SongRecognizerEngine::Authorization::unsupported;
+}
 
 YouTubeBrowser QuickSearchViewModel::webSearchBrowser() const
 {

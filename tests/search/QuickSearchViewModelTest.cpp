@@ -615,6 +615,7 @@ TEST_F(QuickSearchModel, theWebFallbackAndNextStepsHideThenActAfterThePause)
 TEST_F(QuickSearchModel, recognitionOnThisSystemSaysItIsNotAvailable)
 {
     showOn(PlaybackSource::youtube);
+    EXPECT_FALSE(model->recognitionEnabled()) << "no recognise button without a song matcher";
     model->startRecognition();
     EXPECT_FALSE(model->recognising());
     EXPECT_EQ(model->message(), u"Song recognition is not available on this system."_qs);
@@ -674,6 +675,7 @@ TEST_F(QuickSearchModel, aRecognisedSongListsItsTargetsAndEscapeLeavesListening)
     AnsweringEngine engine;
     settings.setPlaybackSource(PlaybackSource::youtube);
     makeModel(false, &engine).prepareForShow();
+    EXPECT_TRUE(model->recognitionEnabled());
     model->startRecognition();
     EXPECT_TRUE(model->recognising());
     EXPECT_TRUE(model->recogniser().isBusy());
