@@ -13,8 +13,9 @@ namespace larkspin::test {
 
 // The words and places of another desktop a Linux user must never read:
 // its name, its settings application, its browser, its dock, keychain and
-// file manager, its applications folder, its modifier-key glyphs, and the
-// build variables a configured build hides behind plain words.
+// file manager, its words for a touchpad and for the power saver, its
+// applications folder, its modifier-key glyphs, and the build variables a
+// configured build hides behind plain words.
 inline QStringList macWordsIn(const QString& text)
 {
     struct Word {
@@ -30,6 +31,8 @@ inline QStringList macWordsIn(const QString& text)
         {"Dock", "\\bDock\\b"},
         {"Keychain", "\\bkeychain"},
         {"Finder", "\\bFinder\\b"},
+        {"Trackpad", "\\btrackpad"},
+        {"Low Power Mode", "\\bLow Power Mode\\b"},
         {"Applications folder", "\\bApplications folder\\b"},
         {"\u2318", "\u2318"},
         {"\u2325", "\u2325"},
@@ -41,7 +44,8 @@ inline QStringList macWordsIn(const QString& text)
         QList<QRegularExpression> out;
         for (const Word& w : words) {
             const bool anyCase = QString::fromUtf8(w.name) == QLatin1String("macOS")
-                                 || QString::fromUtf8(w.name) == QLatin1String("Keychain");
+                                 || QString::fromUtf8(w.name) == QLatin1String("Keychain")
+                                 || QString::fromUtf8(w.name) == QLatin1String("Trackpad");
             out.append(QRegularExpression(QString::fromUtf8(w.pattern),
                                           anyCase ? QRegularExpression::CaseInsensitiveOption
                                                   : QRegularExpression::NoPatternOption));

@@ -211,6 +211,6 @@ Item {
     }
 
     PanelHelpTip {
-        text: machine.open ? "" : "Tap to switch source, hold for the picker"
+        text: machine.open ? "" : "Click to switch source, hold for the picker"
     }
 }

@@ -50,7 +50,7 @@ QString text(MovementNote note)
 {
     switch (note) {
     case MovementNote::lowPower:
-        return QStringLiteral("Low Power Mode is on, so lyrics are Still until it's off.");
+        return QStringLiteral("Power saver is on, so lyrics are Still until it's off.");
     case MovementNote::warm:
         return QStringLiteral("Your computer is warm, so lyrics are Still for now.");
     case MovementNote::flowAsFocus:
@@ -80,7 +80,7 @@ std::optional<MovementNote> movementNote(const DesktopLyricsSettings& settings,
     }
     if (settings.movement == DesktopLyricsMovement::still)
         return std::nullopt;
-    // Low Power Mode is named only when it alone stills the stack.
+    // The power saver is named only when it alone stills the stack.
     Conditions withoutLowPower = *conditions;
     withoutLowPower.lowPowerMode = false;
     const auto unstrained = DesktopLyricsEnergyPolicy::decision(settings, withoutLowPower, false);

@@ -84,7 +84,7 @@ Column {
             key: "showSpeedControl"
             icon: "gauge.with.dots.needle.33percent"
             title: "Playback speed control"
-            subtitle: "Shows the speed button in YouTube and self-hosted playback. Apple Music and Spotify have no speed control, so it never appears there."
+            subtitle: "Shows the speed button for YouTube, your server and local files. Spotify has no speed control, so it never appears there."
         }
         SwitchRow {
             key: "seasonalTouchesEnabled"

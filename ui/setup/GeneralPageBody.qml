@@ -102,7 +102,7 @@ Column {
     SetupCard {
         width: root.width
         title: "Housekeeping"
-        footer: "Larkspin is not affiliated with YouTube or Apple."
+        footer: "Larkspin is not affiliated with YouTube or Spotify."
         SetupStepRow {
             icon: "rectangle.on.rectangle"
             title: "Mini player"

@@ -1,8 +1,8 @@
 import QtQuick
 import Larkspin
 
-// The Gestures page: the Trackpad card, once the page is ready. No row for
-// haptic feedback: this desktop gives applications no trackpad taps.
+// The Gestures page: the Touchpad card, once the page is ready. No row for
+// haptic feedback: this desktop gives applications no touchpad taps.
 Column {
     id: root
 
@@ -16,12 +16,12 @@ Column {
         objectName: "trackpadCard"
         visible: root.page.showsTrackpad
         width: root.width
-        title: "Trackpad"
+        title: "Touchpad"
         SetupStepRow {
             icon: "hand.draw"
-            title: "Trackpad gestures"
+            title: "Touchpad gestures"
             subtitle: "Swipe two fingers right for the next song, left for the previous. Slide up or down for the volume; over lyrics and playlists it scrolls."
-            SettingsSwitch { objectName: "trackpadSwitch"; on: root.settings.trackpadGesturesEnabled; onToggledTo: (value) => root.settings.trackpadGesturesEnabled = value; label: "Trackpad gestures" }
+            SettingsSwitch { objectName: "trackpadSwitch"; on: root.settings.trackpadGesturesEnabled; onToggledTo: (value) => root.settings.trackpadGesturesEnabled = value; label: "Touchpad gestures" }
         }
     }
 }

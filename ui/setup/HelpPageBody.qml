@@ -17,7 +17,7 @@ Column {
         SetupStepRow {
             icon: "questionmark.circle"
             title: "Support Guide"
-            subtitle: "Setup, YouTube and Apple Music troubleshooting, and answers to common questions."
+            subtitle: "Setup and YouTube troubleshooting, and answers to common questions."
             SettingsButton { objectName: "supportGuideButton"; text: "Open"; onClicked: root.page.openSupportGuide() }
         }
         SetupStepRow {

@@ -11,8 +11,8 @@ Card card(const Inputs& in)
     if (!in.enabled) {
         return c;
     }
-    c.footer = QStringLiteral("Nothing leaves this computer. Album art is read from the files or a cover image beside "
-                              "them, and lyrics are looked up by title and artist.");
+    c.footer = QStringLiteral("Your music stays on this computer. Album art is read from the files or a cover image "
+                              "beside them; to find lyrics, each song's title and artist are sent to the lyrics service.");
     c.showsFolderRow = true;
     c.folderButton = PlayerPagePolicy::folderButtonTitle(in.configured);
     if (!in.configured) {

@@ -55,7 +55,7 @@ TEST(DesktopLyricsControlsPolicy, TheMovementNoteNamesWhatOverridesTheChosenMove
         settings.pausesOnBattery = c.pausesOnBattery;
         EXPECT_EQ(movementNote(settings, c.conditions), c.note) << c.name;
     }
-    EXPECT_EQ(text(MovementNote::lowPower), QStringLiteral("Low Power Mode is on, so lyrics are Still until it's off."));
+    EXPECT_EQ(text(MovementNote::lowPower), QStringLiteral("Power saver is on, so lyrics are Still until it's off."));
     EXPECT_EQ(text(MovementNote::warm), QStringLiteral("Your computer is warm, so lyrics are Still for now."));
     EXPECT_EQ(text(MovementNote::flowAsFocus), QStringLiteral("On battery, Flow runs as Focus to save energy."));
 }

@@ -107,7 +107,7 @@ TEST_F(DesktopLyricsPageModelTest, TheMovementNoteFollowsTheEnergyConditions)
     EXPECT_EQ(page->movementNote(), QStringLiteral("On battery, Flow runs as Focus to save energy."));
     page->setMovement(1);
     energy.setConditions(Conditions{.lowPowerMode = true});
-    EXPECT_EQ(page->movementNote(), QStringLiteral("Low Power Mode is on, so lyrics are Still until it's off."));
+    EXPECT_EQ(page->movementNote(), QStringLiteral("Power saver is on, so lyrics are Still until it's off."));
     energy.setConditions(std::nullopt);
     EXPECT_EQ(page->movementNote(), QString());
 

@@ -94,7 +94,7 @@ TEST(LocalFilesPagePolicy, TheCardFollowsTheSwitchTheFolderAndTheScan)
     EXPECT_TRUE(off.footer.isEmpty());
 
     const Card none = card({true, false, {}, false, 0, std::nullopt});
-    EXPECT_TRUE(none.footer.startsWith(u"Nothing leaves this computer."));
+    EXPECT_TRUE(none.footer.startsWith(u"Your music stays on this computer."));
     EXPECT_TRUE(none.showsFolderRow);
     EXPECT_EQ(none.folderTitle, QStringLiteral("No folder chosen"));
     EXPECT_EQ(none.folderSubtitle, QStringLiteral("Choose the folder your music lives in."));
