@@ -31,15 +31,34 @@ public:
 
     enum class Command { play, pause, togglePlayPause, next, previous };
 
+    // How the source repeats, in the desktop's terms.
+    enum class Loop { none, track, playlist };
+
+    // The shuffle, repeat and volume of the source that plays; each is none
+    // where that source has none, and the desktop then cannot change it.
+    struct Modes {
+        std::optional<bool> shuffle;
+        std::optional<Loop> loop;
+        std::optional<double> volume; // 0 ... 1
+
+        bool operator==(const Modes&) const = default;
+    };
+
     using QObject::QObject;
     ~SystemNowPlaying() override = default;
 
     // Replaces whatever was published before.
     virtual void setNowPlayingInfo(const Info& info) = 0;
+    // Replaces the modes published before; a player without them ignores it.
+    virtual void setModes(const Modes& modes) { static_cast<void>(modes); }
 
 signals:
     void commandReceived(larkspin::SystemNowPlaying::Command command);
     void seekRequested(double seconds);
+    // Only for a mode the published Modes have.
+    void shuffleRequested(bool on);
+    void loopRequested(larkspin::SystemNowPlaying::Loop loop);
+    void volumeRequested(double level);
 };
 
 } // namespace larkspin

@@ -111,4 +111,47 @@ std::optional<qint64> relativeSeekTarget(qint64 position, qint64 offset, qint64 
     return std::max<qint64>(target, 0);
 }
 
+namespace {
+
+struct LoopText {
+    SystemNowPlaying::Loop loop;
+    const char* text;
+};
+
+constexpr LoopText loopTexts[] = {
+    {SystemNowPlaying::Loop::none, "None"},
+    {SystemNowPlaying::Loop::track, "Track"},
+    {SystemNowPlaying::Loop::playlist, "Playlist"},
+};
+
+} // namespace
+
+QString loopStatus(SystemNowPlaying::Loop loop)
+{
+    for (const LoopText& row : loopTexts) {
+        if (row.loop == loop) {
+            return QString::fromLatin1(row.text);
+        }
+    }
+    return QStringLiteral("None");
+}
+
+std::optional<SystemNowPlaying::Loop> loopFromStatus(const QString& status)
+{
+    for (const LoopText& row : loopTexts) {
+        if (status == QLatin1String(row.text)) {
+            return row.loop;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> usableVolume(double requested)
+{
+    if (std::isnan(requested)) {
+        return std::nullopt;
+    }
+    return std::clamp(requested, 0.0, 1.0);
+}
+
 } // namespace larkspin::MprisMetadata

@@ -44,4 +44,13 @@ qint64 positionMicroseconds(const SystemNowPlaying::Info& info, qint64 msSinceSe
 // the bus's rule makes the next track.
 std::optional<qint64> relativeSeekTarget(qint64 position, qint64 offset, qint64 length);
 
+// LoopStatus: "None", "Track" or "Playlist"; reading the text back is exact
+// (letter case included), anything else is none.
+QString loopStatus(SystemNowPlaying::Loop loop);
+std::optional<SystemNowPlaying::Loop> loopFromStatus(const QString& status);
+
+// A Volume a reader sent, within 0 ... 1 (the bus's rule: below 0 is 0); none
+// when it is not a number.
+std::optional<double> usableVolume(double requested);
+
 } // namespace larkspin::MprisMetadata

@@ -62,7 +62,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canControl)
     Q_PROPERTY(bool CanGoPrevious READ canControl)
@@ -76,7 +78,17 @@ public:
     QString playbackStatus() const { return MprisMetadata::playbackStatus(owner_->info_); }
     double rate() const { return 1.0; }
     QVariantMap metadata() const { return MprisMetadata::metadata(owner_->info_); }
-    double volume() const { return 1.0; }
+    // A source without a volume reads as full; one without shuffle or
+    // repeat as neither. Writing them then changes nothing.
+    double volume() const { return owner_->modes_.volume.value_or(1.0); }
+    void setVolume(double level) { owner_->handleVolume(level); }
+    bool shuffle() const { return owner_->modes_.shuffle.value_or(false); }
+    void setShuffle(bool on) { owner_->handleShuffle(on); }
+    QString loopStatus() const
+    {
+        return MprisMetadata::loopStatus(owner_->modes_.loop.value_or(SystemNowPlaying::Loop::none));
+    }
+    void setLoopStatus(const QString& status) { owner_->handleLoopStatus(status); }
     qlonglong position() const { return owner_->positionNow(); }
     bool canControl() const { return true; }
 
@@ -190,11 +202,23 @@ void MprisNowPlaying::setNowPlayingInfo(const Info& info)
     }
 }
 
+void MprisNowPlaying::setModes(const Modes& modes)
+{
+    const QVariantMap before = playerProperties();
+    modes_ = modes;
+    if (isPublished()) {
+        emitPlayerChanges(before);
+    }
+}
+
 QVariantMap MprisNowPlaying::playerProperties() const
 {
     return {
         {QStringLiteral("PlaybackStatus"), MprisMetadata::playbackStatus(info_)},
         {QStringLiteral("Metadata"), MprisMetadata::metadata(info_)},
+        {QStringLiteral("Volume"), player_ ? player_->volume() : 1.0},
+        {QStringLiteral("Shuffle"), player_ && player_->shuffle()},
+        {QStringLiteral("LoopStatus"), player_ ? player_->loopStatus() : QStringLiteral("None")},
     };
 }
 
@@ -209,6 +233,18 @@ void MprisNowPlaying::emitPlayerChanges(const QVariantMap& before)
             changed.insert(it.key(), it.value());
         }
     }
+    announce(changed);
+}
+
+void MprisNowPlaying::announceUnchanged(const QString& property)
+{
+    // A reader that wrote a value it could not have keeps showing it unless
+    // told the value that holds.
+    announce({{property, playerProperties().value(property)}});
+}
+
+void MprisNowPlaying::announce(const QVariantMap& changed)
+{
     if (changed.isEmpty()) {
         return;
     }
@@ -242,6 +278,35 @@ void MprisNowPlaying::handleSeek(qint64 offsetMicroseconds)
         return;
     }
     emit seekRequested(static_cast<double>(*target) / 1'000'000.0);
+}
+
+void MprisNowPlaying::handleShuffle(bool on)
+{
+    if (!modes_.shuffle) {
+        announceUnchanged(QStringLiteral("Shuffle"));
+        return;
+    }
+    emit shuffleRequested(on);
+}
+
+void MprisNowPlaying::handleLoopStatus(const QString& status)
+{
+    const std::optional<Loop> loop = MprisMetadata::loopFromStatus(status);
+    if (!modes_.loop || !loop) {
+        announceUnchanged(QStringLiteral("LoopStatus"));
+        return;
+    }
+    emit loopRequested(*loop);
+}
+
+void MprisNowPlaying::handleVolume(double level)
+{
+    const std::optional<double> usable = MprisMetadata::usableVolume(level);
+    if (!modes_.volume || !usable) {
+        announceUnchanged(QStringLiteral("Volume"));
+        return;
+    }
+    emit volumeRequested(*usable);
 }
 
 void MprisNowPlaying::handleSetPosition(const QString& trackId, qint64 positionMicroseconds)

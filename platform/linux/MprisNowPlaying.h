@@ -42,6 +42,7 @@ public:
     ~MprisNowPlaying() override;
 
     void setNowPlayingInfo(const Info& info) override;
+    void setModes(const Modes& modes) override;
 
     // The bus name taken, or the empty text while inert.
     QString busName() const { return busName_; }
@@ -54,18 +55,24 @@ private:
     void publish(LogSink log);
     QVariantMap playerProperties() const;
     void emitPlayerChanges(const QVariantMap& before);
+    void announceUnchanged(const QString& property);
+    void announce(const QVariantMap& changed);
     qint64 positionNow() const;
 
     // What the bus asks for.
     void handleCommand(Command command);
     void handleSeek(qint64 offsetMicroseconds);
     void handleSetPosition(const QString& trackId, qint64 positionMicroseconds);
+    void handleShuffle(bool on);
+    void handleLoopStatus(const QString& status);
+    void handleVolume(double level);
 
     Clock& clock_;
     QDBusConnection connection_;
     QString busName_;
     MprisPlayerAdaptor* player_ = nullptr;
     Info info_;
+    Modes modes_;
     qint64 infoSetAtMs_ = 0;
 };
 

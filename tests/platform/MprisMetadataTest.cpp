@@ -151,5 +151,31 @@ TEST(MprisMetadata, PositionMovesOnWhilePlayingAndStaysWithinTheTrack)
     EXPECT_EQ(MprisMetadata::microseconds(std::numeric_limits<double>::infinity()), 0);
 }
 
+TEST(MprisMetadata, LoopStatusReadsBackExactlyAndVolumeStaysWithinTheRange)
+{
+    using Loop = SystemNowPlaying::Loop;
+    for (const Loop loop : {Loop::none, Loop::track, Loop::playlist}) {
+        EXPECT_EQ(MprisMetadata::loopFromStatus(MprisMetadata::loopStatus(loop)), loop);
+    }
+    EXPECT_EQ(MprisMetadata::loopStatus(Loop::track), QStringLiteral("Track"));
+    for (const char* text : {"track", "TRACK", "", "All", "One"}) {
+        EXPECT_EQ(MprisMetadata::loopFromStatus(QString::fromLatin1(text)), std::nullopt) << text;
+    }
+
+    const struct {
+        double requested;
+        std::optional<double> usable;
+    } volumes[] = {
+        {0.5, 0.5},
+        {-0.2, 0.0},
+        {1.7, 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto& c : volumes) {
+        EXPECT_EQ(MprisMetadata::usableVolume(c.requested), c.usable) << c.requested;
+    }
+}
+
 } // namespace
 } // namespace larkspin

@@ -266,6 +266,96 @@ TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChan
     QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-reader"));
 }
 
+TEST_F(MprisNowPlayingIntegrationTest, ShuffleLoopAndVolumeAreReadAndSentWhereTheSourceHasThem)
+{
+    player_->setNowPlayingInfo(song());
+    player_->setModes({.shuffle = false, .loop = SystemNowPlaying::Loop::none, .volume = 0.8});
+    std::vector<bool> shuffles;
+    std::vector<SystemNowPlaying::Loop> loops;
+    std::vector<double> volumes;
+    QObject::connect(player_.get(), &SystemNowPlaying::shuffleRequested, [&](bool on) { shuffles.push_back(on); });
+    QObject::connect(player_.get(), &SystemNowPlaying::loopRequested,
+                     [&](SystemNowPlaying::Loop loop) { loops.push_back(loop); });
+    QObject::connect(player_.get(), &SystemNowPlaying::volumeRequested, [&](double v) { volumes.push_back(v); });
+    const auto read = [&](const char* verb) {
+        return playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QString::fromLatin1(verb)}).out;
+    };
+    const auto write = [&](const char* verb, const char* value) {
+        const auto run = playerctl(
+            {QStringLiteral("-p"), QStringLiteral("larkspin"), QString::fromLatin1(verb), QString::fromLatin1(value)});
+        EXPECT_TRUE(run.finished) << verb << " " << run.err.toStdString();
+    };
+
+    EXPECT_EQ(read("shuffle"), QStringLiteral("Off"));
+    EXPECT_EQ(read("loop"), QStringLiteral("None"));
+    EXPECT_NEAR(read("volume").toDouble(), 0.8, 0.001);
+
+    write("shuffle", "on");
+    write("loop", "Track");
+    write("loop", "Playlist");
+    write("volume", "0.5");
+    ASSERT_TRUE(spinUntil([&] { return !volumes.empty(); }, 5000));
+    EXPECT_EQ(shuffles, std::vector<bool>{true});
+    EXPECT_EQ(loops, (std::vector<SystemNowPlaying::Loop>{SystemNowPlaying::Loop::track,
+                                                          SystemNowPlaying::Loop::playlist}));
+    EXPECT_EQ(volumes, std::vector<double>{0.5});
+
+    // Nothing changes until the source says so; then readers see it.
+    EXPECT_EQ(read("shuffle"), QStringLiteral("Off"));
+    player_->setModes({.shuffle = true, .loop = SystemNowPlaying::Loop::track, .volume = 0.5});
+    EXPECT_EQ(read("shuffle"), QStringLiteral("On"));
+    EXPECT_EQ(read("loop"), QStringLiteral("Track"));
+    EXPECT_NEAR(read("volume").toDouble(), 0.5, 0.001);
+}
+
+TEST_F(MprisNowPlayingIntegrationTest, ModesTheSourceLacksStayAsTheyAreAndReadersAreToldSo)
+{
+    QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-reader"));
+    PropertiesReader properties(player_->busName(), reader);
+    QVariantMap announced;
+    QObject::connect(&properties, &PropertiesReader::PropertiesChanged,
+                     [&announced](const QString&, const QVariantMap& changed, const QStringList&) {
+                         announced.insert(changed);
+                     });
+    player_->setNowPlayingInfo(song());
+    // The volume is the only mode this source has.
+    player_->setModes({.volume = 0.4});
+    int requests = 0;
+    QObject::connect(player_.get(), &SystemNowPlaying::shuffleRequested, [&] { ++requests; });
+    QObject::connect(player_.get(), &SystemNowPlaying::loopRequested, [&] { ++requests; });
+    QObject::connect(player_.get(), &SystemNowPlaying::volumeRequested, [&] { ++requests; });
+    ASSERT_TRUE(spinUntil([&] { return announced.contains(QStringLiteral("Volume")); }, 5000));
+    announced.clear();
+
+    playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("shuffle"), QStringLiteral("on")});
+    playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("loop"), QStringLiteral("Track")});
+    // A loop text the interface does not have, sent as it is.
+    QDBusMessage set = QDBusMessage::createMethodCall(player_->busName(), QString::fromLatin1(MprisNowPlaying::objectPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Set"));
+    set << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("LoopStatus")
+        << QVariant::fromValue(QDBusVariant(QStringLiteral("Sometimes")));
+    reader.asyncCall(set);
+
+    ASSERT_TRUE(spinUntil([&] { return announced.contains(QStringLiteral("Shuffle"))
+                                       && announced.contains(QStringLiteral("LoopStatus")); },
+                          5000));
+    EXPECT_EQ(announced.value(QStringLiteral("Shuffle")), QVariant(false));
+    EXPECT_EQ(announced.value(QStringLiteral("LoopStatus")), QVariant(QStringLiteral("None")));
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("shuffle")}).out,
+              QStringLiteral("Off"));
+
+    // Without a volume the player reads as full and keeps it.
+    player_->setModes({});
+    playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("volume"), QStringLiteral("0.5")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 0);
+    EXPECT_NEAR(playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("volume")}).out.toDouble(),
+                1.0, 0.001);
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-reader"));
+}
+
 TEST_F(MprisNowPlayingIntegrationTest, SecondInstanceTakesAnInstanceNameBesideTheFirst)
 {
     QDBusConnection other = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-second"));
