@@ -96,6 +96,8 @@ public:
     // The repeat hot key: `toggling` is the mode the key stands for; pressing
     // it while that mode is on turns repeat off.
     void setRepeatModeToggling(RepeatModeState toggling);
+    // The desktop's media controls: the mode itself; nothing when it is on already.
+    void requestRepeatMode(RepeatModeState target);
 
     // The status lines the panel shows instead of a track; none when a track
     // (or nothing special) is to be shown.

@@ -123,6 +123,13 @@ void NowPlayingService::setRepeatModeToggling(RepeatModeState toggling)
     }
 }
 
+void NowPlayingService::requestRepeatMode(RepeatModeState target)
+{
+    if (SourceDriver* driver = selectedDriver(); driver && driver->repeatModeForChange(repeatMode_) != target) {
+        driver->requestRepeatMode(target);
+    }
+}
+
 // ---- status lines
 
 std::optional<StatusDisplay> NowPlayingService::statusDisplay() const

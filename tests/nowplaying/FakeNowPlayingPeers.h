@@ -94,7 +94,9 @@ public:
 class FakeSystemNowPlaying final : public SystemNowPlaying {
 public:
     std::vector<Info> writes;
+    std::vector<Modes> modes;
     void setNowPlayingInfo(const Info& info) override { writes.push_back(info); }
+    void setModes(const Modes& published) override { modes.push_back(published); }
 };
 
 // The power sources: mains or battery, as the test says.

@@ -529,6 +529,38 @@ TEST_F(YouTubeState, ARepeatChangeShowsAtOnceAndFollowsWhatTheTabFinallyReports)
     EXPECT_TRUE(linesOf("youtube").contains(QStringLiteral("youtube repeat final target=one final=all")));
 }
 
+// The desktop's controls name the mode itself: asking for the mode on show
+// sends nothing (where the repeat keys would turn it off), another one is
+// carried out like a key's.
+TEST_F(YouTubeState, ARepeatModeAskedByNameIsSetOnceAndTheModeOnShowIsKept)
+{
+    settingsYouTubeArtwork();
+    startOn('a', true);
+    run(500ms);
+    const auto repeatSends = [this] {
+        int n = 0;
+        for (const auto& sent : youtubeTab.sent()) {
+            n += sent.name == Name::setRepeatMode ? 1 : 0;
+        }
+        return n;
+    };
+
+    service->requestRepeatMode(RepeatModeState::one);
+    settle();
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::one);
+    advance(300ms);
+    EXPECT_EQ(repeatSends(), 1);
+
+    service->requestRepeatMode(RepeatModeState::one);
+    advance(300ms);
+    EXPECT_EQ(repeatSends(), 1);
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::one);
+
+    service->requestRepeatMode(RepeatModeState::off);
+    settle();
+    EXPECT_EQ(service->repeatMode(), RepeatModeState::off);
+}
+
 TEST_F(YouTubeState, ARepeatModeATabStuckAtOffRefusesStaysOnDisplayFor30Seconds)
 {
     settingsYouTubeArtwork();
