@@ -16,6 +16,7 @@
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/MilestoneAboutWiring.h"
 #include "app/shell/PlaybackExtrasWiring.h"
+#include "app/shell/SystemNowPlayingModesWiring.h"
 #include "app/shell/MusicWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
@@ -49,7 +50,9 @@
 #include "ui/search/QuickSearchPanelController.h"
 #include "app/shell/MotionArtworkWiring.h"
 #include "app/shell/QuitShortcut.h"
+#include "nowplaying/SystemNowPlayingModes.h"
 #include "platform/DesktopAnimations.h"
+#include "platform/SystemNowPlaying.h"
 #include "platform/StatusItem.h"
 #include "services/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
@@ -536,6 +539,17 @@ void AppDelegate::installLaunchSubscriptions()
     statusItem_->presenter().setSongInNotch([this] { return surfaces_->notch()->songInNotch(); });
     surfaces_->notch()->installSubscriptions(whileAlive([](AppDelegate& d) { d.statusItem_->presenter().refresh(); }));
     userLibrary_->followPlays(playback_->nowPlaying(), askWhileAlive(&AppDelegate::adPlaying));
+    CoordinatorWiring& coordinator = playback_->coordinator();
+    if (SystemNowPlaying* target = coordinator.systemNowPlaying()) {
+        systemNowPlayingModes_ = SystemNowPlayingModesWiring::make({
+            .target = *target,
+            .settings = *settingsStore_,
+            .nowPlaying = coordinator.nowPlaying(),
+            .extras = playbackExtras(),
+            .playlists = SystemNowPlayingModesWiring::playlistSeams(youtube_->playlistStore(),
+                                                                    coordinator.music().musicAppLibrary()),
+        });
+    }
 }
 
 void AppDelegate::handleHandOver(const QStringList& arguments)

@@ -52,6 +52,7 @@ class SpotifyWiring;
 class StatusItemWiring;
 class SubsonicStore;
 class SubsonicWiring;
+class SystemNowPlayingModes;
 class UpdateCrashWiring;
 class UserDefaults;
 class UserLibraryWiring;
@@ -246,6 +247,9 @@ private:
     std::unique_ptr<SearchPanelsWiring> searchPanels_;
     // The settings windows, their pages and the first-run card.
     std::unique_ptr<SettingsWindowWiring> settingsWindows_;
+    // The desktop media controls' shuffle, repeat and volume; it reads the
+    // stores above, so it goes first.
+    std::unique_ptr<SystemNowPlayingModes> systemNowPlayingModes_;
 };
 
 } // namespace larkspin

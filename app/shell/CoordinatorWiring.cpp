@@ -135,6 +135,7 @@ CoordinatorWiring::CoordinatorWiring(Services services) : music_(services.music)
             s.clock, [log = s.log](const QString& message) { log(message, QStringLiteral("nowplaying")); });
         systemNowPlaying = ownedSystemNowPlaying_.get();
     }
+    systemNowPlaying_ = systemNowPlaying;
     NowPlayingService::Collaborators c{
         .settings = s.settings,
         .clock = s.clock,

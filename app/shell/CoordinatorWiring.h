@@ -69,6 +69,8 @@ public:
     MusicDriver* musicDriver() const { return musicDriver_; }
     SpotifyDriver* spotifyDriver() const { return spotifyDriver_; }
     MusicWiring& music() const { return music_; }
+    // The desktop's now-playing player the coordinator publishes to; none without one.
+    SystemNowPlaying* systemNowPlaying() const { return systemNowPlaying_; }
 
 private:
     std::unique_ptr<PowerStatus> powerStatus_;
@@ -78,6 +80,7 @@ private:
     SpotifyDriver* spotifyDriver_ = nullptr;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
+    SystemNowPlaying* systemNowPlaying_ = nullptr;
     std::unique_ptr<NowPlayingService> nowPlaying_;
     // Other players' plays, while the coordinator has none of its own.
     std::unique_ptr<SystemNowPlayingScrobbler> systemScrobbler_;

@@ -6,6 +6,7 @@
 #include "app/shell/PanelView.h"
 #include "app/shell/PanelWindowController.h"
 #include "app/shell/SpotifyWiring.h"
+#include "app/shell/SystemNowPlayingModesWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "artwork/AccentColorResolver.h"
@@ -47,28 +48,6 @@
 #include "ui/panel/PlayerViewReactions.h"
 
 namespace larkspin {
-
-namespace {
-
-// The Music app's playlist context as the panel reads and turns it.
-MiniPlayerModel::SourceSeam musicAppSeam(MusicAppLibrary& library)
-{
-    return {
-        .storeInputs = [&library](PanelInputs& in) {
-            in.activePlaylistId = library.activePlaylistId();
-            in.activePlaylist = library.activePlaylist();
-            in.activeTrackId = library.activeTrackId();
-            in.shuffleEnabled = library.isShuffleEnabled();
-        },
-        .follow = [&library](QObject* context, std::function<void()> changed) {
-            QObject::connect(&library, &MusicAppLibrary::changed, context, std::move(changed));
-        },
-        .exitPlaylist = [&library](const QString& reason) { library.deactivatePlayback(reason); },
-        .toggleShuffle = [&library] { library.toggleShuffle(); },
-    };
-}
-
-} // namespace
 
 PanelWiring::PanelWiring() = default;
 
@@ -242,13 +221,11 @@ void PanelWiring::buildPlayer(Services& s)
     seams.log = s.log;
     seams.queueTransport = [&queue](PlayerAction action) { return queue.handleTransport(action); };
     seams.beginLyricsTrackTransition = [lyrics = lyricsCoordinator_.get()] { lyrics->beginLyricsTrackTransition(); };
-    seams.sources[PlaybackSource::youtube] = PanelStoreSeams::youtube(s.youtube.playlistStore());
+    seams.sources = SystemNowPlayingModesWiring::playlistSeams(s.youtube.playlistStore(),
+                                                               s.coordinator.music().musicAppLibrary());
     seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
-    }
-    if (MusicAppLibrary* musicApp = s.coordinator.music().musicAppLibrary()) {
-        seams.sources[PlaybackSource::music] = musicAppSeam(*musicApp);
     }
     playerModel_->setSeams(std::move(seams));
     PanelStoreSeams::followUpNext(queue, *playerModel_);
