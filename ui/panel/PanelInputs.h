@@ -69,10 +69,9 @@ struct PanelInputs {
     bool spotifyRunning = false;
     bool spotifyPlaying = false;
 
-    // What the sources stand on: the Music app and the Spotify app on this
-    // system, stored server credentials, a chosen music folder.
+    // What the sources stand on: the Music app on this system, stored
+    // server credentials, a chosen music folder.
     bool musicInstalled = true;
-    bool spotifyInstalled = true;
     // Server credentials are stored (the store's load() has a value).
     bool subsonicConfigured = false;
     // A music folder is chosen (the store has a folder URL).

@@ -97,7 +97,6 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
 
     in.spotifyRunning = spotify_.isRunning();
     in.spotifyPlaying = spotify_.isPlaying();
-    in.spotifyInstalled = spotify_.isInstalled();
 
     in.mode = panelState_.mode();
     in.isArtExpanded = panelState_.isArtExpanded();

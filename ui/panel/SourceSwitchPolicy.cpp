@@ -20,14 +20,14 @@ SourceSwitcherOption option(PlaybackSource source, bool available)
 std::vector<SourceSwitcherOption> pickerSourceOptions(const PanelInputs& in)
 {
     std::vector<SourceSwitcherOption> options{option(PlaybackSource::youtube, true)};
-    // Without the Music app or the Spotify app there is nothing to switch
-    // to: the source is not offered.
+    // The Music app does not exist on every system: without it the source
+    // is not offered. Spotify is offered everywhere; until its client runs
+    // (or may be started) it is listed as not connected, and choosing it
+    // opens the settings, where its page says what is missing.
     if (in.musicInstalled) {
         options.push_back(option(PlaybackSource::music, true));
     }
-    if (in.spotifyInstalled) {
-        options.push_back(option(PlaybackSource::spotify, TransportPolicy::spotifyAvailable(in)));
-    }
+    options.push_back(option(PlaybackSource::spotify, TransportPolicy::spotifyAvailable(in)));
     if (in.selfHostedEnabled) {
         options.push_back(option(PlaybackSource::subsonic, in.subsonicConfigured));
     }

@@ -81,6 +81,24 @@ TEST_F(PanelSourceSwitchingTest, ARefusedChoiceLogsOnceOpensTheSettingsAndKeepsT
     }
 }
 
+TEST_F(PanelSourceSwitchingTest, SpotifyIsOfferedWithoutItsClientAndItsChoiceOpensTheSettings)
+{
+    spotify.installed = false;
+    settings->setLocalFilesEnabled(true); // the panel reads its sources again
+    advance(100ms);
+    QStringList offered;
+    for (const QVariant& option : sources().pickerSourceOptions()) {
+        const QVariantMap map = option.toMap();
+        offered << map.value(QStringLiteral("source")).toString() + QLatin1Char('=')
+                       + (map.value(QStringLiteral("isAvailable")).toBool() ? QStringLiteral("yes") : QStringLiteral("no"));
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("youtube=yes"), QStringLiteral("spotify=no"),
+                                    QStringLiteral("local_files=no")}));
+    sources().selectPlaybackSource(PlaybackSource::spotify);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::youtube);
+}
+
 TEST_F(PanelSourceSwitchingTest, AChoiceAndATapWriteTheSettingsAndTheTapGoesBack)
 {
     settings->setLocalFilesEnabled(true);

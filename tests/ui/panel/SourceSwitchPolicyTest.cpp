@@ -13,7 +13,6 @@ namespace {
 
 struct Sources {
     bool musicInstalled = true;
-    bool spotifyInstalled = true;
     bool spotifyEnabled = false;
     bool spotifyRunning = false;
     bool selfHosted = false;
@@ -28,7 +27,6 @@ PanelInputs inputsOf(const Sources& s, PlaybackSource selected = PlaybackSource:
     PanelInputs in;
     in.selectedSource = selected;
     in.musicInstalled = s.musicInstalled;
-    in.spotifyInstalled = s.spotifyInstalled;
     in.spotifyEnabled = s.spotifyEnabled;
     in.spotifyRunning = s.spotifyRunning;
     in.selfHostedEnabled = s.selfHosted;
@@ -60,8 +58,8 @@ TEST(SourceSwitchPolicy, TheMenuListsTheSourcesInOrderWithTheirAvailability)
          "YouTube=play.rectangle|Apple Music=music.note|Spotify (not connected)=waveform.circle"},
         {"no Music app: never offered", {.musicInstalled = false},
          "YouTube=play.rectangle|Spotify (not connected)=waveform.circle"},
-        {"no Spotify app: never offered", {.musicInstalled = false, .spotifyInstalled = false, .localFiles = true},
-         "YouTube=play.rectangle|Local Files (not connected)=folder"},
+        {"Spotify not running: offered, not connected", {.musicInstalled = false, .localFiles = true},
+         "YouTube=play.rectangle|Spotify (not connected)=waveform.circle|Local Files (not connected)=folder"},
         {"Spotify on and running", {.musicInstalled = false, .spotifyEnabled = true, .spotifyRunning = true},
          "YouTube=play.rectangle|Spotify=waveform.circle"},
         {"Spotify running but its support off", {.musicInstalled = false, .spotifyRunning = true},
@@ -195,7 +193,7 @@ TEST(SourceSwitchPolicy, ATapGoesToTheLastUsableOtherSourceElseToTheFixedPartner
          youtube, {"music"}, localFiles},
         {"no Music app: Spotify to YouTube", {.musicInstalled = false, .spotifyEnabled = true, .spotifyRunning = true},
          spotify, {}, youtube},
-        {"nothing else to use", {.musicInstalled = false, .spotifyInstalled = false}, youtube, {"music", "spotify"},
+        {"nothing else to use", {.musicInstalled = false}, youtube, {"music", "spotify"},
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -236,9 +234,9 @@ TEST(SourceSwitchPolicy, ATapNeverAnswersTheSelectedSourceNorAnUnusableOne)
         }
     }
     int checked = 0;
-    for (unsigned bits = 0; bits < (1u << 9); ++bits) {
+    for (unsigned bits = 0; bits < (1u << 8); ++bits) {
         const auto bit = [bits](unsigned i) { return ((bits >> i) & 1u) != 0; };
-        const Sources setup{bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7), bit(8)};
+        const Sources setup{bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7)};
         for (const PlaybackSource selected : allPlaybackSources()) {
             PanelInputs in = inputsOf(setup, selected);
             const std::vector<SourceSwitcherOption> options = Switch::pickerSourceOptions(in);
