@@ -36,13 +36,16 @@ void PanelView::build(PanelWindowController& controller, const Content& content)
     auto* window = new FloatingPanel();
 
     QQmlComponent component(engine_.get(), panelFrameUrl);
-    QObject* root = component.createWithInitialProperties({{QStringLiteral("panelState"), QVariant::fromValue(content.panelState)},
-                                                           {QStringLiteral("model"), QVariant::fromValue(content.model)},
-                                                           {QStringLiteral("libraryPage"), QVariant::fromValue(content.libraryPage)},
-                                                           {QStringLiteral("searchPane"), QVariant::fromValue(content.searchPane)},
-                                                           {QStringLiteral("confirmer"), QVariant::fromValue(content.confirmer)},
-                                                           {QStringLiteral("gestures"), QVariant::fromValue(content.gestures)},
-                                                           {QStringLiteral("extras"), QVariant::fromValue(content.extras)}});
+    // Qt 6.4 crashes when a component that failed to load is asked for an
+    // object with initial properties.
+    QObject* root = !component.isReady() ? nullptr
+        : component.createWithInitialProperties({{QStringLiteral("panelState"), QVariant::fromValue(content.panelState)},
+                                                 {QStringLiteral("model"), QVariant::fromValue(content.model)},
+                                                 {QStringLiteral("libraryPage"), QVariant::fromValue(content.libraryPage)},
+                                                 {QStringLiteral("searchPane"), QVariant::fromValue(content.searchPane)},
+                                                 {QStringLiteral("confirmer"), QVariant::fromValue(content.confirmer)},
+                                                 {QStringLiteral("gestures"), QVariant::fromValue(content.gestures)},
+                                                 {QStringLiteral("extras"), QVariant::fromValue(content.extras)}});
     auto* item = qobject_cast<QQuickItem*>(root);
     if (item) {
         item->setParentItem(window->contentItem());

@@ -31,9 +31,13 @@ QuickFloatingRowWindow::QuickFloatingRowWindow(QQmlEngine& engine, FloatingContr
     window_->resize(int(FloatingRowPolicy::rowWidth), int(FloatingRowPolicy::rowHeight));
 
     QQmlComponent component(&engine, kRowView);
-    QObject* root = component.createWithInitialProperties(
-        {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model_))},
-         {QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(&controller))}});
+    // Qt 6.4 crashes when a component that failed to load is asked for an
+    // object with initial properties.
+    QObject* root = component.isReady()
+        ? component.createWithInitialProperties(
+              {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model_))},
+               {QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject*>(&controller))}})
+        : nullptr;
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         item->setParentItem(window_->contentItem());
         item->setParent(window_->contentItem());

@@ -40,6 +40,12 @@ bool SourcePickerWindowController::show(const std::vector<SourceSwitcherOption>&
     if (!fan) {
         return false;
     }
+    // A fan whose view could not be made would show an empty window: the
+    // button draws its inline tiles instead.
+    QQuickWindow* window = ensureWindow();
+    if (!window) {
+        return false;
+    }
     std::vector<SourcePickerModel::Tile> tiles;
     for (std::size_t i = 0; i < options.size(); ++i) {
         tiles.push_back({options[i], fan->localCentres[i], fan->screenCentres[i]});
@@ -47,17 +53,16 @@ bool SourcePickerWindowController::show(const std::vector<SourceSwitcherOption>&
     model_.present(current, std::move(onSelect), std::move(tiles));
     log_(SourceFanPolicy::logLine(*fan), QStringLiteral("spotify-bridge"));
 
-    QQuickWindow& window = ensureWindow();
-    window.setGeometry(fan->frame.toQt(primaryHeight).toRect());
+    window->setGeometry(fan->frame.toQt(primaryHeight).toRect());
     // Where nothing composites a transparent window shows black: a parent
     // cut to its shape says so, and the fan is cut to its tiles the same way.
-    window.setMask(parent->mask().isEmpty() ? QRegion() : tilesRegion(model_.tiles()));
-    if (window.transientParent() != parent) {
-        window.setTransientParent(parent);
+    window->setMask(parent->mask().isEmpty() ? QRegion() : tilesRegion(model_.tiles()));
+    if (window->transientParent() != parent) {
+        window->setTransientParent(parent);
     }
     parentWindow_ = parent;
-    window.show();
-    window.raise();
+    window->show();
+    window->raise();
     return true;
 }
 
@@ -91,26 +96,35 @@ QRegion SourcePickerWindowController::tilesRegion(const std::vector<SourcePicker
     return region;
 }
 
-QQuickWindow& SourcePickerWindowController::ensureWindow()
+QQuickWindow* SourcePickerWindowController::ensureWindow()
 {
-    if (window_) {
-        return *window_;
+    if (window_ || viewFailed_) {
+        return window_.get();
     }
-    window_ = std::make_unique<QQuickWindow>();
+    auto window = std::make_unique<QQuickWindow>();
     // Like the panel it hangs from: above other windows, never in a task
     // list, never taking the keyboard from the window that opened it.
-    window_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
-    window_->setColor(Qt::transparent);
+    window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    window->setColor(Qt::transparent);
     QQmlComponent component(&engine_, fanViewUrl);
-    QObject* root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)}});
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
-        item->setParentItem(window_->contentItem());
-        item->setParent(window_->contentItem());
-    } else {
+    // Qt 6.4 crashes when a component that failed to load is asked for an
+    // object with initial properties.
+    QObject* root = component.isReady() ? component.createWithInitialProperties(
+                                              {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model_)}})
+                                        : nullptr;
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) {
+        // The view is the build's own: it fails the same way every time, so
+        // it is tried and reported once.
         log_(QStringLiteral("source fan view failed: ") + component.errorString(), QStringLiteral("player"));
         delete root;
+        viewFailed_ = true;
+        return nullptr;
     }
-    return *window_;
+    item->setParentItem(window->contentItem());
+    item->setParent(window->contentItem());
+    window_ = std::move(window);
+    return window_.get();
 }
 
 } // namespace larkspin

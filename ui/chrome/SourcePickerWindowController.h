@@ -41,13 +41,15 @@ public:
     QQuickWindow* window() const { return window_.get(); }
 
 private:
-    QQuickWindow& ensureWindow();
+    // The fan's window with its view; none when the view could not be made.
+    QQuickWindow* ensureWindow();
     static QRegion tilesRegion(const std::vector<SourcePickerModel::Tile>& tiles);
 
     QQmlEngine& engine_;
     LogFunction log_;
     SourcePickerModel model_;
     std::unique_ptr<QQuickWindow> window_;
+    bool viewFailed_ = false;
     QPointer<QWindow> parentWindow_;
 };
 

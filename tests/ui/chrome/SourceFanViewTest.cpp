@@ -143,6 +143,24 @@ TEST_F(SourceFanView, DeclinesWithoutAWindowOrRoomAndChangesNothing)
     fan.hide();
 }
 
+TEST_F(SourceFanView, DeclinesWhenItsViewCannotBeMadeAndSaysSoOnce)
+{
+    // An engine that cannot find the views' module cannot make the fan's view.
+    QQmlEngine bare;
+    bare.setImportPathList({});
+    QStringList lines;
+    SourcePickerWindowController broken{bare, clock, motion,
+                                        [&](const QString& m, const QString& c) { lines << c + QLatin1Char(' ') + m; }};
+    const std::vector<SourceSwitcherOption> options{{PlaybackSource::youtube, QStringLiteral("play.rectangle"), true}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(broken.show(options, PlaybackSource::youtube, button, &parent, {})) << attempt;
+    }
+    EXPECT_EQ(broken.window(), nullptr);
+    EXPECT_EQ(broken.model().generation(), 0) << "no tiles presented";
+    EXPECT_EQ(lines.filter(QStringLiteral("source fan view failed")).size(), 1);
+    broken.hide();
+}
+
 TEST_F(SourceFanView, AStickyTileClickIsReportedAfterItGrows)
 {
     ASSERT_TRUE(shownWith(3));
