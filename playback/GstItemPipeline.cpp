@@ -89,8 +89,18 @@ GstItemPipeline::~GstItemPipeline()
 
 void GstItemPipeline::play()
 {
+    standingBy_ = false;
     if (pipeline_ != nullptr) {
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+}
+
+void GstItemPipeline::standBy()
+{
+    standingBy_ = true;
+    if (pipeline_ != nullptr && prepared_) {
+        prepared_ = false;
+        gst_element_set_state(pipeline_, GST_STATE_READY);
     }
 }
 
@@ -123,6 +133,13 @@ void GstItemPipeline::onReady()
 {
     if (prepared_) {
         return; // every flushing seek ends with another ASYNC_DONE
+    }
+    if (standingBy_) {
+        // The file opened; the seek and the rate wait for the preparation
+        // that play() starts.
+        gst_element_set_state(pipeline_, GST_STATE_READY);
+        emit ready();
+        return;
     }
     prepared_ = true;
     if (pendingSeekNs_ || rate_ != 1.0) {

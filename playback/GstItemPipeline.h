@@ -34,6 +34,13 @@ public:
 
     void play();
     void pause();
+    // Opens and checks the file as usual (ready() or failed() follows), then
+    // lets go of the sound device until play(), which prepares it again.
+    // For a file that waits its turn: a sound server's stream that is made
+    // and left corked keeps counting time, and the first play after a long
+    // wait then starts as late as it waited (PulseAudio: a song handed over
+    // after a song of 45 s began after 45 s of silence).
+    void standBy();
     // Seconds; nothing while the pipeline cannot tell.
     std::optional<double> position() const;
     std::optional<double> duration() const;
@@ -61,6 +68,7 @@ private:
     double volume_ = 1.0;
     double rate_ = 1.0;
     bool prepared_ = false;
+    bool standingBy_ = false;
     std::optional<qint64> pendingSeekNs_;
 };
 

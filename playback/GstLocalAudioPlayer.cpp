@@ -67,6 +67,7 @@ LocalAudioPlayer::ItemId GstLocalAudioPlayer::setCurrentItem(const QString& file
 LocalAudioPlayer::ItemId GstLocalAudioPlayer::setNextItem(const QString& filePath)
 {
     load(1 - currentSlot_, filePath);
+    other().pipeline->standBy();
     return other().item;
 }
 
@@ -190,6 +191,9 @@ void GstLocalAudioPlayer::onEnd(int slotIndex)
     if (other().item != 0) {
         const int ended = currentSlot_;
         currentSlot_ = 1 - currentSlot_;
+        // The ended file's stream stays with the sound server until its
+        // pipeline goes a turn later, so the server keeps running into the
+        // next file's start.
         if (playing_) {
             current().pipeline->play();
         }

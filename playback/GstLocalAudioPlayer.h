@@ -9,8 +9,10 @@ namespace larkspin {
 class GstItemPipeline;
 
 // The queue player on GStreamer: two pipelines, one playing the current file
-// and one holding the next file prerolled and paused, so that at the end of
-// the current file the other only has to be told to play.
+// and one holding the next file opened and checked, so that at the end of the
+// current file the other only has to be told to play. The waiting one stands
+// by without the sound device (GstItemPipeline::standBy): the hand-over costs
+// one preparation of the file, and its song starts on time.
 //
 // Every file gets a pipeline of its own, so a report can only ever be about
 // the file its pipeline was made for; a pipeline that is let go is
