@@ -86,7 +86,7 @@ bool operator==(const PlayerState& a, const PlayerState& b)
         && textsEqual(a.album, b.album) && textsEqual(a.state, b.state)
         && textsEqual(a.artPath, b.artPath) && textsEqual(a.artURL, b.artURL)
         && textsEqual(a.appleURL, b.appleURL) && textsEqual(a.url, b.url)
-        && a.position == b.position && a.duration == b.duration && a.updated == b.updated
+        && a.position == b.position && a.duration == b.duration && a.updated == b.updated && a.rate == b.rate
         && textsEqual(a.refreshURL, b.refreshURL) && a.pending == b.pending
         && a.metaLoading == b.metaLoading && a.userVisible == b.userVisible
         && a.userHidden == b.userHidden && a.ytWindowIndex == b.ytWindowIndex
@@ -101,6 +101,9 @@ PlayerState PlayerState::withFiniteTimes() const
     }
     if (!std::isfinite(s.duration)) {
         s.duration = 0;
+    }
+    if (!(std::isfinite(s.rate) && s.rate > 0)) {
+        s.rate = 1.0;
     }
     return s;
 }

@@ -23,6 +23,11 @@ struct PlayerState {
     double position = 0; // seconds
     double duration = 0; // seconds; 0 when the source gives none
     qint64 updated = 0;  // milliseconds since 1970
+    // Seconds of the song that pass in one second while it plays: the speed
+    // of a player that has one (in-app 1.5x: 1.5), 1 for every other. The
+    // surfaces move the position on from `updated` at this rate. Not kept
+    // in the state file: a restored song is paused.
+    double rate = 1.0;
     QString refreshURL;
     bool pending = false;
     bool metaLoading = false;
@@ -40,7 +45,8 @@ struct PlayerState {
     friend bool operator==(const PlayerState& a, const PlayerState& b);
     friend bool operator!=(const PlayerState& a, const PlayerState& b) { return !(a == b); }
 
-    // A copy with a non-finite position or duration replaced by 0. Whoever
+    // A copy with a non-finite position or duration replaced by 0 and a rate
+    // that is not a positive finite number by 1. Whoever
     // builds a state from outside numbers calls this, so that a NaN or an
     // infinity never reaches a published or stored state.
     [[nodiscard]] PlayerState withFiniteTimes() const;

@@ -99,7 +99,8 @@ void NowPlayingService::advanceDisplayPositionFromTicker()
         }
     }
 
-    double next = position + delta;
+    // At the player's speed: at 1.5x a second of listening is 1.5 s of the song.
+    double next = position + delta * current.rate;
     if (duration > 0) {
         next = std::min(next, duration);
         if (std::abs(next - position) <= 0.002) {

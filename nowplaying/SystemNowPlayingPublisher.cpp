@@ -26,7 +26,8 @@ void SystemNowPlayingPublisher::update(const PlayerState& state)
     info.album = state.album;
     info.elapsed = std::isfinite(state.position) ? state.position : 0;
     info.duration = std::isfinite(state.duration) ? state.duration : 0;
-    info.rate = state.state == QLatin1String("playing") ? 1.0 : 0.0;
+    info.speed = std::isfinite(state.rate) && state.rate > 0 ? state.rate : 1.0;
+    info.rate = state.state == QLatin1String("playing") ? info.speed : 0.0;
     const QString key = YouTubeURLPolicy::artworkKey(state);
     if (publishedArtwork_ && publishedArtworkKey_ == key) {
         info.artwork = publishedArtwork_;

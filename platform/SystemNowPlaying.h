@@ -20,7 +20,8 @@ public:
         QString album;
         double elapsed = 0;  // seconds
         double duration = 0; // seconds
-        double rate = 0;     // 1 while playing, else 0
+        double rate = 0;     // the speed while playing, else 0
+        double speed = 1;    // the speed it plays at, also while paused
         std::optional<QImage> artwork;
         // Where the artwork came from (file or web address), for players that
         // pass a reference instead of pixels.

@@ -28,6 +28,28 @@ void connectDirectly(GstElement*, GstElement* source, gpointer)
     }
 }
 
+// scaletempo keeps the pitch at another speed (the sink alone would play
+// higher and faster); without the element the speed still changes.
+GstElement* makeSinkChain()
+{
+    for (const char* description :
+         {"audioconvert ! scaletempo ! audioconvert ! volume name=gain ! audioconvert ! audioresample ! autoaudiosink",
+          "volume name=gain ! audioconvert ! audioresample ! autoaudiosink"}) {
+        GError* error = nullptr;
+        GstElement* sink = gst_parse_bin_from_description(description, TRUE, &error);
+        // A missing element still gives a bin, with the element left out.
+        const bool whole = error == nullptr;
+        g_clear_error(&error);
+        if (sink != nullptr && whole) {
+            return sink;
+        }
+        if (sink != nullptr) {
+            gst_object_unref(sink);
+        }
+    }
+    return nullptr;
+}
+
 qint64 toNanoseconds(double seconds)
 {
     return qint64(std::llround(seconds * double(GST_SECOND)));
@@ -43,10 +65,7 @@ GstItemPipeline::GstItemPipeline(const QByteArray& uri, double volume, double ra
         return;
     }
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GError* error = nullptr;
-    GstElement* sink = gst_parse_bin_from_description(
-        "volume name=gain ! audioconvert ! audioresample ! autoaudiosink", TRUE, &error);
-    g_clear_error(&error);
+    GstElement* sink = makeSinkChain();
     if (playbin == nullptr || sink == nullptr) {
         if (playbin != nullptr) {
             gst_object_unref(playbin);

@@ -13,7 +13,8 @@ namespace larkspin {
 class GstBusRelay;
 
 // One file's GStreamer pipeline: a playbin that decodes audio only, into a
-// sink chain of our own that carries the volume. It reports, on the thread
+// sink chain of our own that keeps the pitch at any speed and carries the
+// volume. It reports, on the thread
 // that made it, that the file is ready to play (prerolled), that it failed,
 // or that it ended; nothing else the pipeline says is kept.
 //

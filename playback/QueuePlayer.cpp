@@ -317,9 +317,15 @@ double QueuePlayer::engineRate() const
 void QueuePlayer::setEngineRate(double rate)
 {
     // The speed is the one every item plays at; setting it never starts playback.
-    if (player_) {
-        player_->setSpeed(LocalPlaybackPolicy::clampRate(rate));
+    if (!player_) {
+        return;
     }
+    const double clamped = LocalPlaybackPolicy::clampRate(rate);
+    if (clamped == player_->speed()) {
+        return;
+    }
+    player_->setSpeed(clamped);
+    emit rateChanged();
 }
 
 double QueuePlayer::engineVolume() const

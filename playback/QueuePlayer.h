@@ -98,6 +98,8 @@ signals:
     void currentFailed(int failuresInARow);
     void seekCompleted();
     void volumeChanged();
+    // The speed changed: the position moves at the new rate from now on.
+    void rateChanged();
 
 private:
     void preloadNext();

@@ -21,7 +21,7 @@ LocalFilesDriver::LocalFilesDriver(InAppPlayback& player)
 QString LocalFilesDriver::signature(const PlayerState& s) const
 {
     return QStringList{QStringLiteral("localfiles"), s.state, s.track, s.artist, s.album, s.url, s.artPath,
-                       s.refreshURL, s.pending ? QStringLiteral("1") : QStringLiteral("0")}
+                       s.refreshURL, s.pending ? QStringLiteral("1") : QStringLiteral("0"), QString::number(s.rate)}
         .join(QLatin1Char('|'));
 }
 

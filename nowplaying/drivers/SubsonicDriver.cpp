@@ -31,7 +31,7 @@ SubsonicDriver::SubsonicDriver(InAppPlayback& player)
 QString SubsonicDriver::signature(const PlayerState& s) const
 {
     return QStringList{QStringLiteral("subsonic"), s.state, s.track, s.artist, s.album, s.url, s.artURL,
-                       s.refreshURL, flag(s.pending), flag(s.metaLoading)}
+                       s.refreshURL, flag(s.pending), flag(s.metaLoading), QString::number(s.rate)}
         .join(QLatin1Char('|'));
 }
 

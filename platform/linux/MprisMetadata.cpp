@@ -64,6 +64,11 @@ QString artUrl(const QString& reference)
     return {};
 }
 
+double rate(const SystemNowPlaying::Info& info)
+{
+    return std::isfinite(info.speed) && info.speed > 0 ? info.speed : 1.0;
+}
+
 QVariantMap metadata(const SystemNowPlaying::Info& info)
 {
     QVariantMap map;

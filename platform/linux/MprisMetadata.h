@@ -30,6 +30,10 @@ QString playbackStatus(const SystemNowPlaying::Info& info);
 // schemes), which then stays out of the metadata.
 QString artUrl(const QString& reference);
 
+// The speed the entry plays at (the bus's Rate, which stays while paused):
+// 1 unless a positive finite speed is given.
+double rate(const SystemNowPlaying::Info& info);
+
 // The metadata map: mpris:trackid always; xesam:title, xesam:artist (a list),
 // xesam:album, mpris:length and mpris:artUrl only when known.
 QVariantMap metadata(const SystemNowPlaying::Info& info);

@@ -11,6 +11,8 @@
 #include <QDBusObjectPath>
 #include <QDebug>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -59,8 +61,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
@@ -76,7 +78,10 @@ public:
     explicit MprisPlayerAdaptor(MprisNowPlaying* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
 
     QString playbackStatus() const { return MprisMetadata::playbackStatus(owner_->info_); }
-    double rate() const { return 1.0; }
+    double rate() const { return MprisMetadata::rate(owner_->info_); }
+    // The rate is the player's own and only read here; the range holds it.
+    double minimumRate() const { return std::min(1.0, rate()); }
+    double maximumRate() const { return std::max(1.0, rate()); }
     QVariantMap metadata() const { return MprisMetadata::metadata(owner_->info_); }
     // A source without a volume reads as full; one without shuffle or
     // repeat as neither. Writing them then changes nothing.
@@ -215,6 +220,7 @@ QVariantMap MprisNowPlaying::playerProperties() const
 {
     return {
         {QStringLiteral("PlaybackStatus"), MprisMetadata::playbackStatus(info_)},
+        {QStringLiteral("Rate"), MprisMetadata::rate(info_)},
         {QStringLiteral("Metadata"), MprisMetadata::metadata(info_)},
         {QStringLiteral("Volume"), player_ ? player_->volume() : 1.0},
         {QStringLiteral("Shuffle"), player_ && player_->shuffle()},

@@ -31,6 +31,7 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
     connect(player_.get(), &QueuePlayer::currentFinished, this, &LocalFilesStore::handleItemFinished);
     connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
     connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
+    connect(player_.get(), &QueuePlayer::rateChanged, this, [this] { publishStateChange(QStringLiteral("rate")); });
     connect(watcher_.get(), &FolderWatcher::changed, this, &LocalFilesStore::folderDidChange);
     restoreFolder();
 }

@@ -292,6 +292,7 @@ PlayerState LocalFilesStore::snapshotPlayerState() const
     const double itemDuration = player_->itemDuration();
     state.duration = std::isfinite(itemDuration) && itemDuration > 0 ? itemDuration : currentTrackDuration_;
     state.updated = clock_.nowMs();
+    state.rate = player_->engineRate();
     state.pending = isStartingPlayback_ && shown.has_value();
     state.metaLoading = false;
     state.userVisible = true;

@@ -22,6 +22,7 @@ void SubsonicStore::attachPlayer(std::unique_ptr<LocalAudioPlayer> player, std::
     connect(player_.get(), &QueuePlayer::currentFinished, this, &SubsonicStore::onPlayerItemFinished);
     connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
     connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
+    connect(player_.get(), &QueuePlayer::rateChanged, this, [this] { publishStateChange(QStringLiteral("rate")); });
 }
 
 // ---- State and snapshot
@@ -103,6 +104,7 @@ PlayerState SubsonicStore::snapshotPlayerState() const
     const double itemDuration = player_->itemDuration();
     state.duration = std::isfinite(itemDuration) && itemDuration > 0 ? itemDuration : currentTrackDuration_;
     state.updated = clock_.nowMs();
+    state.rate = player_->engineRate();
     state.pending = isStartingStream_ && t.has_value();
     state.metaLoading = t.has_value() && currentArtURL_.trimmed().isEmpty() && isStartingStream_;
     state.userVisible = true;

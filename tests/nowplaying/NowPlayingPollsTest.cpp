@@ -162,6 +162,25 @@ TEST_F(NowPlayingPolls, SubsonicPublishesWhenMetadataLoadingEnds)
     EXPECT_TRUE(logged(QStringLiteral("subsonic push update reason=meta"), QStringLiteral("subsonic")));
 }
 
+TEST_F(NowPlayingPolls, AnInAppPlayersNewSpeedAloneIsShown)
+{
+    for (const PlaybackSource source : {PlaybackSource::localFiles, PlaybackSource::subsonic}) {
+        SCOPED_TRACE(toString(source).toStdString());
+        service.reset();
+        settings.reset();
+        localFiles.snapshot = subsonic.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 4, 100);
+        start(source);
+        advance(100ms);
+        ASSERT_DOUBLE_EQ(service->displayState().rate, 1.0);
+
+        localFiles.snapshot.rate = subsonic.snapshot.rate = 1.5;
+        source == PlaybackSource::localFiles ? pushLocalFiles(QStringLiteral("rate"))
+                                             : pushSubsonic(QStringLiteral("rate"));
+        advance(80ms);
+        EXPECT_DOUBLE_EQ(service->displayState().rate, 1.5);
+    }
+}
+
 TEST_F(NowPlayingPolls, UntitledReadingsBorrowTheLastTitledTrack)
 {
     PlayerState titled = track(QStringLiteral("Cached"), QStringLiteral("playing"), 5, 200);

@@ -60,6 +60,36 @@ TEST_F(NowPlayingPublishing, TickerMovesOnlyThePositionAndTheSystemInformation)
     EXPECT_NEAR(ticks[0], 50.25, 0.001);
 }
 
+TEST_F(NowPlayingPublishing, TheClockAndTheSystemInformationMoveAtThePlayersSpeed)
+{
+    struct Case {
+        double rate;
+        double after1s;
+    };
+    const Case cases[] = {{1.0, 11.0}, {1.5, 11.5}, {0.5, 10.5}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        PlayerState playing = track(QStringLiteral("Song %1").arg(++n), QStringLiteral("playing"), 10, 200);
+        playing.rate = c.rate;
+        showLocal(playing);
+        advance(1000ms);
+        EXPECT_NEAR(service->displayState().position, c.after1s, 0.001);
+        ASSERT_FALSE(systemInfo.writes.empty());
+        EXPECT_NEAR(systemInfo.writes.back().elapsed, c.after1s, 0.001);
+        EXPECT_DOUBLE_EQ(systemInfo.writes.back().rate, c.rate);
+        EXPECT_DOUBLE_EQ(systemInfo.writes.back().speed, c.rate);
+
+        // Paused it stands still, and still tells its speed.
+        PlayerState paused = playing;
+        paused.state = QStringLiteral("paused");
+        paused.position = c.after1s;
+        showLocal(paused);
+        EXPECT_DOUBLE_EQ(systemInfo.writes.back().rate, 0.0);
+        EXPECT_DOUBLE_EQ(systemInfo.writes.back().speed, c.rate);
+    }
+}
+
 TEST_F(NowPlayingPublishing, TickerNeedsATimeAndIsUncappedWithoutDuration)
 {
     struct Case {

@@ -107,6 +107,40 @@ TEST_F(MprisNowPlayingIntegrationTest, ReaderListsThePlayerAndReadsWhatWasPublis
     EXPECT_EQ(identity.out, QStringLiteral("larkspin"));
 }
 
+TEST_F(MprisNowPlayingIntegrationTest, AtAnotherSpeedThePositionMovesAtTheRateItReads)
+{
+    auto info = song();
+    info.speed = info.rate = 1.5;
+    player_->setNowPlayingInfo(info);
+    clock_.advance(std::chrono::milliseconds(2000));
+
+    // 30 s published, 2 s played since at 1.5x.
+    const auto position = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("position")});
+    EXPECT_NEAR(position.out.toDouble(), 33.0, 0.001) << position.out.toStdString();
+
+    QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-rate-reader"));
+    const auto read = [&](const char* name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(player_->busName(),
+                                                          QString::fromLatin1(MprisNowPlaying::objectPath),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QString::fromLatin1(name);
+        QDBusPendingCall call = reader.asyncCall(get);
+        spinUntil([&] { return call.isFinished(); }, 5000);
+        const QList<QVariant> answer = call.reply().arguments();
+        return answer.isEmpty() ? -1.0 : answer.first().value<QDBusVariant>().variant().toDouble();
+    };
+    EXPECT_DOUBLE_EQ(read("Rate"), 1.5);
+    EXPECT_LE(read("MinimumRate"), 1.0);
+    EXPECT_GE(read("MaximumRate"), 1.5);
+
+    // Paused, the speed stays what it plays at.
+    info.rate = 0;
+    player_->setNowPlayingInfo(info);
+    EXPECT_DOUBLE_EQ(read("Rate"), 1.5);
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-rate-reader"));
+}
+
 TEST_F(MprisNowPlayingIntegrationTest, TransportButtonsArriveAsCommands)
 {
     player_->setNowPlayingInfo(song());

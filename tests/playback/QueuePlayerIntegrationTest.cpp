@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace larkspin {
 namespace {
@@ -94,6 +97,39 @@ protected:
         return times;
     }
 
+    // Seconds of the song per real second while it moves, over `spanMs` of
+    // the current song: the median over short steps, so that a stall of the
+    // sound server (the song stands, then moves on at its speed) does not
+    // count. None when it did not move or its song changed meanwhile.
+    std::optional<double> measuredRate(int spanMs)
+    {
+        const qsizetype song = ends_.size();
+        QElapsedTimer span;
+        span.start();
+        std::vector<double> rates;
+        double lastPosition = queue_->position();
+        qint64 lastAt = span.nsecsElapsed();
+        test::waitUntil(
+            [&] {
+                const double position = queue_->position();
+                const qint64 at = span.nsecsElapsed();
+                if (at - lastAt >= 80'000'000) {
+                    if (position > lastPosition + 0.01) {
+                        rates.push_back((position - lastPosition) / (double(at - lastAt) / 1e9));
+                    }
+                    lastPosition = position;
+                    lastAt = at;
+                }
+                return span.elapsed() >= spanMs || ends_.size() != song;
+            },
+            spanMs + 1000);
+        if (ends_.size() != song || rates.size() < 3) {
+            return std::nullopt;
+        }
+        std::sort(rates.begin(), rates.end());
+        return rates[rates.size() / 2];
+    }
+
     struct End {
         QString id;
         bool handedOver = false;
@@ -123,6 +159,32 @@ TEST_F(QueuePlayerThroughGStreamer, EverySongOfTheQueueEndsOnTimeWhetherOpenedOr
         EXPECT_LT(times[i], kSongSeconds + kSlackSeconds);
     }
     EXPECT_FALSE(queue_->hasItem()) << "the last song's end leaves the player empty";
+}
+
+TEST_F(QueuePlayerThroughGStreamer, AtOneAndAHalfTheSongAndItsPositionMoveAtThatSpeedAlsoAfterAHandOver)
+{
+    queue_->setQueue(tracks_, 0);
+    clock_.start();
+    ASSERT_TRUE(queue_->open());
+    ASSERT_TRUE(test::waitUntil([this] { return queue_->position() > 0.1; }, test::kPeerBudgetMs));
+    // Chosen while the first song plays and the second one waits its turn.
+    queue_->setEngineRate(1.5);
+    const std::optional<double> first = measuredRate(1200);
+    ASSERT_TRUE(first.has_value()) << "the first song did not move";
+    EXPECT_NEAR(*first, 1.5, 0.2);
+
+    ASSERT_TRUE(test::waitUntil([this] { return !ends_.isEmpty() || !failures_.isEmpty(); }, 20'000));
+    ASSERT_TRUE(failures_.isEmpty());
+    ASSERT_TRUE(test::waitUntil([this] { return queue_->position() > 0.05 || ends_.size() > 1; }, 20'000));
+    const std::optional<double> second = measuredRate(1200);
+    ASSERT_TRUE(second.has_value()) << "the handed-over song did not move";
+    EXPECT_NEAR(*second, 1.5, 0.2);
+
+    ASSERT_TRUE(test::waitUntil([this] { return ends_.size() == tracks_.size() || !failures_.isEmpty(); }, 20'000));
+    const QList<double> times = playTimes();
+    // A 3 s song at 1.5x lasts 2 s.
+    EXPECT_LT(times[1], kSongSeconds / 1.5 + kSlackSeconds);
+    EXPECT_LT(times[2], kSongSeconds / 1.5 + kSlackSeconds);
 }
 
 } // namespace

@@ -51,7 +51,8 @@ std::optional<double> interpolatedRemaining(const PlayerState& display, std::int
         return std::nullopt;
     }
     const double elapsed = (double(nowMs) - double(display.updated)) / 1000.0;
-    const double estimated = elapsed < 0 ? display.position : display.position + std::min(elapsed, 3.0);
+    const double rate = std::isfinite(display.rate) && display.rate > 0 ? display.rate : 1.0;
+    const double estimated = elapsed < 0 ? display.position : display.position + std::min(elapsed, 3.0) * rate;
     if (!std::isfinite(estimated)) {
         return std::nullopt;
     }

@@ -25,8 +25,8 @@ GlassPlacement searchGlassPlacement(PlayerLayout layout, bool quickSearchEnabled
 bool hasPlaylistContext(const PanelInputs& in);
 
 // Seconds left in a playing song at `nowMs` (milliseconds since 1970), with
-// the position moved on by the time since the state was stamped, at most 3 s;
-// none unless it plays with a length.
+// the position moved on at the state's rate for the time since the state was
+// stamped, at most 3 s of it; none unless it plays with a length.
 std::optional<double> interpolatedRemaining(const PlayerState& display, std::int64_t nowMs);
 
 struct ContentPadding {

@@ -504,8 +504,14 @@ TEST_F(LocalPlayerTest, TransportRules)
     pump();
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("seek")));
 
+    // A new speed is told at once, so the clocks move at it; the same speed again is not.
+    reasons->reasons.clear();
     store->playbackEngine().setEngineRate(8);
     EXPECT_EQ(store->playbackEngine().engineRate(), 4.0);
+    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("rate")});
+    EXPECT_EQ(store->snapshotPlayerState().rate, 4.0);
+    store->playbackEngine().setEngineRate(4);
+    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("rate")});
     reasons->reasons.clear();
     store->playbackEngine().setEngineVolume(0.9995);
     EXPECT_TRUE(reasons->reasons.isEmpty());

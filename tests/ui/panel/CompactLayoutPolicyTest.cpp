@@ -193,6 +193,9 @@ TEST(PlayerViewPolicy, RemainingTimeMovesOnAtMostThreeSeconds)
     EXPECT_EQ(V::interpolatedRemaining(s, 1'000'000 + 1'500), 78.5);
     EXPECT_EQ(V::interpolatedRemaining(s, 1'000'000 + 10'000), 77) << "a stale stamp adds only 3 s";
     EXPECT_EQ(V::interpolatedRemaining(s, 1'000'000 - 5'000), 80) << "a stamp in the future adds nothing";
+    s.rate = 1.5;
+    EXPECT_EQ(V::interpolatedRemaining(s, 1'000'000 + 2'000), 77) << "at 1.5x, 2 s are 3 s of the song";
+    s.rate = 1.0;
     s.position = 179;
     EXPECT_EQ(V::interpolatedRemaining(s, 1'000'000 + 3'000), 0) << "never negative";
     s.state = QStringLiteral("paused");
