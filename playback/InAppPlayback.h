@@ -42,6 +42,11 @@ public:
 
     virtual std::optional<QString> activeTrackId() const = 0;
 
+    // Why nothing plays and what to do about it, while the source has no
+    // song in its player and something to say (songs that would not play,
+    // a folder that is gone); none otherwise.
+    virtual std::optional<QString> stoppedMessage() const { return std::nullopt; }
+
     // The user switched to this source; one behind a server checks it at once.
     virtual void sourceSelected() = 0;
 

@@ -38,6 +38,7 @@ void InAppPlayerDriver::read()
         return;
     }
     consider(player_.snapshotPlayerState());
+    followStoppedMessage();
 }
 
 void InAppPlayerDriver::onPushed(const QString& reason, const PlayerState& state)
@@ -49,6 +50,25 @@ void InAppPlayerDriver::onPushed(const QString& reason, const PlayerState& state
                    + (reason.isEmpty() ? traits_.unnamedReason : reason),
                traits_.name);
     consider(state);
+    followStoppedMessage();
+}
+
+void InAppPlayerDriver::followStoppedMessage()
+{
+    std::optional<QString> message = player_.stoppedMessage();
+    if (message != stoppedMessage_) {
+        stoppedMessage_ = std::move(message);
+        host().statusInputsChanged();
+    }
+}
+
+std::optional<StatusDisplay> InAppPlayerDriver::statusLines() const
+{
+    const std::optional<QString> message = player_.stoppedMessage();
+    if (!message || host().displayState().state != QLatin1String("idle")) {
+        return std::nullopt;
+    }
+    return StatusDisplay{.primary = *message};
 }
 
 void InAppPlayerDriver::consider(PlayerState state)

@@ -26,6 +26,8 @@ public:
     void leave(PlaybackSource to) override;
     std::optional<LyricsTrackContext> lyricsContext(const PlayerState& shown, qint64 nowMs) const override;
     void saveStateFiles() override;
+    // While nothing plays, the player's word on why (the same the settings show).
+    std::optional<StatusDisplay> statusLines() const override;
 
 protected:
     struct Traits {
@@ -65,6 +67,8 @@ private:
     // Writes the cache to the source's state file: while a song plays on,
     // only when its key changes; `whole` compares the whole content.
     void writeCache(bool whole);
+    // Tells the panel when the player's stopped message changed.
+    void followStoppedMessage();
 
     InAppPlayback& player_;
     Traits traits_;
@@ -72,6 +76,7 @@ private:
     std::shared_ptr<bool> alive_;
     std::optional<QString> lastSignature_;
     std::optional<PlayerState> cache_;
+    std::optional<QString> stoppedMessage_;
 };
 
 } // namespace larkspin

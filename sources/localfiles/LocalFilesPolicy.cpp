@@ -420,8 +420,11 @@ Library buildLibrary(const QList<ScannedFile>& scanned, double fetchedAt)
     return library;
 }
 
-std::optional<QString> scanMessage(bool truncated, qsizetype trackCount)
+std::optional<QString> scanMessage(bool truncated, qsizetype trackCount, bool folderFound)
 {
+    if (!folderFound) {
+        return QString::fromLatin1(folderMissingMessage);
+    }
     if (truncated) {
         return QStringLiteral("Showing the first %1 songs.").arg(scanLimit);
     }

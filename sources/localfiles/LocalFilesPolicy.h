@@ -85,8 +85,14 @@ struct Library {
 // folders or more.
 Library buildLibrary(const QList<ScannedFile>& scanned, double fetchedAt);
 
-// The user-visible outcome of a scan, or nothing.
-std::optional<QString> scanMessage(bool truncated, qsizetype trackCount);
+// The user-visible outcome of a scan, or nothing. `folderFound` is false
+// when the chosen folder itself could not be opened (renamed, moved, its
+// drive gone).
+std::optional<QString> scanMessage(bool truncated, qsizetype trackCount, bool folderFound = true);
+
+// What the settings and the panel say while the chosen folder is not there.
+inline constexpr char folderMissingMessage[] =
+    "The music folder can't be found. Reconnect its drive, or choose the folder again in Settings.";
 
 // The query's case-folded words; matching is by substring of the folded key.
 QStringList searchWords(const QString& query);

@@ -94,6 +94,7 @@ void LocalFilesStore::restoreFolder()
 
 void LocalFilesStore::adoptFolder(const QString& path)
 {
+    stopMessage_.reset(); // about the folder before
     folderPath_ = path;
     folderName_ = QFileInfo(path).fileName();
     if (folderName_.isEmpty()) {

@@ -132,6 +132,7 @@ public:
     void pause() override;
     void publishStateChange(const QString& reason) override;
     void sourceSelected() override {}
+    std::optional<QString> stoppedMessage() const override;
 
     // The speed and volume the playback extras reach.
     LocalPlaybackEngine& playbackEngine() { return *player_; }
@@ -164,6 +165,9 @@ private:
     std::optional<QString> filePathFor(const Track& track) const;
     void playCurrentTrack();
     void stopPlayback();
+    // Ends playback because it cannot go on, saying why in the settings and the panel.
+    void stopWithMessage(const QString& message);
+    bool folderIsGone() const;
     void adoptCurrentTrack(const Track& track);
     void handleItemFinished(const Track& finished, bool handedOver);
     void handleItemUnplayable(int failuresInARow);
@@ -212,6 +216,8 @@ private:
     QString currentAppleURL_;
     double currentTrackDuration_ = 0;
     bool isStartingPlayback_ = false;
+    // Why playback last ended by itself; cleared when a song opens.
+    std::optional<QString> stopMessage_;
 
     QString watchedPath_;
     Clock::TimerHandle watchRescan_;

@@ -3,6 +3,8 @@
 #include "sources/localfiles/LocalFileSource.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace larkspin {
@@ -63,14 +65,18 @@ void LocalFilesStore::playCurrentTrack()
             break;
         }
         log(QStringLiteral("localfiles: track has no resolvable file, skipping"));
+        if (folderIsGone()) {
+            // Every other song of it is gone as well: no walk through them.
+            stopWithMessage(QString::fromLatin1(LocalFilesPolicy::folderMissingMessage));
+            return;
+        }
         setScanMessage(missingFileMessage);
         if (++missingInARow >= LocalFilesPolicy::failureLimit) {
-            deactivatePlaylistPlayback();
-            setScanMessage(driveMessage);
+            stopWithMessage(driveMessage);
             return;
         }
         if (!player_->hasNext()) {
-            deactivatePlaylistPlayback();
+            stopWithMessage(missingFileMessage);
             return;
         }
         player_->jump(player_->index() + 1);
@@ -89,10 +95,10 @@ void LocalFilesStore::playCurrentTrack()
     if (!opened) {
         // The file went away between the check and the open.
         log(QStringLiteral("localfiles: track has no resolvable file, skipping"));
-        setScanMessage(missingFileMessage);
-        deactivatePlaylistPlayback();
+        stopWithMessage(missingFileMessage);
         return;
     }
+    stopMessage_.reset();
     publishStateChange(QStringLiteral("stream-started"));
     resolveArtwork(track, *filePath);
 }
@@ -144,12 +150,40 @@ void LocalFilesStore::handleItemUnplayable(int failuresInARow)
 {
     log(QStringLiteral("localfiles: file could not be played, skipping"));
     setScanMessage(unplayableMessage);
-    if (failuresInARow < LocalFilesPolicy::failureLimit) {
-        next();
+    if (failuresInARow >= LocalFilesPolicy::failureLimit) {
+        stopWithMessage(driveMessage);
         return;
     }
+    // Said if the song was the queue's last; the next one that opens clears it.
+    stopMessage_ = unplayableMessage;
+    next();
+}
+
+void LocalFilesStore::stopWithMessage(const QString& message)
+{
+    setScanMessage(message);
+    stopMessage_ = message;
     deactivatePlaylistPlayback();
-    setScanMessage(driveMessage);
+}
+
+bool LocalFilesStore::folderIsGone() const
+{
+    return isConfigured() && !QFileInfo(folderPath_).isDir();
+}
+
+std::optional<QString> LocalFilesStore::stoppedMessage() const
+{
+    if (player_->hasItem() || isStartingPlayback_) {
+        return std::nullopt;
+    }
+    if (stopMessage_) {
+        return stopMessage_;
+    }
+    // A folder without songs (or gone) says what the settings say.
+    if (isConfigured() && !isScanning_ && tracks_.isEmpty()) {
+        return scanMessage_;
+    }
+    return std::nullopt;
 }
 
 void LocalFilesStore::togglePlayPause()

@@ -91,7 +91,9 @@ void LocalFilesStore::finishScan(const QString& root, std::optional<LocalFolderS
     }
     isScanning_ = false;
     emit isScanningChanged(false);
-    setScanMessage(LocalFilesPolicy::scanMessage(outcome->truncated, tracks_.size()));
+    // The walk lists the root first whenever it could open it.
+    const bool folderFound = !outcome->folders.isEmpty();
+    setScanMessage(LocalFilesPolicy::scanMessage(outcome->truncated, tracks_.size(), folderFound));
 
     // Sub-folders found by this scan join the watch (new ones reach us as a
     // change of their parent and the rescan that follows).

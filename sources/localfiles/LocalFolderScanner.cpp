@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -197,7 +199,13 @@ std::optional<Outcome> scan(const Request& request, const std::stop_token& stop,
     }
     Outcome outcome;
     outcome.files = LocalFilesPolicy::inAlbumOrder(std::move(files));
-    outcome.library = LocalFilesPolicy::buildLibrary(outcome.files, request.fetchedAt);
+    // Every record is kept, so that a rescan reads no unchanged file again;
+    // only the songs among them make the library.
+    QList<ScannedFile> songs;
+    songs.reserve(outcome.files.size());
+    std::copy_if(outcome.files.cbegin(), outcome.files.cend(), std::back_inserter(songs),
+                 [](const ScannedFile& file) { return file.isAudio; });
+    outcome.library = LocalFilesPolicy::buildLibrary(songs, request.fetchedAt);
     outcome.folders = std::move(enumeration->folders);
     outcome.truncated = enumeration->truncated;
     return outcome;

@@ -101,6 +101,19 @@ std::optional<QByteArray> pictureListData(const TagLib::List<TagLib::FLAC::Pictu
     return std::nullopt;
 }
 
+bool tagLibKnowsTypeOf(const QString& path)
+{
+    static const QStringList known = [] {
+        QStringList extensions;
+        for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions()) {
+            extensions << toQString(extension).toLower();
+        }
+        return extensions;
+    }();
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && known.contains(path.mid(dot + 1).toLower());
+}
+
 // TagLib reading through our own read-only stream (see TagReadStream).
 struct ReadOnlyFile {
     explicit ReadOnlyFile(const QString& path, bool readAudioProperties,
@@ -163,6 +176,13 @@ ScannedFile readTag(const QString& path)
             const int ms = audio->lengthInMilliseconds();
             file.duration = ms > 0 ? ms / 1000.0 : 0;
         }
+    }
+    // TagLib makes no file of a type it knows whose frames or header it
+    // cannot find in the bytes; one it made without a sample rate holds no
+    // sound either. Of a type it does not know (bare AAC) it tells nothing.
+    if (opened.stream.isOpen() && tagLibKnowsTypeOf(path)) {
+        const TagLib::AudioProperties* audio = ref.isNull() ? nullptr : ref.audioProperties();
+        file.isAudio = audio != nullptr && (audio->sampleRate() > 0 || audio->lengthInMilliseconds() > 0);
     }
     LocalFilesPolicy::applyFileNameFallbacks(file);
     return file;

@@ -33,6 +33,10 @@ struct ScannedFile {
     std::int64_t disc = 1;
     std::int64_t trackNumber = noTrackNumber;
     Stamp stamp;
+    // False when the file was read and holds no sound of its kind (a text
+    // file named .mp3, noise named .flac): it is not a song. A file that
+    // could not be opened at all counts as audio; playing it tells.
+    bool isAudio = true;
 };
 
 } // namespace larkspin

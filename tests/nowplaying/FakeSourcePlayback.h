@@ -32,11 +32,14 @@ public:
     void pause() override { calls << QStringLiteral("pause"); playing = false; }
     void publishStateChange(const QString& reason) override { calls << QStringLiteral("publish:") + reason; }
     std::optional<QString> activeTrackId() const override { return trackId; }
+    std::optional<QString> stoppedMessage() const override { return stopped; }
     void sourceSelected() override { calls << QStringLiteral("sourceSelected"); }
     void restoreSong(const PlayerState& state) override { restored = state; }
 
     // The store's report of a change, carrying the scripted snapshot.
     void push(const QString& reason = {}) { reportState(reason, snapshot); }
+
+    std::optional<QString> stopped;
 
     // The song of the state file the driver handed over.
     std::optional<PlayerState> restored;

@@ -174,5 +174,42 @@ TEST_F(NowPlayingStatus, YouTubeWithoutABridgeForcesTheAppTitle)
     EXPECT_FALSE(service->shouldForceLarkspinStatusTitle(PlaybackSource::youtube));
 }
 
+// An in-app player that stopped by itself says why in the panel while
+// nothing plays, and the panel is told when that word comes and goes.
+TEST_F(NowPlayingStatus, AnInAppPlayerThatStoppedSaysWhyWhileNothingPlays)
+{
+    const QString why = QStringLiteral("Songs in this folder could not be played. Is the drive still connected?");
+    for (const PlaybackSource source : {PlaybackSource::localFiles, PlaybackSource::subsonic}) {
+        SCOPED_TRACE(toString(source).toStdString());
+        service.reset();
+        settings.reset();
+        FakeInAppPlayback& player = source == PlaybackSource::localFiles ? localFiles : subsonic;
+        player.stopped.reset();
+        player.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 1, 100);
+        start(source);
+        advance(100ms);
+        int changes = 0;
+        QObject::connect(service.get(), &NowPlayingService::statusInputsChanged, [&] { ++changes; });
+        EXPECT_EQ(service->statusDisplay(), std::nullopt);
+
+        player.snapshot = track(QString(), QStringLiteral("idle"));
+        player.stopped = why;
+        player.push(QStringLiteral("deactivate-playback"));
+        advance(80ms);
+        EXPECT_GE(changes, 1);
+        const int told = changes;
+        ASSERT_TRUE(service->statusDisplay().has_value());
+        EXPECT_EQ(service->statusDisplay()->primary, why);
+
+        // Playing again: the word goes.
+        player.stopped.reset();
+        player.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 100);
+        player.push(QStringLiteral("stream-started"));
+        advance(80ms);
+        EXPECT_GT(changes, told);
+        EXPECT_EQ(service->statusDisplay(), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace larkspin::test

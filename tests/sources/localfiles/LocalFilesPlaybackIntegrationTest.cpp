@@ -246,10 +246,13 @@ TEST_F(LocalFilesIntegration, SpeedVolumeAndSeekReachThePlayingFile)
 
 TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
 {
-    writeBytes(music + QStringLiteral("/01 broken.wav"), QByteArray("RIFF----WAVEjunkjunkjunk"));
+    // A song that went bad after the scan listed it (a file with no sound in
+    // it is no song, so it is not listed in the first place).
+    writeWav(music + QStringLiteral("/01 broken.wav"), 0.6);
     writeWav(music + QStringLiteral("/02 good.wav"), 0.6);
     ASSERT_TRUE(store->chooseFolder(music));
     ASSERT_TRUE(scanned(2));
+    writeBytes(music + QStringLiteral("/01 broken.wav"), QByteArray("RIFF----WAVEjunkjunkjunk"));
     store->playQueue(store->tracks(), 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return store->queueIndex() == 1 && store->isPlaying(); }))
         << store->queueIndex() << " " << reasons->reasons.join(QLatin1Char(',')).toStdString() << " "

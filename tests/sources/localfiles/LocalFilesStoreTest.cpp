@@ -266,6 +266,7 @@ TEST_F(LocalFilesStoreTest, BadFilesAndFoldersNeverStopTheScan)
 {
     writeBytes(music + QStringLiteral("/zero.mp3"), QByteArray());
     writeBytes(music + QStringLiteral("/junk.flac"), QByteArray(5000, '\x7f'));
+    writeMp3(music + QStringLiteral("/good.mp3"));
     writeMp3(music + QStringLiteral("/cut.mp3"));
     writeTags(music + QStringLiteral("/cut.mp3"), {QStringLiteral("Cut"), {}, {}, {}, {}});
     QFile cut(music + QStringLiteral("/cut.mp3"));
@@ -285,9 +286,10 @@ TEST_F(LocalFilesStoreTest, BadFilesAndFoldersNeverStopTheScan)
     QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                  QFileDevice::ExeOwner);
     EXPECT_FALSE(s.isScanning());
-    // Unreadable files stay listed with file-name titles; playing them fails later.
-    EXPECT_TRUE(titles(s.tracks()).contains(QStringLiteral("zero")));
-    EXPECT_TRUE(titles(s.tracks()).contains(QStringLiteral("junk")));
+    // Files with no sound in them are no songs: not listed, and the scan goes on past them.
+    EXPECT_FALSE(titles(s.tracks()).contains(QStringLiteral("zero")));
+    EXPECT_FALSE(titles(s.tracks()).contains(QStringLiteral("junk")));
+    EXPECT_TRUE(titles(s.tracks()).contains(QStringLiteral("good")));
     if (::geteuid() != 0) {
         EXPECT_TRUE(logLines.contains(QStringLiteral("localfiles: folder could not be read, skipping")));
     }
@@ -441,6 +443,47 @@ TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMess
     EXPECT_EQ(store->scanMessage(),
               QStringLiteral("Songs in this folder could not be played. Is the drive still connected?"));
     EXPECT_EQ(logLines.count(QStringLiteral("localfiles: track has no resolvable file, skipping")), 11);
+    EXPECT_EQ(store->stoppedMessage(), store->scanMessage()) << "the panel says what the settings say";
+}
+
+// A music folder that was renamed or lost its drive: the first song found
+// missing stops playback with a word on the folder, in the settings and the
+// panel alike, instead of walking the queue song by song.
+TEST_F(LocalPlayerTest, AFolderThatIsGoneStopsPlaybackAtOnceAndSaysSo)
+{
+    store->playQueue(all().items, 0, std::nullopt);
+    ASSERT_EQ(store->stoppedMessage(), std::nullopt);
+    ASSERT_TRUE(QDir().rename(music, music + QStringLiteral(" (old)")));
+    store->next();
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
+    EXPECT_EQ(logLines.count(QStringLiteral("localfiles: track has no resolvable file, skipping")), 1);
+    const QString gone = QString::fromLatin1(LocalFilesPolicy::folderMissingMessage);
+    EXPECT_EQ(store->stoppedMessage(), gone);
+    EXPECT_EQ(store->scanMessage(), gone);
+
+    // A rescan of the folder that is not there says the same.
+    store->rescan();
+    settle();
+    EXPECT_TRUE(store->tracks().isEmpty());
+    EXPECT_EQ(store->scanMessage(), gone);
+    EXPECT_EQ(store->stoppedMessage(), gone);
+}
+
+// The last song of the queue that will not play ends playback with a word on why.
+TEST_F(LocalPlayerTest, AnUnplayableLastSongStopsWithAWordOnWhy)
+{
+    store->playQueue(all().items, 3, std::nullopt);
+    player->failCurrent();
+    pump();
+    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_EQ(store->stoppedMessage(), QStringLiteral("A song could not be played and was skipped."));
+    // Playing again clears it.
+    store->playQueue(all().items, 0, std::nullopt);
+    player->readyCurrent();
+    pump();
+    store->deactivatePlaylistPlayback();
+    EXPECT_EQ(store->stoppedMessage(), std::nullopt);
 }
 
 TEST_F(LocalPlayerTest, FailuresCountOncePerItemAndStopAfterTen)
@@ -467,6 +510,7 @@ TEST_F(LocalPlayerTest, FailuresCountOncePerItemAndStopAfterTen)
     EXPECT_TRUE(store->queue().isEmpty());
     EXPECT_EQ(store->scanMessage(),
               QStringLiteral("Songs in this folder could not be played. Is the drive still connected?"));
+    EXPECT_EQ(store->stoppedMessage(), store->scanMessage());
 
     // A new queue starts a new count.
     store->playQueue(many, 0, std::nullopt);

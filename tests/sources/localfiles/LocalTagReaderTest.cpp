@@ -132,6 +132,53 @@ TEST_F(LocalTagReaderTest, LongTextsAreCutToTheLimit)
     }
 }
 
+// A file whose bytes hold no sound of the kind its name says is not a song;
+// every real song is, however short, and one that could not be opened at all
+// (a FIFO, below) is left to the player to tell.
+TEST_F(LocalTagReaderTest, OnlyFilesWithSoundInThemAreAudio)
+{
+    QByteArray noise(200'000, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) {
+        noise[i] = char((i * 7919 + (i >> 3) * 104729) & 0xfe); // never a frame's 0xff sync
+    }
+    struct Case {
+        QString file;
+        std::function<bool(const QString&)> make;
+        bool isAudio;
+    };
+    std::vector<Case> cases;
+    cases.push_back({QStringLiteral("text.mp3"), [](const QString& p) {
+                         writeBytes(p, "These are the words of a song, not its sound.\n");
+                         return true;
+                     }, false});
+    cases.push_back({QStringLiteral("noise.flac"), [&](const QString& p) { writeBytes(p, noise); return true; }, false});
+    cases.push_back({QStringLiteral("noise.m4a"), [&](const QString& p) { writeBytes(p, noise); return true; }, false});
+    cases.push_back({QStringLiteral("empty.mp3"), [](const QString& p) { writeBytes(p, QByteArray()); return true; },
+                     false});
+    cases.push_back({QStringLiteral("tag only.mp3"), [](const QString& p) {
+                         writeBytes(p, QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0e"
+                                                  "TIT2\x00\x00\x00\x04\x00\x00\x03\xff\xfe\x80",
+                                                  24));
+                         return true;
+                     }, false});
+    cases.push_back({QStringLiteral("three frames.mp3"), [](const QString& p) { writeMp3(p, 3); return true; }, true});
+    // A kind TagLib does not read is not judged: the player tells.
+    cases.push_back({QStringLiteral("noise.aac"), [&](const QString& p) { writeBytes(p, noise); return true; }, true});
+    cases.push_back({QStringLiteral("tone.wav"), [](const QString& p) { writeWav(p, 0.2); return true; }, true});
+    if (haveSox()) {
+        cases.push_back({QStringLiteral("tone.flac"), [](const QString& p) { return writeFlac(p, 0.5); }, true});
+    }
+    if (haveFfmpeg()) {
+        cases.push_back({QStringLiteral("tone.m4a"), [](const QString& p) { return writeM4a(p, 0.5); }, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString song = path(c.file);
+        ASSERT_TRUE(c.make(song));
+        EXPECT_EQ(LocalTagReader::readTag(song).isAudio, c.isAudio);
+    }
+}
+
 // A FIFO given an audio name is not opened (that would wait for a writer):
 // the record has its file-name title and no stamp.
 TEST_F(LocalTagReaderTest, AFifoIsNotWaitedOn)
@@ -142,6 +189,7 @@ TEST_F(LocalTagReaderTest, AFifoIsNotWaitedOn)
     EXPECT_EQ(read.title, QStringLiteral("Pipe"));
     EXPECT_EQ(read.artist, QStringLiteral("Band"));
     EXPECT_EQ(read.stamp, ScannedFile::Stamp{});
+    EXPECT_TRUE(read.isAudio);
 }
 
 } // namespace
