@@ -169,7 +169,10 @@ TEST_F(QueuePlayerThroughGStreamer, AtOneAndAHalfTheSongAndItsPositionMoveAtThat
     ASSERT_TRUE(test::waitUntil([this] { return queue_->position() > 0.1; }, test::kPeerBudgetMs));
     // Chosen while the first song plays and the second one waits its turn.
     queue_->setEngineRate(1.5);
-    const std::optional<double> first = measuredRate(1200);
+    // The speed changes through a flushing seek, which a loaded machine can
+    // take a few hundred milliseconds to finish: the song is measured after.
+    test::waitUntil([] { return false; }, 400);
+    const std::optional<double> first = measuredRate(1000);
     ASSERT_TRUE(first.has_value()) << "the first song did not move";
     EXPECT_NEAR(*first, 1.5, 0.2);
 
