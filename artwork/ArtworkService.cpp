@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace larkspin {
@@ -145,20 +144,13 @@ std::optional<QString> ArtworkService::Private::resolvedArtworkURL(const Artwork
 
 void ArtworkService::Private::write(const ArtworkCacheEntry& entry, const QString& key)
 {
-    QDir().mkpath(metaDir());
     const QString path = recordPathFor(key);
-    // QSaveFile writes through a symbolic link; only a regular file (or
-    // nothing) may stand where a record goes.
-    const QFileInfo existing(path);
-    if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
+    // The writer goes through a link to a file; a record is the cache's own,
+    // so only a regular file (or nothing) may stand where it goes.
+    if (QFileInfo(path).isSymLink()) {
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
-    }
-    file.write(entry.toBytes());
-    file.commit();
+    (void)StoredDocument::write(path, entry.toBytes());
 }
 
 void ArtworkService::Private::writeCacheHit(const QString& key, const ArtworkResult& result,

@@ -2,10 +2,10 @@
 #include "artwork/ArtworkImageDecoding.h"
 #include "artwork/ArtworkServicePrivate.h"
 #include "core/CachePaths.h"
+#include "core/StoredDocument.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace larkspin {
@@ -90,7 +90,7 @@ QCoro::Task<QString> ArtworkService::Private::cacheArtwork(QPointer<ArtworkServi
     if (remoteURL.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
         co_return remoteURL;
     }
-    QDir().mkpath(artDir());
+    (void)StoredDocument::makeFolder(artDir());
     const QString target = imagePathFor(key);
     if (CachePaths::isUsableCachedFile(target)) {
         co_return fileUrl(target);
@@ -116,9 +116,7 @@ QCoro::Task<QString> ArtworkService::Private::cacheArtwork(QPointer<ArtworkServi
     if (now.isSymLink() || (now.exists() && !now.isFile())) {
         co_return remoteURL;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply->body) != reply->body.size()
-        || !file.commit()) {
+    if (!StoredDocument::write(target, reply->body)) {
         co_return remoteURL;
     }
     co_return fileUrl(target);

@@ -3,10 +3,11 @@
 // meanwhile) beside a bare QJsonDocument::fromJson of the same bytes and the
 // same 1 ms timer's longest gap with nothing to do; and 100 inserts, each on
 // a turn of its own, counting the file's writes (linked or moved into
-// place, seen through inotify) beside one bare SettingsFile::writeFile of
+// place, seen through inotify) beside one bare StoredDocument::write of
 // the same dictionary. All figures from the same run.
 #include "bench/MainThreadGaps.h"
 #include "bench/PrivateHomeMain.h"
+#include "core/StoredDocument.h"
 #include "settings/SettingsFile.h"
 #include "sources/music/MusicCatalogCache.h"
 #include "tests/support/FileReplacements.h"
@@ -46,7 +47,7 @@ struct World {
     QByteArray bytes = MusicCatalogCache::encode(entries(kEntries));
     QString folder() const { return dir.filePath(QStringLiteral("support")); }
     QString file() const { return QDir(folder()).filePath(QString::fromLatin1(MusicCatalogCache::fileName)); }
-    void reset() const { (void)SettingsFile::writeFile(file(), bytes); }
+    void reset() const { (void)StoredDocument::write(file(), bytes); }
 };
 
 World& world()
@@ -146,7 +147,7 @@ void BM_HundredQuickInserts(benchmark::State& state)
         bareEncodes.push_back(bench::wallMilliseconds() - encodeStarted);
         const QString bare = QDir(w.folder()).filePath(QStringLiteral("bare.json"));
         const double bareStarted = bench::wallMilliseconds();
-        (void)SettingsFile::writeFile(bare, same);
+        (void)StoredDocument::write(bare, same);
         bareWrites.push_back(bench::wallMilliseconds() - bareStarted);
     }
     state.counters["writes_most"] = mostWrites;

@@ -1,6 +1,7 @@
 // Start-up reads the settings file on the main thread, and every change
 // writes it whole; both must stay far below a frame.
 #include "core/async/ManualClock.h"
+#include "core/StoredDocument.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
 #include "platform/LoginItem.h"
@@ -53,7 +54,7 @@ void BM_SettingsFileRead(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
-    (void)SettingsFile::writeFile(path, SettingsFile::encode(fullPayload()));
+    (void)StoredDocument::write(path, SettingsFile::encode(fullPayload()));
     for (auto _ : state) {
         auto bytes = SettingsFile::readFile(path);
         auto payload = SettingsFile::decode(*bytes);
@@ -67,7 +68,7 @@ void BM_SettingsStoreLoad(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
-    (void)SettingsFile::writeFile(path, SettingsFile::encode(fullPayload()));
+    (void)StoredDocument::write(path, SettingsFile::encode(fullPayload()));
     ManualClock clock;
     QuietLoginItem loginItem;
     for (auto _ : state) {
@@ -84,7 +85,7 @@ void BM_SettingsFileSave(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("support/settings.json"));
     const SettingsPayload payload = fullPayload();
     for (auto _ : state) {
-        auto written = SettingsFile::writeFile(path, SettingsFile::encode(payload));
+        auto written = StoredDocument::write(path, SettingsFile::encode(payload));
         benchmark::DoNotOptimize(written);
     }
 }

@@ -4,6 +4,7 @@
 #include "bridge/ChromeExtensionIdentity.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/wire/ChromiumBrowsers.h"
+#include "core/StoredDocument.h"
 #include "core/AppConfig.h"
 #include "core/InstallLayout.h"
 #include "core/async/SerialQueue.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -168,14 +168,14 @@ int ChromeExtensionSupport::writeManifestsForAllBrowsers(const Environment& e, c
             continue; // never started: not an error
         }
         const QString folder = profile + QStringLiteral("/NativeMessagingHosts");
-        QSaveFile file(folder + QLatin1Char('/') + hostName + QStringLiteral(".json"));
-        const bool ok = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly)
-                        && file.write(bytes) == bytes.size() && file.commit();
-        if (ok) {
+        // The browser reads it; nothing in it is private.
+        const Result<void> written = StoredDocument::write(folder + QLatin1Char('/') + hostName + QStringLiteral(".json"),
+                                                           bytes, {.newFileMode = 0644});
+        if (written) {
             ++count;
         } else {
             LogService::shared().log(QStringLiteral("chrome: could not write native messaging manifest (%1)")
-                                         .arg(file.errorString()),
+                                         .arg(written.error().message),
                                      QStringLiteral("chrome"));
         }
     }

@@ -1,6 +1,7 @@
 #include "core/CachePaths.h"
 
 #include "core/AppConfig.h"
+#include "core/StoredDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,8 @@ QStringList cacheDirectories()
 void ensureCacheDirectories()
 {
     for (const QString& folder : cacheDirectories()) {
-        QDir().mkpath(folder); // a failure leaves the writer of that folder to fail later
+        // A failure leaves the writer of that folder to fail later.
+        (void)StoredDocument::makeFolder(folder);
     }
 }
 

@@ -1,7 +1,11 @@
 #include "core/StoredDocument.h"
 
+#include "core/DocumentFiles.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -121,6 +125,86 @@ Result<QString> keepAside(const QString& path, const QDateTime& at)
                         .arg(QFileInfo(path).fileName(), QFileInfo(target).fileName()));
     }
     return target;
+}
+
+namespace {
+
+tl::unexpected<Error> refuseWrite(const QString& path, const QString& why)
+{
+    return fail(QStringLiteral("write_refused"),
+                QStringLiteral("%1 was not saved: %2.").arg(QFileInfo(path).fileName(), why));
+}
+
+// Where the new copy goes and the mode it gets: the path itself, or the
+// regular file a link there leads to.
+struct Target {
+    QString path;
+    mode_t mode;
+};
+
+Result<Target> targetOf(DocumentFiles& files, const QString& path, mode_t newFileMode)
+{
+    const std::optional<DocumentFiles::Standing> standing = files.examine(path);
+    if (!standing) {
+        return Target{path, newFileMode};
+    }
+    if (standing->regular) {
+        return Target{path, standing->mode};
+    }
+    if (!standing->link) {
+        return refuseWrite(path, QStringLiteral("something that is not a file stands in its place"));
+    }
+    const std::optional<QString> resolved = files.resolve(path);
+    const std::optional<DocumentFiles::Standing> end = resolved ? files.examine(*resolved) : std::nullopt;
+    if (!end || !end->regular) {
+        return refuseWrite(path, QStringLiteral("it is a link that does not lead to a file"));
+    }
+    return Target{*resolved, end->mode};
+}
+
+Result<void> writeCopy(DocumentFiles& files, int handle, const QByteArray& bytes)
+{
+    if (Result<void> written = files.write(handle, bytes); !written) {
+        return written;
+    }
+    return files.sync(handle);
+}
+
+} // namespace
+
+Result<void> write(const QString& path, const QByteArray& bytes, const WriteOptions& options)
+{
+    DocumentFiles& files = options.files ? *options.files : systemDocumentFiles();
+    if (Result<void> folder = files.makeFolders(QFileInfo(path).absolutePath(), 0700); !folder) {
+        return folder;
+    }
+    const Result<Target> target = targetOf(files, path, options.newFileMode);
+    if (!target) {
+        return tl::unexpected(target.error());
+    }
+    const QFileInfo place(target->path);
+    const QString copy = place.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.new").arg(place.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 36));
+    const Result<int> handle = files.create(copy, target->mode);
+    if (!handle) {
+        return tl::unexpected(handle.error());
+    }
+    const Result<void> written = writeCopy(files, *handle, bytes);
+    const Result<void> closed = files.close(*handle);
+    if (!written || !closed) {
+        files.remove(copy);
+        return written ? closed : written;
+    }
+    if (Result<void> renamed = files.rename(copy, target->path); !renamed) {
+        files.remove(copy);
+        return renamed;
+    }
+    return {};
+}
+
+bool makeFolder(const QString& path)
+{
+    return systemDocumentFiles().makeFolders(path, 0700).has_value();
 }
 
 namespace detail {

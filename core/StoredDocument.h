@@ -8,9 +8,15 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
-// The one reader of the app's own stored documents (settings, state caches,
-// cache records): bytes only; each document's own reader decodes them.
+namespace larkspin {
+class DocumentFiles;
+}
+
+// The one reader and writer of the app's own stored documents (settings,
+// history, favourites, queues, state caches, cache records): bytes only;
+// each document's own reader decodes them.
 namespace larkspin::StoredDocument {
 
 // The whole document when `path` names a regular file (a symbolic link is
@@ -36,6 +42,28 @@ Result<QString> keepAside(const QString& path, const QDateTime& at);
 template <typename T>
 Result<T> load(const QString& path, qint64 maxBytes, const QDateTime& at,
                const std::function<std::optional<T>(const QByteArray&)>& decode);
+
+struct WriteOptions {
+    // The mode of a document written for the first time: the user's data is
+    // theirs alone. A document that is rewritten keeps the mode it has.
+    mode_t newFileMode = 0600;
+    // The file system's steps; the real one when none.
+    DocumentFiles* files = nullptr;
+};
+
+// Replaces the document at `path` whole with `bytes`: a new copy beside it is
+// written, stored on the disk and closed, each step checked, and only then
+// renamed over the old one, so a full or read-only disk leaves the old
+// document as it was (and no copy behind). Missing folders are made with
+// mode 0700. A link to a regular file is written through (the file it leads
+// to is replaced); anything else standing at `path` (a folder, a FIFO, a
+// device, a link to one or to nothing) is refused ("write_refused") and left
+// alone. Fails with "write_failed" and the step's reason otherwise.
+Result<void> write(const QString& path, const QByteArray& bytes, const WriteOptions& options = {});
+
+// Makes a folder of the app's own data with its missing parents, each new
+// one with mode 0700; true when the folder is there afterwards.
+bool makeFolder(const QString& path);
 
 namespace detail {
 Error setAside(const QString& path, const QDateTime& at, const QString& reason);

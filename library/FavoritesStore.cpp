@@ -12,9 +12,10 @@
 #include "library/LibraryStore.h"
 #include "library/YouTubeAddress.h"
 #include "logging/LogService.h"
-#include "settings/SettingsFile.h"
+#include "core/DocumentSaver.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,9 @@ FavoritesStore::FavoritesStore(Clock& clock, Dependencies deps, QObject* parent)
     : QObject(parent),
       clock_(clock),
       deps_(std::move(deps)),
-      path_(QDir(deps_.supportDir).filePath(QString::fromLatin1(fileName)))
+      path_(QDir(deps_.supportDir).filePath(QString::fromLatin1(fileName))),
+      saver_(std::make_shared<DocumentSaver>(
+          path_, this, [this](const QString& line, bool) { log(line); }, StoredDocument::WriteOptions{.files = deps_.files}))
 {
     load();
     foldTitles();
@@ -144,10 +147,16 @@ void FavoritesStore::save()
     QList<FavoriteTrack> items = P::dedupe(items_, deadArtwork());
     P::fillImageKeys(items);
     setItems(std::move(items));
-    queue_.async([path = path_, bytes = P::encode(items_)] {
+    queue_.async([saver = saver_, bytes = P::encode(items_)] {
         // A failed write keeps the list in memory; the next change writes it all.
-        (void)SettingsFile::writeFile(path, bytes);
+        (void)saver->save(bytes);
     });
+}
+
+void FavoritesStore::waitForWrites()
+{
+    queue_.waitForIdle();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 // ---- the playing item

@@ -20,12 +20,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
 namespace larkspin {
 
 class AppNotifications;
+class DocumentFiles;
+class DocumentSaver;
 class FavoriteArtworkLookup;
 
 // The user's favourite songs of every source, in display order, and their
@@ -61,6 +64,8 @@ public:
         // artwork source setting is "apple"); false when empty.
         std::function<bool()> metadataLookupEnabled;
         Log log; // LogService when empty
+        // The file system's steps of a write; the real one when none.
+        DocumentFiles* files = nullptr;
     };
 
     FavoritesStore(Clock& clock, Dependencies deps, QObject* parent = nullptr);
@@ -106,8 +111,9 @@ public:
     // favourites back) and posts the reset. Fails when the file stays.
     QCoro::Task<Result<void>> reset();
 
-    // Blocks until every queued write has run (tests, quit).
-    void waitForWrites() { queue_.waitForIdle(); }
+    // Blocks until every queued write has run and its outcome has been heard
+    // (tests, quit).
+    void waitForWrites();
 
 signals:
     void itemsChanged();
@@ -146,6 +152,7 @@ private:
     QHash<QString, qint64> lastArtworkRefreshAttemptMs_;
     std::optional<qint64> lastBackfillScanMs_;
     std::stop_source lifetime_;
+    std::shared_ptr<DocumentSaver> saver_;
     SerialQueue queue_{QStringLiteral("Larkspin.favorites")};
 };
 

@@ -3,7 +3,6 @@
 #include "core/Normalizer.h"
 #include "core/StoredDocument.h"
 #include "core/json/ObjectReader.h"
-#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +192,6 @@ QList<Playlist> LibraryStore::loadCachedPlaylists(double nowSeconds) const
 
 void LibraryStore::savePlaylists(const QList<Playlist>& playlists) const
 {
-    QDir().mkpath(folder_);
     QSet<QString> wanted;
     for (const Playlist& p : playlists) {
         wanted.insert(fileNameFor(p.id));
@@ -206,7 +204,7 @@ void LibraryStore::savePlaylists(const QList<Playlist>& playlists) const
         }
     }
     for (const Playlist& p : playlists) {
-        (void)SettingsFile::writeFile(dir.filePath(fileNameFor(p.id)), encode(p));
+        (void)StoredDocument::write(dir.filePath(fileNameFor(p.id)), encode(p));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "core/StoredDocument.h"
 #include "core/json/JsonRead.h"
 #include "logging/LogService.h"
-#include "settings/SettingsFile.h"
+#include "core/DocumentSaver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,9 +106,15 @@ QByteArray encode(const QHash<QString, QStringList>& orders)
 
 } // namespace PlaylistOrderPolicy
 
-PlaylistOrderStore::PlaylistOrderStore(const QString& supportDir, Clock& clock, Log log)
+PlaylistOrderStore::PlaylistOrderStore(const QString& supportDir, Clock& clock, Log log, DocumentFiles* files)
     : path_(QDir(supportDir).filePath(QString::fromLatin1(fileName)))
 {
+    if (!log) {
+        log = [](const QString& message, const QString& category) { LogService::shared().log(message, category); };
+    }
+    saver_ = std::make_shared<DocumentSaver>(
+        path_, nullptr, [log](const QString& line, bool) { log(line, QStringLiteral("playlists")); },
+        StoredDocument::WriteOptions{.files = files});
     using Orders = QHash<QString, QStringList>;
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(clock.nowMs(), Qt::UTC);
     Result<Orders> loaded = StoredDocument::load<Orders>(
@@ -117,7 +123,7 @@ PlaylistOrderStore::PlaylistOrderStore(const QString& supportDir, Clock& clock, 
         orders_ = std::move(*loaded);
     } else if (loaded.error().code != QLatin1String("not_found")) {
         const QString message = QStringLiteral("playlist order file unreadable: %1").arg(loaded.error().message);
-        log ? log(message, QStringLiteral("playlists")) : LogService::shared().log(message, QStringLiteral("playlists"));
+        log(message, QStringLiteral("playlists"));
     }
 }
 
@@ -129,9 +135,9 @@ Playlist PlaylistOrderStore::apply(const Playlist& playlist, const QString& key)
 void PlaylistOrderStore::setOrder(const QStringList& trackIDs, const QString& key)
 {
     orders_.insert(key, trackIDs);
-    queue_.async([path = path_, bytes = PlaylistOrderPolicy::encode(orders_)] {
+    queue_.async([saver = saver_, bytes = PlaylistOrderPolicy::encode(orders_)] {
         // A failed write keeps the order in memory; the next one writes the whole table.
-        (void)SettingsFile::writeFile(path, bytes);
+        (void)saver->save(bytes);
     });
 }
 

@@ -9,9 +9,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace larkspin {
+
+class DocumentFiles;
+class DocumentSaver;
 
 namespace PlaylistOrderPolicy {
 // The playlist with its items in the saved order: the listed tracks first
@@ -35,7 +39,8 @@ public:
 
     using Log = std::function<void(const QString& message, const QString& category)>;
 
-    PlaylistOrderStore(const QString& supportDir, Clock& clock, Log log = {});
+    // `log` is called on the store's queue too; LogService when empty.
+    PlaylistOrderStore(const QString& supportDir, Clock& clock, Log log = {}, DocumentFiles* files = nullptr);
 
     Playlist apply(const Playlist& playlist, const QString& key) const;
     // Replaces the key's order (an empty one too) and writes the table.
@@ -47,6 +52,7 @@ public:
 private:
     QString path_;
     QHash<QString, QStringList> orders_;
+    std::shared_ptr<DocumentSaver> saver_;
     SerialQueue queue_{QStringLiteral("Larkspin.playlistOrder")};
 };
 

@@ -5,8 +5,9 @@
 #include "core/UserDefaults.h"
 #include "library/RecentHistoryPolicy.h"
 #include "logging/LogService.h"
-#include "settings/SettingsFile.h"
+#include "core/DocumentSaver.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
@@ -28,7 +29,9 @@ RecentHistoryStore::RecentHistoryStore(Clock& clock, Dependencies deps, QObject*
     : QObject(parent),
       clock_(clock),
       deps_(std::move(deps)),
-      path_(QDir(deps_.supportDir).filePath(QString::fromLatin1(fileName)))
+      path_(QDir(deps_.supportDir).filePath(QString::fromLatin1(fileName))),
+      saver_(std::make_shared<DocumentSaver>(
+          path_, this, [this](const QString& line, bool) { log(line); }, StoredDocument::WriteOptions{.files = deps_.files}))
 {
     if (deps_.defaults) {
         isEnabled_ = deps_.defaults->boolValue(QString::fromLatin1(enabledKey), true);
@@ -81,10 +84,16 @@ void RecentHistoryStore::save()
 {
     heldWrite_.cancel();
     lastWriteMs_ = clock_.nowMs();
-    queue_.async([path = path_, bytes = P::encode(items_)] {
+    queue_.async([saver = saver_, bytes = P::encode(items_)] {
         // A failed write keeps the list in memory; the next save writes it all.
-        (void)SettingsFile::writeFile(path, bytes);
+        (void)saver->save(bytes);
     });
+}
+
+void RecentHistoryStore::waitForWrites()
+{
+    queue_.waitForIdle();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void RecentHistoryStore::setEnabled(bool enabled)

@@ -12,11 +12,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace larkspin {
 
+class DocumentFiles;
+class DocumentSaver;
 class UserDefaults;
 
 // The last twenty songs heard from any source, newest first, fed by every
@@ -44,6 +47,8 @@ public:
         // kept when none.
         UserDefaults* defaults = nullptr;
         Log log; // LogService when empty
+        // The file system's steps of a write; the real one when none.
+        DocumentFiles* files = nullptr;
     };
 
     RecentHistoryStore(Clock& clock, Dependencies deps, QObject* parent = nullptr);
@@ -62,8 +67,9 @@ public:
     // Empties the history and its file, whether recording is on or not.
     Q_INVOKABLE void clear();
 
-    // Blocks until every queued write has run (tests, quit).
-    void waitForWrites() { queue_.waitForIdle(); }
+    // Blocks until every queued write has run and its outcome has been heard
+    // (tests, quit).
+    void waitForWrites();
 
 signals:
     void itemsChanged();
@@ -84,6 +90,7 @@ private:
     std::optional<std::pair<RecentHistoryPolicy::EntryInputs, std::optional<RecentTrack>>> lastEntry_;
     std::optional<qint64> lastWriteMs_;
     Clock::TimerHandle heldWrite_;
+    std::shared_ptr<DocumentSaver> saver_;
     SerialQueue queue_{QStringLiteral("Larkspin.recent")};
 };
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace larkspin {
 
@@ -96,17 +95,10 @@ void StateFileStore::write(const QString& fileName, const QByteArray& bytes, con
     QPointer<StateFileStore> self(this);
     const QString dir = dir_;
     queue_.async([self, dir, fileName, bytes, key] {
-        bool written = QDir().mkpath(dir);
-        // QSaveFile writes through a symbolic link (over a device, as root):
-        // only a regular file, or nothing, may stand where a state file goes.
-        const QFileInfo existing(QDir(dir).filePath(fileName));
-        if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
-            written = false;
-        }
-        if (written) {
-            QSaveFile file(QDir(dir).filePath(fileName));
-            written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        }
+        // A state file is the app's own: a link standing in its place is
+        // not written through.
+        const QString path = QDir(dir).filePath(fileName);
+        const bool written = !QFileInfo(path).isSymLink() && StoredDocument::write(path, bytes).has_value();
         if (written) {
             return;
         }

@@ -1,7 +1,9 @@
 #include "scrobbling/ScrobbleQueue.h"
 
 #include "services/KeychainStore.h"
+#include "core/DocumentSaver.h"
 #include "core/StoredDocument.h"
+#include "logging/LogService.h"
 #include "core/async/SerialQueue.h"
 #include "core/json/JsonRead.h"
 
@@ -10,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -104,6 +105,10 @@ Result<void> storeKeychainPair(const QString& service, const QString& secretAcco
 ScrobbleQueue::ScrobbleQueue(QString path, QueueFileFormat format, const QString& label)
     : path_(std::move(path))
     , format_(std::move(format))
+    , saver_(std::make_shared<DocumentSaver>(path_, nullptr,
+                                             [](const QString& line, bool) {
+                                                 LogService::shared().log(line, QStringLiteral("scrobble"));
+                                             }))
     , writer_(std::make_unique<SerialQueue>(label))
 {
 }
@@ -153,16 +158,9 @@ void ScrobbleQueue::replace(std::vector<QueuedPlay> entries)
 
 void ScrobbleQueue::save()
 {
-    writer_->async([path = path_, bytes = ScrobbleQueuePolicy::encode(entries_, format_)] {
-        // Failures are not the user's to see: the queue in memory is right
-        // and the next save writes it again.
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            return;
-        }
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
-            file.commit();
-        }
+    writer_->async([saver = saver_, bytes = ScrobbleQueuePolicy::encode(entries_, format_)] {
+        // The queue in memory is right and the next save writes it again.
+        (void)saver->save(bytes);
     });
 }
 

@@ -12,6 +12,7 @@
 
 namespace larkspin {
 
+class DocumentSaver;
 class SerialQueue;
 
 // The keychain items of a signed-in service: an account's secret and its
@@ -54,7 +55,7 @@ bool append(std::vector<QueuedPlay>& entries, const QueuedPlay& play);
 } // namespace ScrobbleQueuePolicy
 
 // A service's queue and its file in the support folder. Every write is a
-// whole file (QSaveFile) on the queue's own serial queue, so the later save
+// whole file (StoredDocument::write) on the queue's own serial queue, so the later save
 // always wins; a file that cannot be read or decoded is kept aside as
 // "<name>.bad-<UTC>" and the queue starts empty. Main thread.
 class ScrobbleQueue {
@@ -81,6 +82,7 @@ private:
     QString path_;
     QueueFileFormat format_;
     std::vector<QueuedPlay> entries_;
+    std::shared_ptr<DocumentSaver> saver_;
     std::unique_ptr<SerialQueue> writer_;
 };
 

@@ -3,12 +3,9 @@
 #include "core/StoredDocument.h"
 #include "core/json/ObjectReader.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace larkspin::SettingsFile {
 
@@ -256,27 +253,6 @@ QByteArray encode(const SettingsPayload& p)
 Result<QByteArray> readFile(const QString& path)
 {
     return StoredDocument::read(path, kMaxBytes);
-}
-
-Result<void> writeFile(const QString& path, const QByteArray& bytes)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        return fail(QStringLiteral("write_failed"), QStringLiteral("Could not create the folder %1.").arg(folder));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(QStringLiteral("write_failed"), file.errorString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(QStringLiteral("write_failed"), reason);
-    }
-    if (!file.commit()) {
-        return fail(QStringLiteral("write_failed"), file.errorString());
-    }
-    return {};
 }
 
 } // namespace larkspin::SettingsFile

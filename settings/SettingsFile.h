@@ -35,7 +35,4 @@ QByteArray encode(const SettingsPayload& payload);
 // The whole file (StoredDocument::read under kMaxBytes).
 Result<QByteArray> readFile(const QString& path);
 
-// Creates the folder with its parents and replaces the file atomically.
-Result<void> writeFile(const QString& path, const QByteArray& bytes);
-
 } // namespace larkspin::SettingsFile

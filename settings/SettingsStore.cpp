@@ -2,11 +2,13 @@
 
 #include "logging/LogService.h"
 #include "core/AppConfig.h"
+#include "core/DocumentSaver.h"
 #include "core/StoredDocument.h"
 #include "core/async/SerialQueue.h"
 #include "settings/SettingsFile.h"
 #include "platform/LoginItem.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSettings>
@@ -42,7 +44,10 @@ std::optional<bool> standardDefaultsRecentHistoryEnabled()
 // Owns the file on the io queue: every member is touched only by queue jobs.
 class SettingsStore::Writer {
 public:
-    Writer(QString path, Log log) : path_(std::move(path)), log_(std::move(log)) {}
+    Writer(QString path, Log log, DocumentSaver saver)
+        : path_(std::move(path)), log_(std::move(log)), saver_(std::move(saver))
+    {
+    }
 
     void keepAsideBeforeNextWrite(const QDateTime& at) { asideAt_ = at; }
 
@@ -52,11 +57,7 @@ public:
         if (asideAt_ && !moveUnusableFileAside()) {
             return;
         }
-        const Result<void> written = SettingsFile::writeFile(path_, SettingsFile::encode(payload));
-        if (!written) {
-            log_(QStringLiteral("settings write failed: %1").arg(written.error().message),
-                 QStringLiteral("settings"));
-        }
+        (void)saver_.save(SettingsFile::encode(payload));
     }
 
     std::size_t writes() const { return writes_.load(); }
@@ -81,6 +82,7 @@ private:
 
     const QString path_;
     const Log log_;
+    DocumentSaver saver_;
     std::optional<QDateTime> asideAt_;
     std::atomic<std::size_t> writes_{0};
 };
@@ -105,7 +107,17 @@ SettingsStore::SettingsStore(QString filePath, Clock& clock, LoginItem& loginIte
     if (!hooks_.legacyRecentHistoryEnabled) {
         hooks_.legacyRecentHistoryEnabled = &standardDefaultsRecentHistoryEnabled;
     }
-    writer_ = std::make_shared<Writer>(filePath_, hooks_.log);
+    // A full disk fails every write until it is mended: said once, and once
+    // more when writing works again. The store outlives its queue (the
+    // destructor drains it first); a report still posted then goes with it.
+    writer_ = std::make_shared<Writer>(
+        filePath_, hooks_.log,
+        DocumentSaver(filePath_, this,
+                      [this](const QString& line, bool failing) {
+                          log(line, QStringLiteral("settings"));
+                          setSavesFailing(failing);
+                      },
+                      {.files = hooks_.files.get()}));
     ioQueue_ = std::make_unique<SerialQueue>(QStringLiteral("Larkspin.settings"));
     load();
 }
@@ -288,9 +300,19 @@ void SettingsStore::flush()
     ioQueue_->async([writer = writer_, payload = values_] { writer->write(payload); });
 }
 
+void SettingsStore::setSavesFailing(bool failing)
+{
+    if (savesFailing_ != failing) {
+        savesFailing_ = failing;
+        emit savesFailingChanged(failing);
+    }
+}
+
 void SettingsStore::waitForWrites()
 {
     ioQueue_->waitForIdle();
+    // The outcome of those writes, as the store's own thread would hear it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 std::size_t SettingsStore::writeCount() const

@@ -16,6 +16,7 @@
 
 namespace larkspin {
 
+class DocumentFiles;
 class LoginItem;
 class SerialQueue;
 
@@ -70,6 +71,7 @@ class SettingsStore : public QObject {
     Q_PROPERTY(bool prefersEnglishLetterLyrics READ prefersEnglishLetterLyrics WRITE setPrefersEnglishLetterLyrics NOTIFY prefersEnglishLetterLyricsChanged)
     Q_PROPERTY(larkspin::PlayerLayout effectivePlayerLayout READ effectivePlayerLayout NOTIFY effectivePlayerLayoutChanged)
     Q_PROPERTY(bool hasCustomShortcuts READ hasCustomShortcuts NOTIFY hasCustomShortcutsChanged)
+    Q_PROPERTY(bool savesFailing READ savesFailing NOTIFY savesFailingChanged)
 
 public:
     using Log = LoginItemService::Log;
@@ -86,6 +88,8 @@ public:
         // Without the Music app a stored Music source is not usable; none:
         // the app is there.
         std::function<bool()> musicAppInstalled;
+        // The file system's steps of a write; the real one when none.
+        std::shared_ptr<DocumentFiles> files;
     };
 
     // How long a change waits for the changes that follow it before the file
@@ -214,6 +218,9 @@ public:
 
     // Whether any shortcut differs from the built-in bindings.
     bool hasCustomShortcuts() const;
+    // Whether the last write of the file failed (a full or read-only disk):
+    // the changes since then live only until the app quits.
+    bool savesFailing() const { return savesFailing_; }
     ShortcutSettings& shortcuts() { return shortcuts_; }
     const ShortcutSettings& shortcuts() const { return shortcuts_; }
 
@@ -278,6 +285,7 @@ signals:
 
     void effectivePlayerLayoutChanged(larkspin::PlayerLayout value);
     void hasCustomShortcutsChanged(bool value);
+    void savesFailingChanged(bool value);
 
 private:
     class Writer;
@@ -294,6 +302,7 @@ private:
     void save();
     void flush();
     void log(const QString& message, const QString& category) const;
+    void setSavesFailing(bool failing);
 
     QString filePath_;
     Clock& clock_;
@@ -305,6 +314,7 @@ private:
     bool subsonicAwaitsSecretStore_ = false;
     bool startedWithoutFile_ = false;
     bool dirty_ = false;
+    bool savesFailing_ = false;
     Clock::TimerHandle writeTimer_;
     std::shared_ptr<Writer> writer_;
     std::unique_ptr<SerialQueue> ioQueue_;

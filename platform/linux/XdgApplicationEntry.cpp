@@ -3,7 +3,6 @@
 #include "core/StoredDocument.h"
 #include "platform/linux/DesktopEntryPolicy.h"
 
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace larkspin {
@@ -47,9 +46,10 @@ Result<void> XdgApplicationEntry::yieldToInstalled(const QString& installedEntry
     if (!installed) {
         return tl::unexpected(installed.error());
     }
-    QSaveFile file(userEntryPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*installed) != installed->size() || !file.commit()) {
-        return tl::unexpected(entryError(file.errorString()));
+    // A desktop entry, read by the desktop as any other: the usual mode.
+    if (const Result<void> written = StoredDocument::write(userEntryPath(), *installed, {.newFileMode = 0644});
+        !written) {
+        return tl::unexpected(entryError(written.error().message));
     }
     return {};
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace larkspin {
 
@@ -155,20 +154,9 @@ Result<void> XdgAutostartLoginItem::enable()
     if (!contents) {
         return tl::unexpected(contents.error());
     }
-    if (!QDir().mkpath(autostartDir_)) {
-        return tl::unexpected(loginItemError(QStringLiteral("Could not create the autostart folder.")));
-    }
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        return tl::unexpected(loginItemError(file.errorString()));
-    }
-    if (file.write(*contents) != contents->size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return tl::unexpected(loginItemError(reason));
-    }
-    if (!file.commit()) {
-        return tl::unexpected(loginItemError(file.errorString()));
+    // A desktop entry, read by the session as any other: the usual mode.
+    if (const Result<void> written = StoredDocument::write(entryPath(), *contents, {.newFileMode = 0644}); !written) {
+        return tl::unexpected(loginItemError(written.error().message));
     }
     return {};
 }

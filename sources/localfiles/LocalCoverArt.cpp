@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"
+#include "core/StoredDocument.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalTagReader.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace larkspin::LocalCoverArt {
 
@@ -94,10 +94,7 @@ Outcome makeCover(const QString& audioPath, const QString& cachePath)
     if (encoded.jpeg.isEmpty()) {
         return Outcome::EncodeFailed;
     }
-    QDir().mkpath(QFileInfo(cachePath).absolutePath());
-    QSaveFile file(cachePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoded.jpeg) != encoded.jpeg.size() ||
-        !file.commit()) {
+    if (!StoredDocument::write(cachePath, encoded.jpeg)) {
         return Outcome::WriteFailed;
     }
     return Outcome::Written;

@@ -4,7 +4,6 @@
 #include "core/StoredDocument.h"
 #include "core/async/NextTurn.h"
 #include "core/json/JsonRead.h"
-#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -133,7 +132,7 @@ void MusicCatalogCache::handToQueue()
     queue_.async([this, path = filePath(), copy = entries_] {
         // A folder that cannot be made or written keeps the entries in
         // memory; the next save tries again with all of them.
-        (void)SettingsFile::writeFile(path, encode(copy));
+        (void)StoredDocument::write(path, encode(copy));
         onNextTurn(this, [this] {
             --writesInFlight_;
             saveIfIdle();

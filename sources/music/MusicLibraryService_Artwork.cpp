@@ -3,6 +3,7 @@
 
 #include "core/AppConfig.h"
 #include "core/Normalizer.h"
+#include "core/StoredDocument.h"
 #include "sources/music/MusicArtworkFile.h"
 #include "sources/music/MusicLibraryScripts.h"
 
@@ -46,7 +47,7 @@ MusicLibraryService::ArtworkFiles::ArtworkFiles(QString folder)
 
 void MusicLibraryService::ArtworkFiles::ensureFolder() const
 {
-    QDir().mkpath(folder_);
+    (void)StoredDocument::makeFolder(folder_);
 }
 
 QString MusicLibraryService::ArtworkFiles::hashedPath(const QString& trimmedID) const

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace larkspin {
 
@@ -55,7 +54,7 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
             co_return std::nullopt;
         }
     }
-    if (!QDir().mkpath(folder)) {
+    if (!StoredDocument::makeFolder(folder)) {
         connection_->log(
             QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(QFileDevice::OpenError)));
         co_return std::nullopt;
@@ -80,9 +79,8 @@ QCoro::Task<std::optional<QString>> SubsonicStore::resolveCoverArtURL(QString co
         connection_->log(QStringLiteral("subsonic: ignored default cover art"));
         co_return std::nullopt;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-        connection_->log(QStringLiteral("subsonic: cover art failed err=QFileDevice:%1").arg(int(file.error())));
+    if (const Result<void> written = StoredDocument::write(path, *data); !written) {
+        connection_->log(QStringLiteral("subsonic: cover art failed err=%1").arg(written.error().message));
         co_return std::nullopt;
     }
     co_return address;

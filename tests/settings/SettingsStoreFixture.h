@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DocumentFiles.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
@@ -45,6 +46,7 @@ protected:
         hooks.subsonicCredentialsStored = [this] { return subsonicCredentialsStored; };
         hooks.legacyRecentHistoryEnabled = [] { return std::optional<bool>(); };
         hooks.musicAppInstalled = [this] { return musicAppInstalled; };
+        hooks.files = files;
         hooks.log = [this](const QString& message, const QString& category) {
             std::lock_guard lock(logMutex_);
             log_.push_back({message, category});
@@ -105,6 +107,8 @@ protected:
     // None: the secret store cannot be asked.
     std::optional<bool> subsonicCredentialsStored = false;
     bool musicAppInstalled = true;
+    // The file system's steps of a write; the real one when none.
+    std::shared_ptr<DocumentFiles> files;
 
 private:
     QTemporaryDir dir_;

@@ -1,4 +1,5 @@
 #include "tests/settings/SettingsStoreFixture.h"
+#include "tests/support/FailingDocumentFiles.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -92,7 +93,7 @@ TEST_F(SettingsPersistence, FailedWriteIsLoggedAndTheNextChangeWritesAgain)
     SettingsStore& store = open();
     store.setHapticsEnabled(false);
     settle();
-    EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings write failed: ")), 1);
+    EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings.json cannot be saved: ")), 1);
     EXPECT_FALSE(store.hapticsEnabled()) << "memory stays authoritative";
 
     ASSERT_TRUE(QFile::remove(folder));
@@ -100,7 +101,57 @@ TEST_F(SettingsPersistence, FailedWriteIsLoggedAndTheNextChangeWritesAgain)
     settle();
     EXPECT_FALSE(fileSettings().hapticsEnabled);
     EXPECT_TRUE(fileSettings().showMiniSeekbar);
-    EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings write failed: ")), 1);
+    EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings.json cannot be saved: ")), 1);
+}
+
+// A disk that fills up or turns read-only fails every write until it is
+// mended: whichever step fails, the file keeps the last settings that were
+// written, the log hears of it once per change between failing and working,
+// and the store says so while it lasts.
+TEST_F(SettingsPersistence, AWriteThatFailsAtAnyStepKeepsTheFileAndIsToldOncePerChange)
+{
+    using Step = FailingDocumentFiles::Step;
+    for (const Step step : FailingDocumentFiles::allSteps) {
+        SCOPED_TRACE(FailingDocumentFiles::name(step));
+        QFile::remove(settingsPath());
+        clearLog();
+        auto failing = std::make_shared<FailingDocumentFiles>();
+        files = failing;
+        SettingsStore& store = open();
+        int told = 0;
+        QObject::connect(&store, &SettingsStore::savesFailingChanged, [&told] { ++told; });
+        store.setSetupCompleted(true);
+        settle();
+        const QByteArray written = fileBytes();
+        ASSERT_TRUE(fileSettings().setupCompleted);
+
+        failing->failing = step;
+        store.setHapticsEnabled(false);
+        settle();
+        store.setShowMiniSeekbar(true);
+        settle();
+        EXPECT_EQ(fileBytes(), written) << "the last good file stays whole";
+        EXPECT_EQ(QDir(QFileInfo(settingsPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("settings.json")})
+            << "no copy is left behind";
+        EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings.json cannot be saved: ")), 1);
+        EXPECT_TRUE(store.savesFailing());
+
+        failing->failing.reset();
+        store.setShowVolumeControl(false);
+        settle();
+        EXPECT_FALSE(fileSettings().hapticsEnabled) << "the next write carries every change";
+        EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings.json saved again")), 1);
+        EXPECT_FALSE(store.savesFailing());
+
+        failing->failing = step;
+        store.setShowVolumeControl(true);
+        settle();
+        EXPECT_EQ(countLines(QStringLiteral("settings"), QStringLiteral("settings.json cannot be saved: ")), 2);
+        EXPECT_TRUE(store.savesFailing());
+        EXPECT_EQ(told, 3);
+        close();
+    }
 }
 
 struct BrokenFile {

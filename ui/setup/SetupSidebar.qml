@@ -177,6 +177,20 @@ Item {
         spacing: 2
 
         Text {
+            objectName: "sidebarSaveProblem"
+            visible: text.length > 0
+            width: parent.width
+            bottomPadding: 6
+            text: root.view.saveProblem
+            color: Qt.rgba(1, 0.62, 0.35, 0.95)
+            wrapMode: Text.Wrap
+            font.family: Typography.ui
+            font.pixelSize: 11
+            font.weight: Typography.weight("medium")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
             objectName: "sidebarVersion"
             width: parent.width
             text: "Larkspin " + root.view.versionText

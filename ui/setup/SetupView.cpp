@@ -28,8 +28,16 @@ SetupView::SetupView(Services services, bool replay, QObject* parent)
         }
         emit changed();
     });
+    connect(&services_.settings, &SettingsStore::savesFailingChanged, this, &SetupView::changed);
     // The update dot and the hero follow the model's status.
     connect(&services_.model, &SetupModel::changed, this, &SetupView::changed);
+}
+
+QString SetupView::saveProblem() const
+{
+    return services_.settings.savesFailing()
+               ? QStringLiteral("Settings can't be saved. Free some disk space, or make the data folder writable.")
+               : QString();
 }
 
 bool SetupView::pagesOffered() const

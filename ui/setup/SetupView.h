@@ -32,6 +32,7 @@ class SetupView : public QObject {
     Q_PROPERTY(QVariantList sidebar READ sidebar NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString cacheStatusMessage READ cacheStatusMessage NOTIFY changed)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
 
 public:
     static constexpr const char* lastPageKey = "LarkspinSettingsLastPage";
@@ -73,6 +74,9 @@ public:
     QString versionText() const;
     QString cacheStatusMessage() const { return cacheStatusMessage_; }
     void setCacheStatusMessage(const QString& message);
+    // The line the window shows while the settings file cannot be written
+    // (a full or read-only disk); empty otherwise.
+    QString saveProblem() const;
 
     // A sidebar click; unknown titles and pages not offered are ignored.
     Q_INVOKABLE void selectSection(const QString& title);

@@ -3,6 +3,7 @@
 #include "ui/setup/SetupView.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 
 namespace larkspin {
@@ -165,6 +166,38 @@ TEST_F(SetupViewTest, ReplayingTheCardLeavesSetupAndThePicksAlone)
     EXPECT_EQ(panelLaunches, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(quickSearches, 1);
+}
+
+// While the settings cannot be written the window says so, in one line that
+// says what to do, and stops saying it once a write works again.
+TEST_F(SetupViewTest, TheWindowSaysSoWhileTheSettingsCannotBeSaved)
+{
+    // A file where the settings' folder belongs: no write can succeed.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    {
+        QFile blocker(blocked);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    settings = std::make_unique<SettingsStore>(blocked + QStringLiteral("/settings.json"), clock, loginItem);
+    settings->markSetupCompleted();
+    SetupView& v = makeView();
+    int changes = 0;
+    QObject::connect(&v, &SetupView::changed, [&changes] { ++changes; });
+    EXPECT_TRUE(v.saveProblem().isEmpty());
+
+    const auto writeNow = [this] {
+        clock.advance(SettingsStore::kWriteDelay);
+        settings->waitForWrites();
+    };
+    writeNow();
+    EXPECT_EQ(v.saveProblem(),
+              QStringLiteral("Settings can't be saved. Free some disk space, or make the data folder writable."));
+    EXPECT_GE(changes, 1);
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    settings->setHapticsEnabled(false);
+    writeNow();
+    EXPECT_TRUE(v.saveProblem().isEmpty());
 }
 
 } // namespace
