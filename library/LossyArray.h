@@ -17,7 +17,10 @@ namespace larkspin {
 
 // A stored JSON array of records read element by element: the records that
 // read go in, every other element is counted and left out. Nothing at all
-// when the bytes are not JSON or the top level is not an array.
+// when the bytes are not JSON, the top level is not an array, or the array
+// holds elements of which none reads: that is not this document (another
+// program's, an older shape), and it is kept aside like any unreadable one
+// rather than overwritten by the next save.
 template <typename T>
 struct LossyArray {
     QList<T> elements;
@@ -44,6 +47,9 @@ struct LossyArray {
             } else {
                 ++out.skipped;
             }
+        }
+        if (out.elements.isEmpty() && out.skipped > 0) {
+            return std::nullopt;
         }
         return out;
     }

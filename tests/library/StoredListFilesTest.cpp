@@ -1,6 +1,7 @@
 // The library's stored lists (the listening history, the favourites, the
 // playlist orders) as files: what a save leaves behind when the disk refuses
-// a step, and the modes their files get.
+// a step, the modes their files get, and what happens to a file none of
+// whose entries can be read.
 
 #include "core/async/ManualClock.h"
 #include "library/FavoritesStore.h"
@@ -193,6 +194,46 @@ TEST(StoredListFiles, NewFilesAndFoldersAreTheUsersAloneAndARewriteKeepsTheirMod
         list->change(2);
         list->waitForWrites();
         EXPECT_EQ(modeOf(path), 0640u);
+    }
+}
+
+TEST(StoredListFiles, AListNoneOfWhoseEntriesReadIsKeptAsideBeforeTheFirstWrite)
+{
+    struct Contents {
+        const char* name;
+        QByteArray bytes;
+        bool keptAside;
+    };
+    const Contents contents[] = {
+        {"numbers and texts", "[1, \"two\", null, true]", true},
+        {"objects of the wrong types", R"([{"id": 1, "title": 2}, {"title": "t", "playedAt": "now"}])", true},
+        {"lists in a list", "[[], [1]]", true},
+        {"an empty list is a list", "[]", false},
+    };
+    for (const Kind& kind : kinds()) {
+        if (kind.fileName == std::string(PlaylistOrderStore::fileName)) {
+            continue; // an object of orders, not a list of entries
+        }
+        for (const Contents& c : contents) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            QTemporaryDir support;
+            ManualClock clock;
+            QStringList logs;
+            const QString path = QDir(support.path()).filePath(QString::fromLatin1(kind.fileName));
+            ASSERT_TRUE(test::writeBytes(path, c.bytes));
+
+            auto list = kind.open(support.path(), clock, nullptr, logs);
+            EXPECT_EQ(list->count(), 0);
+            list->change(1);
+            list->waitForWrites();
+            const QStringList aside = test::keptAside(path);
+            ASSERT_EQ(aside.size(), c.keptAside ? 1 : 0);
+            if (c.keptAside) {
+                EXPECT_EQ(test::readBytes(QDir(support.path()).filePath(aside.first())), c.bytes);
+                EXPECT_EQ(linesContaining(logs, QStringLiteral("file unreadable")), 1);
+            }
+            EXPECT_EQ(list->count(), 1);
+        }
     }
 }
 
