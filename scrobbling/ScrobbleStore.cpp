@@ -13,16 +13,25 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace larkspin {
 
 namespace {
 
 const QString kCategory = QStringLiteral("scrobble");
 
-constexpr const char* kSetup[] = {
+constexpr const char* kPragmas[] = {
     "PRAGMA journal_mode=WAL;",
     "PRAGMA synchronous=NORMAL;",
     "PRAGMA busy_timeout=3000;",
+};
+
+constexpr const char* kTables[] = {
     "CREATE TABLE IF NOT EXISTS play_events ("
     "id TEXT PRIMARY KEY, source TEXT NOT NULL, track_key TEXT NOT NULL, track_title TEXT NOT NULL, "
     "artist TEXT NOT NULL, album TEXT NOT NULL, started_at INTEGER NOT NULL, ended_at INTEGER NOT NULL, "
@@ -34,6 +43,9 @@ constexpr const char* kSetup[] = {
     "play_count INTEGER NOT NULL DEFAULT 0, total_seconds REAL NOT NULL DEFAULT 0, "
     "last_played_at INTEGER NOT NULL DEFAULT 0, skip_count INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (source, track_key));",
+};
+
+constexpr const char* kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_play_events_source_ended ON play_events(source, ended_at DESC);",
     "CREATE INDEX IF NOT EXISTS idx_track_stats_source_last_played ON track_stats(source, last_played_at DESC);",
 };
@@ -72,6 +84,60 @@ struct Failure {
     int code = SQLITE_ERROR;
     QString message;
 };
+
+// The columns the store writes, per table.
+struct TableShape {
+    const char* table;
+    std::initializer_list<const char*> columns;
+};
+constexpr TableShape kShapes[] = {
+    {"play_events",
+     {"id", "source", "track_key", "track_title", "artist", "album", "started_at", "ended_at", "played_seconds",
+      "duration_seconds", "completion", "was_user_initiated", "is_ad", "scrobbled"}},
+    {"track_stats",
+     {"source", "track_key", "title", "artist", "album", "play_count", "total_seconds", "last_played_at",
+      "skip_count"}},
+};
+
+// Why what stands at `path` is no play log SQLite may open, without opening
+// it (a FIFO would hold the open, a device would swallow every row): none for
+// a regular file, a link to one, or nothing at all.
+std::optional<QString> notAFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0) {
+        return QStringLiteral("it is a link to nothing");
+    }
+    if (S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return QStringLiteral("it is a folder");
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return QStringLiteral("it is a FIFO");
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return QStringLiteral("it is a device");
+    }
+    return QStringLiteral("it is not a regular file");
+}
+
+// A new play log is the user's alone (SQLite would make it readable by
+// everyone); its -wal and -shm take its mode. One that exists keeps its own.
+void createPrivately(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+}
 
 // A file SQLite calls damaged or no database at all stays so at every later
 // launch: it is set aside, never written to again.
@@ -218,9 +284,13 @@ private:
         if (db_ != nullptr) {
             return;
         }
-        if (!QDir().mkpath(supportDir_)) {
+        if (!StoredDocument::makeFolder(supportDir_)) {
             log_(QStringLiteral("scrobble failed to create support dir: %1 could not be created").arg(supportDir_),
                  kCategory);
+            return;
+        }
+        if (const std::optional<QString> kind = notAFile(path())) {
+            replaceDamaged(nowMs, *kind);
             return;
         }
         if (const std::optional<Failure> damage = connect()) {
@@ -229,10 +299,11 @@ private:
     }
 
     // Opens the play log and sets it up. Answers SQLite's words when it
-    // found the file damaged, with nothing left open; any other failure is
-    // logged here.
+    // found the file damaged, or why its tables are not the play log's, with
+    // nothing left open; any other failure is logged here.
     std::optional<Failure> connect()
     {
+        createPrivately(path());
         sqlite3* handle = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path()).constData(), &handle,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -248,10 +319,121 @@ private:
             return std::nullopt;
         }
         db_ = handle;
-        for (const char* statement : kSetup) {
-            if (const std::optional<Failure> failed = execute(statement); failed && isDamage(failed->code)) {
-                closeUntouched();
-                return failed;
+        std::optional<Failure> unusable = foreignTables();
+        const auto setUp = [&](const auto& statements) {
+            for (const char* statement : statements) {
+                if (unusable) {
+                    return;
+                }
+                if (std::optional<Failure> failed = execute(statement); failed && isDamage(failed->code)) {
+                    unusable = std::move(failed);
+                }
+            }
+        };
+        setUp(kPragmas);
+        setUp(kTables);
+        if (!unusable) {
+            unusable = tableOfAnotherShape();
+        }
+        if (unusable) {
+            closeUntouched();
+            return unusable;
+        }
+        for (const char* statement : kIndexes) {
+            (void)execute(statement);
+        }
+        return std::nullopt;
+    }
+
+    // The answer of a query's first column, row by row; the failure when it
+    // could not be read (damage among them).
+    Result<QStringList> column(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr); rc != SQLITE_OK) {
+            const Failure failure = lastFailure(rc);
+            sqlite3_finalize(statement);
+            return fail(QString::number(failure.code), failure.message);
+        }
+        QStringList out;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        const Failure failure = lastFailure(rc);
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) {
+            return fail(QString::number(failure.code), failure.message);
+        }
+        return out;
+    }
+
+    // A query of the checks that failed: damage is answered, to be set aside
+    // like any damage; anything else (a busy or unreadable disk) is no reason
+    // to move the user's play log, and is only logged.
+    std::optional<Failure> checkFailed(const Error& error)
+    {
+        const Failure failure{error.code.toInt(), error.message};
+        if (isDamage(failure.code)) {
+            return failure;
+        }
+        log_(QStringLiteral("scrobble sql error: %1").arg(failure.message), kCategory);
+        return std::nullopt;
+    }
+
+    // Another program's database under the play log's name holds tables of
+    // its own: it is never written into.
+    std::optional<Failure> foreignTables()
+    {
+        const Result<QStringList> tables =
+            column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\';");
+        if (!tables) {
+            return checkFailed(tables.error());
+        }
+        for (const QString& table : *tables) {
+            if (table != QLatin1String("play_events") && table != QLatin1String("track_stats")) {
+                return Failure{SQLITE_SCHEMA, QStringLiteral("it holds a table %1 of another program").arg(table)};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A play log whose tables lack a column the store writes, or demand one it
+    // does not (not null, no default), would refuse every play, launch after
+    // launch.
+    std::optional<Failure> tableOfAnotherShape()
+    {
+        for (const TableShape& shape : kShapes) {
+            const QByteArray sql = QByteArray("SELECT name || ':' || (\"notnull\" AND dflt_value IS NULL AND pk = 0) "
+                                              "FROM pragma_table_info('")
+                                   + shape.table + "');";
+            const Result<QStringList> columns = column(sql.constData());
+            if (!columns) {
+                return checkFailed(columns.error());
+            }
+            QStringList missing;
+            for (const char* name : shape.columns) {
+                const QString wanted = QString::fromLatin1(name);
+                if (!columns->contains(wanted + QStringLiteral(":0")) && !columns->contains(wanted + QStringLiteral(":1"))) {
+                    missing << wanted;
+                }
+            }
+            QStringList demanded;
+            for (const QString& entry : *columns) {
+                const QString name = entry.section(QLatin1Char(':'), 0, -2);
+                if (entry.endsWith(QLatin1String(":1"))
+                    && std::none_of(shape.columns.begin(), shape.columns.end(),
+                                    [&](const char* known) { return name == QLatin1String(known); })) {
+                    demanded << name;
+                }
+            }
+            if (!missing.isEmpty() || !demanded.isEmpty()) {
+                return Failure{SQLITE_SCHEMA,
+                               QStringLiteral("its table %1 has another shape (%2)")
+                                   .arg(QString::fromLatin1(shape.table),
+                                        !missing.isEmpty() ? QStringLiteral("no column ") + missing.join(QStringLiteral(", "))
+                                                           : QStringLiteral("a column ") + demanded.join(QStringLiteral(", "))
+                                                                 + QStringLiteral(" it must not leave empty"))};
             }
         }
         return std::nullopt;

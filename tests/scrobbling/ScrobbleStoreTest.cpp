@@ -4,12 +4,14 @@
 #include "tests/support/HostileFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <limits>
@@ -429,6 +431,119 @@ TEST_F(ScrobbleStoreTest, AFailedInsertIsLoggedAsAFailure)
     EXPECT_EQ(reader.rows("SELECT track_key, play_count FROM track_stats ORDER BY track_key;"),
               (std::vector<QStringList>{{"k0", "1"}, {"k1", "1"}}));
     EXPECT_TRUE(test::keptAside(dbPath()).isEmpty());
+}
+
+// Makes an SQLite file at `path` by `sql`, in WAL mode, and leaves its -wal
+// and -shm as a program that did not close cleanly leaves them.
+bool makeDatabase(const QString& path, const char* sql)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const bool made = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) == SQLITE_OK
+                      && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return made;
+}
+
+// Whatever else stands where the play log goes is set aside the way a damaged
+// log is (an SQLite file with its -wal and -shm), without being opened when
+// it is no file, and a fresh log records the play; an empty file is an
+// empty log.
+TEST_F(ScrobbleStoreTest, APlayLogThatIsNoPlayLogIsSetAsideAndAFreshOneRecords)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        int keptAside; // the entries moved aside, companions included
+        const char* why;
+    };
+    const auto hostile = [](const char* name) {
+        for (const test::HostileFile& h : test::hostileFiles()) {
+            if (QLatin1String(h.name) == QLatin1String(name)) {
+                return std::function<bool(const QString&)>([h](const QString& path) { return h.make(path, {}, 0); });
+            }
+        }
+        return std::function<bool(const QString&)>();
+    };
+    const Case cases[] = {
+        {"folder", hostile("folder"), 1, "it is a folder"},
+        {"FIFO", hostile("FIFO"), 1, "it is a FIFO"},
+        {"link to /dev/zero", hostile("link to /dev/zero"), 1, "it is a device"},
+        {"dangling link", hostile("dangling link"), 1, "it is a link to nothing"},
+        {"a play log of another shape",
+         [](const QString& path) {
+             return makeDatabase(path, "CREATE TABLE play_events (id TEXT PRIMARY KEY, title TEXT);"
+                                       "INSERT INTO play_events VALUES ('old', 'kept');");
+         },
+         3, "its table play_events has another shape (no column source"},
+        {"a column the store never fills",
+         [](const QString& path) {
+             return makeDatabase(path,
+                                 "CREATE TABLE track_stats (source TEXT NOT NULL, track_key TEXT NOT NULL, title TEXT "
+                                 "NOT NULL, artist TEXT NOT NULL, album TEXT NOT NULL, play_count INTEGER, "
+                                 "total_seconds REAL, last_played_at INTEGER, skip_count INTEGER, rating INTEGER NOT "
+                                 "NULL, PRIMARY KEY (source, track_key));");
+         },
+         3, "its table track_stats has another shape (a column rating"},
+        {"another program's database",
+         [](const QString& path) { return makeDatabase(path, "CREATE TABLE notes (body TEXT);"); }, 3,
+         "it holds a table notes of another program"},
+        {"an empty file", [](const QString& path) { return test::writeBytes(path, {}); }, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.reset();
+        QDir(supportDir()).removeRecursively();
+        ASSERT_TRUE(c.make(dbPath()));
+        {
+            std::lock_guard lock(linesMutex);
+            lines.clear();
+        }
+
+        open(supportDir());
+        recordPlay(QStringLiteral("k1"));
+        store.reset();
+        EXPECT_EQ(test::keptAside(dbPath()).size(), c.keptAside) << test::keptAside(dbPath()).join(' ').toStdString();
+        {
+            std::lock_guard lock(linesMutex);
+            const QString all = lines.join(QLatin1Char('\n'));
+            EXPECT_TRUE(lines.filter(QStringLiteral("sql error")).isEmpty()) << all.toStdString();
+            EXPECT_TRUE(lines.filter(QStringLiteral("failed")).isEmpty()) << all.toStdString();
+            if (c.why) {
+                ASSERT_EQ(lines.filter(QStringLiteral("kept aside as")).size(), 1) << all.toStdString();
+                EXPECT_TRUE(lines.filter(QStringLiteral("kept aside as")).front().contains(QLatin1String(c.why)))
+                    << all.toStdString();
+            }
+        }
+        Reader reader(dbPath());
+        EXPECT_EQ(reader.rows("SELECT track_key FROM play_events;"), (std::vector<QStringList>{{"k1"}}));
+        if (c.keptAside == 3) {
+            const QString aside = QDir(supportDir()).filePath(test::keptAside(dbPath()).front());
+            EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("-wal"))) << "the set-aside log keeps what it held";
+        }
+    }
+}
+
+// The play log and its folder are the user's alone; a log the user opened up
+// keeps the mode they gave it.
+TEST_F(ScrobbleStoreTest, ThePlayLogIsTheUsersAlone)
+{
+    using test::modeOf;
+    recordPlay(QStringLiteral("k1"));
+    EXPECT_EQ(modeOf(dbPath()), 0600u);
+    EXPECT_EQ(modeOf(supportDir()), 0700u);
+    EXPECT_EQ(modeOf(dbPath() + QStringLiteral("-wal")), 0600u);
+
+    store.reset();
+    ASSERT_EQ(::chmod(QFile::encodeName(dbPath()).constData(), 0640), 0);
+    open(supportDir());
+    recordPlay(QStringLiteral("k2"));
+    EXPECT_EQ(modeOf(dbPath()), 0640u);
 }
 
 } // namespace
