@@ -12,7 +12,7 @@
 namespace larkspin::test {
 
 // Counts how often one file in an existing folder was written whole, as
-// QSaveFile writes it: a new file linked or moved into place under the name.
+// StoredDocument::write writes it: a new file moved into place under the name.
 // Read on demand, so a count taken after the writer's queue is idle is exact.
 class FileReplacements {
 public:
