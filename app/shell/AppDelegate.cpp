@@ -273,6 +273,10 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             d.lyrics_->feed().panelHides();
             d.panelContent_.panelHides();
         }),
+        // The notch's click opens or hides the panel itself.
+        .togglesPanel = [self = QPointer<AppDelegate>(this)](const QWindow* window) {
+            return self && self->surfaces_->notch() && self->surfaces_->notch()->isNotchWindow(window);
+        },
     });
 
     shortcuts_ = std::make_unique<ShortcutWiring>(ShortcutWiring::Services{

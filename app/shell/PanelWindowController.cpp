@@ -426,7 +426,10 @@ void PanelWindowController::updateAttachedState()
         const QPointer<PanelWindowController> self(this);
         dismissMonitor_->start(
             window_,
-            [self](const QWindow* w) { return self && self->s_.statusItem.isButtonWindow(w); },
+            [self](const QWindow* w) {
+                return self
+                       && (self->s_.statusItem.isButtonWindow(w) || (self->s_.togglesPanel && self->s_.togglesPanel(w)));
+            },
             [self] {
                 if (self && self->closes(CloseReason::clickOutside)) {
                     self->hidePanelAndChildren(CloseReason::clickOutside);
@@ -503,7 +506,27 @@ void PanelWindowController::resetAutoHideTimer()
 
 bool PanelWindowController::pointerInPanel() const
 {
-    return window_ && window_->isVisible() && window_->geometry().contains(QCursor::pos(window_->screen()));
+    if (!window_ || !window_->isVisible()) {
+        return false;
+    }
+    const QPoint pointer = QCursor::pos(window_->screen());
+    const auto hangsFromPanel = [this](const QWindow* w) {
+        for (; w; w = w->transientParent()) {
+            if (w == window_) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The row and the fan are windows of their own beside the panel; a
+    // window that lets the pointer through (a faded row) is not under it.
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && !w->flags().testFlag(Qt::WindowTransparentForInput) && hangsFromPanel(w)
+            && w->geometry().contains(pointer)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PanelWindowController::scheduleContentHeightCheck()

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QQuickItem;
+class QWindow;
 class QVariantAnimation;
 
 namespace larkspin {
@@ -53,6 +54,9 @@ public:
         // Just before the panel shows, and as it hides.
         std::function<void()> willShow;
         std::function<void()> willHide;
+        // Windows whose own click toggles the panel (the notch player): a
+        // click there is no click outside, so the toggle can hide the panel.
+        std::function<bool(const QWindow*)> togglesPanel;
     };
 
     static constexpr Clock::Duration autoHideDelay{5000};
@@ -112,8 +116,9 @@ private:
     // Puts a floating panel that lies beyond its screen's usable area back
     // inside it.
     void keepFloatingPanelOnScreen();
-    // Whether the pointer is over the panel's window, asked of the window
-    // system rather than of the view's hover state.
+    // Whether the pointer is over the panel's window or a window that hangs
+    // from it (the floating controls row, the source fan), asked of the
+    // window system rather than of the views' hover state.
     bool pointerInPanel() const;
     void onPlacementChanged();
     void onPinChanged();

@@ -2,6 +2,7 @@
 // white root window): what only a window system shows, exposure after
 // mapping, a tray host coming and going, a window's corners.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/NotchWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "tests/app/shell/DelegateWithFakes.h"
 #include "core/AppNotifications.h"
@@ -25,10 +26,12 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QScreen>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace larkspin;
 
@@ -115,6 +118,75 @@ TEST_F(PanelOnScreen, TheFloatingPanelsCornersShowWhatIsBehindThem)
         << "the panel never drew";
     EXPECT_GT(grey(g.left() + 1, g.top() + 1), 200) << "top-left corner";
     EXPECT_GT(grey(g.right() - 1, g.bottom() - 1), 200) << "bottom-right corner";
+}
+
+// With the player under the tray, the notch's click hides the shown panel
+// (it is no click outside that closes it only for the same click to open it
+// again) and shows it once more.
+TEST_F(PanelOnScreen, AClickOnTheNotchTogglesThePanelUnderTheTray)
+{
+    item.geometry = QRect(1200, 0, 40, 28);
+    delegate->settingsStore().setPlayerPlacement(PlayerPlacement::menuBar);
+    delegate->settingsStore().setNowPlayingDisplay(NowPlayingDisplay::notch);
+    settle();
+    play(u"Waiting in Vain"_qs);
+    ASSERT_TRUE(delegate->notch()->songInNotch());
+    QQuickWindow* notch = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            settle();
+            for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                if (w->isVisible() && delegate->notch()->isNotchWindow(w)) {
+                    notch = qobject_cast<QQuickWindow*>(w);
+                }
+            }
+            return notch && notch->isExposed();
+        },
+        test::kPeerBudgetMs, 20))
+        << "the notch never showed";
+    // Items hang in the visual tree, not always among their window's children.
+    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == u"notchHitArea"_qs) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem* hitArea = find(notch->contentItem());
+    ASSERT_NE(hitArea, nullptr);
+    const QPoint pill = hitArea->mapToScene(QPointF(hitArea->width() / 2, hitArea->height() / 2)).toPoint();
+    // Clicks a second apart, as a user's: two at one moment would be one
+    // double click.
+    quint64 timestamp = 1000;
+    const auto clickNotch = [&] {
+        const QPointF global = notch->mapToGlobal(QPointF(pill));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pill), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        press.setTimestamp(timestamp += 1000);
+        QCoreApplication::sendEvent(notch, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pill), global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        release.setTimestamp(timestamp += 80);
+        QCoreApplication::sendEvent(notch, &release);
+        settle();
+        clock.advance(PanelWindowController::fadeOutDuration * 2);
+        settle();
+    };
+
+    delegate->panel().showPanel();
+    settle();
+    ASSERT_TRUE(delegate->panel().isAttached());
+    ASSERT_TRUE(delegate->panel().isPanelShowing());
+    clickNotch();
+    EXPECT_FALSE(delegate->panel().isPanelShowing()) << "the notch's click did not hide the panel";
+    EXPECT_FALSE(logLines.filter(u"panel hides (clickOutside)"_qs).size() > 0) << "the click counted as outside";
+    clickNotch();
+    EXPECT_TRUE(delegate->panel().isPanelShowing()) << "the notch's click did not show the panel\n"
+                                                     << logLines.join(u'\n').toStdString();
 }
 
 // The tray on the desktop as it is: no button without a tray host, one as

@@ -7,8 +7,10 @@
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "tests/app/shell/PanelWindowFixture.h"
+#include "ui/chrome/FloatingControlsWindowController.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/PanelState.h"
+#include "ui/chrome/QuickFloatingRowWindow.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/librarypage/LibraryPageModel.h"
 
@@ -237,6 +239,40 @@ TEST_F(PanelWindow, ThePanelStaysUpWhileThePointerRestsOverIt)
     settle();
     clock.advance(PanelWindowController::autoHideDelay);
     settle();
+    EXPECT_FALSE(panel()->isVisible());
+}
+
+// The artwork layout's controls row is a window of its own under the panel:
+// the pointer resting on it is on the panel, which stays up past its
+// auto-hide, and hides once the pointer is elsewhere.
+TEST_F(PanelWindow, ThePanelStaysUpWhileThePointerRestsOnItsControlsRow)
+{
+    delegate->settingsStore().setPanelAutoHideLearned(true);
+    delegate->settingsStore().setPlayerLayout(PlayerLayout::artwork);
+    settle();
+    showFloating();
+    FloatingControlsWindowController* row = delegate->floatingRow();
+    ASSERT_NE(row, nullptr);
+    auto* rowWindow = dynamic_cast<QuickFloatingRowWindow*>(row->window());
+    ASSERT_NE(rowWindow, nullptr);
+    QQuickWindow& window = rowWindow->quickWindow();
+    ASSERT_TRUE(pumpUntil([&] { return window.isVisible() && row->model().visible(); }));
+    ASSERT_FALSE(panel()->geometry().intersects(window.geometry())) << "the row hangs below the panel";
+
+    QCursor::setPos(window.geometry().center());
+    settle();
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(PanelWindowController::autoHideDelay);
+        settle();
+    }
+    EXPECT_TRUE(delegate->panel().isPanelShowing()) << "hid with the pointer on its controls row";
+
+    QCursor::setPos(panel()->screen()->geometry().bottomLeft() + QPoint(5, -5));
+    settle();
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(PanelWindowController::autoHideDelay);
+        settle();
+    }
     EXPECT_FALSE(panel()->isVisible());
 }
 
