@@ -514,8 +514,9 @@ void AppDelegate::showPanelWithoutTray()
     log(QStringLiteral("no system tray on this desktop; the player panel shows instead and a second launch "
                        "toggles it"),
         QStringLiteral("app"));
-    // The panel shows floating, and a later launch toggles it.
-    panel_->showPanel();
+    // The panel shows floating, and a later launch toggles it; not over the
+    // first-run card or the settings.
+    panel_->showUnlessSettingsOpen();
 }
 
 void AppDelegate::startServices()

@@ -577,6 +577,17 @@ void PanelWindowController::onPinChanged()
     resetAutoHideTimer();
 }
 
+void PanelWindowController::showUnlessSettingsOpen()
+{
+    // The settings window or the first-run card is up where the floating
+    // panel would show (both at the top centre): it comes when they close.
+    if (visibleBeforeSettings_) {
+        visibleBeforeSettings_ = true;
+        return;
+    }
+    showPanel();
+}
+
 void PanelWindowController::settingsDidShow()
 {
     const bool visible = isPanelShowing();

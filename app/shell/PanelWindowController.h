@@ -102,6 +102,8 @@ public:
     void scheduleContentHeightCheck();
 
     // The panel hides while the settings window is open and comes back after.
+    // A show asked for meanwhile (the launch without a tray) comes then too.
+    void showUnlessSettingsOpen();
     void settingsDidShow();
     void settingsDidDismiss();
 

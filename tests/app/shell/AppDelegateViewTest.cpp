@@ -159,6 +159,28 @@ TEST_F(AppDelegateWithoutTray, ShowsThePanelAtLaunchAndEachReopenTogglesIt)
     EXPECT_FALSE(delegate->panel().isAttached());
 }
 
+// A first launch without a tray host: the first-run card is up and the
+// panel, which would lie over it, waits for the card to close.
+class AppDelegateFirstRunWithoutTray : public AppDelegateView {
+protected:
+    AppDelegateFirstRunWithoutTray() { item.tray = false; }
+    void prepare(AppEnvironment& env) override { env.openFirstRunCard = true; }
+};
+
+TEST_F(AppDelegateFirstRunWithoutTray, ThePanelWaitsForTheFirstRunCardToClose)
+{
+    SetupWindowCoordinator& windows = delegate->setupCoordinator();
+    QQuickWindow* card = windows.window();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(windows.windowIsGuidedFlow());
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_FALSE(delegate->panel().isPanelShowing()) << "the panel shows over the first-run card";
+
+    card->close();
+    settle();
+    EXPECT_TRUE(delegate->panel().isPanelShowing()) << "nothing else would bring the panel without a tray";
+}
+
 // The bus may answer only after launching that no tray host is there: the
 // panel shows then, once, and a later answer changes nothing.
 TEST_F(AppDelegateView, ATrayFoundMissingAfterLaunchShowsThePanelOnce)

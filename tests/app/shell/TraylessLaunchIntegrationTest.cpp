@@ -1,4 +1,9 @@
+#include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +13,17 @@ class TraylessLaunch : public larkspin::test::LaunchedApp {};
 
 // Off screen there is no tray host, as on a desktop without one: the app
 // says so and shows its panel instead of staying invisible, and each later
-// launch toggles the panel.
+// launch toggles the panel. (Set up already: a first launch shows its card
+// instead, and the panel once the card closes.)
 TEST_F(TraylessLaunch, ShowsThePanelAndEachLaunchTogglesIt)
 {
+    const QString settingsPath = larkspin::SettingsStore::defaultFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+    QFile settings(settingsPath);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"setupCompleted":true})");
+    settings.close();
+
     // The first launch goes on with its start-up on the main thread after
     // its panel shows (its services, the question for the default browser),
     // and a later launch's hand-over waits in the socket until that thread
