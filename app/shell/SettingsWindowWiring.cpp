@@ -259,6 +259,11 @@ QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
             owner->setOnboardingSourcePicks(std::move(picks));
         }
     };
+    host.fillPicks = [owner](QList<PlaybackSource> picks) {
+        if (owner) {
+            owner->fillOnboardingSourcePicks(std::move(picks));
+        }
+    };
     const QList<PlaybackSource> picks = view.onboardingSourcePicks();
     host.startingSource = s_.settings.setupCompleted() || picks.isEmpty() ? s_.settings.playbackSource()
                                                                             : picks.first();

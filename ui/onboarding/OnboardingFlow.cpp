@@ -219,8 +219,15 @@ void OnboardingFlow::openWhereSetupWas()
     in.spotifyMissing = spotifyMissing();
     in.page = page_;
     const auto out = OnboardingFlowPolicy::openWhereSetupWas(in);
-    if (out.picks != in.picks && host_.setPicks) {
-        host_.setPicks(out.picks);
+    if (out.picks != in.picks) {
+        // A pick remembered from an earlier run was the user's own.
+        const bool remembered = in.stored && !out.picks.isEmpty()
+                                && playbackSourceFromString(*in.stored) == out.picks.constFirst();
+        if (!remembered && host_.fillPicks) {
+            host_.fillPicks(out.picks);
+        } else if (host_.setPicks) {
+            host_.setPicks(out.picks);
+        }
     }
     // The jump on appearing is the one page change that does not animate
     // and leaves the direction alone.

@@ -107,6 +107,9 @@ public:
         // The host's picks: read and written through these two.
         std::function<QList<PlaybackSource>()> picks;
         std::function<void(QList<PlaybackSource>)> setPicks;
+        // The card's own fill of empty picks (its starting source), which is
+        // no choice of the user's; through setPicks when empty.
+        std::function<void(QList<PlaybackSource>)> fillPicks;
         PlaybackSource startingSource = PlaybackSource::youtube;
         QString spotifyStatusLine;
         std::function<void(OnboardingReadyAction)> onFinish;

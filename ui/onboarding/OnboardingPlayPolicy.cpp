@@ -227,8 +227,9 @@ QString livesSubtitle(const std::optional<QString>& chord)
 #ifdef Q_OS_MACOS
     const QString lead = text("No window, no Dock icon. Click the note next to the clock");
 #else
-    // Linux desktops have no Dock; the tray holds the note.
-    const QString lead = text("No window, no taskbar button. Click the note in the tray");
+    // Linux desktops have no Dock. The tray icon is a note at rest and
+    // level bars while a song plays: name it by whose it is.
+    const QString lead = text("No window, no taskbar button. Click Larkspin\u2019s icon in the tray");
 #endif
     if (!chord || chord->isEmpty()) {
         return lead + text(".");

@@ -1,7 +1,8 @@
 import QtQuick
 import Larkspin
 
-// The first page's three source tiles and the trademark footnote. A click on
+// The first page's three source tiles, where the other sources are set up,
+// and the trademark footnote. A click on
 // an enabled tile makes its source the one pick; the Spotify tile is dimmed
 // and inert without the app. The brand marks breathe between 78 % and 100 %
 // (1.6 s each way) unless motion is reduced.
@@ -125,6 +126,17 @@ Column {
                 }
             }
         }
+    }
+    // The sources the tiles do not offer are set up in the settings.
+    Text {
+        objectName: "onboardingOtherSources"
+        width: root.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "A music folder or your own server? Add it under Settings \u2192 Sources."
+        color: root.palette.textSecondary
+        font.family: Typography.ui
+        font.pixelSize: SetupTokens.secondarySize
     }
     Text {
         id: footnote

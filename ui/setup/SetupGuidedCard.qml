@@ -6,7 +6,8 @@ import Larkspin
 // 24 %, 30 points soft and 18 points down) hosting the three-page first-run
 // guide, whose state is `flow` (an OnboardingFlow). The card fills the
 // window, so its shadow shows only in the window's corners outside the
-// rounded shape. The window is dragged by the card's background.
+// rounded shape. The window is dragged by the card's background; Escape or
+// the close button leaves it for the next launch.
 Item {
     id: root
 
@@ -44,6 +45,48 @@ Item {
             active: root.flow !== null
             sourceComponent: OnboardingFlowView {
                 flow: root.flow
+            }
+        }
+
+        // The way out before the guide is done: Escape or the close button
+        // over the top-trailing corner. The card comes back at the next
+        // launch, on the page it was left on.
+        Shortcut {
+            sequence: "Escape"
+            onActivated: root.view.closeCard()
+        }
+        Item {
+            objectName: "guidedCardClose"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 16
+            anchors.rightMargin: 18
+            width: 28
+            height: 28
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
+            PressFeedback {
+                anchors.fill: parent
+                pressed: closeHit.pressed
+                pressedScale: 0.92
+                Rectangle {
+                    width: 28
+                    height: 28
+                    radius: 14
+                    color: SetupTokens.palette.fillSelected
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "xmark"
+                        size: 12
+                        weight: "semibold"
+                        color: SetupTokens.palette.textPrimary
+                    }
+                }
+            }
+            MouseArea {
+                id: closeHit
+                anchors.fill: parent
+                onClicked: root.view.closeCard()
             }
         }
     }

@@ -207,8 +207,18 @@ void SetupView::applyStartSection(SetupStartSection request, bool resetVisited)
 
 void SetupView::applyOnboardingSourcePicks()
 {
+    if (!picksChosen_) {
+        return;
+    }
     if (const auto source = sourceFromPicks(services_.settings.setupCompleted(), picks_)) {
         services_.settings.setPlaybackSource(*source);
+    }
+}
+
+void SetupView::closeCard()
+{
+    if (usesGuidedFlow() && services_.closeWindow) {
+        services_.closeWindow();
     }
 }
 

@@ -92,8 +92,24 @@ public:
     void applyStartSection(SetupStartSection request, bool resetVisited = false);
 
     QList<PlaybackSource> onboardingSourcePicks() const { return picks_; }
-    void setOnboardingSourcePicks(QList<PlaybackSource> picks) { picks_ = std::move(picks); }
+    // The user's picks (a source card clicked, or the pick remembered from
+    // an earlier run): the first becomes the playback source at the end.
+    void setOnboardingSourcePicks(QList<PlaybackSource> picks)
+    {
+        picks_ = std::move(picks);
+        picksChosen_ = true;
+    }
+    // Picks the card filled in itself to have a page to show: no choice of
+    // the user's, so they never replace the source the user has.
+    void fillOnboardingSourcePicks(QList<PlaybackSource> picks)
+    {
+        picks_ = std::move(picks);
+        picksChosen_ = false;
+    }
     void applyOnboardingSourcePicks();
+    // Leaves the first-run card without finishing it: the card comes back,
+    // on the page it was left on, at the next launch.
+    Q_INVOKABLE void closeCard();
     // The guided card's end.
     void finishGuidedFlow(OnboardingReadyAction action);
     Q_INVOKABLE void finishGuidedFlow() { finishGuidedFlow(OnboardingReadyAction::openThePlayer); }
@@ -115,6 +131,7 @@ private:
     SetupSection section_ = SetupSection::onboarding;
     QString cacheStatusMessage_;
     QList<PlaybackSource> picks_;
+    bool picksChosen_ = false;
 };
 
 } // namespace larkspin

@@ -42,6 +42,7 @@ protected:
         OnboardingFlow::Host host;
         host.picks = [&view] { return view.onboardingSourcePicks(); };
         host.setPicks = [&view](QList<PlaybackSource> next) { view.setOnboardingSourcePicks(std::move(next)); };
+        host.fillPicks = [&view](QList<PlaybackSource> next) { view.fillOnboardingSourcePicks(std::move(next)); };
         host.onFinish = [&view](OnboardingReadyAction a) { view.finishGuidedFlow(a); };
         return new OnboardingFlow(flowServices(), std::move(host), &view);
     }

@@ -71,6 +71,48 @@ TEST_F(OnboardingCard, AFirstRunWalksThroughThePagesAndEveryPageAfterTheFirstHas
     EXPECT_EQ(panelLaunches, 1);
 }
 
+// A user whose source is already set up (a folder, a server) walks through
+// without touching a tile: the pick the card filled in to show its pages is
+// not theirs, and Done keeps their source. The first page says where such a
+// source is set up.
+TEST_F(OnboardingCard, DoneWithoutATilePickedKeepsTheSourceTheUserHas)
+{
+    settings->setPlaybackSource(PlaybackSource::localFiles);
+    coordinator->show(SetupStartSection::automatic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("onboardingOtherSources")),
+              QString::fromUtf8("A music folder or your own server? Add it under Settings \u2192 Sources."));
+    press(QStringLiteral("onboardingPrimary"));
+    press(QStringLiteral("onboardingLater"));
+    ASSERT_EQ(text(QStringLiteral("onboardingPrimary")), QStringLiteral("Done"));
+    press(QStringLiteral("onboardingPrimary"));
+    EXPECT_TRUE(settings->setupCompleted());
+    EXPECT_EQ(settings->playbackSource(), PlaybackSource::localFiles);
+    EXPECT_EQ(panelLaunches, 1);
+}
+
+// The card can be left before it is done, by Escape or its close button:
+// setup stays open, so the card comes back at the next launch.
+TEST_F(OnboardingCard, EscapeOrTheCloseButtonLeavesTheCardWithSetupStillOpen)
+{
+    for (const bool escape : {true, false}) {
+        coordinator->show(SetupStartSection::automatic);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(coordinator->window()));
+        settle();
+        QQuickWindow* card = coordinator->window();
+        if (escape) {
+            QTest::keyClick(card, Qt::Key_Escape);
+            settle();
+        } else {
+            press(QStringLiteral("guidedCardClose"));
+        }
+        EXPECT_TRUE(!coordinator->window() || !coordinator->window()->isVisible()) << "escape=" << escape;
+        EXPECT_FALSE(settings->setupCompleted());
+        EXPECT_EQ(panelLaunches, 0);
+    }
+}
+
 TEST_F(OnboardingCard, TheLivesPageNamesTheShowOrHideChordWithLinuxKeys)
 {
     coordinator->show(SetupStartSection::automatic);

@@ -319,13 +319,13 @@ TEST_F(OnboardingFlowFixture, TheLivesLineFollowsTheHotKeyManager)
 
     hotKeys->apply({}, {QStringLiteral("togglePanel")});
     EXPECT_EQ(card.chordLine(), OnboardingPlayPolicy::ChordLine::off);
-    EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click the note in the tray."));
+    EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray."));
 
     // A desktop without global hot keys: the line says the keys cannot be had.
     registrar.supported = false;
     hotKeys->apply({}, {});
     EXPECT_EQ(card.chordLine(), OnboardingPlayPolicy::ChordLine::unavailable);
-    EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click the note in the tray."));
+    EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray."));
     EXPECT_EQ(card.shortcutCaption(), QStringLiteral("Choose other keys in Settings, Keyboard shortcuts."));
 }
 

@@ -212,11 +212,11 @@ TEST(OnboardingPlayPolicy, ChordLineAndLivesSubtitle)
     EXPECT_EQ(chordLine(0, true, true), ChordLine::unavailable);
     EXPECT_EQ(chordLine(0, true, false), ChordLine::ready);
 
-    const QString plain = QStringLiteral("No window, no taskbar button. Click the note in the tray.");
+    const QString plain = QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray.");
     EXPECT_EQ(livesSubtitle(std::nullopt), plain);
     EXPECT_EQ(livesSubtitle(QString()), plain);
     EXPECT_EQ(livesSubtitle(QStringLiteral("Ctrl+Alt+M")),
-              QStringLiteral("No window, no taskbar button. Click the note in the tray, or press Ctrl+Alt+M from any app."));
+              QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray, or press Ctrl+Alt+M from any app."));
     EXPECT_EQ(livesChord(ChordLine::unavailable, QStringLiteral("Ctrl+Alt+M")), std::nullopt);
     EXPECT_EQ(livesChord(ChordLine::proved, QStringLiteral("Ctrl+Alt+M")), QStringLiteral("Ctrl+Alt+M"));
 }
