@@ -26,6 +26,7 @@
 #include "platform/BrowserLauncher.h"
 #include "platform/Opener.h"
 #include "platform/linux/DialogFolderChooser.h"
+#include "platform/linux/PortalFolderChooser.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/standin/StandinFeedback.h"
 #include "platform/standin/StandinMusicPermissions.h"
@@ -166,7 +167,9 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
     FolderChooser* chooser = s_.folderChooser;
     if (!chooser) {
         if (!ownedFolderChooser_) {
-            ownedFolderChooser_ = std::make_unique<DialogFolderChooser>();
+            // The desktop's own chooser where a portal offers one, else Qt's.
+            ownedFolderChooser_ = std::make_unique<PortalFolderChooser>(QDBusConnection::sessionBus(),
+                                                                        std::make_unique<DialogFolderChooser>());
         }
         chooser = ownedFolderChooser_.get();
     }

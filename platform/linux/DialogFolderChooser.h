@@ -4,10 +4,10 @@
 
 namespace larkspin {
 
-// Qt's folder dialog, application-modal and in front. Qt hands it to the
-// desktop portal's file chooser when its platform theme runs on the portal
-// (sandboxed, or QT_QPA_PLATFORMTHEME=xdgdesktopportal), to the desktop's
-// own dialog under a desktop theme, and draws its own dialog otherwise.
+// Qt's folder dialog, application-modal and in front: what asks where no
+// desktop portal offers its chooser (PortalFolderChooser asks the portal).
+// Qt hands it to the desktop's own dialog under a desktop's platform theme
+// and draws its own dialog otherwise.
 class DialogFolderChooser final : public FolderChooser {
 public:
     QCoro::Task<std::optional<QString>> chooseFolder(Request request) override;

@@ -1,5 +1,6 @@
 #include "platform/linux/DialogFolderChooser.h"
 
+#include "tests/platform/ShownFileDialog.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QApplication>
@@ -12,15 +13,7 @@
 namespace larkspin {
 namespace {
 
-QFileDialog* openDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
+using test::shownFileDialog;
 
 // The dialog as a user meets it: a folder picked with the confirming button
 // comes back, a cancel gives none; files cannot be picked.
@@ -39,7 +32,7 @@ TEST(DialogFolderChooser, AnswersThePickedFolderOrNoneOnCancel)
                                                     QStringLiteral("Use This Folder"), dir.path()});
         }();
         QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (dialog = openDialog()) != nullptr; }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return (dialog = shownFileDialog()) != nullptr; }, 5000));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Use This Folder"));
@@ -57,7 +50,7 @@ TEST(DialogFolderChooser, AnswersThePickedFolderOrNoneOnCancel)
         } else {
             EXPECT_FALSE(answer->has_value());
         }
-        EXPECT_TRUE(test::waitUntil([] { return openDialog() == nullptr; }, 5000));
+        EXPECT_TRUE(test::waitUntil([] { return shownFileDialog() == nullptr; }, 5000));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 
