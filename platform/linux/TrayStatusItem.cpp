@@ -124,7 +124,10 @@ QImage TrayStatusItem::readableOnAnyTray(const QImage& templateImage)
     // A tray host draws an application's pixmap as it is, on a light or a
     // dark bar that the application cannot learn. A light glyph inside a
     // dark rim reads on both: the glyph on dark bars, the rim on light ones.
-    const QImage shape = templateImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage shape = templateImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Worked in pixels: a shape drawn at two or four pixels a point would
+    // otherwise be painted at its size in points, into a corner of the icon.
+    shape.setDevicePixelRatio(1);
     const int rim = std::max(2, shape.width() / 16);
     QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);

@@ -1,4 +1,5 @@
 #include "platform/linux/TrayStatusItem.h"
+#include "tests/support/TrayContrast.h"
 
 #include <QPainter>
 
@@ -7,32 +8,6 @@
 using namespace larkspin;
 
 namespace {
-
-// The share of the icon's pixels that stand out from the tray's bar by at
-// least `step` in grey level once the tray has drawn the icon on it.
-double standingOut(const QImage& icon, QColor bar, int step)
-{
-    QImage shown(icon.size(), QImage::Format_RGB32);
-    shown.fill(bar);
-    QPainter painter(&shown);
-    painter.drawImage(QPoint(0, 0), icon);
-    painter.end();
-    const int barGrey = qGray(bar.rgb());
-    int covered = 0;
-    int distinct = 0;
-    for (int y = 0; y < icon.height(); ++y) {
-        for (int x = 0; x < icon.width(); ++x) {
-            if (qAlpha(icon.pixel(x, y)) < 128) {
-                continue;
-            }
-            ++covered;
-            if (std::abs(qGray(shown.pixel(x, y)) - barGrey) >= step) {
-                ++distinct;
-            }
-        }
-    }
-    return covered ? double(distinct) / covered : 0;
-}
 
 TEST(TrayIcon, ReadsOnLightAndDarkTrays)
 {
@@ -60,9 +35,30 @@ TEST(TrayIcon, ReadsOnLightAndDarkTrays)
         EXPECT_EQ(icon.size(), shape.shape.size());
         for (const auto& tray : trays) {
             // A third of the icon clearly apart from the bar draws its outline.
-            EXPECT_GE(standingOut(icon, tray.bar, 96), 0.3) << shape.name << " on " << tray.name;
+            EXPECT_GE(test::standingOut(icon, tray.bar, 96), 0.3) << shape.name << " on " << tray.name;
         }
     }
+}
+
+// A shape drawn at several pixels a point (as the playing frames are) comes
+// out covering the same pixels as one drawn at one pixel a point.
+TEST(TrayIcon, AHighDensityShapeFillsTheWholeIcon)
+{
+    QImage flat(64, 64, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(Qt::transparent);
+    {
+        QPainter painter(&flat);
+        painter.fillRect(QRect(8, 8, 48, 48), Qt::black);
+    }
+    QImage dense = flat;
+    dense.setDevicePixelRatio(4);
+    const QImage expected = TrayStatusItem::readableOnAnyTray(flat);
+    const QImage icon = TrayStatusItem::readableOnAnyTray(dense);
+    ASSERT_EQ(icon.size(), expected.size());
+    for (const QPoint at : {QPoint(32, 32), QPoint(54, 54), QPoint(10, 54), QPoint(57, 32)}) {
+        EXPECT_EQ(icon.pixel(at), expected.pixel(at)) << at.x() << "," << at.y();
+    }
+    EXPECT_GT(qAlpha(icon.pixel(54, 54)), 200) << "the square reaches the icon's far corner";
 }
 
 } // namespace

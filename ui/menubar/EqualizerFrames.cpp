@@ -17,11 +17,11 @@ struct Bar {
 };
 
 constexpr std::array<Bar, 5> bars{{
-    {5.5, 2, 0.1, 5, 0.17},
-    {8.5, 3, 0.62, 7, 1.054},
-    {10.5, 2, 0.31, 6, 0.527},
-    {8.5, 4, 0.83, 5, 1.411},
-    {5.5, 3, 0.47, 8, 0.799},
+    {7.5, 2, 0.1, 5, 0.17},
+    {10.5, 3, 0.62, 7, 1.054},
+    {12, 2, 0.31, 6, 0.527},
+    {10.5, 4, 0.83, 5, 1.411},
+    {7.5, 3, 0.47, 8, 0.799},
 }};
 
 QImage draw(int phase, int scale)
@@ -37,8 +37,8 @@ QImage draw(int phase, int scale)
     const auto offsets = barOffsets();
     for (size_t i = 0; i < heights.size(); ++i) {
         // Image y grows downwards; bars are centred vertically either way.
-        const QRectF rect(offsets[i], imageHeight / 2 - heights[i] / 2, 2, heights[i]);
-        painter.drawRoundedRect(rect, 1, 1);
+        const QRectF rect(offsets[i], imageHeight / 2 - heights[i] / 2, barWidth, heights[i]);
+        painter.drawRoundedRect(rect, barWidth / 2, barWidth / 2);
     }
     return image;
 }
@@ -54,7 +54,7 @@ std::array<double, 5> barHeights(int phase)
         const double a = b.aMul * d + b.aAdd;
         const double bb = b.bMul * d + b.bAdd;
         const double wave = (1 + 0.65 * std::sin(2 * M_PI * a) + 0.35 * std::sin(2 * M_PI * bb)) / 2;
-        out[i] = 2.5 + b.base * (0.2 + 0.8 * wave);
+        out[i] = (tallestBar - 12) + b.base * (0.2 + 0.8 * wave);
     }
     return out;
 }
@@ -63,7 +63,7 @@ std::array<double, 5> barOffsets()
 {
     std::array<double, 5> out{};
     for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = (imageWidth - 16.4) / 2 + 3.6 * double(i);
+        out[i] = (imageWidth - (4 * (barWidth + 1) + barWidth)) / 2 + (barWidth + 1) * double(i);
     }
     return out;
 }

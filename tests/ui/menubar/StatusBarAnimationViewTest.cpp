@@ -2,11 +2,16 @@
 // timer, and how reduce motion and a scrolling title stop it. Titles are
 // measured in the item's font, hence the GUI main.
 #include "core/async/ManualClock.h"
+#include "platform/linux/TrayStatusItem.h"
+#include "tests/support/TrayContrast.h"
 #include "tests/platform/FakeStatusItem.h"
 #include "ui/menubar/EqualizerFrames.h"
 #include "ui/menubar/StatusBarController.h"
 
 #include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -15,20 +20,20 @@ namespace {
 
 TEST(EqualizerFrames, LoopsWithoutAJumpAndKeepsEachBarInItsRange)
 {
-    const double bases[] = {5.5, 8.5, 10.5, 8.5, 5.5};
+    const double bases[] = {7.5, 10.5, 12, 10.5, 7.5};
     double largestStep = 0;
     for (int p = 0; p < EqualizerFrames::frameCount; ++p) {
         const auto heights = EqualizerFrames::barHeights(p);
         const auto next = EqualizerFrames::barHeights(p + 1);
         for (size_t bar = 0; bar < heights.size(); ++bar) {
-            EXPECT_GE(heights[bar], 2.5 + 0.2 * bases[bar] - 1e-9) << "frame " << p << " bar " << bar;
-            EXPECT_LE(heights[bar], 2.5 + bases[bar] + 1e-9) << "frame " << p << " bar " << bar;
+            EXPECT_GE(heights[bar], 2 + 0.2 * bases[bar] - 1e-9) << "frame " << p << " bar " << bar;
+            EXPECT_LE(heights[bar], 2 + bases[bar] + 1e-9) << "frame " << p << " bar " << bar;
             if (p + 1 < EqualizerFrames::frameCount) {
                 largestStep = std::max(largestStep, std::abs(next[bar] - heights[bar]));
             }
         }
     }
-    EXPECT_LE(EqualizerFrames::barHeights(2)[2], 13.0);
+    EXPECT_LE(EqualizerFrames::barHeights(2)[2], EqualizerFrames::tallestBar);
     // Frame 35 leads to frame 0 as smoothly as any frame to the next.
     const auto last = EqualizerFrames::barHeights(35);
     const auto first = EqualizerFrames::barHeights(0);
@@ -38,25 +43,25 @@ TEST(EqualizerFrames, LoopsWithoutAJumpAndKeepsEachBarInItsRange)
     EXPECT_NE(EqualizerFrames::frame(0), EqualizerFrames::frame(EqualizerFrames::stillFrame));
 }
 
-// Each frame at one and at two pixels a point: 16 × 14 points, every phase
+// Each frame at one, two and four pixels a point: 16 × 16 points, every phase
 // (before the first, past the last) the frame of its place in the loop, and
 // each bar drawn at its offset to its height, with clear gaps between.
 TEST(EqualizerFrames, FramesKeepTheirSizeOffsetsAndPhasesAtEveryScale)
 {
     const auto offsets = EqualizerFrames::barOffsets();
     for (size_t bar = 0; bar + 1 < offsets.size(); ++bar) {
-        EXPECT_NEAR(offsets[bar + 1] - offsets[bar], 3.6, 1e-9) << "bar " << bar;
+        EXPECT_NEAR(offsets[bar + 1] - offsets[bar], 3, 1e-9) << "bar " << bar;
         // The bars sit about the image's middle.
         EXPECT_NEAR(offsets[bar] + offsets[offsets.size() - 1 - bar] + 2, EqualizerFrames::imageWidth, 1e-9);
     }
     const int n = EqualizerFrames::frameCount;
-    for (const int scale : {1, 2}) {
+    for (const int scale : {1, 2, 4}) {
         for (int p = 0; p < n; ++p) {
             const std::string at = "scale " + std::to_string(scale) + ", frame " + std::to_string(p);
             const QImage& image = EqualizerFrames::frame(p, scale);
-            ASSERT_EQ(image.size(), QSize(16 * scale, 14 * scale)) << at;
+            ASSERT_EQ(image.size(), QSize(16 * scale, 16 * scale)) << at;
             EXPECT_EQ(image.devicePixelRatio(), scale) << at;
-            EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 14)) << at;
+            EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 16)) << at;
             for (const int same : {p - n, p + n, p + 2 * n}) {
                 EXPECT_EQ(&EqualizerFrames::frame(same, scale), &image) << at << " as " << same;
                 EXPECT_EQ(EqualizerFrames::barHeights(same), EqualizerFrames::barHeights(p)) << at << " as " << same;
@@ -73,7 +78,7 @@ TEST(EqualizerFrames, FramesKeepTheirSizeOffsetsAndPhasesAtEveryScale)
                 };
                 EXPECT_NEAR(column(offsets[bar] + 1), heights[bar] * scale, 1.5) << at << ", bar " << bar;
                 if (bar + 1 < heights.size()) {
-                    EXPECT_EQ(column(offsets[bar] + 2.8), 0) << at << ", after bar " << bar;
+                    EXPECT_EQ(column(offsets[bar] + 2.5), 0) << at << ", after bar " << bar;
                 }
             }
         }
@@ -81,7 +86,53 @@ TEST(EqualizerFrames, FramesKeepTheirSizeOffsetsAndPhasesAtEveryScale)
     // The still frame is one of the loop's, the same at every showing.
     const QImage& still = EqualizerFrames::frame(EqualizerFrames::stillFrame);
     EXPECT_EQ(&EqualizerFrames::frame(EqualizerFrames::stillFrame + n), &still);
-    EXPECT_EQ(still.devicePixelRatio(), 2);
+    EXPECT_EQ(still.devicePixelRatio(), 4);
+}
+
+// Every playing frame as a tray shows it: given the light-with-dark-rim
+// treatment of the still note and fitted into a tray's square slot. The bars
+// fill the slot as the note does and stand out on light and dark bars alike.
+TEST(EqualizerFrames, PlayingFramesReadAtTraySizeOnLightAndDarkTrays)
+{
+    const struct {
+        const char* name;
+        QColor bar;
+    } trays[] = {
+        {"white", QColor(0xff, 0xff, 0xff)}, {"light grey", QColor(0xe8, 0xe8, 0xe8)},
+        {"dark grey", QColor(0x2b, 0x2b, 0x2b)}, {"black", QColor(0, 0, 0)},
+    };
+    for (const int slot : {16, 22, 32}) {
+        int tallest = 0;
+        for (int p = 0; p < EqualizerFrames::frameCount; ++p) {
+            const std::string at = std::to_string(slot) + " px, frame " + std::to_string(p);
+            const QImage shown = QIcon(QPixmap::fromImage(TrayStatusItem::readableOnAnyTray(EqualizerFrames::frame(p))))
+                                     .pixmap(QSize(slot, slot), 1.0)
+                                     .toImage();
+            int top = shown.height();
+            int bottom = -1;
+            int left = shown.width();
+            int right = -1;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (qAlpha(shown.pixel(x, y)) >= 128) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            ASSERT_GE(bottom, 0) << at;
+            tallest = std::max(tallest, bottom - top + 1);
+            // The five bars span the slot's width, whatever their heights.
+            EXPECT_GE(right - left + 1, slot * 0.8) << at;
+            for (const auto& tray : trays) {
+                EXPECT_GE(test::standingOut(shown, tray.bar, 96), 0.3) << at << " on " << tray.name;
+            }
+        }
+        // The loop's tallest bars reach nearly from the slot's top to its foot.
+        EXPECT_GE(tallest, slot * 0.8) << slot << " px";
+    }
 }
 
 class StatusBarAnimation : public ::testing::Test {
