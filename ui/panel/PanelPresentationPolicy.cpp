@@ -201,6 +201,11 @@ StatusCase statusCase(const PanelInputs& in)
     return StatusCase::none;
 }
 
+bool statusMarkBesideSong(const PanelInputs& in)
+{
+    return !(statusCase(in) == StatusCase::idle && !in.display.track.trimmed().isEmpty());
+}
+
 QString toString(StatusCase statusCase)
 {
     switch (statusCase) {

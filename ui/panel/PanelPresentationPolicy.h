@@ -58,6 +58,11 @@ bool showsYouTubeArtworkSyncing(const PanelInputs& in);
 bool showsMusicSyncing(const PanelInputs& in);
 
 StatusCase statusCase(const PanelInputs& in);
+// The idle line says nothing plays; beside a song that is shown without
+// playing (one restored at launch) it would read as if the song were gone,
+// and it takes the room of the song's artist line. Only the idle case is
+// left out there: a paused song still says "Paused".
+bool statusMarkBesideSong(const PanelInputs& in);
 QString toString(StatusCase statusCase);
 // The text of the status line: "Loading…" while syncing, the paused and idle
 // wordings, empty for the waveform and for nothing.

@@ -26,6 +26,11 @@ QString PanelStatusLine::statusLineText() const
     return Presentation::statusLineText(player_.inputs());
 }
 
+bool PanelStatusLine::markBesideSong() const
+{
+    return Presentation::statusMarkBesideSong(player_.inputs());
+}
+
 bool PanelStatusLine::hasStatusDisplay() const
 {
     return player_.inputs().statusDisplay.has_value();

@@ -19,6 +19,8 @@ class PanelStatusLine : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString statusCase READ statusCase NOTIFY changed)
     Q_PROPERTY(QString statusLineText READ statusLineText NOTIFY changed)
+    // Whether the status mark belongs beside the song's artist line.
+    Q_PROPERTY(bool markBesideSong READ markBesideSong NOTIFY changed)
     Q_PROPERTY(bool hasStatusDisplay READ hasStatusDisplay NOTIFY changed)
     Q_PROPERTY(QString statusPrimary READ statusPrimary NOTIFY changed)
     Q_PROPERTY(QString statusSecondary READ statusSecondary NOTIFY changed)
@@ -31,6 +33,7 @@ public:
 
     QString statusCase() const;
     QString statusLineText() const;
+    bool markBesideSong() const;
     bool hasStatusDisplay() const;
     QString statusPrimary() const;
     QString statusSecondary() const;

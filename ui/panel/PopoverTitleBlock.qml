@@ -64,14 +64,21 @@ Column {
         width: root.width
         height: 16
 
-        Row {
+        // The mark, 6 points, then the artist line, centred together. Placed
+        // from the mark's own width rather than by a Row: a Row that last
+        // laid out while the mark was hidden (or the line was) left the
+        // artist line under the mark when the mark came back.
+        Item {
+            readonly property real markSpan: statusMark.visible && statusMark.width > 0 ? statusMark.width + 6 : 0
             anchors.centerIn: parent
-            spacing: 6
+            width: markSpan + (subtitleRow.visible ? subtitleRow.width : 0)
+            height: 16
 
             StatusView {
+                id: statusMark
                 objectName: "popoverStatusView"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: !root.adUp
+                visible: !root.adUp && root.model.status.markBesideSong
                 height: 16
                 model: root.model.status
             }
@@ -79,11 +86,14 @@ Column {
             PanelIdentitySwap {
                 id: subtitleRow
                 objectName: "popoverSubtitle"
+                x: parent.markSpan
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.subtitle.length > 0
-                // 64 points stay free for the status mark, unless an ad hides it.
+                // 64 points stay free for the status mark, unless an ad or a
+                // restored song hides it.
                 width: root.model.fittedWidth(root.subtitle, 12, "medium", "rounded",
-                                              root.adUp ? root.width : root.width - 64)
+                                              root.adUp || !root.model.status.markBesideSong
+                                                  ? root.width : root.width - 64)
                 height: 16
                 clip: true
                 key: "popover-subtitle-" + root.subtitle + "-" + root.model.refreshURL

@@ -161,6 +161,49 @@ TEST_F(PopoverView, TheHeaderHoldsItsItemsInOrderAndTheColumnStacksWithItsPaddin
     test::savePicture(*view, QStringLiteral("MiniPlayerView-popover.png"));
 }
 
+// A song restored at launch is shown but not playing ("idle"): the line
+// under its title is its artist, with no "Nothing playing" beside or over
+// it; a paused song after it keeps its "Paused", beside the artist line.
+TEST_F(PopoverView, ARestoredSongShowsItsArtistLineWithoutTheIdleLine)
+{
+    openPopover(true);
+    const struct {
+        const char* name;
+        QString title;
+        QString state;
+        bool idleLine;
+        const char* mark;
+    } cases[] = {
+        {"restored song", QStringLiteral("Song"), QStringLiteral("idle"), false, "statusIdleText"},
+        {"paused song", QStringLiteral("Song"), QStringLiteral("paused"), true, "statusPausedText"},
+    };
+    for (const auto& c : cases) {
+        PlayerState shownState = track(c.title, c.state, 0, 200);
+        shownState.artist = c.title.isEmpty() ? QString() : QStringLiteral("An Artist With A Rather Long Name");
+        showLocal(shownState);
+        ASSERT_TRUE(shown(item("popoverLayout"))) << c.name;
+        EXPECT_TRUE(settlesTo([&] { return item(c.mark) != nullptr; })) << c.name;
+        QQuickItem* mark = item(c.mark);
+        ASSERT_TRUE(mark) << c.name;
+        EXPECT_EQ(shown(mark), c.idleLine) << c.name;
+        if (!c.title.isEmpty()) {
+            QQuickItem* subtitle = item("popoverSubtitle");
+            ASSERT_TRUE(subtitle && shown(subtitle)) << c.name;
+            EXPECT_TRUE(settlesTo([&] { return subtitle->width() > 100; })) << c.name << ": the artist line has room";
+            if (shown(mark)) {
+                const QRectF markDrawn(inLayout(c.mark).topLeft(),
+                                       QSizeF(mark->property("contentWidth").toDouble(), mark->height()));
+                EXPECT_FALSE(markDrawn.intersects(inLayout("popoverSubtitle")))
+                    << c.name << ": the mark " << markDrawn.x() << "+" << markDrawn.width() << " (view "
+                    << inLayout("popoverStatusView").x() << "+" << item("popoverStatusView")->width()
+                    << "), the artist line " << inLayout("popoverSubtitle").x() << "+"
+                    << inLayout("popoverSubtitle").width();
+            }
+        }
+    }
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-popover-restored.png"));
+}
+
 // Under the status item, too, a paused song's settled panel draws nothing.
 TEST_F(PopoverView, APausedPopoverDrawsNothingOnceSettled)
 {
