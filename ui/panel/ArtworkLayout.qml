@@ -34,6 +34,9 @@ Item {
     // The hover controls' fade and the lyrics-mode swap.
     readonly property int controlsFade: Motion.reduceMotion ? 120 : 220
     readonly property int modeFade: Motion.reduceMotion ? 0 : 250
+    // The buttons along the top edge; the panel's seasonal front layer hangs
+    // its baubles clear of them.
+    readonly property Item utilityCluster: cluster
 
     clip: true
 

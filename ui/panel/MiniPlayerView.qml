@@ -228,6 +228,7 @@ Item {
 
                 // The artwork layout fills the page edge to edge.
                 Loader {
+                    id: artworkBody
                     objectName: "artworkLayoutBody"
                     active: root.layoutName === "artwork"
                     visible: active
@@ -333,9 +334,20 @@ Item {
             Behavior on opacity {
                 NumberAnimation { duration: Motion.reduceMotion ? 120 : 220; easing: Motion.easeInOut }
             }
+            // The artwork layout's buttons along the top edge, which the
+            // hanging decorations keep clear of.
+            readonly property Item topControls: artworkBody.item ? artworkBody.item.utilityCluster : null
+            readonly property real controlsLeft: {
+                const c = topControls
+                if (!c || !c.visible || c.width <= 0)
+                    return -1
+                // Re-read whenever the row moves or grows.
+                c.x; c.width; width
+                return c.mapToItem(this, 0, 0).x
+            }
             placements: {
                 seasons.layersRevision
-                return seasons.frontLayerShown ? seasons.frontLayer(width) : []
+                return seasons.frontLayerShown ? seasons.frontLayer(width, controlsLeft) : []
             }
         }
 

@@ -134,9 +134,11 @@ QVariantList PanelSeasons::backLayer(double width, double height) const
     return reading_.plan ? toVariant(Layers::backLayer(*reading_.plan, model_.inputs().layout, width, height)) : QVariantList();
 }
 
-QVariantList PanelSeasons::frontLayer(double width) const
+QVariantList PanelSeasons::frontLayer(double width, double controlsLeft) const
 {
-    return reading_.plan ? toVariant(Layers::frontLayer(*reading_.plan, model_.inputs().layout, width)) : QVariantList();
+    const std::optional<double> controls = controlsLeft >= 0 ? std::optional(controlsLeft) : std::nullopt;
+    return reading_.plan ? toVariant(Layers::frontLayer(*reading_.plan, model_.inputs().layout, width, controls))
+                         : QVariantList();
 }
 
 bool PanelSeasons::headerBurstFits(double gapWidth)

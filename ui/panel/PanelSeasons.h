@@ -66,7 +66,9 @@ public:
     // The layers' decorations at a size, each a map of kind, x, y, width,
     // height and the decoration's arguments.
     Q_INVOKABLE QVariantList backLayer(double width, double height) const;
-    Q_INVOKABLE QVariantList frontLayer(double width) const;
+    // `controlsLeft`: where the controls along the layer's top edge begin, in
+    // the layer; a negative value when there are none.
+    Q_INVOKABLE QVariantList frontLayer(double width, double controlsLeft = -1) const;
     Q_INVOKABLE static bool headerBurstFits(double gapWidth);
 
 signals:

@@ -1,5 +1,7 @@
 #include "ui/panel/SeasonalLayersPolicy.h"
 
+#include <algorithm>
+
 namespace larkspin::SeasonalLayersPolicy {
 
 namespace {
@@ -97,7 +99,25 @@ std::vector<Placement> backLayer(const SeasonalPolicy::Plan& plan, PlayerLayout 
     return out;
 }
 
-std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width)
+QRectF baubleFrame(double width, std::optional<double> controlsLeft)
+{
+    const double w = clampedSize(width);
+    double x = (w - 100) / 2 - 20;
+    double clusterWidth = 100;
+    if (controlsLeft) {
+        // A cluster over the speed or the pin button would hide it and
+        // catch the eye where the hand goes; it hangs left of them instead.
+        const double limit = *controlsLeft - controlsGap;
+        if (x + clusterWidth > limit) {
+            x = std::max(rimInset, limit - clusterWidth);
+            clusterWidth = clampedSize(std::min(clusterWidth, limit - x));
+        }
+    }
+    return QRectF(x, 0, clusterWidth, 34);
+}
+
+std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width,
+                                  std::optional<double> controlsLeft)
 {
     const double w = clampedSize(width);
     const bool artwork = layout == PlayerLayout::artwork;
@@ -123,7 +143,8 @@ std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout
                               { QStringLiteral("seed"), artwork ? 5 : 13 } }));
     }
     if (plan.baubles && artwork) {
-        out.push_back(place("baubleCluster", (w - 100) / 2 - 20, 0, 100, 34,
+        const QRectF frame = baubleFrame(w, controlsLeft);
+        out.push_back(place("baubleCluster", frame.x(), frame.y(), frame.width(), frame.height(),
                             { { QStringLiteral("maxDrop"), 34.0 }, { QStringLiteral("baubleScale"), 0.9 } }));
     }
     if (plan.headerBurst && artwork) {

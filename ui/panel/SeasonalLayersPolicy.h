@@ -45,8 +45,18 @@ bool backLayerShown(const std::optional<SeasonalPolicy::Plan>& plan, PlayerLayou
 bool frontLayerShown(const std::optional<SeasonalPolicy::Plan>& plan, bool searchPaneOpen, bool artworkLyricsMode);
 
 std::vector<Placement> backLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width, double height);
-// Its pieces hang from the top, so only the width matters.
-std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width);
+// Its pieces hang from the top, so only the width matters, and where the
+// controls that sit along the top edge begin (`controlsLeft`, in the layer;
+// none: no such controls): the baubles keep clear of them.
+std::vector<Placement> frontLayer(const SeasonalPolicy::Plan& plan, PlayerLayout layout, double width,
+                                  std::optional<double> controlsLeft = std::nullopt);
+
+// The baubles' frame in a layer `width` wide: 100 × 34, 20 left of the
+// centre, moved left and if need be narrowed so that it ends `controlsGap`
+// before `controlsLeft`, never starting left of the rim's inset.
+QRectF baubleFrame(double width, std::optional<double> controlsLeft);
+inline constexpr double controlsGap = 6;
+inline constexpr double rimInset = 25;
 
 // The header gap holds the burst when the plan has one and no baubles
 // (which take the gap instead), and only when the gap is at least 44 wide.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace larkspin;
@@ -111,6 +112,33 @@ TEST(SeasonalLayersPolicy, FrontLayerDecoratesTheArtworkLayoutAndOnlyLightsTheOt
     const auto baubles = frontLayer(layersPlan(Season::christmas, Surface::artwork), PlayerLayout::artwork, 320);
     EXPECT_EQ(baubles[2].frame, QRectF(90, 0, 100, 34));
     EXPECT_EQ(baubles[1].args.value(QStringLiteral("seed")).toInt(), 5);
+}
+
+// The baubles keep their place unless the top-edge controls reach under it;
+// then they end 6 before the controls, moving left to the rim's inset and
+// narrowing past it, never to a negative width.
+TEST(SeasonalLayersPolicy, BaublesHangClearOfTheTopControls)
+{
+    const struct {
+        double width;
+        std::optional<double> controlsLeft;
+        QRectF frame;
+    } cases[] = {
+        {320, std::nullopt, QRectF(90, 0, 100, 34)},
+        {320, 196, QRectF(90, 0, 100, 34)},
+        {320, 180, QRectF(74, 0, 100, 34)},
+        {286, 104, QRectF(25, 0, 73, 34)},
+        {286, 20, QRectF(25, 0, 0, 34)},
+    };
+    const auto plan = layersPlan(Season::christmas, Surface::artwork);
+    for (const auto& c : cases) {
+        const auto layer = frontLayer(plan, PlayerLayout::artwork, c.width, c.controlsLeft);
+        const auto bauble = std::find_if(layer.begin(), layer.end(),
+                                         [](const Placement& p) { return p.kind == QLatin1String("baubleCluster"); });
+        ASSERT_NE(bauble, layer.end()) << c.width;
+        EXPECT_EQ(bauble->frame, c.frame) << c.width << " with controls at " << c.controlsLeft.value_or(-1);
+        EXPECT_EQ(baubleFrame(c.width, c.controlsLeft), c.frame) << c.width;
+    }
 }
 
 TEST(SeasonalLayersPolicy, WhichLayersShowAndWhenTheyRun)

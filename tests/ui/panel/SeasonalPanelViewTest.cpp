@@ -2,9 +2,11 @@
 // show them, found by their object names.
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "ui/panel/PanelSeasons.h"
+#include "ui/seasonal/BaubleCluster.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QDateTime>
+#include <QQmlComponent>
 
 namespace larkspin::test {
 namespace {
@@ -62,6 +64,18 @@ protected:
         }
         return found;
     }
+
+    // Each bauble of a cluster, ball and thread, in the view's coordinates.
+    static std::vector<QRectF> baubles(QQuickItem* cluster)
+    {
+        std::vector<QRectF> out;
+        const auto placed = BaubleCluster::placements(cluster->width(), cluster->property("baubleScale").toDouble(),
+                                                      cluster->property("maxDrop").toDouble(), false, 0);
+        for (const BaubleCluster::Placement& p : placed) {
+            out.push_back(cluster->mapRectToScene(p.frame));
+        }
+        return out;
+    }
 };
 
 TEST_F(SeasonalPanelView, EachSeasonDecoratesTheCompactPlayerAndTheSwitchTakesItAway)
@@ -112,6 +126,77 @@ TEST_F(SeasonalPanelView, EachSeasonDecoratesTheCompactPlayerAndTheSwitchTakesIt
     settle();
     EXPECT_TRUE(settlesTo([&] { return !item("seasonalFrontLayer")->isVisible(); }));
     EXPECT_TRUE(decorations("seasonalFrontLayer").isEmpty());
+}
+
+// At Christmas the baubles hang in the artwork layout's front layer and in
+// the popover header's gap; none of them hangs over the speed button.
+TEST_F(SeasonalPanelView, BaublesHangClearOfTheSpeedButton)
+{
+    const struct {
+        PlayerLayout layout;
+        QSize size;
+        const char* speedIn;
+    } layouts[] = {
+        {PlayerLayout::artwork, QSize(286, 286), "artworkExtrasCluster"},
+        {PlayerLayout::popover, QSize(260, 480), "popoverExtrasCluster"},
+    };
+    openOn(12, 20);
+    // The top row as the app has it: the speed button (the playback extras)
+    // and the search button beside it (a search pane).
+    const auto made = [&](const char* qml) {
+        QQmlComponent component(view->engine());
+        component.setData(QByteArray("import QtQuick\n") + qml, QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return object;
+    };
+    const std::unique_ptr<QObject> extras = made(R"(QtObject {
+        property bool showsSpeed: true
+        property string speedLabel: "1x"
+        property string speedHelp: "Playback speed"
+        function cycleRate() {}
+        function clusterShown() {}
+    })");
+    const std::unique_ptr<QObject> searchPane = made(R"(QtObject {
+        property string glassAccessibleName: "Search music"
+        property string glassHelp: "Search music"
+    })");
+    ASSERT_TRUE(extras && searchPane);
+    view->rootObject()->setProperty("extras", QVariant::fromValue(extras.get()));
+    view->rootObject()->setProperty("searchPane", QVariant::fromValue(searchPane.get()));
+    for (const auto& c : layouts) {
+        const std::string at = toString(c.layout).toStdString();
+        if (c.layout == PlayerLayout::popover) {
+            settings->setPlayerPlacement(PlayerPlacement::menuBar);
+        }
+        settings->setPlayerLayout(c.layout);
+        view->resize(c.size);
+        settle();
+        model->refreshInputs();
+        settle();
+        ASSERT_EQ(model->playerLayout(), toString(c.layout)) << at;
+        QQuickItem* speed = nullptr;
+        for (QQuickItem* candidate : view->rootObject()->findChildren<QQuickItem*>(QStringLiteral("speedButton"))) {
+            for (QQuickItem* up = candidate; up; up = up->parentItem()) {
+                if (up->objectName() == QLatin1String(c.speedIn)) {
+                    speed = candidate;
+                }
+            }
+        }
+        ASSERT_TRUE(speed && speed->isVisible()) << at;
+        const QRectF speedRect = speed->mapRectToScene(QRectF(0, 0, speed->width(), speed->height()));
+        QQuickItem* cluster = c.layout == PlayerLayout::artwork
+                                  ? decoration("seasonalFrontLayer", QStringLiteral("baubleCluster"))
+                                  : item("popoverHeaderBaubles");
+        ASSERT_TRUE(cluster && cluster->isVisible()) << at;
+        const std::vector<QRectF> hung = baubles(cluster);
+        EXPECT_GE(hung.size(), 2u) << at << ": the cluster still shows baubles";
+        for (const QRectF& bauble : hung) {
+            EXPECT_FALSE(bauble.intersects(speedRect))
+                << at << ": bauble " << bauble.x() << "," << bauble.y() << " " << bauble.width() << "x"
+                << bauble.height() << " over the speed button at " << speedRect.x() << "," << speedRect.y();
+        }
+    }
 }
 
 TEST_F(SeasonalPanelView, NewYearBurstsAndConfettiSitBehindTheCompactPage)
