@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 namespace larkspin {
@@ -20,9 +21,30 @@ ArtworkHttp::Limits ArtworkService::Private::downloadLimits() const
     return ArtworkHttp::Limits{kDownloadLimit, kMaxImageBytes, options.endpoints.plainHttpHosts};
 }
 
+void ArtworkService::setReferenceResolver(ReferenceResolver resolver)
+{
+    d->referenceResolver = std::move(resolver);
+}
+
 QCoro::Task<std::optional<QImage>> ArtworkService::loadImage(QString artPath, QString artURL)
 {
     d->scheduleCleanupIfNeeded(this);
+    if (d->referenceResolver && !artURL.isEmpty() && !artURL.contains(QLatin1String("://"))) {
+        const QPointer<ArtworkService> self(this);
+        // Copied: the resolver may be replaced while this load waits.
+        const ReferenceResolver resolve = d->referenceResolver;
+        std::optional<QString> address = co_await resolve(artURL);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        if (address && !address->contains(QLatin1String("://"))) {
+            address.reset(); // a reference never resolves to another one
+        }
+        if (!address && artPath.isEmpty()) {
+            co_return std::nullopt;
+        }
+        artURL = address.value_or(QString());
+    }
     if (!artPath.isEmpty()) {
         if (auto image = d->images.image(artPath)) {
             co_return image;

@@ -328,6 +328,41 @@ TEST_F(ArtworkServiceTest, LoadImageUsesCacheFilesAndNeverDownloadsFileLinks)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+// A source's own reference (a server's cover marker on a library row) loads
+// through the resolver; a reference it does not know, or one that names
+// another reference, loads nothing, and addresses never reach it.
+TEST_F(ArtworkServiceTest, LoadImageTurnsASourcesReferenceIntoItsCover)
+{
+    auto service = makeService();
+    const QString path = AppConfig::cacheDir() + "/art/cover.png";
+    QDir().mkpath(AppConfig::cacheDir() + "/art");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngBytes());
+    file.close();
+    QStringList asked;
+    service->setReferenceResolver([&](QString reference) -> QCoro::Task<std::optional<QString>> {
+        asked << reference;
+        if (reference == "subsonic-cover:c1") {
+            co_return QUrl::fromLocalFile(path).toString();
+        }
+        if (reference == "subsonic-cover:loop") {
+            co_return QString("subsonic-cover:c1");
+        }
+        co_return std::nullopt;
+    });
+    auto known = service->loadImage("", "subsonic-cover:c1");
+    EXPECT_TRUE(QCoro::waitFor(known).has_value());
+    auto unknown = service->loadImage("", "subsonic-cover:none");
+    EXPECT_FALSE(QCoro::waitFor(unknown).has_value());
+    auto loop = service->loadImage("", "subsonic-cover:loop");
+    EXPECT_FALSE(QCoro::waitFor(loop).has_value());
+    auto address = service->loadImage("", QUrl::fromLocalFile(path).toString());
+    EXPECT_TRUE(QCoro::waitFor(address).has_value());
+    EXPECT_EQ(asked, (QStringList{"subsonic-cover:c1", "subsonic-cover:none", "subsonic-cover:loop"}));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(ArtworkServiceTest, DailyCleanupRunsOnFirstCallAndThenWaitsADay)
 {
     const QString art = AppConfig::cacheDir() + "/art";
