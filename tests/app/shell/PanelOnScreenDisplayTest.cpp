@@ -185,7 +185,9 @@ TEST_F(PanelOnScreen, AClickOnTheNotchTogglesThePanelUnderTheTray)
     EXPECT_FALSE(delegate->panel().isPanelShowing()) << "the notch's click did not hide the panel";
     EXPECT_FALSE(logLines.filter(u"panel hides (clickOutside)"_qs).size() > 0) << "the click counted as outside";
     clickNotch();
-    EXPECT_TRUE(delegate->panel().isPanelShowing()) << "the notch's click did not show the panel\n"
+    // The X server maps the window in its own time on a loaded machine.
+    EXPECT_TRUE(test::waitUntil([&] { return delegate->panel().isPanelShowing(); }, test::kPeerBudgetMs, 20))
+        << "the notch's click did not show the panel\n"
                                                      << logLines.join(u'\n').toStdString();
 }
 
