@@ -11,6 +11,13 @@ constexpr double kMinStep = 0.01;
 constexpr double kMaxPositionStep = 30;
 constexpr double kMaxWallStep = 2;
 constexpr double kMaxTail = 3;
+// The in-app players play at 0.25x to 4x; a position that moved on faster
+// than the fastest of them was moved by a seek. The slack absorbs the shown
+// position running a little ahead of or behind the player's between polls.
+constexpr double kFastestRate = 4;
+constexpr double kPositionSlack = 0.5;
+// A position this close to the track's length is at its end.
+constexpr double kEndSlack = 0.5;
 constexpr double kLoopRestartBelow = 8;
 constexpr double kLoopLastPositionAbove = 20;
 constexpr double kLoopDurationAbove = 30;
@@ -36,25 +43,54 @@ bool isLoop(const Session& session, const Sample& sample)
         && session.playedSeconds >= std::min(d / 2, kFullListen);
 }
 
+namespace {
+
+bool atEnd(double position, const std::optional<double>& length)
+{
+    return isValidLength(length) && position >= *length - kEndSlack;
+}
+
+// What was heard between the session's last sample, a playing one, and
+// this one, taken wallGap seconds later.
+double heardSince(const Session& session, const Sample& sample, double wallGap)
+{
+    // A pause is sampled as it happens, so a paused sample closes a stretch
+    // of playing; the wall time's fallbacks belong to a player still playing.
+    const double wallTime = sample.isPlaying && wallGap > kMinStep ? std::min(wallGap, kMaxWallStep) : 0;
+    if (!std::isfinite(sample.currentTime) || sample.currentTime < 0) {
+        return wallTime;
+    }
+    const double advance = sample.currentTime - session.lastPosition;
+    if (advance > kMinStep) {
+        const bool played = advance <= wallGap * kFastestRate + kPositionSlack;
+        return played ? std::min(advance, kMaxPositionStep) : wallTime;
+    }
+    if (advance >= -kMinStep && atEnd(session.lastPosition, session.durationSeconds)) {
+        // Still "playing" at the end of the track: nothing sounds.
+        return 0;
+    }
+    return wallTime;
+}
+
+} // namespace
+
 void apply(Session& session, const Sample& sample, qint64 nowMs)
 {
     const double wallGap = std::max(0.0, static_cast<double>(nowMs - session.lastSampleAt) / 1000.0);
-    if (sample.isPlaying) {
-        const bool usable = std::isfinite(sample.currentTime) && sample.currentTime >= 0;
-        const double advance = usable ? sample.currentTime - session.lastPosition : 0;
-        if (usable && advance > kMinStep) {
-            session.playedSeconds += std::min(advance, kMaxPositionStep);
-        } else if (wallGap > kMinStep) {
-            session.playedSeconds += std::min(wallGap, kMaxWallStep);
-        }
-        if (usable) {
-            session.lastPosition = sample.currentTime;
-        }
-    }
     if (isValidLength(sample.duration)) {
         session.durationSeconds = sample.duration;
     }
+    // After a paused sample nothing was heard until the player started again,
+    // and the start was sampled as it happened: a seek while paused, and the
+    // pause itself, add nothing.
+    if (!session.lastSampleWasPaused) {
+        session.playedSeconds += heardSince(session, sample, wallGap);
+    }
+    if (std::isfinite(sample.currentTime) && sample.currentTime >= 0) {
+        session.lastPosition = sample.currentTime;
+    }
     session.lastSampleAt = nowMs;
+    session.lastSampleWasPaused = !sample.isPlaying;
     session.isAd = session.isAd || sample.isAd;
 }
 
@@ -62,7 +98,10 @@ Closing close(const Session& session, qint64 endedAtMs)
 {
     Closing c;
     double played = session.playedSeconds;
-    if (session.lastSampleAt < endedAtMs) {
+    // The time since the last sample was heard only when that sample was
+    // playing short of the track's end.
+    if (session.lastSampleAt < endedAtMs && !session.lastSampleWasPaused
+        && !atEnd(session.lastPosition, session.durationSeconds)) {
         const double gap = static_cast<double>(endedAtMs - session.lastSampleAt) / 1000.0;
         if (gap > kMinStep && gap < kMaxTail) {
             played += gap;

@@ -18,6 +18,9 @@ struct Session {
     std::optional<double> durationSeconds;
     bool wasUserInitiated = false;
     bool isAd = false;
+    // The last sample said paused: nothing was heard between it and the next
+    // one, whatever the position did meanwhile (a seek while paused).
+    bool lastSampleWasPaused = false;
 };
 
 struct Sample {
@@ -31,7 +34,13 @@ struct Sample {
 // track started over.
 bool isLoop(const Session& session, const Sample& sample);
 
-// Applies a sample that is not a loop, taken at nowMs.
+// Applies a sample that is not a loop, taken at nowMs. Listening time is the
+// track's time heard: what playing moved the position on by, at whatever
+// rate it plays. A jump of the position further than playing could have
+// carried it (a seek forward) or backwards (a seek back, then heard again)
+// counts only the wall time between the samples, and a position standing at
+// the track's end counts nothing. A paused sample counts what was heard up to
+// it; the time until the next sample does not count.
 void apply(Session& session, const Sample& sample, qint64 nowMs);
 
 struct Closing {
@@ -44,6 +53,8 @@ struct Closing {
     bool skip = false;
 };
 
+// The time since the last sample counts (under 3 s) when that sample was
+// playing short of the track's end.
 Closing close(const Session& session, qint64 endedAtMs);
 
 // "scrobble finalize key=… source=… played=12.3 reason=… valid=true"

@@ -38,29 +38,93 @@ Sample playing(double at)
     return Sample{at, std::nullopt, true, false};
 }
 
-TEST(ScrobbleSessionPolicy, ListeningTimeFollowsThePositionWithinItsCaps)
+Sample paused(double at)
+{
+    return Sample{at, std::nullopt, false, false};
+}
+
+// Samples about a second apart, as the coordinator sends them.
+std::vector<Step> everySecond(double from, double step, int count)
+{
+    std::vector<Step> steps;
+    for (int i = 1; i <= count; ++i) {
+        steps.push_back({1000, playing(from + step * i)});
+    }
+    return steps;
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Listening time is the track's time heard: a seek adds nothing, whichever
+// way it goes, and what is heard after it counts.
+TEST(ScrobbleSessionPolicy, ListeningTimeIsTheTrackTimeHeard)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         std::vector<Step> steps;
+        std::optional<double> duration;
         double expected;
     };
     const std::vector<Case> cases{
-        {"steady play counts the position's advance", {{1000, playing(1)}, {1000, playing(2)}, {1000, playing(3)}}, 3},
-        {"a 100 s jump in one second counts 30 s", {{1000, playing(0)}, {1000, playing(100)}}, 1 + 30},
-        {"a jump backwards counts the wall gap", {{1000, playing(50)}, {1000, playing(10)}}, 30 + 1},
-        {"a standing position counts the wall gap, at most 2 s", {{1000, playing(5)}, {10000, playing(5)}}, 5 + 2},
-        {"a paused sample adds nothing and its wall time never counts",
-         {{1000, playing(1)}, {60000, Sample{1, std::nullopt, false, false}}, {1000, playing(2)}},
+        {"steady play counts the position's advance", everySecond(0, 1, 3), std::nullopt, 3},
+        {"at 1.5x the track moves on 1.5 s a second", everySecond(0, 1.5, 10), 45, 15},
+        {"at 4x it still counts", everySecond(0, 4, 5), 45, 20},
+        {"a seek forward counts only the second it happened in",
+         everySecond(0, 1, 2) + std::vector<Step>{{1000, playing(42)}} + everySecond(42, 1, 3), 45, 2 + 1 + 3},
+        {"a 100 s jump in one second counts that second", {{1000, playing(1)}, {1000, playing(101)}}, std::nullopt,
          1 + 1},
+        {"a seek back counts its second, and the part heard again counts",
+         everySecond(0, 1, 30) + std::vector<Step>{{1000, playing(10)}} + everySecond(10, 1, 5), std::nullopt,
+         30 + 1 + 5},
+        {"joining a track half way counts from there", {{0, playing(120)}, {1000, playing(121)}}, 200, 1},
+        {"a standing position counts the wall gap, at most 2 s", {{1000, playing(1)}, {10000, playing(1)}},
+         std::nullopt, 1 + 2},
+        {"standing at the end of the track while 'playing' counts nothing",
+         everySecond(0, 1, 48) + std::vector<Step>(45, {1000, playing(48)}), 48, 48},
+        {"pausing counts what was heard up to the pause", {{1000, playing(1)}, {500, paused(1.5)}}, std::nullopt,
+         1.5},
+        {"the pause's wall time never counts, nor a resume where it paused",
+         {{1000, playing(1)}, {0, paused(1)}, {60000, playing(1)}, {1000, playing(2)}}, std::nullopt, 1 + 1},
+        {"a seek while paused adds nothing",
+         {{1000, playing(1)}, {0, paused(1)}, {5000, playing(30)}, {1000, playing(31)}}, std::nullopt, 1 + 1},
+        {"a paused sample standing where it was adds no wall time", {{1000, playing(1)}, {10000, paused(1)}},
+         std::nullopt, 1},
         {"NaN and negative positions count the wall gap only",
-         {{1500, playing(nan)}, {1500, playing(-4)}, {100, playing(-1)}},
-         1.5 + 1.5 + 0.1},
-        {"a huge position counts 30 s", {{1000, playing(1e300)}}, 30},
+         {{1500, playing(nan)}, {1500, playing(-4)}, {100, playing(-1)}}, std::nullopt, 1.5 + 1.5 + 0.1},
+        {"a huge position counts only the wall gap", {{1000, playing(1e300)}}, std::nullopt, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(played(c.steps).playedSeconds, c.expected, 1e-9) << c.name;
+        EXPECT_NEAR(played(c.steps, c.duration).playedSeconds, c.expected, 1e-9) << c.name;
+    }
+}
+
+// The two plays, end to end: the closing reads the time heard.
+TEST(ScrobbleSessionPolicy, TheValidityRuleReadsTheTimeHeard)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        double duration;
+        double played;
+        bool qualified;
+    };
+    const std::vector<Case> cases{
+        {"a 48 s song played through, then stuck at its end for 45 s",
+         everySecond(0, 1, 48) + std::vector<Step>(45, {1000, playing(48)}), 48, 48, true},
+        {"a 45 s song sought to 0:42 after a second, then 3 s to its end",
+         everySecond(0, 1, 1) + std::vector<Step>{{1000, playing(42)}} + everySecond(42, 1, 3), 45, 1 + 1 + 3,
+         false},
+    };
+    for (const Case& c : cases) {
+        const Session s = played(c.steps, c.duration);
+        const auto closing = ScrobbleSessionPolicy::close(s, s.lastSampleAt + 1000);
+        EXPECT_NEAR(closing.playedSeconds, c.played, 1e-9) << c.name;
+        EXPECT_EQ(closing.qualified, c.qualified) << c.name;
     }
 }
 
@@ -106,6 +170,32 @@ TEST(ScrobbleSessionPolicy, ClosingQualifiesSkipsOrDropsTheSession)
     over.playedSeconds = 500;
     over.durationSeconds = 200;
     EXPECT_EQ(ScrobbleSessionPolicy::close(over, 0).completion, 1.0);
+}
+
+// The time since the last sample counts only while the player was playing
+// short of the track's end.
+TEST(ScrobbleSessionPolicy, TheTailCountsOnlyWhatCouldBeHeard)
+{
+    struct Case {
+        const char* name;
+        bool lastSampleWasPaused;
+        double lastPosition;
+        double playedAtClose;
+    };
+    const std::vector<Case> cases{
+        {"playing mid-track", false, 100, 102},
+        {"paused", true, 100, 100},
+        {"standing at the end while playing", false, 200, 100},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.lastSampleAt = kStart;
+        s.playedSeconds = 100;
+        s.durationSeconds = 200;
+        s.lastPosition = c.lastPosition;
+        s.lastSampleWasPaused = c.lastSampleWasPaused;
+        EXPECT_NEAR(ScrobbleSessionPolicy::close(s, kStart + 2000).playedSeconds, c.playedAtClose, 1e-9) << c.name;
+    }
 }
 
 TEST(ScrobbleSessionPolicy, ALoopIsAReplayFromNearTheStartOfALongTrackPastItsMiddle)
