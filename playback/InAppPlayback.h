@@ -52,9 +52,13 @@ public:
 
     // The song the source's state file names, read after a relaunch. A store
     // without a song of its own takes it as its current one, so that a play
-    // request opens it again; one whose play request starts its own library
-    // instead leaves it.
+    // request opens it again (where it stood, when the store can resume).
     virtual void restoreSong(const PlayerState& restored) {}
+
+    // Whether the song the snapshot names has been heard to play. Only such a
+    // song becomes the source's last song, the one the state file keeps for
+    // a relaunch: a file that cannot be played never replaces the one before.
+    virtual bool shownSongHasPlayed() const { return true; }
 
 protected:
     void reportState(const QString& reason, const PlayerState& state) const

@@ -75,8 +75,12 @@ void InAppPlayerDriver::consider(PlayerState state)
 {
     state = state.withFiniteTimes();
     if (!state.track.trimmed().isEmpty()) {
-        cache_ = state;
-        writeCache(false);
+        // A song that has not sounded yet (it may never) does not replace
+        // the last one a relaunch restores.
+        if (player_.shownSongHasPlayed()) {
+            cache_ = state;
+            writeCache(false);
+        }
     } else if (cache_) {
         Support::borrowFromCache(state, *cache_,
                                  traits_.borrowsWebArtwork ? Support::CachedArt::webAddress

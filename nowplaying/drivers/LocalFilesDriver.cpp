@@ -35,15 +35,29 @@ std::optional<QString> LocalFilesDriver::playLogKey(const PlayerState& shown) co
     return TrackKeyPolicy::metadataKey(shown, u"localfilemeta:", TrackKeyPolicy::Title::raw);
 }
 
-void LocalFilesDriver::enter(PlaybackSource)
+void LocalFilesDriver::readCacheFileOnce()
 {
-    forgetLastReading();
     if (!cache() && !cacheFileRead_) {
         // Read once, on demand: the file is small and the user is waiting
         // for this very state.
         cacheFileRead_ = true;
         setCache(host().readStateFileNow(QLatin1String(cacheFileName)));
     }
+}
+
+void LocalFilesDriver::loadStateFiles()
+{
+    // Shown from the launch on: the last song is wanted now, as a switch to
+    // the source would want it.
+    if (host().isSelected()) {
+        readCacheFileOnce();
+    }
+}
+
+void LocalFilesDriver::enter(PlaybackSource)
+{
+    forgetLastReading();
+    readCacheFileOnce();
     PlayerState state = player().snapshotPlayerState().withFiniteTimes();
     if (state.track.trimmed().isEmpty() && cache()) {
         Support::restoreTextsFromCache(state, *cache());

@@ -512,6 +512,24 @@ std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QSt
     return std::nullopt;
 }
 
+std::optional<RestoredQueue> restoredQueue(const QList<Playlist>& playlists, const QString& trackId)
+{
+    std::optional<RestoredQueue> library;
+    for (const Playlist& playlist : playlists) {
+        const std::optional<qsizetype> index = playlistStartIndex(playlist.items, trackId, std::nullopt);
+        if (!index) {
+            continue;
+        }
+        if (playlist.id.startsWith(QLatin1String(folderPlaylistPrefix))) {
+            return RestoredQueue{playlist, *index};
+        }
+        if (playlist.id == QLatin1String(libraryPlaylistId) && !library) {
+            library = RestoredQueue{playlist, *index};
+        }
+    }
+    return library;
+}
+
 QSize scaledCoverSize(QSize size)
 {
     const int longer = std::max(size.width(), size.height());

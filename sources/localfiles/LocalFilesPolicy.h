@@ -113,6 +113,14 @@ SearchResult search(const QStringList& keys, const QString& query, const SearchR
 // play(track:in:playlistIndex:): nothing means "play the track alone".
 std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,
                                             std::optional<qsizetype> playlistIndex);
+// Where a song restored after a relaunch plays on: the folder playlist that
+// holds it, else the whole library (the folder when it has no sub-folders),
+// from the song's place in it. Nothing when no playlist holds the song.
+struct RestoredQueue {
+    Playlist playlist;
+    qsizetype index = 0;
+};
+std::optional<RestoredQueue> restoredQueue(const QList<Playlist>& playlists, const QString& trackId);
 // The longer side at most coverMaxSide; never enlarged.
 QSize scaledCoverSize(QSize size);
 

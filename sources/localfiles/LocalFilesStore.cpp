@@ -155,6 +155,7 @@ void LocalFilesStore::deactivatePlaylistPlayback()
     setActivePlaylistId(std::nullopt);
     setActiveTrackId(std::nullopt);
     transientQueueTitle_.reset();
+    forgetRestoredSong();
     stopPlayback();
     player_->clear();
     publishStateChange(QStringLiteral("deactivate-playback"));

@@ -133,6 +133,11 @@ public:
     void publishStateChange(const QString& reason) override;
     void sourceSelected() override {}
     std::optional<QString> stoppedMessage() const override;
+    // The song of the state file becomes the current queue entry, in its
+    // folder's order and at its stored position, once the scan knows it
+    // (at once when it already does); a play request then opens it there.
+    void restoreSong(const PlayerState& restored) override;
+    bool shownSongHasPlayed() const override;
 
     // The speed and volume the playback extras reach.
     LocalPlaybackEngine& playbackEngine() { return *player_; }
@@ -176,6 +181,11 @@ private:
     void setScanMessage(const std::optional<QString>& message);
     void showQueueIndex();
     void trackChanged();
+    // Places the restored song in the queue when the scan knows it; a play
+    // request that waited for it starts it.
+    void applyRestoredSong();
+    // Another queue, or none, takes the restored song's place.
+    void forgetRestoredSong();
     // artwork
     void resolveArtwork(const Track& track, const QString& filePath);
     QCoro::Task<> runArtwork(Track track, QString filePath, QString cachePath, std::stop_token stop);
@@ -218,6 +228,17 @@ private:
     bool isStartingPlayback_ = false;
     // Why playback last ended by itself; cleared when a song opens.
     std::optional<QString> stopMessage_;
+
+    struct RestoredSong {
+        QString id;
+        double position = 0;
+    };
+    // The song the state file named at relaunch, until a scan can place it.
+    std::optional<RestoredSong> restoredSong_;
+    // A play request that came while the restored song waited for the scan.
+    bool playWhenRestored_ = false;
+    // Where the restored song opens, while it is the unopened current entry.
+    std::optional<RestoredSong> resumeAt_;
 
     QString watchedPath_;
     Clock::TimerHandle watchRescan_;

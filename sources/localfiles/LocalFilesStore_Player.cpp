@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace larkspin {
 
@@ -31,6 +33,7 @@ void LocalFilesStore::showQueueIndex()
 
 void LocalFilesStore::play(const Track& track, const Playlist& playlist, std::optional<qsizetype> playlistIndex)
 {
+    forgetRestoredSong();
     setActivePlaylistId(playlist.id);
     transientQueueTitle_.reset();
     const auto start = LocalFilesPolicy::playlistStartIndex(playlist.items, track.id, playlistIndex);
@@ -45,6 +48,7 @@ void LocalFilesStore::playQueue(const QList<Track>& tracks, qsizetype startIndex
     if (tracks.isEmpty()) {
         return;
     }
+    forgetRestoredSong();
     setActivePlaylistId(std::nullopt);
     transientQueueTitle_ = title;
     player_->setQueue(tracks, startIndex);
@@ -87,10 +91,17 @@ void LocalFilesStore::playCurrentTrack()
     }
     const Track track = *player_->entry();
     adoptCurrentTrack(track);
+    // The restored song picks up where the last session left it; any other
+    // entry starts from its beginning.
+    std::optional<double> resumeAt;
+    if (resumeAt_ && resumeAt_->id == track.id) {
+        resumeAt = resumeAt_->position;
+    }
+    resumeAt_.reset();
 
     isStartingPlayback_ = true;
     publishStateChange(QStringLiteral("play-current-selected"));
-    const bool opened = player_->open();
+    const bool opened = player_->open(resumeAt);
     isStartingPlayback_ = false;
     if (!opened) {
         // The file went away between the check and the open.
@@ -186,6 +197,67 @@ std::optional<QString> LocalFilesStore::stoppedMessage() const
     return std::nullopt;
 }
 
+void LocalFilesStore::restoreSong(const PlayerState& restored)
+{
+    const QString address = restored.url.trimmed();
+    const QLatin1String prefix(LocalFilesPolicy::localFilePrefix);
+    if (currentTrack_ || !player_->queue().isEmpty() || !address.startsWith(prefix)
+        || address.size() == prefix.size()) {
+        return;
+    }
+    const double position = std::isfinite(restored.position) ? std::max(0.0, restored.position) : 0;
+    restoredSong_ = RestoredSong{address.mid(prefix.size()), position};
+    if (!tracks_.isEmpty() || !isScanning_) {
+        applyRestoredSong();
+    }
+}
+
+void LocalFilesStore::forgetRestoredSong()
+{
+    restoredSong_.reset();
+    playWhenRestored_ = false;
+    resumeAt_.reset();
+}
+
+void LocalFilesStore::applyRestoredSong()
+{
+    if (!restoredSong_) {
+        return;
+    }
+    const RestoredSong restored = *std::exchange(restoredSong_, std::nullopt);
+    const bool play = std::exchange(playWhenRestored_, false);
+    if (currentTrack_ || !player_->queue().isEmpty()) {
+        return; // something else was chosen meanwhile
+    }
+    const auto placed = LocalFilesPolicy::restoredQueue(playlists_, restored.id);
+    if (!placed || !filePathFor(placed->playlist.items[placed->index])) {
+        log(QStringLiteral("localfiles: the last song is no longer in the folder"));
+        if (play && !tracks_.isEmpty()) {
+            playQueue(tracks_, 0, QString::fromLatin1(LocalFilesPolicy::libraryPlaylistTitle));
+        }
+        return;
+    }
+    setActivePlaylistId(placed->playlist.id);
+    transientQueueTitle_.reset();
+    player_->setQueue(placed->playlist.items, placed->index);
+    showQueueIndex();
+    resumeAt_ = restored;
+    if (play) {
+        playCurrentTrack();
+    }
+}
+
+bool LocalFilesStore::shownSongHasPlayed() const
+{
+    // An entry not opened yet is the restored song or one already kept; an
+    // opened item proves itself by moving on. While a song starts, the player
+    // still holds the item before it.
+    if (isStartingPlayback_) {
+        return false;
+    }
+    return !player_->hasItem() || (!player_->currentItemFailed() && player_->position() > 0);
+}
+
 void LocalFilesStore::togglePlayPause()
 {
     if (player_->isPlaying()) {
@@ -194,6 +266,8 @@ void LocalFilesStore::togglePlayPause()
         player_->play();
     } else if (!player_->queue().isEmpty()) {
         playCurrentTrack();
+    } else if (restoredSong_) {
+        playWhenRestored_ = true; // starts once the scan has placed it
     } else if (!tracks_.isEmpty()) {
         playQueue(tracks_, 0, QString::fromLatin1(LocalFilesPolicy::libraryPlaylistTitle));
         return;
@@ -207,6 +281,8 @@ void LocalFilesStore::resume()
         player_->play();
     } else if (!player_->queue().isEmpty()) {
         playCurrentTrack();
+    } else if (restoredSong_) {
+        playWhenRestored_ = true;
     } else if (!tracks_.isEmpty()) {
         playQueue(tracks_, 0, QString::fromLatin1(LocalFilesPolicy::libraryPlaylistTitle));
         return;
@@ -325,6 +401,11 @@ PlayerState LocalFilesStore::snapshotPlayerState() const
     state.position = std::isfinite(position) ? position : 0;
     const double itemDuration = player_->itemDuration();
     state.duration = std::isfinite(itemDuration) && itemDuration > 0 ? itemDuration : currentTrackDuration_;
+    if (resumeAt_ && !player_->hasItem() && shown && shown->id == resumeAt_->id) {
+        // The restored song, not opened yet: where Play will start it.
+        state.position = resumeAt_->position;
+        state.duration = durationByID_.value(shown->id, 0);
+    }
     state.updated = clock_.nowMs();
     state.rate = player_->engineRate();
     state.pending = isStartingPlayback_ && shown.has_value();

@@ -100,6 +100,7 @@ void LocalFilesStore::finishScan(const QString& root, std::optional<LocalFolderS
     if (watchedPath_ == root && watcher_->isWatching()) {
         watcher_->watch(outcome->folders);
     }
+    applyRestoredSong();
     log(QStringLiteral("localfiles: scanned tracks=%1 folders=%2 truncated=%3")
             .arg(tracks_.size())
             .arg(library.folderCount)

@@ -70,6 +70,9 @@ protected:
     std::unique_ptr<SettingsStore> settings;
     FakeInAppPlayback subsonic;
     FakeInAppPlayback localFiles;
+    // The player the local-files driver drives, when a test sets it before
+    // start(); the fake above otherwise.
+    InAppPlayback* localFilesPlayer = nullptr;
     FakeSpotifyAppControl spotify;
     // The Spotify controller the coordinator drives; the fake above when null.
     SpotifyAppControl* spotifyApp = nullptr;
@@ -224,7 +227,7 @@ protected:
         spotifyDriver = spotifyOne.get();
         drivers.push_back(std::move(spotifyOne));
         drivers.push_back(std::make_unique<SubsonicDriver>(subsonic));
-        drivers.push_back(std::make_unique<LocalFilesDriver>(localFiles));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(localFilesPlayer ? *localFilesPlayer : localFiles));
         allDrivers.clear();
         for (const std::unique_ptr<SourceDriver>& driver : drivers) {
             allDrivers.push_back(driver.get());

@@ -420,6 +420,93 @@ TEST_F(LocalPlayerTest, APlayRequestPlaysWhenThePlayerHoldsNoItem)
     }
 }
 
+// After a relaunch the state file's song is what a play request starts, where
+// it stood, with the rest of its folder after it; whether the scan had ended
+// when the song came back, or even when the request came.
+TEST_F(LocalPlayerTest, APlayRequestResumesTheRestoredSongInItsFolder)
+{
+    const QString cId = all().items[2].id;
+    // A second folder, so that each has its own folder playlist.
+    writeMp3(music + QStringLiteral("/Other/x.mp3"));
+    writeMp3(music + QStringLiteral("/Other/y.mp3"));
+    struct Case {
+        const char* name;
+        bool restoredBeforeTheScan;
+        bool requestedBeforeTheScan;
+    };
+    const Case cases[] = {
+        {"restored after the scan", false, false},
+        {"restored during the scan", true, false},
+        {"requested during the scan", true, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool toggle : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (toggle ? " / toggle" : " / resume"));
+            makeStore(); // the relaunch: the remembered folder, scanned afresh
+            const auto request = [&] { toggle ? store->togglePlayPause() : store->resume(); };
+            if (!c.restoredBeforeTheScan) {
+                settle();
+            }
+            PlayerState restored;
+            restored.track = QStringLiteral("c");
+            restored.url = QStringLiteral("localfile:") + cId;
+            restored.state = QStringLiteral("paused");
+            restored.position = 30;
+            store->restoreSong(restored);
+            if (c.requestedBeforeTheScan) {
+                request();
+                EXPECT_FALSE(player->current);
+            }
+            settle();
+            EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("c"));
+            if (!c.requestedBeforeTheScan) {
+                EXPECT_EQ(store->snapshotPlayerState().position, 30);
+                request();
+            }
+            ASSERT_TRUE(player->current);
+            EXPECT_EQ(playing(), QStringLiteral("c"));
+            ASSERT_TRUE(player->nextItem);
+            EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("d")); // its folder's order
+            ASSERT_TRUE(store->activePlaylistId());
+            EXPECT_TRUE(store->activePlaylistId()->startsWith(QLatin1String("localfolder:")));
+            player->readyCurrent();
+            pump();
+            EXPECT_EQ(player->lastSeek(), 30);
+        }
+    }
+}
+
+// A song the state file names that the folder no longer has, or a song the
+// user chose since, leaves a play request as it was.
+TEST_F(LocalPlayerTest, ARestoredSongGivesWayToWhatIsThereNow)
+{
+    const QList<Track> songs = all().items;
+    PlayerState gone;
+    gone.track = QStringLiteral("Gone");
+    gone.url = QStringLiteral("localfile:nothere");
+    gone.position = 30;
+    makeStore();
+    settle();
+    store->restoreSong(gone);
+    EXPECT_TRUE(store->snapshotPlayerState().track.isEmpty());
+    store->togglePlayPause();
+    EXPECT_EQ(playing(), QStringLiteral("a"));
+    EXPECT_EQ(store->transientQueueTitle(), QStringLiteral("All Songs"));
+
+    PlayerState b;
+    b.track = QStringLiteral("b");
+    b.url = QStringLiteral("localfile:") + songs[1].id;
+    b.position = 30;
+    makeStore();
+    store->restoreSong(b);
+    store->playQueue({songs[3]}, 0, std::nullopt); // chosen while the scan runs
+    settle();
+    EXPECT_EQ(playing(), QStringLiteral("d"));
+    player->readyCurrent();
+    pump();
+    EXPECT_FALSE(player->lastSeek());
+}
+
 TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMessage)
 {
     QFile::remove(music + QStringLiteral("/b.mp3"));
