@@ -132,6 +132,9 @@ void GstItemPipeline::pause()
 
 std::optional<double> GstItemPipeline::position() const
 {
+    if (seekingToNs_) {
+        return double(*seekingToNs_) / double(GST_SECOND);
+    }
     gint64 at = 0;
     if (pipeline_ == nullptr || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0) {
         return std::nullopt;
@@ -151,6 +154,7 @@ std::optional<double> GstItemPipeline::duration() const
 void GstItemPipeline::onReady()
 {
     if (prepared_) {
+        seekingToNs_.reset();
         return; // every flushing seek ends with another ASYNC_DONE
     }
     if (standingBy_) {
@@ -195,8 +199,12 @@ void GstItemPipeline::seekTo(std::optional<qint64> nanoseconds)
     if (!nanoseconds && !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at)) {
         at = 0;
     }
-    gst_element_seek(pipeline_, rate_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                     GST_SEEK_TYPE_SET, at, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    if (gst_element_seek(pipeline_, rate_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, at, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)
+        && nanoseconds) {
+        // A new speed seeks to where the item is: its position goes on as it was.
+        seekingToNs_ = at;
+    }
 }
 
 void GstItemPipeline::setVolume(double volume)

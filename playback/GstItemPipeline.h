@@ -71,6 +71,9 @@ private:
     bool prepared_ = false;
     bool standingBy_ = false;
     std::optional<qint64> pendingSeekNs_;
+    // The target of a flushing seek until its ASYNC_DONE: the pipeline's own
+    // position reads 0 (or fails) while it flushes.
+    std::optional<qint64> seekingToNs_;
 };
 
 } // namespace larkspin

@@ -4,6 +4,9 @@
 #include "tests/support/OfflineNetwork.h"
 #include "tests/support/RealTimeWait.h"
 
+#include <QTemporaryDir>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -52,6 +55,27 @@ TEST_F(StreamUnderAProxy, ALoopbackStreamIsFetchedDirectly)
     ASSERT_TRUE(test::waitUntil([&] { return ready.has_value(); }, test::kPeerBudgetMs));
     EXPECT_TRUE(*ready);
     EXPECT_FALSE(relay.requestsTo(QStringLiteral("/stream.wav")).isEmpty());
+}
+
+// A seek is where the item is from the moment it is asked for: the store
+// reads the position right after a seek (a restored song opened where it
+// stood) and shows it, while GStreamer is still flushing.
+TEST(GstItemPipelineSeek, ThePositionIsTheTargetFromTheSeekOn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("song.wav"));
+    test::writeWav(file, 10);
+    GstItemPipeline pipeline(QUrl::fromLocalFile(file).toEncoded(), 1.0, 1.0);
+    bool ready = false;
+    QObject::connect(&pipeline, &GstItemPipeline::ready, [&] { ready = true; });
+    ASSERT_TRUE(pipeline.isValid());
+    ASSERT_TRUE(test::waitUntil([&] { return ready; }, test::kPeerBudgetMs));
+    pipeline.seek(6);
+    const std::optional<double> atOnce = pipeline.position();
+    ASSERT_TRUE(atOnce);
+    EXPECT_NEAR(*atOnce, 6, 0.05);
+    // Once the seek has settled the pipeline's own position takes over.
+    ASSERT_TRUE(test::waitUntil([&] { return pipeline.position() && *pipeline.position() >= 6; }, test::kPeerBudgetMs));
 }
 
 } // namespace
