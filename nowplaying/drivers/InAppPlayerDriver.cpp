@@ -6,9 +6,19 @@
 #include "nowplaying/drivers/InAppPlayerSupport.h"
 #include "playback/InAppPlayback.h"
 
+#include <cmath>
+
 namespace larkspin {
 
 namespace Support = InAppPlayerSupport;
+
+namespace {
+
+// The position a seek already shows and the store's after it differ by the
+// time the seek took, at most.
+constexpr double kSeekShownWithin = 1.0;
+
+} // namespace
 
 InAppPlayerDriver::InAppPlayerDriver(InAppPlayback& player, Traits traits)
     : player_(player), traits_(std::move(traits)), alive_(std::make_shared<bool>(true))
@@ -51,6 +61,7 @@ void InAppPlayerDriver::onPushed(const QString& reason, const PlayerState& state
                traits_.name);
     consider(state);
     followStoppedMessage();
+    followStoreSeek(reason, state);
 }
 
 void InAppPlayerDriver::followStoppedMessage()
@@ -69,6 +80,28 @@ std::optional<StatusDisplay> InAppPlayerDriver::statusLines() const
         return std::nullopt;
     }
     return StatusDisplay{.primary = *message};
+}
+
+void InAppPlayerDriver::followStoreSeek(const QString& reason, const PlayerState& state)
+{
+    // A seek the store made itself (a restored song opened where it stood)
+    // moves the shown position as a seek of the user's does; one the display
+    // already shows is not shown twice. A reading of the song's start may
+    // still wait to be shown: it lands with the new position, not its own.
+    if (reason != QLatin1String("seek") || state.url != host().upcomingState().url) {
+        return;
+    }
+    const auto elsewhere = [&state](const PlayerState& s) {
+        return std::abs(state.position - s.position) > kSeekShownWithin;
+    };
+    if (elsewhere(host().upcomingState())) {
+        PlayerState moved = host().upcomingState();
+        moved.position = state.position;
+        host().showReplacingReading(moved);
+    }
+    if (elsewhere(host().displayState())) {
+        host().showPosition(state.position);
+    }
 }
 
 void InAppPlayerDriver::consider(PlayerState state)

@@ -69,6 +69,8 @@ private:
     void writeCache(bool whole);
     // Tells the panel when the player's stopped message changed.
     void followStoppedMessage();
+    // Shows where a seek of the store's own left the song.
+    void followStoreSeek(const QString& reason, const PlayerState& state);
 
     InAppPlayback& player_;
     Traits traits_;

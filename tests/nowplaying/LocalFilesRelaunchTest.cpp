@@ -131,6 +131,7 @@ TEST_F(LocalFilesRelaunch, PlayResumesTheLastSongThatPlayed)
         settle();
         ASSERT_TRUE(player->lastSeek());
         EXPECT_NEAR(*player->lastSeek(), c.resumedAt, 0.6);
+        EXPECT_NEAR(service->displayState().position, c.resumedAt, 0.6); // the panel and the desktop's controls
         quit();
     }
 }
