@@ -1,6 +1,7 @@
 #include "net/HttpTransfer.h"
 
 #include "core/async/NextTurn.h"
+#include "net/ReplyRelease.h"
 
 #include <QCoroSignal>
 #include <QMetaEnum>
@@ -202,6 +203,16 @@ void HttpTransfer::stop(Ending why)
         return;
     }
     ending_ = why;
+    if (why == Ending::headOnly && reply_ && reply_->isRunning()) {
+        // The head is the result; the rest of the reply is let go without
+        // failing it a second time (see releaseReply).
+        finish(replyHead());
+        QNetworkReply* reply = reply_;
+        reply->disconnect(this);
+        reply_.clear();
+        releaseReply(reply);
+        return;
+    }
     if (reply_ && reply_->isRunning()) {
         reply_->abort(); // finished() follows
     } else {

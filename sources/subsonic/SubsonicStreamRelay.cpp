@@ -3,6 +3,7 @@
 #include "services/SecureRandom.h"
 #include "core/async/NextTurn.h"
 #include "net/HttpRequestHead.h"
+#include "net/ReplyRelease.h"
 #include "net/HttpResponseHead.h"
 #include "sources/subsonic/SubsonicClientError.h"
 #include "sources/subsonic/SubsonicSession.h"
@@ -242,7 +243,10 @@ void SubsonicStreamRelay::Worker::onMetaData(QTcpSocket* socket, QNetworkReply* 
         c->failed = true;
         c->socket->write(simpleAnswer(status == 404 || status == 416 ? status : 502));
         c->answered = true;
-        reply->abort();
+        // Let go without failing the reply a second time (see releaseReply).
+        c->upstream = nullptr;
+        reply->disconnect(this);
+        releaseReply(reply);
         owner_.reportFailure(c->relayURL, SubsonicClientError::status(status).description());
         if (c->socket) {
             c->socket->disconnectFromHost();

@@ -1,6 +1,7 @@
 #include "core/async/ManualClock.h"
 #include "net/HttpTransfer.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/QtWarnings.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QCoreApplication>
@@ -309,6 +310,33 @@ TEST_F(HttpTransferTest, AbortNowEndsTheTransferAtOnce)
     ASSERT_FALSE(*result);
     EXPECT_EQ(result->error().kind, Kind::cancelled);
     EXPECT_FALSE(transfer);
+}
+
+// A transfer that ends at the head of an error answer must not end Qt's
+// reply while Qt still has that error of its own to report: Qt then warns
+// that the reply was failed twice.
+TEST_F(HttpTransferTest, EndingAtTheHeadOfAnErrorAnswerEndsTheReplyOnce)
+{
+    const struct {
+        int status;
+        qint64 bodyBytes;
+        bool headOnly;
+    } rows[] = {{401, 10, false}, {500, 10, false}, {503, kCap * 4, false}, {500, 0, true}, {401, 10, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        test::QtWarnings warnings;
+        LoopbackHttpServer local;
+        local.on("/ask", answer(row.status, QByteArray(row.bodyBytes, 'e')));
+        HttpOptions limits = options(!row.headOnly);
+        limits.headOnly = row.headOnly;
+        Running running(network, Http::makeGetRequest(local.url("/ask")), clock, limits);
+        ASSERT_TRUE(finishes(running));
+        ASSERT_TRUE(*running.result);
+        EXPECT_EQ(running.result->value().status, row.status);
+        EXPECT_TRUE(running.result->value().body.isEmpty());
+        const QString twice = QStringLiteral("must only be called once");
+        EXPECT_FALSE(test::waitUntil([&] { return !warnings.containing(twice).isEmpty(); }, 300));
+    }
 }
 
 TEST_F(HttpTransferTest, HeadersAreReadWithLowerCaseNames)

@@ -2,6 +2,7 @@
 
 #include "services/KeychainStore.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
+#include "tests/support/QtWarnings.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -167,6 +168,9 @@ TEST_F(SubsonicStreamRelayTest, BadTotalIsNotPassedOnAndA404FailsOnce)
     QNetworkReply* bad = play(relay.relayURL(server.url("/bad")), "bytes=0-1");
     EXPECT_EQ(bad->rawHeader("Content-Range"), QByteArray("bytes 0-1/*"));
 
+    // Qt warns when a reply is failed twice: the relay ends the upstream
+    // reply of an error answer once.
+    test::QtWarnings warnings;
     server.on("/missing", LoopbackHttpServer::Reply{404, "Not Found", {}, "nope"});
     const QUrl url = relay.relayURL(server.url("/missing?t=secret"));
     QStringList failures;
@@ -183,6 +187,8 @@ TEST_F(SubsonicStreamRelayTest, BadTotalIsNotPassedOnAndA404FailsOnce)
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.first(), "Server returned HTTP 404.");
+    EXPECT_FALSE(waitUntil([&] { return !warnings.containing(QStringLiteral("must only be called once")).isEmpty(); },
+                           300));
 }
 
 TEST_F(SubsonicStreamRelayTest, RefusesUnknownTokensAndForgottenStreams)
