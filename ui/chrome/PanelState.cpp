@@ -88,8 +88,11 @@ void PanelState::toggleLyrics()
 
 void PanelState::openUpNext()
 {
-    setUpNextRequested(true);
-    // Raise it even when it was already raised: the page consumes it.
+    // Raised again even while an earlier request waits: the page consumes
+    // each one on the signal, and a setter that signals only on a change
+    // would leave a repeated click unheard.
+    upNextRequested_ = true;
+    emit upNextRequestedChanged();
     if (mode_ == Mode::playlist) {
         return;
     }
