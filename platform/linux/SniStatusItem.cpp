@@ -136,9 +136,13 @@ void SniStatusItem::setRegistration(Registration registration, const QString& re
     if (registration == registration_ && refusal == refusal_) {
         return;
     }
+    const bool showedLabel = showsLabel();
     registration_ = registration;
     refusal_ = refusal;
     emit registrationChanged();
+    if (showsLabel() != showedLabel) {
+        emit showsLabelChanged();
+    }
 }
 
 QFont SniStatusItem::font() const
@@ -212,8 +216,12 @@ void SniStatusItem::setVisible(bool visible)
     if (visible == visible_) {
         return;
     }
+    const bool showedLabel = showsLabel();
     visible_ = visible;
     emit object_->NewStatus(object_->status());
+    if (showsLabel() != showedLabel) {
+        emit showsLabelChanged();
+    }
 }
 
 std::optional<QRect> SniStatusItem::buttonGeometry() const

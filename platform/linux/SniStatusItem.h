@@ -65,7 +65,9 @@ public:
     bool hasImage() const override { return hasImage_; }
     void setTitle(const QString& title) override;
     QString title() const override { return title_; }
-    bool showsLabel() const override { return true; }
+    // Only a shown item's label can be drawn: not before the watcher took
+    // the item, and not while it is passive (hosts hide passive items).
+    bool showsLabel() const override { return registration_ == Registration::accepted && visible_; }
     // A host tells where on the screen it was clicked, not where in the label.
     bool reportsClickPosition() const override { return false; }
     void setLabel(const QString& label, const QString& guide) override;

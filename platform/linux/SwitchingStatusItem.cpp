@@ -45,6 +45,11 @@ void SwitchingStatusItem::follow(StatusItem& item)
             emit screenParametersChanged();
         }
     });
+    connect(&item, &StatusItem::showsLabelChanged, this, [this, &item] {
+        if (active_ == &item && !switching_) {
+            emit showsLabelChanged();
+        }
+    });
 }
 
 void SwitchingStatusItem::choose()
@@ -74,6 +79,8 @@ void SwitchingStatusItem::use(StatusItem& item)
     const bool showedLabel = showsLabel();
     const bool hadButton = hasButton();
     StatusItem* previous = active_;
+    // The item taking over reports its label once, below, not each step.
+    switching_ = true;
     if (previous) {
         previous->setVisible(false);
     }
@@ -85,13 +92,15 @@ void SwitchingStatusItem::use(StatusItem& item)
         item.setImage(image_, imageDescription_);
     }
     item.setTitle(title_);
-    if (label_ && item.showsLabel()) {
-        item.setLabel(label_->first, label_->second);
-    }
     item.setToolTip(toolTip_);
     item.setAccessibilityLabel(accessibilityLabel_);
     item.setHighlighted(highlighted_);
     item.setVisible(visible_);
+    // A label is drawn only by a shown item: after its visibility.
+    if (label_ && item.showsLabel()) {
+        item.setLabel(label_->first, label_->second);
+    }
+    switching_ = false;
     if (showsLabel() != showedLabel) {
         emit showsLabelChanged();
     }

@@ -66,6 +66,7 @@ private:
     std::unique_ptr<StatusNotifierHostWatch> host_;
     LogSink log_;
     StatusItem* active_ = nullptr;
+    bool switching_ = false;
 
     // What the item was told, for the one that takes over.
     QImage image_;

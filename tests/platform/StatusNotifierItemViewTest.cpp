@@ -457,7 +457,9 @@ TEST_F(SwitchingItemTest, AWatcherThatDoesNotAnswerInTimeLeavesItToTheTrayUntilI
     EXPECT_TRUE(logLines_.isEmpty());
     clock_.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(item_->active(), tray_);
-    EXPECT_EQ(labelSwitches_, 2);
+    // An item the watcher has not taken draws no label, nor does the tray:
+    // there was never a label to switch.
+    EXPECT_EQ(labelSwitches_, 0);
     ASSERT_EQ(logLines_.size(), 1);
     EXPECT_TRUE(logLines_[0].contains(QStringLiteral("no answer"))) << logLines_[0].toStdString();
 
@@ -495,10 +497,12 @@ TEST_F(SwitchingItemTest, TheItemFollowsTheHostWithItsWholeState)
     ASSERT_TRUE(host_->start());
     make();
     ASSERT_EQ(item_->active(), notifier_);
-    EXPECT_TRUE(item_->showsLabel());
-    // The first answer turns the label on: the title is drawn again.
-    EXPECT_EQ(labelSwitches_, 1);
+    // Not yet shown, the item draws no label.
+    EXPECT_FALSE(item_->showsLabel());
     tell(*item_);
+    // Shown and taken by the watcher, it draws one: the title is drawn again.
+    ASSERT_TRUE(spinUntil([this] { return item_->showsLabel(); }));
+    EXPECT_EQ(labelSwitches_, 1);
     item_->setLabel(QStringLiteral("ue Hour"), QStringLiteral("0000000"));
     const QString service = notifier_->serviceName();
     EXPECT_EQ(host_->label(service), QStringLiteral("ue Hour"));

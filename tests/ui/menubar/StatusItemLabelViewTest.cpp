@@ -6,6 +6,7 @@
 #include "platform/linux/SwitchingStatusItem.h"
 #include "tests/platform/FakeStatusItem.h"
 #include "tests/platform/TestTrayHost.h"
+#include "tests/support/RealTimeWait.h"
 #include "ui/menubar/EqualizerFrames.h"
 #include "ui/menubar/StatusBarController.h"
 #include "ui/menubar/StatusItemTitlePolicy.h"
@@ -33,21 +34,46 @@ QString longTrack()
     return QStringLiteral("The Very Long Title Of A Song That Never Quite Ends And Goes On Further Still");
 }
 
+// Our item and its controller on a private bus whose tray host shows items.
+struct HostedBar {
+    explicit HostedBar(const QString& prefix) : bus(prefix) {}
+    // Empty when all is up, else what failed.
+    QString start()
+    {
+        if (const QString failed = bus.start(); !failed.isEmpty()) {
+            return failed;
+        }
+        host = std::make_unique<test::TestTrayHost>(*bus.service);
+        if (!host->start()) {
+            return QStringLiteral("the watcher's name is taken");
+        }
+        item = std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app, clock);
+        StatusBarController::Hooks hooks;
+        hooks.quit = [] {};
+        hooks.log = [](const QString&, const QString&) {};
+        bar = std::make_unique<StatusBarController>(*item, clock, QStringLiteral("Larkspin"), hooks);
+        return {};
+    }
+
+    test::StandInBus bus;
+    ManualClock clock;
+    std::unique_ptr<test::TestTrayHost> host;
+    std::unique_ptr<SniStatusItem> item;
+    std::unique_ptr<StatusBarController> bar;
+};
+
 TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
 {
-    test::StandInBus bus(QStringLiteral("status-label-test"));
-    const QString failed = bus.start();
+    HostedBar hosted(QStringLiteral("status-label-test"));
+    const QString failed = hosted.start();
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    test::TestTrayHost host(*bus.service);
-    ASSERT_TRUE(host.start());
-    ManualClock clock;
-    SniStatusItem item(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app, clock);
-    StatusBarController::Hooks hooks;
-    hooks.quit = [] {};
-    hooks.log = [](const QString&, const QString&) {};
-    StatusBarController bar(item, clock, QStringLiteral("Larkspin"), hooks);
+    test::TestTrayHost& host = *hosted.host;
+    ManualClock& clock = hosted.clock;
+    SniStatusItem& item = *hosted.item;
+    StatusBarController& bar = *hosted.bar;
     bar.install({});
     const QString service = item.serviceName();
+    ASSERT_TRUE(test::waitUntil([&] { return item.registration() == SniStatusItem::Registration::accepted; }));
 
     bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, true, true, false,
                     MenuBarTextStyle::title, true);
@@ -94,6 +120,39 @@ TEST(StatusItemLabel, AHostReadsTheTitleScrollingThroughTheLabel)
     clock.advance(5s);
     EXPECT_EQ(host.label(service), QStringLiteral("Short"));
     EXPECT_FALSE(bar.ticker().isRunning());
+}
+
+// A label no host draws is not stepped: not before the watcher has taken
+// the item, and not while the item is passive (hosts hide passive items).
+// Each step would be a signal on the bus five times a second.
+TEST(StatusItemLabel, AnItemNoHostShowsGetsNoMovingLabel)
+{
+    HostedBar hosted(QStringLiteral("status-label-hidden-test"));
+    const QString failed = hosted.start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ManualClock& clock = hosted.clock;
+    SniStatusItem& item = *hosted.item;
+    StatusBarController& bar = *hosted.bar;
+    const auto draw = [&] {
+        bar.updateTitle(song(longTrack(), true), PlaybackSource::subsonic, false, false, true, false,
+                        MenuBarTextStyle::title, true);
+    };
+    QObject::connect(&bar, &StatusBarController::redrawNeeded, draw);
+    bar.install({});
+    ASSERT_EQ(item.registration(), SniStatusItem::Registration::awaiting);
+    draw();
+    EXPECT_FALSE(bar.ticker().isRunning()) << "the watcher has not taken the item yet";
+
+    ASSERT_TRUE(test::waitUntil([&] { return item.registration() == SniStatusItem::Registration::accepted; }));
+    EXPECT_TRUE(bar.ticker().isRunning()) << "taken, the item is drawn again with its label moving";
+
+    item.setVisible(false);
+    EXPECT_FALSE(bar.ticker().isRunning());
+    const QString still = item.label();
+    clock.advance(5s);
+    EXPECT_EQ(item.label(), still);
+    item.setVisible(true);
+    EXPECT_TRUE(bar.ticker().isRunning());
 }
 
 TEST(StatusItemLabel, WhereNoLabelIsDrawnTheWholeLineIsTheTitleAndToolTip)
