@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/wire/LengthPrefixedJSON.h"
+#include "bridge/wire/YouTubeBridgeConstants.h"
 #include "bridge/wire/YouTubeBridgeMessage.h"
 #include "core/async/Clock.h"
 #include "safari-extension/SafariPageRegistry.h"
@@ -36,6 +37,9 @@ public:
     static constexpr qint64 kRedialDelayMs = 220;
     static constexpr qint64 kTransientRetryMs = 160;
     static constexpr qint64 kFirstConnectTickMs = 200;
+    // What may wait to go out to an app that does not read: two frames of
+    // the largest size. Past it the link is dropped, not kept growing.
+    static constexpr qint64 kMaximumUnsentBytes = 2 * YouTubeBridgeConstants::kMaximumFrameBytes;
     static constexpr qint64 kConnectTickMs = 5000;
 
     SafariHandlerCore(SafariExtensionHost& host, Clock& clock, Settings settings);

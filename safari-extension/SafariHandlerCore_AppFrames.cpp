@@ -184,6 +184,12 @@ void SafariHandlerCore::writeFrame(YouTubeBridgeMessage message)
     const auto written = LengthPrefixedJSON::write(*object, *m_connection, YouTubeBridgeConstants::kMaximumFrameBytes);
     if (!written) {
         log(QStringLiteral("dropped frame: %1").arg(written.error().message));
+        return;
+    }
+    if (m_connection->bytesToWrite() > kMaximumUnsentBytes) {
+        dropLink(QStringLiteral("app does not read its frames (%1 bytes unsent); disconnecting")
+                     .arg(m_connection->bytesToWrite()),
+                 QStringLiteral("app-not-reading"));
     }
 }
 

@@ -90,6 +90,13 @@ public:
         });
     }
     void send(qsizetype i, const QByteArray& bytes) { m_links[i]->socket->write(bytes); }
+    // The app stops reading link `i`: what the extension sends fills the
+    // system's buffers and then waits on the extension's side.
+    void stopReading(qsizetype i)
+    {
+        m_links[i]->socket->setReadBufferSize(1);
+        QObject::disconnect(m_links[i]->socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    }
 
 private:
     struct Link {
@@ -265,6 +272,36 @@ TEST(SafariAppLink, AStalledBodyHoldsNothingElseUpAndTheLinkRecovers)
     world.clock.advance(milliseconds(SafariHandlerCore::kRedialDelayMs));
     ASSERT_TRUE(world.linkUp(1));
     EXPECT_TRUE(world.pingAnswered(1, "after"));
+}
+
+TEST(SafariAppLink, AnAppThatSendsButNeverReadsLosesTheLinkInsteadOfGrowingIt)
+{
+    LinkWorld world;
+    ASSERT_TRUE(world.pageLinked());
+    world.peer.stopReading(0);
+
+    // Each PING is answered with a PONG that echoes its long id; none is read.
+    const QString padding(60'000, QLatin1Char('p'));
+    const qint64 unsentBound = SafariHandlerCore::kMaximumUnsentBytes;
+    int sent = 0;
+    const bool dropped = waitUntil(
+        [&] {
+            if (world.logged("app does not read its frames") > 0) {
+                return true;
+            }
+            // Keep the pings coming until far more than the bound and the
+            // system's buffers were asked for.
+            if (qint64(sent) * padding.size() < 40 * unsentBound) {
+                for (int k = 0; k < 20; ++k) {
+                    world.peer.send(0, framed(ping(padding + QString::number(sent++))));
+                }
+            }
+            return false;
+        },
+        60000);
+    ASSERT_TRUE(dropped) << "sent " << sent << " pings and the link was kept";
+    EXPECT_TRUE(waitUntil([&] { return !world.connected(); }));
+    EXPECT_EQ(world.logged("app does not read its frames"), 1);
 }
 
 } // namespace
