@@ -13,8 +13,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QPoint>
+#include <QRect>
+
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace larkspin::test {
 namespace {
@@ -66,7 +70,7 @@ protected:
         QFile settings(settingsPath);
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write(R"({"playbackSource":"subsonic","selfHostedEnabled":true,"setupCompleted":true,)"
-                       R"("desktopLyrics":{"isOn":true}})");
+                       R"("desktopLyrics":{"isOn":true},"seasonalTouchesEnabled":false})");
     }
     void TearDown() override
     {
@@ -107,6 +111,39 @@ protected:
         const std::vector<LitLine> all = litLines(skip);
         return all.empty() ? std::nullopt : std::optional(all.back());
     }
+
+    // xdotool on the test's display.
+    void xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.environment().value(QStringLiteral("DISPLAY")));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        EXPECT_TRUE(tool.waitForFinished(kPeerBudgetMs));
+    }
+    void click(QPoint at)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+    // Waits (bounded) until the panel stands still on screen: drawn, its
+    // movements ended.
+    void settle()
+    {
+        QByteArray last = display.grab(kPanel);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QByteArray previous = std::exchange(last, display.grab(kPanel));
+                return !last.isEmpty() && last == previous;
+            },
+            kPeerBudgetMs, 100))
+            << "the panel never stood still";
+    }
+
+    // Where the panel stands on the test's screen when there is no tray:
+    // at the top, in the middle, its list grown below.
+    static constexpr QRect kPanel{577, 12, 286, 260};
 
     PrivateSoundServer sound;
     VirtualDisplay display;
@@ -153,6 +190,76 @@ TEST_F(ServerLyrics, ASeekBackMovesTheLitLine)
         << "after the seek to 1 s " << desktop->describe().toStdString() << "; lit line "
         << (lastLitLine() ? lastLitLine()->to : -2) << "\nlog since the seek:\n"
         << logText().mid(seekAt).toStdString();
+}
+
+// The user searches the server in the panel and picks the first of the
+// two songs found: it plays, and at its end the other follows by itself.
+// The lit line then is the new song's, at the new song's position, not the
+// last song's nor one from ahead of the player.
+TEST_F(ServerLyrics, AfterAnAutomaticAdvanceTheLitLineIsTheNewSongs)
+{
+    for (const char* tool : {"xdotool", "xcompmgr"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+        }
+    }
+    signInThroughTheKeyring();
+    if (HasFatalFailure()) {
+        return;
+    }
+    start();
+    ASSERT_TRUE(logged(QStringLiteral("panel shows"))) << logText().toStdString();
+    settle();
+    // The playlists button shows while the pointer is over the panel, after
+    // a fade; on loaded cores the panel may take a click only on a later
+    // visit of the pointer, so the visit is made again (bounded) until the
+    // list opens.
+    const auto visitAndOpen = [&] {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("600")});
+        settle();
+        const QByteArray away = display.grab(kPanel);
+        xdotool({QStringLiteral("mousemove"), QString::number(kPanel.x() + 120), QString::number(kPanel.y() + 50)});
+        waitUntil([&] { return display.grab(kPanel) != away; }, 5'000, 50);
+        settle();
+        click(kPanel.topLeft() + QPoint(239, 19));
+        return logged(QStringLiteral("panel size mode=playlist"), 5'000);
+    };
+    ASSERT_TRUE(waitUntil(visitAndOpen, kPeerBudgetMs, 0)) << "the panel's list never opened\n" << logText().toStdString();
+    settle();
+    click(kPanel.topLeft() + QPoint(143, 55)); // Search your server
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Song")});
+    ASSERT_TRUE(waitUntil([&] { return proxySaw("search3"); }, kPeerBudgetMs, 20)) << logText().toStdString();
+    // The answer is drawn some time after it came: the first song found is
+    // clicked again (bounded) until it plays.
+    const auto pickTheFirst = [&] {
+        settle();
+        click(kPanel.topLeft() + QPoint(68, 95));
+        return waitUntil([&] { return desktop->status() == u"Playing"; }, 5'000, 50);
+    };
+    ASSERT_TRUE(waitUntil(pickTheFirst, kPeerBudgetMs, 0)) << desktop->describe().toStdString() << "\nlog:\n"
+                                                          << logText().toStdString();
+    const QString first = desktop->title();
+    const QString second = first == u"Song 1" ? QStringLiteral("Song 2") : QStringLiteral("Song 1");
+    ASSERT_TRUE(logged(QStringLiteral("lyrics loaded"))) << logText().toStdString();
+
+    // The automatic advance.
+    ASSERT_TRUE(desktop->waitUntilPlaying(second)) << desktop->describe().toStdString() << "\nlog:\n"
+                                                   << logText().toStdString();
+    const qsizetype advancedAt = logText().size();
+    ASSERT_TRUE(waitUntil([&] { return desktop->positionSeconds() >= 3.0; }, kPeerBudgetMs, 50))
+        << desktop->describe().toStdString();
+    const double before = desktop->positionSeconds();
+    const std::optional<LitLine> lit = lastLitLine(advancedAt);
+    const double after = desktop->positionSeconds();
+    ASSERT_TRUE(lit.has_value()) << "no line was lit since the advance; " << desktop->describe().toStdString()
+                                 << "\nlog since the advance:\n"
+                                 << logText().mid(advancedAt).toStdString();
+    // The line changes on the lyrics clock's tick, so it may lag the player
+    // by a tick, never run ahead of it.
+    EXPECT_GE(lit->to, lineAt(before - 0.5)) << "at " << before << " s; log since the advance:\n"
+                                             << logText().mid(advancedAt).toStdString();
+    EXPECT_LE(lit->to, lineAt(after + 0.3)) << "at " << after << " s; log since the advance:\n"
+                                            << logText().mid(advancedAt).toStdString();
 }
 
 } // namespace
