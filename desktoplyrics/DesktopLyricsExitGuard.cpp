@@ -1,10 +1,12 @@
 #include "desktoplyrics/DesktopLyricsExitGuard.h"
 
 #include "core/UserDefaults.h"
+#include "core/async/NumberPolicy.h"
 
 #include <QtNumeric>
 
 #include <cmath>
+#include <limits>
 
 namespace larkspin {
 
@@ -32,7 +34,12 @@ bool DesktopLyricsExitGuard::lastExitCallsForSwitchOff()
         return false;
     }
     const double since = defaults_.contains(sinceKey) ? defaults_.doubleValue(sinceKey, qQNaN()) : qQNaN();
-    const int stored = int(defaults_.doubleValue(countKey, 0));
+    // The count comes from a file anyone can edit: a value that is not a
+    // whole count in range reads as 0 (and is overwritten below).
+    const double storedValue = defaults_.doubleValue(countKey, 0);
+    const std::optional<qint64> storedCount =
+        NumberPolicy::rounded(storedValue, 0, std::numeric_limits<int>::max() - 1);
+    const int stored = storedCount ? int(*storedCount) : 0;
     const double now = now_();
     int count = 0;
     bool switchOff = false;
@@ -44,7 +51,7 @@ bool DesktopLyricsExitGuard::lastExitCallsForSwitchOff()
         }
     }
     defaults_.setBool(liveKey, false);
-    if (count != stored) {
+    if (count != stored || double(stored) != storedValue) {
         defaults_.setDouble(countKey, count);
     }
     defaults_.sync();

@@ -367,7 +367,7 @@ TEST_F(DesktopLyricsControllerTest, TheUncleanExitGuard)
         const char* name;
         bool live;
         std::optional<double> sinceAgo;
-        int stored;
+        double stored;
         int count;
         bool switchedOff;
     };
@@ -378,6 +378,10 @@ TEST_F(DesktopLyricsControllerTest, TheUncleanExitGuard)
         {"no since value", true, std::nullopt, 1, 0, false},
         {"a since value in the future", true, -50, 1, 0, false},
         {"a clean exit", false, 100, 1, 1, false},
+        // A count no run could have written reads as none counted yet.
+        {"a count far out of range", true, 100, 1e308, 1, false},
+        {"a huge negative count", true, 100, -1e308, 1, false},
+        {"a count past the integers", true, 700, 3e9, 0, false},
     };
     for (const Case& c : cases) {
         defaults->remove(since);
@@ -393,7 +397,7 @@ TEST_F(DesktopLyricsControllerTest, TheUncleanExitGuard)
         factory.unavailable = u"none here"_qs; // the guard, not the stages
         make();
         EXPECT_FALSE(defaults->boolValue(live)) << c.name;
-        EXPECT_EQ(int(defaults->doubleValue(count, -1)), c.count) << c.name;
+        EXPECT_EQ(defaults->doubleValue(count, -1), double(c.count)) << c.name;
         EXPECT_EQ(settings->desktopLyrics().isOn, !c.switchedOff) << c.name;
         EXPECT_EQ(logs.contains(u"desktop: switched off after 2 unclean exits"_qs), c.switchedOff) << c.name;
         EXPECT_EQ(logged(u"desktop: last run ended with a stage live"_qs), c.live ? 1 : 0) << c.name;
