@@ -8,13 +8,29 @@ namespace larkspin::SubsonicConnectionPolicy {
 
 namespace {
 
+// A user name or password in the address ("a:b@host") is refused: it would
+// go to the server in the clear on every request, and text in front of an "@"
+// can make an address look local while its host is public
+// ("192.168.1.5:4533@music.example.com").
+bool hasUserInfo(const QUrl& url)
+{
+    return !url.userInfo().isEmpty() || url.authority(QUrl::FullyEncoded).contains(u'@');
+}
+
 std::optional<QUrl> parse(const QString& text)
 {
     QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || hasUserInfo(url)) {
         return std::nullopt;
     }
     return url;
+}
+
+// A typed address without a scheme, read as the "http" address it would be.
+std::optional<QUrl> parseTyped(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    return parse(text.contains(u"://") ? text : QStringLiteral("http://") + text);
 }
 
 class CandidateList {
@@ -62,36 +78,18 @@ QUrl withScheme(const QUrl& url, const QString& scheme)
 
 QString typedHost(const QString& typed)
 {
-    const QString text = typed.trimmed().toLower();
-    QString hostPart;
-    if (text.contains(u"://")) {
-        const QUrl url(text);
-        if (url.isValid() && !url.host().isEmpty()) {
-            hostPart = url.host();
-        }
-    }
-    if (hostPart.isEmpty()) {
-        const QStringList pieces = text.split(u'/', Qt::SkipEmptyParts);
-        hostPart = pieces.isEmpty() ? text : pieces.first();
-    }
-    if (hostPart.startsWith(u'[')) {
-        const qsizetype close = hostPart.indexOf(u']');
-        return close > 0 ? hostPart.mid(1, close - 1) : hostPart;
-    }
-    const QStringList pieces = hostPart.split(u':', Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? hostPart : pieces.first();
+    // The host is the parsed address's, never a prefix of the text.
+    const std::optional<QUrl> url = parseTyped(typed);
+    return url ? url->host() : QString();
 }
 
 bool prefersInsecureHTTP(const QString& typed, const AllowsHTTP& allowsHTTP)
 {
-    const QString host = typedHost(typed);
-    if (host.isEmpty() || !SubsonicHostPolicy::isPrivateHost(host)) {
+    if (typed.contains(u"://") || !allowsHTTP) {
         return false;
     }
-    QUrl probe;
-    probe.setScheme(QStringLiteral("http"));
-    probe.setHost(host);
-    return allowsHTTP && allowsHTTP(probe);
+    const std::optional<QUrl> url = parseTyped(typed);
+    return url && SubsonicHostPolicy::isPrivateHost(url->host()) && allowsHTTP(*url);
 }
 
 QList<QUrl> candidates(const QString& typedServerURL, const std::optional<QUrl>& storedURL,
@@ -120,15 +118,13 @@ QList<QUrl> candidates(const QString& typedServerURL, const std::optional<QUrl>&
         }
         return result.list;
     }
-    QStringList schemes;
     if (prefersInsecureHTTP(typed, allowsHTTP)) {
-        schemes.append(QStringLiteral("http"));
-    }
-    schemes.append(QStringLiteral("https"));
-    for (const QString& scheme : schemes) {
-        if (const std::optional<QUrl> url = parse(scheme + QStringLiteral("://") + typed)) {
+        if (const std::optional<QUrl> url = parseTyped(typed)) {
             result.addWithDefaultPort(*url);
         }
+    }
+    if (const std::optional<QUrl> url = parse(QStringLiteral("https://") + typed)) {
+        result.addWithDefaultPort(*url);
     }
     return result.list;
 }
@@ -141,12 +137,12 @@ std::optional<QUrl> normalizedServerURL(const QString& typedServerURL, const std
     }
     if (typed.contains(u"://")) {
         const QUrl url(typed, QUrl::StrictMode);
-        if (url.isValid()) {
+        if (url.isValid() && !hasUserInfo(url)) {
             return url;
         }
     }
     const QUrl url(QStringLiteral("https://") + typed, QUrl::StrictMode);
-    if (!url.isValid()) {
+    if (!url.isValid() || hasUserInfo(url)) {
         return std::nullopt;
     }
     return url;

@@ -117,8 +117,10 @@ bool allowsInsecureHTTP(const QUrl& url, const Resolver& resolve)
     if (url.scheme().isEmpty() || url.scheme().toLower() != u"http") {
         return true;
     }
+    // The parsed host decides; a user part ("10.0.0.1@public.example") is
+    // never sent in the clear.
     const QString host = url.host().toLower();
-    if (host.isEmpty() || !isPrivateHost(host)) {
+    if (!url.userInfo().isEmpty() || host.isEmpty() || !isPrivateHost(host)) {
         return false;
     }
     if (isSingleLabelName(host)) {

@@ -37,7 +37,7 @@ using Resolver = std::function<QList<QHostAddress>(const QString& host)>;
 bool allResolveToPrivate(const QList<QHostAddress>& addresses);
 
 // Addresses without the scheme "http" pass. An "http" address passes only
-// with a local-network host; a single-label name passes only when `resolve`
+// with a local-network host and no user name or password; a single-label name passes only when `resolve`
 // is given and every address it answers is loopback or private, so that a
 // name the search domain turns into a public host never gets a password over
 // plain HTTP.

@@ -133,6 +133,44 @@ TEST(SubsonicConnectionPolicy, CandidateAddresses)
               (QStringList{"https://nas", "https://nas:4533"}));
 }
 
+// Addresses whose text looks local while the URL they parse to names a public
+// host, or that carry a user name or password: no plain-HTTP candidate, and no
+// candidate at all when a user part is present.
+TEST(SubsonicConnectionPolicy, HostileAddressesNeverGetPlainHttpToAPublicHost)
+{
+    const auto allowsLocal = [](const QUrl& url) {
+        return SubsonicHostPolicy::allowsInsecureHTTP(url, [](const QString&) {
+            return QList<QHostAddress>{QHostAddress("192.168.1.9")};
+        });
+    };
+    const std::pair<const char*, QStringList> cases[] = {
+        {"192.168.1.5:4533@music.example.com", {}},
+        {"192.168.1.5@music.example.com", {}},
+        {"nas@music.example.com:4533", {}},
+        {"http://192.168.1.5:4533@music.example.com", {}},
+        {"http://user:secret@192.168.1.5:4533", {}},
+        {"https://user@music.example.com", {}},
+        {"localhost@music.example.com/rest", {}},
+        {"user:@nas", {}},
+        // Text in front of the public host, but no user part: HTTPS only.
+        {"192.168.1.5.music.example.com", {"https://192.168.1.5.music.example.com",
+                                           "https://192.168.1.5.music.example.com:4533"}},
+        {"localhost.example.com:80", {"https://localhost.example.com:80"}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        const QList<QUrl> found = SubsonicConnectionPolicy::candidates(typed, {}, allowsLocal);
+        EXPECT_EQ(texts(found), expected) << typed;
+        for (const QUrl& url : found) {
+            EXPECT_TRUE(url.scheme() != u"http" || SubsonicHostPolicy::isPrivateHost(url.host())) << typed;
+        }
+        EXPECT_FALSE(SubsonicConnectionPolicy::prefersInsecureHTTP(typed, allowsLocal)) << typed;
+    }
+    EXPECT_EQ(SubsonicConnectionPolicy::typedHost("192.168.1.5:4533@music.example.com"), QString());
+    EXPECT_EQ(SubsonicConnectionPolicy::typedHost("NAS:4533/music"), QStringLiteral("nas"));
+    EXPECT_EQ(SubsonicConnectionPolicy::normalizedServerURL("192.168.1.5:4533@music.example.com", {}), std::nullopt);
+    EXPECT_FALSE(SubsonicHostPolicy::allowsInsecureHTTP(QUrl("http://me:pw@192.168.1.5:4533"), {}));
+}
+
 TEST(SubsonicStreamPolicy, RangesAndTotals)
 {
     EXPECT_EQ(SubsonicStreamPolicy::rangeHeader(0, 2), QByteArray("bytes=0-1"));
