@@ -28,6 +28,10 @@ void SystemNowPlayingPublisher::update(const PlayerState& state)
     info.duration = std::isfinite(state.duration) ? state.duration : 0;
     info.speed = std::isfinite(state.rate) && state.rate > 0 ? state.rate : 1.0;
     info.rate = state.state == QLatin1String("playing") ? info.speed : 0.0;
+    // An idle source still shows the song that played last (a queue that ran
+    // out keeps its last title), but there is nothing to resume: a paused
+    // status would promise one.
+    info.stopped = state.state == QLatin1String("idle");
     const QString key = YouTubeURLPolicy::artworkKey(state);
     if (publishedArtwork_ && publishedArtworkKey_ == key) {
         info.artwork = publishedArtwork_;

@@ -22,6 +22,9 @@ public:
         double duration = 0; // seconds
         double rate = 0;     // the speed while playing, else 0
         double speed = 1;    // the speed it plays at, also while paused
+        // Nothing is loaded to go on with (the queue ran out, or the source
+        // has nothing): the track shown is only what played last.
+        bool stopped = false;
         std::optional<QImage> artwork;
         // Where the artwork came from (file or web address), for players that
         // pass a reference instead of pixels.

@@ -34,7 +34,7 @@ QString trackId(const SystemNowPlaying::Info& info)
 
 QString playbackStatus(const SystemNowPlaying::Info& info)
 {
-    if (info.title.trimmed().isEmpty()) {
+    if (info.title.trimmed().isEmpty() || info.stopped) {
         return QStringLiteral("Stopped");
     }
     return info.rate > 0 ? QStringLiteral("Playing") : QStringLiteral("Paused");

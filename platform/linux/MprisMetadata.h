@@ -22,7 +22,8 @@ qint64 microseconds(double seconds);
 // changes with it; noTrackPath when there is no title.
 QString trackId(const SystemNowPlaying::Info& info);
 
-// "Stopped" with no title, else "Playing" while the rate is above 0, else "Paused".
+// "Stopped" with no title or nothing loaded (stopped), else "Playing" while
+// the rate is above 0, else "Paused".
 QString playbackStatus(const SystemNowPlaying::Info& info);
 
 // A file path or a file/http/https address as the address a reader can

@@ -156,5 +156,23 @@ TEST_F(DesktopSeek, PlayerctlMovesTheLocalFilesPosition)
     EXPECT_LT(position(), before + 2.0) << "position " << position();
 }
 
+// The bus's rule: a seek past the end acts like Next, and Next with no song
+// after this one stops. The last song's title may stay shown, but the status
+// is Stopped, not Paused at 0 as if a resume were waiting.
+TEST_F(DesktopSeek, SeekPastTheEndOfTheLastSongStops)
+{
+    store->playQueue(store->tracks(), 0, std::nullopt);
+    ASSERT_TRUE(runUntil([&] {
+        return playerctl({QStringLiteral("status")}).out == QStringLiteral("Playing");
+    })) << "the song never reached the desktop";
+
+    const ToolRun past = playerctl({QStringLiteral("position"), QStringLiteral("60+")});
+    ASSERT_TRUE(past.finished) << past.err.toStdString();
+    EXPECT_TRUE(runUntil([&] { return playerctl({QStringLiteral("status")}).out == QStringLiteral("Stopped"); },
+                         3000))
+        << "status " << playerctl({QStringLiteral("status")}).out.toStdString();
+    EXPECT_FALSE(store->isPlaying());
+}
+
 } // namespace
 } // namespace larkspin::test
