@@ -349,9 +349,7 @@ AppDelegate::~AppDelegate()
     youtubeBridge_->dropController();
     // Its grabs go back while the registrar it holds them with still exists.
     shortcuts_.reset();
-    if (FloatingPanel* window = panel_->window()) {
-        delete window;
-    }
+    panel_->destroyWindow();
 }
 
 PlaybackExtrasController& AppDelegate::playbackExtras() const

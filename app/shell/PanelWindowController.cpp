@@ -37,8 +37,22 @@ PanelWindowController::~PanelWindowController()
     for (const auto& c : connections_) {
         disconnect(c);
     }
+    for (const auto& c : windowConnections_) {
+        disconnect(c);
+    }
+    // The panel state may be gone already; nobody reads it after this.
+    delete window_.data();
+}
+
+void PanelWindowController::destroyWindow()
+{
+    for (const auto& c : windowConnections_) {
+        disconnect(c);
+    }
+    windowConnections_.clear();
     if (window_) {
         delete window_.data();
+        s_.panelState.setPanelVisible(false);
     }
 }
 
@@ -73,8 +87,8 @@ void PanelWindowController::attach(FloatingPanel* panel, QQuickItem* content)
     // On screen exactly while the window is visible and exposed; the window
     // system reports the exposure after the window shows.
     const auto onScreen = [this] { s_.panelState.setPanelVisible(window_ && window_->isVisible() && window_->isExposed()); };
-    connections_.push_back(connect(panel, &QWindow::visibleChanged, this, onScreen));
-    connections_.push_back(connect(panel, &FloatingPanel::exposedChanged, this, onScreen));
+    windowConnections_.push_back(connect(panel, &QWindow::visibleChanged, this, onScreen));
+    windowConnections_.push_back(connect(panel, &FloatingPanel::exposedChanged, this, onScreen));
 }
 
 void PanelWindowController::installSubscriptions(NowPlayingService& nowPlaying)

@@ -71,6 +71,9 @@ public:
     // Takes the built window, hidden, and the content whose implicit height
     // is the panel's wish; none when the content failed.
     void attach(FloatingPanel* window, QQuickItem* content);
+    // Lets go of the window and deletes it (at quit): its signals are cut off
+    // first, so that nothing of this controller runs while it is destroyed.
+    void destroyWindow();
     // The panel's window; none before the panel first opens.
     FloatingPanel* window() const { return window_; }
 
@@ -147,6 +150,8 @@ private:
     // that first show until the window closes.
     std::optional<bool> visibleBeforeSettings_;
     std::vector<QMetaObject::Connection> connections_;
+    // The window's own signals, cut before it is deleted.
+    std::vector<QMetaObject::Connection> windowConnections_;
 };
 
 } // namespace larkspin

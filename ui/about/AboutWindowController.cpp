@@ -21,7 +21,12 @@ AboutWindowController::AboutWindowController(Services services, QObject* parent)
 
 AboutWindowController::~AboutWindowController()
 {
-    delete window_.data();
+    if (window_) {
+        // A shown window hides as it is destroyed; its visibleChanged would
+        // reach forget() with the window half gone.
+        disconnect(window_.data(), nullptr, this, nullptr);
+        delete window_.data();
+    }
 }
 
 void AboutWindowController::show()

@@ -15,7 +15,16 @@ FloatingPanel::FloatingPanel(QWindow* parent)
     setTitle(QString());
 }
 
-FloatingPanel::~FloatingPanel() = default;
+FloatingPanel::~FloatingPanel()
+{
+    // Hidden here, while this is still a whole FloatingPanel: QWindow's own
+    // destructor would hide a shown window too, but only after this part of
+    // it is gone, and its visibleChanged would reach receivers that treat the
+    // sender as a panel (a downcast of a half-destroyed object).
+    if (isVisible()) {
+        setVisible(false);
+    }
+}
 
 FrameRect FloatingPanel::frame() const
 {

@@ -43,7 +43,12 @@ QuickSearchPanelController::~QuickSearchPanelController()
         resizeAnimation_->stop();
     if (fadeAnimation_)
         fadeAnimation_->stop();
-    delete panel_;
+    if (panel_) {
+        // Nothing of this controller hears the panel while it is destroyed.
+        disconnect(panel_, nullptr, this, nullptr);
+        panel_->removeEventFilter(this);
+        delete panel_;
+    }
 }
 
 void QuickSearchPanelController::configure(QuickSearchViewModel* model)

@@ -50,6 +50,9 @@ SetupWindowCoordinator::~SetupWindowCoordinator()
 {
     for (auto* hosted : {settings_.get(), replay_.get(), overCard_.get()}) {
         if (hosted && hosted->window) {
+            // Hidden first, while the window is whole: its pages hear it
+            // hide (and leave a shortcut recording) before it goes.
+            hosted->window->hide();
             delete hosted->window.data();
         }
     }

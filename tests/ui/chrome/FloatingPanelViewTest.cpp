@@ -55,5 +55,28 @@ TEST(FloatingPanelShape, FollowsTheSizeTheCornersAndTheSwitch)
     }
 }
 
+// Deleting a shown panel (as the app does at quit) hides it first: whoever
+// hears it hide must still find a panel, not the remains of a QWindow whose
+// FloatingPanel part is already destroyed.
+TEST(FloatingPanelLifetime, HidesWhileStillAPanelWhenDeletedShown)
+{
+    auto* panel = new FloatingPanel;
+    panel->resize(286, 131);
+    panel->show();
+    ASSERT_TRUE(panel->isVisible());
+    int hidden = 0;
+    bool stillAPanel = false;
+    QObject* const sender = panel;
+    QObject::connect(panel, &QWindow::visibleChanged, panel, [&, sender](bool visible) {
+        if (!visible) {
+            ++hidden;
+            stillAPanel = qobject_cast<FloatingPanel*>(sender) != nullptr;
+        }
+    });
+    delete panel;
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(stillAPanel);
+}
+
 } // namespace
 } // namespace larkspin
