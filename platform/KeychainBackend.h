@@ -22,8 +22,11 @@ public:
     // No secret store is reachable on this system (no service running, no
     // backend for the platform).
     static constexpr QLatin1String kUnavailable{"keychain_unavailable"};
-    // The store refused: locked and not unlocked, or access denied.
+    // The store refused: access denied, or an unlock prompt turned down.
     static constexpr QLatin1String kAccessDenied{"keychain_access_denied"};
+    // The store is locked and was not unlocked for this call: whether an
+    // item exists is unknown until it is (SecretStoreLock tells when).
+    static constexpr QLatin1String kLocked{"keychain_locked"};
     // Anything else the store reported.
     static constexpr QLatin1String kFailed{"keychain_failed"};
 

@@ -3,6 +3,7 @@
 #include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "platform/linux/QtKeychainBackend.h"
+#include "platform/linux/SecretServiceLock.h"
 #include "platform/linux/XkbKeyLabels.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/DesktopLyricsWiring.h"
@@ -146,6 +147,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // settings' launch check asks for Subsonic credentials).
     if (env_.startServices) {
         KeychainStore::setBackend(std::make_shared<QtKeychainBackend>());
+        secretStoreLock_ = std::make_unique<SecretServiceLock>(QDBusConnection::sessionBus());
     }
 
     // 4. The settings, read synchronously. The launch check asks whether a
@@ -161,6 +163,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                                                          [](AppDelegate& d, SubsonicStore& store) {
                                                              d.playbackExtras_->attach(store);
                                                          }),
+                                                     .secretStoreLock = secretStoreLock_.get(),
                                                  });
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
@@ -183,8 +186,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .userDefaults = [this]() -> UserDefaults& { return userDefaults(); },
     });
     if (settingsStore_->subsonicAwaitsSecretStore()) {
-        subsonicLaunchAnswer_.replace(
-            [this](std::stop_token stop) { return subsonic_->answerLaunchCheck(*settingsStore_, stop); });
+        subsonic_->answerLaunchCheck(*settingsStore_);
     }
 
     // The key labels of the layout in force, for the shortcuts and the
@@ -347,6 +349,8 @@ AppDelegate::~AppDelegate()
     // The YouTube driver asks for the controller after every wait; from here
     // on it finds none, also when the bridge's end resumes its waits.
     youtubeBridge_->dropController();
+    // Its answer would reach the settings, which go before it.
+    subsonic_->stopLaunchCheck();
     // Its grabs go back while the registrar it holds them with still exists.
     shortcuts_.reset();
     panel_->destroyWindow();

@@ -45,6 +45,7 @@ class PlaybackWiring;
 class AppNotifications;
 class NotchWiring;
 class PanelWindowController;
+class SecretStoreLock;
 class SettingsStore;
 class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
@@ -192,6 +193,9 @@ private:
 
     // Construction order.
     // The Subsonic server's sign-in, session and (lazy) store.
+    // The secret store's lock, watched while a locked store keeps the
+    // Subsonic sign-in unread; none without the system's services.
+    std::unique_ptr<SecretStoreLock> secretStoreLock_;
     std::unique_ptr<SubsonicWiring> subsonic_;
     std::unique_ptr<SettingsStore> settingsStore_;
     // The updater and the crash reports; before the status item, the panel
@@ -226,8 +230,6 @@ private:
 
     bool launched_ = false;
     bool shownWithoutTray_ = false;
-    // Last: stopped before anything it reaches goes.
-    TaskSlot subsonicLaunchAnswer_;
 
     // The Google account, its catalogue and the YouTube lists.
     std::unique_ptr<YouTubeAccountWiring> youtube_;

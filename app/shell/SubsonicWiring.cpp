@@ -4,6 +4,8 @@
 
 #include "app/shell/ArtworkAdapters.h"
 #include "artwork/ArtworkService.h"
+#include "platform/KeychainBackend.h"
+#include "platform/SecretStoreLock.h"
 #include "platform/SleepWake.h"
 #include "playback/GstLocalAudioPlayer.h"
 #include "settings/SettingsStore.h"
@@ -29,7 +31,13 @@ SubsonicWiring::SubsonicWiring(Clock& clock, ArtworkService& artwork, Options op
     session_ = std::make_unique<SubsonicSession>(*trust_, *credentials_, *headers_);
 }
 
-SubsonicWiring::~SubsonicWiring() = default;
+SubsonicWiring::~SubsonicWiring()
+{
+    stopLaunchCheck();
+    for (const QMetaObject::Connection& c : lockConnections_) {
+        QObject::disconnect(c);
+    }
+}
 
 SubsonicStore* SubsonicWiring::store()
 {
@@ -55,6 +63,16 @@ SubsonicStore* SubsonicWiring::store()
         if (SleepWake* sleepWake = options_.sleepWake) {
             QObject::connect(sleepWake, &SleepWake::didWake, &store_->connection(), &SubsonicConnection::systemDidWake);
         }
+        if (SecretStoreLock* lock = options_.secretStoreLock) {
+            SubsonicConnection* connection = &store_->connection();
+            lockConnections_.push_back(
+                QObject::connect(connection, &SubsonicConnection::secretStoreLocked, lock, [lock] {
+                    lock->watch();
+                    lock->requestUnlock();
+                }));
+            lockConnections_.push_back(QObject::connect(lock, &SecretStoreLock::unlocked, connection,
+                                                        &SubsonicConnection::secretStoreUnlocked));
+        }
     }
     return store_.get();
 }
@@ -74,11 +92,36 @@ std::function<std::optional<bool>()> SubsonicWiring::credentialsStoredCheck() co
     };
 }
 
-QCoro::Task<> SubsonicWiring::answerLaunchCheck(SettingsStore& settings, std::stop_token stop)
+void SubsonicWiring::answerLaunchCheck(SettingsStore& settings)
+{
+    launchAnswer_.replace([this, &settings](std::stop_token stop) { return readForLaunchCheck(settings, stop); });
+}
+
+void SubsonicWiring::stopLaunchCheck()
+{
+    QObject::disconnect(std::exchange(launchAnswerOnUnlock_, {}));
+    launchAnswer_.cancel();
+}
+
+QCoro::Task<> SubsonicWiring::readForLaunchCheck(SettingsStore& settings, std::stop_token stop)
 {
     const Result<void> restored = co_await credentials_->restore();
-    if (stop.stop_requested() || !restored) {
-        co_return; // gone, or still no answer: the chosen source stays
+    if (stop.stop_requested()) {
+        co_return;
+    }
+    if (!restored) {
+        // Still no answer: the chosen source stays. A locked store answers
+        // once it unlocks.
+        SecretStoreLock* lock = options_.secretStoreLock;
+        if (lock && restored.error().code == KeychainBackend::kLocked && !launchAnswerOnUnlock_) {
+            launchAnswerOnUnlock_ = QObject::connect(lock, &SecretStoreLock::unlocked, lock, [this, &settings] {
+                QObject::disconnect(std::exchange(launchAnswerOnUnlock_, {}));
+                answerLaunchCheck(settings);
+            });
+            lock->watch();
+            lock->requestUnlock();
+        }
+        co_return;
     }
     settings.subsonicCredentialsAnswered(credentials_->isConfigured());
 }

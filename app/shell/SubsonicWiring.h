@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/async/TaskSlot.h"
+
 #include <QCoroTask>
+#include <QMetaObject>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace larkspin {
 
 class ArtworkService;
 class Clock;
+class SecretStoreLock;
 class SettingsStore;
 class SleepWake;
 class SubsonicCredentialsStore;
@@ -35,6 +40,9 @@ public:
         // and handed the store once it is made.
         std::function<void()> localTrackChanged;
         std::function<void(SubsonicStore&)> made;
+        // The secret store's lock: a locked store is watched (and its unlock
+        // prompt asked for) and read again once it unlocks; none when null.
+        SecretStoreLock* secretStoreLock = nullptr;
     };
 
     SubsonicWiring(Clock& clock, ArtworkService& artwork, Options options);
@@ -51,8 +59,11 @@ public:
     std::function<std::optional<bool>()> credentialsStoredCheck() const;
     // The launch check kept a chosen Subsonic source because the secret store
     // is never asked on the main thread: its answer, from the keychain's
-    // queue, settles the source.
-    QCoro::Task<> answerLaunchCheck(SettingsStore& settings, std::stop_token stop);
+    // queue, settles the source. A locked store is no answer: the source
+    // stays, and the store is asked again when it unlocks.
+    void answerLaunchCheck(SettingsStore& settings);
+    // No answer reaches the settings after this.
+    void stopLaunchCheck();
 
 private:
     Clock& clock_;
@@ -64,6 +75,10 @@ private:
     std::unique_ptr<SubsonicTrustCoordinator> trust_;
     std::unique_ptr<SubsonicSession> session_;
     std::unique_ptr<SubsonicStore> store_;
+    TaskSlot launchAnswer_;
+    QMetaObject::Connection launchAnswerOnUnlock_;
+    std::vector<QMetaObject::Connection> lockConnections_;
+    QCoro::Task<> readForLaunchCheck(SettingsStore& settings, std::stop_token stop);
 };
 
 } // namespace larkspin

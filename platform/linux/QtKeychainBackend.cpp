@@ -1,6 +1,9 @@
 #include "platform/linux/QtKeychainBackend.h"
 
+#include "platform/linux/SecretServiceLock.h"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
@@ -94,7 +97,22 @@ Error toError(const JobOutcome& outcome)
     return Error{code, QStringLiteral("The secret store reported an error: %1").arg(detail)};
 }
 
+Error lockedError()
+{
+    return Error{QString(KeychainBackend::kLocked), QStringLiteral("The keyring is locked.")};
+}
+
 } // namespace
+
+QtKeychainBackend::QtKeychainBackend()
+    : QtKeychainBackend([] { return SecretServiceLock::defaultCollectionLocked(QDBusConnection::sessionBus()); })
+{
+}
+
+QtKeychainBackend::QtKeychainBackend(LockProbe isLocked)
+    : isLocked_(std::move(isLocked))
+{
+}
 
 // Values are always written as binary data. QtKeychain keeps text and binary
 // values of one key as two separate items and reads the text one first, so
@@ -109,18 +127,25 @@ Result<void> QtKeychainBackend::write(const QString& service, const QString& acc
         return job;
     });
     if (outcome.error != QKeychain::NoError) {
-        return tl::unexpected(toError(outcome));
+        return tl::unexpected(isLocked_ && isLocked_() == true ? lockedError() : toError(outcome));
     }
     return {};
 }
 
 Result<std::optional<QByteArray>> QtKeychainBackend::read(const QString& service, const QString& account)
 {
+    // Asked before the read as well: a store unlocked while the read waited
+    // on its (dismissed) prompt answers "not found" and is unlocked after it.
+    const bool lockedBefore = isLocked_ && isLocked_() == true;
     const JobOutcome outcome = runJob([service, account] {
         auto* job = new QKeychain::ReadPasswordJob(service);
         job->setKey(account);
         return job;
     });
+    if (outcome.error != QKeychain::NoError && (lockedBefore || (isLocked_ && isLocked_() == true))) {
+        // "Not found" from a locked store only means it stayed locked.
+        return tl::unexpected(lockedError());
+    }
     if (outcome.error == QKeychain::EntryNotFound) {
         return std::optional<QByteArray>{};
     }
@@ -137,6 +162,11 @@ Result<void> QtKeychainBackend::remove(const QString& service, const QString& ac
         job->setKey(account);
         return job;
     });
+    // A locked store answers a delete as done and keeps the item: it may well
+    // still be there.
+    if (isLocked_ && isLocked_() == true) {
+        return tl::unexpected(lockedError());
+    }
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) {
         return tl::unexpected(toError(outcome));
     }

@@ -3,6 +3,7 @@
 #include "logging/Logger.h"
 #include "core/async/Clock.h"
 #include "core/async/SerialQueue.h"
+#include "platform/KeychainBackend.h"
 #include "sources/subsonic/SubsonicConnectionPolicy.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicHeadersStore.h"
@@ -63,6 +64,15 @@ void SubsonicConnection::applicationBecameActive()
 void SubsonicConnection::systemDidWake()
 {
     scheduleHealthCheck(QStringLiteral("system-wake"), true);
+}
+
+void SubsonicConnection::secretStoreUnlocked()
+{
+    if (storedItemsRead_) {
+        return;
+    }
+    log(QStringLiteral("subsonic: keyring unlocked; reading the sign-in"));
+    validationTask_.replace([this](std::stop_token) -> QCoro::Task<> { co_await validateStoredConnection(); });
 }
 
 void SubsonicConnection::setServerURL(const QString& text)
@@ -253,9 +263,16 @@ QCoro::Task<bool> SubsonicConnection::restoreStoredItems()
 {
     const std::stop_token lifetime = lifetime_.get_token();
     const auto unreadable = [this](const Error& error) {
+        log(QStringLiteral("subsonic: keychain not readable code=") + error.code);
+        if (error.code == KeychainBackend::kLocked) {
+            // Locked is not signed out: the sign-in is read once it unlocks.
+            setConnectionState(ConnectionState::error(QStringLiteral(
+                "The keyring is locked. Larkspin signs in to the server as soon as the keyring is unlocked.")));
+            emit secretStoreLocked();
+            return;
+        }
         setConnectionState(ConnectionState::error(
             QStringLiteral("The keyring could not be read. Larkspin tries again when it is next active.")));
-        log(QStringLiteral("subsonic: keychain not readable code=") + error.code);
     };
     const Result<void> credentials = co_await session_.credentials().restore();
     if (lifetime.stop_requested()) {

@@ -122,6 +122,9 @@ public:
 public slots:
     void applicationBecameActive();
     void systemDidWake();
+    // The secret store unlocked: the stored sign-in is read again and, when
+    // there is one, used to sign in.
+    void secretStoreUnlocked();
 
 signals:
     void serverURLChanged();
@@ -132,6 +135,8 @@ signals:
     void certificatePromptChanged();
     void pinsChanged();
     void storageWarningChanged();
+    // The stored items could not be read because the secret store is locked.
+    void secretStoreLocked();
 
 private:
     void registerAppEventObservers();

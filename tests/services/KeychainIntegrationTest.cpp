@@ -2,6 +2,8 @@
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "platform/linux/QtKeychainBackend.h"
+#include "platform/linux/SecretServiceLock.h"
+#include "tests/support/RealTimeWait.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -85,7 +87,8 @@ protected:
 
     void TearDown() override
     {
-        for (const char* account : {"a", "b", "binary", "threads"}) {
+        (void)test::PrivateKeyring::unlock(bus_->address()); // for the next test, whatever this one left
+        for (const char* account : {"a", "b", "binary", "threads", "locked"}) {
             (void)remove(QString::fromLatin1(account));
         }
         KeychainStore::setBackend(nullptr);
@@ -164,6 +167,46 @@ TEST_F(KeychainIntegrationTest, RefusesTheMainThreadAndKeepsNothingInTheClear)
     ASSERT_TRUE(save("threads", secret));
     EXPECT_EQ(load("threads"), secret);
     EXPECT_EQ(filesContaining(folder_->path(), secret.toUtf8()), QStringList());
+}
+
+// A locked keyring (an auto-login session before the user unlocks it) with no
+// prompter answers every read as if nothing were stored. That is no answer:
+// the read fails as locked, and the lock watch tells when it unlocks.
+TEST_F(KeychainIntegrationTest, ALockedKeyringIsNotAMissingItemAndTheWatchHearsItUnlock)
+{
+    ASSERT_TRUE(save("locked", "kept-behind-the-lock"));
+    ASSERT_EQ(test::PrivateKeyring::lock(bus_->address()), QString());
+    QDBusConnection privateBus = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("keychain-lock-test"));
+    ASSERT_EQ(SecretServiceLock::defaultCollectionLocked(privateBus), std::optional<bool>(true));
+
+    for (const char* account : {"locked", "never-stored"}) {
+        const Result<std::optional<QString>> read = load(QString::fromLatin1(account));
+        ASSERT_FALSE(read) << account << " read as " << (read->has_value() ? "a value" : "missing");
+        EXPECT_EQ(read.error().code, QString(KeychainBackend::kLocked)) << account;
+    }
+    // The store answers a delete as done and keeps the item.
+    const Result<void> removed = remove("locked");
+    ASSERT_FALSE(removed) << "a locked item is not removed";
+    EXPECT_EQ(removed.error().code, QString(KeychainBackend::kLocked));
+    const Result<void> written = save("locked", "written-while-locked");
+    ASSERT_FALSE(written) << "nothing is written into a locked store";
+    EXPECT_EQ(written.error().code, QString(KeychainBackend::kLocked));
+
+    {
+        SecretServiceLock lock(privateBus);
+        int unlocked = 0;
+        QObject::connect(&lock, &SecretStoreLock::unlocked, [&] { ++unlocked; });
+        lock.watch();
+        // No prompter on this bus: the prompt is dismissed and it stays locked.
+        lock.requestUnlock();
+        EXPECT_FALSE(test::waitUntil([&] { return unlocked > 0; }, 1000));
+
+        ASSERT_EQ(test::PrivateKeyring::unlock(bus_->address()), QString());
+        EXPECT_TRUE(test::waitUntil([&] { return unlocked > 0; }, 5000)) << "the unlock was never heard";
+        EXPECT_FALSE(test::waitUntil([&] { return unlocked > 1; }, 300)) << "one word for one unlock";
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("keychain-lock-test"));
+    EXPECT_EQ(load("locked"), QStringLiteral("kept-behind-the-lock"));
 }
 
 // Without a secret service every call fails and nothing lands in a file. The

@@ -130,5 +130,37 @@ TEST_F(SubsonicRelaunch, AKeyringThatIsNotUpYetNeverRewritesTheChosenSource)
     EXPECT_FALSE(proxySaw("getPlaylists")) << "nothing was signed in for this run";
 }
 
+// The keyring is locked at launch, as in an auto-login session, and nothing
+// can show its unlock prompt: a locked store is no "no sign-in stored". The
+// source stays, on disk too, and the server is signed in to once the keyring
+// is unlocked.
+TEST_F(SubsonicRelaunch, ALockedKeyringKeepsTheSourceAndSignsInOnceUnlocked)
+{
+    signInThroughTheKeyring();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_EQ(PrivateKeyring::lock(bus.address()), QString());
+
+    QProcess* app = launchOnBus();
+    ASSERT_TRUE(logged(QStringLiteral("failed (keychain_locked)"), 30'000)) << "the lock was never met; log:\n"
+                                                                           << logText().toStdString();
+    const QString down = waitForStartup(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("unavailable at launch"))) << logText().toStdString();
+    EXPECT_FALSE(proxySaw("ping")) << "nothing to sign in with while locked";
+    EXPECT_EQ(QJsonDocument::fromJson(settingsBytes()).object().value(QStringLiteral("playbackSource")).toString(),
+              QStringLiteral("subsonic"));
+
+    ASSERT_EQ(PrivateKeyring::unlock(bus.address()), QString());
+    EXPECT_TRUE(waitUntil([&] { return proxySaw("getPlaylists"); }, 30'000, 20))
+        << "never signed in after the unlock; log:\n"
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("unavailable at launch"))) << logText().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(settingsBytes()).object().value(QStringLiteral("playbackSource")).toString(),
+              QStringLiteral("subsonic"));
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
+}
+
 } // namespace
 } // namespace larkspin::test

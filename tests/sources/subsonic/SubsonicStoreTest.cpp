@@ -1,7 +1,10 @@
 #include "sources/subsonic/SubsonicStore.h"
 
 #include "services/KeychainStore.h"
+#include "core/AppConfig.h"
 #include "core/async/ManualClock.h"
+#include "platform/KeychainBackend.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicAuth.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"
@@ -140,6 +143,41 @@ TEST_F(SubsonicStoreTest, ALateKeychainReadAtLaunchLeavesTheUsersTestAnswer)
     ASSERT_TRUE(test::waitUntil([&] { return keychain->callCount("read:") > 0; }));
     EXPECT_FALSE(test::waitUntil([&] { return s.connection().connectionState().kind != State::Kind::error; }, 1000))
         << s.connection().connectionState().message.toStdString();
+}
+
+// A keyring that is locked at launch is not a signed-out server: the store
+// says so, sends nothing, and signs in with the stored sign-in once the
+// keyring unlocks.
+TEST_F(SubsonicStoreTest, ALockedKeyringAtLaunchSignsInOnceItUnlocks)
+{
+    server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    keychain->put(AppConfig::keychainService(), QString::fromLatin1(SubsonicCredentialsStore::account),
+                  QStringLiteral(R"({"serverURL":"%1","username":"alice","token":"t0k","salt":"s4lt"})")
+                      .arg(address)
+                      .toUtf8());
+    keychain->failReads(Error{QString(KeychainBackend::kLocked), QStringLiteral("The keyring is locked.")});
+    SubsonicStore& s = makeStore();
+    int lockedHeard = 0;
+    QObject::connect(&s.connection(), &SubsonicConnection::secretStoreLocked, [&] { ++lockedHeard; });
+    ASSERT_TRUE(test::waitUntil([&] { return lockedHeard > 0; }));
+    EXPECT_EQ(s.connection().connectionState(),
+              State::error("The keyring is locked. Larkspin signs in to the server as soon as the keyring is unlocked."));
+    EXPECT_EQ(credentialStore.presence(), SubsonicCredentialsStore::Presence::unknown);
+
+    // A read that fails another way says so in its own words.
+    keychain->failReads(Error{QString(KeychainBackend::kFailed), QStringLiteral("no")});
+    s.connection().secretStoreUnlocked();
+    ASSERT_TRUE(test::waitUntil([&] { return s.connection().connectionState().message.contains(u"could not be read"); }));
+    EXPECT_EQ(lockedHeard, 1);
+
+    keychain->failReads(std::nullopt);
+    s.connection().secretStoreUnlocked();
+    ASSERT_TRUE(test::waitUntil([&] { return s.connection().connectionState() == State::connected(); }))
+        << s.connection().connectionState().message.toStdString();
+    ASSERT_EQ(server.requestsTo("/rest/ping.view").size(), 1);
+    EXPECT_EQ(lastPing().queryItemValue("u"), "alice");
+    EXPECT_EQ(s.connection().serverURL(), address);
 }
 
 TEST_F(SubsonicStoreTest, EmptyAddressAndPublicPlainHttp)
