@@ -49,11 +49,6 @@ void SpotifyLibraryStore::log(const QString& message) const
     }
 }
 
-bool SpotifyLibraryStore::isCurrent(std::stop_token lifetime, quint64 epoch) const
-{
-    return !lifetime.stop_requested() && epoch == epoch_;
-}
-
 QDateTime SpotifyLibraryStore::rateLimitedUntilTime() const
 {
     if (!rateLimitedUntil_) {
@@ -101,11 +96,11 @@ QCoro::Task<void> SpotifyLibraryStore::launch()
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 epoch = epoch_;
     const bool held = co_await services_.auth.hasRefreshToken();
-    if (!isCurrent(lifetime, epoch) || !held) {
+    if ((lifetime.stop_requested() || epoch != epoch_) || !held) {
         co_return;
     }
     const std::optional<QString> name = co_await storedDisplayName();
-    if (!isCurrent(lifetime, epoch) || connection_.kind != ConnectionKind::disconnected) {
+    if ((lifetime.stop_requested() || epoch != epoch_) || connection_.kind != ConnectionKind::disconnected) {
         co_return; // the user moved first
     }
     setConnection({ConnectionKind::connected, name.value_or(QString())});
@@ -117,7 +112,7 @@ QCoro::Task<void> SpotifyLibraryStore::verifyConnection()
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 epoch = epoch_;
     const SpotifyResult<SpotifyUserProfile> profile = co_await api_->currentUserProfile();
-    if (!isCurrent(lifetime, epoch)) {
+    if ((lifetime.stop_requested() || epoch != epoch_)) {
         co_return;
     }
     if (profile) {
@@ -211,7 +206,7 @@ QCoro::Task<void> SpotifyLibraryStore::completeSignIn(QUrl url)
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 epoch = epoch_;
     const Result<void> signedIn = co_await services_.auth.handleCallback(std::move(url));
-    if (!isCurrent(lifetime, epoch)) {
+    if ((lifetime.stop_requested() || epoch != epoch_)) {
         co_return;
     }
     std::optional<Policy::CallbackFailure> failure;
@@ -220,7 +215,7 @@ QCoro::Task<void> SpotifyLibraryStore::completeSignIn(QUrl url)
         failure = Policy::callbackFailure(signedIn.error());
     } else {
         SpotifyResult<SpotifyUserProfile> answer = co_await api_->currentUserProfile();
-        if (!isCurrent(lifetime, epoch)) {
+        if ((lifetime.stop_requested() || epoch != epoch_)) {
             co_return;
         }
         if (answer) {

@@ -159,8 +159,11 @@ private:
 
     void handle(const SpotifyAPIError& error, const QString& context);
     bool isConnected() const { return connection_.kind == ConnectionKind::connected; }
-    // The request began for the account still shown and the store still lives.
-    bool isCurrent(std::stop_token lifetime, quint64 epoch) const;
+    // A request is still current when the store lives (its lifetime token
+    // not stopped) and it began for the account still shown (its epoch):
+    // checked as "lifetime.stop_requested() || epoch != epoch_" at each
+    // resumption, the token first, since a store destroyed meanwhile must not
+    // be touched, not even by a call of its own member function.
 
     void setConnection(ConnectionState state);
     void setLastAuthMessage(std::optional<QString> message);

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QList<Track>>> SpotifyLibraryStore::searchOnce(QString
         co_return std::nullopt;
     }
     const SpotifyResult<QList<SpotifyTrackObject>> found = co_await api_->searchTracks(trimmed, lifetime);
-    if (!isCurrent(lifetime, epoch)) {
+    if ((lifetime.stop_requested() || epoch != epoch_)) {
         co_return std::nullopt;
     }
     if (!found) {
@@ -89,7 +89,7 @@ QCoro::Task<void> SpotifyLibraryStore::refreshSavedStates(QStringList uris)
         co_return;
     }
     const SpotifyResult<QList<bool>> flags = co_await api_->savedStates(ids, lifetime);
-    if (!isCurrent(lifetime, epoch) || !flags) {
+    if ((lifetime.stop_requested() || epoch != epoch_) || !flags) {
         co_return; // a failed read is silent
     }
     for (qsizetype i = 0; i < std::min(flags->size(), kept.size()); ++i) {
@@ -110,7 +110,7 @@ QCoro::Task<void> SpotifyLibraryStore::readSavedState(QString uri, QString id)
     const std::stop_token lifetime = lifetime_.get_token();
     const quint64 epoch = epoch_;
     const SpotifyResult<QList<bool>> flags = co_await api_->savedStates({id}, lifetime);
-    if (!isCurrent(lifetime, epoch) || !flags || flags->isEmpty()) {
+    if ((lifetime.stop_requested() || epoch != epoch_) || !flags || flags->isEmpty()) {
         co_return;
     }
     setSaved(uri, flags->first());
@@ -138,7 +138,7 @@ QCoro::Task<void> SpotifyLibraryStore::sendToggle(QString uri, bool previous, bo
     const quint64 epoch = epoch_;
     QCoro::Task<SpotifyResult<void>> request = target ? api_->saveTrack(id, lifetime) : api_->removeSavedTrack(id, lifetime);
     const SpotifyResult<void> sent = co_await std::move(request);
-    if (!isCurrent(lifetime, epoch)) {
+    if ((lifetime.stop_requested() || epoch != epoch_)) {
         co_return;
     }
     if (sent) {
