@@ -48,6 +48,13 @@ private:
     F f_;
 };
 
+// A request's answer when its client was closed while it waited.
+template <typename T>
+bool isCancelled(const SubsonicResult<T>& result)
+{
+    return !result && result.error().kind == SubsonicClientError::Kind::cancelled;
+}
+
 } // namespace
 
 // The transfers still running; each removes itself when its coroutine ends.
@@ -171,6 +178,12 @@ QCoro::Task<SubsonicResult<QByteArray>> SubsonicClient::boundedData(QUrl url, st
     // is touched past the wait.
     const SubsonicTrustCoordinator* trust = &session_.trust();
     HttpResult result = co_await Http::finish(*transfer, token);
+    // A closed client answers its waiters as cancelled, so that a caller
+    // with more requests to make stops instead of making them on a client
+    // that is gone.
+    if (inFlight->closed) {
+        co_return subsonicFail(Kind::cancelled);
+    }
     co_return SubsonicTransfer::toResult(std::move(result), url, trust);
 }
 
@@ -223,7 +236,7 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::getStarredSongs
     if (starred2 && starred2->starred2 && starred2->starred2->song) {
         co_return *starred2->starred2->song;
     }
-    if (token.stop_requested()) {
+    if (token.stop_requested() || isCancelled(starred2)) {
         co_return subsonicFail(Kind::cancelled);
     }
     auto starred = co_await requestJSON(QStringLiteral("getStarred"), {}, token);
@@ -333,7 +346,7 @@ QCoro::Task<SubsonicResult<QList<SubsonicSong>>> SubsonicClient::fetchLibrarySon
     int offset = 0;
     while (true) {
         auto page = co_await searchSongs(QString(), pageSize, offset, token);
-        if (token.stop_requested()) {
+        if (token.stop_requested() || isCancelled(page)) {
             co_return subsonicFail(Kind::cancelled);
         }
         if (!page) {

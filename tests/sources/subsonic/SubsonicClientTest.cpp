@@ -233,6 +233,28 @@ TEST_F(SubsonicClientTest, ClosingEndsWaitingRequestsAsCancelled)
     EXPECT_EQ(later.error().kind, Kind::cancelled);
 }
 
+TEST_F(SubsonicClientTest, AChainOfRequestsStopsWhenItsClientGoes)
+{
+    // The favourites ask a second endpoint when the first fails; a client
+    // destroyed while the first waits must not be asked for the second (the
+    // sanitizer build reports the use of the freed client).
+    signIn();
+    LoopbackHttpServer::Reply held;
+    held.hold = true;
+    server.on("/music/rest/getStarred2.view", held);
+    server.on("/music/rest/getStarred.view",
+              LoopbackHttpServer::Reply{200, "OK", {}, ok(R"("starred":{"song":[{"id":"a"}]})")});
+    auto owned = std::make_unique<SubsonicClient>(session, clock);
+    auto task = owned->getStarredSongs();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(task.isReady());
+    owned.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return task.isReady(); }));
+    const auto result = QCoro::waitFor(std::move(task));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::cancelled);
+}
+
 TEST_F(SubsonicClientTest, FavouritesFallBackAndLibraryWalkPagesWithoutDuplicates)
 {
     signIn();
