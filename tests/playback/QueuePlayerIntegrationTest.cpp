@@ -100,7 +100,9 @@ protected:
     // Seconds of the song per real second while it moves, over `spanMs` of
     // the current song: the median over short steps, so that a stall of the
     // sound server (the song stands, then moves on at its speed) does not
-    // count. None when it did not move or its song changed meanwhile.
+    // count. The song's end ends the measure early (a step across it reads
+    // the next song's smaller position and is never counted). None when it
+    // moved in fewer than three steps.
     std::optional<double> measuredRate(int spanMs)
     {
         const qsizetype song = ends_.size();
@@ -123,7 +125,7 @@ protected:
                 return span.elapsed() >= spanMs || ends_.size() != song;
             },
             spanMs + 1000);
-        if (ends_.size() != song || rates.size() < 3) {
+        if (rates.size() < 3) {
             return std::nullopt;
         }
         std::sort(rates.begin(), rates.end());
@@ -163,16 +165,21 @@ TEST_F(QueuePlayerThroughGStreamer, EverySongOfTheQueueEndsOnTimeWhetherOpenedOr
 
 TEST_F(QueuePlayerThroughGStreamer, AtOneAndAHalfTheSongAndItsPositionMoveAtThatSpeedAlsoAfterAHandOver)
 {
+    // A longer first song: the speed changes through a flushing seek, after
+    // which the position takes a few steps to settle, and the song is
+    // measured once it has.
+    const QString longer = folder_.filePath(QStringLiteral("long.flac"));
+    ASSERT_TRUE(test::writeFlac(longer, 2 * kSongSeconds));
+    tracks_[0].sourceURL = longer;
     queue_->setQueue(tracks_, 0);
     clock_.start();
     ASSERT_TRUE(queue_->open());
     ASSERT_TRUE(test::waitUntil([this] { return queue_->position() > 0.1; }, test::kPeerBudgetMs));
     // Chosen while the first song plays and the second one waits its turn.
     queue_->setEngineRate(1.5);
-    // The speed changes through a flushing seek, which a loaded machine can
-    // take a few hundred milliseconds to finish: the song is measured after.
-    test::waitUntil([] { return false; }, 400);
-    const std::optional<double> first = measuredRate(1000);
+    const double changedAt = queue_->position();
+    ASSERT_TRUE(test::waitUntil([&] { return queue_->position() > changedAt + 0.75; }, test::kPeerBudgetMs));
+    const std::optional<double> first = measuredRate(1200);
     ASSERT_TRUE(first.has_value()) << "the first song did not move";
     EXPECT_NEAR(*first, 1.5, 0.2);
 
