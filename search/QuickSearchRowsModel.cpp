@@ -3,26 +3,17 @@
 #include "core/TitleCleaner.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
 #include "search/QuickSearchYouTubePolicy.h"
-#include "shortcuts/KeyNamePolicy.h"
 
 namespace larkspin {
 
 namespace {
 
-// Apple Music is the second source: Ctrl+2 picks it, whatever the layout
-// prints on that key.
-constexpr int kAppleMusicPosition = 2;
-
 QString markName(QuickSearchSourceMarkPolicy::Source source) { return QuickSearchSourceMarkPolicy::toString(source); }
 
 } // namespace
 
-QString QuickSearchRowsModel::appleMusicKeyHint()
-{
-    return KeyNamePolicy::sentence(HotKeyChord::controlModifier, QString::number(kAppleMusicPosition));
-}
-
-QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow& row, const QString& query)
+QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow& row, const QString& query,
+                                                           const QString& appleMusicKeyHint)
 {
     using Kind = QuickSearchRow::Kind;
     using Step = QuickSearchNextStepPolicy::Step;
@@ -77,7 +68,7 @@ QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow
         case Step::searchAppleMusicInstead:
             d.mark = markName(QuickSearchSourceMarkPolicy::Source::appleMusic);
             d.subtitle = QStringLiteral("Apple Music is connected");
-            d.accessory = appleMusicKeyHint();
+            d.accessory = appleMusicKeyHint;
             break;
         case Step::signInYouTube:
             d.symbol = QStringLiteral("person");
@@ -93,11 +84,12 @@ QuickSearchRowsModel::Display QuickSearchRowsModel::display(const QuickSearchRow
     return d;
 }
 
-void QuickSearchRowsModel::setRows(const QuickSearchRows& rows, const QString& query)
+void QuickSearchRowsModel::setRows(const QuickSearchRows& rows, const QString& query, const QString& appleMusicKeyHint)
 {
     beginResetModel();
     rows_ = rows;
     query_ = query;
+    appleMusicKeyHint_ = appleMusicKeyHint;
     displays_.clear();
     endResetModel();
 }
@@ -106,7 +98,7 @@ const QuickSearchRowsModel::Display& QuickSearchRowsModel::displayAt(qsizetype r
 {
     auto found = displays_.find(row);
     if (found == displays_.end())
-        found = displays_.insert(row, display(rows_[row], query_));
+        found = displays_.insert(row, display(rows_[row], query_, appleMusicKeyHint_));
     return *found;
 }
 

@@ -30,16 +30,14 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the rows; `query` titles the next-step rows.
-    void setRows(const QuickSearchRows& rows, const QString& query);
+    // Replaces the rows; `query` titles the next-step rows and
+    // `appleMusicKeyHint` ("Ctrl+2") is the key hint of "Search Apple Music
+    // instead", the keys that pick Apple Music on this system.
+    void setRows(const QuickSearchRows& rows, const QString& query, const QString& appleMusicKeyHint);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    // The key hint of "Search Apple Music instead": Ctrl and the position of
-    // Apple Music among the source shortcuts, "Ctrl+2".
-    static QString appleMusicKeyHint();
 
 private:
     struct Display {
@@ -53,13 +51,14 @@ private:
         QString symbol;
         QString accessory;
     };
-    static Display display(const QuickSearchRow& row, const QString& query);
+    static Display display(const QuickSearchRow& row, const QString& query, const QString& appleMusicKeyHint);
     // Worked out when the view first asks for the row: a long list costs
     // only its visible rows.
     const Display& displayAt(qsizetype row) const;
 
     QuickSearchRows rows_;
     QString query_;
+    QString appleMusicKeyHint_;
     mutable QHash<qsizetype, Display> displays_;
 };
 

@@ -9,14 +9,6 @@
 
 namespace larkspin {
 
-const std::array<PlaybackSource, 5>& QuickSearchViewModel::sourceOrder()
-{
-    static const std::array<PlaybackSource, 5> order{PlaybackSource::youtube, PlaybackSource::music,
-                                                     PlaybackSource::spotify, PlaybackSource::subsonic,
-                                                     PlaybackSource::localFiles};
-    return order;
-}
-
 QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsWhenEmpty, QObject* parent)
     : QObject(parent), services_(std::move(services)), showsRecentsWhenEmpty_(showsRecentsWhenEmpty),
       sources_(services_.library, services_.sources),
@@ -32,6 +24,12 @@ QuickSearchViewModel::QuickSearchViewModel(Services services, bool showsRecentsW
     connect(&recognition_, &QuickSearchRecognition::changed, this, &QuickSearchViewModel::modeChanged);
     connect(&services_.settings, &SettingsStore::songRecognitionEnabledChanged, this,
             &QuickSearchViewModel::recognitionEnabledChanged);
+    // A source switched on or off renumbers the ones after it.
+    connect(&services_.settings, &SettingsStore::selfHostedEnabledChanged, this,
+            &QuickSearchViewModel::sourceKeyHintChanged);
+    connect(&services_.settings, &SettingsStore::localFilesEnabledChanged, this,
+            &QuickSearchViewModel::sourceKeyHintChanged);
+    connect(this, &QuickSearchViewModel::sourceChanged, this, &QuickSearchViewModel::sourceKeyHintChanged);
 }
 
 QuickSearchViewModel::~QuickSearchViewModel()
@@ -81,7 +79,8 @@ void QuickSearchViewModel::setSearching(bool searching)
 void QuickSearchViewModel::setRows(QuickSearchRows rows)
 {
     rows_ = std::move(rows);
-    rowsModel_.setRows(rows_, query_);
+    rowsModel_.setRows(rows_, query_,
+                       QuickSearchSourceNumberPolicy::keyHint(offeredSources(), PlaybackSource::music));
     emit rowsChanged();
 }
 
@@ -93,6 +92,19 @@ QString QuickSearchViewModel::sourceKey() const
 QString QuickSearchViewModel::sourceName() const
 {
     return sources_.of(source_).name();
+}
+
+QString QuickSearchViewModel::sourceKeyHint() const
+{
+    return QuickSearchSourceNumberPolicy::keyHint(offeredSources(), source_);
+}
+
+QuickSearchSourceNumberPolicy::Offered QuickSearchViewModel::offeredSources() const
+{
+    // The Music source can be picked exactly where the Music app is installed.
+    return {.musicInstalled = sources_.of(PlaybackSource::music).isSelectable(),
+            .selfHostedEnabled = services_.settings.selfHostedEnabled(),
+            .localFilesEnabled = services_.settings.localFilesEnabled()};
 }
 
 QString QuickSearchViewModel::placeholder() const
@@ -216,8 +228,8 @@ std::optional<QString> QuickSearchViewModel::availabilityLine() const
 
 void QuickSearchViewModel::switchSourceNumber(int number)
 {
-    if (number >= 1 && number <= int(sourceOrder().size()))
-        switchSource(sourceOrder()[std::size_t(number - 1)]);
+    if (const std::optional<PlaybackSource> source = QuickSearchSourceNumberPolicy::sourceAt(offeredSources(), number))
+        switchSource(*source);
 }
 
 void QuickSearchViewModel::switchSource(PlaybackSource source)

@@ -11,6 +11,7 @@
 #include "search/QuickSearchRow.h"
 #include "search/QuickSearchRows.h"
 #include "search/QuickSearchRowsModel.h"
+#include "search/QuickSearchSourceNumberPolicy.h"
 #include "search/QuickSearchSources.h"
 #include "search/QuickSearchYouTubeCatalogue.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
@@ -18,7 +19,6 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <list>
 #include <memory>
@@ -56,6 +56,7 @@ class QuickSearchViewModel : public QObject, private QuickSearchRecognition::Sur
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
     Q_PROPERTY(QString sourceKey READ sourceKey NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceName READ sourceName NOTIFY sourceChanged)
+    Q_PROPERTY(QString sourceKeyHint READ sourceKeyHint NOTIFY sourceKeyHintChanged)
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY sourceChanged)
     Q_PROPERTY(double desiredHeight READ desiredHeight NOTIFY desiredHeightChanged)
     Q_PROPERTY(double topHeight READ topHeight NOTIFY desiredHeightChanged)
@@ -110,8 +111,6 @@ public:
         Log log;
     };
 
-    // Ctrl+1 to Ctrl+5 pick the sources in this order.
-    static const std::array<PlaybackSource, 5>& sourceOrder();
     static constexpr Clock::Duration kNetworkDelay = std::chrono::milliseconds(300);
     static constexpr Clock::Duration kHideThenAct = std::chrono::milliseconds(260);
     static constexpr int kRowsInHeight = 8;
@@ -135,6 +134,9 @@ public:
     PlaybackSource source() const override { return source_; }
     QString sourceKey() const;
     QString sourceName() const;
+    // The keys that pick the surface's source ("Ctrl+1"); empty when the
+    // source is not offered on this system.
+    QString sourceKeyHint() const;
     QString placeholder() const;
     double desiredHeight() const { return desiredHeight_; }
     double topHeight() const;
@@ -165,7 +167,7 @@ public:
     void prepareForShow();
     Q_INVOKABLE void moveHighlight(int delta);
     void switchSource(PlaybackSource source);
-    // Ctrl+<number>, 1 to 5.
+    // Ctrl+<number>: the number-th source offered (QuickSearchSourceNumberPolicy).
     Q_INVOKABLE void switchSourceNumber(int number);
     Q_INVOKABLE bool handleEscape();
     Q_INVOKABLE void submit();
@@ -183,6 +185,7 @@ signals:
     void isSearchingChanged();
     void messageChanged();
     void sourceChanged();
+    void sourceKeyHintChanged();
     void desiredHeightChanged(double height);
     void presentationChanged();
     void modeChanged();
@@ -195,6 +198,7 @@ private:
     // ---- QuickSearchViewModel.cpp
     void onQueryChanged();
     std::optional<QString> availabilityLine() const;
+    QuickSearchSourceNumberPolicy::Offered offeredSources() const;
     void updateHeight();
     void setMessage(std::optional<QString> message);
     void setSearching(bool searching) override;

@@ -1,5 +1,6 @@
 #include "search/QuickSearchNextStepPolicy.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
+#include "search/QuickSearchSourceNumberPolicy.h"
 #include "search/RecognitionPolicy.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,48 @@ TEST(QuickSearchSourceMarkPolicy, eachSourceHasItsMarkAndName)
     for (Source source : QuickSearchSourceMarkPolicy::allSources())
         EXPECT_EQ(QuickSearchSourceMarkPolicy::sourceFromString(QuickSearchSourceMarkPolicy::toString(source)), source);
     EXPECT_EQ(QuickSearchSourceMarkPolicy::sourceFromString(u"local_files"), std::nullopt);
+}
+
+// The numbers follow the panel's picker: a source this system does not offer
+// takes no number, so the ones after it move up.
+TEST(QuickSearchSourceNumberPolicy, theOfferedSourcesAreNumberedInThePickersOrder)
+{
+    using enum PlaybackSource;
+    using QuickSearchSourceNumberPolicy::Offered;
+    struct Case {
+        Offered offered;
+        QList<PlaybackSource> numbered;
+    };
+    const Case cases[] = {
+        {{.musicInstalled = false}, {youtube, spotify}},
+        {{.musicInstalled = true}, {youtube, music, spotify}},
+        {{.musicInstalled = false, .localFilesEnabled = true}, {youtube, spotify, localFiles}},
+        {{.musicInstalled = false, .selfHostedEnabled = true}, {youtube, spotify, subsonic}},
+        {{.musicInstalled = false, .selfHostedEnabled = true, .localFilesEnabled = true},
+         {youtube, spotify, subsonic, localFiles}},
+        {{.musicInstalled = true, .selfHostedEnabled = false, .localFilesEnabled = true},
+         {youtube, music, spotify, localFiles}},
+        {{.musicInstalled = true, .selfHostedEnabled = true, .localFilesEnabled = true},
+         {youtube, music, spotify, subsonic, localFiles}},
+    };
+    for (const Case& c : cases) {
+        const Offered& in = c.offered;
+        const std::string label = std::to_string(in.musicInstalled) + std::to_string(in.selfHostedEnabled)
+            + std::to_string(in.localFilesEnabled);
+        EXPECT_EQ(QuickSearchSourceNumberPolicy::numberedSources(in), c.numbered) << label;
+        EXPECT_EQ(QuickSearchSourceNumberPolicy::sourceAt(in, 0), std::nullopt) << label;
+        EXPECT_EQ(QuickSearchSourceNumberPolicy::sourceAt(in, int(c.numbered.size()) + 1), std::nullopt) << label;
+        for (PlaybackSource source : {youtube, music, spotify, subsonic, localFiles}) {
+            const qsizetype index = c.numbered.indexOf(source);
+            const std::optional<int> number = index < 0 ? std::nullopt : std::optional(int(index) + 1);
+            EXPECT_EQ(QuickSearchSourceNumberPolicy::numberOf(in, source), number) << label << toString(source).toStdString();
+            if (number)
+                EXPECT_EQ(QuickSearchSourceNumberPolicy::sourceAt(in, *number), source) << label;
+            EXPECT_EQ(QuickSearchSourceNumberPolicy::keyHint(in, source),
+                      number ? u"Ctrl+"_qs + QString::number(*number) : QString())
+                << label << toString(source).toStdString();
+        }
+    }
 }
 
 TEST(QuickSearchNextStepPolicy, stepsFollowTheSourceAndWhatIsConnected)

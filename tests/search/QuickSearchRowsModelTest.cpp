@@ -1,4 +1,5 @@
 #include "search/QuickSearchRowsModel.h"
+#include "search/QuickSearchSourceNumberPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@ TEST(QuickSearchRowsModel, TheSourceSwitchHintNamesTheKeysAsTheKeyboardDoes)
     QuickSearchRowsModel model;
     model.setRows(QuickSearchRows(QList<QuickSearchRow>{
                       QuickSearchRow::ofStep(QuickSearchNextStepPolicy::Step::searchAppleMusicInstead)}),
-                  QStringLiteral("blue"));
+                  QStringLiteral("blue"),
+                  QuickSearchSourceNumberPolicy::keyHint({.musicInstalled = true}, PlaybackSource::music));
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.data(model.index(0), QuickSearchRowsModel::AccessoryRole).toString(), QStringLiteral("Ctrl+2"));
 }

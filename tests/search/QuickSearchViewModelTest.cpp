@@ -459,7 +459,9 @@ TEST_F(QuickSearchModel, switchingSourceNeedsTheSourceToBeUsable)
     library.spotifyRunning = false;
     model->switchSourceNumber(3);
     EXPECT_EQ(model->source(), PlaybackSource::youtube);
-    model->switchSourceNumber(5); // local files are off in the settings
+    settings.setLocalFilesEnabled(true);
+    library.localConfigured = false;
+    model->switchSourceNumber(4); // Local Files is offered but has no folder
     EXPECT_EQ(model->source(), PlaybackSource::youtube);
     model->switchSourceNumber(9);
     model->switchSourceNumber(0);
@@ -474,8 +476,54 @@ TEST_F(QuickSearchModel, switchingSourceNeedsTheSourceToBeUsable)
     EXPECT_FALSE(model->showsMarkDisclaimer());
 }
 
-// Where the Music app is not installed its key picks nothing, and a Music
-// choice stored earlier searches nothing and says why.
+// Ctrl+n picks the n-th source the panel offers on this system, and the chip
+// names the keys of the source it shows.
+TEST_F(QuickSearchModel, ctrlNumberPicksTheNthOfferedSource)
+{
+    using enum PlaybackSource;
+    struct Case {
+        bool musicInstalled;
+        bool selfHosted;
+        bool localFiles;
+        QList<PlaybackSource> numbered;
+    };
+    const Case cases[] = {
+        {false, false, false, {youtube, spotify}},
+        {false, false, true, {youtube, spotify, localFiles}},
+        {false, true, true, {youtube, spotify, subsonic, localFiles}},
+        {true, false, true, {youtube, music, spotify, localFiles}},
+        {true, true, true, {youtube, music, spotify, subsonic, localFiles}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.musicInstalled) + std::to_string(c.selfHosted)
+            + std::to_string(c.localFiles);
+        sources = makeLibraryQuickSearchSources(settings, library, {}, c.musicInstalled);
+        settings.setSelfHostedEnabled(c.selfHosted);
+        settings.setLocalFilesEnabled(c.localFiles);
+        showOn(youtube);
+        for (int n = int(c.numbered.size()); n >= 1; --n) {
+            model->switchSourceNumber(n);
+            EXPECT_EQ(model->source(), c.numbered[n - 1]) << label << " Ctrl+" << n;
+            EXPECT_EQ(model->sourceKeyHint(), u"Ctrl+"_qs + QString::number(n)) << label;
+        }
+        model->switchSourceNumber(int(c.numbered.size()) + 1);
+        EXPECT_EQ(model->source(), youtube) << label << " a number past the last source picks nothing";
+    }
+
+    // Switching the server on moves Local Files up a number, and the chip follows.
+    settings.setSelfHostedEnabled(false);
+    showOn(localFiles);
+    EXPECT_EQ(model->sourceKeyHint(), u"Ctrl+4"_qs);
+    int changes = 0;
+    QObject::connect(model.get(), &QuickSearchViewModel::sourceKeyHintChanged, [&] { ++changes; });
+    settings.setSelfHostedEnabled(true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model->sourceKeyHint(), u"Ctrl+5"_qs);
+}
+
+// Where the Music app is not installed it takes no number (Ctrl+2 is the
+// next source offered), and a Music choice stored earlier searches nothing
+// and says why.
 TEST_F(QuickSearchModel, withoutTheMusicAppItsSourceIsNotOffered)
 {
     sources = makeLibraryQuickSearchSources(settings, library, {}, false);
@@ -483,8 +531,8 @@ TEST_F(QuickSearchModel, withoutTheMusicAppItsSourceIsNotOffered)
     library.musicLists = {Playlist{u"m"_qs, u"M"_qs, {}, 0, {searchTrack(u"m1"_qs, u"song"_qs)}}};
     showOn(PlaybackSource::youtube);
     model->switchSourceNumber(2);
-    EXPECT_EQ(model->source(), PlaybackSource::youtube);
-    EXPECT_EQ(settings.playbackSource(), PlaybackSource::youtube);
+    EXPECT_EQ(model->source(), PlaybackSource::spotify);
+    EXPECT_EQ(settings.playbackSource(), PlaybackSource::spotify);
 
     showOn(PlaybackSource::music);
     type(u"song"_qs);
@@ -497,7 +545,7 @@ TEST_F(QuickSearchModel, returnPlaysTheHighlightedTrackOnItsSourceAndHides)
     settings.setLocalFilesEnabled(true);
     library.localTracks = {searchTrack(u"a"_qs, u"song a"_qs), searchTrack(u"b"_qs, u"song b"_qs)};
     showOn(PlaybackSource::youtube);
-    model->switchSourceNumber(5);
+    model->switchSourceNumber(4); // YouTube, Music, Spotify, Local Files
     type(u"song"_qs);
     model->moveHighlight(1);
     model->submit();

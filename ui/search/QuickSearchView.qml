@@ -109,6 +109,16 @@ Item {
                                 font.weight: Font.DemiBold
                                 textFormat: Text.PlainText
                             }
+                            // The keys that pick this source again, in their own dim size.
+                            Text {
+                                objectName: "quickSearchSourceKeyHint"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: text !== ""
+                                text: root.model ? root.model.sourceKeyHint : ""
+                                color: Qt.rgba(1, 1, 1, 0.45)
+                                font.pixelSize: 10
+                                textFormat: Text.PlainText
+                            }
                         }
                     }
 

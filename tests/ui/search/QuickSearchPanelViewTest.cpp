@@ -70,8 +70,12 @@ TEST_F(QuickSearchPanelView, keysMoveTheHighlightSwitchSourcesAndEscapeCloses)
     auto* name = item("quickSearchSourceName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), u"Apple Music"_qs);
+    auto* keys = item("quickSearchSourceKeyHint");
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->property("text").toString(), u"Ctrl+2"_qs) << "the chip names the keys beside the source";
     key(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(model->source(), PlaybackSource::youtube);
+    EXPECT_EQ(keys->property("text").toString(), u"Ctrl+1"_qs);
 
     // Return submits the highlighted row once: the favourite plays.
     key(Qt::Key_Return);
