@@ -57,6 +57,23 @@ std::optional<StatusDisplay> youtubeLines(const std::optional<QString>& controlM
     return std::nullopt;
 }
 
+bool connectLinesWait(const YouTubeUse& use, YouTubeModeStatus status)
+{
+    if (use.setupCompleted || use.sourceEverChosen || use.youtubeUsed || use.hasControlMessage) {
+        return false;
+    }
+    switch (status) {
+    case YouTubeModeStatus::extensionDisabled:
+    case YouTubeModeStatus::notConnected:
+    case YouTubeModeStatus::noTab:
+        return true;
+    default:
+        // A tab that reports (blocked, muted, asleep) plays something the
+        // user asked for: its lines stand.
+        return false;
+    }
+}
+
 std::optional<StatusDisplay> musicLines(const std::optional<QString>& statusMessage, const PlayerState& display,
                                         bool syncing)
 {

@@ -21,6 +21,24 @@ std::optional<StatusDisplay> youtubeLines(const std::optional<QString>& controlM
                                           const std::optional<StatusDisplay>& chromeLines, YouTubeModeStatus status,
                                           bool onBattery, QStringView siteDomain);
 
+// What tells that the user has not turned to YouTube yet.
+struct YouTubeUse {
+    bool setupCompleted = false;
+    // Some source was switched to at least once.
+    bool sourceEverChosen = false;
+    // A YouTube address was played or reported by a tab (this run or one
+    // before it).
+    bool youtubeUsed = false;
+    // A control message answers something the user did.
+    bool hasControlMessage = false;
+};
+
+// Whether the YouTube rows that ask for a connection (the browser's
+// companion, a tab to keep open) wait: on a first run, before setup is
+// completed, while no source was chosen and YouTube was never used, YouTube
+// is only the default source and nothing was asked of it yet.
+bool connectLinesWait(const YouTubeUse& use, YouTubeModeStatus status);
+
 // The Music rows: the consent message when there is one, else "Nothing
 // playing in Music" for an empty, settled display.
 std::optional<StatusDisplay> musicLines(const std::optional<QString>& statusMessage, const PlayerState& display,

@@ -8,6 +8,7 @@
 #include "nowplaying/StatusLinesPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "platform/PowerStatus.h"
+#include "settings/SettingsStore.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
 #include "sources/youtube/YouTubeCommand.h"
@@ -58,6 +59,8 @@ YouTubeDriver::~YouTubeDriver()
     life_.request_stop();
     QObject::disconnect(resetFollowing_);
     QObject::disconnect(tabClosedFollowing_);
+    QObject::disconnect(setupFollowing_);
+    QObject::disconnect(choiceFollowing_);
 }
 
 QCoro::Task<void> YouTubeDriver::poll()
@@ -183,6 +186,13 @@ void YouTubeDriver::launched()
 {
     resolver_.followTabStates();
     followNotifications();
+    // The connect lines wait for the user's first choice (statusLines).
+    if (!setupFollowing_) {
+        setupFollowing_ = QObject::connect(&settings_, &SettingsStore::setupCompletedChanged, &settings_,
+                                           [this] { host().statusInputsChanged(); });
+        choiceFollowing_ = QObject::connect(&settings_, &SettingsStore::sourceMRUChanged, &settings_,
+                                            [this] { host().statusInputsChanged(); });
+    }
     if (host().isSelected()) {
         resolver_.startHeartbeat();
     }
@@ -249,6 +259,14 @@ bool YouTubeDriver::isOnBattery() const
 
 std::optional<StatusDisplay> YouTubeDriver::statusLines() const
 {
+    const std::optional<QString>& message = display_.controlMessage();
+    const StatusLinesPolicy::YouTubeUse use{.setupCompleted = settings_.setupCompleted(),
+                                            .sourceEverChosen = !settings_.sourceMRU().isEmpty(),
+                                            .youtubeUsed = !resolver_.lastYouTubeURL().isEmpty(),
+                                            .hasControlMessage = message && !message->trimmed().isEmpty()};
+    if (StatusLinesPolicy::connectLinesWait(use, connection_.status())) {
+        return std::nullopt;
+    }
     return StatusLinesPolicy::youtubeLines(display_.controlMessage(), launch_.chromeStatus(), connection_.status(),
                                            isOnBattery(), QStringLiteral(LARKSPIN_YOUTUBE_SITE_DOMAIN));
 }

@@ -149,6 +149,8 @@ private:
     int switches_ = 0;
     QMetaObject::Connection resetFollowing_;
     QMetaObject::Connection tabClosedFollowing_;
+    QMetaObject::Connection setupFollowing_;
+    QMetaObject::Connection choiceFollowing_;
     // Stopped first thing on destruction: the polls' waits end without
     // touching the driver.
     std::stop_source life_;

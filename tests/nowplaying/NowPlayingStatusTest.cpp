@@ -168,10 +168,39 @@ TEST_F(NowPlayingStatus, ShowingTheTabOpensTheVideoAskedForFirst)
 TEST_F(NowPlayingStatus, YouTubeWithoutABridgeForcesTheAppTitle)
 {
     youtubeBridgeStarted = false;
+    makeSettings(PlaybackSource::youtube);
+    settings->setSetupCompleted(true);
     start(PlaybackSource::youtube);
     // Until the bridge reports, the tab is not connected.
     EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Can't reach your YouTube tab"));
     EXPECT_FALSE(service->shouldForceLarkspinStatusTitle(PlaybackSource::youtube));
+}
+
+// On a first run YouTube is only the default source: the panel does not ask
+// for the browser's companion before the user chose anything, and asks once
+// setup is done or a source was chosen.
+TEST_F(NowPlayingStatus, YouTubeConnectLinesWaitForTheUsersFirstChoice)
+{
+    youtubeBridgeStarted = false;
+    start(PlaybackSource::youtube);
+    EXPECT_EQ(service->statusDisplay(), std::nullopt) << "nothing was chosen yet";
+
+    int changes = 0;
+    QObject::connect(service.get(), &NowPlayingService::statusInputsChanged, [&] { ++changes; });
+    settings->setSetupCompleted(true);
+    EXPECT_GT(changes, 0) << "the panel is told that the line may show now";
+    ASSERT_TRUE(service->statusDisplay());
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Can't reach your YouTube tab"));
+
+    // Choosing a source counts as well, before setup is done.
+    service.reset();
+    settings.reset();
+    makeSettings(PlaybackSource::localFiles);
+    start(PlaybackSource::youtube);
+    settings->setPlaybackSource(PlaybackSource::youtube);
+    settle();
+    ASSERT_TRUE(service->statusDisplay());
+    EXPECT_EQ(service->statusDisplay()->primary, QStringLiteral("Can't reach your YouTube tab"));
 }
 
 // An in-app player that stopped by itself says why in the panel while

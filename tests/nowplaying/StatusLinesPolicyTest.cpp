@@ -54,6 +54,33 @@ TEST(StatusLinesPolicy, YouTubeRows)
     }
 }
 
+// On a first run YouTube is only the default: its connect lines wait until
+// the user chose a source, finished setup or played something on YouTube.
+TEST(StatusLinesPolicy, YouTubeConnectLinesWaitForTheUsersFirstChoice)
+{
+    struct Case {
+        const char* name;
+        YouTubeUse use;
+        YouTubeModeStatus status;
+        bool waits;
+    };
+    const YouTubeUse firstRun;
+    const Case cases[] = {
+        {"first run, not connected", firstRun, YouTubeModeStatus::notConnected, true},
+        {"first run, no tab", firstRun, YouTubeModeStatus::noTab, true},
+        {"first run, extension off", firstRun, YouTubeModeStatus::extensionDisabled, true},
+        {"first run, a tab plays blocked", firstRun, YouTubeModeStatus::autoplayBlocked, false},
+        {"first run, a tab plays muted", firstRun, YouTubeModeStatus::mutedByPolicy, false},
+        {"setup completed", {.setupCompleted = true}, YouTubeModeStatus::notConnected, false},
+        {"a source was chosen", {.sourceEverChosen = true}, YouTubeModeStatus::notConnected, false},
+        {"youtube was used", {.youtubeUsed = true}, YouTubeModeStatus::noTab, false},
+        {"the user's action answered", {.hasControlMessage = true}, YouTubeModeStatus::notConnected, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connectLinesWait(c.use, c.status), c.waits) << c.name;
+    }
+}
+
 TEST(StatusLinesPolicy, MusicRows)
 {
     PlayerState stopped;

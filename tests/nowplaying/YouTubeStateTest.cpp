@@ -385,6 +385,9 @@ TEST_F(YouTubeState, WithoutSafariTheStatusLinesAndCommandErrorsNameTheChromiumB
         {"no Safari, nothing seen", false, false, lines("Add Larkspin Companion to Chromium", "Then play the song again"),
          QStringLiteral("The YouTube tab in Chromium isn't answering. Click it once.")},
     };
+    // Past the first run, where the lines wait for the user's choice.
+    makeSettings(PlaybackSource::youtube);
+    settings->setSetupCompleted(true);
     youtubeTab.setSafariStandsDown(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
