@@ -2,6 +2,7 @@
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/async/ManualClock.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/support/TempAppFolders.h"
 
 #include <QDir>
@@ -122,7 +123,9 @@ TEST_F(AccentColorResolverTest, StartsItsWorkerWithTheFirstCoverToRead)
         ASSERT_TRUE(QCoro::waitFor(resolver.resolveColor(QStringLiteral("red"), red, QString())).has_value());
         EXPECT_EQ(accentWorkers(), before + 1);
     }
-    EXPECT_EQ(accentWorkers(), before);
+    // The worker ends once its last job's hand-back has reached this thread.
+    EXPECT_TRUE(test::waitUntil([&] { return accentWorkers() == before; }, test::kPeerBudgetMs))
+        << accentWorkers() << " workers left";
 }
 
 TEST_F(AccentColorResolverTest, BlankKeyAnswersNoneAndLoadsNothing)
