@@ -4,8 +4,7 @@
 // desktop's media controls over MPRIS on the test's session bus, which see
 // every song change, the position and the speed.
 #include "core/AppConfig.h"
-#include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFolderReference.h"
+#include "tests/app/shell/ChosenMusicFolder.h"
 #include "tests/app/shell/DesktopPlayerControl.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -110,18 +109,7 @@ protected:
 
     // The settings a user leaves after choosing the folder and Local Files
     // as the source.
-    void chooseTheFolder()
-    {
-        const std::optional<QByteArray> folder = LocalFolderReference::make(music);
-        ASSERT_TRUE(folder.has_value());
-        const QString settingsPath = SettingsStore::defaultFilePath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
-        QFile settings(settingsPath);
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"playbackSource":"local_files","localFilesEnabled":true,"setupCompleted":true,)"
-                       R"("localFilesFolderBookmark":")"
-                       + folder->toBase64() + R"("})");
-    }
+    void chooseTheFolder() { ASSERT_TRUE(chooseMusicFolder(music)); }
 
     // Starts the program on the test's display and waits until it has
     // listed the folder.

@@ -1,5 +1,4 @@
-#include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFolderReference.h"
+#include "tests/app/shell/ChosenMusicFolder.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
 
@@ -62,15 +61,7 @@ TEST_F(DesktopMediaControls, VolumeReachesTheInAppPlayerAndShuffleAndRepeatStayO
 {
     const QString music = path(QStringLiteral("Music"));
     writeWav(music + QStringLiteral("/Song.wav"), 20);
-    const std::optional<QByteArray> folder = LocalFolderReference::make(music);
-    ASSERT_TRUE(folder.has_value());
-    const QString settingsPath = SettingsStore::defaultFilePath();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
-    QFile settings(settingsPath);
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(R"({"playbackSource":"local_files","localFilesEnabled":true,"setupCompleted":true,)"
-                   R"("localFilesFolderBookmark":")" + folder->toBase64() + R"("})");
-    settings.close();
+    ASSERT_TRUE(test::chooseMusicFolder(music));
 
     QProcessEnvironment env;
     env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
