@@ -68,6 +68,9 @@ public:
     void publishStateChange(const QString& reason) override;
     void seek(double seconds) override;
     std::optional<QString> activeTrackId() const override { return activeTrackId_; }
+    // With nothing playing, the server's error (songs that would not play, a
+    // server out of reach), as the Server page shows it.
+    std::optional<QString> stoppedMessage() const override;
     void sourceSelected() override;
     void restoreSong(const PlayerState& restored) override;
 

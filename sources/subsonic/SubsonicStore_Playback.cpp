@@ -282,6 +282,15 @@ void SubsonicStore::deactivatePlaylistPlayback()
     publishStateChange(QStringLiteral("deactivate-playback"));
 }
 
+std::optional<QString> SubsonicStore::stoppedMessage() const
+{
+    const SubsonicConnection::ConnectionState& state = connection_->connectionState();
+    if (player_->hasItem() || isStartingStream_ || state.kind != SubsonicConnection::ConnectionState::Kind::error) {
+        return std::nullopt;
+    }
+    return state.message;
+}
+
 void SubsonicStore::stopPlayback()
 {
     player_->stop();

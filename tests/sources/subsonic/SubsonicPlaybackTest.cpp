@@ -189,9 +189,13 @@ TEST_F(SubsonicPlaybackTest, FiveFailuresWithoutAReadyItemStopWithTheServerMessa
         player->failCurrent();
     }
     EXPECT_TRUE(reasons.contains("stream-failed-repeatedly"));
-    EXPECT_EQ(store->connection().connectionState(), SubsonicConnection::ConnectionState::error(QStringLiteral(
-                                            "Songs from the server could not be played. Is the server still running?")));
+    const QString message = QStringLiteral("Songs from the server could not be played. Is the server still running?");
+    EXPECT_EQ(store->connection().connectionState(), SubsonicConnection::ConnectionState::error(message));
     EXPECT_FALSE(player->current);
+    EXPECT_EQ(store->stoppedMessage(), message) << "the panel says why the songs stopped";
+
+    store->playQueue(songs(2), 0, std::nullopt);
+    EXPECT_EQ(store->stoppedMessage(), std::nullopt) << "while a song plays, no stop message";
 }
 
 TEST_F(SubsonicPlaybackTest, TransportAndQueueEditsFollowTheQueueRules)
