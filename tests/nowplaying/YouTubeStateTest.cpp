@@ -26,6 +26,16 @@ QString thumbnail(char letter)
 
 class YouTubeState : public test::CoordinatorFixture {
 protected:
+    // How many repeat-mode commands the tab has been sent.
+    int repeatSends() const
+    {
+        int n = 0;
+        for (const auto& sent : youtubeTab.sent()) {
+            n += sent.name == Name::setRepeatMode ? 1 : 0;
+        }
+        return n;
+    }
+
     void startOn(char letter, bool playing)
     {
         youtubeTab.openTab(watch(letter), playing);
@@ -499,13 +509,6 @@ TEST_F(YouTubeState, ARepeatChangeShowsAtOnceAndFollowsWhatTheTabFinallyReports)
     settingsYouTubeArtwork();
     startOn('a', true);
     run(500ms);
-    const auto repeatSends = [this] {
-        int n = 0;
-        for (const auto& sent : youtubeTab.sent()) {
-            n += sent.name == Name::setRepeatMode ? 1 : 0;
-        }
-        return n;
-    };
 
     // A tab that carries the change out: one command, the mode confirmed.
     service->toggleRepeatMode();
@@ -540,13 +543,6 @@ TEST_F(YouTubeState, ARepeatModeAskedByNameIsSetOnceAndTheModeOnShowIsKept)
     settingsYouTubeArtwork();
     startOn('a', true);
     run(500ms);
-    const auto repeatSends = [this] {
-        int n = 0;
-        for (const auto& sent : youtubeTab.sent()) {
-            n += sent.name == Name::setRepeatMode ? 1 : 0;
-        }
-        return n;
-    };
 
     service->requestRepeatMode(RepeatModeState::one);
     settle();
