@@ -64,13 +64,16 @@ public:
 
     // A decoded image for a cached file path or a link (remote or "file://").
     // A link that is a source's own reference (no scheme, such as a server's
-    // cover id) is first turned into an address by the reference resolver.
+    // cover id or a local song's) is first turned into an address by the
+    // reference resolvers.
     QCoro::Task<std::optional<QImage>> loadImage(QString artPath, QString artURL);
 
     // Answers the address a source's own artwork reference stands for, or
-    // none when it is not one of its references or names no cover.
+    // none when it is not one of its references or names no cover. Each
+    // source adds its own; a reference is offered to each in turn until one
+    // answers.
     using ReferenceResolver = std::function<QCoro::Task<std::optional<QString>>(QString reference)>;
-    void setReferenceResolver(ReferenceResolver resolver);
+    void addReferenceResolver(ReferenceResolver resolver);
     // Stores a remote image under the caller's key; answers the stored file's
     // "file://" URL, or the remote link unchanged when it could not be stored.
     QCoro::Task<QString> cacheRemoteArtwork(QString remoteURL, QString key);

@@ -19,7 +19,7 @@ namespace larkspin {
 
 // State of ArtworkService shared by its source files.
 struct ArtworkService::Private {
-    ReferenceResolver referenceResolver;
+    std::vector<ReferenceResolver> referenceResolvers;
     using CacheValue = std::optional<ArtworkResult>; // none: a remembered miss
     using Lookup = SharedOutcome<std::optional<ArtworkResult>>;
 

@@ -21,24 +21,30 @@ ArtworkHttp::Limits ArtworkService::Private::downloadLimits() const
     return ArtworkHttp::Limits{kDownloadLimit, kMaxImageBytes, options.endpoints.plainHttpHosts};
 }
 
-void ArtworkService::setReferenceResolver(ReferenceResolver resolver)
+void ArtworkService::addReferenceResolver(ReferenceResolver resolver)
 {
-    d->referenceResolver = std::move(resolver);
+    d->referenceResolvers.push_back(std::move(resolver));
 }
 
 QCoro::Task<std::optional<QImage>> ArtworkService::loadImage(QString artPath, QString artURL)
 {
     d->scheduleCleanupIfNeeded(this);
-    if (d->referenceResolver && !artURL.isEmpty() && !artURL.contains(QLatin1String("://"))) {
+    if (!d->referenceResolvers.empty() && !artURL.isEmpty() && !artURL.contains(QLatin1String("://"))) {
         const QPointer<ArtworkService> self(this);
-        // Copied: the resolver may be replaced while this load waits.
-        const ReferenceResolver resolve = d->referenceResolver;
-        std::optional<QString> address = co_await resolve(artURL);
-        if (!self) {
-            co_return std::nullopt;
-        }
-        if (address && !address->contains(QLatin1String("://"))) {
-            address.reset(); // a reference never resolves to another one
+        // Copied: more resolvers may be added while this load waits.
+        const std::vector<ReferenceResolver> resolvers = d->referenceResolvers;
+        std::optional<QString> address;
+        for (const ReferenceResolver& resolve : resolvers) {
+            address = co_await resolve(artURL);
+            if (!self) {
+                co_return std::nullopt;
+            }
+            if (address && !address->contains(QLatin1String("://"))) {
+                address.reset(); // a reference never resolves to another one
+            }
+            if (address) {
+                break;
+            }
         }
         if (!address && artPath.isEmpty()) {
             co_return std::nullopt;

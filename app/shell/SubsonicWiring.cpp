@@ -49,7 +49,7 @@ SubsonicStore* SubsonicWiring::store()
         store_ = std::make_unique<SubsonicStore>(clock_, *session_, std::move(deps));
         // Library, queue and search rows carry the server's cover markers;
         // their covers load through the artwork service like any address.
-        artwork_.setReferenceResolver(
+        artwork_.addReferenceResolver(
             [store = QPointer<SubsonicStore>(store_.get())](QString reference) -> QCoro::Task<std::optional<QString>> {
                 const std::optional<QString> coverId = SubsonicArtworkPolicy::parseCoverMarker(reference);
                 if (!store || !coverId) {

@@ -338,12 +338,32 @@ QString fileUrlString(const QString& filePath)
     return url;
 }
 
+namespace {
+
+constexpr QLatin1String kCoverReferencePrefix("localfiles-cover:");
+
+} // namespace
+
+QString coverReference(const QString& trackId)
+{
+    return kCoverReferencePrefix + trackId;
+}
+
+std::optional<QString> trackIdOfCoverReference(const QString& reference)
+{
+    if (!reference.startsWith(kCoverReferencePrefix) || reference.size() == kCoverReferencePrefix.size()) {
+        return std::nullopt;
+    }
+    return reference.mid(kCoverReferencePrefix.size());
+}
+
 Track trackFor(const ScannedFile& file)
 {
     Track track;
     track.id = Normalizer::stableHash(file.path);
     track.title = file.title;
     track.artist = file.artist;
+    track.artworkURL = coverReference(track.id);
     track.videoID = QLatin1String(localFilePrefix) + track.id;
     track.sourceURL = fileUrlString(file.path);
     return track;

@@ -32,6 +32,12 @@ inline constexpr char libraryPlaylistTitle[] = "All Songs";
 inline constexpr char folderPlaylistPrefix[] = "localfolder:";
 inline constexpr char localFilePrefix[] = "localfile:";
 
+// The artwork a song's rows carry: a reference to the song whose cover the
+// store makes from its file when a row first shows it.
+QString coverReference(const QString& trackId);
+// The song a cover reference names; none when it is not one.
+std::optional<QString> trackIdOfCoverReference(const QString& reference);
+
 // "flac", "mp3", "m4a", "aac", "wav", "aiff", "aif", "aifc", "caf", "alac", "m4b".
 const QStringList& audioExtensions();
 // The file name's extension, lower-cased, is one of audioExtensions().

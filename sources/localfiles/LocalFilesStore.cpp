@@ -2,6 +2,7 @@
 
 #include "logging/LogService.h"
 #include "core/async/SerialQueue.h"
+#include "sources/localfiles/LocalRowCovers.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFolderReference.h"
 #include "platform/FolderWatcher.h"
@@ -25,7 +26,11 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesScan"))),
       coverQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesCover"))),
-      catalogueMisses_(clock)
+      catalogueMisses_(clock),
+      rowCovers_(std::make_unique<LocalRowCovers>([this](const QString& trackId) -> std::optional<QString> {
+          const auto at = pathByID_.constFind(trackId);
+          return at == pathByID_.cend() ? std::nullopt : std::optional<QString>(*at);
+      }))
 {
     connect(player_.get(), &QueuePlayer::currentFailed, this, &LocalFilesStore::handleItemUnplayable);
     connect(player_.get(), &QueuePlayer::currentFinished, this, &LocalFilesStore::handleItemFinished);
@@ -61,6 +66,7 @@ void LocalFilesStore::waitForBackgroundWork()
 {
     scanQueue_->waitForIdle();
     coverQueue_->waitForIdle();
+    rowCovers_->waitForIdle();
 }
 
 void LocalFilesStore::publishStateChange(const QString& reason)

@@ -25,6 +25,7 @@
 
 namespace larkspin {
 
+class LocalRowCovers;
 class SerialQueue;
 class SettingsStore;
 
@@ -108,6 +109,8 @@ public:
     // The views copy a track only when they show its row.
     const QList<qsizetype>& search(const QString& query);
     void select(const Playlist& playlist);
+    // The covers of the library's rows, by the reference each row carries.
+    LocalRowCovers& rowCovers() { return *rowCovers_; }
 
     // ---- player
     void play(const Track& track, const Playlist& playlist, std::optional<qsizetype> playlistIndex);
@@ -207,6 +210,7 @@ private:
     TaskSlot scanTask_;
     TaskSlot coverTask_;
     CatalogueMissMemo catalogueMisses_;
+    std::unique_ptr<LocalRowCovers> rowCovers_;
 
     QString folderPath_;
     QString folderName_;

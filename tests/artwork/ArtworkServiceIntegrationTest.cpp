@@ -328,9 +328,10 @@ TEST_F(ArtworkServiceTest, LoadImageUsesCacheFilesAndNeverDownloadsFileLinks)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// A source's own reference (a server's cover marker on a library row) loads
-// through the resolver; a reference it does not know, or one that names
-// another reference, loads nothing, and addresses never reach it.
+// A source's own reference (a server's cover marker on a library row, a
+// local song's) loads through its source's resolver; a reference no resolver
+// knows, or one that names another reference, loads nothing, and addresses
+// never reach them.
 TEST_F(ArtworkServiceTest, LoadImageTurnsASourcesReferenceIntoItsCover)
 {
     auto service = makeService();
@@ -341,13 +342,23 @@ TEST_F(ArtworkServiceTest, LoadImageTurnsASourcesReferenceIntoItsCover)
     file.write(pngBytes());
     file.close();
     QStringList asked;
-    service->setReferenceResolver([&](QString reference) -> QCoro::Task<std::optional<QString>> {
+    service->addReferenceResolver([&](QString reference) -> QCoro::Task<std::optional<QString>> {
         asked << reference;
         if (reference == "subsonic-cover:c1") {
             co_return QUrl::fromLocalFile(path).toString();
         }
         if (reference == "subsonic-cover:loop") {
             co_return QString("subsonic-cover:c1");
+        }
+        co_return std::nullopt;
+    });
+    // A second source's references reach its own resolver after the first
+    // declined them.
+    QStringList askedSecond;
+    service->addReferenceResolver([&](QString reference) -> QCoro::Task<std::optional<QString>> {
+        askedSecond << reference;
+        if (reference == "localfiles-cover:t1") {
+            co_return QUrl::fromLocalFile(path).toString();
         }
         co_return std::nullopt;
     });
@@ -359,7 +370,11 @@ TEST_F(ArtworkServiceTest, LoadImageTurnsASourcesReferenceIntoItsCover)
     EXPECT_FALSE(QCoro::waitFor(loop).has_value());
     auto address = service->loadImage("", QUrl::fromLocalFile(path).toString());
     EXPECT_TRUE(QCoro::waitFor(address).has_value());
-    EXPECT_EQ(asked, (QStringList{"subsonic-cover:c1", "subsonic-cover:none", "subsonic-cover:loop"}));
+    auto second = service->loadImage("", "localfiles-cover:t1");
+    EXPECT_TRUE(QCoro::waitFor(second).has_value());
+    EXPECT_EQ(asked, (QStringList{"subsonic-cover:c1", "subsonic-cover:none", "subsonic-cover:loop",
+                                  "localfiles-cover:t1"}));
+    EXPECT_EQ(askedSecond, (QStringList{"subsonic-cover:none", "subsonic-cover:loop", "localfiles-cover:t1"}));
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

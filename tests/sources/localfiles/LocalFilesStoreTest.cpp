@@ -9,11 +9,14 @@
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalCoverArt.h"
+#include "sources/localfiles/LocalFilesPolicy.h"
+#include "sources/localfiles/LocalRowCovers.h"
 #include "sources/localfiles/LocalFolderReference.h"
 #include "sources/localfiles/LocalFolderScanner.h"
 #include "sources/localfiles/LocalTagReader.h"
 
 #include <QImage>
+#include <QUrl>
 #include <QThread>
 
 #include <mutex>
@@ -703,6 +706,64 @@ TEST_F(LocalFilesStoreTest, EmbeddedCoverIsScaledCachedUnderAHashAndReusedFromTh
     // An id that looks like a path still names a file inside the cache folder.
     EXPECT_EQ(QFileInfo(LocalCoverArt::cacheFilePath(QStringLiteral("../../etc/passwd"))).absolutePath(),
               AppConfig::cacheDir() + QStringLiteral("/localfiles-art"));
+}
+
+// Every row of a song carries a reference to it; the cover is made from the
+// file when a row first asks, into the cache file the player reads, so a
+// song never played shows its cover in every list. A song without one is
+// read once; a reference to no song of the library, or one that outlives
+// its store, gives none.
+TEST_F(LocalFilesStoreTest, RowsOfSongsNeverPlayedShowTheirCovers)
+{
+    writeMp3(music + QStringLiteral("/A/covered.mp3"));
+    embedMp3Cover(music + QStringLiteral("/A/covered.mp3"), jpegImage(900, 900));
+    writeMp3(music + QStringLiteral("/B/bare.mp3"));
+    auto& s = makeStore();
+    s.chooseFolder(music);
+    settle();
+    ASSERT_EQ(s.tracks().size(), 2);
+    const auto rowOf = [&](const QString& name) {
+        for (const Track& track : s.tracks())
+            if (track.title == name)
+                return track;
+        return Track{};
+    };
+    const Track covered = rowOf(QStringLiteral("covered"));
+    const Track bare = rowOf(QStringLiteral("bare"));
+    for (const Playlist& playlist : s.playlists())
+        for (const Track& item : playlist.items)
+            EXPECT_EQ(item.artworkURL, LocalFilesPolicy::coverReference(item.id));
+
+    const auto coverOf = [&](const Track& track) {
+        const std::optional<QString> id = LocalFilesPolicy::trackIdOfCoverReference(track.artworkURL);
+        EXPECT_EQ(id, track.id);
+        auto cover = s.rowCovers().coverURL(id.value_or(QString()));
+        return QCoro::waitFor(cover);
+    };
+    const std::optional<QString> found = coverOf(covered);
+    const QString cache = LocalCoverArt::cacheFilePath(covered.id);
+    EXPECT_EQ(found, QUrl::fromLocalFile(cache).toString());
+    EXPECT_EQ(QImage(cache).size(), QSize(600, 600));
+    EXPECT_EQ(coverOf(bare), std::nullopt);
+    // Read once: a cover put beside it later shows when the song plays.
+    writeBytes(music + QStringLiteral("/B/cover.jpg"), jpegImage(40, 40));
+    EXPECT_EQ(coverOf(bare), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(LocalCoverArt::cacheFilePath(bare.id)));
+
+    // The player finds the cover the row made.
+    reasons->reasons.clear();
+    s.playQueue(QList<Track>{covered}, 0, std::nullopt);
+    EXPECT_EQ(s.snapshotPlayerState().artPath, cache);
+    EXPECT_EQ(reasons->reasons.count(QStringLiteral("artwork-resolved")), 1);
+
+    auto stranger = s.rowCovers().coverURL(QStringLiteral("0123456789abcdef"));
+    EXPECT_EQ(QCoro::waitFor(stranger), std::nullopt);
+
+    // A row still waiting when its store goes gets its answer all the same.
+    QFile::remove(cache);
+    auto pending = s.rowCovers().coverURL(covered.id);
+    store.reset();
+    EXPECT_EQ(QCoro::waitFor(pending), QUrl::fromLocalFile(cache).toString());
 }
 
 TEST_F(LocalFilesStoreTest, SideCarOrderUndecodableCoversAndTheCatalogue)
