@@ -1,6 +1,7 @@
 #include "safari-extension/SafariExtensionHandler.h"
 
 #include "bridge/wire/YouTubeBridgeConstants.h"
+#include "safari-extension/SafariExtensionVersionPolicy.h"
 #include "safari-extension/SafariHandlerCore.h"
 
 #include <QMetaObject>
@@ -19,6 +20,9 @@ SafariExtensionHandler::SafariExtensionHandler(SafariExtensionHost& host, Clock&
     m_core = new SafariHandlerCore(host, clock, std::move(core));
     m_core->moveToThread(m_thread.get());
     m_thread->start();
+    // The app-group store the app could also be reached through does not
+    // exist on this system, so that channel stays off; said once per handler.
+    log(QStringLiteral("shared defaults available=false"));
 }
 
 SafariExtensionHandler::~SafariExtensionHandler()
@@ -52,6 +56,12 @@ void SafariExtensionHandler::toolbarItemClicked()
 {
     log(QStringLiteral("toolbar clicked"));
     m_host.activateHostApplication();
+}
+
+QString SafariExtensionHandler::extensionVersionString()
+{
+    return SafariExtensionVersionPolicy::versionText(QStringLiteral(LARKSPIN_SAFARI_EXTENSION_VERSION),
+                                                     QStringLiteral(LARKSPIN_SAFARI_EXTENSION_BUILD));
 }
 
 void SafariExtensionHandler::inspect(const std::function<void(const SafariHandlerCore&)>& fn)

@@ -43,6 +43,9 @@ public:
     void messageReceivedFromContainingApp(const QString& name, std::optional<QVariantMap> userInfo);
     void toolbarItemClicked();
 
+    // The extension's version and build as one text, "0.1.0 (1)".
+    static QString extensionVersionString();
+
     // Runs fn on the handler's thread after the work posted so far and waits
     // for it: how a test or the driver looks at the state.
     void inspect(const std::function<void(const SafariHandlerCore&)>& fn);

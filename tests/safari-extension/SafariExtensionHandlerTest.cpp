@@ -72,6 +72,14 @@ TEST_F(Handler, DuplicateWindowIsNotRenewedByADrop)
     EXPECT_FALSE(page->messagesNamed("LK_COMMAND")[0].userInfo->contains("targetUuid"));
 }
 
+TEST_F(Handler, SaysOnceThatNoSharedDefaultsExist)
+{
+    handler.messageReceived("LK_PAGE_HELLO", page, QVariantMap{{"uuid", "A"}});
+    handler.messageReceivedFromContainingApp("LK_APP_QUERY_STATE", std::nullopt);
+    settle();
+    EXPECT_EQ(logged("shared defaults available=false"), 1);
+}
+
 TEST_F(Handler, ContainingAppPayloadsAreCheckedBeforeAnythingHappens)
 {
     for (const QVariantMap& bad : {QVariantMap{{"token", "t"}, {"port", 0}}, QVariantMap{{"token", "t"}, {"port", 70000}},
