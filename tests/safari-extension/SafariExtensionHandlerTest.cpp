@@ -1,6 +1,6 @@
 // The handler's own rules, with a fake Safari and no app listening: entry
-// points from several threads, the duplicate window, the containing app's
-// payloads.
+// points from several threads, the duplicate window, the tab commands go to,
+// the containing app's payloads.
 
 #include "safari-extension/SafariExtensionHandler.h"
 #include "safari-extension/SafariHandlerCore.h"
@@ -70,6 +70,55 @@ TEST_F(Handler, DuplicateWindowIsNotRenewedByADrop)
     EXPECT_EQ(logged("drop duplicate command=pause"), 1);
     EXPECT_EQ(page->messagesNamed("LK_COMMAND").size(), 3) << "no page known: every page of every window";
     EXPECT_FALSE(page->messagesNamed("LK_COMMAND")[0].userInfo->contains("targetUuid"));
+}
+
+TEST_F(Handler, DuplicateWindowEndsAtSixHundredFiftyMilliseconds)
+{
+    struct Case {
+        const char* id;
+        int gapMs;
+        int delivered;
+    };
+    // Each row its own id, so the rows do not meet in the window.
+    const Case cases[] = {{"at-the-end", 650, 1}, {"just-after", 651, 2}};
+    for (const Case& c : cases) {
+        command(c.id);
+        settle();
+        clock.advance(milliseconds(c.gapMs));
+        command(c.id);
+        settle();
+        int count = 0;
+        for (const auto& m : page->messagesNamed("LK_COMMAND")) {
+            count += m.userInfo->value("commandId") == c.id ? 1 : 0;
+        }
+        EXPECT_EQ(count, c.delivered) << c.id;
+        clock.advance(milliseconds(5000));
+    }
+}
+
+TEST_F(Handler, CommandsGoToThePlayingTabNotToANewerPausedOne)
+{
+    const auto playing = std::make_shared<test::FakeSafariPage>();
+    const auto paused = std::make_shared<test::FakeSafariPage>();
+    const auto state = [](const char* uuid, bool isPlaying) {
+        return QVariantMap{{"url", "https://www.youtube.com/watch?v=x"}, {"uuid", uuid}, {"playing", isPlaying}};
+    };
+    handler.messageReceived("LK_STATE", playing, state("A", true));
+    settle();
+    clock.advance(milliseconds(1000));
+    handler.messageReceived("LK_STATE", paused, state("B", false));
+    handler.messageReceived("LK_FOCUS", paused, QVariantMap{{"uuid", "B"}});
+    settle();
+    // Without a target, and with the newer tab named as the target.
+    handler.messageReceivedFromContainingApp("LK_APP_COMMAND", QVariantMap{{"command", "pause"}});
+    handler.messageReceivedFromContainingApp("LK_APP_COMMAND", QVariantMap{{"command", "next"}, {"targetUuid", "B"}});
+    settle();
+    const auto delivered = playing->messagesNamed("LK_COMMAND");
+    ASSERT_EQ(delivered.size(), 2);
+    for (const auto& m : delivered) {
+        EXPECT_EQ(m.userInfo->value("targetUuid"), "A") << m.userInfo->value("command").toString().toStdString();
+    }
+    EXPECT_TRUE(paused->messagesNamed("LK_COMMAND").isEmpty());
 }
 
 TEST_F(Handler, SaysOnceThatNoSharedDefaultsExist)
