@@ -69,6 +69,33 @@ TEST(NotchGeometry, SizesWithAndWithoutHousing)
     EXPECT_EQ(geometry(0, 0, true).lyricTextWidth(), 155);
 }
 
+TEST(NotchGeometry, ExpandedWindowUnderAHousingIsNeverNarrowerThanTheLyricLane)
+{
+    // Under a housing the lane (housing + 240, 420 at most) outgrows the
+    // expanded pill until the housing is about 300 points wide, and the
+    // window, which carries the lyric ribbon too, keeps to the lane.
+    struct Case {
+        double housing;
+        bool artwork;
+        double pill;
+        double lane;
+        double window;
+    };
+    const Case cases[] = {
+        {100, true, 330, 340, 368},  {100, false, 254, 340, 368}, {150, true, 330, 390, 418},
+        {150, false, 264, 390, 418}, {200, true, 330, 420, 448},  {200, false, 314, 420, 448},
+        {300, true, 414, 420, 448},  {300, false, 414, 420, 448}, {320, true, 434, 420, 462},
+    };
+    for (const Case& c : cases) {
+        const NotchGeometry g = geometry(c.housing, 32, c.artwork);
+        const std::string name = std::to_string(int(c.housing)) + (c.artwork ? " with artwork" : " without artwork");
+        EXPECT_EQ(g.shapeSize(NotchState::expanded), QSizeF(c.pill, 88)) << name;
+        EXPECT_EQ(g.lane(), c.lane) << name;
+        EXPECT_EQ(g.windowSize(NotchState::expanded), QSizeF(c.window, 102)) << name;
+        EXPECT_GE(g.windowSize(NotchState::expanded).width(), g.lane() + NotchGeometry::windowMargin) << name;
+    }
+}
+
 TEST(NotchGeometry, CornersAreSquareOnlyUnderAHousing)
 {
     const NotchGeometry bare = geometry(0, 0, true);
