@@ -103,6 +103,33 @@ bool shouldOffer(Location location, std::optional<Location> origin, bool offered
     return effective == Location::diskImage || effective == Location::downloads || effective == Location::desktop;
 }
 
+MovePlan movePlan(Location location, const QString& bundlePath, const std::optional<QString>& untranslocatedPath,
+                  const QStringList& mountedImageVolumes)
+{
+    QString folder = bundlePath;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
+        folder.chop(1);
+    }
+    MovePlan plan{QStringLiteral("/Applications/") + folder.section(QLatin1Char('/'), -1), Transfer::copy, std::nullopt};
+    switch (location) {
+    case Location::translocated:
+        if (untranslocatedPath) {
+            plan.ejectVolume = mountedVolume(*untranslocatedPath, mountedImageVolumes);
+        }
+        break;
+    case Location::diskImage:
+        plan.ejectVolume = mountedVolume(bundlePath, mountedImageVolumes);
+        break;
+    case Location::downloads:
+    case Location::desktop:
+        plan.transfer = Transfer::move;
+        break;
+    default:
+        break;
+    }
+    return plan;
+}
+
 std::optional<Prompt> movePrompt(Location location, const QString& appName)
 {
     QString message;

@@ -53,6 +53,21 @@ std::optional<Location> effectiveLocation(Location location, std::optional<Locat
 bool shouldOffer(Location location, std::optional<Location> origin, bool offeredBefore, bool developmentBuild,
                  bool uiTestMode);
 
+// Where the application goes and how, by where it lies (a translocated
+// copy's volume is the one its original lies on): copied from a disk image
+// or a translocated copy, so the original stays, moved from the Downloads
+// folder and the Desktop, copied from anywhere else.
+struct MovePlan {
+    QString destination;
+    Transfer transfer = Transfer::copy;
+    // The disk image to detach once the application has ended.
+    std::optional<QString> ejectVolume;
+
+    friend bool operator==(const MovePlan&, const MovePlan&) = default;
+};
+MovePlan movePlan(Location location, const QString& bundlePath, const std::optional<QString>& untranslocatedPath,
+                  const QStringList& mountedImageVolumes);
+
 // The offer for a disk image, the Downloads folder and the Desktop; none elsewhere.
 std::optional<Prompt> movePrompt(Location location, const QString& appName);
 Prompt replacePrompt(const QString& appName, const QString& version);

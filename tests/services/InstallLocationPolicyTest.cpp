@@ -119,6 +119,40 @@ TEST(InstallLocationPolicy, Prompts)
                       "Show in Finder", "Not Now"}));
 }
 
+TEST(InstallLocationPolicy, MovePlanFollowsWhereTheBundleLies)
+{
+    const QStringList volumes{QStringLiteral("/Volumes/Larkspin")};
+    const QString translocated = QStringLiteral("/private/var/folders/x/AppTranslocation/1/d/Larkspin.app");
+    struct Case {
+        Location location;
+        QString path;
+        std::optional<QString> untranslocated;
+        MovePlan plan;
+    };
+    const QString destination = QStringLiteral("/Applications/Larkspin.app");
+    const Case cases[] = {
+        {Location::diskImage, QStringLiteral("/Volumes/Larkspin/Larkspin.app/"), std::nullopt,
+         {destination, Transfer::copy, QStringLiteral("/Volumes/Larkspin")}},
+        {Location::translocated, translocated, QStringLiteral("/Volumes/Larkspin/Larkspin.app"),
+         {destination, Transfer::copy, QStringLiteral("/Volumes/Larkspin")}},
+        {Location::translocated, translocated, std::nullopt, {destination, Transfer::copy, std::nullopt}},
+        {Location::translocated, translocated, QStringLiteral("/home/ada/Downloads/Larkspin.app"),
+         {destination, Transfer::copy, std::nullopt}},
+        {Location::downloads, QStringLiteral("/home/ada/Downloads/Larkspin.app"), std::nullopt,
+         {destination, Transfer::move, std::nullopt}},
+        {Location::desktop, QStringLiteral("/home/ada/Desktop/Larkspin.app"), std::nullopt,
+         {destination, Transfer::move, std::nullopt}},
+        {Location::elsewhere, QStringLiteral("/opt/Lark Spin.app"), std::nullopt,
+         {QStringLiteral("/Applications/Lark Spin.app"), Transfer::copy, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        const MovePlan plan = movePlan(c.location, c.path, c.untranslocated, volumes);
+        EXPECT_EQ(plan, c.plan) << c.path.toStdString() << " -> " << plan.destination.toStdString() << ' '
+                                << name(plan.transfer).toStdString() << ' '
+                                << plan.ejectVolume.value_or(QStringLiteral("-")).toStdString();
+    }
+}
+
 TEST(InstallLocationPolicy, RelaunchArgumentsKeepPathsOutOfTheScript)
 {
     const QString script = QStringLiteral(
