@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <QPoint>
 #include <QRect>
@@ -260,6 +261,46 @@ TEST_F(ServerLyrics, AfterAnAutomaticAdvanceTheLitLineIsTheNewSongs)
                                              << logText().mid(advancedAt).toStdString();
     EXPECT_LE(lit->to, lineAt(after + 0.3)) << "at " << after << " s; log since the advance:\n"
                                             << logText().mid(advancedAt).toStdString();
+}
+
+// Desktop lyrics switched on by their shortcut in the middle of a song: the
+// stage shows the song's lines at once, not an empty stage until the next
+// song.
+TEST_F(ServerLyrics, DesktopLyricsSwitchedOnMidSongShowTheLines)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
+    }
+    signInThroughTheKeyring();
+    if (HasFatalFailure()) {
+        return;
+    }
+    {
+        QFile settings(SettingsStore::defaultFilePath());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"playbackSource":"subsonic","selfHostedEnabled":true,"setupCompleted":true,)"
+                       R"("desktopLyrics":{"isOn":false},"seasonalTouchesEnabled":false})");
+    }
+    ASSERT_FALSE(rememberLastSong(QStringLiteral("Song 1")).isEmpty());
+    start();
+    ASSERT_TRUE(desktop->play().isEmpty());
+    ASSERT_TRUE(desktop->waitUntilPlaying(QStringLiteral("Song 1"))) << desktop->describe().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return desktop->positionSeconds() >= 3.0; }, kPeerBudgetMs, 50))
+        << desktop->describe().toStdString();
+
+    // Below the panel, where only the desktop shows before the stage.
+    const QRect below(0, kPanel.bottom() + 40, 1440, 900 - kPanel.bottom() - 40);
+    const QByteArray bare = display.grab(below);
+    ASSERT_FALSE(bare.isEmpty());
+    const qsizetype switchedAt = logText().size();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+d")});
+    ASSERT_TRUE(waitUntil([&] { return logText().mid(switchedAt).contains(QStringLiteral("desktop: line")); },
+                          kPeerBudgetMs, 50))
+        << "the stage never took a line; log since the shortcut:\n"
+        << logText().mid(switchedAt).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return display.grab(below) != bare; }, 5'000, 100))
+        << "the stage drew nothing; log since the shortcut:\n"
+        << logText().mid(switchedAt).toStdString();
 }
 
 } // namespace
