@@ -62,12 +62,12 @@ Scroll scrollOnActiveChange(qsizetype activeIndex, qsizetype lineCount, bool red
     return reduceMotion ? Scroll::instant : Scroll::spring;
 }
 
-double edgeFade(double y, double height)
+double edgeFade(double y, double height, double band)
 {
-    if (!(height > 0) || !std::isfinite(height)) {
+    if (!(height > 0) || !std::isfinite(height) || !(band > 0)) {
         return 1;
     }
-    const double inside = std::min(y, height - y) / (fadeBand * height);
+    const double inside = std::min(y, height - y) / (band * height);
     // Not a number (a row not placed yet) reads as outside.
     return inside > 0 ? std::min(inside, 1.0) : 0.0;
 }

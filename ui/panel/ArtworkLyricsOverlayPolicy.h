@@ -74,9 +74,10 @@ Scroll scrollOnActiveChange(qsizetype activeIndex, qsizetype lineCount, bool red
 
 // The list's top and bottom 12 % fade out. Where no mask can run, each row
 // takes the mask's strength at its centre `y` in a list `height` high: clear
-// at the edges, full from 12 % in.
+// at the edges, full from `band` of the height in. The lyrics pane's list
+// fades its rows by the same rule over its own band.
 inline constexpr double fadeBand = 0.12;
-double edgeFade(double y, double height);
+double edgeFade(double y, double height, double band = fadeBand);
 
 // Where the list's top goes to centre a row it has laid out at `rowY`, as
 // near the middle as its content (from `originY`, `contentHeight` high)

@@ -86,6 +86,11 @@ Item {
         delegate: LyricLineRow {
             required property int index
             required text
+            // Without shader effects there is no mask: each row fades by
+            // where its centre lies, over the mask's band. A band of the
+            // panel's colour would not match a see-through backdrop.
+            opacity: Rendering.shaderEffects
+                     ? 1 : ArtworkLyrics.edgeFade(y - ListView.view.contentY + height / 2, ListView.view.height, 0.15)
             x: 10
             width: ListView.view.width - 20
             active: index === root.activeLine

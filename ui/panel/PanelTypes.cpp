@@ -64,9 +64,10 @@ public:
         }
         return QStringLiteral("none");
     }
-    Q_INVOKABLE double edgeFade(double y, double height) const
+    Q_INVOKABLE double edgeFade(double y, double height,
+                                double band = ArtworkLyricsOverlayPolicy::fadeBand) const
     {
-        return ArtworkLyricsOverlayPolicy::edgeFade(y, height);
+        return ArtworkLyricsOverlayPolicy::edgeFade(y, height, band);
     }
     Q_INVOKABLE double centredContentY(double rowY, double rowHeight, double viewHeight, double originY,
                                        double contentHeight) const

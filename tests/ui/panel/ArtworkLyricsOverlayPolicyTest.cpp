@@ -135,6 +135,21 @@ TEST(ArtworkLyricsOverlayPolicy, RowsFadeOutOverTheTopAndBottomTwelvePercent)
     }
 }
 
+// The lyrics pane's list fades over a band of its own, 15 %.
+TEST(ArtworkLyricsOverlayPolicy, RowsFadeOverTheBandTheyAreGiven)
+{
+    const struct {
+        double y;
+        double band;
+        double expected;
+    } cases[] = {
+        {15, 0.15, 0.5}, {30, 0.15, 1}, {185, 0.15, 0.5}, {24, 0.15, 0.8}, {0, 0.15, 0}, {10, 0, 1}, {10, -1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(O::edgeFade(c.y, 200, c.band), c.expected) << c.y << " over " << c.band;
+    }
+}
+
 TEST(ArtworkLyricsOverlayPolicy, ARowIsCentredAsNearTheMiddleAsTheContentAllows)
 {
     // A 286-point view over content from -110, 2,000 points high.

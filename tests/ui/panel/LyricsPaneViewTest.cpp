@@ -1,3 +1,4 @@
+#include "tests/support/ViewPictures.h"
 #include "tests/support/VisibleTexts.h"
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/ui/panel/ScriptedLyrics.h"
@@ -199,6 +200,49 @@ TEST_F(LyricsPaneView, TheListAndThePreviewEaseInExceptUnderReduceMotion)
         easesIn("lyricsPreview");
     }
     Motion::shared().setReduceMotion(before);
+}
+
+// Without shader effects (these tests' renderer) the list's top and bottom
+// 15 % still fade: each row by where it lies, whatever shows behind the panel.
+TEST_F(LyricsPaneView, TheListFadesAtItsEdgesWithoutShaderEffects)
+{
+    ASSERT_FALSE(Rendering::shared().shaderEffects());
+    QStringList texts;
+    for (int i = 1; i <= 12; ++i)
+        texts << QStringLiteral("Line %1").arg(i);
+    scripted.setTexts(texts);
+    openPane(track(QStringLiteral("Song"), QStringLiteral("playing"), 65, 200));
+    pane->setExpanded(true);
+    settle();
+    QQuickItem* list = paneItem("lyricsList");
+    ASSERT_TRUE(shown(list));
+    const QRectF area = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const double band = 0.15 * area.height();
+
+    // Rows wholly inside the band fade, more the nearer the edge; the rows
+    // between the bands, the active one among them, are drawn whole.
+    int faded = 0;
+    int whole = 0;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (!row->isVisible() || row->property("text").toString().isEmpty())
+            continue;
+        const QRectF r = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        if (!r.intersects(area))
+            continue;
+        const double fromEdge = std::min(r.center().y() - area.top(), area.bottom() - r.center().y());
+        const std::string line = row->property("text").toString().toStdString();
+        if (fromEdge >= band) {
+            EXPECT_DOUBLE_EQ(row->opacity(), 1) << line;
+            ++whole;
+        } else {
+            EXPECT_NEAR(row->opacity(), std::max(fromEdge, 0.0) / band, 1e-6) << line;
+            EXPECT_LT(row->opacity(), 1) << line;
+            ++faded;
+        }
+    }
+    EXPECT_GE(whole, 3);
+    EXPECT_GE(faded, 1) << "a row stands in a band";
+    test::savePicture(*view, QStringLiteral("MiniPlayerView-lyrics-list.png"));
 }
 
 TEST_F(LyricsPaneView, OffsetKeysShiftTheTimingAndShowTheBadge)
