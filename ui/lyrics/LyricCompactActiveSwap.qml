@@ -8,6 +8,8 @@ import Larkspin
 // depth of a row below, moving in from the bottom. Under reduce motion the
 // rows only fade (with the reduced depths' blur and opacity). A row keeps the
 // text and active flag it was made with, so the leaving one does not change.
+// The swap has no timing of its own: the view that holds it animates each
+// change of line with `duration` and `easing`.
 Item {
     id: swap
 
@@ -17,6 +19,8 @@ Item {
     property var wipeClock: null
     property bool reduceMotion: Motion.reduceMotion
     property real displayScale: Screen.devicePixelRatio
+    property int duration: Motion.trackChangeDuration
+    property var easing: Motion.trackChange
 
     // A click on the current row.
     signal tapped()
@@ -92,22 +96,22 @@ Item {
             ParallelAnimation {
                 id: enter
                 running: l.entering
-                NumberAnimation { target: l; property: "dScale"; to: swap.settled.scale; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                NumberAnimation { target: l; property: "dTilt"; to: swap.settled.tilt; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                NumberAnimation { target: l; property: "dLift"; to: swap.settled.lift; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                NumberAnimation { target: l; property: "dBlur"; to: swap.settled.blur; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                NumberAnimation { target: l; property: "dOpacity"; to: swap.settled.opacity; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                NumberAnimation { target: l; property: "shift"; to: 0; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
+                NumberAnimation { target: l; property: "dScale"; to: swap.settled.scale; duration: swap.duration; easing: swap.easing }
+                NumberAnimation { target: l; property: "dTilt"; to: swap.settled.tilt; duration: swap.duration; easing: swap.easing }
+                NumberAnimation { target: l; property: "dLift"; to: swap.settled.lift; duration: swap.duration; easing: swap.easing }
+                NumberAnimation { target: l; property: "dBlur"; to: swap.settled.blur; duration: swap.duration; easing: swap.easing }
+                NumberAnimation { target: l; property: "dOpacity"; to: swap.settled.opacity; duration: swap.duration; easing: swap.easing }
+                NumberAnimation { target: l; property: "shift"; to: 0; duration: swap.duration; easing: swap.easing }
             }
             SequentialAnimation {
                 id: exit
                 ParallelAnimation {
-                    NumberAnimation { target: l; property: "dScale"; to: swap.above.scale; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                    NumberAnimation { target: l; property: "dTilt"; to: swap.above.tilt; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                    NumberAnimation { target: l; property: "dLift"; to: swap.above.lift; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                    NumberAnimation { target: l; property: "dBlur"; to: swap.above.blur; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                    NumberAnimation { target: l; property: "dOpacity"; to: 0; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
-                    NumberAnimation { target: l; property: "shift"; to: swap.reduceMotion ? 0 : -l.height; duration: Motion.trackChangeDuration; easing: Motion.trackChange }
+                    NumberAnimation { target: l; property: "dScale"; to: swap.above.scale; duration: swap.duration; easing: swap.easing }
+                    NumberAnimation { target: l; property: "dTilt"; to: swap.above.tilt; duration: swap.duration; easing: swap.easing }
+                    NumberAnimation { target: l; property: "dLift"; to: swap.above.lift; duration: swap.duration; easing: swap.easing }
+                    NumberAnimation { target: l; property: "dBlur"; to: swap.above.blur; duration: swap.duration; easing: swap.easing }
+                    NumberAnimation { target: l; property: "dOpacity"; to: 0; duration: swap.duration; easing: swap.easing }
+                    NumberAnimation { target: l; property: "shift"; to: swap.reduceMotion ? 0 : -l.height; duration: swap.duration; easing: swap.easing }
                 }
                 ScriptAction { script: l.destroy() }
             }

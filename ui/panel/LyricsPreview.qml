@@ -15,6 +15,12 @@ Item {
 
     readonly property var texts: pane.previewTexts
     readonly property bool reduceMotion: Motion.reduceMotion
+    // Each change of the active line animates the rows: the active row's
+    // swap and the neighbours it pushes aside. A critically damped spring of
+    // 0.45 s; a plain 0.2 s ease-in-out under reduce motion (not the shorter
+    // one that stands in for the shared springs).
+    readonly property int lineChangeDuration: reduceMotion ? 200 : Motion.springDuration(0.45, 1.0)
+    readonly property var lineChangeEasing: reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1.0)
 
     Column {
         id: outer
@@ -26,6 +32,14 @@ Item {
             id: rows
             width: parent.width
             spacing: 10
+            // A new active line of another height moves the next row.
+            move: Transition {
+                NumberAnimation {
+                    properties: "y"
+                    duration: root.lineChangeDuration
+                    easing: root.lineChangeEasing
+                }
+            }
 
             LyricDepthAtRest {
                 width: rows.width
@@ -45,6 +59,8 @@ Item {
                 objectName: "previewActive"
                 width: rows.width
                 key: root.pane.previewKey
+                duration: root.lineChangeDuration
+                easing: root.lineChangeEasing
                 text: root.texts[1]
                 wipeClock: root.lyrics.wipe
                 reduceMotion: root.reduceMotion

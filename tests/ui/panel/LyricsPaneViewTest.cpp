@@ -202,6 +202,76 @@ TEST_F(LyricsPaneView, TheListAndThePreviewEaseInExceptUnderReduceMotion)
     Motion::shared().setReduceMotion(before);
 }
 
+// Each new active line swaps the preview's active row, and moves the row
+// under it, with a critically damped spring of 0.45 s; under reduce motion
+// with a plain 0.2 s ease-in-out, not the shorter ease the shared springs
+// turn into.
+TEST_F(LyricsPaneView, ThePreviewsLineChangeSpringsOrEasesUnderReduceMotion)
+{
+    // The second line wraps: as it comes in, it pushes the next row down.
+    scripted.setTexts({QStringLiteral("One"), QStringLiteral("Two, a line long enough to take a second row here"),
+                       QStringLiteral("Three")});
+    const bool before = Motion::shared().reduceMotion();
+    Motion::shared().setReduceMotion(false);
+    const int springMs = Motion::shared().springDuration(0.45, 1.0);
+    const QEasingCurve spring = Motion::shared().spring(0.45, 1.0);
+    openPane();
+    ASSERT_EQ(pane->content(), QStringLiteral("preview"));
+    QQuickItem* swap = paneItem("previewActive");
+    ASSERT_TRUE(swap);
+
+    const auto isNumberAnimation = [](const QObject* a) {
+        return QLatin1String(a->metaObject()->className()).startsWith(QLatin1String("QQuickNumberAnimation"));
+    };
+    const struct {
+        bool reduce;
+        double at;
+        const char* line;
+        int ms;
+        QEasingCurve curve;
+    } steps[] = {
+        {false, 25, "Two", springMs, spring},
+        {true, 35, "Three", 200, Motion::easeInOut()},
+    };
+    QQuickItem* next = paneItem("previewNext");
+    // The row as the column places it: the depth around it.
+    QQuickItem* nextInRows = next;
+    while (nextInRows && nextInRows->parentItem() != swap->parentItem())
+        nextInRows = nextInRows->parentItem();
+    ASSERT_TRUE(nextInRows);
+    for (const auto& step : steps) {
+        Motion::shared().setReduceMotion(step.reduce);
+        settle();
+        lyrics->updatePlaybackTime(step.at, false, false);
+        settle();
+        if (!step.reduce) {
+            const double pushedFrom = nextInRows->y();
+            EXPECT_TRUE(settlesTo([&] { return nextInRows->y() > pushedFrom + 5; })) << "the next row glides down";
+        }
+        QQuickItem* entering = nullptr;
+        for (QQuickItem* row : swap->findChildren<QQuickItem*>(QStringLiteral("compactActiveRow"))) {
+            if (row->property("lineText").toString().startsWith(QLatin1String(step.line))
+                && !row->property("leaving").toBool())
+                entering = row;
+        }
+        ASSERT_TRUE(entering) << step.line;
+        std::vector<QObject*> animations;
+        for (QObject* a : entering->findChildren<QObject*>()) {
+            if (isNumberAnimation(a) && a->property("target").value<QObject*>() == entering)
+                animations.push_back(a);
+        }
+        EXPECT_EQ(animations.size(), 12u) << "six values enter and leave" << step.line;
+        for (QObject* a : animations) {
+            EXPECT_EQ(a->property("duration").toInt(), step.ms) << step.line;
+            const QEasingCurve curve = a->property("easing").value<QEasingCurve>();
+            for (const double t : {0.1, 0.3, 0.6}) {
+                EXPECT_NEAR(curve.valueForProgress(t), step.curve.valueForProgress(t), 1e-9) << step.line << " " << t;
+            }
+        }
+    }
+    Motion::shared().setReduceMotion(before);
+}
+
 // Without shader effects (these tests' renderer) the list's top and bottom
 // 15 % still fade: each row by where it lies, whatever shows behind the panel.
 TEST_F(LyricsPaneView, TheListFadesAtItsEdgesWithoutShaderEffects)
