@@ -35,6 +35,8 @@ class PanelSeasons : public QObject {
     Q_PROPERTY(bool headerGapShown READ headerGapShown NOTIFY changed)
     // The header gap holds hanging baubles instead (the plan has them).
     Q_PROPERTY(bool headerBaubles READ headerBaubles NOTIFY changed)
+    // The plan has the small tree (at the popover transport row's trailing end).
+    Q_PROPERTY(bool tree READ tree NOTIFY changed)
     // Goes up when the layers hold other decorations (a new plan or layout),
     // and only then, so the layers are rebuilt only then.
     Q_PROPERTY(int layersRevision READ layersRevision NOTIFY layersChanged)
@@ -60,6 +62,7 @@ public:
     bool frontLayerShown() const;
     bool headerGapShown() const;
     bool headerBaubles() const { return reading_.plan && reading_.plan->baubles; }
+    bool tree() const { return reading_.plan && reading_.plan->tree; }
     bool midnightWatchActive() const { return midnight_.isActive(); }
     int layersRevision() const { return layersRevision_; }
 

@@ -307,8 +307,10 @@ Item {
                 model: root.model
             }
 
-            // The seasonal tree arrives with the seasonal layers.
-            Item {
+            // At Christmas a small tree stands at the row's trailing end; it
+            // twinkles only while the panel shows and the plan animates, and
+            // clicks pass through it to the buttons.
+            ChristmasTree {
                 objectName: "popoverTransportTree"
                 anchors.right: parent.right
                 anchors.rightMargin: 2
@@ -316,6 +318,8 @@ Item {
                 width: 22.5
                 height: 30
                 enabled: false
+                visible: root.model.seasons.tree
+                running: root.model.seasons.running && visible
             }
         }
     }

@@ -97,6 +97,13 @@ protected:
                                                           QString::fromLatin1(source));
     }
 
+    // Noon of a day of 2026 in the panel's zone (an hour east of UTC).
+    static Clock::TimePoint onDay(int month, int day)
+    {
+        const QDateTime local(QDate(2026, month, day), QTime(12, 0), QTimeZone(3600));
+        return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
+    }
+
     std::optional<QString> queueTitle;
     std::vector<QString> logged;
     int settingsOpened = 0;
@@ -340,10 +347,6 @@ TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
 // the baubles take it, and snow falls behind the column.
 TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearAndHangsBaublesAtChristmas)
 {
-    const auto onDay = [](int month, int day) {
-        const QDateTime local(QDate(2026, month, day), QTime(12, 0), QTimeZone(3600));
-        return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
-    };
     manual.setNow(onDay(12, 31));
     openPopover(true);
     QQuickItem* burst = item("popoverHeaderBurst");
@@ -362,6 +365,62 @@ TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearAndHangsBaublesAtChristmas)
     EXPECT_TRUE(baubles->property("running").toBool());
     EXPECT_DOUBLE_EQ(baubles->height(), 34);
     EXPECT_TRUE(settlesTo([&] { return item("seasonalBackLayer")->opacity() == 1; }));
+}
+
+// At Christmas a small tree stands at the transport row's trailing end, 2
+// points in and centred on the row, and twinkles while the panel shows; on
+// other days, and with the seasonal touches off, the row has none.
+TEST_F(PopoverView, TheTreeStandsAtTheTransportRowsTrailingEndAtChristmasOnly)
+{
+    manual.setNow(onDay(7, 1));
+    openPopover(true);
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    QQuickItem* tree = item("popoverTransportTree");
+    ASSERT_TRUE(tree);
+    const struct {
+        int month;
+        int day;
+        bool seasonalTouches;
+        bool stands;
+    } days[] = {
+        {7, 1, true, false},    {12, 17, true, false}, {12, 18, true, true},   {12, 30, true, true},
+        {12, 31, true, false},  {1, 2, true, false},   {10, 31, true, false},  {12, 20, false, false},
+    };
+    for (const auto& d : days) {
+        const std::string at = std::to_string(d.month) + "-" + std::to_string(d.day)
+                               + (d.seasonalTouches ? "" : " without seasonal touches");
+        settings->setSeasonalTouchesEnabled(d.seasonalTouches);
+        manual.setNow(onDay(d.month, d.day));
+        model->seasons().reread();
+        settle();
+        EXPECT_EQ(shown(tree), d.stands) << at;
+        if (!d.stands) {
+            continue;
+        }
+        const QRectF row = inLayout("popoverTransportRow");
+        const QRectF drawn = inLayout("popoverTransportTree");
+        EXPECT_EQ(drawn.size(), QSizeF(22.5, 30)) << at;
+        EXPECT_DOUBLE_EQ(drawn.right(), row.right() - 2) << at;
+        EXPECT_DOUBLE_EQ(drawn.center().y(), row.center().y()) << at;
+        EXPECT_TRUE(tree->property("running").toBool()) << at;
+        EXPECT_EQ(tree->acceptedMouseButtons(), Qt::NoButton) << at << ": clicks fall through";
+    }
+
+    // Stilled, not taken away, while the panel hides and under reduce motion.
+    settings->setSeasonalTouchesEnabled(true);
+    manual.setNow(onDay(12, 20));
+    model->seasons().reread();
+    settle();
+    ASSERT_TRUE(shown(tree));
+    panelState.setPanelVisible(false);
+    settle();
+    EXPECT_FALSE(tree->property("running").toBool());
+    panelState.setPanelVisible(true);
+    model->setReduceMotion(true);
+    settle();
+    EXPECT_TRUE(shown(tree));
+    EXPECT_FALSE(tree->property("running").toBool());
+    model->setReduceMotion(false);
 }
 
 } // namespace
