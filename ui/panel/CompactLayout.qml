@@ -273,6 +273,8 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: root.model.expandedFavoriteBottomPadding
                 heart: root.model.heart
+                driftTrigger: root.model.heartDriftTrigger
+                reduceMotion: root.model.reduceMotion
             }
 
             // The trackpad volume slide's read-out, exactly over the cover.
@@ -303,6 +305,8 @@ Item {
             visible: root.model.heart !== null && !root.expanded
             width: root.side
             heart: root.model.heart
+            driftTrigger: root.model.heartDriftTrigger
+            reduceMotion: root.model.reduceMotion
         }
     }
 

@@ -14,6 +14,11 @@ QString artworkTrackIdentity(const PanelInputs& in)
         + bar + PanelPresentationPolicy::subtitleText(in);
 }
 
+QString heartDriftTrigger(const PanelInputs& in)
+{
+    return in.spooky ? artworkTrackIdentity(in) : QString();
+}
+
 double playlistModeArtBoost(const PanelInputs& in)
 {
     if (!in.showShuffleRepeatControls || !TransportPolicy::hasPlaylistTransportContext(in)) {

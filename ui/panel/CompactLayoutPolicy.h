@@ -18,6 +18,9 @@ inline constexpr double artExpandedSize = 96;
 // The song key the layouts rebuild the cover on: source, refresh address,
 // title and subtitle joined by "|".
 QString artworkTrackIdentity(const PanelInputs& in);
+// What sets the heart drifting as a ghost: the song key in the Halloween
+// week; empty otherwise, so that no song change moves it.
+QString heartDriftTrigger(const PanelInputs& in);
 double playlistModeArtBoost(const PanelInputs& in);
 bool canExpandArt(const PanelInputs& in);
 // 76, 82, 96 or 104.

@@ -369,6 +369,11 @@ QString MiniPlayerModel::artworkTrackIdentity() const
     return CompactLayoutPolicy::artworkTrackIdentity(inputs_);
 }
 
+QString MiniPlayerModel::heartDriftTrigger() const
+{
+    return CompactLayoutPolicy::heartDriftTrigger(inputs_);
+}
+
 bool MiniPlayerModel::canExpandArt() const
 {
     return CompactLayoutPolicy::canExpandArt(inputs_);

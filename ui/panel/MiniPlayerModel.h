@@ -95,6 +95,9 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(bool showMiniSeekbar READ showMiniSeekbar NOTIFY layoutChanged)
     // Compact layout.
     Q_PROPERTY(QString artworkTrackIdentity READ artworkTrackIdentity NOTIFY trackChanged)
+    // The hearts' ghost drift; in the track's group, which reads it again
+    // on every change of the inputs (the Halloween week among them).
+    Q_PROPERTY(QString heartDriftTrigger READ heartDriftTrigger NOTIFY trackChanged)
     Q_PROPERTY(bool canExpandArt READ canExpandArt NOTIFY trackChanged)
     Q_PROPERTY(bool isArtExpanded READ isArtExpanded NOTIFY layoutChanged)
     Q_PROPERTY(double playlistModeArtBoost READ playlistModeArtBoost NOTIFY layoutChanged)
@@ -266,6 +269,7 @@ public:
 
     // Compact layout.
     QString artworkTrackIdentity() const;
+    QString heartDriftTrigger() const;
     bool canExpandArt() const;
     bool isArtExpanded() const { return inputs_.isArtExpanded; }
     double playlistModeArtBoost() const;

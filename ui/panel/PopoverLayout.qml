@@ -237,6 +237,8 @@ Item {
                 width: 22
                 heart: root.model.heart
                 onCover: true
+                driftTrigger: root.model.heartDriftTrigger
+                reduceMotion: root.model.reduceMotion
                 opacity: root.model.heart !== null && (!root.adUp || root.popover.adShowsHeart) ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity {

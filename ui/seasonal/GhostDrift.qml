@@ -3,8 +3,9 @@ import Larkspin
 
 // The favourite button's Halloween drift: on each song change (`trigger`)
 // the content fades ghost-like twice and floats 4 points up and back, 2.15 s
-// in all (GhostMotion's tracks). Under reduce motion it never moves. Put the
-// button inside it, already framed.
+// in all (GhostMotion's tracks). Under reduce motion it never moves, nor
+// while it is hidden (a layout's other heart), where no one would see it.
+// Put the button inside it, already framed.
 Item {
     id: root
 
@@ -26,7 +27,8 @@ Item {
     onEffectiveTriggerChanged: {
         if (!ready)
             return
-        if (reduceMotion) {
+        // An empty trigger is the season's end: no drift plays for it.
+        if (reduceMotion || !visible || effectiveTrigger === "") {
             drift.stop()
             elapsed = GhostMotion.driftSeconds
         } else {

@@ -134,13 +134,8 @@ TEST_F(PanelView, TheHeartMovesOntoTheEnlargedCover)
     PlayerState playing = track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200);
     playing.artURL = QStringLiteral("file:///covers/song.jpg");
     showLocal(playing);
-    QQmlComponent standIn(view->engine());
-    standIn.setData("import QtQuick\nQtObject { property bool isFavorite: true; property bool enabled: true;"
-                    " property string help: \"\"; property int tick: 0; property bool syncsToSpotify: false;"
-                    " property bool ghostStyle: false; property int ghostLikeTick: 0; function toggle() {} }",
-                    QUrl());
-    std::unique_ptr<QObject> heart(standIn.create());
-    ASSERT_TRUE(heart) << standIn.errorString().toStdString();
+    const std::unique_ptr<QObject> heart = standInHeart(true);
+    ASSERT_TRUE(heart);
     model->setHeart(heart.get());
     settle();
     QQuickItem* under = item("favoriteButtonBody");

@@ -133,6 +133,22 @@ protected:
 
     bool settlesTo(const std::function<bool()>& ready) { return waitUntil(ready, 2000); }
 
+    // An object with the members of the panel's heart (a FavoriteHeart), for
+    // the layouts to draw; it is set on the model by the caller.
+    std::unique_ptr<QObject> standInHeart(bool isFavorite, bool syncsToSpotify = false) const
+    {
+        QQmlComponent standIn(view->engine());
+        standIn.setData(QByteArray("import QtQuick\nQtObject { property bool isFavorite: ")
+                            + (isFavorite ? "true" : "false") + "; property bool enabled: true;"
+                            " property string help: \"\"; property int tick: 0; property bool syncsToSpotify: "
+                            + (syncsToSpotify ? "true" : "false")
+                            + "; property bool ghostStyle: false; property int ghostLikeTick: 0; function toggle() {} }",
+                        QUrl());
+        std::unique_ptr<QObject> heart(standIn.create());
+        EXPECT_TRUE(heart) << standIn.errorString().toStdString();
+        return heart;
+    }
+
     // The frames the view's window draws over `ms`: Qt's render loop draws
     // them in real time, outside our clock.
     int framesOver(int ms)

@@ -231,6 +231,79 @@ TEST_F(SeasonalPanelView, HalloweenSendsTheGhostOverTheCompactCoverAndLightsItsC
     EXPECT_TRUE(view->rootObject()->findChild<QObject*>(QStringLiteral("candlelight")));
 }
 
+// In the Halloween week a new song sets the heart drifting as a ghost, the
+// heart under the compact cover and the popover's on its cover; never the
+// hidden heart of the enlarged cover. Before and after that week, and under
+// reduce motion, a new song leaves the heart still.
+TEST_F(SeasonalPanelView, ANewSongSetsTheHeartDriftingInTheHalloweenWeekOnly)
+{
+    openOn(7, 1);
+    const std::unique_ptr<QObject> heart = standInHeart(false);
+    ASSERT_TRUE(heart);
+    model->setHeart(heart.get());
+    settle();
+    const auto driftOf = [&](const char* heart) -> QObject* {
+        QQuickItem* body = item(heart);
+        QQuickItem* drift = body ? body->findChild<QQuickItem*>(QStringLiteral("favoriteGhostDrift")) : nullptr;
+        return drift ? drift->findChild<QObject*>(QStringLiteral("ghostDrift")) : nullptr;
+    };
+    const auto drifting = [&](const char* heart) {
+        QObject* drift = driftOf(heart);
+        EXPECT_TRUE(drift) << heart;
+        return drift && drift->property("running").toBool();
+    };
+    const struct {
+        int month;
+        int day;
+        bool reduceMotion;
+        bool drifts;
+    } cases[] = {
+        {10, 30, false, false}, {10, 31, false, true}, {11, 7, false, true},
+        {11, 7, true, false},   {11, 8, false, false}, {12, 20, false, false},
+    };
+    int song = 0;
+    const auto nextSong = [&] {
+        showLocal(track(QStringLiteral("Song %1").arg(++song), QStringLiteral("playing"), 10, 200));
+    };
+    const struct {
+        PlayerLayout layout;
+        const char* shownHeart;
+        const char* hiddenHeart;
+    } layouts[] = {
+        {PlayerLayout::compact, "favoriteButtonBody", "expandedFavoriteButtonBody"},
+        {PlayerLayout::popover, "popoverFavoriteButton", nullptr},
+    };
+    for (const auto& l : layouts) {
+        if (l.layout == PlayerLayout::popover) {
+            settings->setPlayerPlacement(PlayerPlacement::menuBar);
+            view->resize(260, 480);
+        }
+        settings->setPlayerLayout(l.layout);
+        settle();
+        model->refreshInputs();
+        settle();
+        ASSERT_EQ(model->playerLayout(), toString(l.layout));
+        ASSERT_TRUE(shown(item(l.shownHeart))) << l.shownHeart;
+        for (const auto& c : cases) {
+            const std::string at = std::to_string(c.month) + "-" + std::to_string(c.day)
+                                   + (c.reduceMotion ? " under reduce motion" : "") + " in " + l.shownHeart;
+            manual.setNow(seasonalViewTime(c.month, c.day));
+            model->seasons().reread();
+            model->setReduceMotion(c.reduceMotion);
+            settle();
+            ASSERT_EQ(model->spooky(), c.month == 10 && c.day == 31 || c.month == 11 && c.day <= 7) << at;
+            nextSong();
+            EXPECT_EQ(drifting(l.shownHeart), c.drifts) << at;
+            if (l.hiddenHeart) {
+                EXPECT_FALSE(shown(item(l.hiddenHeart)));
+                EXPECT_FALSE(drifting(l.hiddenHeart)) << at << ": the hidden heart";
+            }
+        }
+        model->setReduceMotion(false);
+    }
+    model->setHeart(nullptr);
+}
+
 TEST_F(SeasonalPanelView, TheBackdropGlowsOnlyWithTheAccentSetting)
 {
     openOn(7, 1);

@@ -162,6 +162,35 @@ TEST_F(SeasonalLayers, ASongChangeDriftsTheButtonAndSendsAGhost)
     EXPECT_LE(lane, 0.88);
 }
 
+// The week's end empties the trigger, and a hidden button would drift
+// unseen: neither plays the drift, and one under way comes to rest.
+TEST_F(SeasonalLayers, TheDriftRestsWhenItsTriggerEmptiesOrItIsHidden)
+{
+    load("Item { width: 180; height: 180\n"
+         "  property string song: \"a\"\n"
+         "  GhostDrift { objectName: \"drift\"; trigger: parent.song; width: 20; height: 20 }\n"
+         "}");
+    QObject* drift = find<QObject>("ghostDrift");
+    ASSERT_TRUE(drift);
+    // At rest the drift stands at its end, where the button is drawn as it is.
+    const double atRest = find("drift")->property("elapsed").toDouble();
+    const auto rests = [&] {
+        return !drift->property("running").toBool() && find("drift")->property("elapsed").toDouble() == atRest;
+    };
+
+    root->setProperty("song", QStringLiteral("b"));
+    ASSERT_TRUE(drift->property("running").toBool());
+    root->setProperty("song", QString());
+    EXPECT_TRUE(rests()) << "the week ended";
+
+    find("drift")->setVisible(false);
+    root->setProperty("song", QStringLiteral("c"));
+    EXPECT_TRUE(rests()) << "hidden";
+    find("drift")->setVisible(true);
+    root->setProperty("song", QStringLiteral("d"));
+    EXPECT_TRUE(drift->property("running").toBool()) << "shown again, the next song drifts";
+}
+
 TEST_F(SeasonalLayers, TheCandleGlowSwapsForTheRestingShadowWhenInactive)
 {
     load("Item { width: 180; height: 180\n"
