@@ -228,21 +228,44 @@ Item {
                        && root.panelState.mode === root.modePlayer ? root.gestures.volumeLevel : null
             }
 
-            // Step 12: the heart, unless the ad hides it.
-            FavoriteButton {
-                objectName: "popoverFavoriteButton"
+            // Step 12: the heart, unless the ad hides it, with a soft shadow
+            // that lifts it off the picture. The shadow is a shader effect,
+            // left out without one. Its layer reaches past the button so the
+            // ghost drift's lift and the Spotify dot stay inside it.
+            Item {
+                id: heartHolder
+                objectName: "popoverHeartHolder"
+                readonly property real reach: 6
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                width: 22
-                heart: root.model.heart
-                onCover: true
-                driftTrigger: root.model.heartDriftTrigger
-                reduceMotion: root.model.reduceMotion
+                anchors.bottomMargin: 8 - reach
+                width: 22 + 2 * reach
+                height: 22 + 2 * reach
                 opacity: root.model.heart !== null && (!root.adUp || root.popover.adShowsHeart) ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity {
                     NumberAnimation { duration: root.adFade; easing: root.adEasing }
+                }
+                layer.enabled: visible && Rendering.shaderEffects
+                layer.effect: DropShadow {
+                    objectName: "popoverHeartShadow"
+                    transparentBorder: true
+                    color: Qt.rgba(0, 0, 0, 0.35)
+                    radius: 4
+                    samples: 9
+                    horizontalOffset: 0
+                    verticalOffset: 1
+                }
+
+                FavoriteButton {
+                    objectName: "popoverFavoriteButton"
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    heart: root.model.heart
+                    onCover: true
+                    driftTrigger: root.model.heartDriftTrigger
+                    reduceMotion: root.model.reduceMotion
                 }
             }
 

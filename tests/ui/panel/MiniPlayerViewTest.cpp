@@ -231,12 +231,7 @@ TEST_F(PanelView, WithoutShaderEffectsThePanelMakesNoEffectAndDrawsItsStandIns)
     ASSERT_TRUE(model->marqueeActive());
     EXPECT_TRUE(settlesTo([&] { return shown(item("fadeOverlay")); })) << "the title's fade";
     EXPECT_TRUE(shown(item("compactCoverCornerRing"))) << "the cover's rounded corners";
-    for (const QObject* object : view->rootObject()->findChildren<QObject*>()) {
-        const QString type = QString::fromLatin1(object->metaObject()->className());
-        for (const char* effect : {"DropShadow", "OpacityMask", "LinearGradient", "FastBlur", "GaussianBlur"}) {
-            EXPECT_FALSE(type.startsWith(QLatin1String(effect))) << qPrintable(type);
-        }
-    }
+    EXPECT_EQ(effectItems(), QStringList());
     Motion::shared().setReduceMotion(true);
 }
 

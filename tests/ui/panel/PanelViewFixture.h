@@ -149,6 +149,22 @@ protected:
         return heart;
     }
 
+    // The shader effects the view has made, by type: none may exist where
+    // the renderer has no shader effects.
+    QStringList effectItems() const
+    {
+        QStringList made;
+        for (const QObject* object : view->rootObject()->findChildren<QObject*>()) {
+            const QString type = QString::fromLatin1(object->metaObject()->className());
+            for (const char* effect : {"DropShadow", "OpacityMask", "LinearGradient", "FastBlur", "GaussianBlur"}) {
+                if (type.startsWith(QLatin1String(effect))) {
+                    made << type;
+                }
+            }
+        }
+        return made;
+    }
+
     // The frames the view's window draws over `ms`: Qt's render loop draws
     // them in real time, outside our clock.
     int framesOver(int ms)

@@ -423,5 +423,23 @@ TEST_F(PopoverView, TheTreeStandsAtTheTransportRowsTrailingEndAtChristmasOnly)
     model->setReduceMotion(false);
 }
 
+// Without shader effects the popover's shadows (the heart's on the cover
+// among them), masks and glows are left out: an effect item there draws
+// nothing and its module would open an OpenGL context.
+TEST_F(PopoverView, WithoutShaderEffectsThePopoverMakesNoEffect)
+{
+    ASSERT_FALSE(Rendering::shared().shaderEffects());
+    manual.setNow(onDay(12, 20));
+    openPopover(true);
+    const std::unique_ptr<QObject> heart = standInHeart(true, true);
+    ASSERT_TRUE(heart);
+    model->setHeart(heart.get());
+    showLocal(track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    ASSERT_TRUE(settlesTo([&] { return shown(item("popoverFavoriteButton")); }));
+    ASSERT_TRUE(shown(item("popoverTransportTree")));
+    EXPECT_EQ(effectItems(), QStringList());
+    model->setHeart(nullptr);
+}
+
 } // namespace
 } // namespace larkspin::test
