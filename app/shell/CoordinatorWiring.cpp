@@ -112,6 +112,9 @@ CoordinatorWiring::CoordinatorWiring(Services services) : music_(services.music)
         .permissions = s.music.permissions(),
         .notifications = s.music.broadcasts(),
         .engine = &s.music.engine(),
+        .libraryArtwork = [library = &s.music.library()](const QString& persistentID) {
+            return library->cachedArtworkURL(persistentID);
+        },
         .cachedArtwork = [artwork](const QString& title, const QString& artist) -> std::optional<QString> {
             if (std::optional<ArtworkResult> cached = artwork->cachedResult(title, artist)) {
                 return cached->artworkURL;

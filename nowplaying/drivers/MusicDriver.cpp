@@ -80,7 +80,7 @@ MusicDriver::MusicDriver(Collaborators c)
     , consent_(c_, c.permissions)
     , sync_(c_)
     , artwork_(c_, sync_, std::move(c.artwork))
-    , reconciler_(c_, sync_, artwork_, std::move(c.cachedArtwork))
+    , reconciler_(c_, sync_, artwork_, std::move(c.libraryArtwork), std::move(c.cachedArtwork))
 {
     c_.life = life_.get_token();
     c_.poll = [this] { return poll(); };

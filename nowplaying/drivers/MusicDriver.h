@@ -33,6 +33,9 @@ public:
         DistributedNotificationCenter& notifications;
         // None until the in-app player exists.
         InAppMusicEngine* engine = nullptr;
+        // The library's already extracted cover file, asked first; empty:
+        // none is asked.
+        MusicReconciler::LibraryArtwork libraryArtwork;
         // The artwork service's cached cover address; empty: none is asked.
         MusicReconciler::CachedArtwork cachedArtwork;
         // Where a track without a known cover looks for one.

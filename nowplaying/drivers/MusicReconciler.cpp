@@ -42,8 +42,12 @@ bool displayNearEnd(const PlayerState& display, double fromEnd, double fraction)
 } // namespace
 
 MusicReconciler::MusicReconciler(MusicContext& context, MusicSync& sync, MusicArtworkChain& artwork,
-                                 CachedArtwork cachedArtwork)
-    : c_(context), sync_(sync), artwork_(artwork), cachedArtwork_(std::move(cachedArtwork))
+                                 LibraryArtwork libraryArtwork, CachedArtwork cachedArtwork)
+    : c_(context),
+      sync_(sync),
+      artwork_(artwork),
+      libraryArtwork_(std::move(libraryArtwork)),
+      cachedArtwork_(std::move(cachedArtwork))
 {
 }
 
@@ -209,7 +213,7 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
         artwork_.forgetTrack();
     }
     const qint64 nowMs = c_.nowMs();
-    const QString artURL = artworkFor(trackKey, working);
+    const QString artURL = artworkFor(trackKey, persistentID, working);
     if (!artURL.isEmpty()) {
         sync_.cancelNoArtworkTimeout();
         c_.lastArtURL = artURL;
@@ -270,8 +274,15 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
     }
 }
 
-QString MusicReconciler::artworkFor(const QString& trackKey, const Working& working)
+QString MusicReconciler::artworkFor(const QString& trackKey, const QString& persistentID, const Working& working)
 {
+    // A cover the library already extracted is shown with the reading
+    // itself, before any lookup is started for it.
+    if (libraryArtwork_ && !persistentID.isEmpty()) {
+        if (std::optional<QString> url = libraryArtwork_(persistentID); url && !url->isEmpty()) {
+            return *url;
+        }
+    }
     if (cachedArtwork_ && !working.title.isEmpty()) {
         if (std::optional<QString> url = cachedArtwork_(working.title, working.artist); url && !url->isEmpty()) {
             return *url;

@@ -27,8 +27,12 @@ public:
     // The artwork service's cached cover address for a title and artist;
     // empty: none is asked.
     using CachedArtwork = std::function<std::optional<QString>(const QString& title, const QString& artist)>;
+    // The cover file the Music library already extracted for a persistent
+    // ID; asks nothing of the app. Empty: none is asked.
+    using LibraryArtwork = std::function<std::optional<QString>(const QString& persistentID)>;
 
-    MusicReconciler(MusicContext& context, MusicSync& sync, MusicArtworkChain& artwork, CachedArtwork cachedArtwork);
+    MusicReconciler(MusicContext& context, MusicSync& sync, MusicArtworkChain& artwork, LibraryArtwork libraryArtwork,
+                    CachedArtwork cachedArtwork);
 
     // A reading; `generation` is its poll's (none for a broadcast one).
     QCoro::Task<void> apply(MusicNowPlaying music, std::optional<int> generation);
@@ -46,11 +50,12 @@ private:
     void applyFastPath(const MusicNowPlaying& reading);
     void publish(const MusicNowPlaying& music, const QString& persistentID, const QString& mappedState, double position,
                  const Working& working);
-    QString artworkFor(const QString& trackKey, const Working& working);
+    QString artworkFor(const QString& trackKey, const QString& persistentID, const Working& working);
 
     MusicContext& c_;
     MusicSync& sync_;
     MusicArtworkChain& artwork_;
+    LibraryArtwork libraryArtwork_;
     CachedArtwork cachedArtwork_;
 };
 

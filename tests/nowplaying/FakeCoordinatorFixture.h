@@ -129,6 +129,7 @@ protected:
     // Where the Music driver looks for a cover (set before start()); empty:
     // every source is skipped.
     MusicArtworkChain::Sources musicArtwork;
+    MusicReconciler::LibraryArtwork musicLibraryArtwork;
     // The artwork service as the YouTube driver asks it; empty: no catalogue.
     decltype(YouTubeCatalogueArtwork::Hooks::cachedArtwork) cachedArtwork;
     decltype(YouTubeCatalogueArtwork::Hooks::resolveArtwork) resolveArtwork;
@@ -218,6 +219,7 @@ protected:
             .permissions = musicPermissions,
             .notifications = musicBroadcasts,
             .engine = musicEngine,
+            .libraryArtwork = musicLibraryArtwork,
             .cachedArtwork = {},
             .artwork = musicArtwork,
         });

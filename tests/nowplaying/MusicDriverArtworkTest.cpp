@@ -225,6 +225,32 @@ TEST_F(MusicArtworkTest, ACoverFoundAfterLeavingTheSourceIsNotShown)
     EXPECT_FALSE(loggedStart(u"music refresh start reason=music-artwork-track-mismatch"_qs));
 }
 
+// The library's already extracted file is the reading's own cover: the
+// first publication shows it, and no lookup is started for the track.
+TEST_F(MusicArtworkTest, TheLibrarysExtractedFileIsShownWithTheFirstReadingBeforeAnyLookup)
+{
+    QStringList libraryAsked;
+    musicLibraryArtwork = [&libraryAsked](const QString& pid) -> std::optional<QString> {
+        libraryAsked << pid;
+        return pid == P ? std::optional(u"file:///art/p.jpg"_qs) : std::nullopt;
+    };
+    startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 10, 200, P));
+    const auto first = std::find_if(published.begin(), published.end(),
+                                    [](const PlayerState& state) { return state.track == u"Song"_qs; });
+    ASSERT_NE(first, published.end());
+    EXPECT_EQ(first->artURL.toStdString(), "file:///art/p.jpg");
+    EXPECT_FALSE(first->metaLoading);
+    step(2s);
+    EXPECT_EQ(linesStarting(u"music artwork resolve start"_qs), 0);
+    EXPECT_TRUE(art.asked.isEmpty());
+
+    // A track without an ID has no file of its own to ask for.
+    libraryAsked.clear();
+    music.current = musicReading(u"Other"_qs, u"playing"_qs, 0, 200, QString());
+    ASSERT_TRUE(runUntil([this] { return loggedStart(u"music artwork resolve start"_qs); }, 2s));
+    EXPECT_TRUE(libraryAsked.isEmpty());
+}
+
 TEST_F(MusicArtworkTest, ATitleThatCleansToNothingStartsNoLookup)
 {
     startPlaying(musicReading(u"  "_qs, u"playing"_qs, 10, 200, P));
