@@ -69,7 +69,9 @@ MusicArtworkChain::Sources musicArtworkSources(MusicWiring& music, ArtworkServic
         .cachedArtworkURL = [library](QString persistentID) { return ready(library->cachedArtworkURL(persistentID)); },
         .resolveArtworkURL = [library](QString persistentID) { return library->resolveArtworkURL(std::move(persistentID)); },
         .resolveNowPlayingArtworkURL =
-            [library](QString persistentID) { return library->resolveNowPlayingArtworkURL(std::move(persistentID)); },
+            [library](QString persistentID, QString trackKey) {
+                return library->resolveNowPlayingArtworkURL(std::move(persistentID), std::move(trackKey));
+            },
         .webArtwork = [resolve = ArtworkAdapters::resolve(artwork)](QString title, QString artist) {
             return serviceArtwork(resolve, std::move(title), std::move(artist));
         },

@@ -160,13 +160,13 @@ QCoro::Task<std::optional<MusicArtworkChain::Found>> MusicArtworkChain::askSourc
         {appleMusic && s.appleMusicArtwork,
          [&] { return s.appleMusicArtwork(l.title, l.artist, l.album, kAppleMusicArtworkSize); }, "musickit",
          Saved::no},
-        {!hasID && s.resolveNowPlayingArtworkURL, [&] { return s.resolveNowPlayingArtworkURL(QString()); },
+        {!hasID && s.resolveNowPlayingArtworkURL, [&] { return s.resolveNowPlayingArtworkURL(QString(), l.trackKey); },
          "nowplaying-nopid", Saved::no},
         // A file already extracted comes before asking the app to extract one.
         {hasID && s.cachedArtworkURL, [&] { return s.cachedArtworkURL(l.persistentID); }, "library-cache", Saved::no},
         {hasID && s.resolveArtworkURL, [&] { return s.resolveArtworkURL(l.persistentID); }, "library-pid",
          Saved::lookupID},
-        {bool(s.resolveNowPlayingArtworkURL), [&] { return s.resolveNowPlayingArtworkURL(l.persistentID); },
+        {bool(s.resolveNowPlayingArtworkURL), [&] { return s.resolveNowPlayingArtworkURL(l.persistentID, l.trackKey); },
          "nowplaying", Saved::lookupOrCachedID},
         {bool(s.webArtwork), [&] { return s.webArtwork(l.title, l.artist); }, "itunes", Saved::lookupOrCachedID},
     };

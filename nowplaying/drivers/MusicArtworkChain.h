@@ -38,8 +38,10 @@ public:
         // The library's track by persistent ID, its artwork extracted.
         ByPersistentID resolveArtworkURL;
         // The Music app's current track (an empty ID) or the one named, its
-        // artwork extracted.
-        ByPersistentID resolveNowPlayingArtworkURL;
+        // artwork extracted; a track without an ID into a file of its track
+        // key's.
+        std::function<QCoro::Task<std::optional<QString>>(QString persistentID, QString trackKey)>
+            resolveNowPlayingArtworkURL;
         // The artwork service by title and artist, its web search included.
         std::function<QCoro::Task<std::optional<QString>>(QString title, QString artist)> webArtwork;
     };

@@ -119,9 +119,10 @@ public:
     std::optional<QString> cachedArtworkURL(const QString& persistentID);
     // The hashed file, else extracted from the library track into it.
     QCoro::Task<std::optional<QString>> resolveArtworkURL(QString persistentID);
-    // The current track's artwork: into the hashed file of its ID, or into
-    // "now-playing.jpg" when the ID is empty.
-    QCoro::Task<std::optional<QString>> resolveNowPlayingArtworkURL(QString persistentID);
+    // The current track's artwork: into the hashed file of its ID, or, when
+    // the ID is empty, into a file of its own named by the hashed track key.
+    // None when both are empty.
+    QCoro::Task<std::optional<QString>> resolveNowPlayingArtworkURL(QString persistentID, QString trackKey);
 
     // --- Lookups -------------------------------------------------------------------
 

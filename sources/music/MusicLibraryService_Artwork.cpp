@@ -63,9 +63,10 @@ std::optional<QString> MusicLibraryService::ArtworkFiles::plainPath(const QStrin
     return QDir(folder_).filePath(trimmedID + QStringLiteral(".jpg"));
 }
 
-QString MusicLibraryService::ArtworkFiles::nowPlayingPath() const
+QString MusicLibraryService::ArtworkFiles::nowPlayingPath(const QString& trackKey) const
 {
-    return QDir(folder_).filePath(QStringLiteral("now-playing.jpg"));
+    return QDir(folder_).filePath(Normalizer::stableHash(QStringLiteral("now-playing-") + trackKey)
+                                  + QStringLiteral(".jpg"));
 }
 
 MusicLibraryService::ArtworkFiles::State MusicLibraryService::ArtworkFiles::check(const QString& path)
@@ -150,16 +151,22 @@ QCoro::Task<std::optional<QString>> MusicLibraryService::resolveArtworkURL(QStri
     co_return co_await extractArtwork(MusicLibraryScripts::libraryTrackClause(id), target);
 }
 
-QCoro::Task<std::optional<QString>> MusicLibraryService::resolveNowPlayingArtworkURL(QString persistentID)
+QCoro::Task<std::optional<QString>> MusicLibraryService::resolveNowPlayingArtworkURL(QString persistentID,
+                                                                                      QString trackKey)
 {
     const QString id = persistentID.trimmed();
+    const QString key = trackKey.trimmed();
+    if (id.isEmpty() && key.isEmpty()) {
+        // Nothing names the track: its file could be any track's.
+        co_return std::nullopt;
+    }
     artwork_->ensureFolder();
     if (!id.isEmpty()) {
         if (std::optional<QString> url = cachedArtworkURL(id)) {
             co_return url;
         }
     }
-    const QString target = id.isEmpty() ? artwork_->nowPlayingPath() : artwork_->hashedPath(id);
+    const QString target = id.isEmpty() ? artwork_->nowPlayingPath(key) : artwork_->hashedPath(id);
     co_return co_await extractArtwork(QStringLiteral("current track"), target);
 }
 

@@ -36,7 +36,10 @@ public:
     QString hashedPath(const QString& trimmedID) const;
     // "<ID>.jpg" in the folder, only for an ID of ASCII letters and digits.
     std::optional<QString> plainPath(const QString& trimmedID) const;
-    QString nowPlayingPath() const;
+    // "<stableHash("now-playing-" + track key)>.jpg" in the folder: the
+    // current track's file when it has no ID, one per track, so that one
+    // track's extraction never overwrites the file another is shown with.
+    QString nowPlayingPath(const QString& trackKey) const;
 
     enum class State { missing, valid, invalid, foreign };
     // foreign: a symbolic link, a folder or anything not a regular file;

@@ -32,7 +32,7 @@ struct ArtworkAnswers {
         };
         s.cachedArtworkURL = [this](QString pid) { return ask(u"library-cache"_qs, pid); };
         s.resolveArtworkURL = [this](QString pid) { return ask(u"library-pid"_qs, pid); };
-        s.resolveNowPlayingArtworkURL = [this](QString pid) { return ask(u"nowplaying"_qs, pid); };
+        s.resolveNowPlayingArtworkURL = [this](QString pid, QString) { return ask(u"nowplaying"_qs, pid); };
         s.webArtwork = [this](QString title, QString artist) { return ask(u"itunes"_qs, title + u' ' + artist); };
         return s;
     }

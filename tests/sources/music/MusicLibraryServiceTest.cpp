@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -285,15 +286,34 @@ TEST_F(MusicLibraryServiceTest, ExtractionCountsOnlyTheTargetItAskedFor)
         return Answer::reply(hashed(id));
     });
     EXPECT_EQ(await(service->resolveArtworkURL(id)), std::optional<QString>(QUrl::fromLocalFile(hashed(id)).toString()));
-    // Without an ID the current track goes to "now-playing.jpg".
-    const QString nowPlaying = QDir(folder).filePath(QStringLiteral("now-playing.jpg"));
+}
+
+// Tracks without an ID each get a file of their own: the next one's
+// extraction never overwrites the cover another is still shown with.
+TEST_F(MusicLibraryServiceTest, TheCurrentTrackWithoutAnIDIsExtractedIntoAFileOfItsTrack)
+{
+    // The app writes whichever file the script names and answers its path.
     runner.answerBy([&](const QString& script) {
         EXPECT_TRUE(script.contains(QStringLiteral("set t to current track")));
-        writeImage(nowPlaying);
-        return Answer::reply(nowPlaying);
+        const QRegularExpressionMatch target =
+            QRegularExpression(QStringLiteral("POSIX file \"([^\"]+)\"")).match(script);
+        if (!target.hasMatch()) {
+            return Answer::reply(QString());
+        }
+        writeImage(target.captured(1));
+        return Answer::reply(target.captured(1));
     });
-    EXPECT_EQ(await(service->resolveNowPlayingArtworkURL(QString())),
-              std::optional<QString>(QUrl::fromLocalFile(nowPlaying).toString()));
+    const std::optional<QString> first = await(service->resolveNowPlayingArtworkURL(QString(), u"meta:first"_qs));
+    const std::optional<QString> second = await(service->resolveNowPlayingArtworkURL(QString(), u"meta:second"_qs));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(QFile::exists(QUrl(*first).toLocalFile()));
+    EXPECT_TRUE(QFile::exists(QUrl(*second).toLocalFile()));
+    EXPECT_TRUE(QUrl(*first).toLocalFile().startsWith(folder));
+    // Nothing names the track: nothing is asked of the app.
+    const int runs = runner.runs();
+    EXPECT_EQ(await(service->resolveNowPlayingArtworkURL(QString(), QString())), std::nullopt);
+    EXPECT_EQ(runner.runs(), runs);
 }
 
 TEST_F(MusicLibraryServiceTest, AppleMusicMatchSendsTheWholeTermEncoded)
