@@ -23,6 +23,12 @@ TEST(MusicLibraryReplies, TrackRowsMapTheirFields)
         {"ID1||||||Artist|||", Track{.id = "ID1", .title = "Unknown Title", .artist = "Artist", .videoID = "ID1"}},
         {"ID1|||Name||||||Album", Track{.id = "ID1", .title = "Name", .artist = "Album", .videoID = "ID1"}},
         {"||||||Artist|||Album", Track{.id = hashed, .title = "Album", .artist = "Artist", .videoID = ""}},
+        // Without an ID or an artist the hash takes the artist as read: the
+        // ids stored by earlier builds (favourites, orders) still name it.
+        {"|||Name||||||Album", Track{.id = Normalizer::stableHash(u"name||album"), .title = "Name", .artist = "Album",
+                                     .videoID = ""}},
+        {"|||||||||Album", Track{.id = Normalizer::stableHash(u"album||album"), .title = "Album", .artist = "Album",
+                                 .videoID = ""}},
         // Sentinel words inside a title are only a title.
         {"ID2|||NOPLAYLIST MISMATCH|||A|||B", Track{.id = "ID2", .title = "NOPLAYLIST MISMATCH", .artist = "A", .videoID = "ID2"}},
         {"ID1|||Name|||Artist", std::nullopt},
