@@ -15,9 +15,47 @@ namespace {
 
 constexpr QStringView kSeparator = u"|||";
 
+// A field as the script escaped it, read back: "\\", "\p", "\n" and "\r"
+// give a backslash, "|", a line feed and a return; any other backslash
+// stands as it is.
+QString unescaped(QStringView text)
+{
+    if (!text.contains(u'\\')) {
+        return text.toString();
+    }
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        switch (text[i + 1].unicode()) {
+        case u'\\':
+            out += u'\\';
+            break;
+        case u'p':
+            out += u'|';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        default:
+            out += c;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
 QString field(QStringView text)
 {
-    return TextLengthPolicy::capped(text.trimmed().toString());
+    return TextLengthPolicy::capped(unescaped(text).trimmed());
 }
 
 // Calls `row` for each non-empty line, at most maxRows times.
@@ -128,8 +166,8 @@ std::optional<Playlist> parsePlaylistRow(QStringView row, double fetchedAt)
     const QStringView rest = row.mid(at + kSeparator.size());
     const qsizetype next = rest.indexOf(kSeparator);
     Playlist playlist;
-    playlist.id = TextLengthPolicy::capped(row.left(at).toString());
-    playlist.title = TextLengthPolicy::capped((next < 0 ? rest : rest.left(next)).toString());
+    playlist.id = TextLengthPolicy::capped(unescaped(row.left(at)));
+    playlist.title = TextLengthPolicy::capped(unescaped(next < 0 ? rest : rest.left(next)));
     playlist.fetchedAt = fetchedAt;
     return playlist;
 }

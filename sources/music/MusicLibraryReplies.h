@@ -14,7 +14,9 @@
 // the catalogue's song search. Replies are outside input: any text gives a
 // result, every field is cut to TextLengthPolicy's length and a reply gives
 // at most maxRows rows, so a runaway reply costs time in proportion to its
-// size and no more memory than the rows kept. Pure functions, any thread.
+// size and no more memory than the rows kept. Every field is read back from
+// the scripts' escapes ("\\", "\p", "\n", "\r") before it is trimmed, so a
+// name holding "|||" or a line break stays whole. Pure functions, any thread.
 namespace larkspin::MusicLibraryReplies {
 
 inline constexpr qsizetype maxRows = 200'000;

@@ -11,6 +11,30 @@ namespace {
 
 const QString kApp = QStringLiteral("application id \"com.apple.Music\"");
 
+// A stored name may hold the row's separators ("|||", a line feed) or a
+// backslash: each field leaves the script with "\\" for a backslash, "\p"
+// for "|", "\n" for a line feed and "\r" for a return, so that no field can
+// end its row or its field early (MusicLibraryReplies reads them back).
+constexpr QStringView kFieldHandlers[] = {
+    u"on rowField(v)",
+    u"    set t to v as string",
+    u"    if t does not contain \"\\\\\" and t does not contain \"|\" and t does not contain linefeed and t does not contain return then return t",
+    u"    set t to my swapped(t, \"\\\\\", \"\\\\\\\\\")",
+    u"    set t to my swapped(t, \"|\", \"\\\\p\")",
+    u"    set t to my swapped(t, linefeed, \"\\\\n\")",
+    u"    return my swapped(t, return, \"\\\\r\")",
+    u"end rowField",
+    u"on swapped(t, a, b)",
+    u"    set saved to AppleScript's text item delimiters",
+    u"    set AppleScript's text item delimiters to a",
+    u"    set parts to text items of t",
+    u"    set AppleScript's text item delimiters to b",
+    u"    set t to parts as string",
+    u"    set AppleScript's text item delimiters to saved",
+    u"    return t",
+    u"end swapped",
+};
+
 // A script written line by line, four spaces a nesting level.
 class Writer {
 public:
@@ -70,6 +94,15 @@ public:
         readProperty(QStringLiteral("tartist"), QStringLiteral("artist of t"));
         return readProperty(QStringLiteral("talbum"), QStringLiteral("album of t"));
     }
+    // The handlers that escape a row's fields (kFieldHandlers), after the
+    // script's own lines.
+    Writer& fieldHandlers()
+    {
+        for (const QStringView handlerLine : kFieldHandlers) {
+            lines_.append(handlerLine.toString());
+        }
+        return *this;
+    }
     QString text() const { return lines_.join(u'\n'); }
 
 private:
@@ -77,7 +110,8 @@ private:
     int depth_ = 0;
 };
 
-const QString kRow = QStringLiteral("tid & \"|||\" & tname & \"|||\" & tartist & \"|||\" & talbum");
+const QString kRow = QStringLiteral("my rowField(tid) & \"|||\" & my rowField(tname) & \"|||\" & my rowField(tartist) & "
+                                    "\"|||\" & my rowField(talbum)");
 
 } // namespace
 
@@ -144,8 +178,7 @@ QString bulkTrackRows(const QString& playlistClause, bool lovedOnly)
         w.line(QStringLiteral("set %1 to item i of bulk's %2").arg(names[i], lists[i]));
         w.line(QStringLiteral("if %1 is missing value then set %1 to \"\"").arg(names[i]));
     }
-    w.line(QStringLiteral("set end of bulk's rowText to (tid as string) & \"|||\" & (tname as string) & \"|||\" & "
-                          "(tartist as string) & \"|||\" & (talbum as string)"));
+    w.line(QStringLiteral("set end of bulk's rowText to ") + kRow);
     if (lovedOnly) {
         w.close(QStringLiteral("end if"));
     }
@@ -157,7 +190,7 @@ QString bulkTrackRows(const QString& playlistClause, bool lovedOnly)
     w.close(QStringLiteral("end if"));
     w.line(QStringLiteral("return \"\""));
     w.close(QStringLiteral("end timeout"));
-    return w.text();
+    return w.fieldHandlers().text();
 }
 
 QString perTrackRows(const QString& playlistClause, bool lovedOnly)
@@ -179,7 +212,7 @@ QString perTrackRows(const QString& playlistClause, bool lovedOnly)
     w.close(QStringLiteral("end try"));
     w.close(QStringLiteral("end repeat"));
     w.line(QStringLiteral("return out"));
-    return w.closeFrame().text();
+    return w.closeFrame().fieldHandlers().text();
 }
 
 QString playlists()
@@ -192,13 +225,13 @@ QString playlists()
     w.open(QStringLiteral("try"));
     w.line(QStringLiteral("set k to special kind of p"));
     w.open(QStringLiteral("if k is none or k is folder or k is Genius or k is Purchased Music then"));
-    w.line(QStringLiteral("set out to out & (persistent ID of p as string) & \"|||\" & (name of p as string) & "
+    w.line(QStringLiteral("set out to out & my rowField(persistent ID of p) & \"|||\" & my rowField(name of p) & "
                           "linefeed"));
     w.close(QStringLiteral("end if"));
     w.close(QStringLiteral("end try"));
     w.close(QStringLiteral("end repeat"));
     w.line(QStringLiteral("return out"));
-    return w.closeFrame().text();
+    return w.closeFrame().fieldHandlers().text();
 }
 
 QString firstTrackRow(const QString& playlistClause)
@@ -212,7 +245,7 @@ QString firstTrackRow(const QString& playlistClause)
     w.line(QStringLiteral("return ") + kRow);
     w.onError().line(QStringLiteral("return \"\""));
     w.close(QStringLiteral("end try"));
-    return w.closeFrame().text();
+    return w.closeFrame().fieldHandlers().text();
 }
 
 QString favoriteSongsPreview(const QStringList& playlistNames)
@@ -237,7 +270,7 @@ QString favoriteSongsPreview(const QStringList& playlistNames)
     w.line(QStringLiteral("return ") + kRow);
     w.close(QStringLiteral("end try"));
     w.close(QStringLiteral("end repeat"));
-    return w.closeFrame().text();
+    return w.closeFrame().fieldHandlers().text();
 }
 
 QString firstLovedTrackRow()
@@ -253,7 +286,7 @@ QString firstLovedTrackRow()
     w.close(QStringLiteral("end if"));
     w.close(QStringLiteral("end try"));
     w.close(QStringLiteral("end repeat"));
-    return w.closeFrame().text();
+    return w.closeFrame().fieldHandlers().text();
 }
 
 QString searchLibrary(const QString& query)
@@ -273,7 +306,7 @@ QString searchLibrary(const QString& query)
     w.line(QStringLiteral("if n is greater than or equal to 60 then exit repeat"));
     w.close(QStringLiteral("end repeat"));
     w.line(QStringLiteral("return out"));
-    return w.closeFrame().text();
+    return w.closeFrame().fieldHandlers().text();
 }
 
 QString artworkExtraction(const QString& trackClause, const QString& path)

@@ -12,7 +12,9 @@
 //
 // Replies of the row scripts: fields joined by "|||", rows by a line feed, a
 // missing property as an empty field. A track row is persistent ID, name,
-// artist, album; a playlist row is persistent ID, name.
+// artist, album; a playlist row is persistent ID, name. Each field is
+// escaped by the script ("\\" a backslash, "\p" a "|", "\n" a line feed, "\r"
+// a return), so a stored text never splits its row.
 namespace larkspin::MusicLibraryScripts {
 
 // The whole library.

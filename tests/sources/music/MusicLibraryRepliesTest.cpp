@@ -40,6 +40,31 @@ TEST(MusicLibraryReplies, TrackRowsMapTheirFields)
     }
 }
 
+// A stored name may hold the separators themselves; the scripts escape each
+// field, so such a name reads back whole and its row stays one row.
+TEST(MusicLibraryReplies, EscapedFieldsReadBackWholeWithoutBreakingTheirRow)
+{
+    const QList<Track> tracks =
+        parseTrackRows(u"ID1|||Left \\p\\p\\p Right\\nPart 2|||A\\\\B|||\\r\\nAlbum\\n\n"
+                       u"ID2|||C:\\\\dir\\x \\|||Band|||Album"_qs);
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0].title, u"Left ||| Right\nPart 2"_qs);
+    EXPECT_EQ(tracks[0].artist, u"A\\B"_qs);
+    // Line breaks at a field's ends are trimmed as the field's own.
+    EXPECT_EQ(tracks[1].id, u"ID2"_qs);
+    // A backslash that starts no escape stands as it is.
+    EXPECT_EQ(tracks[1].title, u"C:\\dir\\x \\"_qs);
+
+    const QList<Playlist> playlists = readPlaylists(u"P1|||Mix \\p\\p\\p 1\\nB\nP2|||Plain"_qs, 1);
+    ASSERT_EQ(playlists.size(), 2);
+    EXPECT_EQ(playlists[0].title, u"Mix ||| 1\nB"_qs);
+    EXPECT_EQ(playlists[1].id, u"P2"_qs);
+
+    const std::optional<Track> preview = readPreview(u"ID3|||One\\nTwo|||A|||B"_qs);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->title, u"One\nTwo"_qs);
+}
+
 TEST(MusicLibraryReplies, DuplicatesGoButOnlyFromListsOfTwoOrMore)
 {
     const QList<Track> tracks = readTrackList(u"ID1|||Song|||Band|||X\n\nid1|||SONG|||band|||Y\nID2|||Song|||Band|||X\n"

@@ -42,7 +42,7 @@ with timeout of 20 seconds
                 if tartist is missing value then set tartist to ""
                 set talbum to item i of bulk's trackAlbums
                 if talbum is missing value then set talbum to ""
-                set end of bulk's rowText to (tid as string) & "|||" & (tname as string) & "|||" & (tartist as string) & "|||" & (talbum as string)
+                set end of bulk's rowText to my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum)
             end if
         end repeat
         set AppleScript's text item delimiters to linefeed
@@ -51,7 +51,24 @@ with timeout of 20 seconds
         return joined
     end if
     return ""
-end timeout)golden");
+end timeout
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kBulk = QStringLiteral(R"golden(script bulk
     property trackIDs : {}
@@ -86,7 +103,7 @@ with timeout of 20 seconds
             if tartist is missing value then set tartist to ""
             set talbum to item i of bulk's trackAlbums
             if talbum is missing value then set talbum to ""
-            set end of bulk's rowText to (tid as string) & "|||" & (tname as string) & "|||" & (tartist as string) & "|||" & (talbum as string)
+            set end of bulk's rowText to my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum)
         end repeat
         set AppleScript's text item delimiters to linefeed
         set joined to (bulk's rowText) as text
@@ -94,7 +111,24 @@ with timeout of 20 seconds
         return joined
     end if
     return ""
-end timeout)golden");
+end timeout
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kPerTrackLoved = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then
@@ -124,14 +158,31 @@ if application id "com.apple.Music" is running then
                         set v to album of t
                         if v is not missing value then set talbum to v as string
                     end try
-                    set out to out & tid & "|||" & tname & "|||" & tartist & "|||" & talbum & linefeed
+                    set out to out & my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum) & linefeed
                 end if
             end try
         end repeat
         return out
     end tell
 end if
-return "")golden");
+return ""
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kPlaylists = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then
@@ -142,14 +193,31 @@ if application id "com.apple.Music" is running then
             try
                 set k to special kind of p
                 if k is none or k is folder or k is Genius or k is Purchased Music then
-                    set out to out & (persistent ID of p as string) & "|||" & (name of p as string) & linefeed
+                    set out to out & my rowField(persistent ID of p) & "|||" & my rowField(name of p) & linefeed
                 end if
             end try
         end repeat
         return out
     end tell
 end if
-return "")golden");
+return ""
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kFirstTrackRow = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then
@@ -177,13 +245,30 @@ if application id "com.apple.Music" is running then
                 set v to album of t
                 if v is not missing value then set talbum to v as string
             end try
-            return tid & "|||" & tname & "|||" & tartist & "|||" & talbum
+            return my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum)
         on error
             return ""
         end try
     end tell
 end if
-return "")golden");
+return ""
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kFavoritePreview = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then
@@ -218,12 +303,29 @@ if application id "com.apple.Music" is running then
                         set tid to database ID of t as string
                     end try
                 end if
-                return tid & "|||" & tname & "|||" & tartist & "|||" & talbum
+                return my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum)
             end try
         end repeat
     end tell
 end if
-return "")golden");
+return ""
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kFirstLoved = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then
@@ -252,13 +354,30 @@ if application id "com.apple.Music" is running then
                         set v to album of t
                         if v is not missing value then set talbum to v as string
                     end try
-                    return tid & "|||" & tname & "|||" & tartist & "|||" & talbum
+                    return my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum)
                 end if
             end try
         end repeat
     end tell
 end if
-return "")golden");
+return ""
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kSearch = QStringLiteral(R"golden(if application id "com.apple.Music" is running then
     tell application id "com.apple.Music"
@@ -287,7 +406,7 @@ inline const QString kSearch = QStringLiteral(R"golden(if application id "com.ap
                     set v to album of t
                     if v is not missing value then set talbum to v as string
                 end try
-                set out to out & tid & "|||" & tname & "|||" & tartist & "|||" & talbum & linefeed
+                set out to out & my rowField(tid) & "|||" & my rowField(tname) & "|||" & my rowField(tartist) & "|||" & my rowField(talbum) & linefeed
             end try
             set n to n + 1
             if n is greater than or equal to 60 then exit repeat
@@ -295,7 +414,24 @@ inline const QString kSearch = QStringLiteral(R"golden(if application id "com.ap
         return out
     end tell
 end if
-return "")golden");
+return ""
+on rowField(v)
+    set t to v as string
+    if t does not contain "\\" and t does not contain "|" and t does not contain linefeed and t does not contain return then return t
+    set t to my swapped(t, "\\", "\\\\")
+    set t to my swapped(t, "|", "\\p")
+    set t to my swapped(t, linefeed, "\\n")
+    return my swapped(t, return, "\\r")
+end rowField
+on swapped(t, a, b)
+    set saved to AppleScript's text item delimiters
+    set AppleScript's text item delimiters to a
+    set parts to text items of t
+    set AppleScript's text item delimiters to b
+    set t to parts as string
+    set AppleScript's text item delimiters to saved
+    return t
+end swapped)golden");
 
 inline const QString kArtwork = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then
