@@ -228,6 +228,22 @@ QString motionFailureKind(const MusicCatalogError& error)
     return QStringLiteral("unknown");
 }
 
+bool isTemporaryFailure(const MusicCatalogError& error)
+{
+    switch (error.kind) {
+    case MusicCatalogError::Kind::httpStatus:
+        return error.httpStatus == 408 || error.httpStatus == 429
+            || (error.httpStatus >= 500 && error.httpStatus <= 599);
+    case MusicCatalogError::Kind::urlLoading:
+        return true;
+    case MusicCatalogError::Kind::decoding:
+    case MusicCatalogError::Kind::tokenRequest:
+    case MusicCatalogError::Kind::other:
+        break;
+    }
+    return false;
+}
+
 std::optional<QUrl> albumRequestURL(const QUrl& origin, const QString& storefront, const QString& albumID)
 {
     if (!origin.isValid() || origin.host().isEmpty()) {

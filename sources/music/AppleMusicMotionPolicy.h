@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 // The rules of an album's motion video from the Apple Music web interface:
@@ -76,6 +77,13 @@ bool identityMatches(const QString& lhsTitle, const std::optional<QString>& lhsA
 // "entitlement-or-token", "not-found", "rate-limited", "server-error",
 // "http-<status>", "decode", "network" or "unknown".
 QString motionFailureKind(const MusicCatalogError& error);
+
+// A failure that says nothing of the album: a rate limit (429), a time-out
+// (408), a server error (5xx) or no answer at all. The album is asked again
+// once the pause below has passed; any other answer stands for the run.
+bool isTemporaryFailure(const MusicCatalogError& error);
+// The same pause a rate-limited reply without a usable Retry-After gets.
+inline constexpr std::chrono::seconds temporaryFailurePause{30};
 
 // origin + "/v1/catalog/<storefront>/albums/<albumID>?extend=editorialVideo",
 // both segments percent-encoded. None when the origin is neither https nor

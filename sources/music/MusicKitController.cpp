@@ -17,6 +17,7 @@ MusicKitController::MusicKitController(Services services, QObject* parent)
     , cache_(services_.supportFolder)
     , motion_(MusicKitMotionLookup::Services{
           .catalog = services_.catalog,
+          .clock = services_.clock,
           .apiOrigin = services_.apiOrigin,
           .ensureAuthorized = [this] { return ensureAuthorized(); },
           .statusText = [this] { return rawText(readStatus()); },

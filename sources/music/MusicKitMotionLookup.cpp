@@ -76,78 +76,81 @@ MusicKitMotionLookup::fetchMotionArtwork(QString albumTitle, std::optional<QStri
     }
 
     const QString albumID = best->id;
-    if (const auto cached = motionCache_.constFind(albumID); cached != motionCache_.constEnd()) {
+    if (const auto cached = motionCache_.constFind(albumID);
+        cached != motionCache_.constEnd() && (!cached->askAgainAt || s_.clock.now() < *cached->askAgainAt)) {
         log(QStringLiteral("motion cached album=") + motionQuoted(best->title) + QStringLiteral(" hasAsset=")
-                + motionFlag(cached->has_value()));
-        co_return *cached;
+                + motionFlag(cached->artwork.has_value()));
+        co_return cached->artwork;
     }
-    std::optional<MotionArtwork> answer = co_await motionArtwork(albumID, *best);
+    Answer answer = co_await motionArtwork(albumID, *best);
     if (self.expired()) {
         co_return std::nullopt;
     }
-    // "No video" is remembered too, whatever the reason, so that an album
-    // without one is asked for once per run.
-    motionCache_.insert(albumID, answer);
-    co_return answer;
+    // A definite "no video" is remembered for the run, so that an album
+    // without one is asked for once; a temporary failure only for a pause,
+    // so that one busy moment of the service does not stand for the album.
+    Remembered remembered{answer.artwork, std::nullopt};
+    if (answer.temporary) {
+        remembered.askAgainAt = s_.clock.now() + Motion::temporaryFailurePause;
+    }
+    motionCache_.insert(albumID, remembered);
+    co_return answer.artwork;
 }
 
-QCoro::Task<std::optional<MusicKitMotionLookup::MotionArtwork>> MusicKitMotionLookup::motionArtwork(QString albumID,
-                                                                                                    MusicAlbum album)
+QCoro::Task<MusicKitMotionLookup::Answer> MusicKitMotionLookup::motionArtwork(QString albumID, MusicAlbum album)
 {
     const QString title = motionQuoted(album.title);
     const auto assetFailed = [this, &title](const MusicCatalogError& error) {
         log(QStringLiteral("motion asset-failed kind=") + Motion::motionFailureKind(error) + QStringLiteral(" album=")
                 + title + QStringLiteral(" detail=") + error.description);
         s_.componentLog(QStringLiteral("MusicKit motion artwork unavailable: ") + error.description);
+        return Answer{std::nullopt, Motion::isTemporaryFailure(error)};
     };
 
     const std::weak_ptr<bool> self = alive_;
     const MusicResult<QString> storefront = co_await s_.catalog.currentCountryCode();
     if (self.expired()) {
-        co_return std::nullopt;
+        co_return Answer{};
     }
     if (!storefront) {
-        assetFailed(storefront.error());
-        co_return std::nullopt;
+        co_return assetFailed(storefront.error());
     }
     log(QStringLiteral("motion storefront=") + *storefront + QStringLiteral(" album=") + title);
 
     const std::optional<QUrl> url = Motion::albumRequestURL(s_.apiOrigin, *storefront, albumID);
     if (!url) {
-        co_return std::nullopt;
+        co_return Answer{};
     }
     const MusicResult<QByteArray> body = co_await s_.catalog.dataRequest(*url, kAlbumRequestLimit);
     if (self.expired()) {
-        co_return std::nullopt;
+        co_return Answer{};
     }
     if (!body) {
-        assetFailed(body.error());
-        co_return std::nullopt;
+        co_return assetFailed(body.error());
     }
     const Result<Motion::CatalogAlbumsEnvelope> envelope = Motion::decodeEnvelope(*body);
     if (!envelope) {
-        assetFailed(MusicCatalogError::decode(envelope.error().message));
-        co_return std::nullopt;
+        co_return assetFailed(MusicCatalogError::decode(envelope.error().message));
     }
     if (envelope->data.isEmpty() || !envelope->data.front().attributes) {
         log(QStringLiteral("motion no-asset reason=empty-catalog-response album=") + title);
-        co_return std::nullopt;
+        co_return Answer{};
     }
     const Motion::AlbumAttributes& attributes = *envelope->data.front().attributes;
     if (const std::optional<QString> video = Motion::preferredMotionVideo(attributes)) {
         if (const std::optional<QUrl> videoURL = Motion::videoURL(*video)) {
             log(QStringLiteral("motion ready album=") + title);
-            co_return MotionArtwork{
+            co_return Answer{MotionArtwork{
                 *videoURL,
                 attributes.url.value_or(album.url ? album.url->toString(QUrl::FullyEncoded) : QString()),
                 attributes.name.value_or(album.title),
                 attributes.artistName.value_or(album.artistName),
-            };
+            }};
         }
     }
     log(QStringLiteral("motion no-asset reason=no-editorial-video offered=") + Motion::offeredAssets(attributes)
             + QStringLiteral(" album=") + title);
-    co_return std::nullopt;
+    co_return Answer{};
 }
 
 } // namespace larkspin

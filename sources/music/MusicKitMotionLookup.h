@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/Clock.h"
 #include "platform/MusicCatalog.h"
 
 #include <QCoroTask>
@@ -15,7 +16,9 @@ namespace larkspin {
 
 // An album's looping video from the catalogue: the album found and checked
 // to be the one asked for, its editorial video asked of the service once
-// per album for the life of the run ("no video" remembered too). Logs under
+// per album for the life of the run ("no video" remembered too). A failure
+// that says nothing of the album (a rate limit, a time-out, a server error)
+// is remembered only for a pause on the clock, then asked again. Logs under
 // "artwork". Main thread.
 class MusicKitMotionLookup {
 public:
@@ -29,6 +32,7 @@ public:
 
     struct Services {
         MusicCatalog& catalog;
+        Clock& clock;
         // https, or plain http to a loopback host; anything else asks nothing.
         QUrl apiOrigin;
         // Access, asked for when undetermined; and the status's text for the log.
@@ -46,11 +50,22 @@ public:
                                                                  bool requireExactIdentity);
 
 private:
-    QCoro::Task<std::optional<MotionArtwork>> motionArtwork(QString albumID, MusicAlbum album);
+    // What the service said of an album: its video, none, or a failure that
+    // said nothing of it (temporary).
+    struct Answer {
+        std::optional<MotionArtwork> artwork;
+        bool temporary = false;
+    };
+    struct Remembered {
+        std::optional<MotionArtwork> artwork;
+        // Set for a temporary failure: the album is asked again from then on.
+        std::optional<Clock::TimePoint> askAgainAt;
+    };
+    QCoro::Task<Answer> motionArtwork(QString albumID, MusicAlbum album);
     void log(const QString& message) const;
 
     Services s_;
-    QHash<QString, std::optional<MotionArtwork>> motionCache_;
+    QHash<QString, Remembered> motionCache_;
     // Reset first thing in the destructor: a lookup that resumes later sees
     // it gone and touches nothing of this object.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

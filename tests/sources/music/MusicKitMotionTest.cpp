@@ -312,6 +312,63 @@ TEST(MusicKitMotion, StopsEarlyWithItsReason)
     }
 }
 
+// A failure that says nothing of the album stands only for a pause: a busy
+// service is asked again once it has passed. A definite answer stands for
+// the run.
+TEST(MusicKitMotion, ATemporaryFailureIsAskedAgainAfterItsPauseAndADefiniteNoneIsNot)
+{
+    struct Row {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool askedAgain;
+    };
+    const Row rows[] = {
+        {"rate-limited", 429, {}, true},
+        {"a server error", 503, {}, true},
+        {"a time-out from the server", 408, {}, true},
+        {"not found", 404, {}, false},
+        {"refused", 403, {}, false},
+        {"no editorial video", 200, attributesWith(nullptr), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MotionService m;
+        m.serve(row.status, row.body);
+        EXPECT_EQ(m.fetch(), std::nullopt);
+        // Within the pause the answer stands.
+        m.world.clock.advance(AppleMusicMotionPolicy::temporaryFailurePause - 1s);
+        EXPECT_EQ(m.fetch(), std::nullopt);
+        EXPECT_EQ(m.lastLine().toStdString(), R"(motion cached album="Album" hasAsset=false)");
+        EXPECT_EQ(m.server.requests().size(), 1);
+
+        m.serve(200, attributesWith(R"({"motionDetailTall":{"video":"https://v.example/t"}})"));
+        m.world.clock.advance(1s);
+        const std::optional<Motion> later = m.fetch();
+        EXPECT_EQ(m.server.requests().size(), row.askedAgain ? 2 : 1);
+        EXPECT_EQ(later.has_value(), row.askedAgain);
+        // The video found is remembered like any definite answer.
+        m.world.clock.advance(AppleMusicMotionPolicy::temporaryFailurePause * 2);
+        EXPECT_EQ(m.fetch().has_value(), row.askedAgain);
+        EXPECT_EQ(m.server.requests().size(), row.askedAgain ? 2 : 1);
+    }
+}
+
+TEST_F(MusicKitMotionTest, ANetworkFailureIsAskedAgainAfterItsPause)
+{
+    LoopbackHttpServer::Reply dropped;
+    dropped.drop = true;
+    server.on(kAlbumPath, dropped);
+    EXPECT_EQ(fetch(), std::nullopt);
+    ASSERT_TRUE(lastLine().startsWith(QLatin1String("motion asset-failed kind=network"))) << lastLine().toStdString();
+
+    serve(200, attributesWith(R"({"motionDetailTall":{"video":"https://v.example/t"}})"));
+    EXPECT_EQ(fetch(), std::nullopt) << "within the pause";
+    world.clock.advance(AppleMusicMotionPolicy::temporaryFailurePause);
+    EXPECT_TRUE(fetch());
+    EXPECT_EQ(lastLine(), QStringLiteral(R"(motion ready album="Album")"));
+}
+
 TEST_F(MusicKitMotionTest, AFailedSearchIsNotRemembered)
 {
     world.catalog.catalogAlbumsError = MusicCatalogError::loading(QStringLiteral("Offline."));
