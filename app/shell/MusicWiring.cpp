@@ -37,7 +37,7 @@ MusicWiring::MusicWiring(Services services) : s_(std::move(services))
         musicLog = [log = s_.log](const QString& message) { log(message, QStringLiteral("music")); };
         engineLog = musicLog;
     }
-    musicApp_ = std::make_unique<MusicController>(s_.appleScriptRunner, *workspace_, s_.clock, musicLog);
+    musicApp_ = std::make_unique<MusicController>(s_.appleScriptRunner, *workspace_, s_.clock, musicLog, s_.userDefaults);
     permissions_ = std::make_unique<StandinMusicPermissions>();
     broadcasts_ = std::make_unique<StandinDistributedNotificationCenter>();
     catalog_ = std::make_unique<StandinMusicCatalog>();

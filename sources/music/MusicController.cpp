@@ -6,7 +6,9 @@
 #include "logging/LogService.h"
 #include "logging/Logger.h"
 #include "platform/AppleScriptRunner.h"
+#include "sources/music/MusicQueuePolicy.h"
 #include "sources/music/MusicReadScripts.h"
+#include "sources/music/MusicScratchQueueMemory.h"
 
 #include <QDir>
 
@@ -54,7 +56,10 @@ struct MusicController::Shared {
     std::mutex fetchLock; // guards the next one; never held with cacheLock
     bool fetchInFlight = false;
 
-    explicit Shared(AppleScriptRunner& runner) : runner(runner) {}
+    // Guarded by its own lock.
+    MusicScratchQueueMemory scratch;
+
+    Shared(AppleScriptRunner& runner, UserDefaults* defaults) : runner(runner), scratch(defaults) {}
 
     // One run, on the Music queue.
     std::optional<QString> runOnQueue(const QString& source);
@@ -148,8 +153,9 @@ SerialQueue& MusicController::queue()
     return *musicQueue;
 }
 
-MusicController::MusicController(AppleScriptRunner& runner, Workspace& workspace, Clock& clock, Log log)
-    : shared_(std::make_shared<Shared>(runner)),
+MusicController::MusicController(AppleScriptRunner& runner, Workspace& workspace, Clock& clock, Log log,
+                                 UserDefaults* defaults)
+    : shared_(std::make_shared<Shared>(runner, defaults)),
       clock_(clock),
       log_(log ? std::move(log) : [](const QString& message) {
           LogService::shared().log(message, QStringLiteral("music"));
@@ -185,6 +191,36 @@ QCoro::Task<std::optional<QString>> MusicController::runAppleScriptAsyncWithResu
         const std::shared_ptr<Shared> shared = weak.lock();
         return shared ? shared->runOnQueue(source) : std::nullopt;
     });
+}
+
+void MusicController::runScratchScript(ScratchScript scriptFor)
+{
+    // A newer run saves what every earlier one learnt, so it may stop the
+    // older one's save.
+    scratchRun_.replace([this, &scriptFor](std::stop_token stop) { return runScratch(std::move(scriptFor), stop); });
+}
+
+QCoro::Task<void> MusicController::runScratch(ScratchScript scriptFor, std::stop_token stop)
+{
+    const std::weak_ptr<const bool> alive = alive_;
+    // Written and read back on the queue, so a run queued behind another
+    // knows the playlist the earlier one made.
+    co_await queue().run([weak = std::weak_ptr<Shared>(shared_), scriptFor = std::move(scriptFor)] {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared) {
+            return false;
+        }
+        const std::optional<QString> reply = shared->runOnQueue(scriptFor(shared->scratch.ids()));
+        const std::optional<QStringList> ids = reply ? MusicQueuePolicy::scratchIDsFromReply(*reply) : std::nullopt;
+        if (ids) {
+            shared->scratch.replace(*ids);
+        }
+        return ids.has_value();
+    });
+    if (alive.expired() || stop.stop_requested()) {
+        co_return;
+    }
+    shared_->scratch.save();
 }
 
 std::optional<MusicNowPlaying> MusicController::parseNowPlayingOutput(const QString& output)

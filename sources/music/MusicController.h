@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Clock.h"
+#include "core/async/TaskSlot.h"
 #include "sources/music/MusicAppControl.h"
 #include "sources/music/MusicAppProcess.h"
 
@@ -15,6 +16,7 @@ namespace larkspin {
 
 class AppleScriptRunner;
 class SerialQueue;
+class UserDefaults;
 class Workspace;
 
 // Drives the Music app, only ever by sending it AppleScript texts. Every
@@ -41,8 +43,11 @@ public:
     using Log = std::function<void(const QString& message)>;
 
     // All three must outlive the controller; `log` takes the app log's
-    // "music" lines (the process-wide log when empty).
-    MusicController(AppleScriptRunner& runner, Workspace& workspace, Clock& clock, Log log = {});
+    // "music" lines (the process-wide log when empty). `defaults`, when
+    // given (it must outlive the controller too), keeps which scratch
+    // playlists the app made across restarts.
+    MusicController(AppleScriptRunner& runner, Workspace& workspace, Clock& clock, Log log = {},
+                    UserDefaults* defaults = nullptr);
     MusicController(const MusicController&) = delete;
     MusicController& operator=(const MusicController&) = delete;
     ~MusicController() override;
@@ -135,10 +140,13 @@ public:
     bool trackExists(const QString& persistentID);
     // Plays the list as one queue through the scratch playlist `queueName`:
     // its first 500 non-empty entries, from the start index (kept within
-    // the list) or the target when it is in the list.
+    // the list) or the target when it is in the list. Only a playlist the
+    // app made is reused (a new one is made when none of them is left); the
+    // script's reply says which it used, and that is remembered.
     void playQueue(const QStringList& persistentIDs, qsizetype startIndex,
                    const std::optional<QString>& targetPersistentID, const QString& queueName);
-    // Deletes surplus scratch playlists of that name; only while the app runs.
+    // Deletes the surplus scratch playlists the app made; only while the app
+    // runs. A same-named playlist the app did not make is left alone.
     void removeDuplicateQueues(const QString& queueName);
 
     // The same reads awaited on the main thread, for callers that may
@@ -154,6 +162,13 @@ private:
     // else the script's reply (itself none when the run failed).
     QCoro::Task<std::optional<std::optional<QString>>> runAppleScriptWithin(QString source, Clock::Duration limit);
 
+    // The scratch script that `scriptFor` writes for the scratch playlists
+    // known when it runs, on the Music queue; its reply replaces them there,
+    // and the newest run saves them.
+    using ScratchScript = std::function<QString(const QStringList& knownIDs)>;
+    void runScratchScript(ScratchScript scriptFor);
+    QCoro::Task<void> runScratch(ScratchScript scriptFor, std::stop_token stop);
+
     struct Shared;
     // The playable ids among `ids` by the app's reply; `ids` when it cannot tell.
     static QStringList playableAmong(const QStringList& ids, const std::optional<QString>& reply, Shared* shared);
@@ -166,6 +181,7 @@ private:
     Clock& clock_;
     Log log_;
     MusicAppProcess process_;
+    TaskSlot scratchRun_;
 };
 
 } // namespace larkspin

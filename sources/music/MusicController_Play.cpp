@@ -113,16 +113,19 @@ QCoro::Task<bool> MusicController::trackExistsAsync(QString persistentID)
 void MusicController::playQueue(const QStringList& persistentIDs, qsizetype startIndex,
                                 const std::optional<QString>& targetPersistentID, const QString& queueName)
 {
-    if (const std::optional<MusicQueuePolicy::QueuePlan> plan =
+    if (std::optional<MusicQueuePolicy::QueuePlan> plan =
             MusicQueuePolicy::planQueue(persistentIDs, startIndex, targetPersistentID)) {
-        runAppleScriptAsync(MusicPlayScripts::playQueue(*plan, queueName));
+        runScratchScript([plan = std::move(*plan), queueName](const QStringList& known) {
+            return MusicPlayScripts::playQueue(plan, queueName, known);
+        });
     }
 }
 
 void MusicController::removeDuplicateQueues(const QString& queueName)
 {
     if (process_.isRunning()) {
-        runAppleScriptAsync(MusicPlayScripts::removeDuplicateQueues(queueName));
+        runScratchScript(
+            [queueName](const QStringList& known) { return MusicPlayScripts::removeDuplicateQueues(queueName, known); });
     }
 }
 

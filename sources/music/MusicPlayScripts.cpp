@@ -334,29 +334,62 @@ constexpr QStringView kTrackExists[] = {
     u"end if",
 };
 
+// Finds the scratch playlist among the ones this app made (⟨knownIDs⟩):
+// the first still there under the queue name is q; the others of them are
+// surplus and deleted, and those that would not go are kept in `kept`. A
+// same-named playlist the app did not make is never touched, and one of its
+// own that the user renamed is theirs now.
+constexpr QStringView kFindScratchBlock[] = {
+    u"    set q to missing value",
+    u"    set kept to {}",
+    u"    repeat with knownID in ⟨knownIDs⟩",
+    u"      try",
+    u"        set candidate to (first user playlist whose persistent ID is (knownID as string) and smart is false)",
+    u"        if name of candidate is queueName then",
+    u"          if q is missing value then",
+    u"            set q to candidate",
+    u"          else",
+    u"            try",
+    u"              delete candidate",
+    u"            on error",
+    u"              set end of kept to (knownID as string)",
+    u"            end try",
+    u"          end if",
+    u"        end if",
+    u"      end try",
+    u"    end repeat",
+};
+
+// The reply of both scratch scripts: "scratch", then the scratch playlist's
+// persistent ID (when there is one) and the surplus ones still there, a line
+// each.
+constexpr QStringView kScratchReplyBlock[] = {
+    u"    set out to \"scratch\"",
+    u"    if q is not missing value then",
+    u"      try",
+    u"        set out to out & linefeed & (persistent ID of q as string)",
+    u"      end try",
+    u"    end if",
+    u"    repeat with k in kept",
+    u"      set out to out & linefeed & (k as string)",
+    u"    end repeat",
+    u"    return out",
+};
+
 constexpr QStringView kPlayQueue[] = {
     u"tell application id \"com.apple.Music\" to launch",
     u"if application id \"com.apple.Music\" is running then",
     u"  tell application id \"com.apple.Music\"",
     u"    set queueName to \"⟨queueName⟩\"",
-    u"    -- Reuse the scratch list and empty it; never make a second.",
-    u"    -- \"delete the first, make a new one\" left two behind whenever",
-    u"    -- one delete was swallowed, and the count never converged.",
-    u"    set existing to (every user playlist whose name is queueName and smart is false)",
-    u"    if (count of existing) > 0 then",
-    u"      set q to item 1 of existing",
+    u"⟨findScratch⟩",
+    u"    -- Reuse the scratch list and empty it; make one only when none of",
+    u"    -- ours is left.",
+    u"    if q is missing value then",
+    u"      set q to make new user playlist with properties {name: queueName}",
+    u"    else",
     u"      try",
     u"        delete (every track of q)",
     u"      end try",
-    u"      if (count of existing) > 1 then",
-    u"        repeat with i from (count of existing) to 2 by -1",
-    u"          try",
-    u"            delete (item i of existing)",
-    u"          end try",
-    u"        end repeat",
-    u"      end if",
-    u"    else",
-    u"      set q to make new user playlist with properties {name: queueName}",
     u"    end if",
     u"    repeat with pid in ⟨pidList⟩",
     u"      try",
@@ -401,23 +434,21 @@ constexpr QStringView kPlayQueue[] = {
     u"        end try",
     u"      end if",
     u"    end if",
+    u"⟨scratchReply⟩",
     u"  end tell",
     u"end if",
+    u"return \"\"",
 };
 
 constexpr QStringView kRemoveDuplicateQueues[] = {
     u"if application id \"com.apple.Music\" is running then",
     u"  tell application id \"com.apple.Music\"",
-    u"    set existing to (every user playlist whose name is \"⟨queueName⟩\" and smart is false)",
-    u"    if (count of existing) > 1 then",
-    u"      repeat with i from (count of existing) to 2 by -1",
-    u"        try",
-    u"          delete (item i of existing)",
-    u"        end try",
-    u"      end repeat",
-    u"    end if",
+    u"    set queueName to \"⟨queueName⟩\"",
+    u"⟨findScratch⟩",
+    u"⟨scratchReply⟩",
     u"  end tell",
     u"end if",
+    u"return \"\"",
 };
 
 // 2^31: the Music app reads a database ID as a 32-bit integer.
@@ -654,19 +685,26 @@ QString appleScriptList(const QStringList& values)
     return out;
 }
 
-QString playQueue(const MusicQueuePolicy::QueuePlan& plan, const QString& queueName)
+QString playQueue(const MusicQueuePolicy::QueuePlan& plan, const QString& queueName, const QStringList& knownIDs)
 {
     return render(kPlayQueue, {
                                   {u"queueName", escaped(queueName)},
+                                  {u"findScratch", render(kFindScratchBlock, {{u"knownIDs", appleScriptList(knownIDs)}})},
+                                  {u"scratchReply", render(kScratchReplyBlock)},
                                   {u"pidList", appleScriptList(plan.scriptIDs)},
                                   {u"targetPid", escaped(plan.targetID)},
                                   {u"startItem", QString::number(plan.startItem)},
                               });
 }
 
-QString removeDuplicateQueues(const QString& queueName)
+QString removeDuplicateQueues(const QString& queueName, const QStringList& knownIDs)
 {
-    return render(kRemoveDuplicateQueues, {{u"queueName", escaped(queueName)}});
+    return render(kRemoveDuplicateQueues,
+                  {
+                      {u"queueName", escaped(queueName)},
+                      {u"findScratch", render(kFindScratchBlock, {{u"knownIDs", appleScriptList(knownIDs)}})},
+                      {u"scratchReply", render(kScratchReplyBlock)},
+                  });
 }
 
 QString playLibraryFromStart()

@@ -61,11 +61,18 @@ QString playFavorites();
 // An AppleScript list of texts: each escaped and quoted, joined by ", ",
 // between braces.
 QString appleScriptList(const QStringList& values);
-// Fills the one scratch playlist named `queueName` with the plan's tracks
-// (reusing it, deleting surplus copies) and starts the target in it.
-QString playQueue(const MusicQueuePolicy::QueuePlan& plan, const QString& queueName);
-// Deletes every same-named scratch playlist but the first; never launches.
-QString removeDuplicateQueues(const QString& queueName);
+// The scratch playlist is one the app made: `knownIDs` are the persistent
+// IDs of those it made (MusicQueuePolicy::scratchIDsFromReply read them from
+// an earlier reply). The first still there under `queueName` is the scratch
+// playlist, the others of them are deleted; a playlist of that name that the
+// app did not make is never emptied or deleted. Both scripts answer the IDs
+// to keep knowing, in the form scratchIDsFromReply reads.
+
+// Fills the scratch playlist with the plan's tracks (a new one when none of
+// the known ones is left) and starts the target in it.
+QString playQueue(const MusicQueuePolicy::QueuePlan& plan, const QString& queueName, const QStringList& knownIDs);
+// Deletes the surplus known scratch playlists; never launches.
+QString removeDuplicateQueues(const QString& queueName, const QStringList& knownIDs);
 
 } // namespace MusicPlayScripts
 

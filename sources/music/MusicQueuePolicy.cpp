@@ -28,4 +28,32 @@ std::optional<QueuePlan> planQueue(const QStringList& persistentIDs, qsizetype s
     return plan;
 }
 
+QStringList scratchIDs(const QStringList& candidates)
+{
+    QStringList out;
+    for (const QString& candidate : candidates) {
+        const QString id = candidate.trimmed().toUpper();
+        const bool hex = id.size() == 16 && std::all_of(id.begin(), id.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+        });
+        if (hex && !out.contains(id)) {
+            out.append(id);
+            if (out.size() == kMaxScratchIDs) {
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<QStringList> scratchIDsFromReply(const QString& reply)
+{
+    QStringList lines = reply.split(u'\n');
+    if (lines.isEmpty() || lines.front().trimmed() != u"scratch") {
+        return std::nullopt;
+    }
+    lines.removeFirst();
+    return scratchIDs(lines);
+}
+
 } // namespace larkspin::MusicQueuePolicy

@@ -33,6 +33,20 @@ struct QueuePlan {
 std::optional<QueuePlan> planQueue(const QStringList& persistentIDs, qsizetype startIndex,
                                    const std::optional<QString>& targetPersistentID);
 
+// The scratch playlists this app made, by persistent ID.
+
+// At most this many are remembered: one in use, and the few surplus ones a
+// lost reply or a failed deletion left behind.
+inline constexpr qsizetype kMaxScratchIDs = 16;
+
+// The IDs to keep from a stored or replied list: those of 16 hex digits, in
+// the app's upper-case form, each once, at most kMaxScratchIDs.
+QStringList scratchIDs(const QStringList& candidates);
+// A scratch script's reply: the line "scratch", then the IDs, a line each.
+// None for any other reply (the app not running, a failed run): what the
+// app knows stays as it was.
+std::optional<QStringList> scratchIDsFromReply(const QString& reply);
+
 } // namespace MusicQueuePolicy
 
 } // namespace larkspin

@@ -309,7 +309,7 @@ TEST_F(MusicPlayPathsTest, AMixTrackArmsItsSelectionFirstEntersTheContextAndPlay
         << musicLines.join(u'\n').toStdString();
     const auto plan = MusicQueuePolicy::planQueue({kA1, kA2}, 1, kA2);
     ASSERT_TRUE(plan);
-    EXPECT_EQ(lines(playScripts()), lines({MusicPlayScripts::playQueue(*plan, u"Larkspin Queue"_qs)}));
+    EXPECT_EQ(lines(playScripts()), lines({MusicPlayScripts::playQueue(*plan, u"Larkspin Queue"_qs, {})}));
 }
 
 TEST_F(MusicPlayPathsTest, AMixWithNothingResolvableLogsItAndPlaysTheTrackDirectly)

@@ -2,6 +2,8 @@
 
 #include "sources/music/MusicScripts.h"
 #include "sources/music/MusicPlayScripts.h"
+#include "sources/music/MusicScratchQueueMemory.h"
+#include "core/UserDefaults.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QRegularExpression>
@@ -56,7 +58,7 @@ TEST_F(MusicPlayTest, EachPlayOperationSendsItsScriptOrNothingAndStartsTheAppOnl
         {"surplus queues while the app does not run",
          [](MusicController& m) { m.removeDuplicateQueues(kQueueName); }, std::nullopt, false},
         {"surplus queues while it runs", [](MusicController& m) { m.removeDuplicateQueues(kQueueName); },
-         MusicPlayScripts::removeDuplicateQueues(kQueueName), false, true},
+         MusicPlayScripts::removeDuplicateQueues(kQueueName, {}), false, true},
         {"shuffle", [](MusicController& m) { m.setShuffle(true); }, MusicScripts::setShuffle(true), false},
     };
     for (const Case& c : cases) {
@@ -109,6 +111,116 @@ TEST_F(MusicPlayTest, AQueueCopiesAtMostFiveHundredTracksAndStartsWithinThem)
             << c.name;
     }
     EXPECT_EQ(launches(), 0) << "the script launches the app itself";
+}
+
+// The scratch playlist is the one the app made: its persistent ID comes back
+// in the script's reply and is what the next script looks for, never the
+// name alone, so a playlist of the user's that bears the name is left alone.
+class MusicScratchQueueTest : public MusicPlayTest {
+protected:
+    static inline const QString kMade = QStringLiteral("0123456789ABCDEF");
+    static inline const QString kOther = QStringLiteral("00000000000000AA");
+
+    void SetUp() override
+    {
+        MusicPlayTest::SetUp();
+        defaults = std::make_unique<UserDefaults>(path(QStringLiteral("defaults.ini")));
+        remake();
+        workspace.setRunning(kMusic, kMusicPid);
+    }
+    void TearDown() override
+    {
+        MusicPlayTest::TearDown();
+        defaults.reset();
+    }
+    void remake()
+    {
+        music.reset();
+        music = std::make_unique<MusicController>(runner, workspace, clock, MusicController::Log(
+                                                      [](const QString&) {}),
+                                                  defaults.get());
+    }
+    // The known IDs the last scratch script carried, as written in it.
+    QString lastKnown()
+    {
+        static const QRegularExpression known(QStringLiteral("repeat with knownID in (\\{[^}]*\\})"));
+        const QStringList scripts = sent();
+        return scripts.isEmpty() ? QString() : known.match(scripts.back()).captured(1);
+    }
+    void play() { music->playQueue({u"00000000000000A1"_qs}, 0, std::nullopt, kQueueName); }
+    static Answer scratchReply(const QStringList& ids)
+    {
+        return Answer::reply((QStringList{u"scratch"_qs} + ids).join(u'\n'));
+    }
+
+    std::unique_ptr<UserDefaults> defaults;
+};
+
+TEST_F(MusicScratchQueueTest, ThePlaylistTheAppMadeIsRememberedAcrossRunsAndRestarts)
+{
+    // Nothing made yet: no playlist is the app's, whatever its name.
+    runner.answerNext(scratchReply({kMade}));
+    play();
+    EXPECT_EQ(lastKnown(), u"{}"_qs);
+    EXPECT_TRUE(sent().back().contains(u"set q to make new user playlist with properties {name: queueName}"_qs));
+
+    runner.answerNext(scratchReply({kMade}));
+    play();
+    EXPECT_EQ(lastKnown(), u"{\"0123456789ABCDEF\"}"_qs);
+
+    // After a restart the stored ID still names it.
+    remake();
+    music->removeDuplicateQueues(kQueueName);
+    EXPECT_EQ(lastKnown(), u"{\"0123456789ABCDEF\"}"_qs);
+}
+
+TEST_F(MusicScratchQueueTest, EachReplySaysWhichPlaylistsAreStillTheApps)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        QString knownAfter;
+    };
+    const Case cases[] = {
+        {"a surplus one that would not go is kept after the one in use", scratchReply({kMade, u"00000000000000aa"_qs}),
+         u"{\"0123456789ABCDEF\", \"00000000000000AA\"}"_qs},
+        {"none of them is left", scratchReply({}), u"{}"_qs},
+        {"a failed run changes nothing", Answer::error(-1712, u"busy"_qs), u"{\"0123456789ABCDEF\"}"_qs},
+        {"a reply of another form changes nothing", Answer::reply(u"0000000000000099"_qs),
+         u"{\"0123456789ABCDEF\"}"_qs},
+        {"what is no ID is not believed", scratchReply({kMade, u"Larkspin Queue"_qs, u"\"} & x & {\""_qs}),
+         u"{\"0123456789ABCDEF\"}"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->setStringList(MusicScratchQueueMemory::key, {kMade});
+        remake();
+        runner.answerNext(c.answer);
+        play();
+        runner.answerNext(scratchReply({kMade}));
+        music->removeDuplicateQueues(kQueueName);
+        EXPECT_EQ(lastKnown(), c.knownAfter);
+    }
+}
+
+TEST_F(MusicScratchQueueTest, AQueuePlayedWhileTheFirstStillRunsUsesThePlaylistItMade)
+{
+    runner.answerNext(scratchReply({kMade}).heldUntilReleased());
+    play();
+    ASSERT_TRUE(runner.waitUntilHeld(1));
+    runner.answerNext(scratchReply({kMade}));
+    play();
+    runner.release();
+    EXPECT_EQ(lastKnown(), u"{\"0123456789ABCDEF\"}"_qs) << "never a second playlist of its own";
+}
+
+TEST_F(MusicScratchQueueTest, AStoredListIsReadAsOutsideInput)
+{
+    defaults->setStringList(MusicScratchQueueMemory::key,
+                            {u" 0123456789abcdef "_qs, u"not an id"_qs, kMade, u"\"} & x & {\""_qs});
+    remake();
+    play();
+    EXPECT_EQ(lastKnown(), u"{\"0123456789ABCDEF\"}"_qs);
 }
 
 // The awaited forms are for callers that outlive a wait: a controller gone

@@ -501,24 +501,32 @@ inline const QString kPlayQueue = QStringLiteral(R"golden(tell application id "c
 if application id "com.apple.Music" is running then
   tell application id "com.apple.Music"
     set queueName to "Larkspin \"Queue\""
-    -- Reuse the scratch list and empty it; never make a second.
-    -- "delete the first, make a new one" left two behind whenever
-    -- one delete was swallowed, and the count never converged.
-    set existing to (every user playlist whose name is queueName and smart is false)
-    if (count of existing) > 0 then
-      set q to item 1 of existing
+    set q to missing value
+    set kept to {}
+    repeat with knownID in {"0123456789ABCDEF", "00000000000000AA"}
+      try
+        set candidate to (first user playlist whose persistent ID is (knownID as string) and smart is false)
+        if name of candidate is queueName then
+          if q is missing value then
+            set q to candidate
+          else
+            try
+              delete candidate
+            on error
+              set end of kept to (knownID as string)
+            end try
+          end if
+        end if
+      end try
+    end repeat
+    -- Reuse the scratch list and empty it; make one only when none of
+    -- ours is left.
+    if q is missing value then
+      set q to make new user playlist with properties {name: queueName}
+    else
       try
         delete (every track of q)
       end try
-      if (count of existing) > 1 then
-        repeat with i from (count of existing) to 2 by -1
-          try
-            delete (item i of existing)
-          end try
-        end repeat
-      end if
-    else
-      set q to make new user playlist with properties {name: queueName}
     end if
     repeat with pid in {"00AB34CD00AB34CD", "", "0000000000003039"}
       try
@@ -563,21 +571,54 @@ if application id "com.apple.Music" is running then
         end try
       end if
     end if
+    set out to "scratch"
+    if q is not missing value then
+      try
+        set out to out & linefeed & (persistent ID of q as string)
+      end try
+    end if
+    repeat with k in kept
+      set out to out & linefeed & (k as string)
+    end repeat
+    return out
   end tell
-end if)golden");
+end if
+return "")golden");
 
 inline const QString kRemoveDuplicateQueues = QStringLiteral(R"golden(if application id "com.apple.Music" is running then
   tell application id "com.apple.Music"
-    set existing to (every user playlist whose name is "Larkspin \"Queue\"" and smart is false)
-    if (count of existing) > 1 then
-      repeat with i from (count of existing) to 2 by -1
-        try
-          delete (item i of existing)
-        end try
-      end repeat
+    set queueName to "Larkspin \"Queue\""
+    set q to missing value
+    set kept to {}
+    repeat with knownID in {"0123456789ABCDEF", "00000000000000AA"}
+      try
+        set candidate to (first user playlist whose persistent ID is (knownID as string) and smart is false)
+        if name of candidate is queueName then
+          if q is missing value then
+            set q to candidate
+          else
+            try
+              delete candidate
+            on error
+              set end of kept to (knownID as string)
+            end try
+          end if
+        end if
+      end try
+    end repeat
+    set out to "scratch"
+    if q is not missing value then
+      try
+        set out to out & linefeed & (persistent ID of q as string)
+      end try
     end if
+    repeat with k in kept
+      set out to out & linefeed & (k as string)
+    end repeat
+    return out
   end tell
-end if)golden");
+end if
+return "")golden");
 
 inline const QString kPlayLibraryFromStart = QStringLiteral(R"golden(tell application id "com.apple.Music" to launch
 if application id "com.apple.Music" is running then

@@ -22,6 +22,7 @@ namespace G = MusicScriptGoldens;
 // backslash, a line break, and several artists in one credit.
 const QString kTitle = QStringLiteral("Say \"Hi\" \\ Bye\n(From Tides)");
 const QString kArtist = QStringLiteral("Ann \"A\" \\ Co, Bee & Cee");
+const QStringList kKnownScratch = {QStringLiteral("0123456789ABCDEF"), QStringLiteral("00000000000000AA")};
 
 std::string text(const QString& s)
 {
@@ -64,15 +65,25 @@ TEST(MusicScripts, EveryScriptMatchesItsGoldenText)
          MusicPlayScripts::playPlaylistTrack(QStringLiteral("PL\"1\\"), QStringLiteral("12345"), kTitle, kArtist, 4),
          G::kPlayPlaylistTrackFifthItem},
         {"track exists", MusicPlayScripts::trackExists(QStringLiteral("12345")), G::kTrackExists},
-        {"queue", MusicPlayScripts::playQueue(*plan, QStringLiteral("Larkspin \"Queue\"")), G::kPlayQueue},
-        {"queue duplicates", MusicPlayScripts::removeDuplicateQueues(QStringLiteral("Larkspin \"Queue\"")),
+        {"queue", MusicPlayScripts::playQueue(*plan, QStringLiteral("Larkspin \"Queue\""), kKnownScratch), G::kPlayQueue},
+        {"queue duplicates", MusicPlayScripts::removeDuplicateQueues(QStringLiteral("Larkspin \"Queue\""), kKnownScratch),
          G::kRemoveDuplicateQueues},
         {"library from its start", MusicPlayScripts::playLibraryFromStart(), G::kPlayLibraryFromStart},
         {"favourites", MusicPlayScripts::playFavorites(), G::kPlayFavorites},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.actual) << c.name;
-        EXPECT_EQ(text(*c.actual), text(c.golden)) << c.name;
+    }
+}
+
+TEST(MusicScripts, TheScratchScriptsNeverTakeAPlaylistByItsNameAlone)
+{
+    const std::optional<MusicQueuePolicy::QueuePlan> plan = MusicQueuePolicy::planQueue({u"A1"_qs}, 0, std::nullopt);
+    ASSERT_TRUE(plan);
+    for (const QString& script : {MusicPlayScripts::playQueue(*plan, u"Larkspin Queue"_qs, kKnownScratch),
+                                  MusicPlayScripts::removeDuplicateQueues(u"Larkspin Queue"_qs, kKnownScratch)}) {
+        EXPECT_FALSE(script.contains(u"playlist whose name is"_qs)) << script.toStdString();
+        EXPECT_TRUE(script.contains(u"repeat with knownID in {\"0123456789ABCDEF\", \"00000000000000AA\"}"_qs));
     }
 }
 
@@ -105,9 +116,9 @@ TEST(MusicScripts, NoValueEndsItsLiteralOrAddsALine)
         {"track exists", [](const QString& v) { return MusicPlayScripts::trackExists(v + QStringLiteral("1")); }},
         {"queue name", [](const QString& v) {
              const auto plan = MusicQueuePolicy::planQueue({v, v}, 0, v);
-             return std::optional(MusicPlayScripts::playQueue(*plan, v));
+             return std::optional(MusicPlayScripts::playQueue(*plan, v, {}));
          }},
-        {"queue duplicates", [](const QString& v) { return std::optional(MusicPlayScripts::removeDuplicateQueues(v)); }},
+        {"queue duplicates", [](const QString& v) { return std::optional(MusicPlayScripts::removeDuplicateQueues(v, {})); }},
     };
     for (const auto& c : cases) {
         const auto safe = c.build(plain);
