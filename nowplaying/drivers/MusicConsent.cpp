@@ -24,7 +24,17 @@ void MusicConsent::refresh(bool force)
 void MusicConsent::probe()
 {
     // The answer serves the next decision, never the one asking now.
-    c_.host->after(Clock::Duration(0), [this] { setStatus(permissions_.automationStatus()); });
+    c_.host->run([this](std::stop_token alive) { return askStatus(alive); });
+}
+
+QCoro::Task<void> MusicConsent::askStatus(std::stop_token alive)
+{
+    MusicPermissions* permissions = &permissions_;
+    const MusicAutomationStatus status = co_await checkQueue_.run([permissions] { return permissions->automationStatus(); });
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    setStatus(status);
 }
 
 void MusicConsent::setStatus(const MusicAutomationStatus& status)
@@ -91,10 +101,23 @@ std::optional<QString> MusicConsent::statusMessage() const
 
 void MusicConsent::requestPrompt()
 {
-    c_.host->after(Clock::Duration(0), [this] {
-        permissions_.promptForAutomation();
-        c_.app.runAppleScriptAsync(MusicScripts::automationProbe());
-    });
+    c_.host->run([this](std::stop_token alive) { return askWithPrompt(alive); });
+}
+
+QCoro::Task<void> MusicConsent::askWithPrompt(std::stop_token alive)
+{
+    MusicPermissions* permissions = &permissions_;
+    // Held there for as long as the user leaves the system's prompt open.
+    co_await promptQueue_.run([permissions] { permissions->promptForAutomation(); });
+    if (alive.stop_requested()) {
+        co_return;
+    }
+    c_.app.runAppleScriptAsync(MusicScripts::automationProbe());
+}
+
+bool MusicConsent::waitForBackgroundWork(std::chrono::milliseconds bound)
+{
+    return checkQueue_.waitForIdle(bound) && promptQueue_.waitForIdle(bound);
 }
 
 } // namespace larkspin

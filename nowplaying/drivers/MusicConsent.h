@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/async/SerialQueue.h"
 #include "platform/MusicPermissions.h"
 
+#include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+#include <stop_token>
 
 namespace larkspin {
 
@@ -12,7 +16,10 @@ struct MusicContext;
 
 // The consent to control the Music app: asked of the system in the
 // background at most every 2 s, checked before every command, and the
-// system's prompt asked for at most once per run.
+// system's prompt asked for at most once per run. The system is asked off
+// the main thread, each kind on a queue of its own: the check may wait on
+// the system and the prompt on the user, and neither may hold the windows
+// still (or the other); answers land on the main thread.
 class MusicConsent {
 public:
     MusicConsent(MusicContext& context, MusicPermissions& permissions);
@@ -37,9 +44,15 @@ public:
     // Lets the system show its prompt, then launches the app with a script
     // whose answer is ignored.
     void requestPrompt();
+    // Waits up to `bound` for the checks and prompts already started to
+    // have answered; false when one still runs then. For callers that must
+    // know every answer has landed.
+    bool waitForBackgroundWork(std::chrono::milliseconds bound);
 
 private:
     void probe();
+    QCoro::Task<void> askStatus(std::stop_token alive);
+    QCoro::Task<void> askWithPrompt(std::stop_token alive);
     void setStatus(const MusicAutomationStatus& status);
 
     MusicContext& c_;
@@ -49,6 +62,9 @@ private:
     MusicAutomationStatus status_{MusicAutomationStatus::Kind::granted, 0};
     double lastProbeAt_ = -1e18;
     bool prompted_ = false;
+    // Last: destroyed first, after the jobs already given to them.
+    SerialQueue checkQueue_{QStringLiteral("Larkspin.musicConsent")};
+    SerialQueue promptQueue_{QStringLiteral("Larkspin.musicConsentPrompt")};
 };
 
 } // namespace larkspin

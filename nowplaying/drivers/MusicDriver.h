@@ -76,6 +76,9 @@ public:
     void requestMusicAutomationPrompt() { consent_.requestPrompt(); }
     // Onboarding asks for the consent afresh.
     void refreshMusicAutomation() { consent_.refresh(true); }
+    // Waits up to `bound` for the consent checks and prompts under way off
+    // the main thread; false when one still runs then.
+    bool waitForConsentWork(std::chrono::milliseconds bound) { return consent_.waitForBackgroundWork(bound); }
     // A track the user played here from a Music list: shown at once and held
     // until the app reports it.
     void registerExpectedMusicSelection(const QString& persistentID, const QString& title, const QString& artist,

@@ -267,11 +267,18 @@ protected:
     // Runs the event loop and every timer already due.
     void settle()
     {
+        // The consent is asked off the main thread: its answers land first.
+        if (musicDriver) {
+            musicDriver->waitForConsentWork(consentWaitBound);
+        }
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             manual.advance(0ms);
         }
     }
+    // Long enough for a check that is not held to answer on loaded cores; a
+    // test that holds the check sets none.
+    std::chrono::milliseconds consentWaitBound{2000};
 
     void advance(Clock::Duration d)
     {

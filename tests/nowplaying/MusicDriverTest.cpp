@@ -427,6 +427,36 @@ TEST_F(MusicDriverTest, ARefusedConsentShowsItsLinesAndEveryCommandIsDropped)
     EXPECT_EQ(lines->secondary.value_or(QString()).toStdString(), "Allow in Privacy, Automation");
 }
 
+// The system may take its time to answer (and a prompt waits on the user):
+// the windows go on meanwhile, and the answer lands when it comes.
+TEST_F(MusicDriverTest, AConsentCheckThatHangsNeverHoldsTheMainThread)
+{
+    startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 10, 200, P));
+    const MusicAutomationStatus before = musicDriver->automationStatus();
+    consentWaitBound = std::chrono::milliseconds(0);
+    musicPermissions.holdAutomationChecks();
+    musicPermissions.automation = {MusicAutomationStatus::Kind::needsPrompt, 0};
+    musicDriver->refreshMusicAutomation();
+
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    music.current = musicReading(u"Other"_qs, u"playing"_qs, 0, 200, Q);
+    EXPECT_TRUE(runUntil([this] { return shown().track == u"Other"_qs; })) << "readings still land";
+    EXPECT_TRUE(handled) << "events are still handled";
+    EXPECT_EQ(musicDriver->automationStatus(), before) << "no answer yet";
+
+    musicPermissions.releaseAutomationChecks();
+    consentWaitBound = std::chrono::milliseconds(2000);
+    settle();
+    EXPECT_EQ(musicDriver->automationStatus().kind, MusicAutomationStatus::Kind::needsPrompt);
+    // The prompt the next command asks for is shown off the main thread too.
+    service->send(PlayerAction::next);
+    settle();
+    EXPECT_EQ(musicPermissions.prompts.load(), 1);
+    EXPECT_FALSE(musicPermissions.automationAskedOnMainThread.load());
+}
+
 TEST_F(MusicDriverTest, ManyPollsAskForTheConsentAtMostEveryTwoSeconds)
 {
     startPlaying(musicReading(u"Song"_qs, u"playing"_qs, 10, 200, P));
