@@ -60,6 +60,26 @@ int score(const Wanted& wanted, const QString& title, const QString& artistName)
     return s;
 }
 
+bool sameSong(const QString& wantedTitle, const std::optional<QString>& wantedArtist, const QString& title,
+              const QString& artist)
+{
+    const QString a = folded(TitleCleaner::clean(wantedTitle).trimmed());
+    const QString b = folded(TitleCleaner::clean(title).trimmed());
+    if (a.isEmpty() || b.isEmpty()) {
+        return false;
+    }
+    if (a != b) {
+        const QString& shorter = a.size() <= b.size() ? a : b;
+        const QString& longer = a.size() <= b.size() ? b : a;
+        if (shorter.size() < 3 || !longer.contains(shorter)) {
+            return false;
+        }
+    }
+    const QString wanted = folded(wantedArtist.value_or(QString()).trimmed());
+    const QString found = folded(artist.trimmed());
+    return wanted.isEmpty() || found.isEmpty() || wanted.contains(found) || found.contains(wanted);
+}
+
 QString searchQuery(const QString& title, const std::optional<QString>& artist)
 {
     if (present(artist)) {

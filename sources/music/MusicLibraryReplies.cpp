@@ -205,10 +205,12 @@ std::optional<CatalogueSong> readCatalogueSearch(const QByteArray& body)
     const Result<std::optional<QString>> url = JsonRead::text(**first, u"trackViewUrl");
     const Result<std::optional<QString>> collection = JsonRead::text(**first, u"collectionViewUrl");
     const Result<std::optional<qint64>> id = JsonRead::int64(**first, u"trackId");
-    if (!url || !collection || !id) {
+    const Result<std::optional<QString>> name = JsonRead::text(**first, u"trackName");
+    const Result<std::optional<QString>> artist = JsonRead::text(**first, u"artistName");
+    if (!url || !collection || !id || !name || !artist) {
         return std::nullopt;
     }
-    return CatalogueSong{.trackViewURL = *url, .trackID = *id};
+    return CatalogueSong{.trackViewURL = *url, .trackID = *id, .trackName = *name, .artistName = *artist};
 }
 
 } // namespace larkspin::MusicLibraryReplies

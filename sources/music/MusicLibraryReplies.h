@@ -52,6 +52,9 @@ QList<Playlist> readPlaylists(QStringView reply, double fetchedAt);
 struct CatalogueSong {
     std::optional<QString> trackViewURL; // "trackViewUrl"
     std::optional<qint64> trackID;       // "trackId"
+    // What the song is, for the check that it is the one asked for.
+    std::optional<QString> trackName;  // "trackName"
+    std::optional<QString> artistName; // "artistName"
 };
 // The first entry of "results"; none for a body that is not a JSON object,
 // has no "results" array, an empty one, a first entry that is not an object

@@ -6,6 +6,7 @@
 #include "logging/LogService.h"
 #include "logging/Logger.h"
 #include "net/HttpTransfer.h"
+#include "sources/music/MusicKitMatchPolicy.h"
 #include "sources/music/MusicLibraryReplies.h"
 #include "sources/music/MusicLibraryScripts.h"
 
@@ -122,6 +123,13 @@ MusicLibraryService::resolveAppleMusicMatch(QString title, std::optional<QString
     }
     if (!song->trackViewURL) {
         shared_->app(QStringLiteral("apple music match had no track url (album-only result) country=") + country);
+        co_return std::nullopt;
+    }
+    // The search answers its best guess even for a title of one letter: it
+    // is played only when it is the song asked for.
+    if (!MusicKitMatchPolicy::sameSong(cleaned, artist, song->trackName.value_or(QString()),
+                                       song->artistName.value_or(QString()))) {
+        shared_->app(QStringLiteral("apple music match was another song country=") + country);
         co_return std::nullopt;
     }
     shared_->app(QStringLiteral("apple music match resolved country=") + country);

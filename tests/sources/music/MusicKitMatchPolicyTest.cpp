@@ -97,6 +97,39 @@ TEST(MusicKitMatchPolicy, AlbumsAreMatchedByTheSameRule)
               1);
 }
 
+TEST(MusicKitMatchPolicy, AFoundSongIsTheOneAskedForOnlyByTheWholeRule)
+{
+    struct Case {
+        const char* wantedTitle;
+        std::optional<QString> wantedArtist;
+        const char* title;
+        const char* artist;
+        bool same;
+    };
+    const Case cases[] = {
+        {"The Boxer", u"Simon & Garfunkel"_qs, "The Boxer", "Simon & Garfunkel", true},
+        {"the boxer ", std::nullopt, "The Boxer (Live)", "Anyone", true},
+        {"Boxer", u"Simon"_qs, "The Boxer", "Simon & Garfunkel", true},
+        // One or two letters are held by almost any title: only the same one counts.
+        {"A", std::nullopt, "All Along the Watchtower", "Jimi Hendrix", false},
+        {"Go", u"Moby"_qs, "Gone", "Moby", false},
+        {"Go", u"Moby"_qs, "go", "Moby", true},
+        {"ABC", std::nullopt, "ABC Song", "Jackson 5", true},
+        {"The Boxer", u"Simon & Garfunkel"_qs, "The Boxer", "Mumford & Sons", false},
+        {"The Boxer", u"Simon & Garfunkel"_qs, "The Boxer", "", true},
+        {"Song", std::nullopt, "", "Band", false},
+        {"", std::nullopt, "Song", "Band", false},
+        {"Another Song", std::nullopt, "Song", "Band", true},
+        {"Hello", std::nullopt, "Goodbye", "Band", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameSong(QString::fromUtf8(c.wantedTitle), c.wantedArtist, QString::fromUtf8(c.title),
+                           QString::fromUtf8(c.artist)),
+                  c.same)
+            << c.wantedTitle << " / " << c.title;
+    }
+}
+
 TEST(MusicKitMatchPolicy, SearchTermsPutTheArtistFirst)
 {
     struct Case {

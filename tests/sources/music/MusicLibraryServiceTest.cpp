@@ -316,10 +316,37 @@ TEST_F(MusicLibraryServiceTest, TheCurrentTrackWithoutAnIDIsExtractedIntoAFileOf
     EXPECT_EQ(runner.runs(), runs);
 }
 
+// The search's first answer is a guess: one that is another song is never
+// handed on to be played.
+TEST_F(MusicLibraryServiceTest, AppleMusicMatchOfAnotherSongIsNone)
+{
+    struct Case {
+        const char* name;
+        QString title;
+        std::optional<QString> artist;
+        QByteArray result;
+    };
+    const Case cases[] = {
+        {"a one-letter title held by another", u"A"_qs, std::nullopt,
+         R"({"trackViewUrl":"https://music/2","trackId":2,"trackName":"All Along the Watchtower","artistName":"Jimi Hendrix"})"},
+        {"the same title by another artist", u"The Boxer"_qs, u"Simon & Garfunkel"_qs,
+         R"({"trackViewUrl":"https://music/3","trackId":3,"trackName":"The Boxer","artistName":"Mumford & Sons"})"},
+        {"an answer that names no song", u"The Boxer"_qs, std::nullopt,
+         R"({"trackViewUrl":"https://music/4","trackId":4})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(QStringLiteral("/search"), LoopbackHttpServer::Reply{.body = R"({"results":[)" + c.result + "]}"});
+        EXPECT_EQ(await(service->resolveAppleMusicMatch(c.title, c.artist)), std::nullopt);
+        EXPECT_TRUE(lines().contains(QStringLiteral("apple music match was another song country=GB")));
+    }
+}
+
 TEST_F(MusicLibraryServiceTest, AppleMusicMatchSendsTheWholeTermEncoded)
 {
-    server.on(QStringLiteral("/search"), LoopbackHttpServer::Reply{
-                                             .body = R"({"results":[{"trackViewUrl":"https://music/1","trackId":42}]})"});
+    server.on(QStringLiteral("/search"),
+              LoopbackHttpServer::Reply{.body = R"({"results":[{"trackViewUrl":"https://music/1","trackId":42,)"
+                                                R"("trackName":"The Boxer","artistName":"Simon & Garfunkel"}]})"});
     const auto match = await(service->resolveAppleMusicMatch(QStringLiteral("The Boxer"), QStringLiteral("Simon & Garfunkel")));
     ASSERT_TRUE(match);
     EXPECT_EQ(match->trackViewURL, u"https://music/1");
