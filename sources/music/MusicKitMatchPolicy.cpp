@@ -71,7 +71,7 @@ bool sameSong(const QString& wantedTitle, const std::optional<QString>& wantedAr
     if (a != b) {
         const QString& shorter = a.size() <= b.size() ? a : b;
         const QString& longer = a.size() <= b.size() ? b : a;
-        if (shorter.size() < 3 || !longer.contains(shorter)) {
+        if (shorter.size() < kShortestHeldTitle || !longer.contains(shorter)) {
             return false;
         }
     }

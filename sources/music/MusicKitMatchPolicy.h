@@ -55,11 +55,14 @@ std::optional<Item> bestMatch(const QList<Item>& items, const QString& title, co
     return best ? std::optional<Item>(items.at(*best)) : std::nullopt;
 }
 
+// The shortest title that may count as held by another: one or two letters
+// are held by half the catalogue and half the library.
+inline constexpr qsizetype kShortestHeldTitle = 3;
+
 // Whether a found song is the one asked for, enough to play it: both
 // cleaned titles (lower-cased, trimmed) non-empty and equal, or one holding
-// the other when the shorter has three characters or more (one or two
-// letters are held by half the catalogue); and, when both artists are
-// given, one holding the other.
+// the other when the shorter has kShortestHeldTitle characters or more;
+// and, when both artists are given, one holding the other.
 bool sameSong(const QString& wantedTitle, const std::optional<QString>& wantedArtist, const QString& title,
               const QString& artist);
 

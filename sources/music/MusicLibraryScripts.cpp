@@ -379,8 +379,10 @@ QString resolvePersistentID(const QString& title, const std::optional<QString>& 
     w.open(QStringLiteral("tell %1").arg(kApp));
     w.line(QStringLiteral("set titleExact to ") + AppleScriptText::quoted(title));
     w.line(QStringLiteral("set artistExact to ") + AppleScriptText::quoted(exactArtist));
-    w.line(QStringLiteral("set titleClean to ") + AppleScriptText::quoted(TitleCleaner::clean(title).trimmed()));
-    w.line(QStringLiteral("set titleCompact to ") + AppleScriptText::quoted(MusicPlayScripts::compactMusicLookupTitle(title)));
+    w.line(QStringLiteral("set titleClean to ")
+           + AppleScriptText::quoted(MusicPlayScripts::heldLookupTitle(TitleCleaner::clean(title).trimmed())));
+    w.line(QStringLiteral("set titleCompact to ")
+           + AppleScriptText::quoted(MusicPlayScripts::heldLookupTitle(MusicPlayScripts::compactMusicLookupTitle(title))));
     w.line(QStringLiteral("set firstArtist to ") + AppleScriptText::quoted(MusicPlayScripts::primaryArtist(exactArtist)));
     // Each step raises an error when no track matches, and the next runs.
     const auto step = [&w](const QString& condition, const QString& filter) {

@@ -3,6 +3,7 @@
 #include "core/AppleScriptText.h"
 #include "core/Normalizer.h"
 #include "core/TitleCleaner.h"
+#include "sources/music/MusicKitMatchPolicy.h"
 #include "sources/music/MusicQueuePolicy.h"
 
 #include <QRegularExpression>
@@ -473,8 +474,8 @@ TrackNames trackNames(const QString& persistentID, const std::optional<QString>&
         escaped(Normalizer::appleScriptMusicPersistentID(persistentID)),
         escaped(rawTitle),
         escaped(rawArtist),
-        escaped(TitleCleaner::clean(rawTitle).trimmed()),
-        escaped(compactMusicLookupTitle(rawTitle)),
+        escaped(heldLookupTitle(TitleCleaner::clean(rawTitle).trimmed())),
+        escaped(heldLookupTitle(compactMusicLookupTitle(rawTitle))),
         escaped(primaryArtist(rawArtist)),
     };
 }
@@ -587,6 +588,11 @@ QString compactMusicLookupTitle(const QString& title)
     text.remove(bracketed);
     text.replace(spaces, QStringLiteral(" "));
     return text.trimmed();
+}
+
+QString heldLookupTitle(const QString& text)
+{
+    return text.size() >= MusicKitMatchPolicy::kShortestHeldTitle ? text : QString();
 }
 
 QString primaryArtist(const QString& artist)

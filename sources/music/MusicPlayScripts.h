@@ -25,6 +25,11 @@ QString databaseIDFallback(const QString& id);
 // part, with runs of white space made one space; how a looser title lookup
 // matches a library track.
 QString compactMusicLookupTitle(const QString& title);
+// The title for a lookup by "name contains": the text itself when it has at
+// least MusicKitMatchPolicy::kShortestHeldTitle characters, else the empty
+// text, which leaves those steps out (a title of one or two letters would
+// find almost any track).
+QString heldLookupTitle(const QString& text);
 // The first artist of a credit listing several separated by "," or "&".
 QString primaryArtist(const QString& artist);
 

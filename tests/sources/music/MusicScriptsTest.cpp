@@ -1,3 +1,4 @@
+#include "sources/music/MusicLibraryScripts.h"
 #include "sources/music/MusicQueuePolicy.h"
 #include "sources/music/MusicPlayScripts.h"
 #include "sources/music/MusicScripts.h"
@@ -84,6 +85,33 @@ TEST(MusicScripts, TheScratchScriptsNeverTakeAPlaylistByItsNameAlone)
                                   MusicPlayScripts::removeDuplicateQueues(u"Larkspin Queue"_qs, kKnownScratch)}) {
         EXPECT_FALSE(script.contains(u"playlist whose name is"_qs)) << script.toStdString();
         EXPECT_TRUE(script.contains(u"repeat with knownID in {\"0123456789ABCDEF\", \"00000000000000AA\"}"_qs));
+    }
+}
+
+// "name contains" with one or two letters finds almost any track: such a
+// title is looked up whole only, by every ladder that plays or resolves one.
+TEST(MusicScripts, ATitleOfOneOrTwoLettersIsLookedUpOnlyWhole)
+{
+    struct Case {
+        QString title;
+        bool looseSteps;
+    };
+    const Case cases[] = {{u"A"_qs, false}, {u" Go "_qs, false}, {u"Abc"_qs, true}, {u"Blue River"_qs, true}};
+    for (const Case& c : cases) {
+        const QString band = u"Band"_qs;
+        const QStringList scripts = {
+            MusicPlayScripts::playTrack(QString(), c.title, band).value_or(QString()),
+            MusicPlayScripts::playLibraryTrack(QString(), c.title, band, std::nullopt),
+            MusicPlayScripts::playPlaylistTrack(u"PL1"_qs, std::nullopt, c.title, band, std::nullopt).value_or(QString()),
+            MusicLibraryScripts::resolvePersistentID(c.title, band),
+        };
+        for (const QString& script : scripts) {
+            EXPECT_TRUE(script.contains(u"name is"_qs)) << c.title.toStdString();
+            EXPECT_EQ(script.contains(u"name contains \""_qs + c.title.trimmed()) || script.contains(u"set titleClean to \""_qs + c.title.trimmed() + u'"'),
+                      c.looseSteps)
+                << c.title.toStdString() << "\n"
+                << script.toStdString();
+        }
     }
 }
 
