@@ -35,7 +35,8 @@ public:
     virtual quint64 windowNumber() const = 0;
     virtual QString level() const = 0;
     // Leaves these frames (bottom-left coordinates) of other windows
-    // uncovered; empty covers nothing.
+    // uncovered; empty covers nothing. A stage that lies below the other
+    // windows needs none and lets them be.
     virtual void setCutOuts(const QList<FrameRect>& frames) = 0;
     // Ordered in, but the window system shows none of it.
     virtual bool isOccluded() const = 0;

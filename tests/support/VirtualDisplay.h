@@ -122,14 +122,24 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
             return QStringLiteral("openbox is not installed (scripts/install-deps installs it)");
         }
+        if (windowManager_.isRunning()) {
+            return {};
+        }
+        // One stopped earlier leaves its root properties behind: they must
+        // not pass for the new one's.
+        deleteRootProperty("_NET_SUPPORTING_WM_CHECK");
+        deleteRootProperty("_NET_CLIENT_LIST");
         windowManager_.prepare(SIGTERM).setProcessEnvironment(environment());
         if (const QString failed = windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
             !failed.isEmpty()) {
             return failed;
         }
-        // A window manager names its check window on the root window.
-        return windowManager_.waitUntilUp(QStringLiteral("window manager on the display"),
-                                          [this] { return rootHasProperty("_NET_SUPPORTING_WM_CHECK"); });
+        // A window manager names its check window on the root window as it
+        // starts, and lists its clients once it manages them: a window
+        // mapped before then may be left unmanaged and unmapped.
+        return windowManager_.waitUntilUp(QStringLiteral("window manager on the display"), [this] {
+            return rootHasProperty("_NET_SUPPORTING_WM_CHECK") && rootHasProperty("_NET_CLIENT_LIST");
+        });
     }
 
     void stopWindowManager() { windowManager_.stop(); }
@@ -256,6 +266,17 @@ private:
         const bool present = reply && reply->type != XCB_ATOM_NONE;
         std::free(reply);
         return present;
+    }
+
+    void deleteRootProperty(const QByteArray& property)
+    {
+        if (!connect()) {
+            return;
+        }
+        if (const xcb_atom_t name = atom(property); name != XCB_ATOM_NONE) {
+            xcb_delete_property(connection_, root_, name);
+            xcb_flush(connection_);
+        }
     }
 
     // The test's own connection to the server, opened on first use.

@@ -7,6 +7,43 @@
 
 namespace larkspin::DesktopStageWindowPolicy {
 
+namespace {
+
+const QByteArray kState = QByteArrayLiteral("_NET_WM_STATE");
+const QByteArray kStateBelow = QByteArrayLiteral("_NET_WM_STATE_BELOW");
+
+} // namespace
+
+QList<QByteArray> layeringHints()
+{
+    return {kState, kStateBelow};
+}
+
+Layering layering(const X11WindowManagerHints::Advertised& windowManager)
+{
+    const bool keepsBelow = windowManager.running && windowManager.supported.contains(kState)
+                            && windowManager.supported.contains(kStateBelow);
+    return keepsBelow ? Layering::belowWindows : Layering::aboveWithCutOuts;
+}
+
+QString levelName(Layering layering)
+{
+    return layering == Layering::belowWindows ? QStringLiteral("below-windows") : QStringLiteral("above-all");
+}
+
+QString layeringLine(Layering layering, const X11WindowManagerHints::Advertised& windowManager)
+{
+    const QString name = !windowManager.running        ? QStringLiteral("none")
+                         : windowManager.name.isEmpty() ? QStringLiteral("unnamed")
+                                                        : windowManager.name;
+    if (layering == Layering::belowWindows) {
+        return QStringLiteral("desktop: stages below the other windows wm=%1").arg(name);
+    }
+    return QStringLiteral("desktop: stages above every window, cut around the listed ones "
+                          "(the window manager keeps none below) wm=%1")
+        .arg(name);
+}
+
 Move move(const FrameRect& current, const FrameRect& target, bool glide)
 {
     if (current == target) {

@@ -1,13 +1,40 @@
 #pragma once
 
 #include "core/FrameRect.h"
+#include "platform/linux/X11WindowManagerHints.h"
 
 #include <QList>
 #include <QRect>
 #include <QRegion>
 
-// How a stage window moves and which of it shows. Pure.
+// How a stage window stacks, moves and which of it shows. Pure.
 namespace larkspin::DesktopStageWindowPolicy {
+
+// Where a stage lies among the other windows.
+enum class Layering {
+    // Managed, kept by the window manager below every ordinary window (and
+    // so below every menu, tooltip and screen locker too), above the
+    // desktop's own window.
+    belowWindows,
+    // Where no window manager keeps windows below the others: unmanaged and
+    // above everything, with the ordinary windows' frames cut out of it and
+    // raised again whenever another window comes over it. Windows the window
+    // manager does not list (menus, tooltips, a locker) are not cut out.
+    aboveWithCutOuts,
+};
+
+// The names the stage asks the window manager's _NET_SUPPORTED about.
+QList<QByteArray> layeringHints();
+
+// Below the windows wherever a running window manager keeps windows there
+// (_NET_WM_STATE_BELOW).
+Layering layering(const X11WindowManagerHints::Advertised& windowManager);
+
+// The stages' level in the "desktop: shown" lines.
+QString levelName(Layering layering);
+
+// The log line that tells how the stages lie under this window manager.
+QString layeringLine(Layering layering, const X11WindowManagerHints::Advertised& windowManager);
 
 inline constexpr double glideSeconds = 0.45;
 

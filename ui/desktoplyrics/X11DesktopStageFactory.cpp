@@ -3,6 +3,7 @@
 #include "platform/ScreenWindows.h"
 #include "platform/Screens.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/X11WindowManagerHints.h"
 #include "platform/linux/X11WindowShapes.h"
 #include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
 #include "ui/desktoplyrics/DesktopLyricsStageItem.h"
@@ -42,9 +43,26 @@ QString desktopStagesUnavailableReason(const Screens& screens)
 
 QString X11DesktopStageFactory::unavailableReason() const { return desktopStagesUnavailableReason(screens_); }
 
+DesktopStageWindowPolicy::Layering X11DesktopStageFactory::currentLayering()
+{
+    const X11WindowManagerHints::Advertised windowManager =
+        X11WindowManagerHints::read(qtX11Connection(), DesktopStageWindowPolicy::layeringHints());
+    const DesktopStageWindowPolicy::Layering layering = DesktopStageWindowPolicy::layering(windowManager);
+    const QString line = DesktopStageWindowPolicy::layeringLine(layering, windowManager);
+    if (line != layeringLogged_) {
+        layeringLogged_ = line;
+        if (log_) {
+            log_(line);
+        }
+    }
+    return layering;
+}
+
 DesktopStageFactory::Stage X11DesktopStageFactory::make(std::uint32_t displayID, const FrameRect& frame, double)
 {
-    auto window = std::make_unique<X11DesktopStageWindow>(displayID, frame, clock_);
+    // Asked at each stage, so a window manager started or replaced later
+    // is followed.
+    auto window = std::make_unique<X11DesktopStageWindow>(displayID, frame, clock_, currentLayering());
     auto renderer = std::make_unique<DesktopLyricsCinemaRenderer>(clock_, log_);
     // The window owns the item; the item shares the tree and the media time,
     // so either may go first.
@@ -69,16 +87,20 @@ void X11DesktopStageFactory::raiseShownStages()
     if (!connection) {
         return;
     }
+    // A stage below the windows is kept there by the window manager.
+    const auto raisable = [](const X11DesktopStageWindow& stage) {
+        return stage.isOrderedIn() && stage.layering() == DesktopStageWindowPolicy::Layering::aboveWithCutOuts;
+    };
     QList<std::uint32_t> ours;
     for (const auto& stage : stages_) {
-        if (stage->isOrderedIn()) {
+        if (raisable(*stage)) {
             ours.append(std::uint32_t(stage->windowNumber()));
         }
     }
     // Raising only stages something else covers: a stage's own raise may
     // come back as a stacking change.
     for (const auto& stage : stages_) {
-        if (stage->isOrderedIn()
+        if (raisable(*stage)
             && X11StageRequests::coveredBySomeoneElse(connection, std::uint32_t(stage->windowNumber()), ours)) {
             stage->raise();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktoplyrics/DesktopStageWindow.h"
+#include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
 
 #include <QList>
 #include <QObject>
@@ -19,8 +20,10 @@ class X11DesktopStageWindow;
 // a DesktopLyricsCinemaRenderer's layers inside, drawn by a
 // DesktopLyricsStageItem.
 // Stages need a compositor, without which their transparent parts would
-// cover the desktop in black. Since the stages lie above every window, any
-// change in the window stacking raises the shown ones again.
+// cover the desktop in black. Each stage lies below the other windows where
+// the window manager keeps windows there; elsewhere above them all, and then
+// any change in the window stacking raises the shown ones again. The log
+// tells which, once per change.
 class X11DesktopStageFactory final : public QObject, public DesktopStageFactory {
     Q_OBJECT
 public:
@@ -33,12 +36,14 @@ public:
     Stage make(std::uint32_t displayID, const FrameRect& frame, double scale) override;
 
 private:
+    DesktopStageWindowPolicy::Layering currentLayering();
     void raiseShownStages();
 
     Clock& clock_;
     const Screens& screens_;
     std::function<void(const QString& line)> log_;
     QList<QPointer<X11DesktopStageWindow>> stages_;
+    QString layeringLogged_;
 };
 
 // Why no stage can be made on this desktop (not X11, no compositor, no

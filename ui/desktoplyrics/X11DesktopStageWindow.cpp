@@ -1,9 +1,9 @@
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/X11WindowManagerHints.h"
 #include "platform/linux/X11WindowShapes.h"
 #include "ui/chrome/ScreenGeometry.h"
-#include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
 
 #include <QEvent>
@@ -29,22 +29,37 @@ QRect onScreen(const FrameRect& frame)
 
 } // namespace
 
-X11DesktopStageWindow::X11DesktopStageWindow(std::uint32_t displayID, const FrameRect& frame, Clock& clock)
+X11DesktopStageWindow::X11DesktopStageWindow(std::uint32_t displayID, const FrameRect& frame, Clock& clock,
+                                             Layering layering)
     : displayID_(displayID)
     , clock_(clock)
+    , layering_(layering)
     , window_(std::make_unique<QQuickWindow>())
     , frame_(frame)
     , shownFrame_(frame)
 {
-    // Unmanaged (override-redirect), so no window manager frames or moves
-    // it; an empty input shape, so clicks reach what lies below.
-    window_->setFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
-                      | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    // An empty input shape, so clicks reach what lies below; never focused.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
+                            | Qt::WindowDoesNotAcceptFocus;
+    if (layering_ == Layering::belowWindows) {
+        // Managed and kept below (_NET_WM_STATE_BELOW): every ordinary
+        // window, and every menu, tooltip or locker another program puts up,
+        // stays over it however the windows are stacked later.
+        flags |= Qt::WindowStaysOnBottomHint;
+        // Shown, it is not made the active window (_NET_WM_USER_TIME 0).
+        window_->setProperty("_q_showWithoutActivating", true);
+    } else {
+        // Unmanaged (override-redirect), so no window manager frames or moves it.
+        flags |= Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
+    }
+    window_->setFlags(flags);
     QSurfaceFormat format = window_->format();
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
     window_->setColor(Qt::transparent);
     window_->setTitle(QString());
+    // Set by hand, the position goes to a window manager as the user's
+    // (USPosition), which it leaves as it is.
     window_->setGeometry(onScreen(frame));
     window_->installEventFilter(this);
 }
@@ -107,15 +122,21 @@ void X11DesktopStageWindow::orderFrontRegardless()
     }
     // A closed window comes back with its shape.
     window_->create();
+    xcb_connection_t* connection = qtX11Connection();
+    if (layering_ == Layering::belowWindows && connection && !window_->isVisible()) {
+        // Withdrawn, the window may have lost its states to the window manager.
+        X11WindowManagerHints::keepOnEveryWorkspaceAndOutOfLists(connection, std::uint32_t(window_->winId()));
+    }
     applyShape();
     window_->show();
-    window_->raise();
+    raise();
     updateOcclusion();
 }
 
 void X11DesktopStageWindow::orderOut()
 {
     orderedIn_ = false;
+    inputShapeSinceMapped_ = false;
     window_->hide();
     updateOcclusion();
 }
@@ -127,6 +148,7 @@ void X11DesktopStageWindow::close()
     tick_.cancel();
     window_->destroy();
     appliedShape_.reset();
+    inputShapeSinceMapped_ = false;
 }
 
 quint64 X11DesktopStageWindow::windowNumber() const
@@ -136,11 +158,15 @@ quint64 X11DesktopStageWindow::windowNumber() const
 
 QString X11DesktopStageWindow::level() const
 {
-    return QStringLiteral("above-all");
+    return WindowPolicy::levelName(layering_);
 }
 
 void X11DesktopStageWindow::setCutOuts(const QList<FrameRect>& frames)
 {
+    // Below them, the other windows show over the stage by themselves.
+    if (layering_ == Layering::belowWindows) {
+        return;
+    }
     cutOuts_ = frames;
     applyShape();
 }
@@ -148,7 +174,7 @@ void X11DesktopStageWindow::setCutOuts(const QList<FrameRect>& frames)
 void X11DesktopStageWindow::applyShape()
 {
     xcb_connection_t* connection = qtX11Connection();
-    if (!connection || !window_->handle()) {
+    if (!connection || !window_->handle() || layering_ == Layering::belowWindows) {
         return;
     }
     std::optional<QRegion> wanted;
@@ -187,7 +213,23 @@ void X11DesktopStageWindow::fitHosted()
 
 void X11DesktopStageWindow::raise()
 {
-    window_->raise();
+    if (layering_ == Layering::aboveWithCutOuts) {
+        window_->raise();
+    }
+}
+
+void X11DesktopStageWindow::applyInputShape()
+{
+    xcb_connection_t* connection = qtX11Connection();
+    if (inputShapeSinceMapped_ || !connection || layering_ != Layering::belowWindows) {
+        return;
+    }
+    inputShapeSinceMapped_ = true;
+    // Qt empties the input shape before the window maps, when a window
+    // manager does not look at it yet (openbox's frame then takes every
+    // click over the stage); given again once the window shows, the change
+    // is announced to the window manager, whose frame follows it.
+    X11WindowShapes::setShape(connection, std::uint32_t(window_->winId()), X11WindowShapes::Kind::input, QRegion());
 }
 
 bool X11DesktopStageWindow::eventFilter(QObject* watched, QEvent* event)
@@ -197,6 +239,7 @@ bool X11DesktopStageWindow::eventFilter(QObject* watched, QEvent* event)
         // the event.
         if (window_->isExposed()) {
             exposedSinceOrderedIn_ = true;
+            applyInputShape();
         }
         updateOcclusion();
     }

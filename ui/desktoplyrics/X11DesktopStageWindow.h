@@ -5,6 +5,7 @@
 
 #include "core/async/Clock.h"
 #include "desktoplyrics/DesktopStageWindow.h"
+#include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
 
 #include <QRegion>
 
@@ -16,18 +17,21 @@ class QQuickWindow;
 
 namespace larkspin {
 
-// A stage's window on an X11 desktop. No X11 window reliably stays between
-// the desktop and the other windows (a managed desktop-type window gets a
-// frame, and some window managers keep unmanaged windows on top), so the
-// stage is an unmanaged, transparent window above everything that lets every
-// click through, and shows only where the desktop would: the frames of the
-// ordinary windows over it are cut out of its shape (setCutOuts). Whoever
-// stacks windows must raise it again when another window comes up (the
-// factory does). Main thread only.
+// A stage's window on an X11 desktop: transparent, undecorated, never
+// focused, letting every click through to what lies below. Below the other
+// windows, it is a managed window the window manager keeps under every
+// ordinary one, on every workspace and out of task bars and pagers, and the
+// cut-outs ask nothing of it. Above them (where no window manager keeps
+// windows below), it is unmanaged and shows only where the desktop would:
+// the frames of the ordinary windows over it are cut out of its shape
+// (setCutOuts), and whoever stacks windows must raise it again when another
+// window comes up (the factory does). Main thread only.
 class X11DesktopStageWindow final : public DesktopStageWindow {
     Q_OBJECT
 public:
-    X11DesktopStageWindow(std::uint32_t displayID, const FrameRect& frame, Clock& clock);
+    using Layering = DesktopStageWindowPolicy::Layering;
+
+    X11DesktopStageWindow(std::uint32_t displayID, const FrameRect& frame, Clock& clock, Layering layering);
     ~X11DesktopStageWindow() override;
 
     std::uint32_t displayID() const override { return displayID_; }
@@ -45,7 +49,8 @@ public:
     // Puts the drawing into the window, filling it from now on.
     void host(QQuickItem& item);
     bool isOrderedIn() const { return orderedIn_; }
-    // Back above every other window.
+    Layering layering() const { return layering_; }
+    // Back above every other window; only a stage above them is raised.
     void raise();
     QQuickWindow& quickWindow() const { return *window_; }
 
@@ -56,11 +61,13 @@ private:
     void moveTo(const FrameRect& frame);
     void glideStep();
     void applyShape();
+    void applyInputShape();
     void fitHosted();
     void updateOcclusion();
 
     std::uint32_t displayID_;
     Clock& clock_;
+    Layering layering_;
     std::unique_ptr<QQuickWindow> window_;
     FrameRect frame_;
     // Where the window stands now, on its way to frame_ during a glide.
@@ -78,6 +85,9 @@ private:
     // Exposed at least once since it was ordered in: before the window
     // system answers the map, nothing is known about what shows.
     bool exposedSinceOrderedIn_ = false;
+    // The empty input shape has been given again since the window last
+    // mapped, which a window manager's frame follows.
+    bool inputShapeSinceMapped_ = false;
     bool occluded_ = false;
 };
 

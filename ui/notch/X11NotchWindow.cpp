@@ -1,6 +1,7 @@
 #include "ui/notch/X11NotchWindow.h"
 
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/X11WindowManagerHints.h"
 #include "platform/linux/X11WindowShapes.h"
 #include "ui/notch/NotchWindowPolicy.h"
 
@@ -13,7 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <vector>
 
 namespace larkspin {
 
@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 // About sixty steps a second.
 constexpr Clock::Duration kEaseTick = 16ms;
-constexpr std::uint32_t kOnEveryWorkspace = 0xFFFFFFFF;
 
 } // namespace
 
@@ -130,20 +129,7 @@ void X11NotchWindow::applyDesktopHints()
         return;
     }
     hintsApplied_ = true;
-    const auto id = xcb_window_t(window_->winId());
-    // Read by the window manager when the window maps; Qt adds its own
-    // states to those it finds.
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, x11Atom(connection, "_NET_WM_DESKTOP", false),
-                        XCB_ATOM_CARDINAL, 32, 1, &kOnEveryWorkspace);
-    std::vector<xcb_atom_t> states;
-    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        if (const xcb_atom_t state = x11Atom(connection, name, false); state != XCB_NONE) {
-            states.push_back(state);
-        }
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, x11Atom(connection, "_NET_WM_STATE", false),
-                        XCB_ATOM_ATOM, 32, std::uint32_t(states.size()), states.data());
-    xcb_flush(connection);
+    X11WindowManagerHints::keepOnEveryWorkspaceAndOutOfLists(connection, std::uint32_t(window_->winId()));
 }
 
 void X11NotchWindow::applyShapes()

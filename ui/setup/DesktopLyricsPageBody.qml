@@ -26,7 +26,7 @@ Column {
             objectName: "desktopLyricsRow"
             icon: "music.mic"
             title: "Desktop lyrics"
-            subtitle: "The line that is playing, large across your screen. For songs that have time-synced lyrics."
+            subtitle: "The line that is playing, on your wallpaper behind your windows. For songs that have time-synced lyrics."
             SettingsSwitch {
                 objectName: "desktopLyricsSwitch"
                 regular: true

@@ -60,7 +60,9 @@ void drawsTheFlowingStack(QSGRendererInterface::GraphicsApi api)
     QQuickWindow::setGraphicsApi(api);
     ManualClock clock;
     MediaClock media(clock);
-    X11DesktopStageWindow window(7, FrameRect::fromQt(QRectF(kArea), ScreenGeometry::primaryHeight()), clock);
+    // Unmanaged: drawn where it is put, whether or not a window manager runs.
+    X11DesktopStageWindow window(7, FrameRect::fromQt(QRectF(kArea), ScreenGeometry::primaryHeight()), clock,
+                                 X11DesktopStageWindow::Layering::aboveWithCutOuts);
     DesktopLyricsStageItem item(clock, media);
     window.host(item);
     item.setRoot(flowingStage());

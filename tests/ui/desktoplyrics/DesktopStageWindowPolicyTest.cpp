@@ -73,5 +73,44 @@ TEST(DesktopStageWindowPolicy, TheShapeIsTheWindowWithoutTheCoveredRectanglesInI
     }
 }
 
+TEST(DesktopStageWindowPolicy, StagesLieBelowTheWindowsOnlyWhereARunningWindowManagerKeepsWindowsThere)
+{
+    using Advertised = X11WindowManagerHints::Advertised;
+    const QSet<QByteArray> below{"_NET_WM_STATE", "_NET_WM_STATE_BELOW"};
+    struct Case {
+        const char* name;
+        Advertised windowManager;
+        WindowPolicy::Layering layering;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a window manager that keeps windows below", {true, u"Openbox"_qs, below},
+         WindowPolicy::Layering::belowWindows, "desktop: stages below the other windows wm=Openbox"},
+        {"one that gives no name", {true, {}, below}, WindowPolicy::Layering::belowWindows,
+         "desktop: stages below the other windows wm=unnamed"},
+        {"states but none below", {true, u"Basic"_qs, {"_NET_WM_STATE"}}, WindowPolicy::Layering::aboveWithCutOuts,
+         "desktop: stages above every window, cut around the listed ones (the window manager keeps none below) "
+         "wm=Basic"},
+        {"below without the state property", {true, u"Odd"_qs, {"_NET_WM_STATE_BELOW"}},
+         WindowPolicy::Layering::aboveWithCutOuts, nullptr},
+        {"a list left behind by one that ended", {false, {}, below}, WindowPolicy::Layering::aboveWithCutOuts,
+         "desktop: stages above every window, cut around the listed ones (the window manager keeps none below) "
+         "wm=none"},
+        {"no window manager", {}, WindowPolicy::Layering::aboveWithCutOuts, nullptr},
+    };
+    for (const Case& c : cases) {
+        const WindowPolicy::Layering layering = WindowPolicy::layering(c.windowManager);
+        EXPECT_EQ(layering, c.layering) << c.name;
+        if (c.line) {
+            EXPECT_EQ(WindowPolicy::layeringLine(layering, c.windowManager), QString::fromUtf8(c.line)) << c.name;
+        }
+    }
+    EXPECT_EQ(WindowPolicy::levelName(WindowPolicy::Layering::belowWindows), u"below-windows"_qs);
+    EXPECT_EQ(WindowPolicy::levelName(WindowPolicy::Layering::aboveWithCutOuts), u"above-all"_qs);
+    for (const QByteArray& name : below) {
+        EXPECT_TRUE(WindowPolicy::layeringHints().contains(name)) << name.constData() << " is asked about";
+    }
+}
+
 } // namespace
 } // namespace larkspin

@@ -1,6 +1,8 @@
-// The desktop-lyrics stage on a real X server (Xvfb) with a window manager
-// (openbox) and a compositor (xcompmgr): clicks pass through it, it shows
-// only where the desktop would, and without a compositor none is made.
+// The desktop-lyrics stage on a real X server (Xvfb) with a compositor
+// (xcompmgr): under a window manager that keeps windows below (openbox) it
+// lies below every other window, menus, tooltips and lockers among them;
+// without one it shows only where the desktop would. Clicks pass through it
+// either way, and without a compositor none is made.
 #include "ui/desktoplyrics/X11DesktopStageFactory.h"
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
@@ -66,9 +68,6 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_qs);
         display = test::displayOfThisRun();
         ASSERT_NE(display, nullptr);
-        ASSERT_EQ(display->startWindowManager(), QString());
-        ASSERT_EQ(display->startCompositor(), QString());
-        ASSERT_TRUE(factory.isAvailable()) << factory.unavailableReason().toStdString();
     }
 
     // A stage at `area` (Qt's coordinates) ordered in and on the screen.
@@ -85,16 +84,209 @@ protected:
         return static_cast<X11DesktopStageWindow&>(*stage.window);
     }
 
+    // A line of warm white text on a stage at `area`, once it shows; where
+    // the text lies, in the screen's coordinates.
+    QRect showLine(DesktopStageFactory::Stage& stage, const QRect& area)
+    {
+        DesktopLyricsLayout::Metrics metrics;
+        metrics.stageFrame = framed(area);
+        metrics.fontSize = 72;
+        metrics.activeLineTop = 150;
+        metrics.textCentreX = 600;
+        metrics.maxTextWidth = 1100;
+        stage.renderer->layout(metrics, 1);
+        DesktopLyricsScene scene;
+        scene.lines = {LyricLine{QStringLiteral("a"), 0, QStringLiteral("MMMMMMMMMMMM"), {}, {}}};
+        scene.activeIndex = 0;
+        stage.renderer->show(scene);
+        // The line's raster is set off the main thread; then the stage fades in.
+        EXPECT_TRUE(test::waitUntil([&] { return stage.renderer->textBounds().has_value(); }, test::kPeerBudgetMs));
+        const auto bounds = stage.renderer->textBounds();
+        if (!bounds) {
+            return {};
+        }
+        const QRect text = bounds->toAlignedRect().translated(area.topLeft());
+        // The stage's time moves on while frames come, as it would on its
+        // own, until its entrance is over: every later frame then draws it
+        // alike.
+        std::chrono::milliseconds entered{0};
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                clock.advance(50ms);
+                entered += 50ms;
+                return entered >= 1s && litPixels(text) > 400;
+            },
+            test::kPeerBudgetMs))
+            << "the line shows on the desktop";
+        return text;
+    }
+
+    // Pixels of the text's warm white in `where` on the screen.
+    int litPixels(const QRect& where)
+    {
+        const QByteArray pixels = display->grab(where);
+        int lit = 0;
+        // 32 bits a pixel, blue first.
+        for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
+            const auto b = quint8(pixels[i]), g = quint8(pixels[i + 1]), r = quint8(pixels[i + 2]);
+            lit += r > 180 && g > 160 && b > 140 ? 1 : 0;
+        }
+        return lit;
+    }
+
+    // Whether every pixel in `where` is `rgb`.
+    bool allOf(const QRect& where, std::uint32_t rgb)
+    {
+        const QByteArray pixels = display->grab(where);
+        if (pixels.isEmpty()) {
+            return false;
+        }
+        for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
+            const std::uint32_t pixel =
+                std::uint32_t(quint8(pixels[i + 2])) << 16 | std::uint32_t(quint8(pixels[i + 1])) << 8 | quint8(pixels[i]);
+            if (pixel != rgb) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     QString xdotool(const QStringList& arguments) { return display->xdotool(arguments); }
 
     test::VirtualDisplay* display = nullptr;
     ManualClock clock;
     DisplayServerScreens screens;
     StackingChanges windows;
-    X11DesktopStageFactory factory{clock, screens, windows};
+    QStringList logged;
+    X11DesktopStageFactory factory{clock, screens, windows, [this](const QString& line) { logged << line; }};
 };
 
-TEST_F(StageOnScreen, AClickOnTheStageReachesTheWindowBelowAndTheStageNeverTakesTheFocus)
+// Under a window manager that keeps windows below the others.
+class StageBelowWindows : public StageOnScreen {
+protected:
+    void SetUp() override
+    {
+        StageOnScreen::SetUp();
+        ASSERT_EQ(display->startWindowManager(), QString());
+        ASSERT_EQ(display->startCompositor(), QString());
+        ASSERT_TRUE(factory.isAvailable()) << factory.unavailableReason().toStdString();
+    }
+
+    void TearDown() override { display->stopWindowManager(); }
+};
+
+// With no window manager at all: nothing keeps a window below the others.
+class StageWithCutOuts : public StageOnScreen {
+protected:
+    void SetUp() override
+    {
+        StageOnScreen::SetUp();
+        display->stopWindowManager();
+        ASSERT_EQ(display->startCompositor(), QString());
+        ASSERT_TRUE(factory.isAvailable()) << factory.unavailableReason().toStdString();
+    }
+};
+
+TEST_F(StageBelowWindows, AClickOnTheStageReachesTheDesktopAndTheStageStaysWhereItIsPutOnEveryWorkspace)
+{
+    // The desktop's own window under everything, as a file manager keeps one.
+    test::OtherClientWindow desktop(display->name(), {.area = QRect(0, 0, 1440, 900),
+                                                      .rgb = 0x305030,
+                                                      .type = "_NET_WM_WINDOW_TYPE_DESKTOP"});
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.isViewable(); }, test::kPeerBudgetMs));
+    const QRect area(100, 100, 1000, 600);
+    const DesktopStageFactory::Stage stage = shownStage(area);
+    X11DesktopStageWindow& window = windowOf(stage);
+    EXPECT_EQ(window.level(), u"below-windows"_qs);
+    ASSERT_EQ(logged.value(0), u"desktop: stages below the other windows wm=Openbox"_qs);
+    EXPECT_TRUE(test::windowShape(window.windowNumber(), XCB_SHAPE_SK_INPUT).isEmpty()) << "the input shape is empty";
+    EXPECT_TRUE(test::waitUntil([&] { return window.quickWindow().geometry() == area; }, test::kPeerBudgetMs))
+        << "the window manager moved the stage";
+
+    const QPoint middle = area.center();
+    xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.presses() == 1; }, test::kPeerBudgetMs))
+        << "the click stayed on the stage";
+    EXPECT_NE(QGuiApplication::focusWindow(), &window.quickWindow());
+    EXPECT_FALSE(window.isOccluded());
+
+    const auto id = xcb_window_t(window.windowNumber());
+    const QList<std::uint32_t> states = test::windowAtoms(id, "_NET_WM_STATE");
+    for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_TRUE(states.contains(x11Atom(qtX11Connection(), state, false))) << state;
+    }
+    EXPECT_EQ(test::windowAtoms(id, "_NET_WM_DESKTOP"), QList<std::uint32_t>{0xFFFFFFFF}) << "on every workspace";
+}
+
+TEST_F(StageBelowWindows, MenusTooltipsAndALockerOverAShownStageStayOverItWhateverTheStageDoes)
+{
+    const QRect area(100, 100, 1200, 400);
+    DesktopStageFactory::Stage stage = shownStage(area);
+    ASSERT_EQ(stage.window->level(), u"below-windows"_qs);
+    const QRect text = showLine(stage, area);
+    ASSERT_FALSE(text.isEmpty());
+    const int third = text.width() / 3;
+    const QRect menuArea(text.left(), text.top() - 20, third, text.height() + 40);
+    const QRect tooltipArea(text.left() + third, text.top() + 10, third, text.height() - 20);
+    const QRect uncovered(text.left() + 2 * third + 8, text.top(), third - 8, text.height());
+
+    // Another program's menu and tooltip come up over the lyrics.
+    test::OtherClientWindow menu(display->name(), {.area = menuArea,
+                                                   .rgb = 0x0000ff,
+                                                   .overrideRedirect = true,
+                                                   .type = "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"});
+    test::OtherClientWindow tooltip(display->name(), {.area = tooltipArea,
+                                                      .rgb = 0xff0000,
+                                                      .overrideRedirect = true,
+                                                      .type = "_NET_WM_WINDOW_TYPE_TOOLTIP"});
+    ASSERT_TRUE(test::waitUntil([&] { return allOf(menuArea, 0x0000ff) && allOf(tooltipArea, 0xff0000); },
+                                test::kPeerBudgetMs))
+        << "the menu and the tooltip show";
+
+    // What could bring a stage up: a stacking change, ordered out and in
+    // again, a move.
+    const auto stirStage = [&] {
+        emit windows.changed();
+        stage.window->orderOut();
+        stage.window->orderFrontRegardless();
+        stage.window->place(framed(area.translated(0, 1)), 1, false);
+        stage.window->place(framed(area), 1, false);
+        // Shown again, the line is drawn beside them.
+        return test::waitUntil(
+            [&] {
+                clock.advance(50ms);
+                return windowOf(stage).quickWindow().isExposed() && litPixels(uncovered) > 100;
+            },
+            test::kPeerBudgetMs);
+    };
+    ASSERT_TRUE(stirStage()) << "the stage never showed again";
+    EXPECT_TRUE(allOf(menuArea, 0x0000ff)) << "the stage came over the menu";
+    EXPECT_TRUE(allOf(tooltipArea, 0xff0000)) << "the stage came over the tooltip";
+
+    // A screen locker over the whole screen.
+    test::OtherClientWindow locker(display->name(), {.area = QRect(0, 0, 1440, 900),
+                                                     .rgb = 0x202020,
+                                                     .overrideRedirect = true});
+    ASSERT_TRUE(test::waitUntil([&] { return allOf(text, 0x202020); }, test::kPeerBudgetMs)) << "the locker shows";
+    emit windows.changed();
+    stage.window->orderOut();
+    stage.window->orderFrontRegardless();
+    const auto id = std::uint32_t(stage.window->windowNumber());
+    // Mapped again: whoever stacks it has done so.
+    ASSERT_TRUE(test::waitUntil([&] { return test::isViewable(id); }, test::kPeerBudgetMs));
+    EXPECT_FALSE(test::stackedAbove(id, locker.id())) << "the stage came over the locker";
+    EXPECT_FALSE(test::stackedAbove(id, menu.id()));
+    EXPECT_FALSE(test::stackedAbove(id, tooltip.id()));
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(50ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(litPixels(area), 0) << "the lyrics show over the locker";
+    EXPECT_TRUE(allOf(text, 0x202020));
+}
+
+TEST_F(StageWithCutOuts, AClickOnTheStageReachesTheWindowBelowAndTheStageNeverTakesTheFocus)
 {
     test::PressTarget target(Qt::BypassWindowManagerHint);
     target.setGeometry(300, 300, 400, 200);
@@ -112,56 +304,21 @@ TEST_F(StageOnScreen, AClickOnTheStageReachesTheWindowBelowAndTheStageNeverTakes
     EXPECT_TRUE(test::waitUntil([&] { return target.presses == 1; }, test::kPeerBudgetMs));
     EXPECT_NE(QGuiApplication::focusWindow(), &window.quickWindow());
     EXPECT_EQ(window.level(), u"above-all"_qs);
+    EXPECT_EQ(logged.value(0), u"desktop: stages above every window, cut around the listed ones (the window manager "
+                                "keeps none below) wm=none"_qs);
     EXPECT_FALSE(window.isOccluded());
 }
 
-TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreCleared)
+TEST_F(StageWithCutOuts, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreCleared)
 {
     // Under xcompmgr, which draws a window's new shape only once the window
     // moves: the stage's step aside and back makes it show.
-    // A line of warm white text on the desktop.
     const QRect area(100, 100, 1200, 400);
     DesktopStageFactory::Stage stage = shownStage(area);
-    DesktopLyricsLayout::Metrics metrics;
-    metrics.stageFrame = framed(area);
-    metrics.fontSize = 72;
-    metrics.activeLineTop = 150;
-    metrics.textCentreX = 600;
-    metrics.maxTextWidth = 1100;
-    stage.renderer->layout(metrics, 1);
-    DesktopLyricsScene scene;
-    scene.lines = {LyricLine{QStringLiteral("a"), 0, QStringLiteral("MMMMMMMMMMMM"), {}, {}}};
-    scene.activeIndex = 0;
-    stage.renderer->show(scene);
-    // The line's raster is set off the main thread; then the stage fades in.
-    ASSERT_TRUE(test::waitUntil([&] { return stage.renderer->textBounds().has_value(); }, test::kPeerBudgetMs));
-    const auto bounds = stage.renderer->textBounds();
-    ASSERT_TRUE(bounds);
-    const QRect text = bounds->toAlignedRect().translated(area.topLeft());
+    const QRect text = showLine(stage, area);
+    ASSERT_FALSE(text.isEmpty());
     const QRect left(text.left(), text.top(), text.width() / 2, text.height());
     const QRect right(text.left() + text.width() / 2, text.top(), text.width() - text.width() / 2, text.height());
-
-    const auto litPixels = [this](const QRect& where) {
-        const QByteArray pixels = display->grab(where);
-        int lit = 0;
-        // 32 bits a pixel, blue first.
-        for (qsizetype i = 0; i + 3 < pixels.size(); i += 4) {
-            const auto b = quint8(pixels[i]), g = quint8(pixels[i + 1]), r = quint8(pixels[i + 2]);
-            lit += r > 180 && g > 160 && b > 140 ? 1 : 0;
-        }
-        return lit;
-    };
-    // The stage's time moves on while frames come, as it would on its own,
-    // until its entrance is over: every later frame then draws it alike.
-    std::chrono::milliseconds entered{0};
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            clock.advance(50ms);
-            entered += 50ms;
-            return entered >= 1s && litPixels(left) > 200 && litPixels(right) > 200;
-        },
-        test::kPeerBudgetMs))
-        << "the line shows on the desktop";
 
     // A blue window over the right half of the text, below the stage.
     test::ChildProcess logo;
@@ -220,7 +377,7 @@ TEST_F(StageOnScreen, TheWindowsOverTheStageAreCutOutOfItUntilTheCutOutsAreClear
         << "the cut-out is gone";
 }
 
-TEST_F(StageOnScreen, TheCutOutsStayWithTheOtherWindowsWhileTheStageGlides)
+TEST_F(StageWithCutOuts, TheCutOutsStayWithTheOtherWindowsWhileTheStageGlides)
 {
     const QRect area(100, 100, 600, 300);
     DesktopStageFactory::Stage stage = shownStage(area);
@@ -259,7 +416,7 @@ TEST_F(StageOnScreen, TheCutOutsStayWithTheOtherWindowsWhileTheStageGlides)
     EXPECT_EQ(drawn.first()->size(), QSizeF(800, 400));
 }
 
-TEST_F(StageOnScreen, AStageAnotherWindowCameOverIsRaisedWhenTheStackingChanges)
+TEST_F(StageWithCutOuts, AStageAnotherWindowCameOverIsRaisedWhenTheStackingChanges)
 {
     const DesktopStageFactory::Stage stage = shownStage(QRect(100, 100, 600, 300));
     const auto id = std::uint32_t(stage.window->windowNumber());
@@ -286,7 +443,7 @@ TEST_F(StageOnScreen, AStageAnotherWindowCameOverIsRaisedWhenTheStackingChanges)
     EXPECT_TRUE(X11StageRequests::coveredBySomeoneElse(connection, id, {}));
 }
 
-TEST_F(StageOnScreen, WithoutACompositorNoStageCanBeMade)
+TEST_F(StageWithCutOuts, WithoutACompositorNoStageCanBeMade)
 {
     display->stopCompositor();
     EXPECT_FALSE(factory.isAvailable());
