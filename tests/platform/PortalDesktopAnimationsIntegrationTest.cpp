@@ -1,10 +1,9 @@
 #include "platform/linux/PortalDesktopAnimations.h"
 
+#include "tests/support/FakePortalSettings.h"
 #include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -13,26 +12,8 @@ namespace {
 
 using test::spinUntil;
 
-// The desktop portal's Settings interface as a desktop answers it: Read
-// gives the value wrapped in one more variant.
-class FakePortalSettings : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    QVariant value;
-    int reads = 0;
-
-public slots:
-    QDBusVariant Read(const QString& ns, const QString& key)
-    {
-        ++reads;
-        if (ns != QLatin1String(PortalDesktopAnimations::settingNamespace)
-            || key != QLatin1String(PortalDesktopAnimations::settingKey)) {
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
-        }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
-    }
-};
+const QString kNamespace = QString::fromLatin1(PortalDesktopAnimations::settingNamespace);
+const QString kKey = QString::fromLatin1(PortalDesktopAnimations::settingKey);
 
 class PortalDesktopAnimationsIntegrationTest : public ::testing::Test {
 protected:
@@ -57,16 +38,14 @@ protected:
 
     void servePortal(const QVariant& value)
     {
-        fake_.value = value;
-        ASSERT_TRUE(portal_->registerObject(QString::fromLatin1(PortalDesktopAnimations::path), &fake_,
-                                            QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(portal_->registerService(QString::fromLatin1(PortalDesktopAnimations::service)));
+        fake_.set(kNamespace, kKey, value);
+        ASSERT_TRUE(fake_.serve(*portal_));
     }
 
     test::PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> app_;
     std::unique_ptr<QDBusConnection> portal_;
-    FakePortalSettings fake_;
+    test::FakePortalSettings fake_;
     std::unique_ptr<PortalDesktopAnimations> animations_;
 };
 
@@ -82,7 +61,7 @@ TEST_F(PortalDesktopAnimationsIntegrationTest, AnimationsSwitchedOffReduceMotion
     EXPECT_EQ(announced, (QList<bool>{true}));
 
     // Animations on: motion stays on and nothing is announced.
-    fake_.value = true;
+    fake_.set(kNamespace, kKey, true);
     PortalDesktopAnimations withAnimations(*app_);
     bool changed = false;
     QObject::connect(&withAnimations, &DesktopAnimations::reduceMotionChanged, [&] { changed = true; });
@@ -91,6 +70,24 @@ TEST_F(PortalDesktopAnimationsIntegrationTest, AnimationsSwitchedOffReduceMotion
     spinUntil([] { return false; }, 100);
     EXPECT_FALSE(withAnimations.reduceMotion());
     EXPECT_FALSE(changed);
+}
+
+TEST_F(PortalDesktopAnimationsIntegrationTest, ASwitchMadeWhileRunningIsFollowed)
+{
+    servePortal(true);
+    animations_ = std::make_unique<PortalDesktopAnimations>(*app_);
+    QList<bool> announced;
+    QObject::connect(animations_.get(), &DesktopAnimations::reduceMotionChanged,
+                     [&](bool on) { announced.append(on); });
+    ASSERT_TRUE(spinUntil([&] { return fake_.reads > 0; }));
+
+    fake_.change(kNamespace, kKey, false);
+    ASSERT_TRUE(spinUntil([&] { return animations_->reduceMotion(); }));
+    // Another setting's change is not this one's.
+    fake_.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+    fake_.change(kNamespace, kKey, true);
+    ASSERT_TRUE(spinUntil([&] { return !animations_->reduceMotion(); }));
+    EXPECT_EQ(announced, (QList<bool>{true, false}));
 }
 
 TEST_F(PortalDesktopAnimationsIntegrationTest, NoPortalOrAStrangeAnswerKeepsMotionOn)
@@ -117,5 +114,3 @@ TEST_F(PortalDesktopAnimationsIntegrationTest, NoPortalOrAStrangeAnswerKeepsMoti
 
 } // namespace
 } // namespace larkspin
-
-#include "PortalDesktopAnimationsIntegrationTest.moc"
