@@ -7,6 +7,7 @@
 #include "desktoplyrics/DesktopLyricsPlanPolicy.h"
 #include "desktoplyrics/DesktopLyricsStatus.h"
 #include "lyrics/LyricsEngine.h"
+#include "platform/DesktopContrast.h"
 #include "settings/SettingsStore.h"
 
 #include <QSet>
@@ -94,6 +95,10 @@ DesktopLyricsController::DesktopLyricsController(Services services, QObject* par
         },
         Qt::QueuedConnection);
     connect(&s_.engine, &LyricsEngine::stateChanged, this, [this] { engineStateChanged(); }, Qt::QueuedConnection);
+    if (s_.contrast) {
+        connect(s_.contrast, &DesktopContrast::increaseContrastChanged, this, [this] { evaluate(); },
+                Qt::QueuedConnection);
+    }
     if (s_.followPlaybackRate) {
         s_.followPlaybackRate(this, [this, last = playbackRate()]() mutable {
             const double rate = playbackRate();
@@ -491,7 +496,8 @@ DesktopLyricsController::Look DesktopLyricsController::look(std::uint32_t displa
     }
     Look result;
     result.wallpaper = s_.wallpaper->colour(displayID, screen, *unit);
-    result.scrimStrength = DesktopLyricsPlanPolicy::scrimStrength(result.wallpaper);
+    result.scrimStrength =
+        DesktopLyricsPlanPolicy::scrimStrength(result.wallpaper, s_.contrast && s_.contrast->increaseContrast());
     return result;
 }
 

@@ -30,6 +30,7 @@
 namespace larkspin {
 
 class AccentColorResolver;
+class DesktopContrast;
 class DesktopLyricsCoverColours;
 class DesktopLyricsExitGuard;
 class DesktopLyricsEnergyStatus;
@@ -75,6 +76,9 @@ public:
         std::function<double()> playbackRate;
         std::function<void(QObject* context, std::function<void()> changed)> followPlaybackRate;
         std::function<void(const QString& line)> log;
+        // The desktop's wish for more contrast, which strengthens every
+        // stage's wash; none asks for none.
+        DesktopContrast* contrast = nullptr;
     };
 
     // Runs the unclean-exit guard, wires every source of change and evaluates

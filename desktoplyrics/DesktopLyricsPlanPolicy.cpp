@@ -162,8 +162,11 @@ std::optional<FrameRect> unitRect(const FrameRect& text, const FrameRect& screen
                      text.width / screen.width, text.height / screen.height};
 }
 
-double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper)
+double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper, bool increaseContrast)
 {
+    if (increaseContrast) {
+        return 0.55;
+    }
     if (!wallpaper) {
         return 0.46;
     }

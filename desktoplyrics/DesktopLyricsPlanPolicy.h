@@ -84,7 +84,8 @@ FrameRect textRectOnScreen(const DesktopLyricsLayout::Metrics& metrics, const st
 std::optional<FrameRect> unitRect(const FrameRect& text, const FrameRect& screen);
 
 // How strongly the wash behind the text darkens: by the wallpaper's luma,
-// 0.46 when it is unknown.
-double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper);
+// 0.46 when it is unknown; 0.55 whatever the wallpaper while the desktop
+// asks for more contrast.
+double scrimStrength(const std::optional<DesktopLyricsColour>& wallpaper, bool increaseContrast);
 
 } // namespace larkspin::DesktopLyricsPlanPolicy

@@ -81,6 +81,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .loginItem = env_.loginItem,
                  .hotKeyRegistrar = env_.hotKeyRegistrar,
                  .desktopAnimations = !env_.reduceMotion && env_.startServices,
+                 .desktopContrast = env_.startServices,
                  .powerProfiles = env_.startServices,
                  .sleepWake = env_.sleepWake,
                  .sessionWatchers = env_.startServices,

@@ -111,6 +111,7 @@ DesktopLyricsWiring::DesktopLyricsWiring(Services s)
                 log(line, QStringLiteral("desktop"));
             }
         },
+        .contrast = platform.desktopContrast(),
     });
     s.lyrics.feed().setPlaybackListener(
         [controller = controller_.get()](const std::optional<LyricsTrackContext>& context, bool playing, bool isAd) {

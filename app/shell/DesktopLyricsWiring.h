@@ -38,7 +38,8 @@ public:
         LyricsWiring& lyrics;
         UserDefaults& defaults;
         // The clock, the screens, the battery, the power saving, the desktop's
-        // animation setting, the login session, the screen saver and sleep.
+        // animation and contrast settings, the login session, the screen
+        // saver and sleep.
         ShellPlatform& platform;
         AccentColorResolver& accent;
         NowPlayingService& nowPlaying;

@@ -9,6 +9,7 @@
 #include "platform/linux/DesktopOpener.h"
 #include "platform/linux/LogindSleepWake.h"
 #include "platform/linux/PortalDesktopAnimations.h"
+#include "platform/linux/PortalDesktopContrast.h"
 #include "platform/linux/PowerProfilesLowPowerMode.h"
 #include "platform/linux/SniStatusItem.h"
 #include "platform/linux/StatusNotifierHostWatch.h"
@@ -81,6 +82,9 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     }
     if (supplied.desktopAnimations) {
         desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
+    }
+    if (supplied.desktopContrast) {
+        desktopContrast_ = std::make_unique<PortalDesktopContrast>();
     }
     // A connection that was never made answers nothing: power saving stays off.
     const QDBusConnection noBus(QStringLiteral("larkspin-no-bus"));

@@ -11,6 +11,7 @@ class AppleScriptRunner;
 class BatteryPower;
 class Clock;
 class DesktopAnimations;
+class DesktopContrast;
 class HotKeyRegistrar;
 class LowPowerMode;
 class LoginItem;
@@ -39,6 +40,7 @@ public:
         LoginItem* loginItem = nullptr;             // the XDG autostart entry when null
         HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
         bool desktopAnimations = false;             // whether to read the desktop's animation setting
+        bool desktopContrast = false;               // whether to read the desktop's contrast setting
         bool powerProfiles = false;                 // whether to ask the system's power-profiles daemon
         SleepWake* sleepWake = nullptr;             // logind's (on the system bus when sessionWatchers) when null
         bool sessionWatchers = false;               // whether to ask UPower, logind and the screen saver
@@ -59,6 +61,9 @@ public:
     // The desktop's animation setting, read through the portal; none unless
     // asked for.
     DesktopAnimations* desktopAnimations() const { return desktopAnimations_.get(); }
+    // The desktop's contrast setting, followed through the portal; none
+    // unless asked for.
+    DesktopContrast* desktopContrast() const { return desktopContrast_.get(); }
     // The power-profiles daemon's power saving; never on unless asked for.
     LowPowerMode& lowPowerMode() const { return *lowPowerMode_; }
     // UPower, logind and the desktop's screen saver; unless asked for they
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<WindowBlur> ownedWindowBlur_;
     WindowBlur* windowBlur_ = nullptr;
     std::unique_ptr<DesktopAnimations> desktopAnimations_;
+    std::unique_ptr<DesktopContrast> desktopContrast_;
     std::unique_ptr<LowPowerMode> lowPowerMode_;
     std::unique_ptr<BatteryPower> batteryPower_;
     std::unique_ptr<LoginSession> loginSession_;

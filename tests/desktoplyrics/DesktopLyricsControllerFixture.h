@@ -88,7 +88,7 @@ protected:
         controller = std::make_unique<DesktopLyricsController>(DesktopLyricsController::Services{
             *settings, *engine, status, energyStatus, *defaults, clock, screens, factory, std::move(governorOwned),
             std::move(watcherOwned), std::move(wallpaperOwned), std::move(playback), nullptr,
-            [this] { return rate; }, nullptr, [this](const QString& line) { logs << line; }});
+            [this] { return rate; }, nullptr, [this](const QString& line) { logs << line; }, contrast});
     }
 
     void switchOn(bool on = true)
@@ -169,6 +169,8 @@ protected:
     FakeWatcher* watcher = nullptr;
     FakeGovernor* governor = nullptr;
     FakeWallpaper* wallpaper = nullptr;
+    // The desktop's contrast setting, when a test gives one before make().
+    DesktopContrast* contrast = nullptr;
     std::unique_ptr<DesktopLyricsController> controller;
 
     std::optional<LyricsTrackContext> context;

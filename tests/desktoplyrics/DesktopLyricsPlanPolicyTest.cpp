@@ -160,10 +160,22 @@ TEST(DesktopLyricsPlanPolicyTest, LabelsRectanglesAndScrims)
     EXPECT_DOUBLE_EQ(unit->y, 200.0 / 982);
     EXPECT_EQ(unitRect({0, 0, 1, 1}, {0, 0, 0, 900}), std::nullopt);
 
-    EXPECT_DOUBLE_EQ(scrimStrength(std::nullopt), 0.46);
-    EXPECT_DOUBLE_EQ(scrimStrength(DesktopLyricsColour{0.1, 0.1, 0.1}), 0.2);
-    EXPECT_DOUBLE_EQ(scrimStrength(DesktopLyricsColour{0.4, 0.4, 0.4}), 0.46);
-    EXPECT_DOUBLE_EQ(scrimStrength(DesktopLyricsColour{0.9, 0.9, 0.9}), 0.55);
+    struct Case {
+        std::optional<DesktopLyricsColour> wallpaper;
+        double plain;
+        double moreContrast;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0.46, 0.55},
+        {DesktopLyricsColour{0.1, 0.1, 0.1}, 0.2, 0.55},
+        {DesktopLyricsColour{0.4, 0.4, 0.4}, 0.46, 0.55},
+        {DesktopLyricsColour{0.9, 0.9, 0.9}, 0.55, 0.55},
+    };
+    for (const Case& c : cases) {
+        const double grey = c.wallpaper ? c.wallpaper->red : -1;
+        EXPECT_DOUBLE_EQ(scrimStrength(c.wallpaper, false), c.plain) << grey;
+        EXPECT_DOUBLE_EQ(scrimStrength(c.wallpaper, true), c.moreContrast) << grey;
+    }
 }
 
 TEST(DesktopLyricsPlanPolicyTest, TheEngineFollowsTheSongWhileAStageCanComeBackAtOnce)
