@@ -31,6 +31,7 @@ LogService::LogService(QString logFilePath, SystemLog& systemLog)
     : url_(std::move(logFilePath)),
       systemLog_(systemLog),
       fileLoggingEnabled_(LogLine::fileLoggingSwitchIsOn()),
+      file_(url_),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LogService")))
 {
     if (!fileLoggingEnabled_) {
@@ -54,7 +55,7 @@ void LogService::log(const QString& message, const QString& category)
         const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         const QString line = QLatin1Char('[') + stamp + QStringLiteral("] [") + category + QStringLiteral("] ") +
                              prepared + QLatin1Char('\n');
-        LogLine::appendToFile(url_, line.toUtf8());
+        file_.append(line.toUtf8());
     });
 }
 

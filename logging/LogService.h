@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logging/LogFile.h"
 #include "logging/LogRedaction.h"
 #include "logging/Logger.h"
 
@@ -44,6 +45,9 @@ private:
     QString url_;
     SystemLog& systemLog_;
     bool fileLoggingEnabled_;
+    // Used on the queue only; declared first, so it outlives the queue's
+    // last lines.
+    LogFile file_;
     std::unique_ptr<SerialQueue> queue_;
 };
 

@@ -1,5 +1,6 @@
 #include "logging/Logger.h"
 
+#include "logging/LogFile.h"
 #include "logging/LogLine.h"
 #include "core/async/SerialQueue.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <memory>
+#include <map>
 
 namespace larkspin {
 
@@ -24,6 +27,19 @@ SerialQueue& loggerQueue()
         return *instance;
     }();
     return queue;
+}
+
+// The component files, kept open between lines. Used on the queue only, and
+// never destroyed, like the queue: several owners write one file, some
+// through a logger made for a single line.
+LogFile& componentFile(const QString& path)
+{
+    static auto& files = *new std::map<QString, std::unique_ptr<LogFile>>();
+    std::unique_ptr<LogFile>& file = files[path];
+    if (!file) {
+        file = std::make_unique<LogFile>(path);
+    }
+    return *file;
 }
 
 } // namespace
@@ -44,7 +60,7 @@ void Logger::log(const QString& message)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QByteArray line =
         (QLatin1Char('[') + stamp + QStringLiteral("] ") + LogLine::prepare(message) + QLatin1Char('\n')).toUtf8();
-    loggerQueue().async([path = path_, line] { LogLine::appendToFile(path, line); });
+    loggerQueue().async([path = path_, line] { componentFile(path).append(line); });
 }
 
 void Logger::flush()

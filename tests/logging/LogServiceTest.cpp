@@ -1,3 +1,4 @@
+#include "logging/LogFile.h"
 #include "logging/LogLine.h"
 #include "logging/LogService.h"
 #include "core/Text.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace larkspin {
@@ -209,7 +211,7 @@ TEST_F(LogFiles, AppendNarrowsWiderPermissionsBeforeWriting)
 {
     ASSERT_TRUE(QDir().mkpath(path("logs")));
     writeBytes(logPath(), 5, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    ASSERT_TRUE(LogLine::appendToFile(logPath(), "line\n"));
+    ASSERT_TRUE(LogFile(logPath()).append("line\n"));
     EXPECT_EQ(QFileInfo(logPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
                                                      QFile::WriteOther),
               QFile::Permissions());
@@ -225,9 +227,10 @@ TEST_F(LogFiles, LineThatWouldPassTheLimitEmptiesTheFileFirst)
     const QByteArray line(20, 'L');
     const Case cases[] = {{999990, 20}, {999980, 1000000}, {0, 20}};
     ASSERT_TRUE(QDir().mkpath(path("logs")));
+    LogFile file(logPath());
     for (const Case& c : cases) {
-        writeBytes(logPath(), c.existing);
-        ASSERT_TRUE(LogLine::appendToFile(logPath(), line));
+        writeBytes(logPath(), c.existing); // the same file, held open from the case before
+        ASSERT_TRUE(file.append(line));
         EXPECT_EQ(QFileInfo(logPath()).size(), c.expectedSize) << c.existing;
         EXPECT_TRUE(readAll(logPath()).endsWith(line));
     }
@@ -237,12 +240,95 @@ TEST_F(LogFiles, FailedAppendIsNotReportedAsWritten)
 {
     // The folder is a file: nothing can be created under it.
     writeBytes(path("blocked"), 1);
-    EXPECT_FALSE(LogLine::appendToFile(path("blocked/larkspin.log"), "x\n"));
+    EXPECT_FALSE(LogFile(path("blocked/larkspin.log")).append("x\n"));
     // A symbolic link planted in place of the log is not followed.
     writeBytes(path("target"), 1);
     ASSERT_TRUE(QFile::link(path("target"), path("linked.log")));
-    EXPECT_FALSE(LogLine::appendToFile(path("linked.log"), "x\n"));
+    EXPECT_FALSE(LogFile(path("linked.log")).append("x\n"));
     EXPECT_EQ(readAll(path("target")), "x");
+}
+
+TEST_F(LogFiles, LinesAfterTheFirstGoToTheOpenFileWithoutTouchingItsPermissions)
+{
+    // A file opened once per writer: what the user set on it after the first
+    // line stays, where opening it for every line narrowed it each time.
+    ScopedSwitch sw("1");
+    const QFile::Permissions widened = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                       QFile::ReadGroup;
+    test::FakeSystemLog system;
+    LogService service(logPath(), system);
+    const QString component = path("logs/Larkspin-music.log");
+    Logger logger(component);
+    service.log("first", "app");
+    logger.log("first");
+    service.flush();
+    Logger::flush();
+    ASSERT_TRUE(QFile::setPermissions(logPath(), widened));
+    ASSERT_TRUE(QFile::setPermissions(component, widened));
+
+    for (int i = 0; i < 50; ++i) {
+        service.log(QStringLiteral("line %1").arg(i), "lyrics");
+        // Owners make loggers of the same file for a single line, too.
+        Logger(component).log(QStringLiteral("line %1").arg(i));
+    }
+    service.flush();
+    Logger::flush();
+
+    for (const QString& file : {logPath(), component}) {
+        EXPECT_EQ(QFileInfo(file).permissions(), widened) << file.toStdString();
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        ASSERT_EQ(lines.size(), 52) << file.toStdString(); // the last one empty
+        EXPECT_TRUE(lines[0].endsWith("] first")) << lines[0].constData();
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_TRUE(lines[i + 1].endsWith(QByteArray("] line ") + QByteArray::number(i))) << lines[i + 1].constData();
+        }
+    }
+}
+
+TEST_F(LogFiles, AFileRemovedOrMovedAwayIsMadeAgainOwnerOnly)
+{
+    ScopedSwitch sw("1");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> underneath;
+        // What the file moved away holds afterwards, when it was moved.
+        std::optional<QString> movedTo;
+    };
+    const QString rotated = path("logs/larkspin.log.1");
+    const Case cases[] = {
+        {"removed", [](const QString& file) { QFile::remove(file); }, std::nullopt},
+        {"its folder removed", [](const QString& file) { QDir(QFileInfo(file).absolutePath()).removeRecursively(); },
+         std::nullopt},
+        {"rotated", [&](const QString& file) { QFile::rename(file, rotated); }, rotated},
+        {"replaced by a wider file", [](const QString& file) {
+             QFile::remove(file);
+             writeBytes(file, 0, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+         }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("logs")).removeRecursively();
+        test::FakeSystemLog system;
+        LogService service(logPath(), system);
+        service.log("before", "app");
+        service.flush();
+        c.underneath(logPath());
+        service.log("after", "app");
+        service.log("again", "app");
+        service.flush();
+
+        const QByteArray now = readAll(logPath());
+        EXPECT_FALSE(now.contains("before")) << now.constData();
+        EXPECT_TRUE(now.contains("] [app] after\n")) << now.constData();
+        EXPECT_TRUE(now.endsWith("] [app] again\n")) << now.constData();
+        EXPECT_EQ(QFileInfo(logPath()).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        if (c.movedTo) {
+            const QByteArray moved = readAll(*c.movedTo);
+            EXPECT_TRUE(moved.endsWith("] [app] before\n")) << moved.constData();
+            EXPECT_FALSE(moved.contains("after"));
+        }
+    }
 }
 
 TEST_F(LogFiles, ComponentLoggerFollowsTheSwitchOnEveryCall)
