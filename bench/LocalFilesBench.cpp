@@ -32,8 +32,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -326,14 +328,27 @@ void BM_LibraryMemoryPerTrack(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryMemoryPerTrack)->Iterations(1);
 
-// The floor for one keystroke: every key tested for every word, nothing kept.
-qsizetype plainSubstringLoop(const QStringList& keys, const QStringList& words)
+// The floor for one keystroke: every key, as UTF-8, tested for every word
+// with the C library's byte search; nothing kept.
+using ByteTexts = std::vector<std::string>;
+
+ByteTexts utf8Texts(const QStringList& texts)
+{
+    ByteTexts out;
+    out.reserve(std::size_t(texts.size()));
+    for (const QString& text : texts) {
+        out.push_back(text.toStdString());
+    }
+    return out;
+}
+
+qsizetype plainSubstringLoop(const ByteTexts& keys, const ByteTexts& words)
 {
     qsizetype hits = 0;
-    for (const QString& key : keys) {
+    for (const std::string& key : keys) {
         bool all = true;
-        for (const QString& word : words) {
-            if (!key.contains(word)) {
+        for (const std::string& word : words) {
+            if (!::memmem(key.data(), key.size(), word.data(), word.size())) {
                 all = false;
                 break;
             }
@@ -349,6 +364,7 @@ qsizetype plainSubstringLoop(const QStringList& keys, const QStringList& words)
 void BM_SearchKeystrokes(benchmark::State& state)
 {
     const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
+    const ByteTexts keys = utf8Texts(library.searchTexts);
     const QString query = state.range(0) == 0 ? QStringLiteral("album 42 evening") : QStringLiteral("artist 7 evening");
     double searchTime = 0;
     double plainTime = 0;
@@ -360,9 +376,9 @@ void BM_SearchKeystrokes(benchmark::State& state)
         LocalFilesPolicy::SearchResult previous;
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const QString typed = query.left(n);
-            const QStringList words = LocalFilesPolicy::searchWords(typed);
+            const ByteTexts words = utf8Texts(LocalFilesPolicy::searchWords(typed));
             double t0 = threadCpuMicroseconds();
-            benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
+            benchmark::DoNotOptimize(plainSubstringLoop(keys, words));
             double t1 = threadCpuMicroseconds();
             previous = LocalFilesPolicy::search(library.searchTexts, typed, previous);
             double t2 = threadCpuMicroseconds();
@@ -372,9 +388,9 @@ void BM_SearchKeystrokes(benchmark::State& state)
         }
         hits = previous.matches.size();
         // The whole query at once, with no previous keystroke to narrow.
-        const QStringList words = LocalFilesPolicy::searchWords(query);
+        const ByteTexts words = utf8Texts(LocalFilesPolicy::searchWords(query));
         double t0 = threadCpuMicroseconds();
-        benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
+        benchmark::DoNotOptimize(plainSubstringLoop(keys, words));
         double t1 = threadCpuMicroseconds();
         benchmark::DoNotOptimize(LocalFilesPolicy::search(library.searchTexts, query, {}));
         double t2 = threadCpuMicroseconds();
@@ -487,6 +503,7 @@ void keystrokesToVisibleRows(benchmark::State& state, const LocalFilesPolicy::Li
                              SearchPageWorld& world, Type type)
 {
     const QString query = QStringLiteral("artist 7 evening");
+    const ByteTexts keys = utf8Texts(library.searchTexts);
     const bool early = state.range(0) == 0;
     double rowsTime = 0;
     double plainTime = 0;
@@ -498,9 +515,9 @@ void keystrokesToVisibleRows(benchmark::State& state, const LocalFilesPolicy::Li
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const QString typed = query.left(n);
             const bool counted = early ? n <= 2 : n > 2;
-            const QStringList words = LocalFilesPolicy::searchWords(typed);
+            const ByteTexts words = utf8Texts(LocalFilesPolicy::searchWords(typed));
             const double t0 = threadCpuMicroseconds();
-            benchmark::DoNotOptimize(plainSubstringLoop(library.searchTexts, words));
+            benchmark::DoNotOptimize(plainSubstringLoop(keys, words));
             const double t1 = threadCpuMicroseconds();
             benchmark::DoNotOptimize(type(typed));
             const double t2 = threadCpuMicroseconds();
