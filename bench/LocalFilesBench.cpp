@@ -310,10 +310,11 @@ void BM_LibraryMemoryPerTrack(benchmark::State& state)
     const QList<ScannedFile> files = syntheticLibrary(searchTracks);
     qint64 textBytes = 0;
     for (const ScannedFile& f : files) {
-        // The texts a track keeps: id, title, artist, videoID, sourceURL, path,
-        // album and its search text.
+        // The texts a track keeps: id, title, artist, videoID, sourceURL, path
+        // and album in UTF-16, and its search text in UTF-8 with its line feed.
         textBytes += 2 * (16 + f.title.size() + f.artist.size() + 26 + 7 + f.path.size() + f.path.size() +
-                          f.album.size() + f.title.size() + f.artist.size() + f.album.size() + 12);
+                          f.album.size()) +
+                     f.title.size() + f.artist.size() + f.album.size() + 12 + 1;
     }
     double perTrack = 0;
     for (auto _ : state) {
@@ -364,7 +365,7 @@ qsizetype plainSubstringLoop(const ByteTexts& keys, const ByteTexts& words)
 void BM_SearchKeystrokes(benchmark::State& state)
 {
     const auto library = LocalFilesPolicy::buildLibrary(syntheticLibrary(searchTracks), 0);
-    const ByteTexts keys = utf8Texts(library.searchTexts);
+    const ByteTexts keys = utf8Texts(library.searchTexts.texts());
     const QString query = state.range(0) == 0 ? QStringLiteral("album 42 evening") : QStringLiteral("artist 7 evening");
     double searchTime = 0;
     double plainTime = 0;
@@ -503,7 +504,7 @@ void keystrokesToVisibleRows(benchmark::State& state, const LocalFilesPolicy::Li
                              SearchPageWorld& world, Type type)
 {
     const QString query = QStringLiteral("artist 7 evening");
-    const ByteTexts keys = utf8Texts(library.searchTexts);
+    const ByteTexts keys = utf8Texts(library.searchTexts.texts());
     const bool early = state.range(0) == 0;
     double rowsTime = 0;
     double plainTime = 0;

@@ -1,5 +1,6 @@
 #include "sources/localfiles/LocalFilesPolicy.h"
 
+#include "core/ByteMatcher.h"
 #include "core/Normalizer.h"
 
 #include <QCollator>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -474,16 +474,6 @@ QStringList searchWords(const QString& query)
     return words;
 }
 
-bool matchesAllWords(const QString& searchText, const QStringList& words)
-{
-    for (const QString& word : words) {
-        if (!searchText.contains(word)) {
-            return false;
-        }
-    }
-    return !words.isEmpty();
-}
-
 bool narrows(const QStringList& previous, const QStringList& next)
 {
     if (previous.isEmpty()) {
@@ -494,25 +484,70 @@ bool narrows(const QStringList& previous, const QStringList& next)
     });
 }
 
-SearchResult search(const QStringList& keys, const QString& query, const SearchResult& previous)
+namespace {
+
+// The words as UTF-8 matchers, the longest first: the word fewest keys hold
+// is likeliest to end a key's test.
+std::vector<ByteMatcher> byteWords(const QStringList& words)
+{
+    std::vector<ByteMatcher> out;
+    out.reserve(std::size_t(words.size()));
+    for (const QString& word : words) {
+        out.emplace_back(word.toUtf8());
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ByteMatcher& a, const ByteMatcher& b) {
+        return a.needle().size() > b.needle().size();
+    });
+    return out;
+}
+
+bool holdsAll(std::string_view key, const std::vector<ByteMatcher>& words, std::size_t from)
+{
+    for (std::size_t w = from; w < words.size(); ++w) {
+        if (!words[w].foundIn(key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+SearchResult search(const LocalSearchKeys& keys, const QString& query, const SearchResult& previous)
 {
     SearchResult result{searchWords(query), {}};
     if (result.words.isEmpty()) {
         return result;
     }
+    const std::vector<ByteMatcher> words = byteWords(result.words);
     if (narrows(previous.words, result.words)) {
         result.matches.reserve(previous.matches.size());
         for (const qsizetype index : previous.matches) {
-            if (index < keys.size() && matchesAllWords(keys[index], result.words)) {
+            if (index < keys.size() && holdsAll(keys.key(index), words, 0)) {
                 result.matches.append(index);
             }
         }
         return result;
     }
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (matchesAllWords(keys[i], result.words)) {
-            result.matches.append(i);
+    // The first word is looked for through the whole block at once, and
+    // only the keys it lands in are tested for the others.
+    const std::string_view block = keys.block();
+    const ByteMatcher& first = words.front();
+    // Sized once for the most there can be: an early keystroke matches nearly every key.
+    result.matches.reserve(keys.size());
+    std::size_t at = 0;
+    qsizetype index = 0;
+    while (index < keys.size()) {
+        const std::size_t hit = first.find(block.substr(at));
+        if (hit == std::string_view::npos) {
+            break;
         }
+        index = keys.keyAt(qsizetype(at + hit), index);
+        if (holdsAll(keys.key(index), words, 1)) {
+            result.matches.append(index);
+        }
+        at = std::size_t(keys.nextStart(index));
+        ++index;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"
+#include "sources/localfiles/LocalSearchKeys.h"
 #include "sources/localfiles/ScannedFile.h"
 
 #include <QCollatorSortKey>
@@ -84,7 +85,7 @@ struct Library {
     QHash<QString, QString> albumByID;
     QHash<QString, double> durationByID;
     // One case-folded "title artist album folder" key per track, in order.
-    QStringList searchTexts;
+    LocalSearchKeys searchTexts;
     int folderCount = 0;
 };
 // Folder lists (each named after its folder) only when the songs lie in two
@@ -102,7 +103,6 @@ inline constexpr char folderMissingMessage[] =
 
 // The query's case-folded words; matching is by substring of the folded key.
 QStringList searchWords(const QString& query);
-bool matchesAllWords(const QString& searchText, const QStringList& words);
 
 // One query's matches as indices into the keys, never copies of the tracks.
 struct SearchResult {
@@ -114,7 +114,7 @@ struct SearchResult {
 bool narrows(const QStringList& previous, const QStringList& next);
 // The keys holding every word of query, in key order. When the query narrows
 // the previous result, only the previous matches are looked at.
-SearchResult search(const QStringList& keys, const QString& query, const SearchResult& previous);
+SearchResult search(const LocalSearchKeys& keys, const QString& query, const SearchResult& previous);
 
 // play(track:in:playlistIndex:): nothing means "play the track alone".
 std::optional<qsizetype> playlistStartIndex(const QList<Track>& items, const QString& trackId,

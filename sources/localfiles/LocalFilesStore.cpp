@@ -141,7 +141,7 @@ void LocalFilesStore::forgetFolder()
     pathByID_.clear();
     albumByID_.clear();
     durationByID_.clear();
-    searchTexts_.clear();
+    searchTexts_ = {};
     lastSearch_ = {};
     scannedFiles_.clear();
     setScanMessage(std::nullopt);

@@ -250,7 +250,7 @@ private:
     QHash<QString, QString> pathByID_;
     QHash<QString, QString> albumByID_;
     QHash<QString, double> durationByID_;
-    QStringList searchTexts_;
+    LocalSearchKeys searchTexts_;
     LocalFilesPolicy::SearchResult lastSearch_;
     // The last scan's records of the current folder: a rescan keeps those of
     // unchanged files instead of reading them again.

@@ -169,7 +169,8 @@ TEST(LocalFilesPolicy, LibraryHasAllSongsAndFolderPlaylistsOnlyForTwoOrMoreFolde
     EXPECT_EQ(apart.playlists[1].title, QStringLiteral("m"));
     EXPECT_EQ(apart.playlists[1].items, (QList<Track>{apart.tracks[0], apart.tracks[2]}));
     EXPECT_EQ(apart.playlists[2].items, QList<Track>{apart.tracks[1]});
-    EXPECT_EQ(apart.searchTexts, (QStringList{QStringLiteral("t   m"), QStringLiteral("t   sub"), QStringLiteral("t   m")}));
+    EXPECT_EQ(apart.searchTexts.texts(),
+              (QStringList{QStringLiteral("t   m"), QStringLiteral("t   sub"), QStringLiteral("t   m")}));
 
     const auto none = P::buildLibrary({}, 5);
     EXPECT_EQ(none.playlists.size(), 1);
@@ -208,8 +209,72 @@ TEST(LocalFilesPolicy, SearchNeedsEveryWordInTitleArtistAlbumOrFolder)
     } cases[] = {{"BEATLES help", true}, {"rubber", true},        {"   ", false},
                  {"secretword", false},  {"help stones", false}, {"soul me the", true}};
     for (const auto& c : cases) {
-        EXPECT_EQ(P::matchesAllWords(lib.searchTexts[0], P::searchWords(QString::fromUtf8(c.query))), c.match)
-            << c.query;
+        EXPECT_EQ(P::search(lib.searchTexts, QString::fromUtf8(c.query), {}).matches.size() == 1, c.match) << c.query;
+    }
+}
+
+// The keys are searched as UTF-8 bytes; what matches is what a search of
+// the case-folded texts finds: letter case folded (final sigma included),
+// accents, compatibility forms and decomposed letters kept as typed.
+TEST(LocalFilesPolicy, SearchFindsWhatTheFoldedTextsHold)
+{
+    const auto song = [](const char16_t* title, const char16_t* artist, const char* path) {
+        ScannedFile f = file(QString::fromUtf8(path), 1, 1, QString::fromUtf16(title));
+        f.artist = QString::fromUtf16(artist);
+        return f;
+    };
+    const auto lib = P::buildLibrary(
+        {
+            song(u"Über den Wolken", u"Die Ärzte", "/m/Deutsch/a.mp3"),                 // 0
+            song(u"Ce\u0301line", u"Cafe\u0301 Noir", "/m/Deutsch/b.mp3"),              // 1: decomposed
+            song(u"Céline", u"Café Noir", "/m/Français/c.mp3"),                          // 2: precomposed
+            song(u"ΣΊΣΥΦΟΣ", u"Οδυσσέας", "/m/Ελληνικά/d.mp3"),                          // 3
+            song(u"音楽の時間 \U0001F3B5", u"ｆｕｌｌ ｗｉｄｔｈ", "/m/日本/e.mp3"),      // 4
+            song(u"Straße", u"MASSIVE", "/m/Deutsch/f.mp3"),                             // 5
+            song(u"ab", u"cd", "/m/x/g.mp3"),                                            // 6
+            song(u"ef", u"gh", "/m/x/h.mp3"),                                            // 7
+        },
+        0);
+    const struct {
+        const char16_t* query;
+        QList<qsizetype> matches;
+    } cases[] = {
+        {u"ÜBER", {0}},
+        {u"uber", {}},                      // no accent folding
+        {u"ärzte wolken", {0}},
+        {u"wolken DIE deutsch", {0}},       // several words, any order, the folder too
+        {u"céline", {2}},                   // precomposed finds precomposed only
+        {u"ce\u0301line", {1}},             // decomposed finds decomposed only
+        {u"cafe", {1}},                     // "e" before the combining accent
+        {u"café noir", {2}},
+        {u"σίσυφος", {3}},                  // final sigma folds to sigma
+        {u"ΟΔΥΣΣΈΑΣ", {3}},
+        {u"ς", {3}},
+        {u"音楽", {4}},
+        {u"\U0001F3B5", {4}},
+        {u"ＦＵＬＬ", {4}},                  // full-width letters fold among themselves
+        {u"full", {}},
+        {u"straße", {5}},
+        {u"strasse", {}},                   // simple folding: ß stays
+        {u"ß massive", {5}},
+        {u"ab cd", {6}},
+        {u"bc", {}},
+        {u"xef", {}},                       // never across two keys
+        {u"d", {0, 1, 5, 6}},
+        {u"x", {6, 7}},
+        {u"é", {2}},
+        {u"e", {0, 1, 2, 5, 7}},
+        {u"ä ü", {0}},
+        {u"\u00e4\u0308", {}},
+    };
+    for (const auto& c : cases) {
+        const QString query = QString::fromUtf16(c.query);
+        EXPECT_EQ(P::search(lib.searchTexts, query, {}).matches, c.matches) << query.toStdString();
+        // The same when narrowing from every key.
+        P::SearchResult all{P::searchWords(query.left(1)), {0, 1, 2, 3, 4, 5, 6, 7}};
+        if (P::narrows(all.words, P::searchWords(query))) {
+            EXPECT_EQ(P::search(lib.searchTexts, query, all).matches, c.matches) << query.toStdString();
+        }
     }
 }
 
@@ -228,8 +293,8 @@ TEST(LocalFilesPolicy, AGrowingQueryNarrowsThePreviousMatchesOnly)
             << c.previous << " -> " << c.next;
     }
 
-    const QStringList keys{QStringLiteral("song 4 band"), QStringLiteral("song 42 band"),
-                           QStringLiteral("song 420 other"), QStringLiteral("tune 42 band")};
+    const LocalSearchKeys keys(QStringList{QStringLiteral("song 4 band"), QStringLiteral("song 42 band"),
+                                           QStringLiteral("song 420 other"), QStringLiteral("tune 42 band")});
     // Typing, deleting and retyping: each step agrees with a search from nothing.
     const char* keystrokes[] = {"s", "so", "song", "song ", "song 4", "song 42", "song 42 b", "song 4", "42", "4 band"};
     P::SearchResult previous;
