@@ -83,9 +83,9 @@ const KeyedListModel::Row& KeyedListModel::HeldRun::rowAt(qsizetype position)
     return found->second;
 }
 
-bool KeyedListModel::HeldRun::sameRow(qsizetype position, const HeldRun& other) const
+bool KeyedListModel::HeldRun::samePickAt(qsizetype position, const HeldRun& other) const
 {
-    return prefix == other.prefix && picks.samePickAt(position, other.picks);
+    return picks.samePickAt(position, other.picks);
 }
 
 QString KeyedListModel::runKey(qsizetype position) const
@@ -121,9 +121,10 @@ bool KeyedListModel::anyKept(const QList<Slot>& next, const HeldRun& nextRun) co
     if (!slots_.isEmpty() && sameKeys(slots_, next)) {
         return true;
     }
-    const qsizetype common = std::min(run_.size(), nextRun.size());
+    // Runs under different prefixes share no row.
+    const qsizetype common = run_.prefix == nextRun.prefix ? std::min(run_.size(), nextRun.size()) : 0;
     for (qsizetype i = 0; i < common; ++i) {
-        if (run_.sameRow(i, nextRun)) {
+        if (run_.samePickAt(i, nextRun)) {
             return true;
         }
     }
@@ -257,10 +258,14 @@ void KeyedListModel::applyRun(HeldRun next)
         change_->from = oldSize;
         endInsertRows();
     }
+    // Runs under different prefixes share no row; the prefix is compared
+    // once, not at each of the run's positions.
+    const bool samePrefix = run_.prefix == change_->next.prefix;
+    const auto sameRow = [&](qsizetype position) { return samePrefix && run_.samePickAt(position, change_->next); };
     for (qsizetype last = std::min(oldSize, nextSize) - 1; last >= 0;) {
-        const bool same = run_.sameRow(last, change_->next);
+        const bool same = sameRow(last);
         qsizetype first = last;
-        while (first > 0 && run_.sameRow(first - 1, change_->next) == same) {
+        while (first > 0 && sameRow(first - 1) == same) {
             --first;
         }
         if (same) {

@@ -88,7 +88,8 @@ private:
 
         qsizetype size() const { return make ? picks.size() : 0; }
         const Row& rowAt(qsizetype position);
-        bool sameRow(qsizetype position, const HeldRun& other) const;
+        // The same song at `position` in both runs (their prefixes aside).
+        bool samePickAt(qsizetype position, const HeldRun& other) const;
     };
     // While one run gives way to the next, the model shows the old run's
     // first `kept` rows, then the next run's rows from `from` on.
