@@ -14,6 +14,7 @@
 #include "platform/linux/SniStatusItem.h"
 #include "platform/linux/StatusNotifierHostWatch.h"
 #include "platform/linux/SwitchingStatusItem.h"
+#include "platform/linux/TrayIcons.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "platform/linux/UPowerBatteryPower.h"
 #include "platform/linux/X11WindowBlur.h"
@@ -43,9 +44,12 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         // Our own StatusNotifierItem where a host shows one (it can carry the
         // title as a label), Qt's tray elsewhere.
         const QDBusConnection bus = QDBusConnection::sessionBus();
+        // Both roads draw the icon's pictures from one set, made once.
+        const auto icons = std::make_shared<TrayIcons>();
         ownedStatusItem_ = std::make_unique<SwitchingStatusItem>(
-            std::make_unique<TrayStatusItem>(AppConfig::displayName()),
-            std::make_unique<SniStatusItem>(AppConfig::displayName(), AppConfig::bundleIdentifier(), bus, *clock_),
+            std::make_unique<TrayStatusItem>(AppConfig::displayName(), icons),
+            std::make_unique<SniStatusItem>(AppConfig::displayName(), AppConfig::bundleIdentifier(), bus, *clock_,
+                                            icons),
             std::make_unique<StatusNotifierHostWatch>(bus), [log = supplied.log](const QString& message) {
                 if (log) {
                     log(message, QStringLiteral("statusbar"));

@@ -2,6 +2,7 @@
 
 #include "platform/linux/DBusMenuExporter.h"
 #include "platform/linux/StatusNotifierItemObject.h"
+#include "platform/linux/TrayIcons.h"
 #include "platform/linux/TrayStatusItem.h"
 
 #include <QCoreApplication>
@@ -28,16 +29,12 @@ const QString itemWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher
 // be this wide around it.
 constexpr int clickButtonSize = 16;
 
-// An icon cache that outgrows the equaliser's frames and the note is
-// dropped rather than kept growing.
-constexpr qsizetype pixmapCacheLimit = 64;
-
 std::atomic<int> itemsMade{0};
 
 } // namespace
 
 SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, Clock& clock,
-                             QObject* parent)
+                             std::shared_ptr<TrayIcons> icons, QObject* parent)
     : StatusItem(parent)
     , displayName_(std::move(displayName))
     , itemId_(std::move(itemId))
@@ -49,6 +46,7 @@ SniStatusItem::SniStatusItem(QString displayName, QString itemId, QDBusConnectio
     , serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-larkspin-%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(++itemsMade))
+    , icons_(icons ? std::move(icons) : std::make_shared<TrayIcons>())
     , object_(std::make_unique<StatusNotifierItemObject>(*this))
     , menu_(std::make_unique<DBusMenuExporter>())
 {
@@ -159,16 +157,7 @@ double SniStatusItem::buttonWidth() const
 void SniStatusItem::setImage(const QImage& image, const QString&)
 {
     hasImage_ = true;
-    const QImage& shown = image.isNull() ? TrayStatusItem::musicNoteImage() : image;
-    const qint64 key = image.isNull() ? 0 : image.cacheKey();
-    auto cached = pixmapCache_.constFind(key);
-    if (cached == pixmapCache_.cend()) {
-        if (pixmapCache_.size() >= pixmapCacheLimit) {
-            pixmapCache_.clear();
-        }
-        cached = pixmapCache_.insert(key, {sniIconPixmap(TrayStatusItem::readableOnAnyTray(shown))});
-    }
-    pixmaps_ = *cached;
+    pixmaps_ = icons_->pixmaps(image);
     emit object_->NewIcon();
 }
 

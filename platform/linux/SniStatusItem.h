@@ -22,6 +22,7 @@ namespace larkspin {
 
 class DBusMenuExporter;
 class StatusNotifierItemObject;
+class TrayIcons;
 
 // The status item as a StatusNotifierItem of our own on the session bus:
 // the icon as pixmaps, the words as tool tip and as the label beside the
@@ -45,7 +46,10 @@ public:
     // refused; an answer that comes later still counts.
     static constexpr Clock::Duration registrationTimeout{5000};
 
-    SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, Clock& clock, QObject* parent = nullptr);
+    // The icon's pixmaps come from `icons`, shared with the other road to the
+    // tray; without, the item keeps its own.
+    SniStatusItem(QString displayName, QString itemId, QDBusConnection bus, Clock& clock,
+                  std::shared_ptr<TrayIcons> icons = {}, QObject* parent = nullptr);
     ~SniStatusItem() override;
 
     Registration registration() const { return registration_; }
@@ -115,13 +119,11 @@ private:
     // The registration call in flight; an older call's answer is not heard.
     QPointer<QDBusPendingCallWatcher> pendingRegistration_;
     Clock::TimerHandle registrationTimer_;
+    std::shared_ptr<TrayIcons> icons_;
     std::unique_ptr<StatusNotifierItemObject> object_;
     std::unique_ptr<DBusMenuExporter> menu_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     std::unique_ptr<QMenu> popup_;
-    // The icon as the host gets it, for each image shown so far (the
-    // equaliser's frames come round every few seconds).
-    QHash<qint64, SniIconPixmapList> pixmapCache_;
     SniIconPixmapList pixmaps_;
     bool hasImage_ = false;
     QString title_;

@@ -1,5 +1,7 @@
 #include "platform/linux/TrayStatusItem.h"
 
+#include "platform/linux/TrayIcons.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -35,13 +37,14 @@ QString TrayStatusItem::themeIconName(const QString& symbol)
     return names.value(symbol);
 }
 
-TrayStatusItem::TrayStatusItem(QString displayName, QObject* parent)
+TrayStatusItem::TrayStatusItem(QString displayName, std::shared_ptr<TrayIcons> icons, QObject* parent)
     : StatusItem(parent)
     , displayName_(std::move(displayName))
+    , icons_(icons ? std::move(icons) : std::make_shared<TrayIcons>())
     , menu_(std::make_unique<QMenu>())
     , tray_(std::make_unique<QSystemTrayIcon>())
 {
-    tray_->setIcon(QIcon(QPixmap::fromImage(readableOnAnyTray(musicNoteImage()))));
+    tray_->setIcon(icons_->icon({}));
     tray_->setToolTip(displayName_);
     tray_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::menuAboutToShow);
@@ -159,7 +162,10 @@ QImage TrayStatusItem::readableOnAnyTray(const QImage& templateImage)
 void TrayStatusItem::setImage(const QImage& image, const QString&)
 {
     hasImage_ = true;
-    tray_->setIcon(QIcon(QPixmap::fromImage(readableOnAnyTray(image.isNull() ? musicNoteImage() : image))));
+    // The same icon object for the same image: Qt's tray keeps the sizes it
+    // drew of an icon under the icon's serial number, so a new icon for every
+    // frame of the equaliser piled up new pictures all the time it played.
+    tray_->setIcon(icons_->icon(image));
 }
 
 void TrayStatusItem::setTitle(const QString& title)

@@ -12,6 +12,8 @@ class QSystemTrayIcon;
 
 namespace larkspin {
 
+class TrayIcons;
+
 // The status item as a system tray icon (a StatusNotifierItem where the
 // desktop offers one). A tray shows an icon only: the words the status item
 // would draw show as the tool tip. Without a tray host on the desktop it has
@@ -19,7 +21,9 @@ namespace larkspin {
 class TrayStatusItem final : public StatusItem {
     Q_OBJECT
 public:
-    explicit TrayStatusItem(QString displayName, QObject* parent = nullptr);
+    // The tray's pictures come from `icons`, shared with the other road to
+    // the tray; without, the item keeps its own.
+    explicit TrayStatusItem(QString displayName, std::shared_ptr<TrayIcons> icons = {}, QObject* parent = nullptr);
     ~TrayStatusItem() override;
 
     bool hasButton() const override;
@@ -62,6 +66,7 @@ public:
 
 private:
     QString displayName_;
+    std::shared_ptr<TrayIcons> icons_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     // Set where the tray is a StatusNotifier host on the session bus: it

@@ -1,3 +1,4 @@
+#include "platform/linux/TrayIcons.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "tests/support/TrayContrast.h"
 
@@ -59,6 +60,26 @@ TEST(TrayIcon, AHighDensityShapeFillsTheWholeIcon)
         EXPECT_EQ(icon.pixel(at), expected.pixel(at)) << at.x() << "," << at.y();
     }
     EXPECT_GT(qAlpha(icon.pixel(54, 54)), 200) << "the square reaches the icon's far corner";
+}
+
+// A caller that keeps its images gets each picture made once; one that
+// makes a new image for every step never grows the set past its bound.
+TEST(TrayIcon, PicturesAreMadeOncePerKeptImageAndBounded)
+{
+    TrayIcons icons(8);
+    QImage kept(16, 16, QImage::Format_ARGB32_Premultiplied);
+    kept.fill(Qt::black);
+    const QImage sharing = kept;
+    EXPECT_EQ(icons.pixmaps(kept).front().bytes.constData(), icons.pixmaps(sharing).front().bytes.constData());
+    EXPECT_EQ(icons.size(), 1);
+    for (int step = 0; step < 100; ++step) {
+        QImage fresh(16, 16, QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(step % 2 ? Qt::black : Qt::transparent);
+        ASSERT_EQ(icons.pixmaps(fresh).size(), 1);
+        ASSERT_LE(icons.size(), 8);
+    }
+    // A null image stands for the application's note.
+    EXPECT_EQ(sniImage(icons.pixmaps({}).front()).size(), TrayStatusItem::musicNoteImage().size());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // timer, and how reduce motion and a scrolling title stop it. Titles are
 // measured in the item's font, hence the GUI main.
 #include "core/async/ManualClock.h"
+#include "platform/linux/TrayIcons.h"
 #include "platform/linux/TrayStatusItem.h"
 #include "tests/support/TrayContrast.h"
 #include "tests/platform/FakeStatusItem.h"
@@ -14,6 +15,8 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <memory>
+#include <set>
 
 namespace larkspin {
 namespace {
@@ -133,6 +136,43 @@ TEST(EqualizerFrames, PlayingFramesReadAtTraySizeOnLightAndDarkTrays)
         // The loop's tallest bars reach nearly from the slot's top to its foot.
         EXPECT_GE(tallest, slot * 0.8) << slot << " px";
     }
+}
+
+// Playing for hours shows the equaliser's frames over and over: the tray is
+// handed the icon made of each frame the first time, never a new one per
+// step (Qt's tray keeps what it drew of every icon it was given).
+TEST(EqualizerFrames, ManyStepsShowTheTrayOneIconPerFrame)
+{
+    TrayStatusItem tray(QStringLiteral("Larkspin"));
+    std::set<qint64> shown;
+    for (int step = 0; step < EqualizerFrames::frameCount * 50; ++step) {
+        tray.setImage(EqualizerFrames::frame(step), QStringLiteral("Larkspin"));
+        shown.insert(tray.icon().cacheKey());
+    }
+    EXPECT_EQ(shown.size(), std::size_t(EqualizerFrames::frameCount));
+    tray.setImage({}, QStringLiteral("Larkspin"));
+    const qint64 note = tray.icon().cacheKey();
+    tray.setImage({}, QStringLiteral("Larkspin"));
+    EXPECT_EQ(tray.icon().cacheKey(), note);
+}
+
+// Both roads to the tray take their pictures from one set, each frame
+// drawn for the tray once: Qt's tray its icon, our StatusNotifierItem its
+// pixmaps.
+TEST(EqualizerFrames, BothTrayRoadsShareOneSetOfFrames)
+{
+    const auto icons = std::make_shared<TrayIcons>();
+    TrayStatusItem tray(QStringLiteral("Larkspin"), icons);
+    std::set<const char*> sent;
+    for (int step = 0; step < EqualizerFrames::frameCount * 10; ++step) {
+        tray.setImage(EqualizerFrames::frame(step), QStringLiteral("Larkspin"));
+        const SniIconPixmapList& pixmaps = icons->pixmaps(EqualizerFrames::frame(step));
+        ASSERT_EQ(pixmaps.size(), 1);
+        sent.insert(pixmaps.front().bytes.constData());
+    }
+    EXPECT_EQ(sent.size(), std::size_t(EqualizerFrames::frameCount));
+    // The frames and the note the item starts with.
+    EXPECT_EQ(icons->size(), EqualizerFrames::frameCount + 1);
 }
 
 class StatusBarAnimation : public ::testing::Test {
