@@ -2,8 +2,10 @@
 # they measure, so that those show a status item in a tray and no window.
 # An X server on a display number it picks itself (never a shared one) and
 # tray-host-stand-in as the tray host on the current session bus (always
-# the private one the measuring script started).
-#   start_desktop <work folder> <bench folder>   (sets DISPLAY and QT_QPA_PLATFORM)
+# the private one the measuring script started); with "xembed", trayer as an
+# XEmbed tray on that display instead and no StatusNotifier host on the bus,
+# so the programs take Qt's XEmbed tray icon.
+#   start_desktop <work folder> <bench folder> [sni|xembed]   (sets DISPLAY and QT_QPA_PLATFORM)
 #   stop_desktop
 # Sourcing it also keeps the measured programs on this machine: they honour
 # the proxy variables, so their requests to outside hosts go to a loopback
@@ -13,7 +15,7 @@ refusing_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.
 export http_proxy="http://127.0.0.1:$refusing_port" https_proxy="http://127.0.0.1:$refusing_port" \
   no_proxy="127.0.0.1,localhost,::1"
 start_desktop() {
-  local work="$1" bench="$2"
+  local work="$1" bench="$2" tray="${3:-sni}"
   Xvfb -displayfd 5 -nolisten tcp -screen 0 1440x900x24 5>"$work/display" 2>"$work/xvfb.log" &
   desktop_x=$!
   for _ in $(seq 100); do
@@ -28,6 +30,17 @@ start_desktop() {
   chmod 700 "$work/bus-home/run"
   dbus-update-activation-environment HOME="$work/bus-home" XDG_RUNTIME_DIR="$work/bus-home/run" \
     XDG_DATA_HOME="$work/bus-home/.local/share" XDG_CACHE_HOME="$work/bus-home/.cache"
+  if [ "$tray" = xembed ]; then
+    trayer --edge top --align right --widthtype request --height 28 --SetDockType true >"$work/trayhost.log" 2>&1 &
+    desktop_host=$!
+    for _ in $(seq 100); do
+      [ -n "$(xwininfo -root -tree 2>/dev/null | grep -i 'panel\|trayer')" ] && return 0
+      sleep 0.05
+    done
+    echo "trayer did not start" >&2
+    cat "$work/trayhost.log" >&2
+    return 1
+  fi
   "$bench/tray-host-stand-in" 2>"$work/trayhost.log" &
   desktop_host=$!
   for _ in $(seq 100); do
