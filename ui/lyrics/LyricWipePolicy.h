@@ -17,4 +17,22 @@ inline constexpr double kFeather = 0.1;
 
 Stops wipeStops(double progress, double feather = kFeather);
 
+// The soft edge on a line drawn `width` device pixels wide, snapped to whole
+// pixels: the columns before `opaqueEnd` show the bright copy in full, those
+// from `clearFrom` on show none of it, and it falls off linearly between. An
+// edge that moves by less than a pixel snaps to where it was, so it asks for
+// no new frame.
+struct Edge {
+    int opaqueEnd = 0;
+    int clearFrom = 0;
+
+    friend bool operator==(const Edge&, const Edge&) = default;
+};
+
+Edge edgeColumns(const Stops& stops, double width);
+
+// The share of the bright copy that column `column` (at its centre) shows, 0
+// to 1.
+double edgeShare(const Edge& edge, int column);
+
 } // namespace larkspin::LyricWipePolicy

@@ -1,10 +1,9 @@
 #include "ui/lyrics/LyricWipeText.h"
 
 #include "ui/lyrics/LyricTextPolicy.h"
-#include "ui/lyrics/LyricWipePolicy.h"
+#include "ui/lyrics/LyricWipeNode.h"
+#include "ui/lyrics/LyricWipeRaster.h"
 
-#include <QLinearGradient>
-#include <QPainter>
 #include <QQuickWindow>
 #include <QTextOption>
 
@@ -12,20 +11,9 @@
 
 namespace larkspin {
 
-namespace {
-
-QColor white(double opacity)
+LyricWipeText::LyricWipeText(QQuickItem* parent) : QQuickItem(parent)
 {
-    QColor c(Qt::white);
-    c.setAlphaF(float(std::clamp(std::isnan(opacity) ? 0.0 : opacity, 0.0, 1.0)));
-    return c;
-}
-
-} // namespace
-
-LyricWipeText::LyricWipeText(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
     relayout();
 }
 
@@ -63,7 +51,7 @@ void LyricWipeText::setDimOpacity(double opacity)
         return;
     }
     dimOpacity_ = opacity;
-    update();
+    redrawCopies();
     emit dimOpacityChanged();
 }
 
@@ -73,7 +61,7 @@ void LyricWipeText::setBrightOpacity(double opacity)
         return;
     }
     brightOpacity_ = opacity;
-    update();
+    redrawCopies();
     emit brightOpacityChanged();
 }
 
@@ -120,15 +108,20 @@ void LyricWipeText::setReduceMotion(bool on)
 
 void LyricWipeText::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width()) {
         relayout();
+    } else if (newGeometry.size() != oldGeometry.size()) {
+        redrawCopies();
     }
 }
 
 void LyricWipeText::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+        redrawCopies();
+    }
     if (change == ItemSceneChange) {
         disconnect(windowConnection_);
         if (value.window) {
@@ -160,10 +153,31 @@ void LyricWipeText::updateWatching()
 void LyricWipeText::readProgress()
 {
     const double progress = clock_ ? clock_->progress() : 0.0;
-    if (progress != progress_) {
+    const LyricWipePolicy::Edge edge = edgeAt(progress);
+    // Under a device pixel the frame would look the same: none is drawn.
+    if (edge != edge_) {
         progress_ = progress;
+        edge_ = edge;
         update();
     }
+}
+
+double LyricWipeText::pixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+LyricWipePolicy::Edge LyricWipeText::edgeAt(double progress) const
+{
+    // The soft edge spans the item's width, as its gradient did.
+    return LyricWipePolicy::edgeColumns(LyricWipePolicy::wipeStops(progress), std::max(1.0, width()) * pixelRatio());
+}
+
+void LyricWipeText::redrawCopies()
+{
+    copiesStale_ = true;
+    edge_ = edgeAt(progress_);
+    update();
 }
 
 void LyricWipeText::onFrame()
@@ -207,31 +221,38 @@ void LyricWipeText::relayout()
     if (layout_.lineCount() != before) {
         emit lineCountChanged();
     }
-    update();
+    redrawCopies();
 }
 
-void LyricWipeText::paint(QPainter* painter)
+QSGNode* LyricWipeText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    ++paints_;
-    painter->setRenderHint(QPainter::TextAntialiasing);
-    if (reduceMotion_) {
-        painter->setPen(white(brightOpacity_));
-        layout_.draw(painter, QPointF());
-        paintedProgress_ = 1;
-        return;
+    auto* node = static_cast<LyricWipeNode*>(old);
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        copiesStale_ = true;
+        return nullptr;
     }
-    painter->setPen(white(dimOpacity_));
-    layout_.draw(painter, QPointF());
-
-    const LyricWipePolicy::Stops stops = LyricWipePolicy::wipeStops(progress_);
-    QLinearGradient gradient(0, 0, std::max(1.0, width()), 0);
-    gradient.setColorAt(0, white(brightOpacity_));
-    gradient.setColorAt(stops.start, white(brightOpacity_));
-    gradient.setColorAt(stops.end, white(0));
-    gradient.setColorAt(1, white(0));
-    painter->setPen(QPen(QBrush(gradient), 0));
-    layout_.draw(painter, QPointF());
+    if (!node) {
+        node = new LyricWipeNode(*window());
+        copiesStale_ = true;
+    }
+    const double ratio = pixelRatio();
+    if (copiesStale_) {
+        const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+        bright_ = LyricWipeRaster::drawCopy(layout_, pixels, ratio, brightOpacity_);
+        node->setCopies(*window(), LyricWipeRaster::drawCopy(layout_, pixels, ratio, dimOpacity_), bright_, ratio);
+        textDraws_ += 2;
+        copiesStale_ = false;
+    }
+    ++paints_;
+    if (reduceMotion_) {
+        node->showBrightAlone();
+        paintedProgress_ = 1;
+        return node;
+    }
+    node->setEdge(*window(), edge_, LyricWipeRaster::edgeStrip(bright_, edge_));
     paintedProgress_ = progress_;
+    return node;
 }
 
 } // namespace larkspin

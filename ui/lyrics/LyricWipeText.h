@@ -3,23 +3,28 @@
 #include <QFont>
 #include <QMetaObject>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QTextLayout>
 
 #include "ui/lyrics/LyricWipeClock.h"
+#include "ui/lyrics/LyricWipePolicy.h"
 
 namespace larkspin {
 
 // The active lyric line as a karaoke wipe: a dim copy of the line with a
 // bright copy over it that shows from the leading edge up to the sung share,
 // with a soft edge (LyricWipePolicy). Wraps centred to its width and takes
-// the height the wrapped text needs. Painted with a gradient pen, so it looks
-// the same under the software renderer and without shader effects.
+// the height the wrapped text needs. Both copies are drawn into images once
+// a line (LyricWipeRaster) and placed as scene-graph images (LyricWipeNode),
+// so it looks the same under the software renderer and without shader
+// effects, and a frame only moves the cut and swaps the edge's narrow strip.
 //
 // It watches its clock only while it is visible in a shown window and not
-// reducing motion, and repaints on the clock's frames; a stopped clock
-// leaves it at its last frame. With reduceMotion it is the bright copy alone.
-class LyricWipeText : public QQuickPaintedItem {
+// reducing motion, and asks for a frame on the clock's frames only when the
+// edge has moved by a device pixel; a stopped clock leaves it at its last
+// frame. With reduceMotion it is the bright copy alone.
+class LyricWipeText : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
@@ -54,11 +59,11 @@ public:
     int lineCount() const { return layout_.lineCount(); }
     bool watching() const { return watching_; }
 
-    // The sung share the last paint showed; paints so far (for measurements).
+    // The sung share the last frame showed; frames drawn and times the
+    // line's text was drawn so far (for measurements).
     double paintedProgress() const { return paintedProgress_; }
     int paints() const { return paints_; }
-
-    void paint(QPainter* painter) override;
+    int textDraws() const { return textDraws_; }
 
 signals:
     void textChanged();
@@ -74,8 +79,12 @@ signals:
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
+    void redrawCopies();
+    double pixelRatio() const;
+    LyricWipePolicy::Edge edgeAt(double progress) const;
     void relayout();
     void updateWatching();
     void readProgress();
@@ -92,9 +101,15 @@ private:
     bool watching_ = false;
     QMetaObject::Connection windowConnection_;
     QTextLayout layout_;
+    // The progress the edge was last placed at, and that edge.
     double progress_ = 0;
+    LyricWipePolicy::Edge edge_;
+    // The copies are drawn again before the next frame.
+    bool copiesStale_ = true;
+    QImage bright_;
     double paintedProgress_ = 0;
     int paints_ = 0;
+    int textDraws_ = 0;
 };
 
 } // namespace larkspin

@@ -26,6 +26,29 @@ TEST(LyricWipePolicy, StopsHoldTheProgressToTheLineAndFeatherAroundIt)
     }
 }
 
+TEST(LyricWipePolicy, TheEdgeSnapsToWholePixelsAndFallsOffAcrossThem)
+{
+    struct Case {
+        LyricWipePolicy::Stops stops;
+        double width;
+        LyricWipePolicy::Edge edge;
+    };
+    const Case cases[] = {
+        {{0, 0.05}, 320, {0, 16}},         {{0.45, 0.55}, 320, {144, 176}},   {{0.95, 1}, 320, {304, 320}},
+        {{0.451, 0.551}, 320, {144, 176}}, {{0.453, 0.553}, 320, {145, 177}}, {{0.5, 0.5}, 320, {160, 160}},
+        {{0.3, 0.4}, 0, {0, 0}},           {{0.2, 0.1}, 100, {20, 20}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LyricWipePolicy::edgeColumns(c.stops, c.width), c.edge) << c.stops.start << " " << c.width;
+    }
+
+    const LyricWipePolicy::Edge edge{10, 14};
+    const double shares[][2] = {{0, 1}, {9, 1}, {10, 0.875}, {11, 0.625}, {13, 0.125}, {14, 0}, {40, 0}};
+    for (const auto& [column, share] : shares) {
+        EXPECT_DOUBLE_EQ(LyricWipePolicy::edgeShare(edge, int(column)), share) << column;
+    }
+}
+
 TEST(LyricTextPolicy, ShowsOneBoundedLineAndANoteForNothing)
 {
     struct Case {

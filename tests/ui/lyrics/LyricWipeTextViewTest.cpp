@@ -98,6 +98,62 @@ TEST_F(LyricWipeTextView, RepaintsAtMostThirtyTimesASecondWhilePlayingAndNeverWh
     EXPECT_GT(paintsOver(*wipe, 500ms), 0) << "moves on once the song plays again";
 }
 
+TEST_F(LyricWipeTextView, AnEdgeMovingLessThanAPixelAsksForNoFrame)
+{
+    // A line of 10 s on 16 pixels: the edge moves 1.6 pixels a second, so
+    // most of the clock's 30 frames would show the same picture.
+    play(QStringLiteral("Song"), {QStringLiteral("one"), QStringLiteral("two")}, 10);
+    LyricWipeText* wipe = showWipe();
+    ASSERT_TRUE(wipe);
+    wipe->setWidth(16);
+    window.grabWindow();
+    const int frames = paintsOver(*wipe, 1s);
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, 3);
+}
+
+TEST_F(LyricWipeTextView, TheLineIsDrawnOnceAndThenOnlyPlacedAsItIsSung)
+{
+    play(QStringLiteral("Song"), {QStringLiteral("one"), QStringLiteral("two")}, 10);
+    LyricWipeText* wipe = showWipe();
+    ASSERT_TRUE(wipe);
+    window.grabWindow();
+    const int drawn = wipe->textDraws();
+    EXPECT_GT(drawn, 0);
+    EXPECT_GE(paintsOver(*wipe, 1s), 20);
+    EXPECT_EQ(wipe->textDraws(), drawn) << "a frame of the wipe draws no text";
+
+    wipe->setText(QStringLiteral("WWWWWWWWWWWWWWWW"));
+    window.grabWindow();
+    EXPECT_GT(wipe->textDraws(), drawn) << "a new line is drawn anew";
+}
+
+TEST_F(LyricWipeTextView, TheSoftEdgeSitsAroundTheSungShareAcrossTheLine)
+{
+    // The line runs from 10 to 20 s. Shares of the width that must show the
+    // bright copy, and from where only the dim one shows.
+    struct Case {
+        double at;
+        double brightTo;
+        double dimFrom;
+    };
+    const Case cases[] = {{10, 0, 0.07}, {15, 0.43, 0.57}, {19.9, 0.92, 1}};
+    const int bright = int(0.98 * 255);
+    const int dim = int(0.7 * 255);
+    for (const Case& c : cases) {
+        play(QStringLiteral("Song"), {QStringLiteral("one"), QStringLiteral("two")}, c.at);
+        engine->setPlaying(false);
+        ASSERT_TRUE(showWipe());
+        if (c.brightTo > 0) {
+            EXPECT_NEAR(brightestBetween(0.05, c.brightTo), bright, 6) << c.at;
+        }
+        if (c.dimFrom < 1) {
+            EXPECT_NEAR(brightestBetween(c.dimFrom, 0.95), dim, 6) << c.at;
+        }
+        root.reset();
+    }
+}
+
 TEST_F(LyricWipeTextView, WatchesOnlyWhileShownAndStopsWhenGone)
 {
     play(QStringLiteral("Song"), {QStringLiteral("one")}, 10);
