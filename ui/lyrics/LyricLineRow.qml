@@ -85,6 +85,14 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
+            // Without shader effects a tilted row's glyphs would be filled
+            // as outlines on every frame of its springs, each fill handed out
+            // to Qt's raster threads. Drawn once into an image at twice the
+            // pixels and then only placed under the tilt, it looks the same.
+            layer.enabled: !Rendering.shaderEffects && sheet.depth.tilt !== 0
+            layer.smooth: true
+            layer.textureSize: Qt.size(Math.ceil(width * 2 * sheet.displayScale),
+                                       Math.ceil(height * 2 * sheet.displayScale))
         }
     }
 
