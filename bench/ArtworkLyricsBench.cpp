@@ -4,8 +4,14 @@
 // artwork layout's size. The bare baseline steps a plain ListView over the
 // same 2,000 texts the same way in the same window: a property for the
 // active row, the view centred on it, one frame drawn.
+// overlayOverTime keeps the overlay on screen on the system clock while the
+// song plays (a new line every 2 s); bareLineOverTime is its baseline of the
+// same run, a bare window of the same size whose one text changes at each line:
+//   LARKSPIN_OVERLAY_CPU_SECONDS=30 build/default/bench/bench_ArtworkLyricsBench --benchmark_filter=OverTime
 
+#include "bench/OverTime.h"
 #include "core/async/ManualClock.h"
+#include "core/async/SystemClock.h"
 #include "lyrics/LyricsEngine.h"
 #include "lyrics/LyricsProviding.h"
 #include "ui/artwork/ArtworkViewTypes.h"
@@ -57,10 +63,11 @@ public:
     }
 };
 
-// The overlay over the real engine, playing the long song from its middle.
+// The overlay over the real engine, playing the long song from its middle,
+// on a manual clock or, for the figures over time, the system's.
 class Overlay {
 public:
-    Overlay()
+    explicit Overlay(Clock& clock) : clock(clock)
     {
         LyricsTrackContext song;
         song.title = QStringLiteral("Long");
@@ -69,7 +76,11 @@ public:
         song.isPlaying = true;
         engine.addConsumer(LyricsConsumer::panel, song, 0, false);
         engine.followPlayback(song, false, 0, false);
-        clock.advance(std::chrono::milliseconds(350));
+        if (auto* manual = dynamic_cast<ManualClock*>(&clock)) {
+            manual->advance(std::chrono::milliseconds(350));
+        } else {
+            overtime::runFor(500);
+        }
 
         window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue<QObject*>(&view)}});
@@ -100,7 +111,7 @@ public:
         return built;
     }
 
-    ManualClock clock;
+    Clock& clock;
     AllLines provider;
     LyricsEngine engine{provider, clock};
     LyricsViewState view{engine, clock};
@@ -122,7 +133,8 @@ void BM_OverlayActiveLineStep(benchmark::State& state)
 {
     const bool spring = state.range(0) == 1;
     Motion::shared().setReduceMotion(!spring);
-    Overlay overlay;
+    ManualClock clock;
+    Overlay overlay(clock);
     int line = kLines / 2;
     for (auto _ : state) {
         if (spring) {
@@ -144,7 +156,8 @@ BENCHMARK(BM_OverlayActiveLineStep)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 void BM_OverlaySpringFrame(benchmark::State& state)
 {
     Motion::shared().setReduceMotion(false);
-    Overlay overlay;
+    ManualClock clock;
+    Overlay overlay(clock);
     int line = kLines / 2;
     int frames = 0;
     for (auto _ : state) {
@@ -209,6 +222,28 @@ void BM_BareListStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareListStep)->Unit(benchmark::kMillisecond);
+
+// The overlay on screen while the song plays: a new line every 2 s, its
+// wipe, the rows' restyling and the spring's scroll.
+void overlayOverTime(benchmark::State& state)
+{
+    Motion::shared().setReduceMotion(false);
+    SystemClock clock;
+    Overlay overlay(clock);
+    overlay.engine.setPlaying(true);
+    benchmarkOverTime(state, [&] { return overTime(overlay.window, overTimeSeconds("LARKSPIN_OVERLAY_CPU_SECONDS")); });
+}
+BENCHMARK(overlayOverTime)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// The bare baseline of the same run: a window of the overlay's size whose
+// one text changes at each line.
+void bareLineOverTime(benchmark::State& state)
+{
+    benchmarkOverTime(state, [&] {
+        return bareLineWindowOverTime(kArtworkSize, 2000, overTimeSeconds("LARKSPIN_OVERLAY_CPU_SECONDS"));
+    });
+}
+BENCHMARK(bareLineOverTime)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -9,12 +9,15 @@
 // lines (one Text each) by the same index, centred the same way, in the same
 // window.
 // paneOverTime keeps the same list on screen on the system clock while the
-// song plays and, as its baseline, while it is paused (the idle pane):
-//   LARKSPIN_PANE_CPU_SECONDS=30 build/default/bench/bench_LyricsPaneBench --benchmark_filter=paneOverTime
+// song plays and while it is paused (the idle pane); bareLineOverTime is their
+// baseline of the same run, a bare window of the same size whose one text
+// changes at each line:
+//   LARKSPIN_PANE_CPU_SECONDS=30 build/default/bench/bench_LyricsPaneBench --benchmark_filter=OverTime
 
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
 #include <QObject>
 
+#include "bench/OverTime.h"
 #include "core/async/ManualClock.h"
 #include "core/async/SystemClock.h"
 #include "lyrics/LyricsEngine.h"
@@ -41,8 +44,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
-#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
@@ -244,23 +245,12 @@ void BM_BareListViewStep(benchmark::State& state)
 }
 BENCHMARK(BM_BareListViewStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The list on screen for LARKSPIN_PANE_CPU_SECONDS (10 when unset) on the
 // system clock, the song playing (a new line every 2 s, each with its wipe)
-// or paused (the idle pane, the baseline): the process's share of one core
+// or paused (the idle pane): the process's share of one core, its wake-ups
 // and the window's frames a second.
 void paneOverTime(benchmark::State& state, bool playing)
 {
-    const int seconds = qEnvironmentVariableIntValue("LARKSPIN_PANE_CPU_SECONDS") > 0
-                            ? qEnvironmentVariableIntValue("LARKSPIN_PANE_CPU_SECONDS")
-                            : 10;
     SystemClock clock;
     World world(clock);
     ListPane pane;
@@ -268,22 +258,20 @@ void paneOverTime(benchmark::State& state, bool playing)
     const std::unique_ptr<QQuickItem> list = world.makeList(pane, *glide);
     world.engine.updatePlaybackTime(kLineSeconds * 100, false, true);
     world.engine.setPlaying(playing);
-    int frames = 0;
-    QObject::connect(&world.view, &QQuickWindow::frameSwapped, &world.view, [&frames] { ++frames; });
-    world.waitFor(1s);
-    for (auto _ : state) {
-        const int framesBefore = frames;
-        const double before = cpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        world.waitFor(std::chrono::seconds(seconds));
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["coreSharePercent"] = 100.0 * (cpuSeconds() - before) / seconds;
-        state.counters["framesPerSecond"] = double(frames - framesBefore) / seconds;
-    }
+    benchmarkOverTime(state, [&] { return overTime(world.view, overTimeSeconds("LARKSPIN_PANE_CPU_SECONDS")); });
+}
+
+// The bare baseline of the same run: a window of the list's size whose one
+// text changes at each line.
+void bareLineOverTime(benchmark::State& state)
+{
+    benchmarkOverTime(state, [&] {
+        return bareLineWindowOverTime(listSize, int(kLineSeconds * 1000), overTimeSeconds("LARKSPIN_PANE_CPU_SECONDS"));
+    });
 }
 BENCHMARK_CAPTURE(paneOverTime, playing, true)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(paneOverTime, pausedBaseline, false)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(paneOverTime, paused, false)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(bareLineOverTime)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
