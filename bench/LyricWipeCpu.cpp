@@ -75,13 +75,16 @@ Item {
 }
 )";
 
-// One long line, so the wipe moves on every frame.
-class OneLongLine final : public LyricsProviding {
+// A line every 6 s, as a song sings them: across the 320-point line the
+// edge moves by more than a pixel on every frame of the wipe's clock.
+class SungLines final : public LyricsProviding {
 public:
     QCoro::Task<LyricsFetchResult> fetchLyrics(LyricsTrackContext context, std::stop_token) override
     {
-        QList<LyricLine> lines{{QStringLiteral("0"), 0, QStringLiteral("Underneath"), std::nullopt, std::nullopt},
-                               {QStringLiteral("1"), 600, QStringLiteral("the end"), std::nullopt, std::nullopt}};
+        QList<LyricLine> lines;
+        for (int i = 0; i < 200; ++i) {
+            lines.append({QString::number(i), 6.0 * i, QStringLiteral("Underneath"), std::nullopt, std::nullopt});
+        }
         co_return LyricsResult{context.title, {}, {}, LyricsProvider::lrclib, lines, true, std::nullopt};
     }
 };
@@ -151,7 +154,7 @@ int main(int argc, char** argv)
     registerLyricsTypes();
 
     SystemClock clock;
-    OneLongLine provider;
+    SungLines provider;
     LyricsEngine lyrics(provider, clock);
     LyricsViewState view(lyrics, clock);
     LyricsTrackContext song;
