@@ -21,7 +21,10 @@ class PrivateSessionBus {
 public:
     // Starts dbus-daemon with a configuration of our own that listens only
     // on a socket in a fresh temporary folder. Empty on success, else why not.
-    QString start()
+    // Services described in serviceFolder (none when empty) are started by
+    // the bus when asked for, in `environment`.
+    QString start(const QString& serviceFolder = {},
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         if (!folder_.isValid()) {
             return QStringLiteral("no temporary folder");
@@ -38,13 +41,17 @@ public:
                        "  <type>session</type>\n"
                        "  <listen>unix:dir=%1</listen>\n"
                        "  <auth>EXTERNAL</auth>\n"
+                       "%2"
                        "  <policy context=\"default\">\n"
                        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                        "    <allow eavesdrop=\"true\"/>\n"
                        "    <allow own=\"*\"/>\n"
                        "  </policy>\n"
                        "</busconfig>\n")
-                       .arg(folder_.path())
+                       .arg(folder_.path(),
+                            serviceFolder.isEmpty()
+                                ? QString()
+                                : QStringLiteral("  <servicedir>%1</servicedir>\n").arg(serviceFolder))
                        .toUtf8());
         file.close();
 
@@ -52,6 +59,7 @@ public:
         // client ends its process when its bus goes) still ends with it.
         QProcess& daemon = daemon_.prepare(SIGTERM);
         daemon.setProcessChannelMode(QProcess::SeparateChannels);
+        daemon.setProcessEnvironment(environment);
         if (const QString failed = daemon_.start(QStringLiteral("dbus-daemon"),
                                                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RealTimeWait.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace larkspin::test {
 
@@ -115,30 +120,78 @@ public:
         return shown;
     }
 
-    // Starts openbox on the display and waits until it manages the screen.
-    // Empty on success, else why not.
-    QString startWindowManager()
+    // The window managers a test can start; each keeps windows below the
+    // others (_NET_WM_STATE_BELOW) and stacks them its own way.
+    enum class WindowManager { openbox, xfwm4 };
+
+    static QString programOf(WindowManager windowManager)
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            return QStringLiteral("openbox is not installed (scripts/install-deps installs it)");
+        return windowManager == WindowManager::openbox ? QStringLiteral("openbox") : QStringLiteral("xfwm4");
+    }
+
+    // Empty when the window manager is installed, else why it cannot start:
+    // openbox comes with scripts/install-deps, xfwm4 (with the settings
+    // service it reads, xfconfd) only where someone installed it.
+    static QString missing(WindowManager windowManager)
+    {
+        if (windowManager == WindowManager::openbox) {
+            return QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+                       ? QStringLiteral("openbox is not installed (scripts/install-deps installs it)")
+                       : QString();
         }
-        if (windowManager_.isRunning()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xfwm4")).isEmpty()) {
+            return QStringLiteral("xfwm4 is not installed (scripts/install-deps leaves it out)");
+        }
+        return settingsServiceFile().isEmpty()
+                   ? QStringLiteral("xfwm4's settings service (xfconfd) is not installed")
+                   : QString();
+    }
+
+    // Starts the window manager on the display (openbox unless told) and
+    // waits until it manages the screen. One of another kind that runs is
+    // stopped first. Empty on success, else why not.
+    QString startWindowManager(WindowManager windowManager = WindowManager::openbox)
+    {
+        if (const QString why = missing(windowManager); !why.isEmpty()) {
+            return why;
+        }
+        if (windowManager_.isRunning() && runningWindowManager_ == windowManager) {
             return {};
         }
+        windowManager_.stop();
         // One stopped earlier leaves its root properties behind: they must
         // not pass for the new one's.
         deleteRootProperty("_NET_SUPPORTING_WM_CHECK");
         deleteRootProperty("_NET_CLIENT_LIST");
-        windowManager_.prepare(SIGTERM).setProcessEnvironment(environment());
-        if (const QString failed = windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-            !failed.isEmpty()) {
+        deleteRootProperty("_NET_SUPPORTED");
+        QProcessEnvironment env = environment();
+        // openbox lists its clients once it manages them; xfwm4 lists none
+        // before it has one, and names what it supports once it has taken
+        // the screen.
+        QByteArray managing = "_NET_CLIENT_LIST";
+        QStringList arguments = {QStringLiteral("--sm-disable")};
+        if (windowManager == WindowManager::xfwm4) {
+            // The display's compositor is xcompmgr (startCompositor), not
+            // xfwm4's own.
+            arguments = {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
+            if (const QString failed = startSettingsBus(); !failed.isEmpty()) {
+                return failed;
+            }
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), settingsBus_->address());
+            // Nor an accessibility bus, which the private bus does not offer.
+            env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+            managing = "_NET_SUPPORTED";
+        }
+        windowManager_.prepare(SIGTERM).setProcessEnvironment(env);
+        runningWindowManager_ = windowManager;
+        if (const QString failed = windowManager_.start(programOf(windowManager), arguments); !failed.isEmpty()) {
             return failed;
         }
         // A window manager names its check window on the root window as it
-        // starts, and lists its clients once it manages them: a window
-        // mapped before then may be left unmanaged and unmapped.
-        return windowManager_.waitUntilUp(QStringLiteral("window manager on the display"), [this] {
-            return rootHasProperty("_NET_SUPPORTING_WM_CHECK") && rootHasProperty("_NET_CLIENT_LIST");
+        // starts: a window mapped before it manages the screen may be left
+        // unmanaged and unmapped.
+        return windowManager_.waitUntilUp(QStringLiteral("window manager on the display"), [this, managing] {
+            return rootHasProperty("_NET_SUPPORTING_WM_CHECK") && rootHasProperty(managing);
         });
     }
 
@@ -176,6 +229,7 @@ public:
         }
         compositor_.stop();
         windowManager_.stop();
+        settingsBus_.reset();
         tray_.stop();
         server_.stop();
     }
@@ -226,6 +280,35 @@ public:
     }
 
 private:
+    // Where the session's bus learns to start xfconfd; empty when it is not
+    // installed.
+    static QString settingsServiceFile()
+    {
+        return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                      QStringLiteral("dbus-1/services/org.xfce.Xfconf.service"));
+    }
+
+    // xfwm4 will not run without its settings, which it reads from xfconfd
+    // over the session bus: a bus of this display's own, which starts
+    // xfconfd when asked, over a settings folder of its own, so neither the
+    // user's desktop nor another test's is read or written.
+    QString startSettingsBus()
+    {
+        if (settingsBus_) {
+            return {};
+        }
+        settingsFolder_ = std::make_unique<QTemporaryDir>();
+        const QString services = settingsFolder_->filePath(QStringLiteral("services"));
+        if (!settingsFolder_->isValid() || !QDir().mkpath(services)
+            || !QFile::copy(settingsServiceFile(), services + QStringLiteral("/org.xfce.Xfconf.service"))) {
+            return QStringLiteral("cannot set up a folder for xfconfd");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder_->filePath(QStringLiteral("config")));
+        settingsBus_ = std::make_unique<PrivateSessionBus>();
+        return settingsBus_->start(services, env);
+    }
+
     xcb_atom_t atom(const QByteArray& name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -306,6 +389,9 @@ private:
     ChildProcess server_;
     ChildProcess tray_;
     ChildProcess windowManager_;
+    WindowManager runningWindowManager_ = WindowManager::openbox;
+    std::unique_ptr<QTemporaryDir> settingsFolder_;
+    std::unique_ptr<PrivateSessionBus> settingsBus_;
     ChildProcess compositor_;
     QString name_;
 };

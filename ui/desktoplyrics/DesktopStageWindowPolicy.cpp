@@ -77,4 +77,9 @@ QRegion shape(const QRect& geometry, const QList<QRect>& covered)
     return kept;
 }
 
+bool staysMappedOrderedOut(Layering layering)
+{
+    return layering == Layering::belowWindows;
+}
+
 } // namespace larkspin::DesktopStageWindowPolicy

@@ -53,4 +53,11 @@ FrameRect glideFrame(const FrameRect& from, const FrameRect& to, double seconds)
 // the window's own coordinates.
 QRegion shape(const QRect& geometry, const QList<QRect>& covered);
 
+// Whether an ordered-out stage stays mapped, drawing nothing. A window
+// manager may stack a window it maps again over every unmanaged one (xfwm4
+// frames it anew, on top of them all, and then orders only its own frames
+// among themselves), so a stage kept below the windows is unmapped only when
+// it closes; a stage above them all is raised whenever it shows anyway.
+bool staysMappedOrderedOut(Layering layering);
+
 } // namespace larkspin::DesktopStageWindowPolicy

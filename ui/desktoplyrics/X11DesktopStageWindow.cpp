@@ -118,7 +118,9 @@ void X11DesktopStageWindow::orderFrontRegardless()
 {
     if (!orderedIn_) {
         orderedIn_ = true;
-        exposedSinceOrderedIn_ = false;
+        // Ordered out but still mapped, no new exposure comes: what shows
+        // of it is known already.
+        exposedSinceOrderedIn_ = window_->isVisible() && window_->isExposed();
     }
     // A closed window comes back with its shape.
     window_->create();
@@ -128,6 +130,7 @@ void X11DesktopStageWindow::orderFrontRegardless()
         X11WindowManagerHints::keepOnEveryWorkspaceAndOutOfLists(connection, std::uint32_t(window_->winId()));
     }
     applyShape();
+    window_->contentItem()->setVisible(true);
     window_->show();
     raise();
     updateOcclusion();
@@ -136,8 +139,14 @@ void X11DesktopStageWindow::orderFrontRegardless()
 void X11DesktopStageWindow::orderOut()
 {
     orderedIn_ = false;
-    inputShapeSinceMapped_ = false;
-    window_->hide();
+    if (WindowPolicy::staysMappedOrderedOut(layering_)) {
+        // Mapped, it keeps its place among the other windows: one clear
+        // frame, and then nothing for the compositor to draw again.
+        window_->contentItem()->setVisible(false);
+    } else {
+        inputShapeSinceMapped_ = false;
+        window_->hide();
+    }
     updateOcclusion();
 }
 

@@ -21,7 +21,9 @@ namespace larkspin {
 // focused, letting every click through to what lies below. Below the other
 // windows, it is a managed window the window manager keeps under every
 // ordinary one, on every workspace and out of task bars and pagers, and the
-// cut-outs ask nothing of it. Above them (where no window manager keeps
+// cut-outs ask nothing of it; ordered out, it stays mapped where it lies,
+// drawing nothing, since mapped again it could come over other programs'
+// menus, tooltips and lockers. Above them (where no window manager keeps
 // windows below), it is unmanaged and shows only where the desktop would:
 // the frames of the ordinary windows over it are cut out of its shape
 // (setCutOuts), and whoever stacks windows must raise it again when another

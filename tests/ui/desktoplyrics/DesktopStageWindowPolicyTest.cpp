@@ -112,5 +112,11 @@ TEST(DesktopStageWindowPolicy, StagesLieBelowTheWindowsOnlyWhereARunningWindowMa
     }
 }
 
+TEST(DesktopStageWindowPolicy, OnlyAStageBelowTheWindowsStaysMappedOrderedOut)
+{
+    EXPECT_TRUE(WindowPolicy::staysMappedOrderedOut(WindowPolicy::Layering::belowWindows));
+    EXPECT_FALSE(WindowPolicy::staysMappedOrderedOut(WindowPolicy::Layering::aboveWithCutOuts));
+}
+
 } // namespace
 } // namespace larkspin

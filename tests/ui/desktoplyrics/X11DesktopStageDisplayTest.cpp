@@ -1,8 +1,9 @@
 // The desktop-lyrics stage on a real X server (Xvfb) with a compositor
-// (xcompmgr): under a window manager that keeps windows below (openbox) it
-// lies below every other window, menus, tooltips and lockers among them;
-// without one it shows only where the desktop would. Clicks pass through it
-// either way, and without a compositor none is made.
+// (xcompmgr): under a window manager that keeps windows below (openbox, and
+// xfwm4 where it is installed) it lies below every other window, menus,
+// tooltips and lockers among them, also shown again; without one it shows
+// only where the desktop would. Clicks pass through it either way, and
+// without a compositor none is made.
 #include "ui/desktoplyrics/X11DesktopStageFactory.h"
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
@@ -161,19 +162,37 @@ protected:
     X11DesktopStageFactory factory{clock, screens, windows, [this](const QString& line) { logged << line; }};
 };
 
-// Under a window manager that keeps windows below the others.
-class StageBelowWindows : public StageOnScreen {
+using WindowManager = test::VirtualDisplay::WindowManager;
+
+// Under a window manager that keeps windows below the others, each of those
+// that stack windows their own way.
+class StageBelowWindows : public StageOnScreen, public ::testing::WithParamInterface<WindowManager> {
 protected:
     void SetUp() override
     {
         StageOnScreen::SetUp();
-        ASSERT_EQ(display->startWindowManager(), QString());
+        if (const QString why = test::VirtualDisplay::missing(GetParam()); !why.isEmpty()) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        const QString failed = display->startWindowManager(GetParam());
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         ASSERT_EQ(display->startCompositor(), QString());
         ASSERT_TRUE(factory.isAvailable()) << factory.unavailableReason().toStdString();
     }
 
     void TearDown() override { display->stopWindowManager(); }
+
+    // The name the window manager gives itself (_NET_WM_NAME).
+    static QString windowManagerName()
+    {
+        return GetParam() == WindowManager::openbox ? u"Openbox"_qs : u"Xfwm4"_qs;
+    }
 };
+
+INSTANTIATE_TEST_SUITE_P(, StageBelowWindows, ::testing::Values(WindowManager::openbox, WindowManager::xfwm4),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) {
+                             return test::VirtualDisplay::programOf(info.param).toStdString();
+                         });
 
 // With no window manager at all: nothing keeps a window below the others.
 class StageWithCutOuts : public StageOnScreen {
@@ -187,7 +206,7 @@ protected:
     }
 };
 
-TEST_F(StageBelowWindows, AClickOnTheStageReachesTheDesktopAndTheStageStaysWhereItIsPutOnEveryWorkspace)
+TEST_P(StageBelowWindows, AClickOnTheStageReachesTheDesktopAndTheStageStaysWhereItIsPutOnEveryWorkspace)
 {
     // The desktop's own window under everything, as a file manager keeps one.
     test::OtherClientWindow desktop(display->name(), {.area = QRect(0, 0, 1440, 900),
@@ -198,7 +217,7 @@ TEST_F(StageBelowWindows, AClickOnTheStageReachesTheDesktopAndTheStageStaysWhere
     const DesktopStageFactory::Stage stage = shownStage(area);
     X11DesktopStageWindow& window = windowOf(stage);
     EXPECT_EQ(window.level(), u"below-windows"_qs);
-    ASSERT_EQ(logged.value(0), u"desktop: stages below the other windows wm=Openbox"_qs);
+    ASSERT_EQ(logged.value(0), u"desktop: stages below the other windows wm="_qs + windowManagerName());
     EXPECT_TRUE(test::windowShape(window.windowNumber(), XCB_SHAPE_SK_INPUT).isEmpty()) << "the input shape is empty";
     EXPECT_TRUE(test::waitUntil([&] { return window.quickWindow().geometry() == area; }, test::kPeerBudgetMs))
         << "the window manager moved the stage";
@@ -219,7 +238,36 @@ TEST_F(StageBelowWindows, AClickOnTheStageReachesTheDesktopAndTheStageStaysWhere
     EXPECT_EQ(test::windowAtoms(id, "_NET_WM_DESKTOP"), QList<std::uint32_t>{0xFFFFFFFF}) << "on every workspace";
 }
 
-TEST_F(StageBelowWindows, MenusTooltipsAndALockerOverAShownStageStayOverItWhateverTheStageDoes)
+TEST_P(StageBelowWindows, AnOrderedOutStageShowsNothingAndComesBackWhereItLay)
+{
+    const QRect area(100, 100, 1200, 400);
+    DesktopStageFactory::Stage stage = shownStage(area);
+    const QRect text = showLine(stage, area);
+    ASSERT_FALSE(text.isEmpty());
+    const auto id = std::uint32_t(stage.window->windowNumber());
+
+    stage.window->orderOut();
+    EXPECT_FALSE(windowOf(stage).isOrderedIn());
+    EXPECT_TRUE(test::waitUntil([&] { return litPixels(text) == 0; }, test::kPeerBudgetMs))
+        << "the lyrics still show";
+    EXPECT_TRUE(test::isViewable(id)) << "mapped again, it would be stacked anew";
+
+    stage.window->orderFrontRegardless();
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            clock.advance(50ms);
+            return litPixels(text) > 400;
+        },
+        test::kPeerBudgetMs))
+        << "the lyrics never showed again";
+    EXPECT_FALSE(windowOf(stage).isOccluded());
+
+    // Closed, it is gone from the screen.
+    stage.window->close();
+    EXPECT_TRUE(test::waitUntil([&] { return !test::isViewable(id); }, test::kPeerBudgetMs));
+}
+
+TEST_P(StageBelowWindows, MenusTooltipsAndALockerOverAShownStageStayOverItWhateverTheStageDoes)
 {
     const QRect area(100, 100, 1200, 400);
     DesktopStageFactory::Stage stage = shownStage(area);
