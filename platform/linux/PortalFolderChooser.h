@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FolderChooser.h"
+#include "platform/linux/PortalRequest.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -16,10 +17,10 @@ namespace larkspin {
 // runs, or its chooser fails, `fallback` asks instead.
 class PortalFolderChooser final : public FolderChooser {
 public:
-    static constexpr char service[] = "org.freedesktop.portal.Desktop";
-    static constexpr char path[] = "/org/freedesktop/portal/desktop";
+    static constexpr const char* service = DesktopPortal::service;
+    static constexpr const char* path = DesktopPortal::path;
     static constexpr char interface[] = "org.freedesktop.portal.FileChooser";
-    static constexpr char requestInterface[] = "org.freedesktop.portal.Request";
+    static constexpr const char* requestInterface = DesktopPortal::requestInterface;
 
     PortalFolderChooser(const QDBusConnection& bus, std::unique_ptr<FolderChooser> fallback);
     ~PortalFolderChooser() override;
@@ -35,19 +36,6 @@ private:
     int requests_ = 0;
     // Gone with the chooser: an answer that arrives later touches nothing.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-};
-
-// The Response of one request object, as a signal to await.
-class PortalResponseWatch final : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-public slots:
-    void onResponse(uint response, const QVariantMap& results);
-
-signals:
-    void answered(uint response, const QVariantMap& results);
 };
 
 } // namespace larkspin

@@ -26,13 +26,6 @@ QVariantMap openFileOptions(const QString& handleToken, const QString& acceptLab
     return options;
 }
 
-QString requestPath(const QString& uniqueName, const QString& handleToken)
-{
-    QString sender = uniqueName.startsWith(QLatin1Char(':')) ? uniqueName.mid(1) : uniqueName;
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + QLatin1Char('/') + handleToken;
-}
-
 std::optional<QString> folderFromResponse(uint response, const QVariantMap& results)
 {
     if (response != 0) {

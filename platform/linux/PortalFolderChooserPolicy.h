@@ -7,16 +7,12 @@
 #include <optional>
 
 // The desktop portal's file chooser as this app asks it for a folder: the
-// call's options, where its answer comes, and what the answer names.
+// call's options and what the answer names.
 namespace larkspin::PortalFolderChooserPolicy {
 
 // OpenFile's options: one folder, in front of the app, with the confirming
 // button's text and the folder it opens in (a path as bytes ending in a nul).
 QVariantMap openFileOptions(const QString& handleToken, const QString& acceptLabel, const QString& startFolder);
-
-// The request object that answers a call made with `handleToken` by the
-// connection named `uniqueName` (":1.42" answers under ".../request/1_42/<token>").
-QString requestPath(const QString& uniqueName, const QString& handleToken);
 
 // The folder a Response names: its first URI as a local path, when the user
 // chose (response 0) and that URI is a local file. None on a cancel (1), an

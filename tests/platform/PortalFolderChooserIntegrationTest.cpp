@@ -4,6 +4,7 @@
 // app's own dialog asks instead.
 #include "platform/linux/PortalFolderChooser.h"
 #include "platform/linux/PortalFolderChooserPolicy.h"
+#include "platform/linux/PortalHandlePolicy.h"
 
 #include "tests/platform/StandInBusObject.h"
 #include "tests/ui/setup/FakeFolderChooser.h"
@@ -44,7 +45,7 @@ protected:
         portal_->methods[QStringLiteral("OpenFile")] = [this](const QDBusMessage& call) {
             asked_ = call;
             const QVariantMap options = qdbus_cast<QVariantMap>(call.arguments().value(2));
-            requestPath_ = PortalFolderChooserPolicy::requestPath(call.service(),
+            requestPath_ = PortalHandlePolicy::requestPath(call.service(),
                                                                   options.value(QStringLiteral("handle_token")).toString());
             request_ = std::make_unique<test::StandInBusObject>(*bus_.service, requestPath_,
                                                                 QString::fromLatin1(PortalFolderChooser::requestInterface));
@@ -145,12 +146,6 @@ TEST_F(PortalFolderChooserTest, WithoutAPortalChooserTheAppsOwnDialogAsks)
         EXPECT_EQ(fallback->last.acceptLabel, QStringLiteral("Use This Folder"));
         EXPECT_EQ(fallback->last.startFolder, QStringLiteral("/srv/music"));
     }
-}
-
-TEST(PortalFolderChooserPolicy, TheRequestObjectIsNamedForTheCallerAndItsToken)
-{
-    EXPECT_EQ(PortalFolderChooserPolicy::requestPath(QStringLiteral(":1.42"), QStringLiteral("larkspin1")),
-              QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/larkspin1"));
 }
 
 } // namespace
