@@ -17,6 +17,14 @@ GlobalHotKeyManager::GlobalHotKeyManager(HotKeyRegistrar& registrar, LogFunction
     , keyLabels_(std::move(keyLabels))
 {
     connect(&registrar_, &HotKeyRegistrar::pressed, this, &GlobalHotKeyManager::onPressed);
+    connect(&registrar_, &HotKeyRegistrar::lost, this, &GlobalHotKeyManager::onLost);
+    connect(&registrar_, &HotKeyRegistrar::triggersChanged, this, [this] {
+        ++revision_;
+        emit revisionChanged();
+    });
+    for (const HotKeyAction action : allHotKeyActions()) {
+        registrar_.describeHotKey(stableId(action), toString(action), title(action));
+    }
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive) {
@@ -128,6 +136,26 @@ bool GlobalHotKeyManager::isSupported() const
     return registrar_.isSupported();
 }
 
+bool GlobalHotKeyManager::desktopBindsTriggers() const
+{
+    return registrar_.desktopBindsTriggers();
+}
+
+QString GlobalHotKeyManager::boundTrigger(HotKeyAction action) const
+{
+    return held_.contains(action) ? registrar_.boundTrigger(stableId(action)) : QString();
+}
+
+bool GlobalHotKeyManager::canConfigureOnDesktop() const
+{
+    return registrar_.canConfigureTriggers();
+}
+
+void GlobalHotKeyManager::configureOnDesktop()
+{
+    registrar_.configureTriggers();
+}
+
 void GlobalHotKeyManager::beginRecording(HotKeyAction action)
 {
     recording_ = action;
@@ -232,6 +260,20 @@ void GlobalHotKeyManager::onPressed(std::uint32_t id)
             onAction_(*action);
         }
     });
+}
+
+void GlobalHotKeyManager::onLost(std::uint32_t id, int status)
+{
+    const std::optional<HotKeyAction> action = hotKeyActionFromStableId(id);
+    if (!action || !held_.contains(*action)) {
+        return;
+    }
+    held_.remove(*action);
+    if (!unavailable_.contains(*action)) {
+        log(QStringLiteral("global hotkey unavailable: %1 status=%2").arg(toString(*action)).arg(status));
+        unavailable_.insert(*action);
+        emit unavailableChanged();
+    }
 }
 
 void GlobalHotKeyManager::log(const QString& message) const

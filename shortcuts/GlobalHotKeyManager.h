@@ -72,6 +72,18 @@ public:
     // unavailable for that reason, not because another program holds it.
     bool isSupported() const;
 
+    // Where the desktop binds the keys itself (the desktop portal): the
+    // rows show its words for what it bound, and an action it left out is
+    // refused by the desktop, not held by another program.
+    bool desktopBindsTriggers() const;
+    // The desktop's words for the keys of a held action; empty where it took
+    // the chord as asked.
+    QString boundTrigger(HotKeyAction action) const;
+    // Whether the desktop has a place of its own to choose the keys, and
+    // sending the user there.
+    bool canConfigureOnDesktop() const;
+    void configureOnDesktop();
+
     const QSet<HotKeyAction>& unavailable() const { return unavailable_; }
     const QHash<HotKeyAction, HotKeyAction>& clashes() const { return clashes_; }
     int revision() const { return revision_; }
@@ -97,6 +109,7 @@ private:
     void unregister(HotKeyAction action);
     HotKeyChord chordFor(HotKeyAction action) const;
     void onPressed(std::uint32_t id);
+    void onLost(std::uint32_t id, int status);
     void log(const QString& message) const;
 
     HotKeyRegistrar& registrar_;

@@ -19,7 +19,7 @@
 #include "platform/linux/UPowerBatteryPower.h"
 #include "platform/linux/X11WindowBlur.h"
 #include "platform/linux/XdgApplicationEntry.h"
-#include "platform/linux/XcbHotKeyRegistrar.h"
+#include "platform/linux/DesktopHotKeyRegistrar.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
 #include "platform/standin/StandinSongRecognizerEngine.h"

@@ -38,7 +38,8 @@ public:
         Screens* screens = nullptr;                 // the display server's when null
         WindowBlur* windowBlur = nullptr;           // the display server's (X11's, else none) when null
         LoginItem* loginItem = nullptr;             // the XDG autostart entry when null
-        HotKeyRegistrar* hotKeyRegistrar = nullptr; // the desktop's (X11 grabs, else none) when null
+        // The desktop's (X11 grabs, the portal's global shortcuts, else none) when null.
+        HotKeyRegistrar* hotKeyRegistrar = nullptr;
         bool desktopAnimations = false;             // whether to read the desktop's animation setting
         bool desktopContrast = false;               // whether to read the desktop's contrast setting
         bool powerProfiles = false;                 // whether to ask the system's power-profiles daemon

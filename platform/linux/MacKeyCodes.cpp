@@ -225,6 +225,21 @@ std::optional<int> macFromQtKey(int qtKey)
     return std::nullopt;
 }
 
+std::optional<int> qtKeyFromMac(int macKeyCode)
+{
+    for (std::size_t i = 0; i < macFunctionKeys.size(); ++i) {
+        if (macFunctionKeys[i] == macKeyCode) {
+            return Qt::Key_F1 + int(i);
+        }
+    }
+    for (const QtRow& row : qtRows) {
+        if (row.mac == macKeyCode) {
+            return row.qtKey;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<int> macFromKeyEvent(const QKeyEvent& event)
 {
     const QString platform = QGuiApplication::platformName();

@@ -24,6 +24,9 @@ std::optional<int> macFromXKeycode(int xKeycode);
 // offscreen platform, synthetic events): letters, digits, punctuation of a
 // US layout, and the named keys.
 std::optional<int> macFromQtKey(int qtKey);
+// The other way: the Qt key a US layout has at that position, F keys
+// included; nothing for a code the table does not know.
+std::optional<int> qtKeyFromMac(int macKeyCode);
 
 // The Mac key code of a key event: its native scan code where the window
 // system gives X11/xkb key codes (xcb, Wayland), else its Qt key.

@@ -2,7 +2,6 @@
 
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/MacKeyCodes.h"
-#include "platform/standin/StandinHotKeyRegistrar.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,10 +15,10 @@ namespace larkspin {
 
 namespace {
 
-constexpr int carbonCommand = 0x100;
-constexpr int carbonShift = 0x200;
-constexpr int carbonOption = 0x800;
-constexpr int carbonControl = 0x1000;
+constexpr int carbonCommand = HotKeyRegistrar::commandModifier;
+constexpr int carbonShift = HotKeyRegistrar::shiftModifier;
+constexpr int carbonOption = HotKeyRegistrar::optionModifier;
+constexpr int carbonControl = HotKeyRegistrar::controlModifier;
 
 // The modifiers a chord is matched on; locks and the keyboard group are not.
 constexpr std::uint16_t chordMask =
@@ -226,18 +225,6 @@ bool XcbHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* me
     }
     return type == XCB_KEY_RELEASE && std::any_of(grabs_.cbegin(), grabs_.cend(),
                                                   [key](const Grab& g) { return g.keycode == key->detail; });
-}
-
-std::unique_ptr<HotKeyRegistrar> makeDesktopHotKeyRegistrar(QObject* parent)
-{
-    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (x11 && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        auto registrar = std::make_unique<XcbHotKeyRegistrar>(parent);
-        if (registrar->isSupported()) {
-            return registrar;
-        }
-    }
-    return std::make_unique<StandinHotKeyRegistrar>(parent);
 }
 
 } // namespace larkspin

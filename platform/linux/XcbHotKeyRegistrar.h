@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct xcb_connection_t;
@@ -51,9 +50,5 @@ private:
     // Ids whose key is down: a repeat of it is not another press.
     QSet<std::uint32_t> down_;
 };
-
-// The registrar for this desktop: X11 grabs when Qt runs on xcb outside a
-// Wayland session, else the stand-in that refuses every registration.
-std::unique_ptr<HotKeyRegistrar> makeDesktopHotKeyRegistrar(QObject* parent = nullptr);
 
 } // namespace larkspin

@@ -132,6 +132,9 @@ public:
         return {};
     }
 
+    // For a connection of a test's own (on another thread, say).
+    QString address() const { return bus_.address(); }
+
     std::unique_ptr<QDBusConnection> app;
     std::unique_ptr<QDBusConnection> service;
     std::unique_ptr<QDBusConnection> impostor;

@@ -21,6 +21,12 @@ public:
     };
 
     bool supported = true;
+    // A desktop that binds the keys itself: its words per id.
+    bool desktopBinds = false;
+    QHash<std::uint32_t, QString> triggers;
+    bool configurable = false;
+    int configured = 0;
+    QHash<std::uint32_t, std::pair<QString, QString>> described;
     QHash<std::pair<int, int>, int> refuse;
     QHash<std::uint32_t, Chord> held;
     QStringList calls;
@@ -46,7 +52,27 @@ public:
         held.remove(id);
     }
 
+    void describeHotKey(std::uint32_t id, const QString& name, const QString& description) override
+    {
+        described.insert(id, {name, description});
+    }
+    bool desktopBindsTriggers() const override { return desktopBinds; }
+    QString boundTrigger(std::uint32_t id) const override { return triggers.value(id); }
+    bool canConfigureTriggers() const override { return configurable; }
+    void configureTriggers() override { ++configured; }
+
     void press(std::uint32_t id) { emit pressed(id); }
+    // The desktop dropped a registration it had answered ok.
+    void lose(std::uint32_t id, int status)
+    {
+        held.remove(id);
+        emit lost(id, status);
+    }
+    void changeTrigger(std::uint32_t id, const QString& trigger)
+    {
+        triggers.insert(id, trigger);
+        emit triggersChanged();
+    }
 };
 
 } // namespace larkspin::test

@@ -196,3 +196,44 @@ TEST_F(ManagerTest, ADesktopWithoutGlobalHotKeysLeavesEveryActionUnavailable)
     EXPECT_EQ(manager.unavailable().size(), 13);
     EXPECT_EQ(lines.filter("status=-1").size(), 13);
 }
+
+// Where the desktop binds the keys itself, it hears what each action does,
+// its words for the keys it bound are shown, and an action it drops after
+// answering is unavailable from then on (logged once), until asked again.
+TEST_F(ManagerTest, TheDesktopsOwnBindingsAreDescribedShownAndTheirLossIsUnavailable)
+{
+    registrar.desktopBinds = true;
+    registrar.triggers.insert(stableId(HotKeyAction::togglePanel), QStringLiteral("Meta+M"));
+    start();
+    EXPECT_EQ(registrar.described.size(), 13);
+    EXPECT_EQ(registrar.described.value(stableId(HotKeyAction::playPause)),
+              (std::pair<QString, QString>{"playPause", "Play / Pause"}));
+    EXPECT_TRUE(manager.desktopBindsTriggers());
+    EXPECT_EQ(manager.boundTrigger(HotKeyAction::togglePanel), QStringLiteral("Meta+M"));
+    EXPECT_EQ(manager.boundTrigger(HotKeyAction::next), QString());
+
+    const int revision = manager.revision();
+    registrar.changeTrigger(stableId(HotKeyAction::togglePanel), QStringLiteral("Meta+P"));
+    EXPECT_EQ(manager.revision(), revision + 1) << "rows redraw the desktop's new keys";
+    EXPECT_EQ(manager.boundTrigger(HotKeyAction::togglePanel), QStringLiteral("Meta+P"));
+
+    int unavailableChanges = 0;
+    QObject::connect(&manager, &GlobalHotKeyManager::unavailableChanged, [&] { ++unavailableChanges; });
+    registrar.lose(stableId(HotKeyAction::togglePanel), HotKeyRegistrar::refusedByDesktop);
+    EXPECT_FALSE(manager.isRegistered(HotKeyAction::togglePanel));
+    EXPECT_TRUE(manager.unavailable().contains(HotKeyAction::togglePanel));
+    EXPECT_EQ(manager.boundTrigger(HotKeyAction::togglePanel), QString()) << "no longer held";
+    EXPECT_EQ(unavailableChanges, 1);
+    EXPECT_EQ(lines.filter("global hotkey unavailable: togglePanel status=-4").size(), 1);
+    // A loss of what is not held, or of an unknown id, changes nothing.
+    registrar.lose(stableId(HotKeyAction::togglePanel), HotKeyRegistrar::refusedByDesktop);
+    registrar.lose(99, HotKeyRegistrar::refusedByDesktop);
+    EXPECT_EQ(unavailableChanges, 1);
+    EXPECT_EQ(lines.filter("global hotkey unavailable").size(), 1);
+
+    // The next activation asks again, and the desktop takes it this time.
+    manager.applicationBecameActive();
+    EXPECT_TRUE(manager.isRegistered(HotKeyAction::togglePanel));
+    EXPECT_FALSE(manager.unavailable().contains(HotKeyAction::togglePanel));
+    EXPECT_EQ(lines.filter("global hotkey recovered: togglePanel").size(), 1);
+}

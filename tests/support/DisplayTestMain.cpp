@@ -27,6 +27,8 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", display.name().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
+    // An X server of the test's own: no Wayland session around it.
+    qputenv("XDG_SESSION_TYPE", "x11");
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -244,6 +244,7 @@ public:
         env.insert(QStringLiteral("DISPLAY"), name_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
         return env;
     }
 
