@@ -17,6 +17,7 @@ const QString pressKeys = QStringLiteral("Press keys");
 const QString off = QStringLiteral("Off");
 const QString inUseElsewhere = QStringLiteral("In use by another app");
 const QString notOnThisDesktop = QStringLiteral("Not available on this desktop");
+const QString refusedByDesktop = QStringLiteral("Refused by the desktop");
 
 } // namespace
 
@@ -98,7 +99,25 @@ std::optional<HotKeyChord> ShortcutRowModel::chord() const
 QStringList ShortcutRowModel::chordCaps() const
 {
     const std::optional<HotKeyChord> current = chord();
-    return current ? KeyNamePolicy::keyCaps(*current, c_.controller.hotKeys().keyLabels()) : QStringList();
+    if (!current) {
+        return {};
+    }
+    // The desktop may have bound other keys than the ones asked for.
+    if (const QString trigger = c_.controller.hotKeys().boundTrigger(action_); !trigger.isEmpty()) {
+        return {trigger};
+    }
+    return KeyNamePolicy::keyCaps(*current, c_.controller.hotKeys().keyLabels());
+}
+
+QString ShortcutRowModel::unavailableText() const
+{
+    const GlobalHotKeyManager& hotKeys = c_.controller.hotKeys();
+    // Without global hot keys on this desktop nobody else is to blame; where
+    // the desktop binds them, it was the desktop that said no.
+    if (!hotKeys.isSupported()) {
+        return notOnThisDesktop;
+    }
+    return hotKeys.desktopBindsTriggers() ? refusedByDesktop : inUseElsewhere;
 }
 
 QString ShortcutRowModel::note() const
@@ -122,8 +141,7 @@ QString ShortcutRowModel::statusText() const
         return QStringLiteral("Already used by ") + title(*other);
     }
     if (unavailable()) {
-        // Without global hot keys on this desktop nobody else is to blame.
-        return c_.controller.hotKeys().isSupported() ? inUseElsewhere : notOnThisDesktop;
+        return unavailableText();
     }
     return {};
 }
@@ -137,6 +155,10 @@ QString ShortcutRowModel::statusTooltip() const
         return QStringLiteral("Change one of the two, or switch one off.");
     }
     if (unavailable() && c_.controller.hotKeys().isSupported()) {
+        if (c_.controller.hotKeys().desktopBindsTriggers()) {
+            return QStringLiteral("The desktop did not bind this shortcut. Record other keys, or allow it when the "
+                                  "desktop asks.");
+        }
         return QStringLiteral("Another app registered this shortcut first. Quit it or change its shortcut, then "
                               "bring Larkspin to the front.");
     }
@@ -152,7 +174,7 @@ QString ShortcutRowModel::warningText() const
         return QStringLiteral("Already used by ") + title(*other);
     }
     if (unavailable() && !recording()) {
-        return c_.controller.hotKeys().isSupported() ? inUseElsewhere : notOnThisDesktop;
+        return unavailableText();
     }
     return {};
 }
@@ -196,10 +218,12 @@ double ShortcutRowModel::capsOpacity() const
 QString ShortcutRowModel::tooltip() const
 {
     using Recording = ShortcutRecordingController;
-    return recording() ? QStringLiteral("%1 cancels, %2 turns it off")
-                             .arg(KeyNamePolicy::keyLabel(Recording::escapeKey),
-                                  KeyNamePolicy::keyLabel(Recording::backspaceKey))
-                       : QStringLiteral("Click, then press the keys you want");
+    if (recording()) {
+        return QStringLiteral("%1 cancels, %2 turns it off")
+            .arg(KeyNamePolicy::keyLabel(Recording::escapeKey), KeyNamePolicy::keyLabel(Recording::backspaceKey));
+    }
+    return asksTheDesktop() ? QStringLiteral("Click to choose the keys in the desktop\u2019s shortcut settings")
+                            : QStringLiteral("Click, then press the keys you want");
 }
 
 QString ShortcutRowModel::accessibilityValue() const
@@ -211,7 +235,13 @@ QString ShortcutRowModel::accessibilityValue() const
         return off;
     }
     const std::optional<HotKeyChord> current = chord();
-    return current ? KeyNamePolicy::spoken(*current, c_.controller.hotKeys().keyLabels()) : off;
+    if (!current) {
+        return off;
+    }
+    if (const QString trigger = c_.controller.hotKeys().boundTrigger(action_); !trigger.isEmpty()) {
+        return trigger;
+    }
+    return KeyNamePolicy::spoken(*current, c_.controller.hotKeys().keyLabels());
 }
 
 QString ShortcutRowModel::accessibilityHint() const
@@ -239,8 +269,19 @@ bool ShortcutRowModel::pulse() const
     return recording() && c_.controller.pulse();
 }
 
+bool ShortcutRowModel::asksTheDesktop() const
+{
+    // A desktop that lets the user choose the keys in its own settings is
+    // asked there: what is recorded here would only be a wish it may ignore.
+    return isOn() && c_.controller.hotKeys().canConfigureOnDesktop() && !unavailable();
+}
+
 void ShortcutRowModel::startRecording()
 {
+    if (asksTheDesktop()) {
+        c_.controller.hotKeys().configureOnDesktop();
+        return;
+    }
     c_.controller.start(action_, c_.settings);
 }
 

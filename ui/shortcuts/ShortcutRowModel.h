@@ -118,6 +118,8 @@ signals:
 private:
     std::optional<HotKeyChord> chord() const;
     QString note() const;
+    QString unavailableText() const;
+    bool asksTheDesktop() const;
     std::optional<HotKeyAction> clash() const;
     void onConfirmed();
     void onPress();

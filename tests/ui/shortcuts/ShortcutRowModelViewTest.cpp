@@ -3,6 +3,7 @@
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/HapticFeedback.h"
 #include "shortcuts/HotKeyBinding.h"
+#include "shortcuts/KeyNamePolicy.h"
 #include "tests/shortcuts/ChordModifiers.h"
 #include "tests/ui/shortcuts/RecordingFixture.h"
 #include "ui/shortcuts/ShortcutRowModel.h"
@@ -201,4 +202,46 @@ TEST_F(Rows, ProvedConfirmsWhenNothingElseShows)
     EXPECT_EQ(announcer.spoken, QStringList{u"That is the one."_qs});
     controller->setNote(HotKeyAction::togglePanel, u"Needs Ctrl, Alt or Super"_qs);
     EXPECT_EQ(r->confirmationText(), QString());
+}
+
+// A desktop that binds the keys itself: the row shows the keys it bound in
+// its own words, a shortcut it dropped is its refusal (no other app is
+// blamed), and where it has its own place to choose the keys a click opens
+// that instead of recording wishes it may ignore.
+TEST_F(Rows, WhereTheDesktopBindsTheKeysTheRowShowsItsKeysAndItsRefusals)
+{
+    registrar.desktopBinds = true;
+    registrar.triggers.insert(stableId(HotKeyAction::togglePanel), u"Meta+M"_qs);
+    manager.beginRecording(HotKeyAction::next);
+    manager.endRecording(HotKeyAction::next);
+    for (const auto style : {ShortcutRowModel::Style::settings, ShortcutRowModel::Style::onboarding}) {
+        SCOPED_TRACE(int(style));
+        auto panel = row(HotKeyAction::togglePanel, style);
+        EXPECT_EQ(panel->chordCaps(), QStringList{u"Meta+M"_qs});
+        EXPECT_EQ(panel->accessibilityValue(), u"Meta+M"_qs);
+        // Not answered yet or taken as asked: the chord as stored.
+        auto next = row(HotKeyAction::next, style);
+        EXPECT_EQ(next->chordCaps(), (QStringList{u"Ctrl"_qs, u"Alt"_qs, u"Right"_qs}));
+    }
+
+    registrar.lose(stableId(HotKeyAction::togglePanel), HotKeyRegistrar::refusedByDesktop);
+    auto settingsRow = row(HotKeyAction::togglePanel, ShortcutRowModel::Style::settings);
+    auto onboardingRow = row(HotKeyAction::togglePanel, ShortcutRowModel::Style::onboarding);
+    EXPECT_EQ(settingsRow->statusText(), u"Refused by the desktop"_qs);
+    EXPECT_EQ(onboardingRow->warningText(), u"Refused by the desktop"_qs);
+    EXPECT_TRUE(settingsRow->statusTooltip().startsWith(u"The desktop did not bind this shortcut."_qs));
+    EXPECT_EQ(settingsRow->chordCaps(),
+              KeyNamePolicy::keyCaps(defaultHotKeyChord(HotKeyAction::togglePanel), manager.keyLabels()));
+
+    // Its own settings: a held shortcut's click goes there; a refused one
+    // is recorded anew (other keys are a new wish).
+    registrar.configurable = true;
+    auto held = row(HotKeyAction::next, ShortcutRowModel::Style::settings);
+    EXPECT_EQ(held->tooltip(), u"Click to choose the keys in the desktop\u2019s shortcut settings"_qs);
+    held->startRecording();
+    EXPECT_FALSE(held->recording());
+    EXPECT_EQ(registrar.configured, 1);
+    settingsRow->startRecording();
+    EXPECT_TRUE(settingsRow->recording());
+    EXPECT_EQ(registrar.configured, 1);
 }
