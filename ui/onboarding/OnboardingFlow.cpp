@@ -374,25 +374,48 @@ ChordLine OnboardingFlow::chordLine() const
 {
     const HotKeyAction action = HotKeyAction::togglePanel;
     return OnboardingPlayPolicy::chordLine(chordPresses_, services_.hotKeys.effectiveChord(action).has_value(),
-                                           services_.hotKeys.unavailable().contains(action));
+                                           services_.hotKeys.unavailable().contains(action),
+                                           services_.hotKeys.isSupported());
 }
 
 QStringList OnboardingFlow::chordCaps() const
 {
     const auto chord = services_.hotKeys.effectiveChord(HotKeyAction::togglePanel);
-    return chord ? KeyNamePolicy::keyCaps(*chord, services_.hotKeys.keyLabels()) : QStringList();
+    if (!chord) {
+        return {};
+    }
+    // The desktop may have bound other keys than the ones asked for.
+    if (const QString trigger = services_.hotKeys.boundTrigger(HotKeyAction::togglePanel); !trigger.isEmpty()) {
+        return {trigger};
+    }
+    return KeyNamePolicy::keyCaps(*chord, services_.hotKeys.keyLabels());
 }
 
 QString OnboardingFlow::chordText() const
 {
     const auto chord = services_.hotKeys.effectiveChord(HotKeyAction::togglePanel);
-    return chord ? KeyNamePolicy::sentence(*chord, services_.hotKeys.keyLabels()) : QString();
+    if (!chord) {
+        return {};
+    }
+    if (const QString trigger = services_.hotKeys.boundTrigger(HotKeyAction::togglePanel); !trigger.isEmpty()) {
+        return trigger;
+    }
+    return KeyNamePolicy::sentence(*chord, services_.hotKeys.keyLabels());
 }
 
 QString OnboardingFlow::shortcutCaption() const
 {
-    return chordLine() == ChordLine::unavailable ? QStringLiteral("Choose other keys in Settings, Keyboard shortcuts.")
-                                                 : QStringLiteral("More shortcuts in Settings");
+    switch (chordLine()) {
+    case ChordLine::unavailable: return QStringLiteral("Choose other keys in Settings, Keyboard shortcuts.");
+    case ChordLine::trayOnly: return QStringLiteral("This desktop offers no global shortcuts.");
+    default: return QStringLiteral("More shortcuts in Settings");
+    }
+}
+
+QString OnboardingFlow::chordRefusal() const
+{
+    return services_.hotKeys.desktopBindsTriggers() ? QStringLiteral("Refused by the desktop")
+                                                    : QStringLiteral("In use by another app");
 }
 
 bool OnboardingFlow::launchAtLogin() const

@@ -68,6 +68,7 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(QString chordLine READ chordLineName NOTIFY changed)
     Q_PROPERTY(QStringList chordCaps READ chordCaps NOTIFY changed)
     Q_PROPERTY(QString shortcutCaption READ shortcutCaption NOTIFY changed)
+    Q_PROPERTY(QString chordRefusal READ chordRefusal NOTIFY changed)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY changed)
     // The picture at the top of the card.
     Q_PROPERTY(OnboardingStageState* stage READ stage CONSTANT)
@@ -160,6 +161,8 @@ public:
     QStringList chordCaps() const;
     QString chordText() const;
     QString shortcutCaption() const;
+    // Beside the dimmed keys: who kept the shortcut from working.
+    QString chordRefusal() const;
     bool launchAtLogin() const;
     bool pictureShowsNotch() const { return services_.pictureShowsNotch; }
     void setLaunchAtLogin(bool on);

@@ -45,6 +45,7 @@ Item {
                             "ready": "Try it now:",
                             "unavailable": "",
                             "off": "Turned off in Settings",
+                            "trayOnly": "Try it now: click Larkspin\u2019s icon in the tray",
                         })[root.flow.chordLine]
                         visible: text.length > 0
                         color: root.flow.chordLine === "proved" ? root.palette.success
@@ -63,7 +64,7 @@ Item {
                     Text {
                         visible: root.flow.chordLine === "unavailable"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "In use by another app"
+                        text: root.flow.chordRefusal
                         color: root.palette.warning
                         font.family: Typography.ui
                         font.pixelSize: SetupTokens.bodySize

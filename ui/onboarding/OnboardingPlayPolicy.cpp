@@ -57,6 +57,7 @@ QString chordLineName(ChordLine line)
     case ChordLine::ready: return text("ready");
     case ChordLine::unavailable: return text("unavailable");
     case ChordLine::off: return text("off");
+    case ChordLine::trayOnly: return text("trayOnly");
     }
     return text("off");
 }
@@ -211,10 +212,13 @@ bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> first
     return onPlayPage && firstPick == PlaybackSource::youtube && chromeOfferIsSwitch && !showsBrowserChoice;
 }
 
-ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable)
+ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable, bool desktopHasShortcuts)
 {
     if (pressesOnLivesPage > 0) {
         return ChordLine::proved;
+    }
+    if (!desktopHasShortcuts) {
+        return ChordLine::trayOnly;
     }
     if (!hasEffectiveChord) {
         return ChordLine::off;
@@ -239,7 +243,7 @@ QString livesSubtitle(const std::optional<QString>& chord)
 
 std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& chord)
 {
-    if (line == ChordLine::unavailable) {
+    if (line == ChordLine::unavailable || line == ChordLine::trayOnly) {
         return std::nullopt;
     }
     return chord;

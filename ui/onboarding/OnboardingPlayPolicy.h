@@ -58,8 +58,9 @@ struct AppSourcePage {
     bool operator==(const AppSourcePage&) const = default;
 };
 
-// The lives page's shortcut line.
-enum class ChordLine { proved, ready, unavailable, off };
+// The lives page's shortcut line; `trayOnly` where the desktop offers no
+// global shortcuts at all, so the page teaches the tray click instead.
+enum class ChordLine { proved, ready, unavailable, off, trayOnly };
 QString chordLineName(ChordLine line);
 
 // The sources with a guided play page: the only ones the card remembers and
@@ -116,11 +117,12 @@ bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> first
                             bool showsBrowserChoice);
 
 // The show-or-hide shortcut's line on the lives page.
-ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable);
+ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable, bool desktopHasShortcuts);
 // `chord` as KeyNamePolicy::sentence gives it; none or empty: the sentence
 // without the keys.
 QString livesSubtitle(const std::optional<QString>& chord);
-// The chord handed to livesSubtitle: none while the line is unavailable.
+// The chord handed to livesSubtitle: none while the line is unavailable or
+// only the tray works.
 std::optional<QString> livesChord(ChordLine line, const std::optional<QString>& chord);
 
 // The play page's subtitle while the song does not play; none while it plays.

@@ -321,12 +321,25 @@ TEST_F(OnboardingFlowFixture, TheLivesLineFollowsTheHotKeyManager)
     EXPECT_EQ(card.chordLine(), OnboardingPlayPolicy::ChordLine::off);
     EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray."));
 
-    // A desktop without global hot keys: the line says the keys cannot be had.
-    registrar.supported = false;
+    // Held elsewhere: the keys are dimmed and other keys suggested.
+    registrar.refuse.insert({46, 0x1800}, 10);
     hotKeys->apply({}, {});
     EXPECT_EQ(card.chordLine(), OnboardingPlayPolicy::ChordLine::unavailable);
-    EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray."));
     EXPECT_EQ(card.shortcutCaption(), QStringLiteral("Choose other keys in Settings, Keyboard shortcuts."));
+    EXPECT_EQ(card.chordRefusal(), QStringLiteral("In use by another app"));
+    // Where the desktop binds the keys itself, it was the desktop.
+    registrar.desktopBinds = true;
+    EXPECT_EQ(card.chordRefusal(), QStringLiteral("Refused by the desktop"));
+    registrar.desktopBinds = false;
+
+    // A desktop without global hot keys: no keys would help, so the page
+    // teaches the tray click and suggests none.
+    registrar.supported = false;
+    hotKeys->apply({}, {});
+    EXPECT_EQ(card.chordLine(), OnboardingPlayPolicy::ChordLine::trayOnly);
+    EXPECT_EQ(card.chordLineName(), QStringLiteral("trayOnly"));
+    EXPECT_EQ(card.subtitle(), QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray."));
+    EXPECT_EQ(card.shortcutCaption(), QStringLiteral("This desktop offers no global shortcuts."));
 }
 
 TEST_F(OnboardingFlowFixture, TheChromiumStepperOffersRecheckAfterTenQuietSecondsAndAnnouncesTransitions)

@@ -207,10 +207,14 @@ TEST(OnboardingPlayPolicy, CapsuleTitlesAndStepsAreFixed)
 
 TEST(OnboardingPlayPolicy, ChordLineAndLivesSubtitle)
 {
-    EXPECT_EQ(chordLine(1, false, true), ChordLine::proved);
-    EXPECT_EQ(chordLine(0, false, true), ChordLine::off);
-    EXPECT_EQ(chordLine(0, true, true), ChordLine::unavailable);
-    EXPECT_EQ(chordLine(0, true, false), ChordLine::ready);
+    EXPECT_EQ(chordLine(1, false, true, true), ChordLine::proved);
+    EXPECT_EQ(chordLine(0, false, true, true), ChordLine::off);
+    EXPECT_EQ(chordLine(0, true, true, true), ChordLine::unavailable);
+    EXPECT_EQ(chordLine(0, true, false, true), ChordLine::ready);
+    // No global shortcuts on this desktop: only the tray works.
+    EXPECT_EQ(chordLine(0, true, false, false), ChordLine::trayOnly);
+    EXPECT_EQ(chordLine(0, true, true, false), ChordLine::trayOnly);
+    EXPECT_EQ(chordLine(0, false, false, false), ChordLine::trayOnly);
 
     const QString plain = QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray.");
     EXPECT_EQ(livesSubtitle(std::nullopt), plain);
@@ -218,6 +222,7 @@ TEST(OnboardingPlayPolicy, ChordLineAndLivesSubtitle)
     EXPECT_EQ(livesSubtitle(QStringLiteral("Ctrl+Alt+M")),
               QStringLiteral("No window, no taskbar button. Click Larkspin\u2019s icon in the tray, or press Ctrl+Alt+M from any app."));
     EXPECT_EQ(livesChord(ChordLine::unavailable, QStringLiteral("Ctrl+Alt+M")), std::nullopt);
+    EXPECT_EQ(livesChord(ChordLine::trayOnly, QStringLiteral("Ctrl+Alt+M")), std::nullopt);
     EXPECT_EQ(livesChord(ChordLine::proved, QStringLiteral("Ctrl+Alt+M")), QStringLiteral("Ctrl+Alt+M"));
 }
 
