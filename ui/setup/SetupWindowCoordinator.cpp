@@ -168,11 +168,19 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
         format.setAlphaBufferSize(8);
         window->setFormat(format);
         window->setColor(Qt::transparent);
-        window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+        // A dialog of one fixed size: a tiling desktop floats it at that size
+        // instead of stretching the card over its tile (the dialog type on
+        // X11, equal least and most sizes on Wayland).
+        window->setFlags(Qt::Dialog | Qt::FramelessWindowHint);
         window->setProperty("movable", true);
+        window->setMinimumSize(QSize(qRound(width), qRound(height)));
+        window->setMaximumSize(QSize(qRound(width), qRound(height)));
         window->resize(qRound(width), qRound(height));
     } else {
         window->setColor(QColor::fromRgbF(0.118f, 0.118f, 0.125f));
+        // A dialog, so that a tiling desktop floats it; its width is fixed
+        // and its height kept within the range its pages are laid out for.
+        window->setFlags(Qt::Dialog);
         window->setMinimumSize(QSize(qRound(width), qRound(SetupWindowPolicy::minimumHeight)));
         window->setMaximumSize(QSize(qRound(width), qRound(SetupWindowPolicy::maximumHeight)));
         window->resize(qRound(width), qRound(height));

@@ -110,6 +110,10 @@ TEST_F(AboutWindowView, ShowsTheLinesAndReusesItsOneWindow)
     EXPECT_EQ(find(window, "aboutName")->property("text").toString(), QStringLiteral("Larkspin"));
     EXPECT_EQ(find(window, "aboutCopyright")->property("text").toString(), QStringLiteral("\u00A9 2026 Quillmarsh"));
     EXPECT_GT(window.height(), 200);
+    // A dialog of one size, which a tiling desktop floats rather than tiles.
+    EXPECT_EQ(window.type(), Qt::Dialog);
+    EXPECT_EQ(window.minimumSize(), window.size());
+    EXPECT_EQ(window.maximumSize(), window.size());
     EXPECT_TRUE(test::visibleMacWordOffenders(window, window.contentItem()).isEmpty());
     // The rows rise in on the window's own animations.
     QQuickItem* lastRow = find(window, "aboutWebsite")->parentItem()->parentItem()->parentItem();

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <limits>
 
 // Once for the whole executable: its other view tests load the module too.
@@ -296,6 +297,54 @@ TEST_F(SetupWindowTest, ReplayWindowIsOneWindowAndClosingItLeavesTheSettingsAlon
     EXPECT_EQ(dismisses, 0);
     EXPECT_EQ(coordinator().replayWindow(), nullptr);
     EXPECT_TRUE(coordinator().window()->isVisible());
+}
+
+// A tiling desktop floats a dialog, and a window whose least and most
+// sizes are equal, at its own size: the card and the replay are dialogs of
+// one size; the settings windows are dialogs of a fixed width whose height
+// stays in the pages' range.
+TEST_F(SetupWindowTest, EachWindowIsADialogWithTheSizeLimitsItsContentAllows)
+{
+    struct Case {
+        const char* name;
+        std::function<QQuickWindow*()> open;
+        bool frameless;
+        QSize minimum;
+        QSize maximum;
+    };
+    const QSize card(620, 680);
+    const Case cases[] = {
+        {"first-run card", [this] {
+             coordinator().show(SetupStartSection::automatic);
+             return coordinator().window();
+         }, true, card, card},
+        {"settings over the card", [this] {
+             coordinator().show(SetupStartSection::automatic);
+             coordinator().show(SetupStartSection::settings);
+             return coordinator().windowOverCard();
+         }, false, QSize(760, 560), QSize(760, 960)},
+        {"settings", [this] {
+             settings->markSetupCompleted();
+             coordinator().show(SetupStartSection::settings);
+             return coordinator().window();
+         }, false, QSize(760, 560), QSize(760, 960)},
+        {"replay", [this] {
+             settings->markSetupCompleted();
+             coordinator().show(SetupStartSection::settings);
+             coordinator().showGuidedReplay();
+             return coordinator().replayWindow();
+         }, true, card, card},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coordinator_.reset();
+        QQuickWindow* window = c.open();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->type(), Qt::Dialog);
+        EXPECT_EQ(window->flags().testFlag(Qt::FramelessWindowHint), c.frameless);
+        EXPECT_EQ(window->minimumSize(), c.minimum);
+        EXPECT_EQ(window->maximumSize(), c.maximum);
+    }
 }
 
 } // namespace
