@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/PortalRequest.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
@@ -19,8 +21,8 @@ namespace larkspin {
 class PortalSetting final : public QObject {
     Q_OBJECT
 public:
-    static constexpr char service[] = "org.freedesktop.portal.Desktop";
-    static constexpr char path[] = "/org/freedesktop/portal/desktop";
+    static constexpr const char* service = DesktopPortal::service;
+    static constexpr const char* path = DesktopPortal::path;
     static constexpr char interface[] = "org.freedesktop.portal.Settings";
 
     PortalSetting(const QDBusConnection& bus, const QString& settingNamespace, const QString& key,
