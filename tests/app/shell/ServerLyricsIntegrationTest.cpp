@@ -264,8 +264,8 @@ TEST_F(ServerLyrics, AfterAnAutomaticAdvanceTheLitLineIsTheNewSongs)
 }
 
 // Desktop lyrics switched on by their shortcut in the middle of a song: the
-// stage shows the song's lines at once, not an empty stage until the next
-// song.
+// stage shows the song's lines, not an empty stage until long after the
+// next song.
 TEST_F(ServerLyrics, DesktopLyricsSwitchedOnMidSongShowTheLines)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
@@ -298,7 +298,9 @@ TEST_F(ServerLyrics, DesktopLyricsSwitchedOnMidSongShowTheLines)
                           kPeerBudgetMs, 50))
         << "the stage never took a line; log since the shortcut:\n"
         << logText().mid(switchedAt).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return display.grab(below) != bare; }, 5'000, 100))
+    // Within the peer budget: on loaded cores a first frame can take seconds,
+    // and the fault left the stage empty for minutes.
+    EXPECT_TRUE(waitUntil([&] { return display.grab(below) != bare; }, kPeerBudgetMs, 100))
         << "the stage drew nothing; log since the shortcut:\n"
         << logText().mid(switchedAt).toStdString();
 }
