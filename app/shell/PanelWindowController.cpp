@@ -148,6 +148,19 @@ bool PanelWindowController::isPanelShowing() const
     return window_ && window_->isVisible() && !panelFadingOut_;
 }
 
+QRect PanelWindowController::openingFrame()
+{
+    if (window_) {
+        return window_->frame().toQt(ScreenGeometry::primaryHeight()).toRect();
+    }
+    std::optional<FrameRect> visible;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        visible = ScreenGeometry::visibleFrame(*screen);
+    }
+    const QSizeF size = panelSize(PanelState::Mode::player, false);
+    return PanelLayoutPolicy::initialFrame(size, visible).toQt(ScreenGeometry::primaryHeight()).toRect();
+}
+
 QSizeF PanelWindowController::panelSize(PanelState::Mode mode, bool artExpanded)
 {
     PanelLayoutPolicy::SizeInput in;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSizeF>
 
 #include <functional>
@@ -76,6 +77,9 @@ public:
     void destroyWindow();
     // The panel's window; none before the panel first opens.
     FloatingPanel* window() const { return window_; }
+    // Where the panel stands on screen (top-left origin), or will stand when
+    // it first opens.
+    QRect openingFrame();
 
     // The panel follows the displayed song (a debounced content-height
     // check), its page, layout, pin, placement and art settings, and the

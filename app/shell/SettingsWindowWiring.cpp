@@ -142,12 +142,22 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                              pageServices_.get(),
                                              s_.unfilled,
                                              [this](SetupView& view) { return makeOnboardingFlow(view); },
-                                             &s_.windowBlur};
+                                             &s_.windowBlur,
+                                             [panel = &s_.panel]() -> std::optional<QRect> {
+                                                 return panel->openingFrame();
+                                             }};
     coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
     installOnboardingCover(*engine_, onboardingPlayback());
     // The panel hides while a settings window is open and comes back after.
     coordinator_->onShow = [panel = &s_.panel] { panel->settingsDidShow(); };
     coordinator_->onDismiss = [panel = &s_.panel] { panel->settingsDidDismiss(); };
+    // The card's last page asks the user to open the panel: a card it would
+    // cover steps below it (where the panel first opens is only a guess
+    // before its content is made).
+    QObject::connect(&s_.panel, &PanelWindowController::panelShown, coordinator_.get(),
+                     [coordinator = coordinator_.get(), panel = &s_.panel] {
+                         coordinator->keepClearOf(panel->openingFrame());
+                     });
 }
 
 SettingsWindowWiring::~SettingsWindowWiring() = default;

@@ -291,17 +291,41 @@ void SetupWindowCoordinator::addPages(SetupView& view, QQuickWindow& window, QVa
 void SetupWindowCoordinator::front(QQuickWindow* window)
 {
     if (!window->isVisible()) {
-        // Centred on the screen the first time it shows.
+        // Centred on the screen the first time it shows, clear of the panel.
         if (window->position().isNull()) {
             if (QScreen* screen = window->screen()) {
                 const QRect area = screen->availableGeometry();
-                window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+                std::optional<SetupWindowPolicy::Box> panel;
+                if (services_.panelFrame) {
+                    if (const std::optional<QRect> frame = services_.panelFrame()) {
+                        panel = SetupWindowPolicy::Box{frame->x(), frame->y(), frame->width(), frame->height()};
+                    }
+                }
+                const SetupWindowPolicy::Box place = SetupWindowPolicy::firstPlace(
+                    {area.x(), area.y(), area.width(), area.height()}, window->width(), window->height(), panel);
+                window->setPosition(place.x, place.y);
             }
         }
     }
     window->show();
     window->raise();
     window->requestActivate();
+}
+
+void SetupWindowCoordinator::keepClearOf(const QRect& panel)
+{
+    QQuickWindow* shown = window();
+    if (!shown || !shown->isVisible() || !shown->screen()) {
+        return;
+    }
+    const QRect area = shown->screen()->availableGeometry();
+    const QRect frame = shown->geometry();
+    const SetupWindowPolicy::Box place = SetupWindowPolicy::clearOf(
+        {area.x(), area.y(), area.width(), area.height()}, {frame.x(), frame.y(), frame.width(), frame.height()},
+        SetupWindowPolicy::Box{panel.x(), panel.y(), panel.width(), panel.height()});
+    if (place.y != frame.y()) {
+        shown->setPosition(place.x, place.y);
+    }
 }
 
 bool SetupWindowCoordinator::eventFilter(QObject* watched, QEvent* event)

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QVariant>
 
@@ -77,6 +78,9 @@ public:
         // Blur behind the guided card's window, which keeps the card's glass
         // see-through; none: the card draws opaque.
         WindowBlur* blur = nullptr;
+        // Where the panel stands or will first stand on screen; none: it
+        // has no place yet. A window shown beside it keeps clear of it.
+        std::function<std::optional<QRect>()> panelFrame = {};
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);
@@ -86,6 +90,9 @@ public:
     void showGuidedReplay();
 
     QQuickWindow* window() const;
+    // The panel opened at `panel` (screen coordinates): a shown window it
+    // covers steps below it where it fits.
+    void keepClearOf(const QRect& panel);
     QQuickWindow* replayWindow() const;
     bool windowIsGuidedFlow() const { return windowIsGuidedFlow_; }
     SetupView* view() const;

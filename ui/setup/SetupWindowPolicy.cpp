@@ -13,4 +13,25 @@ double settingsHeight(std::optional<double> stored)
     return std::clamp(*stored, minimumHeight, maximumHeight);
 }
 
+Box clearOf(const Box& area, const Box& window, const std::optional<Box>& panel)
+{
+    if (!panel) {
+        return window;
+    }
+    const bool overlaps = panel->x < window.x + window.width && window.x < panel->x + panel->width &&
+                          panel->y < window.y + window.height && window.y < panel->y + panel->height;
+    constexpr int gap = 12;
+    const int below = panel->y + panel->height + gap;
+    if (!overlaps || below + window.height > area.y + area.height) {
+        return window;
+    }
+    return Box{window.x, below, window.width, window.height};
+}
+
+Box firstPlace(const Box& area, int width, int height, const std::optional<Box>& panel)
+{
+    return clearOf(area, Box{area.x + (area.width - width) / 2, area.y + (area.height - height) / 2, width, height},
+                   panel);
+}
+
 } // namespace larkspin::SetupWindowPolicy
