@@ -4,7 +4,6 @@
 #include "core/TitleCleaner.h"
 #include "core/json/ObjectReader.h"
 #include "core/async/Clock.h"
-#include "core/async/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -79,18 +78,23 @@ QString normalisedTitle(const QString& title)
     return TitleCleaner::clean(title).toLower().trimmed();
 }
 
+
+const std::optional<QString>& installedProgram()
+{
+    static const std::optional<QString> program = locateAdapter();
+    return program;
+}
+
 } // namespace
 
-const Adapter& defaultAdapter()
+Adapter installedAdapter(Clock& clock)
 {
-    static SystemClock clock;
-    static const Adapter adapter{locateAdapter(), &clock};
-    return adapter;
+    return Adapter{installedProgram(), &clock};
 }
 
 bool isAvailable()
 {
-    return isAvailable(defaultAdapter());
+    return installedProgram().has_value();
 }
 
 bool isAvailable(const Adapter& adapter)
@@ -240,11 +244,6 @@ QCoro::Task<std::optional<QString>> run(QStringList arguments, double timeout, A
     co_return co_await Completion{state};
 }
 
-QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout)
-{
-    return nowPlayingSnapshot(timeout, defaultAdapter());
-}
-
 QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout, Adapter adapter)
 {
     if (!isAvailable(adapter)) {
@@ -256,11 +255,6 @@ QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout, 
         co_return std::nullopt;
     }
     co_return parseSnapshot(*printed);
-}
-
-QCoro::Task<bool> sendToSafari(Command command, std::optional<QString> expectedTitle, double timeout)
-{
-    return sendToSafari(command, std::move(expectedTitle), timeout, defaultAdapter());
 }
 
 QCoro::Task<bool> sendToSafari(Command command, std::optional<QString> expectedTitle, double timeout,

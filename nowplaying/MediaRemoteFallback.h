@@ -47,27 +47,25 @@ enum class Command : int {
 };
 
 // Which adapter program to start and which clock times its runs. The
-// process-wide default is the program beside the application executable
-// (looked up once, on first use) and the system clock.
+// installed adapter is the program beside the application executable (looked
+// up once, on first use), timed by the clock the caller runs on.
 struct Adapter {
     std::optional<QString> program;
     Clock* clock = nullptr;
 };
-const Adapter& defaultAdapter();
+Adapter installedAdapter(Clock& clock);
 
-// True when the adapter program is there. Starts nothing.
+// True when the installed adapter program is there. Starts nothing.
 bool isAvailable();
 bool isAvailable(const Adapter& adapter);
 
 // The current entry, or nothing when the adapter is missing, fails, runs past
 // the limit or reports none.
-QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout);
 QCoro::Task<std::optional<SystemNowPlaying>> nowPlayingSnapshot(double timeout, Adapter adapter);
 
 // Sends the command only when the current entry belongs to Safari or WebKit's
 // media process and, when a title is expected, shows it. True when the
 // adapter's send printed a reply. Up to twice the limit (the read, the send).
-QCoro::Task<bool> sendToSafari(Command command, std::optional<QString> expectedTitle, double timeout);
 QCoro::Task<bool> sendToSafari(Command command, std::optional<QString> expectedTitle, double timeout,
                                Adapter adapter);
 

@@ -157,7 +157,9 @@ CoordinatorWiring::CoordinatorWiring(Services services) : music_(services.music)
         .sessions = s.scrobbling().store(),
         .preferences = s.scrobbling().preferences(),
         .adapterAvailable = MediaRemoteFallback::isAvailable(),
-        .snapshot = [](double timeout) { return MediaRemoteFallback::nowPlayingSnapshot(timeout); },
+        .snapshot = [adapter = MediaRemoteFallback::installedAdapter(s.clock)](double timeout) {
+            return MediaRemoteFallback::nowPlayingSnapshot(timeout, adapter);
+        },
         .log = s.log,
     });
     systemScrobbler_->start(*nowPlaying_);

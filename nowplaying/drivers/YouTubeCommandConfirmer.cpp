@@ -332,7 +332,9 @@ QCoro::Task<bool> YouTubeCommandConfirmer::remoteDispatch(bool play, std::option
     const auto command = play ? MediaRemoteFallback::Command::play : MediaRemoteFallback::Command::pause;
     const std::optional<QString> title = remoteExpectedTitle(expectedVideoID);
     const bool sent = hooks_.sendRemoteCommand ? co_await hooks_.sendRemoteCommand(command, title, 1.6)
-                                               : co_await MediaRemoteFallback::sendToSafari(command, title, 1.6);
+                                               : co_await MediaRemoteFallback::sendToSafari(
+                                                     command, title, 1.6,
+                                                     MediaRemoteFallback::installedAdapter(c_.clock()));
     co_return !run.gone() && sent;
 }
 

@@ -150,5 +150,13 @@ TEST(MediaRemoteFallbackAvailability, MissingAdapterStartsNothingAndAnswersNothi
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST(MediaRemoteFallbackAvailability, InstalledAdapterRunsOnTheCallersClock)
+{
+    ManualClock clock;
+    const MRF::Adapter installed = MRF::installedAdapter(clock);
+    EXPECT_EQ(installed.clock, &clock);
+    EXPECT_EQ(MRF::isAvailable(installed), MRF::isAvailable());
+}
+
 } // namespace
 } // namespace larkspin
