@@ -1,6 +1,5 @@
 #include "ui/chrome/TrackpadGestureService.h"
 
-#include "core/async/SystemClock.h"
 #include "ui/chrome/TrackpadScrollFilter.h"
 
 #include <QCoreApplication>
@@ -42,20 +41,18 @@ TrackpadGestureService::TrackpadGestureService(Clock& clock, Callbacks callbacks
 
 TrackpadGestureService::~TrackpadGestureService() = default;
 
-TrackpadGestureService& TrackpadGestureService::inert()
+std::unique_ptr<TrackpadGestureService> TrackpadGestureService::inert(Clock& clock, QObject* parent)
 {
-    static SystemClock clock;
-    static TrackpadGestureService instance(clock,
-                                           Callbacks{
-                                               .isGestureWindow = [](QWindow*) { return false; },
-                                               .isEnabled = [] { return false; },
-                                               .onNext = [] {},
-                                               .onPrevious = [] {},
-                                               .volumeBase = [](QWindow*) { return std::optional<double>(); },
-                                               .onVolumeChange = [](double) {},
-                                           },
-                                           Haptics{}, {});
-    return instance;
+    return std::make_unique<TrackpadGestureService>(clock,
+                                                    Callbacks{
+                                                        .isGestureWindow = [](QWindow*) { return false; },
+                                                        .isEnabled = [] { return false; },
+                                                        .onNext = [] {},
+                                                        .onPrevious = [] {},
+                                                        .volumeBase = [](QWindow*) { return std::optional<double>(); },
+                                                        .onVolumeChange = [](double) {},
+                                                    },
+                                                    Haptics{}, LogFunction{}, parent);
 }
 
 void TrackpadGestureService::start()

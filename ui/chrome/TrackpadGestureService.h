@@ -85,9 +85,9 @@ public:
                            QObject* parent = nullptr);
     ~TrackpadGestureService() override;
 
-    // A stand-in with the initial values whose callbacks do nothing; never
-    // started.
-    static TrackpadGestureService& inert();
+    // A stand-in with the initial values whose callbacks do nothing, on the
+    // run's clock; never started.
+    static std::unique_ptr<TrackpadGestureService> inert(Clock& clock, QObject* parent = nullptr);
 
     // Starts reading the application's scroll events; later calls do nothing.
     // There is no stop: the one real instance lives as long as the application.

@@ -367,7 +367,8 @@ TEST_F(TrackpadGestureServiceTest, CommitsAndSlidesAreLoggedUnderGesture)
 
 TEST_F(TrackpadGestureServiceTest, InertInstanceNeverActs)
 {
-    TrackpadGestureService& inert = TrackpadGestureService::inert();
+    const std::unique_ptr<TrackpadGestureService> stand = TrackpadGestureService::inert(clock);
+    TrackpadGestureService& inert = *stand;
     inert.observe(GestureScrollEvent{.window = panel, .precise = true, .phase = Phase::began});
     inert.observe(GestureScrollEvent{.window = panel, .precise = true, .phase = Phase::changed, .dx = 90});
     inert.observe(GestureScrollEvent{.window = panel, .precise = true, .phase = Phase::ended});
@@ -375,6 +376,7 @@ TEST_F(TrackpadGestureServiceTest, InertInstanceNeverActs)
     EXPECT_EQ(inert.commitCount(), 0);
     EXPECT_DOUBLE_EQ(inert.liveTravel(), 0);
     EXPECT_FALSE(inert.hasVolumeLevel());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 } // namespace
