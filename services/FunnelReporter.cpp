@@ -7,22 +7,8 @@
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 
 namespace larkspin {
-
-namespace {
-
-// Keeps nothing and offers nothing: no answer can leave a cookie behind.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-} // namespace
 
 FunnelReporter::FunnelReporter(Services services, QObject* parent)
     : QObject(parent)
@@ -33,11 +19,7 @@ FunnelReporter::FunnelReporter(Services services, QObject* parent)
 {
 }
 
-FunnelReporter::~FunnelReporter()
-{
-    // The transfers go before the manager their replies belong to.
-    qDeleteAll(findChildren<HttpTransfer*>(Qt::FindDirectChildrenOnly));
-}
+FunnelReporter::~FunnelReporter() = default;
 
 std::optional<QUrl> FunnelReporter::endpoint(const QString& baseURL)
 {
@@ -138,7 +120,7 @@ void FunnelReporter::send(FunnelEvent event)
     options.limits.totalTimeout = kTimeout;
     options.headOnly = true;
     options.postBody = FunnelEventPolicy::body(payload);
-    auto* transfer = new HttpTransfer(network(), request, services_.clock, std::move(options));
+    auto* transfer = new HttpTransfer(services_.network, request, services_.clock, std::move(options));
     transfer->setParent(this);
     const QString raw = FunnelEventPolicy::rawValue(event);
     connect(transfer, &HttpTransfer::done, this, [this, transfer, raw] {
@@ -152,17 +134,6 @@ void FunnelReporter::send(FunnelEvent event)
         log(QStringLiteral("usage milestone %1 sent: %2").arg(raw, outcome));
         transfer->deleteLater();
     });
-}
-
-QNetworkAccessManager& FunnelReporter::network()
-{
-    if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
-        network_->setCookieJar(new NoCookies);
-        // No cache is set, and no credentials are ever offered: the
-        // authentication signals have no listener.
-    }
-    return *network_;
 }
 
 void FunnelReporter::log(const QString& message) const

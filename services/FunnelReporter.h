@@ -11,7 +11,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -25,8 +24,9 @@ struct PlayerState;
 // Tells the maker, anonymously and only while the user's usage-counts switch
 // is on, that this installation completed setup and played a first song.
 // Each milestone is recorded once in the settings whether or not it is sent,
-// and sent at most once, with no retry. Nothing identifies the user: its own
-// network manager keeps no cookies, cache or credentials. Main thread.
+// and sent at most once, with no retry. Nothing identifies the user: its
+// requests, on the run's network manager, neither offer nor keep cookies, skip
+// the cache and offer no credentials. Main thread.
 class FunnelReporter : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +35,8 @@ public:
     // What the build and this run say; read once.
     struct Services {
         Clock& clock;
+        // The run's network manager; it outlives the reporter.
+        QNetworkAccessManager& network;
         const SystemMajorVersion& system;
         // The program's short version (AppConfig::version()).
         std::optional<QString> version;
@@ -69,7 +71,6 @@ public:
 private:
     void record(FunnelEvent event);
     void send(FunnelEvent event);
-    QNetworkAccessManager& network();
     void log(const QString& message) const;
 
     Services services_;
@@ -78,7 +79,6 @@ private:
     const std::optional<QUrl> endpoint_;
     SettingsStore* settings_ = nullptr;
     bool watchingFirstPlay_ = false;
-    std::unique_ptr<QNetworkAccessManager> network_;
 };
 
 } // namespace larkspin

@@ -300,6 +300,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     });
     milestonesAbout_ = std::make_unique<MilestoneAboutWiring>(MilestoneAboutWiring::Services{
         .clock = *clock_,
+        .network = *network_,
         .opener = [this]() -> Opener& { return platform_.opener(); },
         .defaults = [this]() -> UserDefaults& { return userDefaults(); },
         .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),

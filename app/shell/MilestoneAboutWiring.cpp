@@ -32,6 +32,7 @@ MilestoneAboutWiring::MilestoneAboutWiring(Services services)
     const QString flag = QStringLiteral("LARKSPIN_FUNNEL_DEV");
     funnel_ = std::make_unique<FunnelReporter>(FunnelReporter::Services{
         .clock = services_.clock,
+        .network = services_.network,
         .system = *system_,
         .version = AppConfig::version(),
         .developmentBuild = AppConfig::isDevelopmentBuild(),

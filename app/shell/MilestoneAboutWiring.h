@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace larkspin {
 
 class AboutWindowController;
@@ -26,6 +28,8 @@ public:
 
     struct Services {
         Clock& clock;
+        // The run's network manager, which the milestones go out on.
+        QNetworkAccessManager& network;
         std::function<Opener&()> opener;
         std::function<UserDefaults&()> defaults;
         std::function<bool()> reduceMotion;

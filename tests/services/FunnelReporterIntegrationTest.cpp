@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,20 @@ PlayerState playing(const QString& title, const QString& state = QStringLiteral(
     s.state = state;
     return s;
 }
+
+// The run's manager, which other services share: it keeps its cookies and
+// counts the requests it is asked to make.
+class RunNetwork final : public QNetworkAccessManager {
+public:
+    int created = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
+    {
+        ++created;
+        return QNetworkAccessManager::createRequest(op, request, body);
+    }
+};
 
 LoopbackHttpServer::Reply status(int code)
 {
@@ -52,6 +69,7 @@ protected:
     {
         return FunnelReporter::Services{
             .clock = clock,
+            .network = network,
             .system = system,
             .version = QStringLiteral("1.4.2"),
             .developmentBuild = false,
@@ -84,6 +102,7 @@ protected:
     }
 
     LoopbackHttpServer server;
+    RunNetwork network;
     FixedSystemVersion system;
     QStringList lines;
     std::unique_ptr<FunnelReporter> reporter;
@@ -140,6 +159,33 @@ TEST_F(FunnelReporterTest, NewInstallationSendsEachMilestoneOnceWithTheExactRequ
     again.observe(playing(QStringLiteral("Song")));
     letRequestsArrive();
     EXPECT_EQ(sent().size(), 2);
+}
+
+TEST_F(FunnelReporterTest, SendsOnTheRunsManagerWithoutTouchingItsCookies)
+{
+    // Another service left a cookie for the backend's host in the shared jar.
+    const QUrl base = server.baseUrl();
+    ASSERT_TRUE(network.cookieJar()->insertCookie([&] {
+        QNetworkCookie cookie("session", "other-service");
+        cookie.setDomain(base.host());
+        cookie.setPath(QStringLiteral("/"));
+        return cookie;
+    }()));
+    LoopbackHttpServer::Reply withCookie = status(200);
+    withCookie.headers = {{"Set-Cookie", "visitor=abc; Path=/"}};
+    server.on(QStringLiteral("/api/event"), withCookie);
+
+    startReporter();
+    settingsStore().markSetupCompleted();
+    ASSERT_TRUE(waitForLine(QStringLiteral("funnel: usage milestone setup_completed sent: HTTP 200")));
+
+    EXPECT_EQ(network.created, 1);
+    const QList<LoopbackHttpServer::Request> requests = sent();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_FALSE(requests[0].headers.contains("cookie")) << requests[0].headers.value("cookie").toStdString();
+    const QList<QNetworkCookie> kept = network.cookieJar()->cookiesForUrl(base);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].name(), "session");
 }
 
 TEST_F(FunnelReporterTest, EveryKindOfAnswerIsLoggedOnceAndNeverRetried)
