@@ -13,7 +13,7 @@ using AppleMusicSearchPolicy::LibrarySearch;
 
 MusicLibrarySearch::MusicLibrarySearch(Services services) : s_(std::move(services)) {}
 
-MusicLibrarySearch::~MusicLibrarySearch() { *alive_ = false; }
+MusicLibrarySearch::~MusicLibrarySearch() { lifetime_.request_stop(); }
 
 void MusicLibrarySearch::log(const QString& message) const
 {
@@ -24,14 +24,14 @@ void MusicLibrarySearch::log(const QString& message) const
 
 QCoro::Task<LibrarySearch> MusicLibrarySearch::searchLibrary(QString query)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const AppleMusicSearchPolicy::Access access = MusicKitController::access(s_.appleMusic.status());
     if (access != AppleMusicSearchPolicy::Access::ready) {
         co_return co_await scriptRoute(query, QStringLiteral("not-authorised-") + AppleMusicSearchPolicy::caseName(access));
     }
     const AppleMusicSearchPolicy::LibrarySearchOutcome found =
         co_await s_.appleMusic.searchLibrary(query, frameworkLimit);
-    if (!*alive) {
+    if (alive.stop_requested()) {
         co_return LibrarySearch{};
     }
     if (found.isRows()) {
@@ -47,14 +47,14 @@ QCoro::Task<LibrarySearch> MusicLibrarySearch::searchLibrary(QString query)
 
 QCoro::Task<LibrarySearch> MusicLibrarySearch::scriptRoute(QString query, QString reason)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     // Asked once, before the search: the script's own answer when the app is
     // closed is no rows, and the surfaces tell that apart by this flag.
     const bool running = s_.workspace.runningProcess(QString::fromLatin1(MusicAppProcess::bundleID)).has_value();
     QList<Track> rows = co_await s_.queue.run([search = s_.scriptSearch, query] {
         return search ? search(query) : QList<Track>{};
     });
-    if (!*alive) {
+    if (alive.stop_requested()) {
         co_return LibrarySearch{};
     }
     log(QStringLiteral("music library search route=applescript reason=%1 musicRunning=%2 results=%3 termLength=%4")

@@ -9,7 +9,7 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <memory>
+#include <stop_token>
 
 namespace larkspin {
 
@@ -50,9 +50,9 @@ private:
     void log(const QString& message) const;
 
     Services s_;
-    // Reset first thing in the destructor: a search that resumes later sees
+    // Stopped first thing in the destructor: a search that resumes later sees
     // it gone and touches nothing of this object.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::stop_source lifetime_;
 };
 
 } // namespace larkspin

@@ -5,6 +5,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <memory>
 
 namespace larkspin {
 
@@ -53,7 +54,7 @@ bool isLibrary(const QString& playlistID) { return playlistID == QLatin1String("
 
 MusicPlaylistArtwork::MusicPlaylistArtwork(Services services) : s_(std::move(services)) {}
 
-MusicPlaylistArtwork::~MusicPlaylistArtwork() { *alive_ = false; }
+MusicPlaylistArtwork::~MusicPlaylistArtwork() { lifetime_.request_stop(); }
 
 // ---------------------------------------------------------------- starting
 
@@ -98,10 +99,10 @@ QCoro::Task<> MusicPlaylistArtwork::prefetch(QString kind, qsizetype count,
                                              std::function<QCoro::Task<Lookup>(qsizetype)> resolve,
                                              std::function<void(const Found&)> publish)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const std::int64_t started = s_.clock.nowMs();
     const qsizetype resolved = co_await resolveArtworkBatch(count, std::move(resolve), std::move(publish));
-    if (!*alive) {
+    if (alive.stop_requested()) {
         co_return;
     }
     s_.musicLog(QStringLiteral("music artwork prefetch kind=%1 count=%2 resolved=%3 ms=%4")
@@ -117,7 +118,7 @@ QCoro::Task<qsizetype> MusicPlaylistArtwork::resolveArtworkBatch(qsizetype count
                                                                  std::function<QCoro::Task<Lookup>(qsizetype)> resolve,
                                                                  std::function<void(const Found&)> publish)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const auto group = std::make_shared<BatchGroup>();
     Found found;
     qsizetype published = 0;
@@ -135,7 +136,7 @@ QCoro::Task<qsizetype> MusicPlaylistArtwork::resolveArtworkBatch(qsizetype count
     while (running > 0) {
         Lookup done = co_await NextFinished{group};
         --running;
-        if (!*alive) {
+        if (alive.stop_requested()) {
             // The lookups under way finish into the group and are dropped.
             co_return 0;
         }
@@ -160,9 +161,9 @@ QCoro::Task<qsizetype> MusicPlaylistArtwork::resolveArtworkBatch(qsizetype count
 
 QCoro::Task<MusicPlaylistArtwork::Lookup> MusicPlaylistArtwork::resolvePlaylistThumbnail(QString playlistID)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const std::optional<Track> first = co_await s_.library.fetchPlaylistPreview(playlistID);
-    if (!*alive || !first) {
+    if (alive.stop_requested() || !first) {
         co_return Lookup{playlistID, std::nullopt};
     }
     co_return Lookup{playlistID, co_await resolveLibraryArtwork(first->videoID, first->title, first->artist)};
@@ -171,14 +172,14 @@ QCoro::Task<MusicPlaylistArtwork::Lookup> MusicPlaylistArtwork::resolvePlaylistT
 QCoro::Task<std::optional<QString>> MusicPlaylistArtwork::resolveLibraryArtwork(QString persistentID, QString title,
                                                                                 QString artist)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const QString id = persistentID.trimmed();
     if (!id.isEmpty()) {
         if (std::optional<QString> file = nonEmpty(s_.library.cachedArtworkURL(id))) {
             co_return file;
         }
         std::optional<QString> extracted = nonEmpty(co_await s_.library.resolveArtworkURL(id));
-        if (!*alive) {
+        if (alive.stop_requested()) {
             co_return std::nullopt;
         }
         if (extracted) {
@@ -189,7 +190,7 @@ QCoro::Task<std::optional<QString>> MusicPlaylistArtwork::resolveLibraryArtwork(
     if (appleMusic.status() == MusicKitController::Status::authorized && !appleMusic.developerTokenUnavailable()) {
         const std::optional<MusicKitController::ArtworkLink> link =
             co_await appleMusic.fetchArtwork(title, artist, std::nullopt, catalogueEdge);
-        if (!*alive) {
+        if (alive.stop_requested()) {
             co_return std::nullopt;
         }
         if (link && !link->url.isEmpty()) {

@@ -10,8 +10,8 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace larkspin {
@@ -99,9 +99,9 @@ private:
     void applyTrackArtwork(const Found& found, const QString& playlistID);
 
     Services s_;
-    // Reset first thing in the destructor: a fill-in that resumes later
+    // Stopped first thing in the destructor: a fill-in that resumes later
     // sees it and ends without touching this object.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::stop_source lifetime_;
 };
 
 } // namespace larkspin

@@ -21,15 +21,17 @@ constexpr double kSeekShownWithin = 1.0;
 } // namespace
 
 InAppPlayerDriver::InAppPlayerDriver(InAppPlayback& player, Traits traits)
-    : player_(player), traits_(std::move(traits)), alive_(std::make_shared<bool>(true))
+    : player_(player), traits_(std::move(traits))
 {
     player_.setStateListener(
-        [this, alive = std::weak_ptr<bool>(alive_)](const QString& reason, const PlayerState& state) {
-            if (!alive.expired()) {
+        [this, alive = lifetime_.get_token()](const QString& reason, const PlayerState& state) {
+            if (!alive.stop_requested()) {
                 onPushed(reason, state);
             }
         });
 }
+
+InAppPlayerDriver::~InAppPlayerDriver() { lifetime_.request_stop(); }
 
 QCoro::Task<void> InAppPlayerDriver::poll()
 {

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace larkspin {
 
@@ -48,6 +48,7 @@ protected:
 
     // Listens to the player's state changes.
     InAppPlayerDriver(InAppPlayback& player, Traits traits);
+    ~InAppPlayerDriver() override;
 
     const std::optional<PlayerState>& cache() const { return cache_; }
     // The cache read from the state file; the player may take its song.
@@ -74,8 +75,8 @@ private:
 
     InAppPlayback& player_;
     Traits traits_;
-    // Expires with the driver, so that a store outliving it tells nobody.
-    std::shared_ptr<bool> alive_;
+    // Stopped with the driver, so that a store outliving it tells nobody.
+    std::stop_source lifetime_;
     std::optional<QString> lastSignature_;
     std::optional<PlayerState> cache_;
     std::optional<QString> stoppedMessage_;

@@ -23,7 +23,7 @@ QString motionFlag(bool value) { return value ? QStringLiteral("true") : QString
 
 MusicKitMotionLookup::MusicKitMotionLookup(Services services) : s_(std::move(services)) {}
 
-MusicKitMotionLookup::~MusicKitMotionLookup() { alive_.reset(); }
+MusicKitMotionLookup::~MusicKitMotionLookup() { lifetime_.request_stop(); }
 
 void MusicKitMotionLookup::log(const QString& message) const { s_.log(message, QStringLiteral("artwork")); }
 
@@ -39,9 +39,9 @@ MusicKitMotionLookup::fetchMotionArtwork(QString albumTitle, std::optional<QStri
     log(QStringLiteral("motion attempt album=") + motionQuoted(cleaned) + QStringLiteral(" artist=")
             + motionQuoted(artistText) + QStringLiteral(" exact=") + motionFlag(requireExactIdentity));
 
-    const std::weak_ptr<bool> self = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const bool authorized = co_await s_.ensureAuthorized();
-    if (self.expired()) {
+    if (alive.stop_requested()) {
         co_return std::nullopt;
     }
     if (!authorized) {
@@ -51,7 +51,7 @@ MusicKitMotionLookup::fetchMotionArtwork(QString albumTitle, std::optional<QStri
 
     const MusicResult<QList<MusicAlbum>> albums =
         co_await s_.catalog.searchCatalogAlbums(MusicKitMatchPolicy::albumSearchQuery(cleaned, artist), 10);
-    if (self.expired()) {
+    if (alive.stop_requested()) {
         co_return std::nullopt;
     }
     if (!albums) {
@@ -83,7 +83,7 @@ MusicKitMotionLookup::fetchMotionArtwork(QString albumTitle, std::optional<QStri
         co_return cached->artwork;
     }
     Answer answer = co_await motionArtwork(albumID, *best);
-    if (self.expired()) {
+    if (alive.stop_requested()) {
         co_return std::nullopt;
     }
     // A definite "no video" is remembered for the run, so that an album
@@ -107,9 +107,9 @@ QCoro::Task<MusicKitMotionLookup::Answer> MusicKitMotionLookup::motionArtwork(QS
         return Answer{std::nullopt, Motion::isTemporaryFailure(error)};
     };
 
-    const std::weak_ptr<bool> self = alive_;
+    const std::stop_token alive = lifetime_.get_token();
     const MusicResult<QString> storefront = co_await s_.catalog.currentCountryCode();
-    if (self.expired()) {
+    if (alive.stop_requested()) {
         co_return Answer{};
     }
     if (!storefront) {
@@ -122,7 +122,7 @@ QCoro::Task<MusicKitMotionLookup::Answer> MusicKitMotionLookup::motionArtwork(QS
         co_return Answer{};
     }
     const MusicResult<QByteArray> body = co_await s_.catalog.dataRequest(*url, kAlbumRequestLimit);
-    if (self.expired()) {
+    if (alive.stop_requested()) {
         co_return Answer{};
     }
     if (!body) {

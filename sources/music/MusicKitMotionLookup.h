@@ -9,8 +9,8 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace larkspin {
 
@@ -66,9 +66,9 @@ private:
 
     Services s_;
     QHash<QString, Remembered> motionCache_;
-    // Reset first thing in the destructor: a lookup that resumes later sees
+    // Stopped first thing in the destructor: a lookup that resumes later sees
     // it gone and touches nothing of this object.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::stop_source lifetime_;
 };
 
 } // namespace larkspin

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace larkspin::test {
@@ -213,19 +214,19 @@ public:
     explicit ReasonRecorder(InAppPlayback& store)
     {
         // The store may report after the recorder is gone (while it stops).
-        store.setStateListener([this, alive = std::weak_ptr<bool>(alive_)](const QString& reason,
-                                                                            const PlayerState& state) {
-            if (!alive.expired()) {
+        store.setStateListener([this, alive = lifetime_.get_token()](const QString& reason, const PlayerState& state) {
+            if (!alive.stop_requested()) {
                 reasons.append(reason);
                 states.push_back(state);
             }
         });
     }
+    ~ReasonRecorder() { lifetime_.request_stop(); }
     QStringList reasons;
     std::vector<PlayerState> states;
 
 private:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::stop_source lifetime_;
 };
 
 } // namespace larkspin::test
