@@ -70,6 +70,16 @@ void setOpacity(QSGOpacityNode* node, double opacity)
         node->setOpacity(opacity);
 }
 
+// The node holding a layer's children's nodes. Not a plain node: the software
+// renderer places a changed node from what it noted of the node's parent when
+// it last walked there, and it notes nothing of plain nodes, so a child of one
+// that only moved or faded would be placed as if at the scene's root (upside
+// down, a line's pieces apart). An identity transform is noted like any other.
+QSGNode* newChildrenNode()
+{
+    return new QSGTransformNode;
+}
+
 void removeAndDelete(QSGNode* node)
 {
     if (!node)
@@ -222,7 +232,7 @@ std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
     d->transform = new QSGTransformNode;
     d->opacity = new QSGOpacityNode;
     d->body = d->opacity;
-    d->childrenNode = new QSGNode;
+    d->childrenNode = newChildrenNode();
     d->transform->appendChildNode(d->opacity);
     d->body->appendChildNode(d->childrenNode);
     return d;
@@ -546,7 +556,7 @@ void syncFade(const SyncContext& c, Drawing& d, const LayerNode& layer)
             for (auto& child : d.children)
                 d.oldChildren.push_back(std::move(child));
             d.children.clear();
-            d.childrenNode = new QSGNode;
+            d.childrenNode = newChildrenNode();
             d.body->appendChildNode(d.childrenNode);
             d.body->appendChildNode(old);
             d.oldPicture = old;
@@ -603,8 +613,6 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
 DesktopLyricsStageScene::DesktopLyricsStageScene(QQuickWindow& window)
     : window_(window)
     , textures_(std::make_unique<Textures>(window))
-    , software_(window.rendererInterface()
-                && window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
 {
 }
 
@@ -642,18 +650,8 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
     syncLayer(context, *root_, *root, true);
     if (gone)
         gone->discardNodes();
-    if (added) {
+    if (added)
         appendChildNode(root_->transform);
-    } else if (software_) {
-        // The software renderer places a node from what it noted of its
-        // parent when it last walked there, and on a real desktop nodes of
-        // the stage came out unplaced (drawn upside down, pieces of a line
-        // apart), also after frames that only changed values. Taken out and
-        // put back, the tree is walked afresh each frame; the renderer then
-        // repaints the whole stage.
-        removeChildNode(root_->transform);
-        appendChildNode(root_->transform);
-    }
     textures_->purge();
 }
 

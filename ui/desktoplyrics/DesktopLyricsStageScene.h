@@ -37,8 +37,6 @@ public:
 private:
     QQuickWindow& window_;
     std::unique_ptr<Textures> textures_;
-    // Drawn by the software renderer, which walks the tree afresh each frame.
-    const bool software_;
     std::unique_ptr<Drawing> root_;
 };
 

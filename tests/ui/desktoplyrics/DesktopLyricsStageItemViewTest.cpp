@@ -438,5 +438,28 @@ TEST_F(StageItemView, ARootSizedAfterItWasShownIsDrawnUpright)
     EXPECT_THAT(at(image, 35, 25), NearColour(QColor(0, 0, 0), 2));
 }
 
+// The software renderer places a changed node from what it noted of the
+// node's parent; a layer two levels down that only moves must still be
+// drawn where the tree says, upright, and not where it was.
+TEST_F(StageItemView, ALayerDeepInTheTreeThatOnlyMovesIsDrawnWhereItNowIs)
+{
+    LayerPtr holder = layerAt({0, 0, kWidth, kHeight});
+    LayerPtr inner = layerAt({0, 0, kWidth, kHeight});
+    LayerPtr patch = layerAt({10, 10, 40, 20}, QColor(255, 0, 0));
+    inner->addChild(patch);
+    holder->addChild(inner);
+    root->addChild(holder);
+    item.treeChanged();
+    (void)frame();
+    (void)frame();
+    patch->model.positionX = 130;
+    item.treeChanged();
+    (void)frame();
+    const QImage image = frame();
+    EXPECT_THAT(at(image, 130, 80), NearColour(QColor(255, 0, 0), 2)) << "where the patch now is";
+    EXPECT_THAT(at(image, 30, 80), NearColour(QColor(0, 0, 0), 2)) << "not where it was";
+    EXPECT_THAT(at(image, 130, 20), NearColour(QColor(0, 0, 0), 2)) << "nor upside down";
+}
+
 } // namespace
 } // namespace larkspin
