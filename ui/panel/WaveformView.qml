@@ -22,7 +22,10 @@ Item {
 
     Component.onCompleted: heights = levels.map(level => Math.round(maxHeight * level))
 
-    implicitWidth: bars.implicitWidth
+    readonly property real barWidth: 3
+    readonly property real barSpacing: 3
+
+    implicitWidth: levels.length * (barWidth + barSpacing) - barSpacing
     implicitHeight: maxHeight
 
     // A level from 0.2 to 1.0, both ends included.
@@ -30,10 +33,17 @@ Item {
         return 0.2 + Math.floor(Math.random() * 10001) / 10000 * 0.8
     }
 
-    Row {
+    // The bars stand at fixed places in a box of the full height, each
+    // centred on its own, rather than in a Row: a Row takes the tallest bar's
+    // height and lays itself out in the next frame's polish, which moved it
+    // then and so asked for a second frame a few milliseconds after each
+    // step, drawing nothing new.
+    Item {
         id: bars
+        objectName: "waveformBars"
+        width: root.implicitWidth
+        height: root.maxHeight
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 3
 
         Repeater {
             // The bar count never changes after creation.
@@ -41,10 +51,11 @@ Item {
 
             Rectangle {
                 required property int index
+                x: index * (root.barWidth + root.barSpacing)
                 anchors.verticalCenter: parent.verticalCenter
-                width: 3
+                width: root.barWidth
                 height: root.heights[index]
-                radius: 1.5
+                radius: root.barWidth / 2
                 color: Qt.rgba(1, 1, 1, 0.65)
             }
         }

@@ -619,6 +619,38 @@ TEST_F(PanelPieces, WaveformRunsOneTimerOnlyWhileShownAndKeepsItsLevelsInRange)
     delete waveform;
 }
 
+// A step of the bars is one frame: nothing in the view lays itself out in
+// that frame's polish and so asks for another one a few milliseconds later
+// that draws nothing new (a Row did, taking the tallest bar's height).
+TEST_F(PanelPieces, EachStepOfTheWaveformBarsDrawsOneFrame)
+{
+    QQuickItem* waveform = load(R"(
+        import Larkspin
+        WaveformView { maxHeight: 10 }
+    )");
+    ASSERT_TRUE(waveform);
+    // The test steps the bars itself.
+    QObject* timer = waveform->findChild<QObject*>(QStringLiteral("waveformTimer"));
+    ASSERT_TRUE(timer);
+    timer->setProperty("running", false);
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    const auto settled = [&] {
+        waitUntil([] { return false; }, 150);
+        const int drawn = frames;
+        frames = 0;
+        return drawn;
+    };
+    settled();
+
+    const std::vector<QVariantList> steps{{2, 4, 6, 8}, {3, 3, 3, 3}, {9, 2, 5, 2}, {10, 10, 4, 6}};
+    for (const QVariantList& heights : steps) {
+        waveform->setProperty("heights", heights);
+        EXPECT_EQ(settled(), 1) << heights[0].toInt();
+    }
+    delete waveform;
+}
+
 TEST_F(PanelPieces, LoadingOverlayLetsClicksThrough)
 {
     QQuickItem* root = load(R"(
