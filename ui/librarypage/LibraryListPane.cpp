@@ -93,10 +93,18 @@ void LibraryListPane::refresh()
     }
 
     const bool transportBlocked = page_.library().isTransportUnavailable();
-    QList<KeyedListModel::Row> out;
-    for (const L::Row& r : L::rows(in)) {
+    const QList<L::Row> listRows = L::rows(in);
+    QStringList shownIDs;
+    for (const L::Row& r : listRows) {
         if (r.kind == L::RowKind::playlist) {
-            if (const auto p = page_.library().playlist(r.playlistID)) {
+            shownIDs.append(r.playlistID);
+        }
+    }
+    const QHash<QString, Playlist> shown = page_.library().listedPlaylists(shownIDs);
+    QList<KeyedListModel::Row> out;
+    for (const L::Row& r : listRows) {
+        if (r.kind == L::RowKind::playlist) {
+            if (const auto p = shown.constFind(r.playlistID); p != shown.constEnd()) {
                 out.append(playlistRow(r, *p));
             }
             continue;

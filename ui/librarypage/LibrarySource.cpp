@@ -3,6 +3,8 @@
 #include "library/FavoritesStore.h"
 #include "ui/librarypage/GlobalSearchPolicy.h"
 
+#include <QSet>
+
 namespace larkspin {
 
 LibrarySource::LibrarySource(PlaybackSource source, Context context)
@@ -18,21 +20,32 @@ Playlist LibrarySource::favourites() const
     return context_.favorites.playlist(source_);
 }
 
-std::optional<Playlist> LibrarySource::playlist(const QString& id) const
+QHash<QString, Playlist> LibrarySource::listedPlaylists(const QStringList& ids) const
 {
-    const Playlist favs = favourites();
-    if (id == favs.id) {
-        return favs;
-    }
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    QHash<QString, Playlist> out;
     // Read through a const list: iterating the returned copy itself would
     // detach it and copy every playlist.
     const QList<Playlist> lists = playlists();
     for (const Playlist& p : lists) {
-        if (p.id == id) {
-            return p;
+        // The first list of an id is the one shown.
+        if (wanted.contains(p.id) && !out.contains(p.id)) {
+            out.insert(p.id, p);
         }
     }
-    return std::nullopt;
+    // The favourites list is shown under its id before any other.
+    const Playlist favs = favourites();
+    if (wanted.contains(favs.id)) {
+        out.insert(favs.id, favs);
+    }
+    return out;
+}
+
+std::optional<Playlist> LibrarySource::playlist(const QString& id) const
+{
+    const QHash<QString, Playlist> found = listedPlaylists({id});
+    const auto it = found.constFind(id);
+    return it == found.constEnd() ? std::nullopt : std::optional(*it);
 }
 
 bool LibrarySource::isLoading(const Playlist&) const

@@ -11,6 +11,7 @@
 #include "ui/librarypage/LibraryPagePolicy.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,8 +66,11 @@ public:
     virtual Playlist favourites() const;
     // The favourites list the library list shows.
     virtual Playlist listedFavourites() const { return favourites(); }
+    // The lists the library list shows among `ids`, by id: one walk of the
+    // source's lists for all of them.
+    virtual QHash<QString, Playlist> listedPlaylists(const QStringList& ids) const;
     // A list the library list shows, by its id.
-    virtual std::optional<Playlist> playlist(const QString& id) const;
+    std::optional<Playlist> playlist(const QString& id) const;
 
     // ---- the open list
     virtual std::optional<Playlist> selectedPlaylist() const = 0;

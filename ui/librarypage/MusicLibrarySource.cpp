@@ -37,27 +37,38 @@ Playlist MusicLibrarySource::listedFavourites() const
     return *playlist(QString::fromLatin1(P::musicAppFavoritesID));
 }
 
-std::optional<Playlist> MusicLibrarySource::playlist(const QString& id) const
+QHash<QString, Playlist> MusicLibrarySource::listedPlaylists(const QStringList& ids) const
 {
-    if (id == QLatin1String(P::musicAppFavoritesID)) {
-        Playlist system = placeholder(id, QStringLiteral("Favourites"), nowSeconds());
-        for (const Playlist& p : music_.playlists()) {
-            if (p.id == id) {
-                system = p;
-                break;
-            }
-        }
-        return P::mergedMusicFavorites(system, favourites());
+    QHash<QString, Playlist> out = LibrarySource::listedPlaylists(ids);
+    const QString favouritesID = QString::fromLatin1(P::musicAppFavoritesID);
+    const QString libraryID = QString::fromLatin1(P::musicLibraryID);
+    const bool wantsFavourites = ids.contains(favouritesID);
+    const bool wantsLibrary = ids.contains(libraryID);
+    if (!wantsFavourites && !wantsLibrary) {
+        return out;
     }
-    if (id == QLatin1String(P::musicLibraryID)) {
-        for (const Playlist& p : music_.playlists()) {
-            if (p.id == id) {
-                return p;
-            }
+    // The Music app's own lists of these ids, or placeholders until it has them.
+    Playlist system = placeholder(favouritesID, QStringLiteral("Favourites"), nowSeconds());
+    Playlist library = placeholder(libraryID, QStringLiteral("Library"), nowSeconds());
+    bool systemFound = false;
+    bool libraryFound = false;
+    const QList<Playlist> lists = music_.playlists();
+    for (const Playlist& p : lists) {
+        if (!systemFound && p.id == favouritesID) {
+            system = p;
+            systemFound = true;
+        } else if (!libraryFound && p.id == libraryID) {
+            library = p;
+            libraryFound = true;
         }
-        return placeholder(id, QStringLiteral("Library"), nowSeconds());
     }
-    return LibrarySource::playlist(id);
+    if (wantsFavourites) {
+        out.insert(favouritesID, P::mergedMusicFavorites(system, favourites()));
+    }
+    if (wantsLibrary) {
+        out.insert(libraryID, library);
+    }
+    return out;
 }
 
 std::optional<Playlist> MusicLibrarySource::selectedPlaylist() const

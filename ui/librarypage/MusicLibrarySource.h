@@ -15,7 +15,7 @@ public:
 
     QList<Playlist> playlists() const override;
     Playlist listedFavourites() const override;
-    std::optional<Playlist> playlist(const QString& id) const override;
+    QHash<QString, Playlist> listedPlaylists(const QStringList& ids) const override;
     std::optional<Playlist> selectedPlaylist() const override;
     void select(const Playlist& playlist) override;
     void clearSelection() override;

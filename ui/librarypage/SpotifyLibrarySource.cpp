@@ -3,6 +3,8 @@
 #include "ui/librarypage/GlobalSearchPolicy.h"
 #include "ui/librarypage/LibraryPageSources.h"
 
+#include <QSet>
+
 namespace larkspin {
 
 namespace P = LibraryPagePolicy;
@@ -24,26 +26,37 @@ QList<Playlist> SpotifyLibrarySource::playlists() const
     return {};
 }
 
-std::optional<Playlist> SpotifyLibrarySource::playlist(const QString& id) const
+QHash<QString, Playlist> SpotifyLibrarySource::listedPlaylists(const QStringList& ids) const
 {
-    if (id == QLatin1String(P::spotifyFavoritesID)) {
-        return favourites();
+    QHash<QString, Playlist> out;
+    QSet<QString> web;
+    for (const QString& id : ids) {
+        if (id == QLatin1String(P::spotifyFavoritesID)) {
+            out.insert(id, favourites());
+        } else if (id == QLatin1String(P::spotifyLikedID)) {
+            out.insert(id, spotify_.likedPlaylist());
+        } else {
+            web.insert(id);
+        }
     }
-    if (id == QLatin1String(P::spotifyLikedID)) {
-        return spotify_.likedPlaylist();
+    if (web.isEmpty()) {
+        return out;
     }
     const QString prefix = QString::fromLatin1(P::spotifyWebPlaylistPrefix);
-    for (const auto& p : spotify_.playlists()) {
-        if (prefix + p.id == id) {
+    const QList<SpotifyLibraryAccess::WebPlaylist> lists = spotify_.playlists();
+    for (const auto& p : lists) {
+        const QString id = prefix + p.id;
+        // The first Web API playlist of an id is the one shown.
+        if (web.contains(id) && !out.contains(id)) {
             Playlist row;
             row.id = id;
             row.title = p.name;
             row.thumbnailURL = p.imageURL;
             row.fetchedAt = nowSeconds();
-            return row;
+            out.insert(id, row);
         }
     }
-    return std::nullopt;
+    return out;
 }
 
 std::optional<Playlist> SpotifyLibrarySource::selectedPlaylist() const

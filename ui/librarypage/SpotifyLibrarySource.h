@@ -14,7 +14,7 @@ public:
     SpotifyLibrarySource(SpotifyLibraryAccess& spotify, Context context);
 
     QList<Playlist> playlists() const override;
-    std::optional<Playlist> playlist(const QString& id) const override;
+    QHash<QString, Playlist> listedPlaylists(const QStringList& ids) const override;
     std::optional<Playlist> selectedPlaylist() const override;
     void select(const Playlist& playlist) override;
     void clearSelection() override;

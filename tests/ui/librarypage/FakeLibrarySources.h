@@ -31,7 +31,13 @@ public:
     // The answer of the next online search; resumed when the test says so.
     std::function<QCoro::Task<OnlineSearch>(QString)> online;
 
-    QList<Playlist> playlists() const override { return lists; }
+    // How often the lists were read.
+    mutable int listReads = 0;
+    QList<Playlist> playlists() const override
+    {
+        ++listReads;
+        return lists;
+    }
     std::optional<Playlist> selectedPlaylist() const override { return selected; }
     void setSelectedPlaylist(const std::optional<Playlist>& p) override
     {

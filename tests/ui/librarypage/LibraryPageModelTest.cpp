@@ -29,7 +29,20 @@ Playlist list(const QString& id, QList<Track> items)
     return p;
 }
 
-class LibraryPageModelTest : public LibraryPageFixture {};
+class LibraryPageModelTest : public LibraryPageFixture {
+protected:
+    // A signed-in YouTube library of `count` lists on the page; their ids as listed.
+    QStringList showManyLists(int count)
+    {
+        build(PlaybackSource::youtube);
+        youtube.signedIn = true;
+        for (int i = 0; i < count; ++i) {
+            youtube.lists << list(QStringLiteral("list-%1").arg(i), {song(QStringLiteral("song%1").arg(i))});
+        }
+        showPage();
+        return column(page->libraryRows(), "playlistID").filter(QStringLiteral("list-"));
+    }
+};
 
 TEST_F(LibraryPageModelTest, ContentFollowsSearchUpNextPlaylistAndItsRequests)
 {
@@ -111,6 +124,23 @@ TEST_F(LibraryPageModelTest, LibraryListOfLocalFilesAndItsHeader)
     const bool recentsWere = settings->recentsEnabled();
     page->toggleRecents();
     EXPECT_NE(settings->recentsEnabled(), recentsWere);
+}
+
+// Emptying the search refreshes the library list: its rows' lists are looked
+// up with one read of the source's lists, not one read for each row.
+TEST_F(LibraryPageModelTest, EmptyingTheSearchReadsTheSourcesListsOnce)
+{
+    constexpr int listCount = 40;
+    ASSERT_EQ(showManyLists(listCount).size(), listCount);
+    page->setGlobalSearchText(QStringLiteral("song1"));
+    settle();
+    ASSERT_EQ(page->contentName(), QStringLiteral("globalSearch"));
+    youtube.listReads = 0;
+    page->setGlobalSearchText(QString());
+    settle();
+    ASSERT_EQ(page->contentName(), QStringLiteral("library"));
+    EXPECT_EQ(column(page->libraryRows(), "playlistID").filter(QStringLiteral("list-")).size(), listCount);
+    EXPECT_LE(youtube.listReads, 3);
 }
 
 TEST_F(LibraryPageModelTest, FavouritesFilterRemovalAndReorder)
