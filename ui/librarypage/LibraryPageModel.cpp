@@ -356,11 +356,12 @@ void LibraryPageModel::refresh()
         openPlaylistChangedTo(openID);
     }
     const P::Content c = content();
-    // Only the shown content's rows are kept: the others are empty, so a
-    // hidden list costs nothing to keep current.
+    // Only the shown content's rows are kept current: the others are empty,
+    // so a hidden list costs nothing to keep current; the library list under
+    // the search keeps its rows as they were, refreshed when it shows again.
     if (c == P::Content::library) {
         list_.refresh();
-    } else {
+    } else if (!P::keepsHiddenLibraryRows(c)) {
         list_.rows()->setRows({});
     }
     if (c == P::Content::openPlaylist) {

@@ -124,6 +124,11 @@ bool blocksWindowDrag(Content c)
     return c == Content::library || c == Content::openPlaylist || c == Content::upNext;
 }
 
+bool keepsHiddenLibraryRows(Content c)
+{
+    return c == Content::globalSearch;
+}
+
 // ---- header
 
 Header header(const HeaderInputs& in)

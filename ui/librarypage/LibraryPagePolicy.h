@@ -47,6 +47,10 @@ Content content(const ContentInputs& in);
 bool showsGlobalSearchField(const ContentInputs& in);
 // The library list, the open playlist and Up Next keep row drags from moving the window.
 bool blocksWindowDrag(Content content);
+// The library list's rows are kept as they were, hidden, under the search
+// that covers it (elsewhere a hidden list is emptied): starting a search
+// destroys none of them, and emptying it finds them again by key.
+bool keepsHiddenLibraryRows(Content content);
 
 // ---- the header
 struct HeaderInputs {

@@ -143,6 +143,44 @@ TEST_F(LibraryPageModelTest, EmptyingTheSearchReadsTheSourcesListsOnce)
     EXPECT_LE(youtube.listReads, 3);
 }
 
+// Starting a search hides the library list without destroying its rows, and
+// emptying the search shows the same rows again without making any.
+TEST_F(LibraryPageModelTest, ASearchHidesTheLibraryRowsWithoutDestroyingThem)
+{
+    showManyLists(40);
+    const QStringList keys = column(page->libraryRows(), "key");
+    const QStringList titles = column(page->libraryRows(), "title");
+    int removed = 0;
+    int inserted = 0;
+    int resets = 0;
+    KeyedListModel* rows = page->libraryRows();
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    page->setGlobalSearchText(QStringLiteral("song1"));
+    settle();
+    ASSERT_EQ(page->contentName(), QStringLiteral("globalSearch"));
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(resets, 0);
+
+    page->setGlobalSearchText(QString());
+    settle();
+    ASSERT_EQ(page->contentName(), QStringLiteral("library"));
+    EXPECT_EQ(column(page->libraryRows(), "key"), keys);
+    EXPECT_EQ(column(page->libraryRows(), "title"), titles);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(resets, 0);
+
+    // Elsewhere the hidden list is emptied as before.
+    page->openUpNext();
+    settle();
+    EXPECT_EQ(page->libraryRows()->count(), 0);
+}
+
 TEST_F(LibraryPageModelTest, FavouritesFilterRemovalAndReorder)
 {
     writeFavourites({favourite(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("Alpha")),

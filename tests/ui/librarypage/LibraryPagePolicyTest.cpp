@@ -64,6 +64,10 @@ TEST(LibraryPagePolicy, ContentFollowsSearchThenUpNextThenPlaylistThenBrowse)
     EXPECT_TRUE(P::blocksWindowDrag(P::Content::openPlaylist));
     EXPECT_FALSE(P::blocksWindowDrag(P::Content::globalSearch));
     EXPECT_FALSE(P::blocksWindowDrag(P::Content::subsonicBrowse));
+    EXPECT_TRUE(P::keepsHiddenLibraryRows(P::Content::globalSearch));
+    for (const P::Content c : {P::Content::upNext, P::Content::openPlaylist, P::Content::subsonicBrowse}) {
+        EXPECT_FALSE(P::keepsHiddenLibraryRows(c)) << int(c);
+    }
 }
 
 TEST(LibraryPagePolicy, HeaderButtonsAndTitle)
