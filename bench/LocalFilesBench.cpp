@@ -511,6 +511,11 @@ void keystrokesToVisibleRows(benchmark::State& state, const LocalFilesPolicy::Li
     double copyTime = 0;
     qsizetype keystrokes = 0;
     qsizetype hits = 0;
+    // One untimed pass first: the title cleaner compiles its patterns at its
+    // first use in the process (about 1.8 ms once), which is no keystroke's.
+    for (qsizetype n = 1; n <= query.size(); ++n) {
+        benchmark::DoNotOptimize(type(query.left(n)));
+    }
     for (auto _ : state) {
         type(QString());
         for (qsizetype n = 1; n <= query.size(); ++n) {
