@@ -75,12 +75,7 @@ void PanelWindowController::attach(FloatingPanel* panel, QQuickItem* content)
         return std::isfinite(h) && h > 0 ? h : 0;
     };
 
-    const QSizeF size = panelSize(s_.panelState.mode(), s_.panelState.isArtExpanded());
-    std::optional<FrameRect> visible;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        visible = ScreenGeometry::visibleFrame(*screen);
-    }
-    panel->setFrame(PanelLayoutPolicy::initialFrame(size, visible));
+    panel->setFrame(firstFrame(panelSize(s_.panelState.mode(), s_.panelState.isArtExpanded())));
     panel->setMovable(!isAttached());
     panel->setLevel(FloatingPanel::windowLevel);
     panel->hide();
@@ -153,12 +148,16 @@ QRect PanelWindowController::openingFrame()
     if (window_) {
         return window_->frame().toQt(ScreenGeometry::primaryHeight()).toRect();
     }
+    return firstFrame(panelSize(PanelState::Mode::player, false)).toQt(ScreenGeometry::primaryHeight()).toRect();
+}
+
+FrameRect PanelWindowController::firstFrame(QSizeF size) const
+{
     std::optional<FrameRect> visible;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         visible = ScreenGeometry::visibleFrame(*screen);
     }
-    const QSizeF size = panelSize(PanelState::Mode::player, false);
-    return PanelLayoutPolicy::initialFrame(size, visible).toQt(ScreenGeometry::primaryHeight()).toRect();
+    return PanelLayoutPolicy::initialFrame(size, visible);
 }
 
 QSizeF PanelWindowController::panelSize(PanelState::Mode mode, bool artExpanded)

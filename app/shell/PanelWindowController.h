@@ -99,6 +99,8 @@ public:
 
     // Sizing and placement.
     QSizeF panelSize(PanelState::Mode mode, bool artExpanded);
+    // Where a panel of that size first stands on the primary screen.
+    FrameRect firstFrame(QSizeF size) const;
     void applyPanelSize(PanelState::Mode mode, bool artExpanded);
     std::optional<FrameRect> anchoredFrame(QSizeF size) const;
     void animatePanel(const FrameRect& target);

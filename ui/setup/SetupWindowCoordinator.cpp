@@ -295,15 +295,8 @@ void SetupWindowCoordinator::front(QQuickWindow* window)
         if (window->position().isNull()) {
             if (QScreen* screen = window->screen()) {
                 const QRect area = screen->availableGeometry();
-                std::optional<SetupWindowPolicy::Box> panel;
-                if (services_.panelFrame) {
-                    if (const std::optional<QRect> frame = services_.panelFrame()) {
-                        panel = SetupWindowPolicy::Box{frame->x(), frame->y(), frame->width(), frame->height()};
-                    }
-                }
-                const SetupWindowPolicy::Box place = SetupWindowPolicy::firstPlace(
-                    {area.x(), area.y(), area.width(), area.height()}, window->width(), window->height(), panel);
-                window->setPosition(place.x, place.y);
+                const std::optional<QRect> panel = services_.panelFrame ? services_.panelFrame() : std::nullopt;
+                window->setPosition(SetupWindowPolicy::firstPlace(area, window->size(), panel).topLeft());
             }
         }
     }
@@ -318,13 +311,9 @@ void SetupWindowCoordinator::keepClearOf(const QRect& panel)
     if (!shown || !shown->isVisible() || !shown->screen()) {
         return;
     }
-    const QRect area = shown->screen()->availableGeometry();
-    const QRect frame = shown->geometry();
-    const SetupWindowPolicy::Box place = SetupWindowPolicy::clearOf(
-        {area.x(), area.y(), area.width(), area.height()}, {frame.x(), frame.y(), frame.width(), frame.height()},
-        SetupWindowPolicy::Box{panel.x(), panel.y(), panel.width(), panel.height()});
-    if (place.y != frame.y()) {
-        shown->setPosition(place.x, place.y);
+    const QRect place = SetupWindowPolicy::clearOf(shown->screen()->availableGeometry(), shown->geometry(), panel);
+    if (place != shown->geometry()) {
+        shown->setPosition(place.topLeft());
     }
 }
 

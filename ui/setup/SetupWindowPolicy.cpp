@@ -13,25 +13,21 @@ double settingsHeight(std::optional<double> stored)
     return std::clamp(*stored, minimumHeight, maximumHeight);
 }
 
-Box clearOf(const Box& area, const Box& window, const std::optional<Box>& panel)
+QRect clearOf(const QRect& area, const QRect& window, const std::optional<QRect>& panel)
 {
-    if (!panel) {
-        return window;
-    }
-    const bool overlaps = panel->x < window.x + window.width && window.x < panel->x + panel->width &&
-                          panel->y < window.y + window.height && window.y < panel->y + panel->height;
     constexpr int gap = 12;
-    const int below = panel->y + panel->height + gap;
-    if (!overlaps || below + window.height > area.y + area.height) {
+    if (!panel || !panel->intersects(window)) {
         return window;
     }
-    return Box{window.x, below, window.width, window.height};
+    const QRect below = window.translated(0, panel->y() + panel->height() + gap - window.y());
+    return below.bottom() > area.bottom() ? window : below;
 }
 
-Box firstPlace(const Box& area, int width, int height, const std::optional<Box>& panel)
+QRect firstPlace(const QRect& area, QSize size, const std::optional<QRect>& panel)
 {
-    return clearOf(area, Box{area.x + (area.width - width) / 2, area.y + (area.height - height) / 2, width, height},
-                   panel);
+    QRect centred(QPoint(), size);
+    centred.moveCenter(area.center());
+    return clearOf(area, centred, panel);
 }
 
 } // namespace larkspin::SetupWindowPolicy

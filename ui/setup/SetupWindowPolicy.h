@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRect>
+#include <QSize>
+
 #include <optional>
 
 // The settings window's remembered height.
@@ -16,21 +19,13 @@ inline constexpr double guidedHeight = 680;
 // gives the default; any other is held between the minimum and maximum.
 double settingsHeight(std::optional<double> stored);
 
-// Screen rectangles, top-left origin.
-struct Box {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// A window the panel would cover: the panel opens at the top and stays on
+// Screen rectangles have a top-left origin. A window the panel would cover: the panel opens at the top and stays on
 // top (the card's own page asks the user to open it), so the window moves
 // to just below it where it still fits in the area; otherwise, or with no
 // panel in the way, it stays where it is.
-Box clearOf(const Box& area, const Box& window, const std::optional<Box>& panel);
+QRect clearOf(const QRect& area, const QRect& window, const std::optional<QRect>& panel);
 // Where a window shows the first time: centred on the area, clear of the
 // panel as above.
-Box firstPlace(const Box& area, int width, int height, const std::optional<Box>& panel);
+QRect firstPlace(const QRect& area, QSize size, const std::optional<QRect>& panel);
 
 } // namespace larkspin::SetupWindowPolicy
