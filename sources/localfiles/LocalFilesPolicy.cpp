@@ -520,21 +520,26 @@ SearchResult search(const LocalSearchKeys& keys, const QString& query, const Sea
         return result;
     }
     const std::vector<ByteMatcher> words = byteWords(result.words);
+    // The matches are sized once for the most there can be (an early
+    // keystroke matches nearly every key) and written through a pointer: an
+    // append per hit was a quarter of such a keystroke.
     if (narrows(previous.words, result.words)) {
-        result.matches.reserve(previous.matches.size());
+        result.matches.resize(previous.matches.size());
+        qsizetype* out = result.matches.data();
         for (const qsizetype index : previous.matches) {
             if (index < keys.size() && holdsAll(keys.key(index), words, 0)) {
-                result.matches.append(index);
+                *out++ = index;
             }
         }
+        result.matches.resize(out - result.matches.constData());
         return result;
     }
     // The first word is looked for through the whole block at once, and
     // only the keys it lands in are tested for the others.
     const std::string_view block = keys.block();
     const ByteMatcher& first = words.front();
-    // Sized once for the most there can be: an early keystroke matches nearly every key.
-    result.matches.reserve(keys.size());
+    result.matches.resize(keys.size());
+    qsizetype* out = result.matches.data();
     std::size_t at = 0;
     qsizetype index = 0;
     while (index < keys.size()) {
@@ -544,11 +549,12 @@ SearchResult search(const LocalSearchKeys& keys, const QString& query, const Sea
         }
         index = keys.keyAt(qsizetype(at + hit), index);
         if (holdsAll(keys.key(index), words, 1)) {
-            result.matches.append(index);
+            *out++ = index;
         }
         at = std::size_t(keys.nextStart(index));
         ++index;
     }
+    result.matches.resize(out - result.matches.constData());
     return result;
 }
 
