@@ -4,7 +4,7 @@
 // model over 10,000 liked tracks, loaded through the store from the Web API
 // fake, beside building the same Playlist from a list in hand.
 #include "bench/PrivateHomeMain.h"
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/SystemClock.h"
 #include "sources/spotify/SpotifyAuthService.h"
 #include "sources/spotify/SpotifyLibraryStore.h"

@@ -1,7 +1,7 @@
 // Subsonic transfer figures on loopback: the stream relay against a direct
 // download of the same 50 MB file, how soon a seek starts delivering through
 // the relay, and the library walk over a 20,000-song server, page by page.
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/SystemClock.h"
 #include "platform/KeychainBackend.h"
 #include "sources/subsonic/SubsonicClient.h"

@@ -4,7 +4,7 @@
 // decoding the pages' JSON; and a song search through the store against the
 // bare HTTP round trip of the same answer on loopback.
 #include "bench/PrivateHomeMain.h"
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/SystemClock.h"
 #include "platform/KeychainBackend.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"

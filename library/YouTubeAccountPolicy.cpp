@@ -1,6 +1,6 @@
 #include "library/YouTubeAccountPolicy.h"
 
-#include "services/LoopbackHTTPServer.h"
+#include "signin/LoopbackHTTPServer.h"
 
 namespace larkspin::YouTubeAccountPolicy {
 

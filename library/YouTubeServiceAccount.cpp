@@ -1,6 +1,6 @@
 #include "library/YouTubeServiceAccount.h"
 
-#include "services/KeychainTokenStore.h"
+#include "signin/KeychainTokenStore.h"
 #include "sources/youtube/GoogleOAuthService.h"
 #include "sources/youtube/YouTubeAPIService.h"
 

@@ -1,6 +1,6 @@
 #include "scrobbling/LastFMService.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "core/UserDefaults.h"
 #include "core/json/JsonRead.h"

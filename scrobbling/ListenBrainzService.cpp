@@ -1,6 +1,6 @@
 #include "scrobbling/ListenBrainzService.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "core/UserDefaults.h"
 #include "net/HttpTransfer.h"

@@ -1,6 +1,6 @@
 #include "scrobbling/ScrobbleQueue.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/DocumentSaver.h"
 #include "core/StoredDocument.h"
 #include "logging/LogService.h"

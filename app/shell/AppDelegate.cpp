@@ -55,7 +55,7 @@
 #include "platform/DesktopAnimations.h"
 #include "platform/SystemNowPlaying.h"
 #include "platform/StatusItem.h"
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "ui/chrome/FloatingPanel.h"
 

@@ -11,7 +11,7 @@
 #include "app/shell/SubsonicWiring.h"
 #include "app/shell/UpdateCrashWiring.h"
 #include "app/shell/UserLibraryWiring.h"
-#include "services/CrashReportingService.h"
+#include "lifecycle/CrashReportingService.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "core/UserDefaults.h"

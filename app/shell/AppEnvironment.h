@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/UpdaterController.h"
+#include "lifecycle/UpdaterController.h"
 
 #include <QString>
 #include <QtGlobal>

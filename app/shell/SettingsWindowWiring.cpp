@@ -2,8 +2,8 @@
 // the onboarding playback over the application's stores.
 #include "app/shell/SettingsWindowWiring.h"
 
-#include "services/ProductAddresses.h"
-#include "services/UpdaterController.h"
+#include "app/shell/ProductAddresses.h"
+#include "lifecycle/UpdaterController.h"
 #include "app/shell/ArtworkAdapters.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/PanelWindowController.h"

@@ -4,7 +4,7 @@
 #include "app/shell/ShortcutWiring.h"
 #include "core/AppConfig.h"
 #include "core/async/NextTurn.h"
-#include "services/UpdaterController.h"
+#include "lifecycle/UpdaterController.h"
 #include "shortcuts/GlobalHotKeyManager.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/menubar/StatusBarController.h"

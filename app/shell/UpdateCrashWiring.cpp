@@ -3,7 +3,7 @@
 #include "app/shell/ViewTypes.h"
 #include "platform/standin/StandinCrashClient.h"
 #include "platform/standin/StandinUpdateFramework.h"
-#include "services/CrashReportingService.h"
+#include "lifecycle/CrashReportingService.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/CrashFeedbackPrompt.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/UpdateFramework.h"
-#include "services/CrashReportingService.h"
-#include "services/UpdaterController.h"
+#include "lifecycle/CrashReportingService.h"
+#include "lifecycle/UpdaterController.h"
 
 #include <QString>
 

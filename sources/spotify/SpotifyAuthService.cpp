@@ -1,7 +1,7 @@
 #include "sources/spotify/SpotifyAuthService.h"
 
-#include "services/KeychainStore.h"
-#include "services/PKCE.h"
+#include "signin/KeychainStore.h"
+#include "signin/PKCE.h"
 #include "core/async/NextTurn.h"
 #include "net/HttpTransfer.h"
 #include "platform/Opener.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SecureRandom.h"
+#include "core/SecureRandom.h"
 #include "core/async/Clock.h"
 #include "core/async/Result.h"
 #include "sources/spotify/SpotifyAuthPolicy.h"

@@ -1,6 +1,6 @@
 #include "sources/spotify/SpotifyLibraryStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "sources/spotify/SpotifyAuthPolicy.h"
 #include "sources/spotify/SpotifyAuthService.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SecureRandom.h"
+#include "core/SecureRandom.h"
 
 #include <QString>
 

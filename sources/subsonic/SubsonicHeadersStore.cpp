@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicHeadersStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "core/json/ObjectReader.h"
 

@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
-#include "services/SecureRandom.h"
+#include "core/SecureRandom.h"
 #include "core/async/NextTurn.h"
 #include "net/HttpRequestHead.h"
 #include "net/ReplyRelease.h"

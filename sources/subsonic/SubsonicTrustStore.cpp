@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicTrustStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "core/json/JsonRead.h"
 #include "sources/subsonic/SubsonicHostPolicy.h"

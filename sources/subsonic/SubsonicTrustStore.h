@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/KeychainCache.h"
+#include "signin/KeychainCache.h"
 #include "core/async/Result.h"
 
 #include <QCoroTask>

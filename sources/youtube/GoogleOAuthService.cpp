@@ -1,8 +1,8 @@
 #include "sources/youtube/GoogleOAuthService.h"
 
-#include "services/KeychainTokenStore.h"
-#include "services/LoopbackHTTPServer.h"
-#include "services/PKCE.h"
+#include "signin/KeychainTokenStore.h"
+#include "signin/LoopbackHTTPServer.h"
+#include "signin/PKCE.h"
 #include "logging/LogService.h"
 #include "platform/Opener.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/OAuthConfig.h"
-#include "services/SecureRandom.h"
-#include "services/StoredOAuthToken.h"
+#include "signin/OAuthConfig.h"
+#include "core/SecureRandom.h"
+#include "signin/StoredOAuthToken.h"
 #include "core/async/Clock.h"
 #include "sources/youtube/GoogleTokenPolicy.h"
 #include "sources/youtube/YouTubeError.h"

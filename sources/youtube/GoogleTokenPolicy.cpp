@@ -1,6 +1,6 @@
 #include "sources/youtube/GoogleTokenPolicy.h"
 
-#include "services/OAuthConfig.h"
+#include "signin/OAuthConfig.h"
 #include "core/json/ObjectReader.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/OAuthConfig.h"
+#include "signin/OAuthConfig.h"
 #include "core/Playlist.h"
 #include "core/Track.h"
 #include "core/async/Clock.h"

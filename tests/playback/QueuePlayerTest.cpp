@@ -1,6 +1,6 @@
 #include "playback/QueuePlayer.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/localfiles/LocalFileSource.h"
 #include "sources/subsonic/SubsonicClient.h"

@@ -1,4 +1,4 @@
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/UserDefaults.h"
 #include "core/async/ManualClock.h"
 #include "scrobbling/ListenBrainzPolicy.h"

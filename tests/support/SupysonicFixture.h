@@ -3,7 +3,7 @@
 // Kept in a header so that every integration test that needs the real server
 // can share it (the integration executable only compiles *IntegrationTest.cpp).
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "sources/subsonic/SubsonicAuth.h"
 #include "tests/support/OfflineNetwork.h"
 #include "tests/support/SubsonicTestObjects.h"

@@ -1,6 +1,6 @@
 #include "ui/librarypage/LibraryPageModel.h"
 
-#include "services/UpdaterController.h"
+#include "lifecycle/UpdaterController.h"
 #include "core/async/NextTurn.h"
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"

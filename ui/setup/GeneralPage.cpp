@@ -1,6 +1,6 @@
 #include "ui/setup/GeneralPage.h"
 
-#include "services/UpdaterController.h"
+#include "lifecycle/UpdaterController.h"
 #include "settings/SettingsStore.h"
 #include "ui/setup/Confirmer.h"
 #include "ui/setup/SettingsPagePolicy.h"

@@ -1,6 +1,6 @@
 #include "ui/setup/HelpPage.h"
 
-#include "services/UpdaterController.h"
+#include "lifecycle/UpdaterController.h"
 #include "platform/Opener.h"
 #include "ui/setup/SettingsPagePolicy.h"
 #include "ui/setup/SettingsPageServices.h"

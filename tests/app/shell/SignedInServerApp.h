@@ -7,7 +7,7 @@
 #include "core/AppConfig.h"
 #include "core/PlayerState.h"
 #include "platform/linux/QtKeychainBackend.h"
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/PrivateSessionBus.h"

@@ -1,7 +1,7 @@
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/QuickSearchAdapters.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "library/FavoritesStore.h"
 #include "library/RecentHistoryStore.h"

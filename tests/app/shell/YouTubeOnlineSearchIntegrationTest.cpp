@@ -1,6 +1,6 @@
 #include "app/shell/LibraryPageAdapters.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "library/PlaylistStore.h"
 #include "sources/youtube/YouTubeAPIService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"

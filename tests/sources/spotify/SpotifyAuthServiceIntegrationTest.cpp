@@ -1,7 +1,7 @@
 #include "sources/spotify/SpotifyAuthService.h"
 
-#include "services/KeychainStore.h"
-#include "services/PKCE.h"
+#include "signin/KeychainStore.h"
+#include "signin/PKCE.h"
 #include "app/shell/UrlSchemeRouter.h"
 #include "core/async/ManualClock.h"
 #include "platform/Opener.h"

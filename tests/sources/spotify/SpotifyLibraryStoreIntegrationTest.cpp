@@ -1,6 +1,6 @@
 #include "sources/spotify/SpotifyLibraryStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "platform/Opener.h"
 #include "sources/spotify/SpotifyAuthService.h"

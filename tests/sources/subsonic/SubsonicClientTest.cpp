@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicClient.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicResponse.h"
 #include "tests/support/SubsonicTestObjects.h"

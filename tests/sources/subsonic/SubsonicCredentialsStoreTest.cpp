@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "tests/support/FakeKeychainBackend.h"
 

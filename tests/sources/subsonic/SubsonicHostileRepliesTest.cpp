@@ -1,4 +1,4 @@
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "sources/subsonic/SubsonicClient.h"
 #include "tests/support/SubsonicTestObjects.h"

@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "tests/playback/FakeAudioPlayer.h"
 #include "tests/support/SubsonicTestObjects.h"

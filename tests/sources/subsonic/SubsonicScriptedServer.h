@@ -5,7 +5,7 @@
 
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "tests/support/SubsonicTestObjects.h"
 #include "tests/support/FakeKeychainBackend.h"

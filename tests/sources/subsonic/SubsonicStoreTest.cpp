@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStore.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/AppConfig.h"
 #include "core/async/ManualClock.h"
 #include "platform/KeychainBackend.h"

@@ -2,7 +2,7 @@
 #include "sources/subsonic/SubsonicTrustStore.h"
 
 #include "core/AppConfig.h"
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "tests/support/FakeKeychainBackend.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "sources/subsonic/SubsonicStreamRelay.h"
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "sources/subsonic/SubsonicStreamPolicy.h"
 #include "tests/support/QtWarnings.h"
 #include "tests/support/SubsonicTestObjects.h"

@@ -1,4 +1,4 @@
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "platform/linux/QtKeychainBackend.h"
 #include "tests/sources/youtube/GoogleWorld.h"
 #include "tests/support/PrivateKeyring.h"

@@ -1,5 +1,5 @@
-#include "services/KeychainStore.h"
-#include "services/PKCE.h"
+#include "signin/KeychainStore.h"
+#include "signin/PKCE.h"
 #include "tests/sources/youtube/GoogleWorld.h"
 #include "tests/support/FakeKeychainBackend.h"
 #include "tests/support/TempAppFolders.h"

@@ -5,7 +5,7 @@
 // what it was asked to open, a manual clock, and the sign-in service over a
 // token store. Header-only, shared by the unit and integration tests.
 
-#include "services/KeychainTokenStore.h"
+#include "signin/KeychainTokenStore.h"
 #include "core/async/ManualClock.h"
 #include "platform/Opener.h"
 #include "sources/youtube/GoogleOAuthService.h"

@@ -1,4 +1,4 @@
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "sources/youtube/YouTubeAPIService.h"
 #include "sources/youtube/YouTubeSearchAllowance.h"
 #include "tests/sources/youtube/GoogleWorld.h"

@@ -4,7 +4,7 @@
 #include "library/HeartBridge.h"
 #include "library/PlaylistStore.h"
 #include "platform/Opener.h"
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAuthService.h"
 #include "sources/spotify/SpotifyLibraryStore.h"

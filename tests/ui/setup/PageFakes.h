@@ -2,7 +2,7 @@
 
 // Fakes of what the settings pages act on, for tests and benchmarks.
 
-#include "services/UpdaterController.h"
+#include "lifecycle/UpdaterController.h"
 #include "platform/Opener.h"
 #include "tests/support/FakeUpdateFramework.h"
 #include "tests/support/RecordingOpener.h"

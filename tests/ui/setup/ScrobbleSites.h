@@ -5,7 +5,7 @@
 // ListenBrainz endpoints the test sets on `server`, a browser that records
 // the sign-in page, and a keychain in memory.
 
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/UserDefaults.h"
 #include "core/async/Clock.h"
 #include "scrobbling/LastFMService.h"

@@ -1,7 +1,7 @@
 // The Server page's certificate rows over the real Subsonic store and trust
 // coordinator, against an HTTPS server on this machine with a self-signed
 // certificate.
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "settings/SettingsStore.h"
 #include "sources/subsonic/SubsonicStore.h"

@@ -2,7 +2,7 @@
 // window, offscreen, over the real local-files store with a generated music
 // folder and the real Subsonic store; the clicks and keys go to the real
 // controls. The folder chooser and the keychain are fakes.
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "library/RecentHistoryStore.h"
 #include "nowplaying/extras/PlaybackExtrasController.h"
 #include "sources/localfiles/LocalFilesStore.h"

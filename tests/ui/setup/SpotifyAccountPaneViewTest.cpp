@@ -2,7 +2,7 @@
 // service, both against the fake accounts service and Web API, through its
 // four connection states; the keyring is in memory and the browser and the
 // clipboard are played by the test.
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "core/async/ManualClock.h"
 #include "platform/Opener.h"
 #include "sources/spotify/SpotifyAuthService.h"

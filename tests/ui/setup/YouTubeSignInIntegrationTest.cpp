@@ -2,7 +2,7 @@
 // the Google account, over the real sign-in and catalogue clients; Google's
 // consent page, the listener, the token backend and the Data API run on
 // loopback stand-ins.
-#include "services/KeychainStore.h"
+#include "signin/KeychainStore.h"
 #include "library/PlaylistStore.h"
 #include "library/YouTubeServiceAccount.h"
 #include "sources/youtube/YouTubeAPIService.h"
