@@ -1,6 +1,6 @@
 #include "artwork/ArtworkKeyPolicy.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

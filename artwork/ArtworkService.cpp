@@ -6,7 +6,7 @@
 #include "core/AppConfig.h"
 #include "core/CachePaths.h"
 #include "core/StoredDocument.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "core/async/Clock.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "artwork/ItunesSearchPolicy.h"
 
 #include "core/json/JsonRead.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 #include <QRegularExpression>
 

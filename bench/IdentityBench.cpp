@@ -1,6 +1,6 @@
 #include "core/Normalizer.h"
-#include "core/SongIdentity.h"
-#include "core/TitleCleaner.h"
+#include "library/SongIdentity.h"
+#include "titles/TitleCleaner.h"
 
 #include <QStringList>
 

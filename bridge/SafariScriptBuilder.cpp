@@ -1,6 +1,6 @@
 #include "bridge/SafariScriptBuilder.h"
 
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "bridge/RelayConnection.h"
 #include "bridge/SafariScriptBuilder.h"
 #include "bridge/YouTubeBridgePolicy.h"
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 #include "platform/SafariExtensionMessenger.h"
 
 #include <QPointer>

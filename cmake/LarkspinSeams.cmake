@@ -1,8 +1,8 @@
 # Fails the configure step when code above the sources grows knowledge of
 # every source again, or reaches for process-wide state the composition root
 # is meant to hand on:
-#  - a `case PlaybackSource::` outside core/ (the enum's own forms and the
-#    sources' profile rows), the drivers and the sources' own folders, other
+#  - a `case PlaybackSource::` outside core/ (the enum's own forms), the
+#    drivers and the sources' own folders, other
 #    than in the few rules that compare sources by name (listed below);
 #  - a call of a `shared()` accessor of the hub or the lyrics request gate.
 

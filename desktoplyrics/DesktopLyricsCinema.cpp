@@ -1,6 +1,6 @@
 #include "desktoplyrics/DesktopLyricsCinema.h"
 
-#include "core/SpringOscillator.h"
+#include "motion/SpringOscillator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "artwork/ArtworkKeyPolicy.h"
 #include "core/Normalizer.h"
-#include "core/SongIdentity.h"
-#include "core/SourceProfile.h"
-#include "core/TitleCleaner.h"
+#include "library/SongIdentity.h"
+#include "sources/profile/SourceProfile.h"
+#include "titles/TitleCleaner.h"
 #include "library/YouTubeAddress.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
 

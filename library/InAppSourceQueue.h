@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QueueSnapshotPolicy.h"
+#include "library/QueueSnapshotPolicy.h"
 #include "core/SourceQueue.h"
 #include "library/QueuePolicy.h"
 

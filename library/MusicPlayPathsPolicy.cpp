@@ -1,7 +1,7 @@
 #include "library/MusicPlayPathsPolicy.h"
 
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "sources/music/MusicPlaylistSyncPolicy.h"
 
 #include <QUrl>

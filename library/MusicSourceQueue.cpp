@@ -1,6 +1,6 @@
 #include "library/MusicSourceQueue.h"
 
-#include "core/QueueSnapshotPolicy.h"
+#include "library/QueueSnapshotPolicy.h"
 #include "library/MusicPlaylistContext.h"
 #include "library/QueuePolicy.h"
 

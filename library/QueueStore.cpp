@@ -1,6 +1,6 @@
 #include "library/QueueStore.h"
 
-#include "core/QueueSnapshotPolicy.h"
+#include "library/QueueSnapshotPolicy.h"
 #include "core/SourceQueue.h"
 #include "core/async/NextTurn.h"
 #include "library/QueuePolicy.h"

@@ -1,6 +1,6 @@
 #include "library/SpotifySourceQueue.h"
 
-#include "core/QueueSnapshotPolicy.h"
+#include "library/QueueSnapshotPolicy.h"
 #include "library/SpotifyQueue.h"
 #include "sources/spotify/SpotifyAppPolicy.h"
 

@@ -1,6 +1,6 @@
 #include "library/YouTubeSourceQueue.h"
 
-#include "core/QueueSnapshotPolicy.h"
+#include "library/QueueSnapshotPolicy.h"
 #include "library/PlaylistStore.h"
 #include "library/QueuePolicy.h"
 #include "library/YouTubeAddress.h"

@@ -1,7 +1,7 @@
 #include "lyrics/LRCLIBProvider.h"
 
 #include "logging/LogService.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "lyrics/LRCParser.h"
 #include "lyrics/LRCLIBRequestGate.h"
 #include "net/HttpTransfer.h"

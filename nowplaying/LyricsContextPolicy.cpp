@@ -3,7 +3,7 @@
 #include "bridge/wire/YouTubeTabState.h"
 #include "core/Normalizer.h"
 #include "core/PlayerState.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 
 #include <QUrl>

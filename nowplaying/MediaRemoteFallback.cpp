@@ -1,7 +1,7 @@
 #include "nowplaying/MediaRemoteFallback.h"
 
 #include "core/InstallLayout.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "core/json/ObjectReader.h"
 #include "core/async/Clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Normalizer.h"
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "sources/music/MusicNowPlaying.h"
 
 #include <QStringList>

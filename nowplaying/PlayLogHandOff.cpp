@@ -1,6 +1,6 @@
 #include "nowplaying/PlayLogHandOff.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/SourceDriver.h"
 #include "scrobbling/ScrobbleSessions.h"
 

@@ -3,7 +3,7 @@
 #include "core/Normalizer.h"
 #include "core/PlayerState.h"
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 namespace larkspin::TrackKeyPolicy {
 

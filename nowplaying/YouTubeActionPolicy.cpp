@@ -2,7 +2,7 @@
 
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 
 #include <QUrl>

@@ -3,7 +3,7 @@
 #include "artwork/ArtworkSourceKind.h"
 #include "artwork/ItunesSearchPolicy.h"
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "nowplaying/YouTubeStatePolicy.h"
 
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 
 #include <QStringList>

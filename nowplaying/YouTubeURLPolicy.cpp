@@ -5,7 +5,7 @@
 #include "core/Normalizer.h"
 #include "core/PlayerState.h"
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/TrackKeyPolicy.h"
 #include "sources/music/MusicNowPlaying.h"
 

@@ -1,6 +1,6 @@
 #include "search/QuickSearchLibrarySources.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "library/YouTubeAccountPolicy.h"
 #include "settings/SettingsStore.h"
 #include "sources/music/AppleMusicSearchPolicy.h"

@@ -1,6 +1,6 @@
 #include "search/QuickSearchRowsModel.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "search/QuickSearchSourceMarkPolicy.h"
 #include "search/QuickSearchYouTubePolicy.h"
 

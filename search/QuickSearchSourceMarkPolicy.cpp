@@ -1,6 +1,6 @@
 #include "search/QuickSearchSourceMarkPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::QuickSearchSourceMarkPolicy {
 

@@ -1,6 +1,6 @@
 #include "search/QuickSearchViewModel.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "logging/LogService.h"
 #include "platform/SongRecognizerEngine.h"
 #include "search/QuickSearchRowsPolicy.h"

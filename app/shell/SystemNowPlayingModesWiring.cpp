@@ -1,7 +1,7 @@
 #include "app/shell/SystemNowPlayingModesWiring.h"
 
 #include "app/shell/MusicAppLibrary.h"
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "library/PlaylistStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/SystemNowPlayingModes.h"

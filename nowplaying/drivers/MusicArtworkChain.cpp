@@ -1,7 +1,7 @@
 #include "nowplaying/drivers/MusicArtworkChain.h"
 
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/drivers/MusicContext.h"
 #include "nowplaying/drivers/MusicSync.h"
 

@@ -1,7 +1,7 @@
 #include "nowplaying/drivers/MusicSync.h"
 
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/MusicIdentityPolicy.h"
 #include "sources/music/MusicScripts.h"
 #include "nowplaying/drivers/MusicContext.h"

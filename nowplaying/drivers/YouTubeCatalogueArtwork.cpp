@@ -1,7 +1,7 @@
 #include "nowplaying/drivers/YouTubeCatalogueArtwork.h"
 
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/YouTubeArtworkPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"

@@ -1,6 +1,6 @@
 #include "nowplaying/extras/PlaybackExtrasController.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "core/UserDefaults.h"
 #include "core/async/NextTurn.h"
 #include "nowplaying/extras/PlaybackExtrasPolicy.h"

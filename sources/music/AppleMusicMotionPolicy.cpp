@@ -1,6 +1,6 @@
 #include "sources/music/AppleMusicMotionPolicy.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "core/json/ObjectReader.h"
 
 #include <QHostAddress>

@@ -1,7 +1,7 @@
 #include "sources/music/MusicKitController.h"
 #include "sources/music/MusicKitMatchPolicy.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "sources/music/MusicKitPlaybackEngine.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "sources/music/MusicKitMatchPolicy.h"
 
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 namespace larkspin::MusicKitMatchPolicy {
 

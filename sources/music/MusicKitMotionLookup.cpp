@@ -1,6 +1,6 @@
 #include "sources/music/MusicKitMotionLookup.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "sources/music/AppleMusicMotionPolicy.h"
 #include "sources/music/MusicKitMatchPolicy.h"
 

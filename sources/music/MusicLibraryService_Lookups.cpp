@@ -2,7 +2,7 @@
 #include "sources/music/MusicLibraryService_Shared.h"
 
 #include "core/AppConfig.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "logging/LogService.h"
 #include "logging/Logger.h"
 #include "net/HttpTransfer.h"

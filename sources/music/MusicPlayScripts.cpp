@@ -1,8 +1,8 @@
 #include "sources/music/MusicPlayScripts.h"
 
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "sources/music/MusicKitMatchPolicy.h"
 #include "sources/music/MusicQueuePolicy.h"
 

@@ -1,7 +1,7 @@
 #include "sources/music/MusicPlaylistSyncPolicy.h"
 
 #include "core/Normalizer.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 namespace larkspin::MusicPlaylistSyncPolicy {
 

@@ -1,7 +1,7 @@
 #include "sources/music/MusicReadScripts.h"
 #include "sources/music/MusicPlayScripts.h"
 
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 #include "core/Normalizer.h"
 #include "sources/music/MusicRepeatMode.h"
 #include "sources/music/MusicScripts.h"

@@ -1,6 +1,6 @@
 #include "sources/music/MusicScripts.h"
 
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 #include "core/HostPolicy.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "bridge/SafariScriptBuilder.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 
 #include <gtest/gtest.h>
 

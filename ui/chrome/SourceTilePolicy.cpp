@@ -1,6 +1,6 @@
 #include "ui/chrome/SourceTilePolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::SourceTilePolicy {
 

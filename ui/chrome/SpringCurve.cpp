@@ -1,6 +1,6 @@
 #include "ui/chrome/SpringCurve.h"
 
-#include "core/SpringOscillator.h"
+#include "motion/SpringOscillator.h"
 
 #include <QPointF>
 

@@ -2,7 +2,7 @@
 
 #include <QEasingCurve>
 
-// The damped oscillator of core/SpringOscillator, the shape behind every
+// The damped oscillator of motion/SpringOscillator, the shape behind every
 // spring animation of the interface, taken by response and damping ratio.
 // Qt Quick animations take an easing curve over a fixed duration, so a spring
 // becomes the oscillator's path up to its settle time, sampled into a cubic

@@ -1,6 +1,6 @@
 #include "ui/librarypage/GlobalSearchPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "sources/music/AppleMusicSearchPolicy.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "ui/librarypage/LibraryListPane.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "library/RecentHistoryStore.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageRows.h"

@@ -1,7 +1,7 @@
 #include "ui/librarypage/LibraryPagePolicy.h"
 
 #include "core/Normalizer.h"
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <QStringView>
 

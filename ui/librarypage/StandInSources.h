@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "sources/music/AppleMusicSearchPolicy.h"
 #include "ui/librarypage/LibraryPageSources.h"
 #include "ui/librarypage/LibrarySource.h"

@@ -4,7 +4,7 @@
 #include "artwork/ItunesSearchPolicy.h"
 #include "core/Normalizer.h"
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "nowplaying/YouTubeArtworkPolicy.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "ui/librarypage/UpNextPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::UpNextPolicy {
 

@@ -1,7 +1,7 @@
 #include "ui/menubar/StatusItemTitlePolicy.h"
 
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "ui/menubar/MenuBarTextPolicy.h"
 
 #include <cmath>

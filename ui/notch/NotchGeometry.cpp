@@ -1,6 +1,6 @@
 #include "ui/notch/NotchGeometry.h"
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "ui/onboarding/OnboardingPlayPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::OnboardingPlayPolicy {
 

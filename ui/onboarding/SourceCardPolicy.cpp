@@ -1,6 +1,6 @@
 #include "ui/onboarding/SourceCardPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::SourceCardPolicy {
 

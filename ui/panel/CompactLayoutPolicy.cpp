@@ -1,6 +1,6 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/TransportPolicy.h"

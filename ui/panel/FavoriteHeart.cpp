@@ -1,7 +1,7 @@
 #include "ui/panel/FavoriteHeart.h"
 
 #include "core/Normalizer.h"
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "library/FavoritesStore.h"
 #include "library/HeartBridge.h"
 #include "nowplaying/NowPlayingService.h"

@@ -1,6 +1,6 @@
 #include "ui/panel/PanelHotKeys.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "nowplaying/NowPlayingService.h"
 #include "shortcuts/HotKeyAction.h"
 #include "ui/panel/MiniPlayerModel.h"

@@ -2,7 +2,7 @@
 
 #include "core/HostPolicy.h"
 #include "core/Normalizer.h"
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ui/panel/PlayerViewPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <algorithm>
 #include <cmath>

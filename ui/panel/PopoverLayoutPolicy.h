@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 #include "ui/panel/AdCountdownPolicy.h"
 #include "ui/panel/PanelInputs.h"
 

@@ -1,6 +1,6 @@
 #include "ui/panel/SourceSwitchPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "ui/chrome/SourceTilePolicy.h"
 #include "ui/panel/TransportPolicy.h"
 

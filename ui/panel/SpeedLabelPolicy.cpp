@@ -1,6 +1,6 @@
 #include "ui/panel/SpeedLabelPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 #include "nowplaying/extras/PlaybackExtrasPolicy.h"
 
 #include <cmath>

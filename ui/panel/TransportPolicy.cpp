@@ -3,7 +3,7 @@
 #include "ui/panel/PanelPresentationPolicy.h"
 #include "ui/panel/PlayerViewPolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ui/setup/PlayerPagePolicy.h"
 
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::PlayerPagePolicy {
 

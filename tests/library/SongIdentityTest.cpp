@@ -1,4 +1,4 @@
-#include "core/SongIdentity.h"
+#include "library/SongIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/QueueSnapshotPolicy.h"
+#include "library/QueueSnapshotPolicy.h"
 
 #include "core/HostQueueProvider.h"
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::QueueSnapshotPolicy {
 

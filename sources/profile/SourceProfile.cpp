@@ -1,4 +1,4 @@
-#include "core/SourceProfile.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <array>
 

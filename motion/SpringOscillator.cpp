@@ -1,4 +1,4 @@
-#include "core/SpringOscillator.h"
+#include "motion/SpringOscillator.h"
 
 #include <cmath>
 #include <numbers>

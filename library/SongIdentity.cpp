@@ -1,7 +1,7 @@
-#include "core/SongIdentity.h"
+#include "library/SongIdentity.h"
 
 #include "core/Text.h"
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 #include <QRegularExpression>
 

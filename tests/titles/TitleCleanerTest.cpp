@@ -1,4 +1,4 @@
-#include "core/TitleCleaner.h"
+#include "titles/TitleCleaner.h"
 
 #include <gtest/gtest.h>
 

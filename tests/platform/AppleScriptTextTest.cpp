@@ -1,4 +1,4 @@
-#include "core/AppleScriptText.h"
+#include "platform/AppleScriptText.h"
 
 #include <QString>
 #include <QStringList>
