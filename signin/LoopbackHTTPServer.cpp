@@ -192,12 +192,12 @@ QCoro::Task<Result<LoopbackHTTPServer::CallbackResult>> LoopbackHTTPServer::wait
     const QPointer<LoopbackHTTPServer> self(this);
     const Clock::TimerHandle deadline = clock_.after(timeout, [self] {
         if (self) {
-            self->abort(makeError(ServerError::timedOut));
+            self->endWith(makeError(ServerError::timedOut));
         }
     });
     const std::stop_callback onStop(token, [self] {
         if (self) {
-            self->abort(makeError(ServerError::cancelled));
+            self->endWith(makeError(ServerError::cancelled));
         }
     });
     // Nothing of the server is touched after this: it may be gone by then.
@@ -220,9 +220,9 @@ std::optional<Result<LoopbackHTTPServer::CallbackResult>> LoopbackHTTPServer::ta
     return std::nullopt;
 }
 
-void LoopbackHTTPServer::abort(Error error)
+void LoopbackHTTPServer::endWith(Error error)
 {
-    log(QStringLiteral("oauth loopback aborted reason=%1").arg(error.code));
+    log(QStringLiteral("oauth loopback ended reason=%1").arg(error.code));
     abortError_ = error;
     pending_.reset();
     stopListening();
@@ -258,7 +258,7 @@ void LoopbackHTTPServer::finish(Result<CallbackResult> outcome)
 {
     stopListening();
     if (abortError_) {
-        pending_.reset(); // the abort has already ended the wait
+        pending_.reset(); // endWith has already ended the wait
         return;
     }
     if (waiter_) {

@@ -70,7 +70,7 @@ public:
     Result<quint16> start(const QString& expectedState);
 
     // Waits for the callback (or answers one that came earlier). Ends with
-    // "no_result", the error given to abort(), "timed_out" when `timeout`
+    // "no_result", the error given to endWith(), "timed_out" when `timeout`
     // passes on the clock, or "cancelled" when `token` is stopped; each of
     // those also stops the listener. One waiter at a time.
     QCoro::Task<Result<CallbackResult>> waitForCallback(Clock::Duration timeout, std::stop_token token = {});
@@ -78,7 +78,7 @@ public:
     // Ends a wait with `error` and stops listening. The error stays: a wait
     // that begins afterwards ends with it at once, and a callback still in
     // flight is answered but dropped.
-    void abort(Error error);
+    void endWith(Error error);
 
     bool isListening() const;
     quint16 port() const { return port_; }

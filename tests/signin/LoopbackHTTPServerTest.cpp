@@ -277,7 +277,7 @@ TEST_F(LoopbackHTTPServerTest, WaitEndsEarlyAndTheErrorStays)
         {"time-out", [&](LoopbackHTTPServer&, std::stop_source&) { clock.advance(1s); }, LoopbackHTTPServer::makeError(SE::timedOut)},
         {"stop token", [](LoopbackHTTPServer&, std::stop_source& stop) { stop.request_stop(); },
          LoopbackHTTPServer::makeError(SE::cancelled)},
-        {"abort", [&](LoopbackHTTPServer& s, std::stop_source&) { s.abort(custom); }, custom},
+        {"endWith", [&](LoopbackHTTPServer& s, std::stop_source&) { s.endWith(custom); }, custom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
