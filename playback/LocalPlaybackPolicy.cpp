@@ -44,4 +44,20 @@ double clampVolume(double volume)
     return std::clamp(volume, 0.0, 1.0);
 }
 
+PreviousStep previousStep(qsizetype index, double position, std::optional<double> restartAfter)
+{
+    if (index < 1 || (restartAfter && position > *restartAfter)) {
+        return PreviousStep::restart;
+    }
+    return PreviousStep::stepBack;
+}
+
+QString stateWord(bool playing, bool startingShownSong, bool hasItem)
+{
+    if (playing || startingShownSong) {
+        return QStringLiteral("playing");
+    }
+    return hasItem ? QStringLiteral("paused") : QStringLiteral("idle");
+}
+
 } // namespace larkspin::LocalPlaybackPolicy

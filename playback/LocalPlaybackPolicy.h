@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // The rules of the in-app player that the local-files and Subsonic stores
-// share: queue edits, seek targets, and the speed and volume every origin
-// passes through.
+// share: queue edits, the previous step, the state word, seek targets, and
+// the speed and volume every origin passes through.
 namespace larkspin::LocalPlaybackPolicy {
 
 // The current index after moving the entry at `from` to `to` (a position in
@@ -18,5 +21,15 @@ double seekTarget(double requested, double limit);
 double clampRate(double rate);
 // Volume: 0 to 1; a volume that is not a number is 0.
 double clampVolume(double volume);
+
+// What previous does with a queue: start the current entry again (on the
+// first entry, or once the song has played longer than the source's
+// `restartAfter`), or go back one entry.
+enum class PreviousStep { restart, stepBack };
+PreviousStep previousStep(qsizetype index, double position, std::optional<double> restartAfter);
+
+// The reading's state word: "playing" while the player plays or a chosen
+// song starts, "paused" while it holds an item, else "idle".
+QString stateWord(bool playing, bool startingShownSong, bool hasItem);
 
 } // namespace larkspin::LocalPlaybackPolicy

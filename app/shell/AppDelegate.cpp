@@ -202,7 +202,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .spotify = *spotify_,
         .spotifyApp = env_.spotifyApp,
         .subsonic = [this]() -> InAppPlayback& {
-            return env_.subsonicPlayback ? *env_.subsonicPlayback : *subsonicStore();
+            return env_.subsonicPlayback ? *env_.subsonicPlayback : subsonicStore()->player();
         },
         .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
         .appleScriptRunner = platform_.appleScriptRunner(),

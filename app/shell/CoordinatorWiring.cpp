@@ -132,7 +132,7 @@ CoordinatorWiring::CoordinatorWiring(Services services) : music_(services.music)
     spotifyDriver_ = spotifyDriver.get();
     drivers.push_back(std::move(spotifyDriver));
     drivers.push_back(std::make_unique<SubsonicDriver>(s.subsonic));
-    drivers.push_back(std::make_unique<LocalFilesDriver>(s.localFiles));
+    drivers.push_back(std::make_unique<LocalFilesDriver>(s.localFiles.player()));
     ScrobbleStore& scrobbleSessions = s.scrobbling().store();
     SystemNowPlaying* systemNowPlaying = s.systemNowPlaying;
     if (!systemNowPlaying && s.startServices) {

@@ -31,12 +31,12 @@ PlaybackExtrasWiring::~PlaybackExtrasWiring() = default;
 
 void PlaybackExtrasWiring::attach(SubsonicStore& store)
 {
-    subsonic_->attach(store.playbackEngine(), store);
+    subsonic_->attach(store.player().playbackEngine(), store);
 }
 
 void PlaybackExtrasWiring::attach(LocalFilesStore& store)
 {
-    localFiles_->attach(store.playbackEngine(), store);
+    localFiles_->attach(store.player().playbackEngine(), store);
 }
 
 void PlaybackExtrasWiring::followYouTube(YouTubeController& youtube)

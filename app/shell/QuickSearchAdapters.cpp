@@ -174,13 +174,13 @@ TrackPicks StoreQuickSearchLibrary::searchLocalFiles(const QString& query)
 
 void LocalFilesQueuePlayback::playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title)
 {
-    store_.playQueue(tracks, startIndex, title);
+    store_.player().playQueue(tracks, startIndex, title);
 }
 
 void SubsonicQueuePlayback::playQueue(const QList<Track>& tracks, int startIndex, const std::optional<QString>& title)
 {
     if (store_)
-        store_->playQueue(tracks, startIndex, title);
+        store_->player().playQueue(tracks, startIndex, title);
 }
 
 CoordinatorQuickSearchNowPlaying::CoordinatorQuickSearchNowPlaying(NowPlayingService& nowPlaying,

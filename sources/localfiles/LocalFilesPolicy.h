@@ -24,7 +24,6 @@ namespace larkspin::LocalFilesPolicy {
 inline constexpr int scanLimit = 20000;
 inline constexpr int maxConcurrentTagReads = 6;
 inline constexpr int failureLimit = 10;
-inline constexpr double previousRestartAfterSeconds = 3.0;
 inline constexpr int coverMaxSide = 600;
 inline constexpr int coverJpegQuality = 88;
 

@@ -19,10 +19,12 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       settings_(settings),
       clock_(clock),
       deps_(std::move(deps)),
-      player_(std::make_unique<QueuePlayer>(
+      player_(std::make_unique<InAppPlayerStore>(
+          PlaybackSource::localFiles, clock,
           deps_.player ? std::move(deps_.player) : std::make_unique<GstLocalAudioPlayer>(),
           QueuePlayer::Source{[this](const Track& track) { return filePathFor(track); }, {},
-                              [this] { trackChanged(); }})),
+                              [this] { trackChanged(); }},
+          static_cast<InAppPlayerStore::Source&>(*this))),
       watcher_(deps_.watcher ? std::move(deps_.watcher) : std::make_unique<InotifyFolderWatcher>()),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesScan"))),
       coverQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.LocalFilesCover"))),
@@ -32,11 +34,6 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
           return at == pathByID_.cend() ? std::nullopt : std::optional<QString>(*at);
       }))
 {
-    connect(player_.get(), &QueuePlayer::currentFailed, this, &LocalFilesStore::handleItemUnplayable);
-    connect(player_.get(), &QueuePlayer::currentFinished, this, &LocalFilesStore::handleItemFinished);
-    connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
-    connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
-    connect(player_.get(), &QueuePlayer::rateChanged, this, [this] { publishStateChange(QStringLiteral("rate")); });
     connect(watcher_.get(), &FolderWatcher::changed, this, &LocalFilesStore::folderDidChange);
     restoreFolder();
 }
@@ -49,7 +46,6 @@ LocalFilesStore::~LocalFilesStore()
     coverTask_.cancel();
     scanQueue_.reset();
     coverQueue_.reset();
-    player_->disconnect(this);
 }
 
 void LocalFilesStore::log(const QString& message)
@@ -67,11 +63,6 @@ void LocalFilesStore::waitForBackgroundWork()
     scanQueue_->waitForIdle();
     coverQueue_->waitForIdle();
     rowCovers_->waitForIdle();
-}
-
-void LocalFilesStore::publishStateChange(const QString& reason)
-{
-    reportState(reason, snapshotPlayerState());
 }
 
 bool LocalFilesStore::isWatching() const
@@ -129,7 +120,7 @@ void LocalFilesStore::forgetFolder()
         isScanning_ = false;
         emit isScanningChanged(false);
     }
-    deactivatePlaylistPlayback();
+    player_->deactivatePlaylistPlayback();
     folderPath_.clear();
     folderName_.clear();
     emit folderChanged();
@@ -153,25 +144,6 @@ void LocalFilesStore::rescan()
 {
     if (isConfigured()) {
         scan(folderPath_);
-    }
-}
-
-void LocalFilesStore::deactivatePlaylistPlayback()
-{
-    setActivePlaylistId(std::nullopt);
-    setActiveTrackId(std::nullopt);
-    transientQueueTitle_.reset();
-    forgetRestoredSong();
-    stopPlayback();
-    player_->clear();
-    publishStateChange(QStringLiteral("deactivate-playback"));
-}
-
-void LocalFilesStore::pauseForSourceSwitch()
-{
-    if (player_->isPlaying()) {
-        player_->pause();
-        publishStateChange(QStringLiteral("pause"));
     }
 }
 
@@ -203,22 +175,6 @@ void LocalFilesStore::folderDidChange()
         log(QStringLiteral("localfiles: folder changed, rescanning"));
         scan(folderPath_);
     });
-}
-
-void LocalFilesStore::setActiveTrackId(const std::optional<QString>& id)
-{
-    if (activeTrackId_ != id) {
-        activeTrackId_ = id;
-        emit activeTrackIdChanged();
-    }
-}
-
-void LocalFilesStore::setActivePlaylistId(const std::optional<QString>& id)
-{
-    if (activePlaylistId_ != id) {
-        activePlaylistId_ = id;
-        emit activePlaylistIdChanged();
-    }
 }
 
 void LocalFilesStore::setScanMessage(const std::optional<QString>& message)

@@ -8,8 +8,7 @@
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "platform/FolderWatcher.h"
-#include "playback/InAppPlayback.h"
-#include "playback/QueuePlayer.h"
+#include "playback/InAppPlayerStore.h"
 #include "sources/localfiles/CatalogueMissMemo.h"
 #include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFolderScanner.h"
@@ -30,10 +29,11 @@ class SerialQueue;
 class SettingsStore;
 
 // The local music folder: which folder, its songs and folder playlists, the
-// watch on it, and the in-application player that plays them. Lives on the
-// main thread; scans and cover work run on its own serial queues and come
-// back only while they still belong to the current folder and track.
-class LocalFilesStore : public QObject, public InAppPlayback {
+// watch on it, and what its songs add to the in-app player that plays them
+// (their files, covers and the stops a missing folder or drive makes). Lives
+// on the main thread; scans and cover work run on its own serial queues and
+// come back only while they still belong to the current folder and track.
+class LocalFilesStore : public QObject, private InAppPlayerStore::Source {
     Q_OBJECT
     Q_PROPERTY(QUrl folderURL READ folderURL NOTIFY folderChanged)
     Q_PROPERTY(QString folderName READ folderName NOTIFY folderChanged)
@@ -43,8 +43,6 @@ class LocalFilesStore : public QObject, public InAppPlayback {
     Q_PROPERTY(std::optional<larkspin::Playlist> selectedPlaylist READ selectedPlaylist WRITE setSelectedPlaylist NOTIFY selectedPlaylistChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(std::optional<QString> scanMessage READ scanMessage NOTIFY scanMessageChanged)
-    Q_PROPERTY(std::optional<QString> activePlaylistId READ activePlaylistId NOTIFY activePlaylistIdChanged)
-    Q_PROPERTY(std::optional<QString> activeTrackId READ activeTrackId NOTIFY activeTrackIdChanged)
 
 public:
     struct CatalogueQuery {
@@ -94,8 +92,6 @@ public:
     bool chooseFolder(const QString& path);
     void forgetFolder();
     void rescan();
-    void pauseForSourceSwitch();
-    void deactivatePlaylistPlayback();
     // The watcher's report; starts (or restarts) the wait before a rescan.
     void folderDidChange();
 
@@ -113,37 +109,12 @@ public:
     LocalRowCovers& rowCovers() { return *rowCovers_; }
 
     // ---- player
+    // The in-app player: transport, queue edits and the driver's readings.
+    InAppPlayerStore& player() { return *player_; }
+    const InAppPlayerStore& player() const { return *player_; }
+    // A playlist from the given entry (the first one of the track when the
+    // index names another; the track alone when the playlist lacks it).
     void play(const Track& track, const Playlist& playlist, std::optional<qsizetype> playlistIndex);
-    void playQueue(const QList<Track>& tracks, qsizetype startIndex, const std::optional<QString>& title);
-    void togglePlayPause() override;
-    void resume() override;
-    void next() override;
-    void previous() override;
-    void seek(double seconds) override;
-    bool jumpToQueueIndex(qsizetype index);
-    bool removeFromQueue(qsizetype index);
-    bool moveInQueue(qsizetype from, qsizetype to);
-    bool enqueueLast(const Track& track);
-    std::optional<Track> currentTrackForUI() const;
-    PlayerState snapshotPlayerState() const override;
-    const QList<Track>& queue() const { return player_->queue(); }
-    qsizetype queueIndex() const { return player_->index(); }
-    const std::optional<QString>& transientQueueTitle() const { return transientQueueTitle_; }
-    std::optional<QString> activePlaylistId() const { return activePlaylistId_; }
-    std::optional<QString> activeTrackId() const override { return activeTrackId_; }
-    bool isPlaying() const override;
-    void pause() override;
-    void publishStateChange(const QString& reason) override;
-    void sourceSelected() override {}
-    std::optional<QString> stoppedMessage() const override;
-    // The song of the state file becomes the current queue entry, in its
-    // folder's order and at its stored position, once the scan knows it
-    // (at once when it already does); a play request then opens it there.
-    void restoreSong(const PlayerState& restored) override;
-    bool shownSongHasPlayed() const override;
-
-    // The speed and volume the playback extras reach.
-    LocalPlaybackEngine& playbackEngine() { return *player_; }
 
     // Blocks until background scans and cover work have finished (tests, shutdown).
     void waitForBackgroundWork();
@@ -155,8 +126,6 @@ signals:
     void selectedPlaylistChanged();
     void isScanningChanged(bool value);
     void scanMessageChanged();
-    void activePlaylistIdChanged();
-    void activeTrackIdChanged();
 
 private:
     // folder
@@ -171,36 +140,47 @@ private:
     void finishScan(const QString& root, std::optional<LocalFolderScanner::Outcome> outcome, quint64 generation);
     // player
     std::optional<QString> filePathFor(const Track& track) const;
-    void playCurrentTrack();
-    void stopPlayback();
     // Ends playback because it cannot go on, saying why in the settings and the panel.
     void stopWithMessage(const QString& message);
     bool folderIsGone() const;
-    void adoptCurrentTrack(const Track& track);
-    void handleItemFinished(const Track& finished, bool handedOver);
-    void handleItemUnplayable(int failuresInARow);
-    void setActiveTrackId(const std::optional<QString>& id);
-    void setActivePlaylistId(const std::optional<QString>& id);
-    void setScanMessage(const std::optional<QString>& message);
-    void showQueueIndex();
     void trackChanged();
+    void setScanMessage(const std::optional<QString>& message);
     // Places the restored song in the queue when the scan knows it; a play
     // request that waited for it starts it.
     void applyRestoredSong();
     // Another queue, or none, takes the restored song's place.
     void forgetRestoredSong();
+    // What local files add to the in-app player.
+    QString albumOf(const Track& track) const override { return albumByID_.value(track.id); }
+    double durationOf(const Track& track) const override { return durationByID_.value(track.id, 0); }
+    bool prepareCurrent() override;
+    void songStarted(const Track& track) override;
+    void songNotOpened(const Track& track) override;
+    void songHandedOver(const Track& track) override;
+    void itemFailed(int failuresInARow) override;
+    bool playWithoutQueue() override;
+    void queueReplaced() override { forgetRestoredSong(); }
+    std::optional<QString> stoppedMessage() const override;
+    // The song of the state file becomes the current queue entry, in its
+    // folder's order and at its stored position, once the scan knows it
+    // (at once when it already does); a play request then opens it there.
+    void restoreSong(const PlayerState& restored) override;
+    bool shownSongHasPlayed() const override;
     // artwork
     void resolveArtwork(const Track& track, const QString& filePath);
     QCoro::Task<> runArtwork(Track track, QString filePath, QString cachePath, std::stop_token stop);
     void applyArtworkPath(const QString& trackId, const QString& path);
     void catalogueLookup(const Track& track);
+    // The track is the player's current song (a late cover is dropped).
+    bool isCurrent(const QString& trackId) const;
+    void showArtworkPath(const QString& path);
 
     void log(const QString& message);
 
     SettingsStore& settings_;
     Clock& clock_;
     Dependencies deps_;
-    std::unique_ptr<QueuePlayer> player_;
+    std::unique_ptr<InAppPlayerStore> player_;
     std::unique_ptr<FolderWatcher> watcher_;
     // A scan and a cover run side by side; each queue keeps its jobs in order.
     std::unique_ptr<SerialQueue> scanQueue_;
@@ -219,17 +199,6 @@ private:
     std::optional<Playlist> selectedPlaylist_;
     bool isScanning_ = false;
     std::optional<QString> scanMessage_;
-    std::optional<QString> activePlaylistId_;
-    std::optional<QString> activeTrackId_;
-    std::optional<QString> transientQueueTitle_;
-
-    std::optional<Track> currentTrack_;
-    QString currentAlbum_;
-    QString currentArtPath_;
-    QString currentArtURL_;
-    QString currentAppleURL_;
-    double currentTrackDuration_ = 0;
-    bool isStartingPlayback_ = false;
     // Why playback last ended by itself; cleared when a song opens.
     std::optional<QString> stopMessage_;
 
@@ -241,8 +210,6 @@ private:
     std::optional<RestoredSong> restoredSong_;
     // A play request that came while the restored song waited for the scan.
     bool playWhenRestored_ = false;
-    // Where the restored song opens, while it is the unopened current entry.
-    std::optional<RestoredSong> resumeAt_;
 
     QString watchedPath_;
     Clock::TimerHandle watchRescan_;

@@ -6,12 +6,24 @@
 
 namespace larkspin {
 
+bool LocalFilesStore::isCurrent(const QString& trackId) const
+{
+    const std::optional<Track>& current = player_->currentTrack();
+    return current && current->id == trackId;
+}
+
+void LocalFilesStore::showArtworkPath(const QString& path)
+{
+    InAppPlayerStore::Artwork artwork = player_->artwork();
+    artwork.path = path;
+    player_->showArtwork(artwork, QStringLiteral("artwork-resolved"));
+}
+
 void LocalFilesStore::resolveArtwork(const Track& track, const QString& filePath)
 {
     const QString cachePath = LocalCoverArt::cacheFilePath(track.id);
     if (CachePaths::isUsableCachedFile(cachePath)) {
-        currentArtPath_ = cachePath;
-        publishStateChange(QStringLiteral("artwork-resolved"));
+        showArtworkPath(cachePath);
         return;
     }
     coverTask_.replace([this, track, filePath, cachePath](std::stop_token stop) {
@@ -45,16 +57,15 @@ QCoro::Task<> LocalFilesStore::runArtwork(Track track, QString filePath, QString
 
 void LocalFilesStore::applyArtworkPath(const QString& trackId, const QString& path)
 {
-    if (!currentTrack_ || currentTrack_->id != trackId) {
+    if (!isCurrent(trackId)) {
         return; // a late result for a track that is no longer playing
     }
-    currentArtPath_ = path;
-    publishStateChange(QStringLiteral("artwork-resolved"));
+    showArtworkPath(path);
 }
 
 void LocalFilesStore::catalogueLookup(const Track& track)
 {
-    if (!currentTrack_ || currentTrack_->id != track.id) {
+    if (!isCurrent(track.id)) {
         return;
     }
     const QString trackId = track.id;
@@ -68,16 +79,17 @@ void LocalFilesStore::catalogueLookup(const Track& track)
         } else {
             self->catalogueMisses_.noteMiss(trackId);
         }
-        if (!self->currentTrack_ || self->currentTrack_->id != trackId) {
+        if (!self->isCurrent(trackId)) {
             return;
         }
         if (hasCover) {
-            self->currentArtURL_ = found->artworkURL;
-            self->currentAppleURL_ = found->appleURL;
+            InAppPlayerStore::Artwork artwork = self->player_->artwork();
+            artwork.url = found->artworkURL;
+            artwork.appleURL = found->appleURL;
             self->log(QStringLiteral("localfiles: cover from catalogue"));
-            self->publishStateChange(QStringLiteral("artwork-resolved"));
+            self->player_->showArtwork(artwork, QStringLiteral("artwork-resolved"));
         } else {
-            self->publishStateChange(QStringLiteral("artwork-missing"));
+            self->player_->publishStateChange(QStringLiteral("artwork-missing"));
         }
     };
     if (!deps_.catalogueLookup) {
@@ -85,7 +97,7 @@ void LocalFilesStore::catalogueLookup(const Track& track)
         return;
     }
     if (catalogueMisses_.isWaiting(trackId)) {
-        publishStateChange(QStringLiteral("artwork-missing"));
+        player_->publishStateChange(QStringLiteral("artwork-missing"));
         return;
     }
     CatalogueQuery query;

@@ -105,7 +105,7 @@ void LocalFilesStore::finishScan(const QString& root, std::optional<LocalFolderS
             .arg(tracks_.size())
             .arg(library.folderCount)
             .arg(outcome->truncated ? QStringLiteral("true") : QStringLiteral("false")));
-    publishStateChange(QStringLiteral("scan"));
+    player_->publishStateChange(QStringLiteral("scan"));
 }
 
 const QList<qsizetype>& LocalFilesStore::search(const QString& query)

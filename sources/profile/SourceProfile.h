@@ -76,6 +76,16 @@ struct SourceProfile {
     const char* upNextName = "";
     // The panel offers a playback speed control for it.
     bool speedControl = false;
+    // The in-app player's previous starts the song again instead of going
+    // back one entry once it has played longer than this; none: previous
+    // always goes back (but restarts the first entry).
+    std::optional<double> previousRestartsAfterSeconds{};
+    // The in-app player keeps showing the song a stop ended (idle, still
+    // named) until another is chosen, and a play request opens it again.
+    bool stopKeepsSong = false;
+    // The in-app player's reading says its text is loading while a chosen
+    // song starts without a cover yet.
+    bool coverLoadsWithSong = false;
     // Keeps a repeat mode of its own (the page's or the app's), which the
     // repeat shortcuts turn.
     bool ownRepeatMode = false;

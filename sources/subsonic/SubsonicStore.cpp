@@ -1,6 +1,7 @@
 #include "sources/subsonic/SubsonicStore.h"
 
 #include "sources/subsonic/SubsonicStreamRelay.h"
+#include "sources/subsonic/SubsonicStreamSource.h"
 
 namespace larkspin {
 
@@ -24,19 +25,22 @@ SubsonicStore::SubsonicStore(Clock& clock, SubsonicSession& session, PlaybackDep
               .playFromTop =
                   [this](const Playlist& playlist) {
                       activatePlaylist(playlist, playlist.items.first(), 0);
-                      playCurrentTrack(std::nullopt);
+                      player_->playCurrentTrack();
                   },
-              .favouritesChanged = [this](const QString& reason) { publishStateChange(reason); },
+              .favouritesChanged = [this](const QString& reason) { player_->publishStateChange(reason); },
           })),
       relay_(new SubsonicStreamRelay(session, this)), fallbackArtwork_(std::move(deps.fallbackArtwork))
 {
-    attachPlayer(std::move(deps.player), std::move(deps.localTrackChanged));
+    QueuePlayer::Source source = subsonicStreamSource(
+        connection_->client(), *relay_, [this](const SubsonicClientError& error) { streamFailure_ = error; });
+    source.opened = std::move(deps.localTrackChanged);
+    player_ = std::make_unique<InAppPlayerStore>(PlaybackSource::subsonic, clock, std::move(deps.player),
+                                                 std::move(source), static_cast<InAppPlayerStore::Source&>(*this));
 }
 
 SubsonicStore::~SubsonicStore()
 {
     lifetime_.request_stop();
-    player_->disconnect(this);
 }
 
 void SubsonicStore::disconnect()
@@ -45,13 +49,10 @@ void SubsonicStore::disconnect()
     // any answer still on its way.
     connection_->stopChecks();
     library_->forgetServer();
-    stopPlayback();
-    player_->clear();
-    transientQueueTitle_.reset();
-    setActiveIds(std::nullopt, std::nullopt);
+    player_->clearQueue();
     streamRetryTrackID_.reset();
     connection_->forget();
-    publishStateChange(QStringLiteral("disconnect"));
+    player_->publishStateChange(QStringLiteral("disconnect"));
 }
 
 } // namespace larkspin

@@ -113,9 +113,7 @@ void SubsonicStore::applyArtwork(quint64 generation, const QString& artURL, cons
     if (generation != songGeneration_) {
         return; // the user has moved on to another song
     }
-    currentArtURL_ = artURL;
-    currentAppleURL_ = appleURL;
-    publishStateChange(reason);
+    player_->showArtwork({QString(), artURL, appleURL}, reason);
 }
 
 void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
@@ -123,7 +121,7 @@ void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
     const QString reference = coverMarker(track);
     [](SubsonicStore* self, std::stop_token lifetime, quint64 generation, Track track, QString reference,
        bool songStart) -> QCoro::Task<> {
-        const QString album = self->currentAlbum_.trimmed();
+        const QString album = self->player_->currentAlbum().trimmed();
         const QString title = track.title.trimmed();
         bool resolved = false;
         if (!title.isEmpty()) {
@@ -153,7 +151,7 @@ void SubsonicStore::startArtworkStep(const Track& track, bool songStart)
             if (songStart) {
                 self->connection_->log(QStringLiteral("subsonic: artwork unresolved"));
             }
-            self->publishStateChange(QStringLiteral("artwork-missing"));
+            self->player_->publishStateChange(QStringLiteral("artwork-missing"));
         }
     }(this, lifetime_.get_token(), songGeneration_, track, reference, songStart);
 }

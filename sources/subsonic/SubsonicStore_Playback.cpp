@@ -3,7 +3,6 @@
 #include "core/async/Clock.h"
 #include "sources/subsonic/SubsonicLibraryPolicy.h"
 #include "sources/subsonic/SubsonicStreamRelay.h"
-#include "sources/subsonic/SubsonicStreamSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,32 +11,20 @@ namespace larkspin {
 
 namespace LP = SubsonicLibraryPolicy;
 
-void SubsonicStore::attachPlayer(std::unique_ptr<LocalAudioPlayer> player, std::function<void()> trackChanged)
+// ---- What the server's songs add to the player
+
+QString SubsonicStore::albumOf(const Track& track) const
 {
-    QueuePlayer::Source source = subsonicStreamSource(
-        connection_->client(), *relay_, [this](const SubsonicClientError& error) { streamFailure_ = error; });
-    source.opened = std::move(trackChanged);
-    player_ = std::make_unique<QueuePlayer>(std::move(player), std::move(source));
-    connect(player_.get(), &QueuePlayer::currentFailed, this, &SubsonicStore::onPlayerItemFailed);
-    connect(player_.get(), &QueuePlayer::currentFinished, this, &SubsonicStore::onPlayerItemFinished);
-    connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
-    connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
-    connect(player_.get(), &QueuePlayer::rateChanged, this, [this] { publishStateChange(QStringLiteral("rate")); });
+    const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
+    const auto meta = songs.constFind(track.id);
+    return meta != songs.cend() ? meta->album.value_or(QString()) : QString();
 }
 
-// ---- State and snapshot
-
-std::optional<Track> SubsonicStore::currentEntry() const
+double SubsonicStore::durationOf(const Track& track) const
 {
-    if (currentTrack_) {
-        return currentTrack_;
-    }
-    return player_->entry();
-}
-
-std::optional<Track> SubsonicStore::currentTrackForUI() const
-{
-    return currentEntry();
+    const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
+    const auto meta = songs.constFind(track.id);
+    return meta != songs.cend() && meta->duration ? double(*meta->duration) : 0;
 }
 
 QString SubsonicStore::coverMarker(const Track& track) const
@@ -51,81 +38,17 @@ QString SubsonicStore::coverMarker(const Track& track) const
     return cover.isEmpty() ? QString() : LP::coverMarkerPrefix + cover;
 }
 
-void SubsonicStore::setActiveIds(std::optional<QString> playlistId, std::optional<QString> trackId)
+void SubsonicStore::commandArrived(const QString& command)
 {
-    if (activePlaylistId_ != playlistId || activeTrackId_ != trackId) {
-        activePlaylistId_ = std::move(playlistId);
-        activeTrackId_ = std::move(trackId);
-        emit activeIdsChanged();
-    }
+    // Every command looks at the server, at most once in a while.
+    connection_->scheduleHealthCheck(command, false);
 }
 
-bool SubsonicStore::isPlaying() const
+void SubsonicStore::stateChanged(const QString& reason, const PlayerState& state)
 {
-    return player_->isPlaying();
-}
-
-bool SubsonicStore::currentItemFailed() const
-{
-    return player_->currentItemFailed();
-}
-
-PlayerState SubsonicStore::snapshotPlayerState() const
-{
-    const std::optional<Track> t = currentEntry();
-    PlayerState state;
-    const bool hasItem = player_->hasItem();
-    if (isPlaying()) {
-        state.state = QStringLiteral("playing");
-    } else if (isStartingStream_ && t) {
-        state.state = QStringLiteral("playing");
-    } else if (hasItem) {
-        state.state = QStringLiteral("paused");
-    } else {
-        state.state = QStringLiteral("idle");
-    }
-    if (t) {
-        state.track = t->title;
-        state.artist = t->artist;
-    }
-    if (!currentAlbum_.isEmpty()) {
-        state.album = currentAlbum_;
-    } else if (t) {
-        state.album = library_->songMetadataByID().value(t->id).album.value_or(QString());
-    }
-    state.artURL = currentArtURL_;
-    state.appleURL = currentAppleURL_;
-    if (t && !t->id.isEmpty()) {
-        state.url = LP::sourcePrefix + t->id;
-        state.refreshURL = state.url;
-    }
-    const double position = player_->position();
-    state.position = std::isfinite(position) ? position : 0;
-    const double itemDuration = player_->itemDuration();
-    state.duration = std::isfinite(itemDuration) && itemDuration > 0 ? itemDuration : currentTrackDuration_;
-    state.updated = clock_.nowMs();
-    state.rate = player_->engineRate();
-    state.pending = isStartingStream_ && t.has_value();
-    state.metaLoading = t.has_value() && currentArtURL_.trimmed().isEmpty() && isStartingStream_;
-    state.userVisible = true;
-    state.userHidden = false;
-    return state;
-}
-
-void SubsonicStore::publishStateChange(const QString& reason)
-{
-    const PlayerState snapshot = snapshotPlayerState();
-    reportState(reason, snapshot);
     connection_->log(QStringLiteral("subsonic: state changed reason=%1 state=%2 hasTrack=%3 hasArtwork=%4")
-            .arg(reason, snapshot.state, snapshot.track.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
-                 snapshot.artURL.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));
-}
-
-// ---- Transport
-
-void SubsonicStore::play()
-{
-    player_->play();
+            .arg(reason, state.state, state.track.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
+                 state.artURL.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));
 }
 
 void SubsonicStore::sourceSelected()
@@ -136,104 +59,26 @@ void SubsonicStore::sourceSelected()
 void SubsonicStore::restoreSong(const PlayerState& restored)
 {
     const QString id = SubsonicLibrary::normalizedSongID(restored.url);
-    if (currentTrack_ || !player_->queue().isEmpty() || !restored.url.trimmed().startsWith(LP::sourcePrefix)
-        || id.isEmpty() || restored.track.trimmed().isEmpty()) {
+    if (player_->hasSong() || !restored.url.trimmed().startsWith(LP::sourcePrefix) || id.isEmpty()
+        || restored.track.trimmed().isEmpty()) {
         return;
     }
     SubsonicSong song;
     song.id = id;
     song.title = restored.track;
     song.artist = restored.artist;
-    currentTrack_ = LP::mapSongToTrack(song);
-    currentAlbum_ = restored.album;
-    currentTrackDuration_ = std::max(0.0, restored.duration);
     // The snapshot now names the song itself, so it keeps its cover too.
-    currentArtURL_ = restored.artURL;
-    currentAppleURL_ = restored.appleURL;
+    player_->showSong(LP::mapSongToTrack(song), restored.album, restored.duration,
+                      {QString(), restored.artURL, restored.appleURL});
 }
 
-bool SubsonicStore::reopenCurrentSong()
+std::optional<QString> SubsonicStore::stoppedMessage() const
 {
-    if (player_->queue().isEmpty() && currentTrack_) {
-        player_->setQueue({*currentTrack_}, 0);
-        setActiveIds(std::nullopt, currentTrack_->id);
+    const SubsonicConnection::ConnectionState& state = connection_->connectionState();
+    if (state.kind != SubsonicConnection::ConnectionState::Kind::error) {
+        return std::nullopt;
     }
-    if (!player_->entry()) {
-        return false;
-    }
-    playCurrentTrack(std::nullopt);
-    return true;
-}
-
-void SubsonicStore::togglePlayPause()
-{
-    connection_->scheduleHealthCheck(QStringLiteral("toggle"), false);
-    if (isPlaying()) {
-        player_->pause();
-    } else if (player_->needsOpening() && reopenCurrentSong()) {
-        return;
-    } else {
-        play();
-    }
-    publishStateChange(QStringLiteral("toggle"));
-}
-
-void SubsonicStore::resume()
-{
-    connection_->scheduleHealthCheck(QStringLiteral("resume"), false);
-    if (player_->needsOpening() && reopenCurrentSong()) {
-        return;
-    }
-    play();
-    publishStateChange(QStringLiteral("resume"));
-}
-
-void SubsonicStore::pause()
-{
-    if (isPlaying()) {
-        player_->pause();
-        publishStateChange(QStringLiteral("pause"));
-    }
-}
-
-void SubsonicStore::next()
-{
-    connection_->scheduleHealthCheck(QStringLiteral("next"), false);
-    if (player_->queue().isEmpty()) {
-        return;
-    }
-    if (!player_->hasNext()) {
-        deactivatePlaylistPlayback();
-        return;
-    }
-    player_->jump(player_->index() + 1);
-    setActiveIds(activePlaylistId_, player_->entry()->id);
-    publishStateChange(QStringLiteral("next-selected"));
-    playCurrentTrack(std::nullopt);
-}
-
-void SubsonicStore::previous()
-{
-    connection_->scheduleHealthCheck(QStringLiteral("previous"), false);
-    if (player_->queue().isEmpty()) {
-        return;
-    }
-    if (player_->jump(player_->index() - 1)) {
-        setActiveIds(activePlaylistId_, player_->entry()->id);
-        publishStateChange(QStringLiteral("prev-selected"));
-        playCurrentTrack(std::nullopt);
-        return;
-    }
-    player_->seek(0, 0);
-    publishStateChange(QStringLiteral("prev-restart"));
-}
-
-void SubsonicStore::seek(double seconds)
-{
-    // "seek" is published when the player reports completion.
-    if (!player_->seek(seconds, currentTrackDuration_)) {
-        publishStateChange(QStringLiteral("seek"));
-    }
+    return state.message;
 }
 
 // ---- Starting a queue
@@ -241,12 +86,11 @@ void SubsonicStore::seek(double seconds)
 void SubsonicStore::play(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex)
 {
     activatePlaylist(playlist, track, playlistIndex);
-    playCurrentTrack(std::nullopt);
+    player_->playCurrentTrack();
 }
 
 void SubsonicStore::activatePlaylist(const Playlist& playlist, const Track& track, std::optional<int> startIndex)
 {
-    transientQueueTitle_.reset();
     const QList<Track>& items = playlist.items;
     qsizetype index = 0;
     if (startIndex && *startIndex >= 0 && *startIndex < items.size()) {
@@ -255,107 +99,43 @@ void SubsonicStore::activatePlaylist(const Playlist& playlist, const Track& trac
         const auto found = std::find_if(items.cbegin(), items.cend(), [&](const Track& t) { return t.id == track.id; });
         index = found != items.cend() ? found - items.cbegin() : 0;
     }
-    player_->setQueue(items, index);
-    setActiveIds(playlist.id, track.id);
-    publishStateChange(QStringLiteral("activate-playlist"));
+    player_->placeQueue(items, index, playlist.id, std::nullopt);
+    player_->publishStateChange(QStringLiteral("activate-playlist"));
 }
 
-void SubsonicStore::playQueue(const QList<Track>& tracks, int startIndex, std::optional<QString> title)
-{
-    if (tracks.isEmpty()) {
-        return;
-    }
-    player_->setQueue(tracks, startIndex);
-    setActiveIds(std::nullopt, player_->entry()->id);
-    transientQueueTitle_ = std::move(title);
-    publishStateChange(QStringLiteral("transient-queue-start"));
-    playCurrentTrack(std::nullopt);
-}
+// ---- A song's stream
 
-void SubsonicStore::deactivatePlaylistPlayback()
+void SubsonicStore::songChosen(const Track& track)
 {
-    setActiveIds(std::nullopt, std::nullopt);
-    transientQueueTitle_.reset();
-    isStartingStream_ = false;
-    stopPlayback();
-    player_->clear();
-    publishStateChange(QStringLiteral("deactivate-playback"));
-}
-
-std::optional<QString> SubsonicStore::stoppedMessage() const
-{
-    const SubsonicConnection::ConnectionState& state = connection_->connectionState();
-    if (player_->hasItem() || isStartingStream_ || state.kind != SubsonicConnection::ConnectionState::Kind::error) {
-        return std::nullopt;
-    }
-    return state.message;
-}
-
-void SubsonicStore::stopPlayback()
-{
-    player_->stop();
-    isStartingStream_ = false;
-}
-
-// ---- Choosing and starting a song
-
-void SubsonicStore::playCurrentTrack(std::optional<double> resumeAt)
-{
-    connection_->scheduleHealthCheck(QStringLiteral("play-current"), false);
-    const std::optional<Track> entry = player_->entry();
-    if (!entry) {
-        return;
-    }
-    const Track t = *entry;
-    if (streamRetryTrackID_ && *streamRetryTrackID_ != t.id) {
+    ++songGeneration_;
+    if (streamRetryTrackID_ && *streamRetryTrackID_ != track.id) {
         streamRetryTrackID_.reset();
     }
-    adoptTrack(t);
-    isStartingStream_ = true;
-    publishStateChange(QStringLiteral("play-current-selected"));
-
-    const QString marker = coverMarker(t);
+    const QString marker = coverMarker(track);
     const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
-    const auto meta = songs.constFind(t.id);
+    const auto meta = songs.constFind(track.id);
     const bool metadataCover = meta != songs.cend() && !meta->coverArt.value_or(QString()).trimmed().isEmpty();
     connection_->log(QStringLiteral("subsonic: selected track artworkConfigured=%1 metadataCover=%2")
             .arg(marker.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"),
                  metadataCover ? QStringLiteral("true") : QStringLiteral("false")));
-    startArtworkStep(t, true);
-    // The stream is set up at once, so a newer choice always replaces an
-    // older one and never the other way round.
-    startStream(t, resumeAt);
-}
-
-void SubsonicStore::adoptTrack(const Track& track)
-{
-    ++songGeneration_;
-    currentTrack_ = track;
-    const QHash<QString, SubsonicSong>& songs = library_->songMetadataByID();
-    const auto meta = songs.constFind(track.id);
-    const bool hasMeta = meta != songs.cend();
-    currentAlbum_ = hasMeta ? meta->album.value_or(QString()) : QString();
-    currentTrackDuration_ = hasMeta && meta->duration ? double(*meta->duration) : 0;
-    currentArtURL_.clear();
-    currentAppleURL_.clear();
-}
-
-void SubsonicStore::startStream(const Track& track, std::optional<double> resumeAt)
-{
-    // A new stream replaces the old items, their relays and the preload.
+    startArtworkStep(track, true);
+    // The stream is set up next, at once, so a newer choice always replaces
+    // an older one and never the other way round.
     streamFailure_.reset();
-    if (!player_->open(resumeAt)) {
-        const SubsonicClientError failure = streamFailure_.value_or(
-            SubsonicClientError::network(0, QStringLiteral("The stream could not be prepared.")));
-        isStartingStream_ = false;
-        connection_->setConnectionState(SubsonicConnection::ConnectionState::error(failure.description()));
-        publishStateChange(QStringLiteral("stream-error"));
-        connection_->log(QStringLiteral("subsonic: playback failed ") + failure.logSuffix());
-        return;
-    }
-    isStartingStream_ = false;
+}
+
+void SubsonicStore::songNotOpened(const Track&)
+{
+    const SubsonicClientError failure = streamFailure_.value_or(
+        SubsonicClientError::network(0, QStringLiteral("The stream could not be prepared.")));
+    connection_->setConnectionState(SubsonicConnection::ConnectionState::error(failure.description()));
+    player_->publishStateChange(QStringLiteral("stream-error"));
+    connection_->log(QStringLiteral("subsonic: playback failed ") + failure.logSuffix());
+}
+
+void SubsonicStore::songStarted(const Track& track)
+{
     connection_->setConnectionState(SubsonicConnection::ConnectionState::connected());
-    publishStateChange(QStringLiteral("stream-started"));
     scrobbledCurrentTrack_ = false;
     sendScrobble(track.id, false);
 }
@@ -372,94 +152,52 @@ void SubsonicStore::sendScrobble(const QString& id, bool submission)
 
 // ---- Player reports
 
-void SubsonicStore::onPlayerItemFinished(const Track& finished, bool handedOver)
+void SubsonicStore::songFinished(const Track& finished)
 {
     if (!scrobbledCurrentTrack_) {
         scrobbledCurrentTrack_ = true;
         sendScrobble(finished.id, true);
     }
-    if (!handedOver) {
-        next();
-        return;
-    }
-    const Track t = *player_->entry();
-    setActiveIds(activePlaylistId_, t.id);
-    scrobbledCurrentTrack_ = false;
-    adoptTrack(t);
-    resolveArtworkForCurrentTrack(t);
-    publishStateChange(QStringLiteral("gapless-advance"));
-    sendScrobble(t.id, false);
 }
 
-void SubsonicStore::onPlayerItemFailed(int failuresInARow)
+void SubsonicStore::songHandedOver(const Track& track)
+{
+    ++songGeneration_;
+    scrobbledCurrentTrack_ = false;
+    resolveArtworkForCurrentTrack(track);
+    sendScrobble(track.id, false);
+}
+
+void SubsonicStore::itemFailed(int failuresInARow)
 {
     connection_->log(QStringLiteral("subsonic: stream item failed err=GStreamer:0"));
+    QueuePlayer& queue = player_->queuePlayer();
     if (failuresInARow >= maxConsecutiveStreamFailures) {
-        player_->forgetFailures();
+        queue.forgetFailures();
         streamRetryTrackID_.reset();
-        stopPlayback();
+        player_->stopPlayback();
         connection_->setConnectionState(SubsonicConnection::ConnectionState::error(
             QStringLiteral("Songs from the server could not be played. Is the server still running?")));
-        publishStateChange(QStringLiteral("stream-failed-repeatedly"));
+        player_->publishStateChange(QStringLiteral("stream-failed-repeatedly"));
         return;
     }
-    const std::optional<Track> entry = player_->entry();
+    const std::optional<Track> entry = queue.entry();
     if (!entry) {
         return;
     }
     if (streamRetryTrackID_ == entry->id) {
         streamRetryTrackID_.reset();
-        if (player_->hasNext()) {
-            next();
+        if (queue.hasNext()) {
+            player_->next();
         } else {
-            stopPlayback();
-            publishStateChange(QStringLiteral("stream-failed"));
+            player_->stopPlayback();
+            player_->publishStateChange(QStringLiteral("stream-failed"));
         }
         return;
     }
     streamRetryTrackID_ = entry->id;
-    const double at = player_->position();
-    playCurrentTrack(std::isfinite(at) ? std::optional<double>(at) : std::nullopt);
-}
-
-// ---- Queue edits
-
-bool SubsonicStore::jumpToQueueIndex(int index)
-{
-    if (!player_->jump(index)) {
-        return false;
-    }
-    setActiveIds(activePlaylistId_, player_->entry()->id);
-    publishStateChange(QStringLiteral("queue-jump"));
-    playCurrentTrack(std::nullopt);
-    return true;
-}
-
-bool SubsonicStore::removeFromQueue(int index)
-{
-    if (!player_->remove(index)) {
-        return false;
-    }
-    publishStateChange(QStringLiteral("queue-remove"));
-    return true;
-}
-
-bool SubsonicStore::moveInQueue(int from, int to)
-{
-    if (!player_->move(from, to)) {
-        return false;
-    }
-    publishStateChange(QStringLiteral("queue-reorder"));
-    return true;
-}
-
-bool SubsonicStore::enqueueLast(const Track& track)
-{
-    if (!player_->append(track)) {
-        return false;
-    }
-    publishStateChange(QStringLiteral("queue-add"));
-    return true;
+    const double at = queue.position();
+    player_->playCurrentTrack(std::isfinite(at) ? std::optional<double>(at) : std::nullopt);
 }
 
 } // namespace larkspin

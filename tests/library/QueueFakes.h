@@ -53,6 +53,10 @@ public:
     bool deactivated = false;
     QList<qsizetype> jumps;
 
+    // The fake is its own player.
+    FakeInAppStore& player() { return *this; }
+    const FakeInAppStore& player() const { return *this; }
+
     QList<Track> queue() const { return tracks; }
     qsizetype queueIndex() const { return index; }
     std::optional<QString> activePlaylistId() const { return activeID; }

@@ -55,7 +55,7 @@ protected:
         std::vector<std::unique_ptr<SourceDriver>> drivers;
         drivers.push_back(std::make_unique<SpotifyDriver>(spotify, *settings, flags));
         drivers.push_back(std::make_unique<SubsonicDriver>(subsonic));
-        drivers.push_back(std::make_unique<LocalFilesDriver>(*store));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(store->player()));
         NowPlayingService::Collaborators c{
             .settings = *settings,
             .clock = clock,
@@ -85,7 +85,7 @@ protected:
         TempAppFolders::TearDown();
     }
 
-    double position() const { return store->snapshotPlayerState().position; }
+    double position() const { return store->player().snapshotPlayerState().position; }
 
     // Our rules' time moves with the real song, so the published position
     // stays close to the real one.
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(DesktopSeek, PlayerctlMovesTheLocalFilesPosition)
 {
-    store->playQueue(store->tracks(), 0, std::nullopt);
+    store->player().playQueue(store->tracks(), 0, std::nullopt);
     ASSERT_TRUE(runUntil([&] {
         return position() > 0.1
                && playerctl({QStringLiteral("metadata"), QStringLiteral("title")}).out == QStringLiteral("01 long");
@@ -161,7 +161,7 @@ TEST_F(DesktopSeek, PlayerctlMovesTheLocalFilesPosition)
 // is Stopped, not Paused at 0 as if a resume were waiting.
 TEST_F(DesktopSeek, SeekPastTheEndOfTheLastSongStops)
 {
-    store->playQueue(store->tracks(), 0, std::nullopt);
+    store->player().playQueue(store->tracks(), 0, std::nullopt);
     ASSERT_TRUE(runUntil([&] {
         return playerctl({QStringLiteral("status")}).out == QStringLiteral("Playing");
     })) << "the song never reached the desktop";
@@ -171,7 +171,7 @@ TEST_F(DesktopSeek, SeekPastTheEndOfTheLastSongStops)
     EXPECT_TRUE(runUntil([&] { return playerctl({QStringLiteral("status")}).out == QStringLiteral("Stopped"); },
                          3000))
         << "status " << playerctl({QStringLiteral("status")}).out.toStdString();
-    EXPECT_FALSE(store->isPlaying());
+    EXPECT_FALSE(store->player().isPlaying());
 }
 
 } // namespace

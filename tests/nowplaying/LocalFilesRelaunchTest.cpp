@@ -45,7 +45,7 @@ protected:
         if (!store->isConfigured()) {
             store->chooseFolder(music);
         }
-        localFilesPlayer = store.get();
+        localFilesPlayer = &store->player();
         start(PlaybackSource::localFiles);
         scanned();
         advance(100ms); // the coalesced publish
@@ -98,16 +98,16 @@ TEST_F(LocalFilesRelaunch, PlayResumesTheLastSongThatPlayed)
          [&] {
              service->send(PlayerAction::toggle);
              settle();
-             ASSERT_FALSE(store->isPlaying());
+             ASSERT_FALSE(store->player().isPlaying());
          },
          20},
         {"moved on to a last song that cannot be played", 10,
          [&] {
-             store->next();
+             store->player().next();
              settle();
              player->failCurrent();
              settle();
-             ASSERT_TRUE(store->queue().isEmpty());
+             ASSERT_TRUE(store->player().queue().isEmpty());
          },
          10},
     };

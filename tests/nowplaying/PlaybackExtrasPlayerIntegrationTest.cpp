@@ -52,13 +52,13 @@ protected:
         deps.localTrackChanged = [this] { extras->handleLocalTrackChange(); };
         deps.log = [](const QString&, const QString&) {};
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        local->attach(store->playbackEngine(), *store);
+        local->attach(store->player().playbackEngine(), *store);
         ASSERT_TRUE(store->chooseFolder(music));
         ASSERT_TRUE(scanEndsWith(*store, 2));
         QCoro::waitFor(extras->refresh(PlaybackSource::localFiles));
     }
 
-    double position() { return store->snapshotPlayerState().position; }
+    double position() { return store->player().snapshotPlayerState().position; }
 
     // How fast the song's position moves against the wall clock, over about
     // 0.8 s of playback.
@@ -89,15 +89,15 @@ TEST_F(PlaybackExtrasPlayerIntegration, TheChosenSpeedPlaysAndAPinnedOneOutlives
     for (const bool pinned : {true, false}) {
         SCOPED_TRACE(pinned ? "pinned" : "not pinned");
         make(pinned);
-        store->playQueue(store->tracks(), 0, std::nullopt);
+        store->player().playQueue(store->tracks(), 0, std::nullopt);
         extras->setRate(2.0, PlaybackSource::localFiles);
-        EXPECT_EQ(store->playbackEngine().engineRate(), 2.0);
+        EXPECT_EQ(store->player().playbackEngine().engineRate(), 2.0);
         EXPECT_GT(measuredSpeed(), 1.5);
 
-        store->next();
-        ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().track == QStringLiteral("02 b"); }));
+        store->player().next();
+        ASSERT_TRUE(waitUntil([&] { return store->player().snapshotPlayerState().track == QStringLiteral("02 b"); }));
         const double expected = pinned ? 2.0 : 1.0;
-        EXPECT_EQ(store->playbackEngine().engineRate(), expected);
+        EXPECT_EQ(store->player().playbackEngine().engineRate(), expected);
         EXPECT_EQ(extras->playbackRate(), expected);
         const double speed = measuredSpeed();
         if (pinned) {
@@ -105,7 +105,7 @@ TEST_F(PlaybackExtrasPlayerIntegration, TheChosenSpeedPlaysAndAPinnedOneOutlives
         } else {
             EXPECT_LT(speed, 1.3);
         }
-        store->pause();
+        store->player().pause();
     }
 }
 

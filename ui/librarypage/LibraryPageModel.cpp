@@ -96,14 +96,13 @@ void LibraryPageModel::connectStores()
     connect(&s_.recents, &RecentHistoryStore::isEnabledChanged, this, changed);
     connect(&s_.localFiles, &LocalFilesStore::playlistsChanged, this, changed);
     connect(&s_.localFiles, &LocalFilesStore::selectedPlaylistChanged, this, changed);
-    connect(&s_.localFiles, &LocalFilesStore::activePlaylistIdChanged, this, changed);
-    connect(&s_.localFiles, &LocalFilesStore::activeTrackIdChanged, this, changed);
+    connect(&s_.localFiles.player(), &InAppPlayerStore::activeIdsChanged, this, changed);
     if (s_.subsonic) {
         connect(&s_.subsonic->library(), &SubsonicLibrary::playlistsChanged, this, changed);
         connect(&s_.subsonic->library(), &SubsonicLibrary::selectedPlaylistChanged, this, changed);
         connect(&s_.subsonic->library(), &SubsonicLibrary::libraryChanged, this, changed);
         connect(&s_.subsonic->library(), &SubsonicLibrary::browseChanged, this, changed);
-        connect(s_.subsonic, &SubsonicStore::activeIdsChanged, this, changed);
+        connect(&s_.subsonic->player(), &InAppPlayerStore::activeIdsChanged, this, changed);
     }
     connect(&s_.youtube, &YouTubeLibraryAccess::changed, this, changed);
     connect(&s_.music, &MusicLibraryAccess::changed, this, changed);

@@ -32,8 +32,8 @@ void LocalFilesLibrarySource::clearSelection()
 
 void LocalFilesLibrarySource::readActive(LibraryPagePolicy::NowPlayingReading& reading) const
 {
-    reading.activeTrackId = store_.activeTrackId();
-    reading.activePlaylistId = store_.activePlaylistId();
+    reading.activeTrackId = store_.player().activeTrackId();
+    reading.activePlaylistId = store_.player().activePlaylistId();
 }
 
 void LocalFilesLibrarySource::playTrack(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex)
@@ -53,12 +53,12 @@ QCoro::Task<> LocalFilesLibrarySource::playPlaylist(Playlist playlist, std::stop
 
 void LocalFilesLibrarySource::playQueue(const Playlist& list, int start)
 {
-    store_.playQueue(list.items, start, list.title);
+    store_.player().playQueue(list.items, start, list.title);
 }
 
 void LocalFilesLibrarySource::exitPlaylist()
 {
-    store_.deactivatePlaylistPlayback();
+    store_.player().deactivatePlaylistPlayback();
 }
 
 TrackPicks LocalFilesLibrarySource::searchLocally(const QString& query, const QList<Track>&)

@@ -38,15 +38,14 @@ void SubsonicLibrarySource::clearSelection()
 
 void SubsonicLibrarySource::readActive(LibraryPagePolicy::NowPlayingReading& reading) const
 {
-    reading.activeTrackId = store_.activeTrackId();
-    reading.activePlaylistId = store_.activePlaylistId();
+    reading.activeTrackId = store_.player().activeTrackId();
+    reading.activePlaylistId = store_.player().activePlaylistId();
 }
 
 void SubsonicLibrarySource::playTrack(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex)
 {
     logTrackSet(playlist, track, playlistIndex);
-    store_.activatePlaylist(playlist, track, playlistIndex);
-    store_.playCurrentTrack(std::nullopt);
+    store_.play(track, playlist, playlistIndex);
 }
 
 QCoro::Task<> SubsonicLibrarySource::playPlaylist(Playlist playlist, std::stop_token stop)
@@ -57,12 +56,12 @@ QCoro::Task<> SubsonicLibrarySource::playPlaylist(Playlist playlist, std::stop_t
 
 void SubsonicLibrarySource::playQueue(const Playlist& list, int start)
 {
-    store_.playQueue(list.items, start, list.title);
+    store_.player().playQueue(list.items, start, list.title);
 }
 
 void SubsonicLibrarySource::exitPlaylist()
 {
-    store_.deactivatePlaylistPlayback();
+    store_.player().deactivatePlaylistPlayback();
 }
 
 QCoro::Task<> SubsonicLibrarySource::searchNetwork(QString query, SearchAnswer answer, std::stop_token stop)

@@ -9,15 +9,13 @@ namespace larkspin::PanelStoreSeams {
 
 namespace {
 
-// Both stores name their playlist in play and leave it the same way; only
-// the signal of a change differs.
-template <typename Store, typename Signal>
-MiniPlayerModel::SourceSeam inAppStore(Store& store, Signal activePlaylistChanged)
+// Both stores' players name their playlist in play and leave it the same way.
+MiniPlayerModel::SourceSeam inAppStore(InAppPlayerStore& store)
 {
     return {
         .storeInputs = [&store](PanelInputs& in) { in.activePlaylistId = store.activePlaylistId(); },
-        .follow = [&store, activePlaylistChanged](QObject* context, std::function<void()> changed) {
-            QObject::connect(&store, activePlaylistChanged, context, std::move(changed));
+        .follow = [&store](QObject* context, std::function<void()> changed) {
+            QObject::connect(&store, &InAppPlayerStore::activeIdsChanged, context, std::move(changed));
         },
         .exitPlaylist = [&store](const QString&) { store.deactivatePlaylistPlayback(); },
         .toggleShuffle = {},
@@ -28,12 +26,12 @@ MiniPlayerModel::SourceSeam inAppStore(Store& store, Signal activePlaylistChange
 
 MiniPlayerModel::SourceSeam localFiles(LocalFilesStore& store)
 {
-    return inAppStore(store, &LocalFilesStore::activePlaylistIdChanged);
+    return inAppStore(store.player());
 }
 
 MiniPlayerModel::SourceSeam subsonic(SubsonicStore& store)
 {
-    return inAppStore(store, &SubsonicStore::activeIdsChanged);
+    return inAppStore(store.player());
 }
 
 MiniPlayerModel::SourceSeam youtube(PlaylistStore& store)

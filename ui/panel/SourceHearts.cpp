@@ -135,12 +135,12 @@ SourceHeart spotify(FavoritesStore& favorites, SpotifyLibraryStore* library)
 
 SourceHeart localFiles(FavoritesStore& favorites, LocalFilesStore& store)
 {
-    const auto current = [&store] { return store.currentTrackForUI(); };
+    const auto current = [&store] { return store.player().currentTrackForUI(); };
     SourceHeart heart = byReference(
         favorites, PlaybackSource::localFiles,
         [current](const PlayerState&) { return P::trackReference(PlaybackSource::localFiles, current()); }, current);
     heart.follow = [&store](QObject* context, std::function<void()> changed) {
-        QObject::connect(&store, &LocalFilesStore::activeTrackIdChanged, context, std::move(changed));
+        QObject::connect(&store.player(), &InAppPlayerStore::activeIdsChanged, context, std::move(changed));
     };
     return heart;
 }
@@ -149,19 +149,19 @@ SourceHeart subsonic(SubsonicStore& store)
 {
     return {
         .read = [&store](const HeartSong&) {
-            const std::optional<Track> current = store.currentTrackForUI();
+            const std::optional<Track> current = store.player().currentTrackForUI();
             return HeartReading{
                 .isFavorite = current && store.library().isStarred(current->id),
                 .identified = P::trackReference(PlaybackSource::subsonic, current).has_value(),
             };
         },
         .toggle = [&store](const HeartSong&, bool isFavorite) {
-            if (const std::optional<Track> current = store.currentTrackForUI()) {
+            if (const std::optional<Track> current = store.player().currentTrackForUI()) {
                 store.library().setStarred(*current, !isFavorite);
             }
         },
         .follow = [&store](QObject* context, std::function<void()> changed) {
-            QObject::connect(&store, &SubsonicStore::activeIdsChanged, context, changed);
+            QObject::connect(&store.player(), &InAppPlayerStore::activeIdsChanged, context, changed);
             QObject::connect(&store.library(), &SubsonicLibrary::libraryChanged, context, std::move(changed));
         },
         .reask = {},

@@ -125,8 +125,8 @@ TEST_F(PanelPlayback, ShowsThePlayingFileAndItsCoverAndControlsIt)
     QQuickItem* seekbar = find("minimalSeekbar");
     ASSERT_NE(seekbar, nullptr);
     click(seekbar, 0.5);
-    ASSERT_TRUE(pumpUntil([&] { return store.snapshotPlayerState().position >= 3.9; }))
-        << "position " << store.snapshotPlayerState().position;
+    ASSERT_TRUE(pumpUntil([&] { return store.player().snapshotPlayerState().position >= 3.9; }))
+        << "position " << store.player().snapshotPlayerState().position;
 
     click(playPause);
     ASSERT_TRUE(pumpUntil([&] { return model->displayStateName() == u"paused"_qs; }));
@@ -168,7 +168,7 @@ TEST_F(PanelPlayback, TheSpeedButtonOnTheCoverSpeedsUpThePlayingFile)
     MiniPlayerModel* model = delegate->playerModel();
     ASSERT_NE(model, nullptr);
     model->transport().performPlayPause();
-    ASSERT_TRUE(pumpUntil([&] { return store.isPlaying(); }));
+    ASSERT_TRUE(pumpUntil([&] { return store.player().isPlaying(); }));
 
     model->artworkLayout().setPointerInsidePanel(true);
     QQuickItem* speed = find("speedButton");
@@ -178,7 +178,7 @@ TEST_F(PanelPlayback, TheSpeedButtonOnTheCoverSpeedsUpThePlayingFile)
     PlaybackExtrasController& extras = delegate->playbackExtras();
     ASSERT_TRUE(pumpUntil([&] { return extras.playbackRate() == 1.25; }));
     EXPECT_EQ(extras.currentSource(), PlaybackSource::localFiles);
-    EXPECT_EQ(store.playbackEngine().engineRate(), 1.25);
+    EXPECT_EQ(store.player().playbackEngine().engineRate(), 1.25);
 }
 
 } // namespace

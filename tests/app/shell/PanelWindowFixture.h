@@ -107,18 +107,18 @@ protected:
         }));
         delegate->settingsStore().setPlaybackSource(PlaybackSource::localFiles);
         settle();
-        store.playQueue(store.tracks(), 0, QStringLiteral("All Songs"));
+        store.player().playQueue(store.tracks(), 0, QStringLiteral("All Songs"));
         // Paused at once: the queue stays on its first song however long
         // the test takes.
-        store.pause();
-        ASSERT_TRUE(pumpUntil([&] { return store.queue().size() == titles.size(); }));
-        ASSERT_EQ(store.queueIndex(), 0);
+        store.player().pause();
+        ASSERT_TRUE(pumpUntil([&] { return store.player().queue().size() == titles.size(); }));
+        ASSERT_EQ(store.player().queueIndex(), 0);
     }
 
     QStringList queueTitles() const
     {
         QStringList out;
-        for (const Track& t : delegate->playback().localFiles().queue()) {
+        for (const Track& t : delegate->playback().localFiles().player().queue()) {
             out << t.title;
         }
         return out;

@@ -58,12 +58,12 @@ TEST_F(LocalFileKinds, EveryKindThatIsListedPlays)
         LocalFilesStore::Dependencies deps;
         deps.log = [&lines](const QString& message, const QString&) { lines << message; };
             LocalFilesStore store(settings, clock, std::move(deps));
-        ReasonRecorder reasons(store);
+        ReasonRecorder reasons(store.player());
         ASSERT_TRUE(store.chooseFolder(music));
         ASSERT_TRUE(scanEndsWith(store, 1)) << "not listed";
 
-        store.playQueue(store.tracks(), 0, std::nullopt);
-        EXPECT_TRUE(waitUntil([&] { return store.snapshotPlayerState().position > 0.3; }, 8000))
+        store.player().playQueue(store.tracks(), 0, std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return store.player().snapshotPlayerState().position > 0.3; }, 8000))
             << "never played; log: " << lines.join(QLatin1Char('|')).toStdString()
             << " reasons: " << reasons.reasons.join(QLatin1Char(',')).toStdString();
         EXPECT_FALSE(lines.contains(QStringLiteral("localfiles: file could not be played, skipping")));

@@ -50,7 +50,7 @@ protected:
         LocalFilesStore::Dependencies deps;
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(*store);
+        reasons = std::make_unique<ReasonRecorder>(store->player());
     }
     void TearDown() override
     {
@@ -76,20 +76,20 @@ TEST_F(LocalFilesIntegration, PlaysThroughGStreamerAndHandsOverToThePreloadedFil
     writeWav(music + QStringLiteral("/02 b.wav"), 1.2);
     ASSERT_TRUE(store->chooseFolder(music));
     ASSERT_TRUE(scanned(2));
-    store->playQueue(store->tracks(), 0, std::nullopt);
+    store->player().playQueue(store->tracks(), 0, std::nullopt);
 
-    ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > 0.2; })) << "position never advanced";
-    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("playing"));
-    EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("01 a"));
+    ASSERT_TRUE(waitUntil([&] { return store->player().snapshotPlayerState().position > 0.2; })) << "position never advanced";
+    EXPECT_EQ(store->player().snapshotPlayerState().state, QStringLiteral("playing"));
+    EXPECT_EQ(store->player().snapshotPlayerState().track, QStringLiteral("01 a"));
 
     ASSERT_TRUE(waitUntil([&] { return reasons->reasons.contains(QStringLiteral("gapless-advance")); }));
-    EXPECT_EQ(store->queueIndex(), 1);
-    EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("02 b"));
+    EXPECT_EQ(store->player().queueIndex(), 1);
+    EXPECT_EQ(store->player().snapshotPlayerState().track, QStringLiteral("02 b"));
     EXPECT_EQ(reasons->reasons.count(QStringLiteral("play-current-selected")), 1);
-    ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
+    ASSERT_TRUE(waitUntil([&] { return store->player().snapshotPlayerState().position > 0.2; }));
 
     ASSERT_TRUE(waitUntil([&] { return reasons->reasons.contains(QStringLiteral("deactivate-playback")); }));
-    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
+    EXPECT_EQ(store->player().snapshotPlayerState().state, QStringLiteral("idle"));
 }
 
 // A Next or Previous names one track: the player lands there and stays,
@@ -133,32 +133,32 @@ TEST_F(LocalFilesIntegration, NextAndPreviousLandOnTheTrackTheyName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store->playQueue(store->tracks(), c.start, std::nullopt);
-        ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > 0.2; }));
+        store->player().playQueue(store->tracks(), c.start, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return store->player().snapshotPlayerState().position > 0.2; }));
         if (c.nearTheEnd) {
-            store->seek(seconds - 0.45);
-            ASSERT_TRUE(waitUntil([&] { return store->snapshotPlayerState().position > seconds - 0.5; }));
+            store->player().seek(seconds - 0.45);
+            ASSERT_TRUE(waitUntil([&] { return store->player().snapshotPlayerState().position > seconds - 0.5; }));
         }
         reasons->reasons.clear();
         if (c.press == Press::next) {
-            store->next();
+            store->player().next();
         } else {
-            store->previous();
+            store->player().previous();
         }
         // Long enough into the named track for any late report of the old item.
         const bool played = waitUntil([&] {
-            const PlayerState state = store->snapshotPlayerState();
+            const PlayerState state = store->player().snapshotPlayerState();
             return state.track == names[c.lands] && state.state == QStringLiteral("playing") && state.position > 0.6;
         });
-        EXPECT_TRUE(played) << store->snapshotPlayerState().track.toStdString() << " "
+        EXPECT_TRUE(played) << store->player().snapshotPlayerState().track.toStdString() << " "
                             << reasons->reasons.join(QLatin1Char(',')).toStdString();
-        EXPECT_EQ(store->queueIndex(), c.lands);
-        EXPECT_EQ(store->snapshotPlayerState().track, names[c.lands]);
+        EXPECT_EQ(store->player().queueIndex(), c.lands);
+        EXPECT_EQ(store->player().snapshotPlayerState().track, names[c.lands]);
         EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("gapless-advance")))
             << reasons->reasons.join(QLatin1Char(',')).toStdString();
         EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("deactivate-playback")))
             << reasons->reasons.join(QLatin1Char(',')).toStdString();
-        store->deactivatePlaylistPlayback();
+        store->player().deactivatePlaylistPlayback();
     }
 }
 
@@ -253,9 +253,9 @@ TEST_F(LocalFilesIntegration, UnplayableFileIsSkippedToTheNextOne)
     ASSERT_TRUE(store->chooseFolder(music));
     ASSERT_TRUE(scanned(2));
     writeBytes(music + QStringLiteral("/01 broken.wav"), QByteArray("RIFF----WAVEjunkjunkjunk"));
-    store->playQueue(store->tracks(), 0, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return store->queueIndex() == 1 && store->isPlaying(); }))
-        << store->queueIndex() << " " << reasons->reasons.join(QLatin1Char(',')).toStdString() << " "
+    store->player().playQueue(store->tracks(), 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return store->player().queueIndex() == 1 && store->player().isPlaying(); }))
+        << store->player().queueIndex() << " " << reasons->reasons.join(QLatin1Char(',')).toStdString() << " "
         << logLines.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(store->scanMessage(), QStringLiteral("A song could not be played and was skipped."));
     EXPECT_EQ(logLines.count(QStringLiteral("localfiles: file could not be played, skipping")), 1);

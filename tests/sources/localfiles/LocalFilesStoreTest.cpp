@@ -55,7 +55,7 @@ protected:
         deps.localTrackChanged = [this] { ++trackChanges; };
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(*store);
+        reasons = std::make_unique<ReasonRecorder>(store->player());
         return *store;
     }
 
@@ -362,19 +362,19 @@ protected:
 TEST_F(LocalPlayerTest, PlaysInOrderWithTheNextTrackPreloadedAndEndsTheQueue)
 {
     store->play(all().items[1], all(), 7);
-    EXPECT_EQ(store->activePlaylistId(), QStringLiteral("localfiles-library"));
+    EXPECT_EQ(store->player().activePlaylistId(), QStringLiteral("localfiles-library"));
     EXPECT_EQ(playing(), QStringLiteral("b"));
     EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("c"));
     EXPECT_EQ(reasons->reasons, (QStringList{QStringLiteral("activate-playlist"), QStringLiteral("play-current-selected"),
                                              QStringLiteral("stream-started"), QStringLiteral("artwork-missing")})
                                     .mid(0, 3));
-    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("playing"));
-    EXPECT_EQ(store->snapshotPlayerState().url, QStringLiteral("localfile:") + all().items[1].id);
+    EXPECT_EQ(store->player().snapshotPlayerState().state, QStringLiteral("playing"));
+    EXPECT_EQ(store->player().snapshotPlayerState().url, QStringLiteral("localfile:") + all().items[1].id);
 
     reasons->reasons.clear();
     player->finishCurrent();
     pump();
-    EXPECT_EQ(store->queueIndex(), 2);
+    EXPECT_EQ(store->player().queueIndex(), 2);
     EXPECT_EQ(playing(), QStringLiteral("c"));
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("gapless-advance")));
     EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("play-current-selected")));
@@ -384,9 +384,9 @@ TEST_F(LocalPlayerTest, PlaysInOrderWithTheNextTrackPreloadedAndEndsTheQueue)
     pump();
     player->finishCurrent();
     pump();
-    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_TRUE(store->player().queue().isEmpty());
     EXPECT_FALSE(player->current.has_value());
-    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
+    EXPECT_EQ(store->player().snapshotPlayerState().state, QStringLiteral("idle"));
     EXPECT_EQ(trackChanges, 3);
 }
 
@@ -402,7 +402,7 @@ TEST_F(LocalPlayerTest, APlayRequestPlaysWhenThePlayerHoldsNoItem)
         {"relaunch", [] {}, "a"},
         {"last song ended",
          [&] {
-             store->playQueue(all().items, 3, std::nullopt);
+             store->player().playQueue(all().items, 3, std::nullopt);
              player->finishCurrent();
              pump();
          },
@@ -415,10 +415,10 @@ TEST_F(LocalPlayerTest, APlayRequestPlaysWhenThePlayerHoldsNoItem)
             settle();
             c.arrange();
             ASSERT_FALSE(player->current);
-            toggle ? store->togglePlayPause() : store->resume();
+            toggle ? store->player().togglePlayPause() : store->player().resume();
             ASSERT_TRUE(player->current);
             EXPECT_EQ(playing(), c.song);
-            EXPECT_TRUE(store->isPlaying());
+            EXPECT_TRUE(store->player().isPlaying());
         }
     }
 }
@@ -446,7 +446,7 @@ TEST_F(LocalPlayerTest, APlayRequestResumesTheRestoredSongInItsFolder)
         for (const bool toggle : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (toggle ? " / toggle" : " / resume"));
             makeStore(); // the relaunch: the remembered folder, scanned afresh
-            const auto request = [&] { toggle ? store->togglePlayPause() : store->resume(); };
+            const auto request = [&] { toggle ? store->player().togglePlayPause() : store->player().resume(); };
             if (!c.restoredBeforeTheScan) {
                 settle();
             }
@@ -455,23 +455,23 @@ TEST_F(LocalPlayerTest, APlayRequestResumesTheRestoredSongInItsFolder)
             restored.url = QStringLiteral("localfile:") + cId;
             restored.state = QStringLiteral("paused");
             restored.position = 30;
-            store->restoreSong(restored);
+            store->player().restoreSong(restored);
             if (c.requestedBeforeTheScan) {
                 request();
                 EXPECT_FALSE(player->current);
             }
             settle();
-            EXPECT_EQ(store->snapshotPlayerState().track, QStringLiteral("c"));
+            EXPECT_EQ(store->player().snapshotPlayerState().track, QStringLiteral("c"));
             if (!c.requestedBeforeTheScan) {
-                EXPECT_EQ(store->snapshotPlayerState().position, 30);
+                EXPECT_EQ(store->player().snapshotPlayerState().position, 30);
                 request();
             }
             ASSERT_TRUE(player->current);
             EXPECT_EQ(playing(), QStringLiteral("c"));
             ASSERT_TRUE(player->nextItem);
             EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("d")); // its folder's order
-            ASSERT_TRUE(store->activePlaylistId());
-            EXPECT_TRUE(store->activePlaylistId()->startsWith(QLatin1String("localfolder:")));
+            ASSERT_TRUE(store->player().activePlaylistId());
+            EXPECT_TRUE(store->player().activePlaylistId()->startsWith(QLatin1String("localfolder:")));
             player->readyCurrent();
             pump();
             EXPECT_EQ(player->lastSeek(), 30);
@@ -490,19 +490,19 @@ TEST_F(LocalPlayerTest, ARestoredSongGivesWayToWhatIsThereNow)
     gone.position = 30;
     makeStore();
     settle();
-    store->restoreSong(gone);
-    EXPECT_TRUE(store->snapshotPlayerState().track.isEmpty());
-    store->togglePlayPause();
+    store->player().restoreSong(gone);
+    EXPECT_TRUE(store->player().snapshotPlayerState().track.isEmpty());
+    store->player().togglePlayPause();
     EXPECT_EQ(playing(), QStringLiteral("a"));
-    EXPECT_EQ(store->transientQueueTitle(), QStringLiteral("All Songs"));
+    EXPECT_EQ(store->player().transientQueueTitle(), QStringLiteral("All Songs"));
 
     PlayerState b;
     b.track = QStringLiteral("b");
     b.url = QStringLiteral("localfile:") + songs[1].id;
     b.position = 30;
     makeStore();
-    store->restoreSong(b);
-    store->playQueue({songs[3]}, 0, std::nullopt); // chosen while the scan runs
+    store->player().restoreSong(b);
+    store->player().playQueue({songs[3]}, 0, std::nullopt); // chosen while the scan runs
     settle();
     EXPECT_EQ(playing(), QStringLiteral("d"));
     player->readyCurrent();
@@ -513,7 +513,7 @@ TEST_F(LocalPlayerTest, ARestoredSongGivesWayToWhatIsThereNow)
 TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMessage)
 {
     QFile::remove(music + QStringLiteral("/b.mp3"));
-    store->playQueue(all().items, 0, QStringLiteral("Q"));
+    store->player().playQueue(all().items, 0, QStringLiteral("Q"));
     EXPECT_FALSE(player->nextItem.has_value()); // b is gone: nothing to prepare
     player->finishCurrent();
     pump();
@@ -528,12 +528,12 @@ TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMess
         ghosts << t;
     }
     ghosts << all().items[0];
-    store->playQueue(ghosts, 0, std::nullopt);
-    EXPECT_TRUE(store->queue().isEmpty());
+    store->player().playQueue(ghosts, 0, std::nullopt);
+    EXPECT_TRUE(store->player().queue().isEmpty());
     EXPECT_EQ(store->scanMessage(),
               QStringLiteral("Songs in this folder could not be played. Is the drive still connected?"));
     EXPECT_EQ(logLines.count(QStringLiteral("localfiles: track has no resolvable file, skipping")), 11);
-    EXPECT_EQ(store->stoppedMessage(), store->scanMessage()) << "the panel says what the settings say";
+    EXPECT_EQ(store->player().stoppedMessage(), store->scanMessage()) << "the panel says what the settings say";
 }
 
 // A music folder that was renamed or lost its drive: the first song found
@@ -541,15 +541,15 @@ TEST_F(LocalPlayerTest, MissingFilesAreSkippedAndARunOfThemStopsWithTheDriveMess
 // panel alike, instead of walking the queue song by song.
 TEST_F(LocalPlayerTest, AFolderThatIsGoneStopsPlaybackAtOnceAndSaysSo)
 {
-    store->playQueue(all().items, 0, std::nullopt);
-    ASSERT_EQ(store->stoppedMessage(), std::nullopt);
+    store->player().playQueue(all().items, 0, std::nullopt);
+    ASSERT_EQ(store->player().stoppedMessage(), std::nullopt);
     ASSERT_TRUE(QDir().rename(music, music + QStringLiteral(" (old)")));
-    store->next();
-    EXPECT_TRUE(store->queue().isEmpty());
-    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("idle"));
+    store->player().next();
+    EXPECT_TRUE(store->player().queue().isEmpty());
+    EXPECT_EQ(store->player().snapshotPlayerState().state, QStringLiteral("idle"));
     EXPECT_EQ(logLines.count(QStringLiteral("localfiles: track has no resolvable file, skipping")), 1);
     const QString gone = QString::fromLatin1(LocalFilesPolicy::folderMissingMessage);
-    EXPECT_EQ(store->stoppedMessage(), gone);
+    EXPECT_EQ(store->player().stoppedMessage(), gone);
     EXPECT_EQ(store->scanMessage(), gone);
 
     // A rescan of the folder that is not there says the same.
@@ -557,23 +557,23 @@ TEST_F(LocalPlayerTest, AFolderThatIsGoneStopsPlaybackAtOnceAndSaysSo)
     settle();
     EXPECT_TRUE(store->tracks().isEmpty());
     EXPECT_EQ(store->scanMessage(), gone);
-    EXPECT_EQ(store->stoppedMessage(), gone);
+    EXPECT_EQ(store->player().stoppedMessage(), gone);
 }
 
 // The last song of the queue that will not play ends playback with a word on why.
 TEST_F(LocalPlayerTest, AnUnplayableLastSongStopsWithAWordOnWhy)
 {
-    store->playQueue(all().items, 3, std::nullopt);
+    store->player().playQueue(all().items, 3, std::nullopt);
     player->failCurrent();
     pump();
-    EXPECT_TRUE(store->queue().isEmpty());
-    EXPECT_EQ(store->stoppedMessage(), QStringLiteral("A song could not be played and was skipped."));
+    EXPECT_TRUE(store->player().queue().isEmpty());
+    EXPECT_EQ(store->player().stoppedMessage(), QStringLiteral("A song could not be played and was skipped."));
     // Playing again clears it.
-    store->playQueue(all().items, 0, std::nullopt);
+    store->player().playQueue(all().items, 0, std::nullopt);
     player->readyCurrent();
     pump();
-    store->deactivatePlaylistPlayback();
-    EXPECT_EQ(store->stoppedMessage(), std::nullopt);
+    store->player().deactivatePlaylistPlayback();
+    EXPECT_EQ(store->player().stoppedMessage(), std::nullopt);
 }
 
 TEST_F(LocalPlayerTest, FailuresCountOncePerItemAndStopAfterTen)
@@ -582,78 +582,78 @@ TEST_F(LocalPlayerTest, FailuresCountOncePerItemAndStopAfterTen)
     for (int i = 0; i < 12; ++i) {
         many << all().items[i % 4];
     }
-    store->playQueue(many, 0, std::nullopt);
+    store->player().playQueue(many, 0, std::nullopt);
     const auto failing = player->current->id;
     player->failCurrent();
     player->emitFailed(failing); // the same item reported twice
     pump();
-    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_EQ(store->player().queueIndex(), 1);
     player->readyCurrent();
     pump(); // a playable item resets the run
     for (int i = 0; i < 9; ++i) {
         player->failCurrent();
         pump();
     }
-    EXPECT_FALSE(store->queue().isEmpty());
+    EXPECT_FALSE(store->player().queue().isEmpty());
     player->failCurrent();
     pump();
-    EXPECT_TRUE(store->queue().isEmpty());
+    EXPECT_TRUE(store->player().queue().isEmpty());
     EXPECT_EQ(store->scanMessage(),
               QStringLiteral("Songs in this folder could not be played. Is the drive still connected?"));
-    EXPECT_EQ(store->stoppedMessage(), store->scanMessage());
+    EXPECT_EQ(store->player().stoppedMessage(), store->scanMessage());
 
     // A new queue starts a new count.
-    store->playQueue(many, 0, std::nullopt);
+    store->player().playQueue(many, 0, std::nullopt);
     player->failCurrent();
     pump();
-    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_EQ(store->player().queueIndex(), 1);
 }
 
 TEST_F(LocalPlayerTest, TransportRules)
 {
-    store->togglePlayPause(); // nothing queued: the whole library
-    EXPECT_EQ(store->transientQueueTitle(), QStringLiteral("All Songs"));
+    store->player().togglePlayPause(); // nothing queued: the whole library
+    EXPECT_EQ(store->player().transientQueueTitle(), QStringLiteral("All Songs"));
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("transient-queue-start")));
     EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("toggle")));
-    store->togglePlayPause();
-    EXPECT_EQ(store->snapshotPlayerState().state, QStringLiteral("paused"));
-    store->pauseForSourceSwitch();
+    store->player().togglePlayPause();
+    EXPECT_EQ(store->player().snapshotPlayerState().state, QStringLiteral("paused"));
+    store->player().pause();
     EXPECT_FALSE(reasons->reasons.contains(QStringLiteral("pause")));
-    store->resume();
-    EXPECT_TRUE(store->isPlaying());
+    store->player().resume();
+    EXPECT_TRUE(store->player().isPlaying());
 
-    store->next();
+    store->player().next();
     player->time = 2;
-    store->previous();
-    EXPECT_EQ(store->queueIndex(), 0);
+    store->player().previous();
+    EXPECT_EQ(store->player().queueIndex(), 0);
     player->time = 3.5;
-    store->previous();
-    EXPECT_EQ(store->queueIndex(), 0);
+    store->player().previous();
+    EXPECT_EQ(store->player().queueIndex(), 0);
     EXPECT_EQ(player->lastSeek(), 0);
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("prev-restart")));
 
     player->duration = 200;
-    store->seek(500);
+    store->player().seek(500);
     EXPECT_EQ(player->lastSeek(), 200);
     pump();
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("seek")));
 
     // A new speed is told at once, so the clocks move at it; the same speed again is not.
     reasons->reasons.clear();
-    store->playbackEngine().setEngineRate(8);
-    EXPECT_EQ(store->playbackEngine().engineRate(), 4.0);
+    store->player().playbackEngine().setEngineRate(8);
+    EXPECT_EQ(store->player().playbackEngine().engineRate(), 4.0);
     EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("rate")});
-    EXPECT_EQ(store->snapshotPlayerState().rate, 4.0);
-    store->playbackEngine().setEngineRate(4);
+    EXPECT_EQ(store->player().snapshotPlayerState().rate, 4.0);
+    store->player().playbackEngine().setEngineRate(4);
     EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("rate")});
     reasons->reasons.clear();
-    store->playbackEngine().setEngineVolume(0.9995);
+    store->player().playbackEngine().setEngineVolume(0.9995);
     EXPECT_TRUE(reasons->reasons.isEmpty());
-    store->playbackEngine().setEngineVolume(0.5);
+    store->player().playbackEngine().setEngineVolume(0.5);
     EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("volume")});
 
-    store->deactivatePlaylistPlayback();
-    const PlayerState idle = store->snapshotPlayerState();
+    store->player().deactivatePlaylistPlayback();
+    const PlayerState idle = store->player().snapshotPlayerState();
     EXPECT_EQ(idle.state, QStringLiteral("idle"));
     EXPECT_TRUE(idle.track.isEmpty());
     EXPECT_TRUE(idle.url.isEmpty());
@@ -662,21 +662,21 @@ TEST_F(LocalPlayerTest, TransportRules)
 TEST_F(LocalPlayerTest, QueueEditsKeepTheCurrentTrackAndRenewThePreload)
 {
     const QList<Track> items = all().items; // a b c d
-    store->playQueue(items.mid(0, 3), 0, std::nullopt);
-    EXPECT_FALSE(store->removeFromQueue(0));
-    EXPECT_TRUE(store->removeFromQueue(1));
+    store->player().playQueue(items.mid(0, 3), 0, std::nullopt);
+    EXPECT_FALSE(store->player().removeFromQueue(0));
+    EXPECT_TRUE(store->player().removeFromQueue(1));
     EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("c"));
-    EXPECT_TRUE(store->enqueueLast(items[3]));
-    EXPECT_TRUE(store->moveInQueue(2, 1)); // a d c
+    EXPECT_TRUE(store->player().enqueueLast(items[3]));
+    EXPECT_TRUE(store->player().moveInQueue(2, 1)); // a d c
     EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("d"));
-    EXPECT_TRUE(store->moveInQueue(0, 2)); // d c a, a still current
-    EXPECT_EQ(store->queueIndex(), 2);
+    EXPECT_TRUE(store->player().moveInQueue(0, 2)); // d c a, a still current
+    EXPECT_EQ(store->player().queueIndex(), 2);
     EXPECT_EQ(playing(), QStringLiteral("a"));
-    EXPECT_FALSE(store->moveInQueue(1, 1));
-    EXPECT_TRUE(store->jumpToQueueIndex(0));
+    EXPECT_FALSE(store->player().moveInQueue(1, 1));
+    EXPECT_TRUE(store->player().jumpToQueueIndex(0));
     EXPECT_EQ(playing(), QStringLiteral("d"));
-    store->deactivatePlaylistPlayback();
-    EXPECT_FALSE(store->enqueueLast(items[0]));
+    store->player().deactivatePlaylistPlayback();
+    EXPECT_FALSE(store->player().enqueueLast(items[0]));
 }
 
 // ---- covers
@@ -690,17 +690,17 @@ TEST_F(LocalFilesStoreTest, EmbeddedCoverIsScaledCachedUnderAHashAndReusedFromTh
     auto& s = makeStore();
     s.chooseFolder(music);
     settle();
-    s.playQueue(s.tracks(), 0, std::nullopt);
+    s.player().playQueue(s.tracks(), 0, std::nullopt);
     settle();
     const QString cache = LocalCoverArt::cacheFilePath(s.tracks()[0].id);
     EXPECT_TRUE(cache.startsWith(AppConfig::cacheDir() + QStringLiteral("/localfiles-art/")));
-    EXPECT_EQ(s.snapshotPlayerState().artPath, cache);
+    EXPECT_EQ(s.player().snapshotPlayerState().artPath, cache);
     EXPECT_EQ(QImage(cache).size(), QSize(600, 300));
     EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("artwork-resolved")));
 
     reasons->reasons.clear();
-    s.playQueue(s.tracks(), 0, std::nullopt);
-    EXPECT_EQ(s.snapshotPlayerState().artPath, cache); // at once, from the cache
+    s.player().playQueue(s.tracks(), 0, std::nullopt);
+    EXPECT_EQ(s.player().snapshotPlayerState().artPath, cache); // at once, from the cache
     EXPECT_EQ(reasons->reasons.count(QStringLiteral("artwork-resolved")), 1);
 
     // An id that looks like a path still names a file inside the cache folder.
@@ -752,8 +752,8 @@ TEST_F(LocalFilesStoreTest, RowsOfSongsNeverPlayedShowTheirCovers)
 
     // The player finds the cover the row made.
     reasons->reasons.clear();
-    s.playQueue(QList<Track>{covered}, 0, std::nullopt);
-    EXPECT_EQ(s.snapshotPlayerState().artPath, cache);
+    s.player().playQueue(QList<Track>{covered}, 0, std::nullopt);
+    EXPECT_EQ(s.player().snapshotPlayerState().artPath, cache);
     EXPECT_EQ(reasons->reasons.count(QStringLiteral("artwork-resolved")), 1);
 
     auto stranger = s.rowCovers().coverURL(QStringLiteral("0123456789abcdef"));
@@ -785,21 +785,21 @@ TEST_F(LocalFilesStoreTest, SideCarOrderUndecodableCoversAndTheCatalogue)
     settle();
     ASSERT_EQ(s.tracks().size(), 2);
 
-    s.playQueue(s.tracks(), 0, std::nullopt);
+    s.player().playQueue(s.tracks(), 0, std::nullopt);
     settle();
-    EXPECT_EQ(QImage(s.snapshotPlayerState().artPath).size(), QSize(30, 20)); // cover.png before folder.jpg
+    EXPECT_EQ(QImage(s.player().snapshotPlayerState().artPath).size(), QSize(30, 20)); // cover.png before folder.jpg
 
-    s.next(); // two.mp3: its embedded data is no image, so the catalogue is asked
+    s.player().next(); // two.mp3: its embedded data is no image, so the catalogue is asked
     settle();
     ASSERT_EQ(queries.size(), 1);
     EXPECT_EQ(queries[0].preferredKey, QStringLiteral("localfile-catalogue-") + s.tracks()[1].id);
     EXPECT_EQ(queries[0].artist, std::nullopt);
     answer(LocalFilesStore::CatalogueArtwork{QStringLiteral("https://img/x.jpg"), QStringLiteral("apple")});
-    EXPECT_EQ(s.snapshotPlayerState().artURL, QStringLiteral("https://img/x.jpg"));
-    EXPECT_TRUE(s.snapshotPlayerState().artPath.isEmpty());
+    EXPECT_EQ(s.player().snapshotPlayerState().artURL, QStringLiteral("https://img/x.jpg"));
+    EXPECT_TRUE(s.player().snapshotPlayerState().artPath.isEmpty());
 
     // A late answer for a track that is no longer current changes nothing.
-    s.previous();
+    s.player().previous();
     settle();
     reasons->reasons.clear();
     answer(std::nullopt);
@@ -825,7 +825,7 @@ TEST_F(LocalFilesStoreTest, ACatalogueMissIsNotAskedAgainUntilItsPauseRunsOut)
     const auto playAfter = [&](std::chrono::seconds wait) {
         clock.advance(wait);
         reasons->reasons.clear();
-        s.playQueue(s.tracks(), 0, std::nullopt);
+        s.player().playQueue(s.tracks(), 0, std::nullopt);
         settle();
         EXPECT_TRUE(reasons->reasons.contains(hasCover ? QStringLiteral("artwork-resolved") : QStringLiteral("artwork-missing")));
         return asked;
@@ -841,7 +841,7 @@ TEST_F(LocalFilesStoreTest, ACatalogueMissIsNotAskedAgainUntilItsPauseRunsOut)
     }
     hasCover = true;
     EXPECT_EQ(playAfter(std::chrono::seconds(480)), 5);
-    EXPECT_EQ(s.snapshotPlayerState().artURL, QStringLiteral("https://img/x.jpg"));
+    EXPECT_EQ(s.player().snapshotPlayerState().artURL, QStringLiteral("https://img/x.jpg"));
     hasCover = false;
     EXPECT_EQ(playAfter(std::chrono::seconds(0)), 6);
     EXPECT_EQ(playAfter(std::chrono::seconds(59)), 6);

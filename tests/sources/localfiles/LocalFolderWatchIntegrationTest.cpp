@@ -36,7 +36,7 @@ protected:
         deps.watcher = std::move(owned);
         deps.log = [this](const QString& message, const QString&) { logLines << message; };
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        reasons = std::make_unique<ReasonRecorder>(*store);
+        reasons = std::make_unique<ReasonRecorder>(store->player());
     }
     void TearDown() override
     {
@@ -79,11 +79,11 @@ TEST_F(LocalFolderWatch, AScanAndAPlayAreNoChangeButATagEditIs)
     ASSERT_TRUE(watcher->isWatching());
 
     // A play reads the song's tags and its embedded cover.
-    store->playQueue(store->tracks(), 0, std::nullopt);
+    store->player().playQueue(store->tracks(), 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] {
         store->waitForBackgroundWork();
         return reasons->reasons.contains(QStringLiteral("artwork-resolved"))
-               && store->snapshotPlayerState().position > 0.1;
+               && store->player().snapshotPlayerState().position > 0.1;
     })) << reasons->reasons.join(QLatin1Char(',')).toStdString();
 
     runFor(std::chrono::seconds(60));

@@ -142,18 +142,18 @@ TEST_F(SubsonicCoverCacheTest, ALateCoverForASongNoLongerCurrentIsDropped)
     SubsonicStore& s = makeStore(std::move(deps));
     const Track first{"a", "First", "Artist", {}, "subsonic-cover:slow", "a", "subsonic:a"};
     const Track second{"b", "Second", "Artist", {}, "subsonic-cover:fast", "b", "subsonic:b"};
-    s.playQueue({first, second}, 0, std::nullopt);
+    s.player().playQueue({first, second}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/rest/getCoverArt.view").isEmpty(); }));
-    ASSERT_TRUE(s.jumpToQueueIndex(1));
-    ASSERT_TRUE(waitUntil([&] { return !s.currentArtURL().isEmpty(); }));
-    const QString secondArt = s.currentArtURL();
+    ASSERT_TRUE(s.player().jumpToQueueIndex(1));
+    ASSERT_TRUE(waitUntil([&] { return !s.player().artwork().url.isEmpty(); }));
+    const QString secondArt = s.player().artwork().url;
     EXPECT_EQ(QUrl(secondArt).toLocalFile(), cachePath("fast"));
 
     // The first song's cover arrives after the second's: it is not applied.
     server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(cachePath("slow")); }));
-    EXPECT_FALSE(waitUntil([&] { return s.currentArtURL() != secondArt; }, 250)) << "the late cover was applied";
-    EXPECT_EQ(s.currentArtURL(), secondArt);
+    EXPECT_FALSE(waitUntil([&] { return s.player().artwork().url != secondArt; }, 250)) << "the late cover was applied";
+    EXPECT_EQ(s.player().artwork().url, secondArt);
     EXPECT_EQ(reasons.count("artwork-resolved"), 1);
     EXPECT_TRUE(fallbackAsked.isEmpty());
 }

@@ -256,27 +256,27 @@ TEST_F(SubsonicLibraryTest, PlayEnsuringLoadedLoadsAnEmptyPlaylistAndKeysMetadat
     EXPECT_EQ(s.library().playlists()[1].items[0].sourceURL, "subsonic:s1");
     EXPECT_EQ(s.library().playlists()[1].items[0].artworkURL, "subsonic-cover:c1");
     EXPECT_EQ(s.library().selectedPlaylist()->id, selectedBefore);
-    EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("p2"));
-    EXPECT_EQ(s.activeTrackId(), std::optional<QString>("s1"));
-    EXPECT_EQ(ids(s.queue()), QStringList({"s1", "s2"}));
+    EXPECT_EQ(s.player().activePlaylistId(), std::optional<QString>("p2"));
+    EXPECT_EQ(s.player().activeTrackId(), std::optional<QString>("s1"));
+    EXPECT_EQ(ids(s.player().queue()), QStringList({"s1", "s2"}));
     // The padded id is found under the id the tracks carry.
     ASSERT_TRUE(s.library().songMetadataByID().contains("s1"));
     EXPECT_EQ(s.library().songMetadataByID().value("s1").album, std::optional<QString>("Album One"));
-    EXPECT_EQ(s.snapshotPlayerState().album, "Album One");
+    EXPECT_EQ(s.player().snapshotPlayerState().album, "Album One");
 
     server.on("/rest/getPlaylist.view", LoopbackHttpServer::Reply{500, "Oops", {}, {}});
     const Playlist empty{"p9", "Nine", {}, 0, {}};
     QCoro::waitFor(s.library().playPlaylistEnsuringLoaded(empty));
     EXPECT_EQ(s.connection().connectionState().kind, State::Kind::error);
     EXPECT_FALSE(s.connection().connectionState().message.isEmpty());
-    EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("p2")); // nothing else played
+    EXPECT_EQ(s.player().activePlaylistId(), std::optional<QString>("p2")); // nothing else played
     EXPECT_FALSE(s.connection().isLoading());
 
     // The library playlist is refreshed first and plays from its new first song.
     library = {"x1", "x2", "x3"};
     QCoro::waitFor(s.library().playPlaylistEnsuringLoaded(Playlist{"subsonic-library", "Library", {}, 0, {}}));
-    EXPECT_EQ(s.activePlaylistId(), std::optional<QString>("subsonic-library"));
-    EXPECT_EQ(ids(s.queue()), QStringList({"x1", "x2", "x3"}));
+    EXPECT_EQ(s.player().activePlaylistId(), std::optional<QString>("subsonic-library"));
+    EXPECT_EQ(ids(s.player().queue()), QStringList({"x1", "x2", "x3"}));
     EXPECT_EQ(s.library().selectedPlaylist()->id, "subsonic-library");
 }
 

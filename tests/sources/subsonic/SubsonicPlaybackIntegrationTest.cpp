@@ -44,7 +44,7 @@ protected:
         SubsonicStore::PlaybackDependencies deps;
         deps.player = std::move(audio);
         store = std::make_unique<SubsonicStore>(clock, session, std::move(deps));
-        store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
+        store->player().setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
         return *store;
     }
 
@@ -163,15 +163,15 @@ TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWith
         }
     });
     reasons.clear();
-    s.playQueue(queue, 0, QStringLiteral("Search"));
+    s.player().playQueue(queue, 0, QStringLiteral("Search"));
     EXPECT_TRUE(reasons.contains("stream-started"));
-    ASSERT_TRUE(s.preloadedTrack());
-    EXPECT_EQ(s.preloadedTrack()->id, queue[1].id);
-    ASSERT_TRUE(test::waitUntil([&] { return s.snapshotPlayerState().position > 0.2; }, 10'000))
+    ASSERT_TRUE(s.player().preloadedTrack());
+    EXPECT_EQ(s.player().preloadedTrack()->id, queue[1].id);
+    ASSERT_TRUE(test::waitUntil([&] { return s.player().snapshotPlayerState().position > 0.2; }, 10'000))
         << "the first song never played: " << reasons.join(',').toStdString();
-    EXPECT_EQ(s.snapshotPlayerState().state, "playing");
-    EXPECT_EQ(s.snapshotPlayerState().track, "Song 1");
-    EXPECT_EQ(s.snapshotPlayerState().album, "Tones");
+    EXPECT_EQ(s.player().snapshotPlayerState().state, "playing");
+    EXPECT_EQ(s.player().snapshotPlayerState().track, "Song 1");
+    EXPECT_EQ(s.player().snapshotPlayerState().album, "Tones");
 
     // The first song plays to its end; the preloaded one takes over at once.
     ASSERT_TRUE(test::waitUntil([&] { return firstEndedAt >= 0; }, 10'000));
@@ -186,15 +186,15 @@ TEST_F(SubsonicPlaybackIntegrationTest, SignsInBrowsesStarsAndPlaysGaplesslyWith
     ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("gapless-advance"); }, 10'000))
         << reasons.join(',').toStdString();
     EXPECT_EQ(reasons.count("play-current-selected"), 1); // no new stream for the second song
-    EXPECT_EQ(s.queueIndex(), 1);
-    EXPECT_EQ(s.activeTrackId(), std::optional<QString>(queue[1].id));
-    EXPECT_EQ(s.snapshotPlayerState().track, "Song 2");
-    EXPECT_EQ(s.snapshotPlayerState().state, "playing");
+    EXPECT_EQ(s.player().queueIndex(), 1);
+    EXPECT_EQ(s.player().activeTrackId(), std::optional<QString>(queue[1].id));
+    EXPECT_EQ(s.player().snapshotPlayerState().track, "Song 2");
+    EXPECT_EQ(s.player().snapshotPlayerState().state, "playing");
 
     // The second (last) song ends: playback stops and names it still.
     ASSERT_TRUE(test::waitUntil([&] { return reasons.contains("deactivate-playback"); }, 10'000));
-    EXPECT_EQ(s.snapshotPlayerState().state, "idle");
-    EXPECT_EQ(s.snapshotPlayerState().track, "Song 2");
+    EXPECT_EQ(s.player().snapshotPlayerState().state, "idle");
+    EXPECT_EQ(s.player().snapshotPlayerState().track, "Song 2");
     EXPECT_EQ(s.connection().connectionState(), State::connected());
 
     // The server heard it all: a "now playing" and a submission per song,

@@ -62,7 +62,7 @@ protected:
         deps.player = std::move(owned);
         deps.localTrackChanged = [this] { ++trackChanges; };
         store = std::make_unique<SubsonicStore>(clock, session, std::move(deps));
-        store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
+        store->player().setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
     }
     void TearDown() override
     {
@@ -112,18 +112,18 @@ protected:
 
 TEST_F(SubsonicPlaybackTest, StreamStartsThroughTheRelayAndPreloadsTheNextSong)
 {
-    store->playQueue(songs(3), 0, QStringLiteral("Search"));
+    store->player().playQueue(songs(3), 0, QStringLiteral("Search"));
     ASSERT_TRUE(player->current);
     const QUrl source(player->current->source);
     EXPECT_EQ(source.host(), "127.0.0.1");
     EXPECT_NE(source.port(), server.port()); // the relay, never the signed server address
     EXPECT_FALSE(player->current->source.contains("t0ken"));
     EXPECT_TRUE(player->playing);
-    ASSERT_TRUE(store->preloadedTrack());
-    EXPECT_EQ(store->preloadedTrack()->id, "s1");
+    ASSERT_TRUE(store->player().preloadedTrack());
+    EXPECT_EQ(store->player().preloadedTrack()->id, "s1");
     EXPECT_EQ(trackChanges, 1);
     EXPECT_TRUE(reasons.contains("stream-started"));
-    const PlayerState state = store->snapshotPlayerState();
+    const PlayerState state = store->player().snapshotPlayerState();
     EXPECT_EQ(state.state, "playing");
     EXPECT_EQ(state.url, "subsonic:s0");
     EXPECT_EQ(state.refreshURL, "subsonic:s0");
@@ -131,12 +131,12 @@ TEST_F(SubsonicPlaybackTest, StreamStartsThroughTheRelayAndPreloadsTheNextSong)
 
 TEST_F(SubsonicPlaybackTest, EndOfSongScrobblesAndHandsOverToThePreloadedSong)
 {
-    store->playQueue(songs(2), 0, std::nullopt);
+    store->player().playQueue(songs(2), 0, std::nullopt);
     const auto preloaded = player->nextItem->id;
     reasons.clear();
     player->finishCurrent();
-    EXPECT_EQ(store->queueIndex(), 1);
-    EXPECT_EQ(store->activeTrackId(), std::optional<QString>("s1"));
+    EXPECT_EQ(store->player().queueIndex(), 1);
+    EXPECT_EQ(store->player().activeTrackId(), std::optional<QString>("s1"));
     EXPECT_EQ(player->current->id, preloaded); // no new stream was opened
     EXPECT_EQ(trackChanges, 1);                // a gapless change keeps the speed
     EXPECT_TRUE(reasons.contains("gapless-advance"));
@@ -147,27 +147,27 @@ TEST_F(SubsonicPlaybackTest, EndOfSongScrobblesAndHandsOverToThePreloadedSong)
 
     // The last song ends: the queue is forgotten but the snapshot still names it.
     player->finishCurrent();
-    EXPECT_TRUE(store->queue().isEmpty());
-    EXPECT_FALSE(store->activeTrackId());
+    EXPECT_TRUE(store->player().queue().isEmpty());
+    EXPECT_FALSE(store->player().activeTrackId());
     EXPECT_TRUE(reasons.contains("deactivate-playback"));
-    const PlayerState state = store->snapshotPlayerState();
+    const PlayerState state = store->player().snapshotPlayerState();
     EXPECT_EQ(state.state, "idle");
     EXPECT_EQ(state.track, "Song s1");
 }
 
 TEST_F(SubsonicPlaybackTest, FailureRestartsOnceAtThePositionThenSkipsAndStopsOnTheLastEntry)
 {
-    store->playQueue(songs(2), 0, std::nullopt);
+    store->player().playQueue(songs(2), 0, std::nullopt);
     player->time = 42;
     player->failCurrent();
-    EXPECT_EQ(store->queueIndex(), 0); // restarted, same entry
+    EXPECT_EQ(store->player().queueIndex(), 0); // restarted, same entry
     player->readyCurrent();
     ASSERT_FALSE(player->seeks.isEmpty());
     EXPECT_EQ(player->seeks.last(), 42);
 
     player->time = 0.5;
     player->failCurrent(); // the same song fails again later in the play: skip
-    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_EQ(store->player().queueIndex(), 1);
 
     player->time = 0.5;
     player->failCurrent(); // restart without a resume seek (not above 1 s)
@@ -177,13 +177,13 @@ TEST_F(SubsonicPlaybackTest, FailureRestartsOnceAtThePositionThenSkipsAndStopsOn
     reasons.clear();
     player->failCurrent(); // last entry: stop, keep the queue
     EXPECT_TRUE(reasons.contains("stream-failed"));
-    EXPECT_EQ(store->queue().size(), 2);
+    EXPECT_EQ(store->player().queue().size(), 2);
     EXPECT_FALSE(player->current);
 }
 
 TEST_F(SubsonicPlaybackTest, FiveFailuresWithoutAReadyItemStopWithTheServerMessage)
 {
-    store->playQueue(songs(10), 0, std::nullopt);
+    store->player().playQueue(songs(10), 0, std::nullopt);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(player->current) << i;
         player->failCurrent();
@@ -192,50 +192,50 @@ TEST_F(SubsonicPlaybackTest, FiveFailuresWithoutAReadyItemStopWithTheServerMessa
     const QString message = QStringLiteral("Songs from the server could not be played. Is the server still running?");
     EXPECT_EQ(store->connection().connectionState(), SubsonicConnection::ConnectionState::error(message));
     EXPECT_FALSE(player->current);
-    EXPECT_EQ(store->stoppedMessage(), message) << "the panel says why the songs stopped";
+    EXPECT_EQ(store->player().stoppedMessage(), message) << "the panel says why the songs stopped";
 
-    store->playQueue(songs(2), 0, std::nullopt);
-    EXPECT_EQ(store->stoppedMessage(), std::nullopt) << "while a song plays, no stop message";
+    store->player().playQueue(songs(2), 0, std::nullopt);
+    EXPECT_EQ(store->player().stoppedMessage(), std::nullopt) << "while a song plays, no stop message";
 }
 
 TEST_F(SubsonicPlaybackTest, TransportAndQueueEditsFollowTheQueueRules)
 {
     Playlist playlist{QStringLiteral("p"), QStringLiteral("P"), {}, 0, songs(4)};
     store->activatePlaylist(playlist, song("zz"), std::nullopt);
-    EXPECT_EQ(store->queueIndex(), 0); // a track not in the playlist starts at 0
+    EXPECT_EQ(store->player().queueIndex(), 0); // a track not in the playlist starts at 0
     store->activatePlaylist(playlist, song("s3"), 1);
-    EXPECT_EQ(store->queueIndex(), 1); // a valid start index wins over the track
+    EXPECT_EQ(store->player().queueIndex(), 1); // a valid start index wins over the track
 
-    store->playQueue(songs(4), 7, std::nullopt);
-    EXPECT_EQ(store->queueIndex(), 0);
-    store->playQueue({}, 0, std::nullopt);
-    EXPECT_EQ(store->queue().size(), 4);
+    store->player().playQueue(songs(4), 7, std::nullopt);
+    EXPECT_EQ(store->player().queueIndex(), 0);
+    store->player().playQueue({}, 0, std::nullopt);
+    EXPECT_EQ(store->player().queue().size(), 4);
 
     reasons.clear();
-    store->previous(); // on the first entry: restart
+    store->player().previous(); // on the first entry: restart
     EXPECT_TRUE(reasons.contains("prev-restart"));
     EXPECT_FALSE(reasons.contains("prev-selected"));
     EXPECT_EQ(player->seeks.last(), 0);
 
-    ASSERT_TRUE(store->jumpToQueueIndex(2));
-    EXPECT_FALSE(store->removeFromQueue(2)); // the playing entry stays
-    EXPECT_TRUE(store->removeFromQueue(0));
-    EXPECT_EQ(store->queueIndex(), 1);
-    EXPECT_EQ(store->preloadedTrack()->id, "s3");
+    ASSERT_TRUE(store->player().jumpToQueueIndex(2));
+    EXPECT_FALSE(store->player().removeFromQueue(2)); // the playing entry stays
+    EXPECT_TRUE(store->player().removeFromQueue(0));
+    EXPECT_EQ(store->player().queueIndex(), 1);
+    EXPECT_EQ(store->player().preloadedTrack()->id, "s3");
 
     struct Move {
         int from, to, expectedIndex;
     };
     // queue: s1 s2(current) s3
     for (const Move& m : {Move{1, 2, 2}, Move{0, 2, 1}, Move{2, 0, 2}, Move{1, 1, 2}}) {
-        const bool moved = store->moveInQueue(m.from, m.to);
+        const bool moved = store->player().moveInQueue(m.from, m.to);
         EXPECT_EQ(moved, m.from != m.to) << m.from << "->" << m.to;
-        EXPECT_EQ(store->queueIndex(), m.expectedIndex) << m.from << "->" << m.to;
-        EXPECT_EQ(store->queue()[store->queueIndex()].id, "s2");
+        EXPECT_EQ(store->player().queueIndex(), m.expectedIndex) << m.from << "->" << m.to;
+        EXPECT_EQ(store->player().queue()[store->player().queueIndex()].id, "s2");
     }
-    EXPECT_TRUE(store->enqueueLast(song("new")));
-    store->deactivatePlaylistPlayback();
-    EXPECT_FALSE(store->enqueueLast(song("x")));
+    EXPECT_TRUE(store->player().enqueueLast(song("new")));
+    store->player().deactivatePlaylistPlayback();
+    EXPECT_FALSE(store->player().enqueueLast(song("x")));
 }
 
 TEST_F(SubsonicPlaybackTest, RateVolumeAndSeekAreClamped)
@@ -244,34 +244,34 @@ TEST_F(SubsonicPlaybackTest, RateVolumeAndSeekAreClamped)
         double in, out;
     };
     for (const RateCase& c : {RateCase{0.1, 0.25}, RateCase{8, 4.0}, RateCase{1.5, 1.5}}) {
-        store->playbackEngine().setEngineRate(c.in);
-        EXPECT_EQ(store->playbackEngine().engineRate(), c.out) << c.in;
+        store->player().playbackEngine().setEngineRate(c.in);
+        EXPECT_EQ(store->player().playbackEngine().engineRate(), c.out) << c.in;
     }
     reasons.clear();
-    store->playbackEngine().setEngineVolume(0.9995);
+    store->player().playbackEngine().setEngineVolume(0.9995);
     EXPECT_TRUE(reasons.isEmpty()); // within 0.001 of the current volume
-    store->playbackEngine().setEngineVolume(-3);
-    EXPECT_EQ(store->playbackEngine().engineVolume(), 0.0);
+    store->player().playbackEngine().setEngineVolume(-3);
+    EXPECT_EQ(store->player().playbackEngine().engineVolume(), 0.0);
     EXPECT_EQ(reasons, QStringList{"volume"});
 
-    store->playQueue(songs(1), 0, std::nullopt);
+    store->player().playQueue(songs(1), 0, std::nullopt);
     player->duration = 200;
-    store->seek(500);
+    store->player().seek(500);
     EXPECT_EQ(player->seeks.last(), 200);
-    store->seek(-4);
+    store->player().seek(-4);
     EXPECT_EQ(player->seeks.last(), 0);
     player->duration = 0;
-    store->seek(77);
+    store->player().seek(77);
     EXPECT_EQ(player->seeks.last(), 77); // no known length: unchanged
 }
 
 TEST_F(SubsonicPlaybackTest, ResumePlaysTheCurrentItemWithoutReopeningIt)
 {
-    store->playQueue(songs(3), 0, std::nullopt);
-    store->pause();
+    store->player().playQueue(songs(3), 0, std::nullopt);
+    store->player().pause();
     const auto opened = player->current->id;
     reasons.clear();
-    store->resume();
+    store->player().resume();
     EXPECT_TRUE(player->playing);
     EXPECT_EQ(player->current->id, opened);
     EXPECT_EQ(reasons, QStringList{"resume"});
@@ -279,24 +279,24 @@ TEST_F(SubsonicPlaybackTest, ResumePlaysTheCurrentItemWithoutReopeningIt)
 
 TEST_F(SubsonicPlaybackTest, ResumeReopensACurrentItemThatFailed)
 {
-    store->playQueue(songs(3), 1, std::nullopt);
+    store->player().playQueue(songs(3), 1, std::nullopt);
     // The song fails while the sign-in is gone, so its retry cannot be
     // prepared: the failed item stays the current one.
     ASSERT_TRUE(QCoro::waitFor(credentialStore.clear()));
     player->failCurrent();
-    ASSERT_TRUE(store->currentItemFailed());
+    ASSERT_TRUE(store->player().queuePlayer().currentItemFailed());
     const auto failed = player->current->id;
 
     ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
                                                     QStringLiteral("alice"), QStringLiteral("t0ken"),
                                                     QStringLiteral("s4lt"), std::nullopt)));
     reasons.clear();
-    store->resume();
+    store->player().resume();
     ASSERT_TRUE(player->current);
     EXPECT_NE(player->current->id, failed) << "a failed item is opened again, not asked to play";
     EXPECT_TRUE(player->isPlaying());
-    EXPECT_FALSE(store->currentItemFailed());
-    EXPECT_EQ(store->queueIndex(), 1);
+    EXPECT_FALSE(store->player().queuePlayer().currentItemFailed());
+    EXPECT_EQ(store->player().queueIndex(), 1);
     EXPECT_TRUE(reasons.contains("stream-started"));
 }
 
@@ -319,17 +319,17 @@ TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
         int startsBefore; // of the song, while arranging
     };
     const Case cases[] = {
-        {"relaunch", [&] { store->restoreSong(restored); }, "s7", 0},
+        {"relaunch", [&] { store->player().restoreSong(restored); }, "s7", 0},
         {"last song ended",
          [&] {
-             store->playQueue(songs(2), 1, std::nullopt);
+             store->player().playQueue(songs(2), 1, std::nullopt);
              player->finishCurrent();
          },
          "s1", 1},
         {"stop that kept the queue",
          [&] {
-             store->playQueue(songs(3), 1, std::nullopt);
-             store->stopPlayback();
+             store->player().playQueue(songs(3), 1, std::nullopt);
+             store->player().stopPlayback();
          },
          "s1", 1},
     };
@@ -340,18 +340,18 @@ TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
             const int earlier = nowPlayingCalls(c.song, 0);
             c.arrange();
             ASSERT_FALSE(player->current);
-            const PlayerState before = store->snapshotPlayerState();
+            const PlayerState before = store->player().snapshotPlayerState();
             EXPECT_EQ(before.url, "subsonic:" + c.song);
             EXPECT_EQ(before.state, "idle");
 
-            toggle ? store->togglePlayPause() : store->resume();
+            toggle ? store->player().togglePlayPause() : store->player().resume();
             ASSERT_TRUE(player->current);
             EXPECT_TRUE(player->isPlaying());
-            ASSERT_FALSE(store->queue().isEmpty());
-            EXPECT_EQ(store->queue()[store->queueIndex()].id, c.song);
-            EXPECT_EQ(store->activeTrackId(), std::optional<QString>(c.song));
+            ASSERT_FALSE(store->player().queue().isEmpty());
+            EXPECT_EQ(store->player().queue()[store->player().queueIndex()].id, c.song);
+            EXPECT_EQ(store->player().activeTrackId(), std::optional<QString>(c.song));
             EXPECT_TRUE(reasons.contains("stream-started"));
-            EXPECT_EQ(store->snapshotPlayerState().state, "playing");
+            EXPECT_EQ(store->player().snapshotPlayerState().state, "playing");
             // The server hears of the song being played again.
             const int expected = earlier + c.startsBefore + 1;
             EXPECT_EQ(nowPlayingCalls(c.song, expected), expected);
@@ -361,8 +361,8 @@ TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
     // Until it plays, a restored song is shown as stored, cover included (a
     // damaged length as none); a store with a song of its own keeps it.
     makeStore();
-    store->restoreSong(restored);
-    const PlayerState shown = store->snapshotPlayerState();
+    store->player().restoreSong(restored);
+    const PlayerState shown = store->player().snapshotPlayerState();
     EXPECT_EQ(shown.track, "Song s7");
     EXPECT_EQ(shown.album, "Album");
     EXPECT_EQ(shown.artURL, "file:///covers/s7.jpg");
@@ -370,21 +370,21 @@ TEST_F(SubsonicPlaybackTest, APlayRequestReopensTheSongThePlayerNoLongerHolds)
     makeStore();
     PlayerState damaged = restored;
     damaged.duration = -5;
-    store->restoreSong(damaged);
-    EXPECT_EQ(store->snapshotPlayerState().duration, 0);
+    store->player().restoreSong(damaged);
+    EXPECT_EQ(store->player().snapshotPlayerState().duration, 0);
     makeStore();
-    store->playQueue(songs(2), 0, std::nullopt);
-    store->restoreSong(restored);
-    EXPECT_EQ(store->snapshotPlayerState().url, "subsonic:s0");
-    EXPECT_EQ(store->queue().size(), 2);
+    store->player().playQueue(songs(2), 0, std::nullopt);
+    store->player().restoreSong(restored);
+    EXPECT_EQ(store->player().snapshotPlayerState().url, "subsonic:s0");
+    EXPECT_EQ(store->player().queue().size(), 2);
 }
 
 TEST_F(SubsonicPlaybackTest, DisconnectForgetsTheQueueOfTheOldServer)
 {
-    store->playQueue(songs(3), 0, std::nullopt);
+    store->player().playQueue(songs(3), 0, std::nullopt);
     store->disconnect();
-    EXPECT_TRUE(store->queue().isEmpty());
-    EXPECT_FALSE(store->activeTrackId());
+    EXPECT_TRUE(store->player().queue().isEmpty());
+    EXPECT_FALSE(store->player().activeTrackId());
     EXPECT_FALSE(player->current);
 }
 

@@ -113,7 +113,7 @@ protected:
     SubsonicStore& makeStore(SubsonicStore::PlaybackDependencies deps = {})
     {
         store = std::make_unique<SubsonicStore>(clock, session, std::move(deps));
-        store->setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
+        store->player().setStateListener([this](const QString& reason, const PlayerState&) { reasons.append(reason); });
         // The stored sign-in is validated at construction; ping is left
         // unscripted so that it fails and loads nothing behind the test's back.
         EXPECT_TRUE(waitUntil([this] { return store->connection().connectionState().kind == SubsonicConnection::ConnectionState::Kind::error; }));

@@ -319,7 +319,7 @@ TEST_F(LibraryPageView, ARecentRowPlaysALocalFile)
     ASSERT_EQ(rows.size(), 2);
     click(centre(rows[1]) - QPoint(60, 0));
     frame();
-    const auto playing = localStore->currentTrackForUI();
+    const auto playing = localStore->player().currentTrackForUI();
     ASSERT_TRUE(playing.has_value());
     EXPECT_EQ(playing->id, second.id);
 }

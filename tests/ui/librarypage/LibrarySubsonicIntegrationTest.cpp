@@ -90,8 +90,8 @@ TEST_F(LibrarySubsonicIntegrationTest, BrowsesArtistsAlbumsAndBackToTheLibrary)
 
     // A row plays its song from the album, on the Subsonic store.
     page->trackClicked(page->trackRows()->value(1, QStringLiteral("key")).toString());
-    ASSERT_TRUE(subsonicStore->currentTrackForUI().has_value());
-    EXPECT_EQ(subsonicStore->currentTrackForUI()->title, QStringLiteral("Song 2"));
+    ASSERT_TRUE(subsonicStore->player().currentTrackForUI().has_value());
+    EXPECT_EQ(subsonicStore->player().currentTrackForUI()->title, QStringLiteral("Song 2"));
     EXPECT_TRUE(pageLog.last().startsWith(QStringLiteral("queue track-set source=subsonic playlist=subsonic-album-")));
 
     page->back();
@@ -134,10 +134,10 @@ TEST_F(LibrarySubsonicIntegrationTest, ServerMatchesJoinTheFilterAndPlayAsASearc
 
     // A match past the list's items plays the matches from the one picked.
     page->trackClicked(page->trackRows()->value(2, QStringLiteral("key")).toString());
-    ASSERT_TRUE(subsonicStore->currentTrackForUI().has_value());
-    EXPECT_EQ(subsonicStore->queue().size(), 3);
-    EXPECT_EQ(subsonicStore->queueIndex(), 2);
-    EXPECT_EQ(subsonicStore->transientQueueTitle(), QStringLiteral("Search"));
+    ASSERT_TRUE(subsonicStore->player().currentTrackForUI().has_value());
+    EXPECT_EQ(subsonicStore->player().queue().size(), 3);
+    EXPECT_EQ(subsonicStore->player().queueIndex(), 2);
+    EXPECT_EQ(subsonicStore->player().transientQueueTitle(), QStringLiteral("Search"));
 
     // The matches belong to the list they were searched for.
     page->back();

@@ -38,7 +38,7 @@ protected:
 
         std::vector<std::unique_ptr<SourceDriver>> drivers;
         drivers.push_back(std::make_unique<SubsonicDriver>(subsonic));
-        drivers.push_back(std::make_unique<LocalFilesDriver>(*store));
+        drivers.push_back(std::make_unique<LocalFilesDriver>(store->player()));
         service = std::make_unique<NowPlayingService>(NowPlayingService::Collaborators{
             .settings = *settings,
             .clock = clock,
@@ -98,10 +98,10 @@ protected:
 TEST_F(OnboardingPlaybackRealPlayer, PlayOnLocalFilesStartsTheSongAndTheCardFollowsIt)
 {
     // A queue that waits, paused, as one left from an earlier session would.
-    store->playQueue(store->tracks(), 0, std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return store->isPlaying(); })) << "the real player never started";
-    store->pause();
-    ASSERT_TRUE(runUntil([&] { return !store->isPlaying(); }));
+    store->player().playQueue(store->tracks(), 0, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return store->player().isPlaying(); })) << "the real player never started";
+    store->player().pause();
+    ASSERT_TRUE(runUntil([&] { return !store->player().isPlaying(); }));
 
     playback->cardAppeared();
     QSignalSpy changes(playback.get(), &OnboardingPlayback::trackChanged);
@@ -112,13 +112,13 @@ TEST_F(OnboardingPlaybackRealPlayer, PlayOnLocalFilesStartsTheSongAndTheCardFoll
         return t && t->isPlaying;
     })) << "the card never saw the song play";
     EXPECT_EQ(playback->track()->title, QStringLiteral("01 first light"));
-    EXPECT_TRUE(store->isPlaying());
+    EXPECT_TRUE(store->player().isPlaying());
 
     // Two seconds of a playing song: the coordinator ticks, the card is quiet.
     const auto settled = changes.count();
     QSignalSpy ticks(service.get(), &NowPlayingService::positionChanged);
-    const double from = store->snapshotPlayerState().position;
-    ASSERT_TRUE(runUntil([&] { return store->snapshotPlayerState().position > from + 2.0; }));
+    const double from = store->player().snapshotPlayerState().position;
+    ASSERT_TRUE(runUntil([&] { return store->player().snapshotPlayerState().position > from + 2.0; }));
     EXPECT_GE(ticks.count(), 4);
     EXPECT_EQ(changes.count(), settled);
 }

@@ -171,7 +171,7 @@ public:
         song.title = QStringLiteral("Song (Live)");
         song.artist = QStringLiteral("Band");
         song.sourceURL = QUrl::fromLocalFile(path).toString();
-        localStore->playQueue({song}, 0, std::nullopt);
+        localStore->player().playQueue({song}, 0, std::nullopt);
         advance(100ms);
     }
 
@@ -293,7 +293,7 @@ TEST_F(FavoriteHeartFixture, ASubsonicSongIsStarredOnTheServer)
     QCoro::waitFor(subsonicStore->connection().validateStoredConnection());
     const QList<Track> found = QCoro::waitFor(subsonicStore->library().searchLibrary(QStringLiteral("Song 1"), 5));
     ASSERT_FALSE(found.isEmpty());
-    subsonicStore->playQueue({found.first()}, 0, QStringLiteral("Search"));
+    subsonicStore->player().playQueue({found.first()}, 0, QStringLiteral("Search"));
     subsonic.snapshot = track(found.first().title, QStringLiteral("playing"), 1, 2);
     subsonic.snapshot.artist = found.first().artist;
     build(PlaybackSource::subsonic);

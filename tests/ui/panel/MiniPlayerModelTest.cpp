@@ -276,7 +276,7 @@ TEST_F(MiniPlayerModelTest, LeavingALocalFilesPlaylistReturnsToThePlayer)
     ASSERT_FALSE(localStore->playlists().isEmpty());
     const Playlist all = localStore->playlists()[0];
     localStore->play(all.items[0], all, 0);
-    ASSERT_EQ(localStore->activePlaylistId(), QStringLiteral("localfiles-library"));
+    ASSERT_EQ(localStore->player().activePlaylistId(), QStringLiteral("localfiles-library"));
     EXPECT_EQ(model->inputs().activePlaylistId, QStringLiteral("localfiles-library"));
 
     panel.setWantsArtExpanded(true);
@@ -286,7 +286,7 @@ TEST_F(MiniPlayerModelTest, LeavingALocalFilesPlaylistReturnsToThePlayer)
     const int revision = panel.layoutRevision();
 
     model->exitActivePlaylistContext();
-    EXPECT_FALSE(localStore->activePlaylistId());
+    EXPECT_FALSE(localStore->player().activePlaylistId());
     EXPECT_FALSE(model->inputs().activePlaylistId);
     EXPECT_EQ(panel.mode(), PanelState::Mode::player);
     EXPECT_TRUE(panel.isArtExpanded());
