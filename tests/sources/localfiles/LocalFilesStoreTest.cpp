@@ -622,61 +622,13 @@ TEST_F(LocalPlayerTest, TransportRules)
     store->player().resume();
     EXPECT_TRUE(store->player().isPlaying());
 
-    store->player().next();
-    player->time = 2;
-    store->player().previous();
-    EXPECT_EQ(store->player().queueIndex(), 0);
-    player->time = 3.5;
-    store->player().previous();
-    EXPECT_EQ(store->player().queueIndex(), 0);
-    EXPECT_EQ(player->lastSeek(), 0);
-    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("prev-restart")));
-
-    player->duration = 200;
-    store->player().seek(500);
-    EXPECT_EQ(player->lastSeek(), 200);
-    pump();
-    EXPECT_TRUE(reasons->reasons.contains(QStringLiteral("seek")));
-
-    // A new speed is told at once, so the clocks move at it; the same speed again is not.
-    reasons->reasons.clear();
-    store->player().playbackEngine().setEngineRate(8);
-    EXPECT_EQ(store->player().playbackEngine().engineRate(), 4.0);
-    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("rate")});
-    EXPECT_EQ(store->player().snapshotPlayerState().rate, 4.0);
-    store->player().playbackEngine().setEngineRate(4);
-    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("rate")});
-    reasons->reasons.clear();
-    store->player().playbackEngine().setEngineVolume(0.9995);
-    EXPECT_TRUE(reasons->reasons.isEmpty());
-    store->player().playbackEngine().setEngineVolume(0.5);
-    EXPECT_EQ(reasons->reasons, QStringList{QStringLiteral("volume")});
+    // Previous, seeks, speed and volume, as both sources share them: InAppPlayerStoreTest.
 
     store->player().deactivatePlaylistPlayback();
     const PlayerState idle = store->player().snapshotPlayerState();
     EXPECT_EQ(idle.state, QStringLiteral("idle"));
     EXPECT_TRUE(idle.track.isEmpty());
     EXPECT_TRUE(idle.url.isEmpty());
-}
-
-TEST_F(LocalPlayerTest, QueueEditsKeepTheCurrentTrackAndRenewThePreload)
-{
-    const QList<Track> items = all().items; // a b c d
-    store->player().playQueue(items.mid(0, 3), 0, std::nullopt);
-    EXPECT_FALSE(store->player().removeFromQueue(0));
-    EXPECT_TRUE(store->player().removeFromQueue(1));
-    EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("c"));
-    EXPECT_TRUE(store->player().enqueueLast(items[3]));
-    EXPECT_TRUE(store->player().moveInQueue(2, 1)); // a d c
-    EXPECT_EQ(QFileInfo(player->nextItem->source).baseName(), QStringLiteral("d"));
-    EXPECT_TRUE(store->player().moveInQueue(0, 2)); // d c a, a still current
-    EXPECT_EQ(store->player().queueIndex(), 2);
-    EXPECT_EQ(playing(), QStringLiteral("a"));
-    EXPECT_FALSE(store->player().moveInQueue(1, 1));
-    EXPECT_TRUE(store->player().jumpToQueueIndex(0));
-    EXPECT_EQ(playing(), QStringLiteral("d"));
-    store->player().deactivatePlaylistPlayback();
-    EXPECT_FALSE(store->player().enqueueLast(items[0]));
 }
 
 // ---- covers

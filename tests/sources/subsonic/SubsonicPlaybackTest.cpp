@@ -198,7 +198,7 @@ TEST_F(SubsonicPlaybackTest, FiveFailuresWithoutAReadyItemStopWithTheServerMessa
     EXPECT_EQ(store->player().stoppedMessage(), std::nullopt) << "while a song plays, no stop message";
 }
 
-TEST_F(SubsonicPlaybackTest, TransportAndQueueEditsFollowTheQueueRules)
+TEST_F(SubsonicPlaybackTest, APlaylistOrQueueStartsWhereTheServersRulesSay)
 {
     Playlist playlist{QStringLiteral("p"), QStringLiteral("P"), {}, 0, songs(4)};
     store->activatePlaylist(playlist, song("zz"), std::nullopt);
@@ -211,70 +211,7 @@ TEST_F(SubsonicPlaybackTest, TransportAndQueueEditsFollowTheQueueRules)
     store->player().playQueue({}, 0, std::nullopt);
     EXPECT_EQ(store->player().queue().size(), 4);
 
-    reasons.clear();
-    store->player().previous(); // on the first entry: restart
-    EXPECT_TRUE(reasons.contains("prev-restart"));
-    EXPECT_FALSE(reasons.contains("prev-selected"));
-    EXPECT_EQ(player->seeks.last(), 0);
-
-    ASSERT_TRUE(store->player().jumpToQueueIndex(2));
-    EXPECT_FALSE(store->player().removeFromQueue(2)); // the playing entry stays
-    EXPECT_TRUE(store->player().removeFromQueue(0));
-    EXPECT_EQ(store->player().queueIndex(), 1);
-    EXPECT_EQ(store->player().preloadedTrack()->id, "s3");
-
-    struct Move {
-        int from, to, expectedIndex;
-    };
-    // queue: s1 s2(current) s3
-    for (const Move& m : {Move{1, 2, 2}, Move{0, 2, 1}, Move{2, 0, 2}, Move{1, 1, 2}}) {
-        const bool moved = store->player().moveInQueue(m.from, m.to);
-        EXPECT_EQ(moved, m.from != m.to) << m.from << "->" << m.to;
-        EXPECT_EQ(store->player().queueIndex(), m.expectedIndex) << m.from << "->" << m.to;
-        EXPECT_EQ(store->player().queue()[store->player().queueIndex()].id, "s2");
-    }
-    EXPECT_TRUE(store->player().enqueueLast(song("new")));
-    store->player().deactivatePlaylistPlayback();
-    EXPECT_FALSE(store->player().enqueueLast(song("x")));
-}
-
-TEST_F(SubsonicPlaybackTest, RateVolumeAndSeekAreClamped)
-{
-    struct RateCase {
-        double in, out;
-    };
-    for (const RateCase& c : {RateCase{0.1, 0.25}, RateCase{8, 4.0}, RateCase{1.5, 1.5}}) {
-        store->player().playbackEngine().setEngineRate(c.in);
-        EXPECT_EQ(store->player().playbackEngine().engineRate(), c.out) << c.in;
-    }
-    reasons.clear();
-    store->player().playbackEngine().setEngineVolume(0.9995);
-    EXPECT_TRUE(reasons.isEmpty()); // within 0.001 of the current volume
-    store->player().playbackEngine().setEngineVolume(-3);
-    EXPECT_EQ(store->player().playbackEngine().engineVolume(), 0.0);
-    EXPECT_EQ(reasons, QStringList{"volume"});
-
-    store->player().playQueue(songs(1), 0, std::nullopt);
-    player->duration = 200;
-    store->player().seek(500);
-    EXPECT_EQ(player->seeks.last(), 200);
-    store->player().seek(-4);
-    EXPECT_EQ(player->seeks.last(), 0);
-    player->duration = 0;
-    store->player().seek(77);
-    EXPECT_EQ(player->seeks.last(), 77); // no known length: unchanged
-}
-
-TEST_F(SubsonicPlaybackTest, ResumePlaysTheCurrentItemWithoutReopeningIt)
-{
-    store->player().playQueue(songs(3), 0, std::nullopt);
-    store->player().pause();
-    const auto opened = player->current->id;
-    reasons.clear();
-    store->player().resume();
-    EXPECT_TRUE(player->playing);
-    EXPECT_EQ(player->current->id, opened);
-    EXPECT_EQ(reasons, QStringList{"resume"});
+    // The transport and queue edits both sources share: InAppPlayerStoreTest.
 }
 
 TEST_F(SubsonicPlaybackTest, ResumeReopensACurrentItemThatFailed)
