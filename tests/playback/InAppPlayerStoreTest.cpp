@@ -41,9 +41,7 @@ protected:
         KeychainStore::setBackend(keychain);
         server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
         server.on("/rest/scrobble.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
-        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
-                                                       QStringLiteral("alice"), QStringLiteral("t0ken"),
-                                                       QStringLiteral("s4lt"), std::nullopt)));
+        ASSERT_TRUE(signInTo(server.port()));
         music = path(QStringLiteral("Music"));
         QDir().mkpath(music);
         for (const char* name : {"a", "b", "c", "d"}) {

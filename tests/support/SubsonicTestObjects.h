@@ -6,6 +6,9 @@
 #include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "sources/subsonic/SubsonicTrustStore.h"
 
+#include <QCoroTask>
+#include <QUrl>
+
 namespace larkspin::test {
 
 // What the composition root makes for the Subsonic server, one of each per
@@ -19,6 +22,15 @@ struct SubsonicTestObjects {
     SubsonicTrustStore pinStore;
     SubsonicTrustCoordinator trust{pinStore};
     SubsonicSession session{trust, credentialStore, headerStore};
+
+    // Stores a token sign-in ("alice") for a loopback server on `port`.
+    bool signInTo(quint16 port)
+    {
+        return QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)),
+                                                   QStringLiteral("alice"), QStringLiteral("t0ken"),
+                                                   QStringLiteral("s4lt"), std::nullopt))
+            .has_value();
+    }
 };
 
 } // namespace larkspin::test

@@ -46,9 +46,7 @@ protected:
         KeychainStore::setBackend(keychain);
         server.on("/rest/ping.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
         server.on("/rest/scrobble.view", LoopbackHttpServer::Reply{200, "OK", {}, okBody});
-        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
-                                                   QStringLiteral("alice"), QStringLiteral("t0ken"),
-                                                   QStringLiteral("s4lt"), std::nullopt)));
+        ASSERT_TRUE(signInTo(server.port()));
         makeStore();
     }
     // A store as a launch makes it: no song, no queue, the player holding nothing.
@@ -224,9 +222,7 @@ TEST_F(SubsonicPlaybackTest, ResumeReopensACurrentItemThatFailed)
     ASSERT_TRUE(store->player().queuePlayer().currentItemFailed());
     const auto failed = player->current->id;
 
-    ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
-                                                    QStringLiteral("alice"), QStringLiteral("t0ken"),
-                                                    QStringLiteral("s4lt"), std::nullopt)));
+    ASSERT_TRUE(signInTo(server.port()));
     reasons.clear();
     store->player().resume();
     ASSERT_TRUE(player->current);

@@ -83,9 +83,7 @@ protected:
     {
         TempAppFolders::SetUp();
         KeychainStore::setBackend(keychain);
-        ASSERT_TRUE(QCoro::waitFor(credentialStore.save(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
-                                                   QStringLiteral("alice"), QStringLiteral("t0ken"),
-                                                   QStringLiteral("s4lt"), std::nullopt)));
+        ASSERT_TRUE(signInTo(server.port()));
         // The library walk: an empty-query search3 answered page by page from
         // `library`; any other query from `searchResults`.
         server.on("/rest/search3.view", [this](const LoopbackHttpServer::Request& request) {
