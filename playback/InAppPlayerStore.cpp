@@ -243,6 +243,9 @@ void InAppPlayerStore::playOrOpen(const QString& reason)
     }
     if (!player_->queue().isEmpty()) {
         playCurrentTrack();
+        if (profile_.openingPlayTellsItsReason) {
+            publishStateChange(reason);
+        }
         return;
     }
     if (hooks_.playWithoutQueue()) {

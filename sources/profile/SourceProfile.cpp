@@ -114,6 +114,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .upNextName = "your files",
         .speedControl = true,
         .previousRestartsAfterSeconds = 3.0,
+        .openingPlayTellsItsReason = true,
         .quickSearchName = QLatin1String("Local Files"),
         .quickSearchKey = QLatin1String("localFiles"),
         .searchesOwnLibraryOnly = true,

@@ -83,6 +83,10 @@ struct SourceProfile {
     // The in-app player keeps showing the song a stop ended (idle, still
     // named) until another is chosen, and a play request opens it again.
     bool stopKeepsSong = false;
+    // A play request that opens the queue's song again (it failed, or
+    // nothing was open) still tells its own reason once the opening has told
+    // its; without it the opening's reasons are all that is told.
+    bool openingPlayTellsItsReason = false;
     // The in-app player's reading says its text is loading while a chosen
     // song starts without a cover yet.
     bool coverLoadsWithSong = false;

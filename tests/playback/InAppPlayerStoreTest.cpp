@@ -231,6 +231,32 @@ TEST_F(InAppPlayerStoreTest, PlayRequestsPlayTheHeldItemWithoutReopeningIt)
     }
 }
 
+// A play request that has to open the queue's song (a queue placed without
+// opening it, as a relaunch places the restored song's) tells the request's
+// own reason after the opening's where the source's player does, and only
+// the opening's where it does not.
+TEST_F(InAppPlayerStoreTest, APlayRequestThatOpensTheSongTellsItsReasonWhereTheSourceDoes)
+{
+    struct Case {
+        PlaybackSource source;
+        bool tellsReason;
+    };
+    for (const Case& c : {Case{PlaybackSource::localFiles, true}, Case{PlaybackSource::subsonic, false}}) {
+        for (const QLatin1String request : {QLatin1String("toggle"), QLatin1String("resume")}) {
+            SCOPED_TRACE(nameOf(c.source) + " " + request.data());
+            InAppPlayerStore& store = make(c.source);
+            store.placeQueue(songs, 1, std::nullopt, std::nullopt, std::nullopt);
+            ASSERT_FALSE(player->current);
+            reasons.clear();
+            request == QLatin1String("toggle") ? store.togglePlayPause() : store.resume();
+            EXPECT_EQ(currentId(store), songs[1].id);
+            EXPECT_TRUE(player->playing);
+            EXPECT_EQ(reasons.count(request), c.tellsReason ? 1 : 0) << reasons.join(' ').toStdString();
+            EXPECT_EQ(reasons.last() == request, c.tellsReason) << reasons.join(' ').toStdString();
+        }
+    }
+}
+
 // The end of the queue stops and forgets it; the server still shows its last
 // song and a play request opens that song again, where local files start
 // the whole folder.
