@@ -149,6 +149,7 @@ void MiniPlayerModel::refreshInputs()
         groups_.change(allGroups, [&] {
             inputs_ = std::move(next);
             upNextClock_ = clock_.now();
+            seekbarCreeping_ = false;
             settleTransportState();
         });
     });
@@ -161,12 +162,18 @@ void MiniPlayerModel::followPosition()
     if (shown.position == inputs_.display.position && shown.updated == inputs_.display.updated) {
         return;
     }
+    // Four ticks a second would wake every binding of the position four
+    // times for texts that turn once a second and a bar that moves by points.
+    if (!PlayerViewPolicy::takesPositionTick(inputs_.display.position, shown.position, inputs_.display.duration)) {
+        return;
+    }
     // The Up Next line appears as the song nears its end, so the track's
     // group is read as well; it is emitted only when that line changes.
     groups_.change(positionGroup | trackGroup, [&] {
         inputs_.display.position = shown.position;
         inputs_.display.updated = shown.updated;
         upNextClock_ = clock_.now();
+        seekbarCreeping_ = true;
     });
 }
 

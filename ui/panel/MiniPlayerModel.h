@@ -85,6 +85,9 @@ class MiniPlayerModel : public QObject {
     Q_PROPERTY(QObject* transport READ transportObject CONSTANT)
     // Seek bar.
     Q_PROPERTY(double seekbarProgress READ seekbarProgress NOTIFY positionChanged)
+    // The last move of the position was playback's own advance (a tick), not
+    // a seek, a new song or a reading: the seek bar steps there without easing.
+    Q_PROPERTY(bool seekbarCreeping READ seekbarCreeping NOTIFY positionChanged)
     Q_PROPERTY(bool isSeekbarInteractive READ isSeekbarInteractive NOTIFY transportChanged)
     Q_PROPERTY(bool isSeekbarBlockedByYouTubeAd READ isSeekbarBlockedByYouTubeAd NOTIFY transportChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY transportChanged)
@@ -257,6 +260,7 @@ public:
 
     // Seek bar.
     double seekbarProgress() const;
+    bool seekbarCreeping() const { return seekbarCreeping_; }
     std::optional<double> seekDragProgress() const { return seekDragProgress_; }
     void setSeekDragProgress(std::optional<double> value);
     bool isSeekbarInteractive() const;
@@ -349,7 +353,8 @@ private:
         allGroups = (1u << 5) - 1,
     };
 
-    // A position tick: only the display's position moved.
+    // A position tick: only the display's position moved. The panel takes
+    // it once the song's whole second moves (PlayerViewPolicy::takesPositionTick).
     void followPosition();
     void settleTransportState();
 
@@ -376,6 +381,7 @@ private:
     bool reduceMotion_ = false;
     QString stableTransportState_ = QStringLiteral("idle");
     std::optional<double> seekDragProgress_;
+    bool seekbarCreeping_ = false;
     // When the model last took in a reading or a position: the Up Next
     // preview's reference time. It moves with the readings, not while the
     // line is read, so that a change shows between the line before and

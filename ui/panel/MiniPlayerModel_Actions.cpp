@@ -26,7 +26,10 @@ void MiniPlayerModel::hapticFeedback()
 
 void MiniPlayerModel::setSeekDragProgress(std::optional<double> value)
 {
-    groups_.change(positionGroup, [&] { seekDragProgress_ = value; });
+    groups_.change(positionGroup, [&] {
+        seekDragProgress_ = value;
+        seekbarCreeping_ = false;
+    });
 }
 
 // ---- link

@@ -47,16 +47,16 @@ Item {
     // The progress the bar shows, stepped to the bar's whole points: a
     // position tick that moves the fill by less than a point asks for no
     // frame. A jump of more than two points (a seek, a new song) eases; the
-    // steady creep of playback moves a point at a time without easing, which
-    // looks the same and draws one frame instead of a frame per display
-    // refresh for the ease's length.
+    // steady creep of playback (a second of a short song can be several
+    // points) steps without easing, which looks the same and draws one frame
+    // instead of a frame per display refresh for the ease's length.
     readonly property real shownProgress: {
         const p = root.resting ? 0 : root.model.seekbarProgress
         return bar.width > 0 ? Math.round(p * bar.width) / bar.width : p
     }
     onShownProgressChanged: {
         progressEase.stop()
-        if (Math.abs(shownProgress - bar.progress) * bar.width > 2) {
+        if (!root.model.seekbarCreeping && Math.abs(shownProgress - bar.progress) * bar.width > 2) {
             progressEase.to = shownProgress
             progressEase.start()
         } else {

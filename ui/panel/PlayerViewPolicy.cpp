@@ -59,6 +59,17 @@ std::optional<double> interpolatedRemaining(const PlayerState& display, std::int
     return display.duration - std::min(estimated, display.duration);
 }
 
+bool takesPositionTick(double shown, double ticked, double duration)
+{
+    if (!std::isfinite(shown) || !std::isfinite(ticked)) {
+        return shown != ticked;
+    }
+    if (duration > 0 && ticked >= duration && shown < duration) {
+        return true;
+    }
+    return std::floor(std::max(shown, 0.0)) != std::floor(std::max(ticked, 0.0));
+}
+
 ContentPadding contentPadding(PlayerLayout layout)
 {
     switch (layout) {

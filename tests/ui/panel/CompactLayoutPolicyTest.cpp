@@ -1,6 +1,8 @@
 #include "ui/panel/CompactLayoutPolicy.h"
 #include "ui/panel/PlayerViewPolicy.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -207,6 +209,34 @@ TEST(PlayerViewPolicy, RemainingTimeMovesOnAtMostThreeSeconds)
     EXPECT_EQ(V::contentPadding(PlayerLayout::compact), (V::ContentPadding{11, 12, 10}));
     EXPECT_EQ(V::contentPadding(PlayerLayout::popover), (V::ContentPadding{14, 8, 8}));
     EXPECT_EQ(V::contentPadding(PlayerLayout::artwork), (V::ContentPadding{0, 0, 0}));
+}
+
+TEST(PlayerViewPolicy, APositionTickShowsWhenTheSongsWholeSecondMoves)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double shown, ticked, duration;
+        bool takes;
+    } cases[] = {
+        {10.0, 10.25, 200, false},
+        {10.75, 10.999, 200, false},
+        {10.75, 11.0, 200, true},
+        {10.75, 12.5, 200, true},     // a gap of more than a second
+        {-0.3, 0.2, 200, false},      // before the start reads as 0
+        {-0.3, 1.0, 200, true},
+        {199.25, 199.5, 199.5, true}, // the tick that reaches the end
+        {199.5, 199.5, 199.5, false},
+        {30.25, 30.5, 0, false},      // no length: whole seconds alone
+        {30.75, 31.0, 0, true},
+        {nan, 3.0, 200, true},
+        {3.0, inf, 200, true},
+        {inf, inf, 200, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(V::takesPositionTick(c.shown, c.ticked, c.duration), c.takes)
+            << c.shown << " -> " << c.ticked << " of " << c.duration;
+    }
 }
 
 } // namespace

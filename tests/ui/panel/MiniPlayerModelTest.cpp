@@ -398,7 +398,7 @@ TEST_F(MiniPlayerModelTest, APositionTickMovesTheSeekBarAndNothingElse)
     EXPECT_EQ(model->upNextPreview(), QStringLiteral("Following"));
     EXPECT_EQ(nearTheEnd.track.count(), 1);
     EXPECT_EQ(nearTheEnd.transport.count() + nearTheEnd.status.count() + nearTheEnd.layout.count(), 0);
-    EXPECT_EQ(nearTheEnd.position.count(), 20);
+    EXPECT_EQ(nearTheEnd.position.count(), 5) << "one a second of the song, not one a tick";
 }
 
 TEST_F(MiniPlayerModelTest, TheUpNextLineCountsFromTheTimeItIsRead)
@@ -434,10 +434,11 @@ TEST_F(MiniPlayerModelTest, WakesPerMinuteWhileIdlePausedAndPlaying)
         int seekbarMoves;     // the model's position group
     };
     // Local files are polled every 12 s idle (5 a minute), 4.5 s paused (13
-    // or 14) and 2.5 s playing (24), when the ticker adds 240.
+    // or 14) and 2.5 s playing (24), when the ticker adds 240. The panel
+    // takes one tick a second of the song: its times turn no more often.
     const Case cases[] = {
         {"idle", false, 5, 0, 0}, {"paused", false, 14, 0, 0}, {"playing", false, 264, 240, 0},
-        {"idle", true, 5, 0, 0},  {"paused", true, 14, 0, 0},  {"playing", true, 264, 240, 240},
+        {"idle", true, 5, 0, 0},  {"paused", true, 14, 0, 0},  {"playing", true, 264, 240, 60},
     };
     for (const Case& c : cases) {
         model.reset();

@@ -5,6 +5,7 @@
 #include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTransport.h"
 
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
@@ -263,6 +264,32 @@ TEST_F(PanelView, SeekbarMovesByWholePointsAndEasesOnlyJumps)
     const double target = std::round(0.75 * width);
     EXPECT_LT(pointsAt(150), target - 2) << "a jump eases";
     EXPECT_TRUE(settlesTo([&] { return std::abs(bar->property("progress").toDouble() * width - target) < 1e-6; }));
+}
+
+// Playback's own advance moves the seek bar once a second of the song, a
+// step at a time without easing even where a second is several points of a
+// short song; the position ticks between ask for nothing.
+TEST_F(PanelView, TheSeekbarCreepsOncePerSecondWithoutEasing)
+{
+    open(PlaybackSource::localFiles);
+    showLocal(track(QStringLiteral("Short"), QStringLiteral("playing"), 0, 30));
+    QQuickItem* panelBar = item("compactSeekbar");
+    ASSERT_TRUE(panelBar);
+    auto* bar = panelBar->findChild<QQuickItem*>(QStringLiteral("minimalSeekbar"));
+    ASSERT_TRUE(bar);
+    const double width = bar->width();
+    ASSERT_GT(width / 30, 4) << "a second of this song is more than the two points a jump eases over";
+    ASSERT_TRUE(settlesTo([&] { return bar->property("progress").toDouble() == 0; }));
+
+    QSignalSpy moves(bar, SIGNAL(progressChanged()));
+    for (int second = 1; second <= 4; ++second) {
+        for (int tick = 0; tick < 4; ++tick) {
+            advance(250ms);
+        }
+        EXPECT_NEAR(bar->property("progress").toDouble() * width, std::round(second / 30.0 * width), 1e-6)
+            << "at once, second " << second;
+    }
+    EXPECT_EQ(moves.count(), 4);
 }
 
 TEST_F(PanelView, SeekbarFollowsTheSettingAndTheDuration)
