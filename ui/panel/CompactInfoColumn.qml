@@ -65,6 +65,14 @@ Item {
                 }
             }
 
+            // The bars of the status line move with the title's steps while
+            // it scrolls, so that the two share their frames.
+            Connections {
+                target: title.current
+                ignoreUnknownSignals: true
+                function onOffsetChanged() { statusView.step() }
+            }
+
             Row {
                 id: cluster
                 objectName: "titleCluster"
@@ -253,6 +261,7 @@ Item {
             }
 
             StatusView {
+                id: statusView
                 objectName: "compactStatusView"
                 visible: !root.model.status.hasStatusDisplay
                 anchors.left: parent.left

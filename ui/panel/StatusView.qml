@@ -11,6 +11,13 @@ Item {
 
     readonly property string statusCase: model.statusCase
 
+    // A step of something beside the line on screen (a scrolling title):
+    // the dancing bars move with it.
+    function step() {
+        if (statusCase === "waveform" && loader.item)
+            loader.item.step()
+    }
+
     implicitWidth: loader.item ? loader.item.implicitWidth : 0
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
 

@@ -6,7 +6,9 @@ import Larkspin
 // levels and the bars ease to them. The ease goes in `easeSteps` whole-point
 // steps rather than as a per-frame animation: each frame redraws the whole
 // window (with a software renderer on many desktops), and bars 10 points
-// tall show no more than that.
+// tall show no more than that. While something beside them steps on screen
+// (a scrolling title), the ease moves with its steps instead (step()), so
+// that the two share their frames, and its own steps wait until that rests.
 Item {
     id: root
 
@@ -68,26 +70,46 @@ Item {
         running: root.onScreen
         onTriggered: {
             ease.from = root.heights
+            ease.startedAt = Date.now()
+            ease.ownSteps = 0
             root.levels = root.levels.map(() => root.randomLevel())
-            ease.step = 0
             ease.restart()
         }
+    }
+
+    // A step of something else on screen: the bars take the ease's heights
+    // of this moment with it.
+    function step() {
+        if (!ease.running)
+            return
+        ease.moveOn(0)
+        if (ease.running)
+            ease.restart()
     }
 
     Timer {
         id: ease
         property var from: []
-        property int step: 0
+        property real startedAt: 0
+        // Its own steps so far: the last one ends the ease even if the timer
+        // came a little early.
+        property int ownSteps: 0
         interval: root.easeMs / root.easeSteps
         repeat: true
         running: false
         onTriggered: {
-            step += 1
-            // Ease in and out: slow at both ends.
-            const t = step / root.easeSteps
+            ownSteps += 1
+            moveOn(ownSteps / root.easeSteps)
+        }
+
+        // The heights at this moment of the ease (at least `least` of it),
+        // slow at both ends; at its end the levels themselves, and the ease
+        // stops.
+        function moveOn(least) {
+            const t = Math.min(1, Math.max(least, (Date.now() - startedAt) / root.easeMs))
             const eased = t * t * (3 - 2 * t)
             root.heights = root.levels.map((level, i) => Math.round(from[i] + (root.maxHeight * level - from[i]) * eased))
-            if (step >= root.easeSteps)
+            if (t >= 1)
                 stop()
         }
     }

@@ -219,6 +219,30 @@ TEST_F(PanelView, TheOpenPanelDrawsNothingWhilePausedAndStepsWhilePlaying)
     Motion::shared().setReduceMotion(true);
 }
 
+// While the title scrolls, the status line's dancing bars move with its
+// steps: the panel draws a frame per step of the title and none of the bars'
+// own in between.
+TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
+{
+    Motion::shared().setReduceMotion(false);
+    open(PlaybackSource::localFiles);
+    const QString title = QStringLiteral("A title far too long for the compact panel's one line, so it has to scroll");
+    showLocal(track(title, QStringLiteral("playing"), 10, 200));
+    ASSERT_TRUE(model->marqueeActive());
+    ASSERT_EQ(item("compactStatusView")->property("statusCase").toString(), QStringLiteral("waveform"));
+    auto* marquee = item("titleMarquee")->property("current").value<QQuickItem*>();
+    ASSERT_TRUE(marquee);
+    ASSERT_TRUE(settlesTo([&] { return marquee->property("offset").toDouble() < 0; })) << "the title scrolls";
+
+    QSignalSpy steps(marquee, SIGNAL(offsetChanged()));
+    QSignalSpy bars(item("statusWaveform"), SIGNAL(heightsChanged()));
+    const int frames = framesOver(1500);
+    ASSERT_GT(steps.count(), 10) << "the title kept scrolling";
+    EXPECT_GT(bars.count(), 5) << "the bars kept dancing";
+    EXPECT_LE(frames, steps.count() + 1) << "bars' steps " << bars.count();
+    Motion::shared().setReduceMotion(true);
+}
+
 // Without shader effects (the renderer of a desktop without a GPU, and of
 // these tests) an effect item draws nothing and its module opens an OpenGL
 // context: the panel makes none and draws its plain stand-ins instead.
