@@ -177,8 +177,12 @@ Item {
     // per-frame animation: each frame redraws the whole window (with a
     // software renderer on many desktops), so the line asks for a frame only
     // when its text moved. The position follows the time since the restart,
-    // so late ticks never slow the line down.
+    // so late ticks never slow the line down. While the engine's seasonal
+    // decorations run, the line takes its steps on their frames instead
+    // (MarqueePacer, 15 a second, as many as its own steps), so that the two
+    // share frames; its own timer then only stands in should they stop.
     property real loopStep: 2
+    readonly property int pacedSlack: 300
     Timer {
         id: loopAnimation
         objectName: "loopAnimation"
@@ -187,23 +191,45 @@ Item {
         property real distance: 0
         property real cycleMs: 0
         onTriggered: {
-            const moving = Date.now() - startedAt - delayMs
-            if (moving < 0) {
-                interval = Math.max(1, Math.ceil(-moving))
-            } else {
-                const period = cycleMs + root.loopRest * 1000
-                const inCycle = moving % period
-                if (inCycle >= cycleMs) {
-                    scrollLayer.x = 0
-                    interval = Math.max(1, Math.ceil(period - inCycle))
-                } else {
-                    const perStep = root.loopStep * cycleMs / distance
-                    const steps = Math.floor(inCycle / perStep)
-                    scrollLayer.x = -steps * root.loopStep
-                    interval = Math.max(1, Math.ceil(Math.min((steps + 1) * perStep, cycleMs) - inCycle))
-                }
-            }
+            const wait = moveOn()
+            interval = MarqueePacer.ticking ? wait + root.pacedSlack : wait
             start()
+        }
+
+        // Puts the text where it stands now; answers the milliseconds until
+        // its next step.
+        function moveOn() {
+            const moving = Date.now() - startedAt - delayMs
+            if (moving < 0)
+                return Math.max(1, Math.ceil(-moving))
+            const period = cycleMs + root.loopRest * 1000
+            const inCycle = moving % period
+            if (inCycle >= cycleMs) {
+                scrollLayer.x = 0
+                return Math.max(1, Math.ceil(period - inCycle))
+            }
+            const perStep = root.loopStep * cycleMs / distance
+            const steps = Math.floor(inCycle / perStep)
+            scrollLayer.x = -steps * root.loopStep
+            return Math.max(1, Math.ceil(Math.min((steps + 1) * perStep, cycleMs) - inCycle))
+        }
+    }
+
+    Connections {
+        target: MarqueePacer
+        enabled: loopAnimation.running
+        function onFrame() {
+            if (!MarqueePacer.ticking)
+                return
+            loopAnimation.interval = loopAnimation.moveOn() + root.pacedSlack
+            loopAnimation.restart()
+        }
+        // A step already due waits for the decorations' next frame.
+        function onTickingChanged() {
+            if (MarqueePacer.ticking) {
+                loopAnimation.interval = loopAnimation.interval + root.pacedSlack
+                loopAnimation.restart()
+            }
         }
     }
 

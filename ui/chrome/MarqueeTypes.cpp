@@ -3,8 +3,10 @@
 #include "ui/chrome/MarqueeController.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/chrome/SeekbarPolicy.h"
+#include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QQmlEngine>
 
 namespace larkspin {
@@ -82,6 +84,34 @@ private:
     }
 };
 
+// The frames a scrolling line may take its steps on: its engine's seasonal
+// timeline's while decorations run there. Their 15 frames a second are
+// drawn anyway, and a line stepping between them would draw as many again.
+class MarqueePacer : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
+public:
+    explicit MarqueePacer(SeasonalTimeline* timeline) : timeline_(timeline)
+    {
+        if (timeline_) {
+            connect(timeline_, &SeasonalTimeline::hasSubscribersChanged, this, &MarqueePacer::tickingChanged);
+            connect(timeline_, &SeasonalTimeline::framed, this, &MarqueePacer::frame);
+            connect(timeline_, &SeasonalTimeline::retiring, this, [this] {
+                timeline_ = nullptr;
+                emit tickingChanged();
+            });
+        }
+    }
+    bool ticking() const { return timeline_ && timeline_->hasSubscribers(); }
+
+signals:
+    void tickingChanged();
+    void frame();
+
+private:
+    QPointer<SeasonalTimeline> timeline_;
+};
+
 } // namespace
 
 void registerMarqueeTypes()
@@ -95,6 +125,10 @@ void registerMarqueeTypes()
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new MarqueeQml; });
     qmlRegisterSingletonType<SeekbarQml>("Larkspin", 1, 0, "Seekbar",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new SeekbarQml; });
+    // Made once per engine, after the engine's timeline is installed (the
+    // views that install one do so before they load any QML).
+    qmlRegisterSingletonType<MarqueePacer>("Larkspin", 1, 0, "MarqueePacer",
+        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new MarqueePacer(SeasonalTimeline::of(engine)); });
 }
 
 } // namespace larkspin

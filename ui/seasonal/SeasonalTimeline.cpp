@@ -54,13 +54,21 @@ void SeasonalTimeline::subscribe(Client* client)
     if (!timer_.isActive()) {
         scheduleFrame();
     }
+    if (clients_.size() == 1) {
+        emit hasSubscribersChanged();
+    }
 }
 
 void SeasonalTimeline::unsubscribe(Client* client)
 {
-    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+    const auto left = std::remove(clients_.begin(), clients_.end(), client);
+    if (left == clients_.end()) {
+        return;
+    }
+    clients_.erase(left, clients_.end());
     if (clients_.empty()) {
         timer_.cancel();
+        emit hasSubscribersChanged();
     }
 }
 
@@ -76,6 +84,7 @@ void SeasonalTimeline::frame()
     }
     if (!clients_.empty()) {
         scheduleFrame();
+        emit framed();
     }
 }
 

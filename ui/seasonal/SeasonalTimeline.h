@@ -50,10 +50,16 @@ public:
     void unsubscribe(Client* client);
     std::size_t subscriberCount() const { return clients_.size(); }
     bool isTicking() const { return timer_.isActive(); }
+    // Some decoration takes frames: the timeline ticks until the last leaves.
+    bool hasSubscribers() const { return !clients_.empty(); }
 
 signals:
     // Before the timeline goes, so its clients forget it.
     void retiring();
+    void hasSubscribersChanged();
+    // After every subscriber had its frame: what else moves on screen in
+    // steps may take its step now, in the same frame.
+    void framed();
 
 private:
     void frame();

@@ -1,7 +1,10 @@
+#include "core/async/ManualClock.h"
+#include "tests/support/RealTimeWait.h"
 #include "tests/ui/chrome/QmlSnippet.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
+#include "ui/seasonal/SeasonalTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -31,8 +35,10 @@ public:
 const auto* const registration = ::testing::AddGlobalTestEnvironment(new RegisterTypes);
 
 // The chrome's singleton instances serve one engine per process, so every
-// scene of this program shares one engine.
+// scene of this program shares one engine. Its seasonal timeline ticks only
+// while a test subscribes to it.
 QQmlEngine* sharedEngine = nullptr;
+ManualClock* timelineClock = nullptr;
 
 // One QML scene in a shown window.
 class MarqueeSeekbarView : public ::testing::Test {
@@ -41,12 +47,16 @@ protected:
     {
         sharedEngine = new QQmlEngine;
         sharedEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        timelineClock = new ManualClock;
+        SeasonalTimeline::install(*timelineClock, *sharedEngine);
     }
 
     static void TearDownTestSuite()
     {
         delete sharedEngine;
         sharedEngine = nullptr;
+        delete timelineClock;
+        timelineClock = nullptr;
     }
 
     void SetUp() override { window.resize(300, 100); }
@@ -182,4 +192,49 @@ TEST_F(MarqueeSeekbarView, DisabledSeekbarReportsNothing)
     EXPECT_EQ(scene->property("log").toString(), QString());
     EXPECT_EQ(find("track")->property("height").toDouble(), 2);
     EXPECT_EQ(bar->property("accessibilityValue").toString(), QStringLiteral("40 per cent"));
+}
+
+namespace {
+
+// A decoration that only takes the timeline's frames.
+struct FrameTaker : SeasonalTimeline::Client {
+    void timelineFrame(double) override {}
+};
+
+} // namespace
+
+// While the engine's seasonal decorations run, a scrolling line steps on
+// their frames and not between them, so the two draw one frame where they
+// would draw two; without them it steps on its own.
+TEST_F(MarqueeSeekbarView, AScrollingRowStepsOnTheDecorationsFramesWhileTheyRun)
+{
+    auto* view = load(row(longTitle, true));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(test::waitUntil([&] { return view->property("offset").toDouble() < 0; }, 5000)) << "it scrolls";
+
+    SeasonalTimeline* timeline = SeasonalTimeline::of(sharedEngine);
+    ASSERT_TRUE(timeline);
+    FrameTaker decoration;
+    timeline->subscribe(&decoration);
+    QSignalSpy steps(view, SIGNAL(offsetChanged()));
+    int stepsOutsideFrames = 0;
+    int framedSteps = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        test::waitUntil([] { return false; }, 60);
+        stepsOutsideFrames += steps.count();
+        steps.clear();
+        timelineClock->advance(SeasonalTimeline::frameInterval);
+        framedSteps += steps.count();
+        steps.clear();
+    }
+    timeline->unsubscribe(&decoration);
+    EXPECT_EQ(stepsOutsideFrames, 0);
+    EXPECT_GE(framedSteps, 10) << "the line kept moving, on the frames";
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return steps.count() > 0;
+        },
+        2000))
+        << "its own steps again once the decorations stop";
 }
