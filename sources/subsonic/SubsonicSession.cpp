@@ -11,10 +11,8 @@ namespace larkspin {
 
 SubsonicSession::SubsonicSession(SubsonicTrustCoordinator& trust, SubsonicCredentialsStore& credentials,
                                  SubsonicHeadersStore& headers, QObject* parent)
-    : QObject(parent), trust_(trust), credentials_(credentials), headers_(headers), manager_(new QNetworkAccessManager(this)),
-      tls_(QSslConfiguration::defaultConfiguration())
+    : QObject(parent), trust_(trust), credentials_(credentials), headers_(headers), manager_(new QNetworkAccessManager(this))
 {
-    tls_.setPeerVerifyMode(QSslSocket::VerifyPeer);
     manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     connect(manager_, &QNetworkAccessManager::sslErrors, this,
             [this](QNetworkReply* reply, const QList<QSslError>& errors) { trust_.handleSslErrors(reply, errors); });
@@ -22,10 +20,23 @@ SubsonicSession::SubsonicSession(SubsonicTrustCoordinator& trust, SubsonicCreden
 
 SubsonicSession::~SubsonicSession() = default;
 
+// Made on the first request rather than with the session, which the app
+// makes at launch: the system's configuration loads Qt's TLS plugin and the
+// TLS library behind it, a tenth of the main thread's start-up, for a
+// server that may never be asked.
+const QSslConfiguration& SubsonicSession::tls() const
+{
+    if (!tls_) {
+        tls_ = QSslConfiguration::defaultConfiguration();
+        tls_->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    }
+    return *tls_;
+}
+
 QNetworkRequest SubsonicSession::makeRequest(const QUrl& url) const
 {
     QNetworkRequest request(url);
-    request.setSslConfiguration(tls_);
+    request.setSslConfiguration(tls());
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QSslConfiguration>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QUrl;
@@ -39,11 +41,13 @@ public:
     static constexpr int requestTimeoutMs = 60'000;
 
 private:
+    const QSslConfiguration& tls() const;
+
     SubsonicTrustCoordinator& trust_;
     SubsonicCredentialsStore& credentials_;
     SubsonicHeadersStore& headers_;
     QNetworkAccessManager* manager_;
-    QSslConfiguration tls_;
+    mutable std::optional<QSslConfiguration> tls_;
 };
 
 } // namespace larkspin
