@@ -9,6 +9,7 @@
 #include "core/ProcessMemory.h"
 #include "core/UserDefaults.h"
 #include "platform/linux/DisplayServerScreens.h"
+#include "platform/linux/WaylandLayerSurface.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
 #include "ui/chrome/Rendering.h"
 
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
     // proxy settings (http_proxy, https_proxy, no_proxy, the desktop's), also
     // under a Qt built not to by default; loopback peers are always direct.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // On Wayland the stages, the notch and the panel take their surfaces'
+    // roles themselves (the desktop's layers), which Qt must know before its
+    // connection is made.
+    larkspin::WaylandLayerShell::prepareBeforeApplication();
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
     larkspin::ApplicationIdentity::apply();

@@ -1,0 +1,65 @@
+#include "platform/linux/LayerPlacementPolicy.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspin {
+namespace {
+
+namespace Policy = LayerPlacementPolicy;
+using Edge = Policy::Edge;
+
+// A compositor closes the connection over a placement it refuses, so these
+// must be caught before they are sent.
+TEST(LayerPlacementPolicyTest, RefusesOnlyWhatTheCompositorWould)
+{
+    struct Case {
+        const char* name;
+        Policy::Edges anchors;
+        QSize size;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"sized, held to one corner", Edge::top | Edge::left, QSize(300, 40), false},
+        {"no width, held left and right", Edge::top | Edge::left | Edge::right, QSize(0, 40), false},
+        {"no height, held top and bottom", Edge::left | Edge::top | Edge::bottom, QSize(300, 0), false},
+        {"filling the whole output", Edge::top | Edge::bottom | Edge::left | Edge::right, QSize(0, 0), false},
+        {"no width, held left only", Edge::top | Edge::left, QSize(0, 40), true},
+        {"no height, held top only", Edge::top | Edge::left, QSize(300, 0), true},
+        {"no size, held nowhere", Policy::Edges(), QSize(0, 0), true},
+        {"negative width", Edge::top | Edge::left | Edge::right, QSize(-1, 40), true},
+    };
+    for (const Case& c : cases) {
+        Policy::Placement placement;
+        placement.anchors = c.anchors;
+        placement.size = c.size;
+        EXPECT_EQ(!Policy::refusal(placement).isEmpty(), c.refused) << c.name;
+    }
+}
+
+TEST(LayerPlacementPolicyTest, PinnedAtAFrameMeasuresFromItsOwnOutputsCorner)
+{
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect output;
+        QMargins margins;
+    };
+    const Case cases[] = {
+        {"first output", QRect(50, 60, 400, 300), QRect(0, 0, 800, 600), QMargins(50, 60, 0, 0)},
+        {"output to the right", QRect(900, 60, 400, 300), QRect(800, 0, 1920, 1080), QMargins(100, 60, 0, 0)},
+        {"output above", QRect(10, -500, 400, 300), QRect(0, -1080, 1920, 1080), QMargins(10, 580, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const Policy::Placement placement = Policy::pinnedAt(c.frame, c.output, Policy::Layer::bottom);
+        EXPECT_EQ(placement.margins, c.margins) << c.name;
+        EXPECT_EQ(placement.size, c.frame.size()) << c.name;
+        EXPECT_EQ(placement.anchors, Edge::top | Edge::left) << c.name;
+        // Others' zones (a bar) would otherwise shift it off its frame.
+        EXPECT_EQ(placement.exclusiveZone, -1) << c.name;
+        EXPECT_EQ(placement.layer, Policy::Layer::bottom) << c.name;
+        EXPECT_TRUE(Policy::refusal(placement).isEmpty()) << c.name;
+    }
+}
+
+} // namespace
+} // namespace larkspin
