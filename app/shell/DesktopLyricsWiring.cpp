@@ -18,9 +18,11 @@
 #include "platform/linux/SysfsPowerStatus.h"
 #include "platform/linux/XcbScreenWindows.h"
 #include "ui/desktoplyrics/QtDesktopScreenList.h"
+#include "ui/desktoplyrics/WaylandDesktopStageFactory.h"
 #include "ui/desktoplyrics/X11DesktopStageFactory.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace larkspin {
 namespace {
@@ -46,6 +48,22 @@ private:
     mutable std::unique_ptr<DesktopPicture> reader_;
 };
 
+// The stages lie on the desktop's bottom layer on Wayland, and among the
+// windows (below them where the window manager keeps windows there) on X11.
+std::unique_ptr<DesktopStageFactory> makeStageFactory(ShellPlatform& platform, ScreenWindows& windows,
+                                                      const std::function<void(const QString&, const QString&)>& log)
+{
+    auto lines = [log](const QString& line) {
+        if (log) {
+            log(line, QStringLiteral("desktop"));
+        }
+    };
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        return std::make_unique<WaylandDesktopStageFactory>(platform.clock(), lines);
+    }
+    return std::make_unique<X11DesktopStageFactory>(platform.clock(), platform.screens(), windows, lines);
+}
+
 } // namespace
 
 DesktopLyricsWiring::DesktopLyricsWiring(Services s)
@@ -56,12 +74,7 @@ DesktopLyricsWiring::DesktopLyricsWiring(Services s)
     , screenList_(std::make_unique<QtDesktopScreenList>())
     , picture_(std::make_unique<PictureOnFirstUse>(s.platform.clock()))
     , watcherQueue_(std::make_unique<SerialQueue>(QStringLiteral("Larkspin.desktopStageWatcher")))
-    , stageFactory_(std::make_unique<X11DesktopStageFactory>(s.platform.clock(), s.platform.screens(), *windows_,
-                                                             [log = s.log](const QString& line) {
-                                                                 if (log) {
-                                                                     log(line, QStringLiteral("desktop"));
-                                                                 }
-                                                             }))
+    , stageFactory_(makeStageFactory(s.platform, *windows_, s.log))
 {
     ShellPlatform& platform = s.platform;
     PlaybackExtrasController* extras = &s.extras;

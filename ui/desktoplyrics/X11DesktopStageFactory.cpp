@@ -5,8 +5,8 @@
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/X11WindowManagerHints.h"
 #include "platform/linux/X11WindowShapes.h"
-#include "desktoplyrics/DesktopLyricsCinemaRenderer.h"
-#include "ui/desktoplyrics/DesktopLyricsStageItem.h"
+#include "ui/desktoplyrics/StageHosting.h"
+#include "ui/desktoplyrics/WaylandDesktopStageFactory.h"
 #include "ui/desktoplyrics/X11DesktopStageWindow.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
 
@@ -28,9 +28,12 @@ X11DesktopStageFactory::~X11DesktopStageFactory() = default;
 
 QString desktopStagesUnavailableReason(const Screens& screens)
 {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        return waylandStagesUnavailableReason();
+    }
     xcb_connection_t* connection = qtX11Connection();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection) {
-        return QStringLiteral("stages need an X11 desktop");
+        return QStringLiteral("stages need an X11 desktop or a Wayland desktop with layers");
     }
     if (!screens.compositing()) {
         return QStringLiteral("no compositor runs, so a stage would cover the desktop");
@@ -63,21 +66,11 @@ DesktopStageFactory::Stage X11DesktopStageFactory::make(std::uint32_t displayID,
     // Asked at each stage, so a window manager started or replaced later
     // is followed.
     auto window = std::make_unique<X11DesktopStageWindow>(displayID, frame, clock_, currentLayering());
-    auto renderer = std::make_unique<DesktopLyricsCinemaRenderer>(clock_, log_);
-    // The window owns the item; the item shares the tree and the media time,
-    // so either may go first.
-    auto* item = new DesktopLyricsStageItem(clock_, renderer->mediaClock());
-    item->setParent(window->quickWindow().contentItem());
-    item->setRoot(renderer->rootLayer());
-    renderer->setTreeChanged([item = QPointer(item)] {
-        if (item) {
-            item->treeChanged();
-        }
-    });
-    window->host(*item);
+    X11DesktopStageWindow* made = window.get();
     stages_.removeAll(nullptr);
-    stages_.append(window.get());
-    return Stage{std::move(window), std::move(renderer)};
+    stages_.append(made);
+    return hostedStage(std::move(window), made->quickWindow(), [made](QQuickItem& item) { made->host(item); }, clock_,
+                       log_);
 }
 
 void X11DesktopStageFactory::raiseShownStages()

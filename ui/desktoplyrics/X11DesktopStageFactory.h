@@ -46,8 +46,9 @@ private:
     QString layeringLogged_;
 };
 
-// Why no stage can be made on this desktop (not X11, no compositor, no
-// window shapes), or empty when stages can be made.
+// Why no stage can be made on this desktop (on Wayland: no desktop layers;
+// on X11: no compositor, no window shapes; anything else), or empty when
+// stages can be made.
 QString desktopStagesUnavailableReason(const Screens& screens);
 
 } // namespace larkspin

@@ -11,16 +11,12 @@
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 
-#include <chrono>
 
 namespace larkspin {
 
 namespace WindowPolicy = DesktopStageWindowPolicy;
 
 namespace {
-
-// About sixty steps a second.
-constexpr Clock::Duration kGlideTick{16};
 
 QRect onScreen(const FrameRect& frame)
 {
@@ -35,8 +31,7 @@ X11DesktopStageWindow::X11DesktopStageWindow(std::uint32_t displayID, const Fram
     , clock_(clock)
     , layering_(layering)
     , window_(std::make_unique<QQuickWindow>())
-    , frame_(frame)
-    , shownFrame_(frame)
+    , glide_(clock, frame, [this](const FrameRect& at) { moveTo(at); })
 {
     // An empty input shape, so clicks reach what lies below; never focused.
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
@@ -73,42 +68,12 @@ void X11DesktopStageWindow::place(const FrameRect& frame, double, bool glide)
 {
     // Qt draws at each screen's device pixel ratio by itself: the scale
     // asks nothing of the window.
-    switch (WindowPolicy::move(frame_, frame, glide)) {
-    case WindowPolicy::Move::none:
-        break;
-    case WindowPolicy::Move::glide:
-        frame_ = frame;
-        glide_ = Glide{shownFrame_, clock_.now()};
-        glideStep();
-        break;
-    case WindowPolicy::Move::jump:
-        frame_ = frame;
-        glide_.reset();
-        tick_.cancel();
-        moveTo(frame);
-        break;
-    }
+    glide_.place(frame, glide);
     fitHosted();
-}
-
-void X11DesktopStageWindow::glideStep()
-{
-    if (!glide_) {
-        return;
-    }
-    const double seconds = std::chrono::duration<double>(clock_.now() - glide_->start).count();
-    const FrameRect at = WindowPolicy::glideFrame(glide_->from, frame_, seconds);
-    moveTo(at);
-    if (at == frame_) {
-        glide_.reset();
-        return;
-    }
-    tick_ = clock_.after(kGlideTick, [this] { glideStep(); });
 }
 
 void X11DesktopStageWindow::moveTo(const FrameRect& frame)
 {
-    shownFrame_ = frame;
     window_->setGeometry(onScreen(frame));
     // The cut-outs stay where the other windows are.
     applyShape();
@@ -153,8 +118,7 @@ void X11DesktopStageWindow::orderOut()
 void X11DesktopStageWindow::close()
 {
     orderOut();
-    glide_.reset();
-    tick_.cancel();
+    glide_.stop();
     window_->destroy();
     appliedShape_.reset();
     inputShapeSinceMapped_ = false;
@@ -193,7 +157,7 @@ void X11DesktopStageWindow::applyShape()
         for (const FrameRect& f : cutOuts_) {
             covered.append(f.toQt(primaryHeight).toAlignedRect());
         }
-        wanted = WindowPolicy::shape(onScreen(shownFrame_), covered);
+        wanted = WindowPolicy::shape(onScreen(glide_.shown()), covered);
     }
     if (wanted == appliedShape_) {
         return;
@@ -213,7 +177,7 @@ void X11DesktopStageWindow::host(QQuickItem& item)
 
 void X11DesktopStageWindow::fitHosted()
 {
-    const QSizeF size(frame_.width, frame_.height);
+    const QSizeF size(glide_.target().width, glide_.target().height);
     for (QQuickItem* item : window_->contentItem()->childItems()) {
         item->setPosition(QPointF(0, 0));
         item->setSize(size);

@@ -6,6 +6,7 @@
 #include "core/async/Clock.h"
 #include "desktoplyrics/DesktopStageWindow.h"
 #include "ui/desktoplyrics/DesktopStageWindowPolicy.h"
+#include "ui/desktoplyrics/StageGlide.h"
 
 #include <QRegion>
 
@@ -38,7 +39,7 @@ public:
 
     std::uint32_t displayID() const override { return displayID_; }
     // Where the window is going: a glide's end while it runs.
-    FrameRect frame() const override { return frame_; }
+    FrameRect frame() const override { return glide_.target(); }
     void place(const FrameRect& frame, double scale, bool glide) override;
     void orderFrontRegardless() override;
     void orderOut() override;
@@ -61,7 +62,6 @@ protected:
 
 private:
     void moveTo(const FrameRect& frame);
-    void glideStep();
     void applyShape();
     void applyInputShape();
     void fitHosted();
@@ -71,15 +71,7 @@ private:
     Clock& clock_;
     Layering layering_;
     std::unique_ptr<QQuickWindow> window_;
-    FrameRect frame_;
-    // Where the window stands now, on its way to frame_ during a glide.
-    FrameRect shownFrame_;
-    struct Glide {
-        FrameRect from;
-        Clock::TimePoint start;
-    };
-    std::optional<Glide> glide_;
-    Clock::TimerHandle tick_;
+    StageGlide glide_;
     QList<FrameRect> cutOuts_;
     // The shape the window system has (none: the whole rectangle).
     std::optional<QRegion> appliedShape_;

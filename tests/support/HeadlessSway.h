@@ -1,0 +1,184 @@
+#pragma once
+
+// A Wayland compositor of the test's own: sway on its headless backend, with
+// one output, no input devices and a bar (which keeps its strip along one
+// screen edge as a desktop's panel does), run as another account because
+// sway refuses root, in a runtime folder of the test's own handed to that
+// account. Programs under test (root) connect to its socket; `grim` reads its
+// pixels and `swaymsg` asks it about its windows and moves its pointer.
+// Header-only so that every test folder can use it.
+
+#include "tests/support/AnotherUser.h"
+#include "tests/support/ChildProcess.h"
+
+#include <QDir>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace larkspin::test {
+
+class HeadlessSway {
+public:
+    static constexpr int width = 800;
+    static constexpr int height = 600;
+
+    enum class BarEdge { top, bottom };
+
+    // Empty when the compositor runs and takes connections, else why not
+    // (for GTEST_SKIP when the machine cannot run one).
+    QString start(BarEdge bar = BarEdge::top)
+    {
+        if (const QString why = AnotherUser::unavailable(); !why.isEmpty()) {
+            return QStringLiteral("sway refuses to run as root: ") + why;
+        }
+        for (const QString& program : {QStringLiteral("sway"), QStringLiteral("swaymsg"), QStringLiteral("grim")}) {
+            if (QStandardPaths::findExecutable(program).isEmpty()) {
+                return program + QStringLiteral(" is not installed (scripts/install-deps installs it)");
+            }
+        }
+        if (!folder_.isValid()) {
+            return QStringLiteral("no temporary folder");
+        }
+        // Its own runtime folder, owned by the account sway runs as; root
+        // reaches the socket in it all the same.
+        runtime_ = folder_.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime_);
+        const QByteArray runtimePath = QFile::encodeName(runtime_);
+        if (::chown(runtimePath.constData(), AnotherUser::uid, AnotherUser::uid) != 0
+            || ::chmod(runtimePath.constData(), 0700) != 0) {
+            return QStringLiteral("the runtime folder could not be handed to the compositor's account");
+        }
+        clientRuntime_ = folder_.filePath(QStringLiteral("client-runtime"));
+        QDir().mkpath(clientRuntime_);
+        ::chmod(QFile::encodeName(clientRuntime_).constData(), 0700);
+        const QString config = folder_.filePath(QStringLiteral("config"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return QStringLiteral("the compositor's configuration could not be written");
+        }
+        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0 bg #204080 solid_color\n"
+                                  "default_border none\ndefault_floating_border none\n"
+                                  // The pointer stays where the test puts it.
+                                  "mouse_warping none\nfocus_follows_mouse no\n"
+                                  "bar {\n  position %3\n  mode dock\n  height 30\n"
+                                  "  colors {\n    background #000000\n  }\n}\n")
+                       .arg(width)
+                       .arg(height)
+                       .arg(bar == BarEdge::top ? QStringLiteral("top") : QStringLiteral("bottom"))
+                       .toUtf8());
+        file.close();
+        ::chmod(QFile::encodeName(folder_.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(config).constData(), 0644);
+
+        QProcess& process = sway_.prepare(SIGTERM);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+        env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+        env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+        env.insert(QStringLiteral("HOME"), folder_.path());
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("SWAYSOCK"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const auto [program, arguments] =
+            AnotherUser::command(QStringLiteral("sway"), {QStringLiteral("-c"), config});
+        if (const QString failed = sway_.start(program, arguments); !failed.isEmpty()) {
+            return failed;
+        }
+        // Up once both sockets are there and the bar has taken its strip.
+        if (const QString failed = sway_.waitUntilUp(QStringLiteral("sockets and bar"),
+                                                     [this] { return !socket().isEmpty() && !ipc().isEmpty()
+                                                                     && barUp(); });
+            !failed.isEmpty()) {
+            return failed;
+        }
+        return {};
+    }
+
+    void stop() { sway_.stop(); }
+
+    // The environment a client of this compositor runs with.
+    QProcessEnvironment clientEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The socket by its whole path; the clients' own runtime folder is
+        // one of root's.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), clientRuntime_);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QDir(runtime_).filePath(socket()));
+        env.insert(QStringLiteral("SWAYSOCK"), QDir(runtime_).filePath(ipc()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.remove(QStringLiteral("DISPLAY"));
+        return env;
+    }
+
+    // What `swaymsg args` prints, or empty when it failed.
+    QString swaymsg(const QStringList& arguments) const { return run(QStringLiteral("swaymsg"), arguments); }
+
+    // The whole output as it shows now; null when grim failed.
+    QImage screenshot() const
+    {
+        const QString file = folder_.filePath(QStringLiteral("shot.png"));
+        QFile::remove(file);
+        run(QStringLiteral("grim"), {file});
+        return QImage(file);
+    }
+
+    QString runtimeFolder() const { return runtime_; }
+
+private:
+    QString socket() const
+    {
+        const QStringList found = QDir(runtime_).entryList({QStringLiteral("wayland-*")}, QDir::System);
+        for (const QString& name : found) {
+            if (!name.endsWith(QLatin1String(".lock"))) {
+                return name;
+            }
+        }
+        return {};
+    }
+
+    QString ipc() const
+    {
+        const QStringList found = QDir(runtime_).entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        return found.isEmpty() ? QString() : found.first();
+    }
+
+    bool barUp() const
+    {
+        // The bar's strip (black) has come over the background at one edge.
+        const QImage shot = screenshot();
+        const QColor bar(0, 0, 0);
+        return !shot.isNull() && (shot.pixelColor(width / 2, 5) == bar || shot.pixelColor(width / 2, height - 5) == bar);
+    }
+
+    QString run(const QString& program, const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(clientEnvironment());
+        process.start(program, arguments);
+        if (!process.waitForFinished(kPeerBudgetMs) || process.exitCode() != 0) {
+            return {};
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QTemporaryDir folder_;
+    QString runtime_;
+    QString clientRuntime_;
+    ChildProcess sway_;
+};
+
+} // namespace larkspin::test

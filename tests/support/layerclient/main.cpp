@@ -1,0 +1,113 @@
+// A Wayland client for tests on a compositor of their own, in one of two
+// roles:
+//   larkspin-test-layer-client stage X Y W H RRGGBB
+//     a desktop-lyrics stage's window at that frame (top-left coordinates),
+//     filled with the colour, ordered in, printing "pressed X Y" for each
+//     button press it gets (which should be none);
+//   larkspin-test-layer-client window RRGGBB
+//     an ordinary window filled with the colour that prints "pressed X Y"
+//     for each button press it gets.
+// Each prints "shown" once its window is up.
+
+#include "core/FrameRect.h"
+#include "core/async/SystemClock.h"
+#include "platform/linux/WaylandLayerSurface.h"
+#include "ui/chrome/ScreenGeometry.h"
+#include "ui/desktoplyrics/WaylandDesktopStageWindow.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QRasterWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class FilledWindow final : public QRasterWindow {
+public:
+    explicit FilledWindow(QColor colour) : colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), colour_);
+        if (!told_) {
+            told_ = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        std::printf("pressed %d %d\n", int(event->position().x()), int(event->position().y()));
+        std::fflush(stdout);
+    }
+
+private:
+    QColor colour_;
+    bool told_ = false;
+};
+
+// Tells of every press the stage's window gets, which should be none.
+class PressReport final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            std::printf("pressed %d %d\n", int(press->position().x()), int(press->position().y()));
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: larkspin-test-layer-client stage X Y W H RRGGBB | window RRGGBB\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    larkspin::WaylandLayerShell::prepareBeforeApplication();
+    // The window is its colour to its edges: no frame of Qt's drawing.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = QGuiApplication::arguments().mid(1);
+    if (arguments.size() == 6 && arguments[0] == QLatin1String("stage")) {
+        const QRect rect(arguments[1].toInt(), arguments[2].toInt(), arguments[3].toInt(), arguments[4].toInt());
+        larkspin::SystemClock clock;
+        const auto frame = larkspin::FrameRect::fromQt(QRectF(rect), larkspin::ScreenGeometry::primaryHeight());
+        larkspin::WaylandDesktopStageWindow stage(1, frame, clock, [](const QString& line) {
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+        });
+        stage.quickWindow().setColor(QColor(QLatin1Char('#') + arguments[5]));
+        QObject::connect(&stage.quickWindow(), &QQuickWindow::frameSwapped, &app, [] {
+            static bool told = false;
+            if (!told) {
+                told = true;
+                std::printf("shown\n");
+                std::fflush(stdout);
+            }
+        });
+        PressReport presses;
+        stage.quickWindow().installEventFilter(&presses);
+        stage.orderFrontRegardless();
+        return app.exec();
+    }
+    if (arguments.size() == 2 && arguments[0] == QLatin1String("window")) {
+        FilledWindow window(QColor(QLatin1Char('#') + arguments[1]));
+        window.setTitle(QStringLiteral("larkspin-test-window"));
+        window.resize(300, 200);
+        window.show();
+        return app.exec();
+    }
+    return usage();
+}
