@@ -1,7 +1,7 @@
 #include "app/shell/DesktopOffer.h"
 
 #include "ui/desktoplyrics/X11DesktopStageFactory.h"
-#include "ui/notch/X11NotchWindowFactory.h"
+#include "ui/notch/WaylandNotchWindowFactory.h"
 
 namespace larkspin {
 
@@ -18,8 +18,9 @@ QSet<SetupSection> DesktopOffer::unfilledSettingsPages(bool ownSubsonicPlayer, c
     if (desktopStagesUnavailableReason(screens).isEmpty()) {
         unfilled.remove(SetupSection::desktop);
     }
-    // The notch hangs under the top panel where a window can be placed (X11).
-    if (X11NotchWindowFactory::unavailableReason().isEmpty()) {
+    // The notch hangs under the top panel where a window can be placed there
+    // (X11, or Wayland with the desktop's layers).
+    if (notchUnavailableReason().isEmpty()) {
         unfilled.remove(SetupSection::notch);
     }
     return unfilled;

@@ -11,7 +11,8 @@
 #include "ui/notch/NotchFullScreenWatcher.h"
 #include "ui/notch/NotchPlayerController.h"
 #include "ui/notch/NotchPlayerViewModel.h"
-#include "ui/notch/X11NotchWindowFactory.h"
+#include "ui/notch/WaylandNotchWindowFactory.h"
+#include "ui/notch/NotchViewLoading.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 #include "app/shell/ViewTypes.h"
 
@@ -52,7 +53,7 @@ NotchWiring::NotchWiring(Services services)
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     registerArtworkViewTypes(s_.artwork, s_.clock, *engine_);
     SeasonalTimeline::install(s_.clock, *engine_);
-    windowFactory_ = std::make_unique<X11NotchWindowFactory>(*engine_, s_.clock, X11NotchWindowFactory::defaultView(), s_.log);
+    windowFactory_ = makeNotchWindowFactory(*engine_, s_.clock, defaultNotchView(), s_.log);
 
     // The pointer matters only over a full-screen workspace, which needs a
     // backdrop process no Linux desktop has: none is followed.

@@ -39,6 +39,8 @@ struct Placement {
     // Whether the pointer reaches the surface; else every click goes
     // through to what lies below.
     bool takesPointer = true;
+    // Where it does, in the surface's coordinates; none: all of it.
+    std::optional<QRect> pointerArea;
 
     bool operator==(const Placement&) const = default;
 };

@@ -166,6 +166,24 @@ void WaylandLayerSurface::setScreen(QScreen* screen)
     screen_ = screen;
 }
 
+void WaylandLayerSurface::placeOn(QScreen* screen, const Placement& placement)
+{
+    const bool moving = screen && screen != window_.screen();
+    const bool shown = isShown();
+    if (moving) {
+        hide();
+        window_.setScreen(screen);
+    }
+    setScreen(screen);
+    setPlacement(placement);
+    if (!placement.size.isEmpty()) {
+        window_.resize(placement.size);
+    }
+    if (moving && shown) {
+        show();
+    }
+}
+
 bool WaylandLayerSurface::show()
 {
     const Shell& s = shell();
@@ -244,13 +262,17 @@ void WaylandLayerSurface::send(const Placement& before, bool all)
     if (all || before.keyboard != p.keyboard) {
         zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, wireKeyboard(p.keyboard, version));
     }
-    if (all || before.takesPointer != p.takesPointer) {
-        if (p.takesPointer) {
+    if (all || before.takesPointer != p.takesPointer || before.pointerArea != p.pointerArea) {
+        if (p.takesPointer && !p.pointerArea) {
             wl_surface_set_input_region(surface_, nullptr);
         } else {
-            wl_region* none = wl_compositor_create_region(shell().compositor);
-            wl_surface_set_input_region(surface_, none);
-            wl_region_destroy(none);
+            wl_region* area = wl_compositor_create_region(shell().compositor);
+            if (p.takesPointer) {
+                const QRect& r = *p.pointerArea;
+                wl_region_add(area, r.x(), r.y(), r.width(), r.height());
+            }
+            wl_surface_set_input_region(surface_, area);
+            wl_region_destroy(area);
         }
     }
 }

@@ -56,6 +56,10 @@ public:
     // The output the surface goes to at its next show; none lets the
     // compositor choose.
     void setScreen(QScreen* screen);
+    // The placement on that output, the window sized to it: a shown surface
+    // changing outputs is made anew there, as a layer stays on the output it
+    // was made for.
+    void placeOn(QScreen* screen, const Placement& placement);
 
     // Shows the window as a layer. False (and the window stays hidden) when
     // the desktop has no layers or the surface could not take the role.

@@ -17,13 +17,24 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A step of a test on the compositor that answers what went wrong, or
+// nothing.
+#define ASSERT_NO_PROBLEM(step)                                                                                    \
+    do {                                                                                                           \
+        const QString problem = (step);                                                                           \
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();                                                  \
+    } while (false)
 
 namespace larkspin::test {
 
@@ -122,6 +133,64 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.remove(QStringLiteral("DISPLAY"));
         return env;
+    }
+
+    // Starts `program` as a client of this compositor and waits until it
+    // prints `line` on its output. Empty once it did, else what went wrong.
+    QString startClient(ChildProcess& client, const QString& program, const QStringList& arguments,
+                        const QByteArray& line = "shown") const
+    {
+        QProcess& process = client.prepare();
+        process.setProcessEnvironment(clientEnvironment());
+        if (const QString failed = client.start(program, arguments); !failed.isEmpty()) {
+            return failed;
+        }
+        return waitForLine(client, line);
+    }
+
+    // Waits until the client prints the line, reading past those before it.
+    // Empty once it did, else what went wrong.
+    static QString waitForLine(ChildProcess& client, const QByteArray& wanted)
+    {
+        return client.waitUntilUp(QString::fromLatin1(wanted), [&] {
+            while (client->canReadLine()) {
+                if (client->readLine().trimmed() == wanted) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // Floats the window of that title and moves it to `frame`, then waits
+    // until `colour` shows at its top-left corner. Empty once it did, else
+    // what went wrong.
+    QString floatWindow(const QString& title, const QRect& frame, const QColor& colour) const
+    {
+        const QString moved = swaymsg({QStringLiteral("[title=\"%1\"] floating enable, resize set %2 %3, "
+                                                      "move absolute position %4 %5")
+                                           .arg(title)
+                                           .arg(frame.width())
+                                           .arg(frame.height())
+                                           .arg(frame.x())
+                                           .arg(frame.y())});
+        if (moved.isEmpty()) {
+            return QStringLiteral("sway did not float the window");
+        }
+        const QPoint corner = frame.topLeft() + QPoint(2, 2);
+        if (!waitUntil([&] { return near(screenshot().pixelColor(corner), colour); }, kPeerBudgetMs)) {
+            return QStringLiteral("the window never showed where it was moved (%1 there)")
+                .arg(screenshot().pixelColor(corner).name());
+        }
+        return {};
+    }
+
+    // Colours as drawn: Qt Quick's scene rounds on its own, within a few steps.
+    static bool near(const QColor& a, const QColor& b)
+    {
+        constexpr int kSteps = 4;
+        return std::abs(a.red() - b.red()) <= kSteps && std::abs(a.green() - b.green()) <= kSteps
+               && std::abs(a.blue() - b.blue()) <= kSteps;
     }
 
     // What `swaymsg args` prints, or empty when it failed.

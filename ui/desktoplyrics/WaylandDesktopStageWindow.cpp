@@ -65,22 +65,7 @@ void WaylandDesktopStageWindow::moveTo(const FrameRect& frame)
         LayerPlacementPolicy::pinnedAt(rect, output, LayerPlacementPolicy::Layer::bottom);
     placement.takesPointer = false;
     placement.keyboard = LayerPlacementPolicy::Keyboard::none;
-    if (screen != window_->screen()) {
-        // A layer stays on the output it was made for: made anew there.
-        const bool shown = layer_->isShown();
-        layer_->hide();
-        window_->setScreen(screen);
-        layer_->setScreen(screen);
-        layer_->setPlacement(placement);
-        window_->resize(rect.size());
-        if (shown) {
-            layer_->show();
-        }
-        return;
-    }
-    layer_->setScreen(screen);
-    layer_->setPlacement(placement);
-    window_->resize(rect.size());
+    layer_->placeOn(screen, placement);
 }
 
 void WaylandDesktopStageWindow::orderFrontRegardless()

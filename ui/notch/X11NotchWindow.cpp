@@ -13,24 +13,13 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
 
 namespace larkspin {
-
-namespace {
-
-using namespace std::chrono_literals;
-
-// About sixty steps a second.
-constexpr Clock::Duration kEaseTick = 16ms;
-
-} // namespace
 
 X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape)
     : clock_(clock)
     , window_(std::make_unique<QQuickWindow>())
-    , frame_(initial)
-    , shownFrame_(initial)
+    , ease_(clock, initial, [this](const QRectF& at) { moveTo(at); })
     , shape_(shape)
 {
     // Managed, so that the window manager keeps it on every workspace and
@@ -57,7 +46,6 @@ X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape)
 
 X11NotchWindow::~X11NotchWindow()
 {
-    tick_.cancel();
     // The pill goes before its window.
     delete hosted_.data();
 }
@@ -69,39 +57,11 @@ bool X11NotchWindow::isVisible() const
 
 void X11NotchWindow::setFrame(const QRectF& frame, bool animated)
 {
-    if (frame == frame_ && !ease_) {
-        return;
-    }
-    frame_ = frame;
-    if (animated) {
-        // A new frame takes over from where a running change stands.
-        ease_ = Ease{shownFrame_, clock_.now()};
-        easeStep();
-        return;
-    }
-    ease_.reset();
-    tick_.cancel();
-    moveTo(frame);
-}
-
-void X11NotchWindow::easeStep()
-{
-    if (!ease_) {
-        return;
-    }
-    const double seconds = std::chrono::duration<double>(clock_.now() - ease_->start).count();
-    const QRectF at = NotchWindowPolicy::easedFrame(ease_->from, frame_, seconds);
-    moveTo(at);
-    if (at == frame_) {
-        ease_.reset();
-        return;
-    }
-    tick_ = clock_.after(kEaseTick, [this] { easeStep(); });
+    ease_.setFrame(frame, animated);
 }
 
 void X11NotchWindow::moveTo(const QRectF& frame)
 {
-    shownFrame_ = frame;
     window_->setGeometry(frame.toRect());
     fitHosted();
     applyShapes();
@@ -140,9 +100,9 @@ void X11NotchWindow::applyShapes()
         return;
     }
     const double ratio = window_->devicePixelRatio();
-    QRegion input = NotchWindowPolicy::inputShape(*inputRegion_, shownFrame_.size(), ratio);
+    QRegion input = NotchWindowPolicy::inputShape(*inputRegion_, ease_.shown().size(), ratio);
     QRegion visible = shape_ == Shape::seeThrough
-                          ? NotchWindowPolicy::inputShape(QRectF(QPointF(), shownFrame_.size()), shownFrame_.size(), ratio)
+                          ? NotchWindowPolicy::inputShape(QRectF(QPointF(), ease_.shown().size()), ease_.shown().size(), ratio)
                           : input;
     if (pill_) {
         const QRectF drawn = pill_->mapRectToScene(QRectF(0, 0, pill_->width(), pill_->height()));
@@ -196,7 +156,7 @@ void X11NotchWindow::fitHosted()
 {
     if (hosted_) {
         hosted_->setPosition(QPointF(0, 0));
-        hosted_->setSize(shownFrame_.size());
+        hosted_->setSize(ease_.shown().size());
     }
 }
 

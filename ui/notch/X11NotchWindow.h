@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "core/async/Clock.h"
+#include "ui/notch/NotchEase.h"
 #include "ui/notch/NotchWindow.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ public:
     ~X11NotchWindow() override;
 
     // Where the window is going: an animation's end while it runs.
-    QRectF frame() const override { return frame_; }
+    QRectF frame() const override { return ease_.target(); }
     bool isVisible() const override;
     void setFrame(const QRectF& frame, bool animated) override;
     void orderFront() override;
@@ -51,7 +52,6 @@ public:
 
 private:
     void moveTo(const QRectF& frame);
-    void easeStep();
     void applyDesktopHints();
     void applyShapes();
     void fitHosted();
@@ -64,20 +64,12 @@ private:
 
     Clock& clock_;
     std::unique_ptr<QQuickWindow> window_;
+    NotchEase ease_;
     QPointer<QQuickItem> hosted_;
     QPointer<QQuickItem> pill_;
     // A shape change waits for the end of the event loop's turn, so that a
     // frame's several property changes cut the shapes once.
     bool shapesPending_ = false;
-    QRectF frame_;
-    // Where the window stands now, on its way to frame_ while it eases.
-    QRectF shownFrame_;
-    struct Ease {
-        QRectF from;
-        Clock::TimePoint start;
-    };
-    std::optional<Ease> ease_;
-    Clock::TimerHandle tick_;
     // None until the owner says: the whole window takes the pointer.
     std::optional<QRectF> inputRegion_;
     bool hintsApplied_ = false;

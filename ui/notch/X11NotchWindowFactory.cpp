@@ -3,18 +3,17 @@
 #include "logging/LogService.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/X11WindowShapes.h"
+#include "ui/notch/NotchViewLoading.h"
 #include "ui/notch/X11NotchWindow.h"
 
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace larkspin {
 
 QUrl X11NotchWindowFactory::defaultView()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/NotchPlayerView.qml"));
+    return defaultNotchView();
 }
 
 X11NotchWindowFactory::X11NotchWindowFactory(QQmlEngine& engine, Clock& clock, QUrl view, Log log)
@@ -70,26 +69,7 @@ std::unique_ptr<NotchWindow> X11NotchWindowFactory::makeSeasonal(QObject* host, 
 
 QQuickItem* X11NotchWindowFactory::load(const QUrl& view, QObject* model)
 {
-    QQmlComponent component(&engine_, view, QQmlComponent::PreferSynchronous);
-    if (!component.isReady()) {
-        log(QStringLiteral("notch: view not loaded: ")
-            + (component.isError() ? component.errorString().trimmed() : QStringLiteral("still loading")));
-        return nullptr;
-    }
-    std::unique_ptr<QObject> root(
-        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}}));
-    // A model the root does not take leaves the component in error.
-    if (!root || component.isError()) {
-        log(QStringLiteral("notch: view not made: ") + component.errorString().trimmed());
-        return nullptr;
-    }
-    auto* item = qobject_cast<QQuickItem*>(root.get());
-    if (!item) {
-        log(QStringLiteral("notch: view not made: its root is no item"));
-        return nullptr;
-    }
-    root.release();
-    return item;
+    return loadNotchView(engine_, view, model, [this](const QString& line) { log(line); });
 }
 
 void X11NotchWindowFactory::log(const QString& message) const

@@ -4,6 +4,9 @@
 //     a desktop-lyrics stage's window at that frame (top-left coordinates),
 //     filled with the colour, ordered in, printing "pressed X Y" for each
 //     button press it gets (which should be none);
+//   larkspin-test-layer-client notch X Y W H RRGGBB
+//     the notch's window at that frame as the notch plans it (top-left
+//     coordinates, from the output's top), filled with the colour, in front;
 //   larkspin-test-layer-client window RRGGBB
 //     an ordinary window filled with the colour that prints "pressed X Y"
 //     for each button press it gets.
@@ -14,6 +17,7 @@
 #include "platform/linux/WaylandLayerSurface.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/desktoplyrics/WaylandDesktopStageWindow.h"
+#include "ui/notch/WaylandNotchWindow.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -23,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -66,9 +71,19 @@ protected:
     }
 };
 
+void tellShownOnFirstFrame(QQuickWindow& window)
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [once] {
+        QObject::disconnect(*once);
+        std::printf("shown\n");
+        std::fflush(stdout);
+    });
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: larkspin-test-layer-client stage X Y W H RRGGBB | window RRGGBB\n");
+    std::fprintf(stderr, "usage: larkspin-test-layer-client stage|notch X Y W H RRGGBB | window RRGGBB\n");
     return 2;
 }
 
@@ -89,17 +104,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(line));
         });
         stage.quickWindow().setColor(QColor(QLatin1Char('#') + arguments[5]));
-        QObject::connect(&stage.quickWindow(), &QQuickWindow::frameSwapped, &app, [] {
-            static bool told = false;
-            if (!told) {
-                told = true;
-                std::printf("shown\n");
-                std::fflush(stdout);
-            }
-        });
+        tellShownOnFirstFrame(stage.quickWindow());
         PressReport presses;
         stage.quickWindow().installEventFilter(&presses);
         stage.orderFrontRegardless();
+        return app.exec();
+    }
+    if (arguments.size() == 6 && arguments[0] == QLatin1String("notch")) {
+        const QRectF frame(arguments[1].toInt(), arguments[2].toInt(), arguments[3].toInt(), arguments[4].toInt());
+        larkspin::SystemClock clock;
+        larkspin::WaylandNotchWindow notch(clock, frame, larkspin::WaylandNotchWindow::Shape::cut,
+                                           [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+        notch.quickWindow().setColor(QColor(QLatin1Char('#') + arguments[5]));
+        tellShownOnFirstFrame(notch.quickWindow());
+        notch.orderFront();
         return app.exec();
     }
     if (arguments.size() == 2 && arguments[0] == QLatin1String("window")) {

@@ -18,13 +18,6 @@ namespace larkspin {
 namespace {
 
 using test::ChildProcess;
-
-// A step that answers what went wrong, or nothing.
-#define ASSERT_NO_PROBLEM(step)                                                                                    \
-    do {                                                                                                           \
-        const QString problem = (step);                                                                           \
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();                                                  \
-    } while (false)
 using test::HeadlessSway;
 
 const QColor kStage(0xd0, 0x20, 0x20);
@@ -34,14 +27,6 @@ const QColor kBackground(0x20, 0x40, 0x80);
 // Both on the output, the window over part of the stage.
 const QRect kStageFrame(50, 60, 400, 300);
 const QRect kWindowFrame(100, 100, 300, 200);
-
-// The stage's scene is drawn with its own rounding: within a few steps.
-bool near(const QColor& a, const QColor& b)
-{
-    constexpr int kSteps = 4;
-    return std::abs(a.red() - b.red()) <= kSteps && std::abs(a.green() - b.green()) <= kSteps
-           && std::abs(a.blue() - b.blue()) <= kSteps;
-}
 
 QString hex(const QColor& colour)
 {
@@ -58,25 +43,17 @@ protected:
         // Before the clients, so that they find a pointer on the seat.
         QProcess& pointer = pointer_.prepare();
         pointer.setProcessEnvironment(sway_.clientEnvironment());
-        ASSERT_EQ(pointer_.start(QStringLiteral(LARKSPIN_TEST_VIRTUAL_POINTER),
-                                 {QString::number(HeadlessSway::width), QString::number(HeadlessSway::height)}),
-                  QString());
+        ASSERT_NO_PROBLEM(pointer_.start(QStringLiteral(LARKSPIN_TEST_VIRTUAL_POINTER),
+                                         {QString::number(HeadlessSway::width), QString::number(HeadlessSway::height)}));
         ASSERT_NO_PROBLEM(waitForLine(pointer_, "ready"));
         // Its arrow, out of the way of every pixel looked at.
         pointer_->write(QStringLiteral("move %1 %2\n").arg(HeadlessSway::width - 2).arg(HeadlessSway::height - 2).toLatin1());
         ASSERT_NO_PROBLEM(waitForLine(pointer_, "moved"));
     }
 
-    // Starts the test client in that role and waits until its window shows.
     QString startClient(ChildProcess& client, const QStringList& arguments)
     {
-        QProcess& process = client.prepare();
-        process.setProcessEnvironment(sway_.clientEnvironment());
-        if (const QString failed = client.start(QStringLiteral(LARKSPIN_TEST_LAYER_CLIENT), arguments);
-            !failed.isEmpty()) {
-            return failed;
-        }
-        return waitForLine(client, "shown");
+        return sway_.startClient(client, QStringLiteral(LARKSPIN_TEST_LAYER_CLIENT), arguments);
     }
 
     // The ordinary window, floated to kWindowFrame.
@@ -86,22 +63,7 @@ protected:
             !failed.isEmpty()) {
             return failed;
         }
-        const QString moved = sway_.swaymsg({QStringLiteral("[title=\"larkspin-test-window\"] floating enable, "
-                                                            "resize set %1 %2, move absolute position %3 %4")
-                                                 .arg(kWindowFrame.width())
-                                                 .arg(kWindowFrame.height())
-                                                 .arg(kWindowFrame.x())
-                                                 .arg(kWindowFrame.y())});
-        if (moved.isEmpty()) {
-            return QStringLiteral("sway did not float the window");
-        }
-        // Placed once the window's colour shows at its new corner.
-        const bool placed = test::waitUntil(
-            [&] { return near(sway_.screenshot().pixelColor(kWindowFrame.topLeft() + QPoint(2, 2)), kWindow); },
-            test::kPeerBudgetMs);
-        return placed ? QString()
-                      : QStringLiteral("the window never showed where it was moved (%1 there)")
-                            .arg(sway_.screenshot().pixelColor(kWindowFrame.topLeft() + QPoint(2, 2)).name());
+        return sway_.floatWindow(QStringLiteral("larkspin-test-window"), kWindowFrame, kWindow);
     }
 
     QString startStage()
@@ -111,20 +73,9 @@ protected:
                                     QString::number(kStageFrame.height()), hex(kStage)});
     }
 
-    // Waits until the client prints the line (lines before it are kept in
-    // `seen`). Empty once it did, else what went wrong.
-    QString waitForLine(ChildProcess& client, const QByteArray& wanted)
+    static QString waitForLine(ChildProcess& client, const QByteArray& wanted)
     {
-        return client.waitUntilUp(QString::fromLatin1(wanted), [&] {
-            while (client->canReadLine()) {
-                const QByteArray line = client->readLine().trimmed();
-                seen_.append(line);
-                if (line == wanted) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return HeadlessSway::waitForLine(client, wanted);
     }
 
     QString click(const QPoint& at)
@@ -137,7 +88,6 @@ protected:
     ChildProcess pointer_;
     ChildProcess window_;
     ChildProcess stage_;
-    QList<QByteArray> seen_;
 };
 
 TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackground)
@@ -145,7 +95,7 @@ TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackgrou
     ASSERT_NO_PROBLEM(startWindow());
     ASSERT_NO_PROBLEM(startStage());
     const QPoint stageOnly = kStageFrame.topLeft() + QPoint(10, 10);
-    ASSERT_TRUE(test::waitUntil([&] { return near(sway_.screenshot().pixelColor(stageOnly), kStage); },
+    ASSERT_TRUE(test::waitUntil([&] { return HeadlessSway::near(sway_.screenshot().pixelColor(stageOnly), kStage); },
                                 test::kPeerBudgetMs))
         << "the stage never showed: " << sway_.screenshot().pixelColor(stageOnly).name().toStdString() << " there";
 
@@ -164,7 +114,7 @@ TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackgrou
         {"below the stage", kStageFrame.bottomLeft() + QPoint(10, 20), kBackground},
     };
     for (const Probe& probe : probes) {
-        EXPECT_TRUE(near(shot.pixelColor(probe.at), probe.expected))
+        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(probe.at), probe.expected))
             << probe.where << ": " << shot.pixelColor(probe.at).name().toStdString() << ", not "
             << probe.expected.name().toStdString();
     }

@@ -1,0 +1,113 @@
+#include "ui/notch/WaylandNotchWindow.h"
+
+#include "platform/linux/LayerPlacementPolicy.h"
+#include "platform/linux/WaylandLayerSurface.h"
+#include "ui/notch/NotchWindowPolicy.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+
+namespace larkspin {
+
+WaylandNotchWindow::WaylandNotchWindow(Clock& clock, const QRectF& initial, Shape shape,
+                                       std::function<void(const QString& line)> log)
+    : clock_(clock)
+    , window_(std::make_unique<QQuickWindow>())
+    , ease_(clock, initial, [this](const QRectF& at) { moveTo(at); })
+    , shape_(shape)
+{
+    // No role of Qt's: the layer gives the surface its place.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+                            | Qt::WindowDoesNotAcceptFocus;
+    if (shape_ == Shape::seeThrough) {
+        flags |= Qt::WindowTransparentForInput;
+    }
+    window_->setFlags(flags);
+    QSurfaceFormat format = window_->format();
+    format.setAlphaBufferSize(8);
+    window_->setFormat(format);
+    window_->setColor(Qt::transparent);
+    window_->setTitle(QString());
+    window_->setGeometry(initial.toRect());
+    layer_ = std::make_unique<WaylandLayerSurface>(
+        *window_, shape_ == Shape::seeThrough ? QStringLiteral("larkspin-notch-seasonal") : QStringLiteral("larkspin-notch"),
+        std::move(log));
+    moveTo(initial);
+}
+
+WaylandNotchWindow::~WaylandNotchWindow()
+{
+    layer_.reset();
+    // The pill goes before its window.
+    delete hosted_.data();
+}
+
+bool WaylandNotchWindow::isVisible() const
+{
+    return window_->isVisible();
+}
+
+void WaylandNotchWindow::setFrame(const QRectF& frame, bool animated)
+{
+    ease_.setFrame(frame, animated);
+}
+
+void WaylandNotchWindow::moveTo(const QRectF& frame)
+{
+    const QRect rect = frame.toRect();
+    QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect output = screen ? screen->geometry() : rect;
+    namespace Policy = LayerPlacementPolicy;
+    Policy::Placement placement = Policy::pinnedAt(rect, output, Policy::Layer::top);
+    // Moved out of the strip the desktop's panel keeps, so under it.
+    placement.exclusiveZone = 0;
+    placement.keyboard = Policy::Keyboard::none;
+    placement.takesPointer = shape_ == Shape::cut;
+    if (inputRegion_) {
+        placement.pointerArea = inputRegion_->toAlignedRect();
+    }
+    layer_->placeOn(screen, placement);
+    fitHosted();
+}
+
+void WaylandNotchWindow::orderFront()
+{
+    layer_->show();
+}
+
+void WaylandNotchWindow::setInputRegion(const QRectF& region)
+{
+    inputRegion_ = region;
+    moveTo(ease_.shown());
+}
+
+void WaylandNotchWindow::host(QQuickItem* item)
+{
+    delete hosted_.data();
+    hosted_ = item;
+    item->setParentItem(window_->contentItem());
+    item->setParent(window_.get());
+    fitHosted();
+}
+
+void WaylandNotchWindow::fitHosted()
+{
+    if (hosted_) {
+        hosted_->setPosition(QPointF(0, 0));
+        hosted_->setSize(ease_.shown().size());
+    }
+}
+
+bool WaylandNotchWindow::owns(const QWindow* window) const
+{
+    return window && window == static_cast<const QWindow*>(window_.get());
+}
+
+} // namespace larkspin
