@@ -28,6 +28,7 @@
 #include "ui/lyrics/LyricsTypes.h"
 #include "ui/lyrics/LyricsViewState.h"
 #include "ui/panel/LyricsPanePolicy.h"
+#include "ui/panel/PanelTypes.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -107,6 +108,8 @@ struct World {
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(listSize);
+        // The pane's dark backdrop, so that grabs show its white text.
+        view.setColor(Qt::black);
     }
 
     void show(QQuickItem* root)
@@ -285,6 +288,8 @@ int main(int argc, char** argv)
     registerChromeTypes();
     registerMarqueeTypes();
     registerLyricsTypes();
+    // The list's rows fade at its edges by ArtworkLyrics' rule.
+    registerPanelTypes();
     Motion::shared().setReduceMotion(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
