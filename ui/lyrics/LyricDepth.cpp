@@ -1,6 +1,7 @@
 #include "ui/lyrics/LyricDepth.h"
 
 #include "ui/lyrics/LyricDepthPolicy.h"
+#include "ui/lyrics/LyricFramePolicy.h"
 
 namespace larkspin {
 
@@ -44,6 +45,22 @@ QMatrix4x4 LyricDepth::matrix(double width, double height, double scale, double 
     rest.tilt = restTilt;
     rest.lift = restLift;
     return LyricDepthPolicy::rowTransform(QSizeF(width, height), scale, tilt, lift, rest, displayScale);
+}
+
+double LyricDepth::opacityLevel() const
+{
+    return LyricFramePolicy::opacityLevel;
+}
+
+double LyricDepth::stepped(double value, double target, double step) const
+{
+    return LyricFramePolicy::stepped(value, target, step);
+}
+
+bool LyricDepth::visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
+                              double displayScale) const
+{
+    return LyricFramePolicy::visiblyMoved(drawn, live, QSizeF(width, height), displayScale);
 }
 
 bool LyricGlideBox::glidesFor(int activeIndex)

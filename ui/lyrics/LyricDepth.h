@@ -10,10 +10,13 @@ namespace larkspin {
 // (distance, hasDistance), since QML has no optional int.
 class LyricDepth : public QObject {
     Q_OBJECT
+    // The smallest change of opacity that shows (LyricFramePolicy).
+    Q_PROPERTY(double opacityLevel READ opacityLevel CONSTANT)
 
 public:
     using QObject::QObject;
 
+    double opacityLevel() const;
     // {scale, tilt, lift, blur, opacity, parallax}.
     Q_INVOKABLE QVariantMap depth(int distance, bool hasDistance, bool reduceMotion) const;
     Q_INVOKABLE double parallaxPoints(int distance, bool hasDistance, bool reduceMotion) const;
@@ -23,6 +26,10 @@ public:
     // device pixel ratio.
     Q_INVOKABLE QMatrix4x4 matrix(double width, double height, double scale, double tilt, double lift,
                                   double restScale, double restTilt, double restLift, double displayScale) const;
+    // LyricFramePolicy: a moving value drawn in whole steps of what shows.
+    Q_INVOKABLE double stepped(double value, double target, double step) const;
+    Q_INVOKABLE bool visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
+                                  double displayScale) const;
 };
 
 // The scrolling list's glide decision, kept for the list's whole life so

@@ -133,12 +133,29 @@ Item {
         lagAnimation.start()
     }
 
+    // What is drawn of the springing depth: opacity in whole levels, the
+    // glide in whole device pixels, and a new projection only once a corner
+    // of the row moves by half a device pixel or the row comes to rest
+    // (LyricFramePolicy), so the springs' tails below that draw no frames.
+    readonly property bool atRest: shownScale === depth.scale && shownTilt === depth.tilt && shownLift === depth.lift
+    readonly property matrix4x4 liveMatrix: LyricDepth.matrix(holder.width, holder.height, shownScale, shownTilt,
+                                                              shownLift, depth.scale, depth.tilt, depth.lift,
+                                                              displayScale)
+    property matrix4x4 drawnMatrix
+    function drawMatrix() {
+        if (atRest || LyricDepth.visiblyMoved(drawnMatrix, liveMatrix, holder.width, holder.height, displayScale))
+            drawnMatrix = liveMatrix
+    }
+    onLiveMatrixChanged: drawMatrix()
+    onAtRestChanged: drawMatrix()
+    Component.onCompleted: drawnMatrix = liveMatrix
+
     Item {
         id: holder
         objectName: "sheetDepthContent"
         width: sheet.width
         height: sheet.height
-        opacity: sheet.shownOpacity
+        opacity: LyricDepth.stepped(sheet.shownOpacity, sheet.depth.opacity, LyricDepth.opacityLevel)
 
         layer.enabled: sheet.shownBlur > 0 && Rendering.shaderEffects
         layer.effect: FastBlur {
@@ -147,11 +164,9 @@ Item {
 
         transform: [
             Matrix4x4 {
-                matrix: LyricDepth.matrix(holder.width, holder.height, sheet.shownScale, sheet.shownTilt,
-                                          sheet.shownLift, sheet.depth.scale, sheet.depth.tilt, sheet.depth.lift,
-                                          sheet.displayScale)
+                matrix: sheet.drawnMatrix
             },
-            Translate { y: sheet.glideShift }
+            Translate { y: LyricDepth.stepped(sheet.glideShift, 0, 1 / Math.max(0.01, sheet.displayScale)) }
         ]
     }
 }

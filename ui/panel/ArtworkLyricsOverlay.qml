@@ -120,6 +120,15 @@ Item {
                 // before that would be lost.
                 property bool completed: false
 
+                // The spring's place for the view; the view itself moves
+                // only by whole device pixels of it (LyricFramePolicy), so
+                // the spring's tail below a pixel draws no frames.
+                property real followY: 0
+                onFollowYChanged: {
+                    if (follow.running)
+                        contentY = LyricDepth.stepped(followY, follow.to, 1 / Screen.devicePixelRatio)
+                }
+
                 // Centres `row`, at once or with the spring.
                 function centre(row, animated) {
                     follow.stop()
@@ -134,6 +143,7 @@ Item {
                             contentY = to
                             return
                         }
+                        followY = from
                         follow.to = to
                         follow.start()
                         return
@@ -143,6 +153,7 @@ Item {
                         return
                     const to = contentY
                     contentY = from
+                    followY = from
                     follow.to = to
                     follow.start()
                 }
@@ -170,9 +181,10 @@ Item {
                 NumberAnimation {
                     id: follow
                     target: list
-                    property: "contentY"
+                    property: "followY"
                     easing: root.spring
                     duration: root.springMs
+                    onFinished: list.contentY = to
                 }
 
                 Connections {
@@ -222,13 +234,17 @@ Item {
                 font.pixelSize: 15
                 font.weight: Typography.weight("medium")
                 color: "white"
-                opacity: row.style.opacity
-                scale: row.style.scale
-                Behavior on opacity {
+                // The restyling springs these; the row draws them in whole
+                // levels of opacity and device pixels at its edges.
+                property real shownOpacity: row.style.opacity
+                property real shownScale: row.style.scale
+                opacity: LyricDepth.stepped(shownOpacity, row.style.opacity, LyricDepth.opacityLevel)
+                scale: LyricDepth.stepped(shownScale, row.style.scale, 2 / Math.max(1, width * Screen.devicePixelRatio))
+                Behavior on shownOpacity {
                     enabled: !root.reduceMotion
                     NumberAnimation { easing: root.spring; duration: root.springMs }
                 }
-                Behavior on scale {
+                Behavior on shownScale {
                     enabled: !root.reduceMotion
                     NumberAnimation { easing: root.spring; duration: root.springMs }
                 }

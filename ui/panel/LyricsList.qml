@@ -34,6 +34,7 @@ Item {
         const top = list.originY - list.topMargin
         const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
         scroll.to = Math.min(Math.max(row.y + row.height / 2 - list.height / 2, top), bottom)
+        list.followY = list.contentY
         scroll.start()
     }
 
@@ -66,6 +67,11 @@ Item {
         bottomMargin: 58
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // No current item: the view would keep the first row made off
+        // screen for it and resize an empty highlight after it, drawing
+        // frames of nothing after every line.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         // A new set of lines comes back to the active one (or the first).
         onCountChanged: root.rest()
 
@@ -104,12 +110,22 @@ Item {
             onTapped: root.pane.seekToLineAt(index)
         }
 
+        // The glide's place for the list; the list itself moves only by
+        // whole device pixels of it (LyricFramePolicy), so the spring's tail
+        // below a pixel draws no frames.
+        property real followY: 0
+        onFollowYChanged: {
+            if (scroll.running)
+                contentY = LyricDepth.stepped(followY, scroll.to, 1 / Screen.devicePixelRatio)
+        }
+
         NumberAnimation {
             id: scroll
             target: list
-            property: "contentY"
+            property: "followY"
             duration: Motion.springDuration(0.45, 1.0)
             easing: Motion.spring(0.45, 1.0)
+            onFinished: list.contentY = to
         }
     }
 

@@ -1,6 +1,7 @@
 #include "artwork/ArtworkService.h"
 #include "core/async/ManualClock.h"
 #include "library/HeartBridge.h"
+#include "tests/support/SteppedFrames.h"
 #include "tests/support/ViewPictures.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/ChromeTypes.h"
@@ -13,7 +14,6 @@
 #include "ui/seasonal/SeasonalPalette.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 
-#include <QAnimationDriver>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
@@ -33,26 +33,6 @@ namespace larkspin::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Animation time that moves only when the test steps it. The animation timer
-// counts from each start of its driver, so the count starts over there.
-class SteppedAnimationDriver : public QAnimationDriver {
-public:
-    qint64 elapsed() const override { return elapsedMs_; }
-    void start() override
-    {
-        elapsedMs_ = 0;
-        QAnimationDriver::start();
-    }
-    void step(qint64 ms)
-    {
-        elapsedMs_ += ms;
-        advance();
-    }
-
-private:
-    qint64 elapsedMs_ = 0;
-};
 
 QCoro::Task<std::optional<QColor>> noNotchTint()
 {

@@ -1,6 +1,7 @@
 // The lyrics over the cover, alone over the real engine, and in the panel's
 // artwork layout.
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/SteppedFrames.h"
 #include "tests/ui/lyrics/PlayingLyrics.h"
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/ui/panel/ScriptedLyrics.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 
 #include <limits>
+#include <map>
 
 namespace larkspin::test {
 namespace {
@@ -287,6 +289,69 @@ TEST_F(OverlayView, WithMotionTheListSpringsToTheActiveLine)
     ASSERT_EQ(lyricsView->activeLineIndex(), 5);
     EXPECT_FALSE(centred(5)) << "the spring has only begun";
     EXPECT_TRUE(waitUntil([&] { return centred(5); }, 3000));
+}
+
+// A spring carries the list and restyles its rows for a while after their
+// motion has shrunk below what shows. Once the list and every row are within
+// half a device pixel (and half a level of opacity) of where they come to
+// rest, the overlay draws no more frames until the next line.
+TEST_F(OverlayView, BetweenTwoLinesNoFrameIsDrawnOnceNothingIsAPixelFromItsRest)
+{
+    SteppedAnimationDriver driver;
+    driver.install();
+    Motion::shared().setReduceMotion(false);
+    publishEvenly(QStringLiteral("Song"), 30, 100.5);
+    show();
+    SteppedFrames frames(*window, driver);
+    for (int i = 0; i < 100; ++i)
+        frames.step(16);
+    ASSERT_EQ(lyricsView->activeLineIndex(), 9);
+    QQuickItem* list = item(QStringLiteral("artworkLyricsList"));
+    ASSERT_TRUE(list);
+
+    // What shows, in device pixels and levels of opacity: the list's place,
+    // and each row's fade at the edges, its opacity and its edges' reach.
+    const auto shown = [&] {
+        std::map<QString, double> at{{QStringLiteral("list"), list->property("contentY").toDouble()}};
+        for (int index = 5; index <= 15; ++index) {
+            QQuickItem* r = row(index);
+            QQuickItem* plain = plainOf(index);
+            if (!r || !plain || !plain->isVisible())
+                continue;
+            const QString name = QString::number(index);
+            at[name + QStringLiteral(" edge")] = r->opacity() * 255;
+            at[name + QStringLiteral(" opacity")] = plain->opacity() * 255;
+            at[name + QStringLiteral(" reach")] = plain->scale() * plain->width() / 2;
+        }
+        return at;
+    };
+
+    seekTo(110.5);
+    ASSERT_EQ(lyricsView->activeLineIndex(), 10);
+    std::vector<int> drawn;
+    std::vector<std::map<QString, double>> seen;
+    for (int i = 0; i < 80; ++i) {
+        drawn.push_back(frames.step(16));
+        seen.push_back(shown());
+    }
+    driver.uninstall();
+    // The last step in which something still stood half a unit or more
+    // from its rest; the next one may draw its arrival, and frames after that
+    // would show no change anyone could see.
+    const std::map<QString, double>& rest = seen.back();
+    size_t lastAway = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        for (const auto& [what, value] : seen[i]) {
+            if (rest.contains(what) && std::abs(value - rest.at(what)) >= 0.5)
+                lastAway = i;
+        }
+    }
+    int moving = 0;
+    int still = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        (i <= lastAway + 1 ? moving : still) += drawn[i];
+    EXPECT_GT(moving, 10) << "the list springs to the line";
+    EXPECT_EQ(still, 0) << "frames after step " << lastAway + 1 << " of " << drawn.size();
 }
 
 TEST_F(OverlayView, UnsyncedLyricsReadEvenlyAndDoNotSeek)

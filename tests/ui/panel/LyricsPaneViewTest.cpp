@@ -315,6 +315,33 @@ TEST_F(LyricsPaneView, TheListFadesAtItsEdgesWithoutShaderEffects)
     test::savePicture(*view, QStringLiteral("MiniPlayerView-lyrics-list.png"));
 }
 
+// Far into a song the list holds the rows around the view and nothing
+// else: no first row kept off screen for a current item, and no empty
+// highlight resizing after it, which drew frames of nothing after every line.
+TEST_F(LyricsPaneView, FarIntoASongTheListHoldsOnlyTheRowsAroundTheView)
+{
+    QStringList texts;
+    for (int i = 1; i <= 60; ++i)
+        texts << QStringLiteral("Line %1").arg(i);
+    scripted.setTexts(texts);
+    openPane(track(QStringLiteral("Song"), QStringLiteral("playing"), 405, 700));
+    pane->setExpanded(true);
+    settle();
+    QQuickItem* list = paneItem("lyricsList");
+    ASSERT_TRUE(shown(list));
+    ASSERT_EQ(viewState->activeLineIndex(), 39);
+    const double middle = list->property("contentY").toDouble() + list->height() / 2;
+    const double reach = list->height() / 2 + list->property("cacheBuffer").toDouble();
+    int rows = 0;
+    for (QQuickItem* child : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        const QString text = child->property("text").toString();
+        EXPECT_FALSE(text.isEmpty()) << "not a row: " << child->metaObject()->className();
+        EXPECT_LT(std::abs(child->y() + child->height() / 2 - middle), reach) << text.toStdString();
+        ++rows;
+    }
+    EXPECT_GE(rows, 3);
+}
+
 TEST_F(LyricsPaneView, OffsetKeysShiftTheTimingAndShowTheBadge)
 {
     scripted.setTexts({QStringLiteral("One")});
