@@ -67,8 +67,10 @@ Item {
             NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
         }
     }
+    // The blur is drawn only where shader effects run: elsewhere springing
+    // it would only cost its animation.
     Behavior on shownBlur {
-        enabled: sheet.hasRow
+        enabled: sheet.hasRow && Rendering.shaderEffects
         SequentialAnimation {
             PauseAnimation { duration: sheet.depthDelay }
             NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
