@@ -1,7 +1,11 @@
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/SteppedFrames.h"
 #include "tests/ui/lyrics/LyricsViewFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 using namespace larkspin;
 
@@ -65,6 +69,63 @@ TEST_F(LyricDepthView, RowsTakeTheirDepthWithoutBlurUnderTheSoftwareRenderer)
     sheet->setProperty("distance", 0);
     EXPECT_TRUE(test::waitUntil([&] { return std::abs(read(sheet, "shownScale") - 1.035) < 1e-6; }, 3000));
     EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
+}
+
+// A row's depth springs on for a while after its motion has shrunk below a
+// device pixel. Once its corners are within half a device pixel of where
+// they come to rest and its opacity has arrived at its level, the row draws
+// at most one more frame: the one that lands its projection exactly at rest.
+TEST_F(LyricDepthView, ARowSpringingToItsDepthDrawsNoFramesOfSubPixelMotion)
+{
+    test::SteppedAnimationDriver driver;
+    driver.install();
+    show(kSheet);
+    test::SteppedFrames frames(window, driver);
+    for (int i = 0; i < 60; ++i)
+        frames.step(16);
+    QQuickItem* sheet = find("sheet");
+    QQuickItem* holder = content("sheetDepthContent");
+    ASSERT_TRUE(sheet && holder);
+    // Where the row's corners are drawn, in device pixels, and its opacity in levels.
+    const auto shown = [&] {
+        std::vector<double> at;
+        const double ratio = window.effectiveDevicePixelRatio();
+        for (const QPointF corner : std::array<QPointF, 4>{QPointF(0, 0), QPointF(holder->width(), 0),
+                                                            QPointF(0, holder->height()),
+                                                            QPointF(holder->width(), holder->height())}) {
+            const QPointF p = holder->mapToScene(corner);
+            at.push_back(p.x() * ratio);
+            at.push_back(p.y() * ratio);
+        }
+        at.push_back(holder->opacity() * 255);
+        return at;
+    };
+
+    // A line on: the row moves one nearer and glides with the list.
+    sheet->setProperty("glides", true);
+    sheet->setProperty("distance", 1);
+    sheet->setProperty("phase", 5);
+    std::vector<int> drawn;
+    std::vector<std::vector<double>> seen;
+    for (int i = 0; i < 80; ++i) {
+        drawn.push_back(frames.step(16));
+        seen.push_back(shown());
+    }
+    driver.uninstall();
+    const std::vector<double>& rest = seen.back();
+    size_t lastAway = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        for (size_t k = 0; k < rest.size(); ++k) {
+            if (std::abs(seen[i][k] - rest[k]) >= 0.5)
+                lastAway = i;
+        }
+    }
+    int moving = 0;
+    int still = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        (i <= lastAway + 1 ? moving : still) += drawn[i];
+    EXPECT_GT(moving, 5) << "the row springs to its new depth";
+    EXPECT_LE(still, 1) << "frames after step " << lastAway + 1 << " of " << drawn.size();
 }
 
 TEST_F(LyricDepthView, AStepOfOneLineGlidesAndAJumpDoesNot)
