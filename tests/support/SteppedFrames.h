@@ -5,6 +5,12 @@
 #include <QEvent>
 #include <QObject>
 #include <QQuickWindow>
+#include <QString>
+
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <vector>
 
 namespace larkspin::test {
 
@@ -65,5 +71,43 @@ private:
     QMetaObject::Connection counting_;
     int frames_ = 0;
 };
+
+// What a view showed at each step, in units of what shows (device pixels,
+// levels of opacity), by name.
+using ShownValues = std::map<QString, double>;
+
+// The frames of a motion around its coming to rest: `arrival` is the step
+// after the last one in which a shown value still stood half a unit or more
+// from where it ended (at the last step); it may draw the arrival. `moving`
+// counts the frames up to it, `still` those after, which showed nothing
+// that moved by half a unit.
+struct FramesAroundRest {
+    std::size_t arrival = 0;
+    int moving = 0;
+    int still = 0;
+};
+
+inline FramesAroundRest framesAroundRest(const std::vector<int>& drawn, const std::vector<ShownValues>& seen)
+{
+    FramesAroundRest out;
+    if (seen.empty()) {
+        return out;
+    }
+    const ShownValues& rest = seen.back();
+    std::size_t lastAway = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        for (const auto& [what, value] : seen[i]) {
+            const auto end = rest.find(what);
+            if (end != rest.end() && std::abs(value - end->second) >= 0.5) {
+                lastAway = i;
+            }
+        }
+    }
+    out.arrival = lastAway + 1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        (i <= out.arrival ? out.moving : out.still) += drawn[i];
+    }
+    return out;
+}
 
 } // namespace larkspin::test

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <vector>
 
 using namespace larkspin;
 
@@ -88,16 +87,16 @@ TEST_F(LyricDepthView, ARowSpringingToItsDepthDrawsNoFramesOfSubPixelMotion)
     ASSERT_TRUE(sheet && holder);
     // Where the row's corners are drawn, in device pixels, and its opacity in levels.
     const auto shown = [&] {
-        std::vector<double> at;
+        test::ShownValues at;
         const double ratio = window.effectiveDevicePixelRatio();
-        for (const QPointF corner : std::array<QPointF, 4>{QPointF(0, 0), QPointF(holder->width(), 0),
-                                                            QPointF(0, holder->height()),
-                                                            QPointF(holder->width(), holder->height())}) {
-            const QPointF p = holder->mapToScene(corner);
-            at.push_back(p.x() * ratio);
-            at.push_back(p.y() * ratio);
+        const std::array<QPointF, 4> corners{QPointF(0, 0), QPointF(holder->width(), 0), QPointF(0, holder->height()),
+                                             QPointF(holder->width(), holder->height())};
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const QPointF p = holder->mapToScene(corners[i]);
+            at[QStringLiteral("corner %1 x").arg(i)] = p.x() * ratio;
+            at[QStringLiteral("corner %1 y").arg(i)] = p.y() * ratio;
         }
-        at.push_back(holder->opacity() * 255);
+        at[QStringLiteral("opacity")] = holder->opacity() * 255;
         return at;
     };
 
@@ -106,26 +105,16 @@ TEST_F(LyricDepthView, ARowSpringingToItsDepthDrawsNoFramesOfSubPixelMotion)
     sheet->setProperty("distance", 1);
     sheet->setProperty("phase", 5);
     std::vector<int> drawn;
-    std::vector<std::vector<double>> seen;
+    std::vector<test::ShownValues> seen;
     for (int i = 0; i < 80; ++i) {
         drawn.push_back(frames.step(16));
         seen.push_back(shown());
     }
     driver.uninstall();
-    const std::vector<double>& rest = seen.back();
-    size_t lastAway = 0;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        for (size_t k = 0; k < rest.size(); ++k) {
-            if (std::abs(seen[i][k] - rest[k]) >= 0.5)
-                lastAway = i;
-        }
-    }
-    int moving = 0;
-    int still = 0;
-    for (size_t i = 0; i < drawn.size(); ++i)
-        (i <= lastAway + 1 ? moving : still) += drawn[i];
-    EXPECT_GT(moving, 5) << "the row springs to its new depth";
-    EXPECT_LE(still, 1) << "frames after step " << lastAway + 1 << " of " << drawn.size();
+    // After the last value arrived, only the projection's landing at rest.
+    const test::FramesAroundRest around = test::framesAroundRest(drawn, seen);
+    EXPECT_GT(around.moving, 5) << "the row springs to its new depth";
+    EXPECT_LE(around.still, 1) << "frames after step " << around.arrival << " of " << drawn.size();
 }
 
 TEST_F(LyricDepthView, AStepOfOneLineGlidesAndAJumpDoesNot)

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 
 #include <limits>
-#include <map>
 
 namespace larkspin::test {
 namespace {
@@ -312,7 +311,7 @@ TEST_F(OverlayView, BetweenTwoLinesNoFrameIsDrawnOnceNothingIsAPixelFromItsRest)
     // What shows, in device pixels and levels of opacity: the list's place,
     // and each row's fade at the edges, its opacity and its edges' reach.
     const auto shown = [&] {
-        std::map<QString, double> at{{QStringLiteral("list"), list->property("contentY").toDouble()}};
+        ShownValues at{{QStringLiteral("list"), list->property("contentY").toDouble()}};
         for (int index = 5; index <= 15; ++index) {
             QQuickItem* r = row(index);
             QQuickItem* plain = plainOf(index);
@@ -329,29 +328,18 @@ TEST_F(OverlayView, BetweenTwoLinesNoFrameIsDrawnOnceNothingIsAPixelFromItsRest)
     seekTo(110.5);
     ASSERT_EQ(lyricsView->activeLineIndex(), 10);
     std::vector<int> drawn;
-    std::vector<std::map<QString, double>> seen;
+    std::vector<ShownValues> seen;
     for (int i = 0; i < 80; ++i) {
         drawn.push_back(frames.step(16));
         seen.push_back(shown());
     }
     driver.uninstall();
-    // The last step in which something still stood half a unit or more
-    // from its rest; the next one may draw its arrival, and frames after that
-    // would show no change anyone could see.
-    const std::map<QString, double>& rest = seen.back();
-    size_t lastAway = 0;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        for (const auto& [what, value] : seen[i]) {
-            if (rest.contains(what) && std::abs(value - rest.at(what)) >= 0.5)
-                lastAway = i;
-        }
-    }
-    int moving = 0;
-    int still = 0;
-    for (size_t i = 0; i < drawn.size(); ++i)
-        (i <= lastAway + 1 ? moving : still) += drawn[i];
-    EXPECT_GT(moving, 10) << "the list springs to the line";
-    EXPECT_EQ(still, 0) << "frames after step " << lastAway + 1 << " of " << drawn.size();
+    // The step after the last in which something still stood half a unit
+    // from its rest may draw its arrival; frames after it would show no
+    // change anyone could see.
+    const FramesAroundRest around = framesAroundRest(drawn, seen);
+    EXPECT_GT(around.moving, 10) << "the list springs to the line";
+    EXPECT_EQ(around.still, 0) << "frames after step " << around.arrival << " of " << drawn.size();
 }
 
 TEST_F(OverlayView, UnsyncedLyricsReadEvenlyAndDoNotSeek)
