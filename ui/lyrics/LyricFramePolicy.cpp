@@ -26,7 +26,7 @@ bool visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, QSizeF size, 
     for (const QPointF& corner : corners) {
         const QPointF a = drawn.map(corner);
         const QPointF b = live.map(corner);
-        // A corner that does not project (behind the camera) counts as moved.
+        // A corner on the camera's plane projects to no point: it counts as moved.
         if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) {
             return true;
         }

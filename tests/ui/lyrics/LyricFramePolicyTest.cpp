@@ -45,8 +45,8 @@ TEST(LyricFramePolicy, SteppedCountsWholeStepsFromTheRest)
 }
 
 // A new projection of a row is drawn only once one of its corners moves half
-// a device pixel; a transform that would throw a corner behind the camera
-// always counts as moved.
+// a device pixel; a corner thrown behind the camera or onto its plane always
+// counts as moved.
 TEST(LyricFramePolicy, VisiblyMovedLooksAtTheRowsCorners)
 {
     const QSizeF row(252, 38);
@@ -60,6 +60,9 @@ TEST(LyricFramePolicy, VisiblyMovedLooksAtTheRowsCorners)
     wider.scale(1.004f, 1);
     QMatrix4x4 behind;
     behind(3, 1) = -1.0f / 10;
+    // The row's bottom edge on the camera's plane.
+    QMatrix4x4 onThePlane;
+    onThePlane(3, 1) = -1.0f / 38;
 
     struct Case {
         const char* label;
@@ -78,6 +81,8 @@ TEST(LyricFramePolicy, VisiblyMovedLooksAtTheRowsCorners)
         {"the last hundredth of a degree of a tilt",
          LyricDepthPolicy::rowTransform(row, rest.scale, 3.99, 0, rest, 1), resting, 1, false},
         {"a corner behind the camera", QMatrix4x4(), behind, 1, true},
+        {"a corner on the camera's plane", QMatrix4x4(), onThePlane, 1, true},
+        {"from a corner on the camera's plane", onThePlane, onThePlane * across, 1, true},
         {"a display scale that is not a number is one", QMatrix4x4(), across, kNaN, false},
     };
     for (const Case& c : cases) {
