@@ -142,6 +142,17 @@ QImage gradientImage(const LayerGradient& gradient, const QList<QColor>& colours
     return out;
 }
 
+QMatrix4x4 withoutIdleDepth(const QMatrix4x4& place)
+{
+    // The w row, (row 3): what the x and y of a point add to its w, and the w
+    // a point at the origin has. A z column of any value is dropped when the
+    // place is flattened onto the parent's plane; points of a layer have z 0.
+    const float w = place(3, 3);
+    if (place(3, 0) != 0 || place(3, 1) != 0 || w == 1 || !(std::isfinite(w) && w != 0))
+        return place;
+    return place / w;
+}
+
 std::optional<double> nextFrameDelay(const LayerNode& root, double mediaTime)
 {
     double rate = 0;

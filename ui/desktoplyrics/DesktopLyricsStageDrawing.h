@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMatrix4x4>
 #include <QRectF>
 #include <QSize>
 
@@ -44,6 +45,16 @@ QImage roundedRectangle(QSize size, double radius, const QColor& colour);
 // top). A radial gradient fills the ellipse about its start point whose
 // radii reach its end point; past the last location the last colour holds.
 QImage gradientImage(const LayerGradient& gradient, const QList<QColor>& colours, int side = 128);
+
+// A layer's place with the same picture, written without a projective part
+// where it has none: a plane parallel to the screen, lifted or pushed back
+// under the depth perspective, comes out of the perspective with every
+// entry scaled by one w. The software renderer draws any place whose w is
+// not 1 through its projective path (a textured path per image, several
+// times the cost of a scaled image), so dividing that w out draws the same
+// pixels the cheap way. A place that really tilts, or whose w is zero or
+// not a number, is answered as it is.
+QMatrix4x4 withoutIdleDepth(const QMatrix4x4& place);
 
 // How long after a frame at media time t the next one is due: at the
 // highest preferred rate of the animations that run at t (fades too), else

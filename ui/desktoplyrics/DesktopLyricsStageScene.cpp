@@ -574,8 +574,10 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
     // root's clip: there the software renderer on a window drew the stage
     // unflipped (seen on the real desktop; offscreen it did not).
     QMatrix4x4 place;
-    if (!isRoot)
-        place = layer.parent() == c.root ? c.rootPlace * toParentMatrix(layer, values) : toParentMatrix(layer, values);
+    if (!isRoot) {
+        const QMatrix4x4 own = StageDrawing::withoutIdleDepth(toParentMatrix(layer, values));
+        place = layer.parent() == c.root ? c.rootPlace * own : own;
+    }
     const float* entries = place.constData();
     // A place that is not a number is nowhere: the layer is not drawn,
     // whatever a renderer would make of it.

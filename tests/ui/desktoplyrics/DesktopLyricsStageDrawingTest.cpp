@@ -1,5 +1,7 @@
 #include "ui/desktoplyrics/DesktopLyricsStageDrawing.h"
 
+#include <QTransform>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,6 +195,49 @@ TEST(DesktopLyricsStageDrawingTest, TheNextFrameIsDueAtTheHighestRateOfTheRunnin
         ASSERT_EQ(delay.has_value(), c.delay.has_value()) << c.name;
         if (delay)
             EXPECT_NEAR(*delay, *c.delay, 1e-9) << c.name;
+    }
+}
+
+// A place whose w row is only a scale is written with w 1, the same picture;
+// one that really tilts, or has no usable w, is left as it is.
+TEST(DesktopLyricsStageDrawingTest, APlaceLosesItsDepthOnlyWhereItDrawsTheSameWithout)
+{
+    auto perspective = [](float x, float y, float w) {
+        QMatrix4x4 m;
+        m.translate(30, 20);
+        m.scale(0.8f);
+        m(3, 0) = x;
+        m(3, 1) = y;
+        m(3, 3) = w;
+        m.setRow(2, QVector4D(0, 0, 0, 0));
+        return m;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        QMatrix4x4 place;
+        bool flattened;
+    };
+    const Case cases[] = {
+        {"lifted toward the eye", perspective(0, 0, 0.95f), true},
+        {"pushed back", perspective(0, 0, 1.06f), true},
+        {"already without depth", perspective(0, 0, 1), false},
+        {"tilted about x", perspective(0, 0.0002f, 0.95f), false},
+        {"turned about y", perspective(0.0002f, 0, 0.95f), false},
+        {"at the eye", perspective(0, 0, 0), false},
+        {"w not a number", perspective(0, 0, nan), false},
+    };
+    for (const Case& k : cases) {
+        const QMatrix4x4 out = Drawing::withoutIdleDepth(k.place);
+        if (!k.flattened) {
+            EXPECT_TRUE(out == k.place || (std::isnan(out(3, 3)) && std::isnan(k.place(3, 3)))) << k.name;
+            continue;
+        }
+        EXPECT_NE(out.toTransform().type(), QTransform::TxProject) << k.name;
+        for (const QPointF p : {QPointF(0, 0), QPointF(200, 40), QPointF(-50, 300)}) {
+            EXPECT_NEAR(out.map(p).x(), k.place.map(p).x(), 1e-3) << k.name;
+            EXPECT_NEAR(out.map(p).y(), k.place.map(p).y(), 1e-3) << k.name;
+        }
     }
 }
 

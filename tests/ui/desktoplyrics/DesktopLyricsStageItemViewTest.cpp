@@ -1,6 +1,7 @@
 // The stage item drawing layer trees with the software scene graph, its
 // frames driven by a manual clock.
 #include "ui/desktoplyrics/DesktopLyricsStageItem.h"
+#include "ui/desktoplyrics/DesktopLyricsStageScene.h"
 
 #include "core/async/ManualClock.h"
 
@@ -8,12 +9,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QTransform>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace larkspin {
 namespace {
@@ -29,6 +33,23 @@ LayerPtr layerAt(const QRectF& frame, const QColor& colour = QColor())
     layer->setFrame(frame);
     layer->backgroundColour = colour;
     return layer;
+}
+
+// A stack over the whole stage seen in perspective from `eye` points in
+// front of its centre, as the depth look sees its lines.
+LayerPtr depthStack(float eye)
+{
+    LayerPtr stack = layerAt({0, 0, kWidth, kHeight});
+    stack->anchorPoint = {0, 0};
+    stack->setFrame({0, 0, kWidth, kHeight});
+    QMatrix4x4 perspective;
+    perspective(3, 2) = -1.0f / eye;
+    QMatrix4x4 depth;
+    depth.translate(kWidth / 2.0f, kHeight / 2.0f);
+    depth *= perspective;
+    depth.translate(-kWidth / 2.0f, -kHeight / 2.0f);
+    stack->sublayerTransform = depth;
+    return stack;
 }
 
 // Top half red, bottom half blue; left half opaque, right half clear when `halves`.
@@ -191,16 +212,7 @@ TEST_F(StageItemView, DrawsEachKindOfLayerWhereTheTreeSays)
          {{{100, 50}, blue}, {{2, 50}, black}, {{100, 1}, black}}},
         {"a lift toward the eye under the parent's perspective draws larger",
          [&](LayerNode& r) {
-             LayerPtr stack = layerAt({0, 0, 200, 100});
-             stack->anchorPoint = {0, 0};
-             stack->setFrame({0, 0, 200, 100});
-             QMatrix4x4 eye;
-             eye(3, 2) = -1.0f / 300;
-             QMatrix4x4 depth;
-             depth.translate(100, 50);
-             depth *= eye;
-             depth.translate(-100, -50);
-             stack->sublayerTransform = depth;
+             LayerPtr stack = depthStack(300);
              LayerPtr line = layerAt({80, 40, 40, 20}, red);
              line->model.transform.translationZ = 150; // twice the size
              stack->addChild(line);
@@ -436,6 +448,64 @@ TEST_F(StageItemView, ARootSizedAfterItWasShownIsDrawnUpright)
     const QImage image = frame();
     EXPECT_THAT(at(image, 35, 75), NearColour(QColor(255, 0, 0), 2));
     EXPECT_THAT(at(image, 35, 25), NearColour(QColor(0, 0, 0), 2));
+}
+
+// How the software renderer places each image of a scene: it turns every
+// transform node's matrix into a QTransform and multiplies them down the tree.
+void imagePlaces(QSGNode* node, const QTransform& above, std::vector<QTransform>& places)
+{
+    QTransform here = above;
+    if (node->type() == QSGNode::TransformNodeType)
+        here = static_cast<QSGTransformNode*>(node)->matrix().toTransform() * above;
+    if (dynamic_cast<QSGImageNode*>(node))
+        places.push_back(here);
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+        imagePlaces(child, here, places);
+}
+
+// A line lifted toward the eye under the stack's perspective but not tilted
+// lies in a plane parallel to the screen: its images are only scaled, and
+// must reach the renderer as such. A place whose w is not 1 sends each image
+// down the renderer's projective path, several times the cost; a real tilt
+// must keep its perspective.
+TEST_F(StageItemView, OnlyATiltedLineIsPlacedInPerspective)
+{
+    struct Case {
+        const char* name;
+        double lift;
+        double tilt;
+        bool projective;
+    };
+    const Case cases[] = {
+        {"lifted toward the eye", 44, 0, false},
+        {"pushed back", -54, 0, false},
+        {"in the stack's plane", 0, 0, false},
+        {"lifted and tilted", -14, 0.09, true},
+    };
+    for (const Case& k : cases) {
+        LayerPtr stage = layerAt({0, 0, kWidth, kHeight});
+        LayerPtr stack = depthStack(900);
+        LayerPtr line = layerAt({20, 30, 160, 40});
+        line->model.transform.translationZ = k.lift;
+        line->model.transform.rotationX = k.tilt;
+        LayerPtr piece = layerAt({0, 0, 80, 40});
+        piece->contents = twoBands({16, 8});
+        line->addChild(piece);
+        stack->addChild(line);
+        stage->addChild(stack);
+
+        DesktopLyricsStageScene scene(window);
+        scene.sync(stage, 0);
+        std::vector<QTransform> places;
+        imagePlaces(&scene, QTransform(), places);
+        ASSERT_EQ(places.size(), 1u) << k.name;
+        EXPECT_EQ(places[0].type() == QTransform::TxProject, k.projective) << k.name;
+        // Wherever it goes, the picture stays where the perspective puts it.
+        const QPointF corner = toParentMatrix(*line, line->model).map(QPointF(80, 40));
+        const QPointF drawn = places[0].map(QPointF(80, 0)); // the image's y runs down from the piece's top
+        EXPECT_NEAR(drawn.x(), corner.x(), 0.01) << k.name;
+        EXPECT_NEAR(drawn.y(), kHeight - corner.y(), 0.01) << k.name;
+    }
 }
 
 // The software renderer places a changed node from what it noted of the
