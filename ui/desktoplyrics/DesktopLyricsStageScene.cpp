@@ -9,6 +9,8 @@
 #include <QSGOpacityNode>
 #include <QSGRectangleNode>
 #include <QSGTexture>
+#include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +146,19 @@ struct DesktopLyricsStageScene::Textures {
             return nullptr;
         ++made;
         texture->setFiltering(QSGTexture::Linear);
-        return std::shared_ptr<QSGTexture>(texture);
+        // A line drawn as a picture paints its images itself.
+        images.emplace(texture, image);
+        return std::shared_ptr<QSGTexture>(texture, [this](QSGTexture* gone) {
+            images.erase(gone);
+            delete gone;
+        });
+    }
+
+    // The image a texture was made from; a null one for a texture made elsewhere.
+    QImage imageOf(const QSGTexture* texture) const
+    {
+        const auto found = images.find(texture);
+        return found == images.end() ? QImage() : found->second;
     }
 
     std::shared_ptr<QSGTexture> get(const TextureKey& key, const std::function<QImage()>& image)
@@ -165,17 +179,32 @@ struct DesktopLyricsStageScene::Textures {
 
     QQuickWindow& window;
     std::map<TextureKey, std::weak_ptr<QSGTexture>> cache;
+    std::unordered_map<const QSGTexture*, QImage> images;
     int made = 0;
+    int pictures = 0;
 };
 
-// The nodes of one layer: transform → opacity → body (a clip under
-// masksToBounds) → [own drawing, children, the old picture of a fade].
+// The nodes of one layer: transform → opacity → gate → body (a clip under
+// masksToBounds) → [own drawing, children, the old picture of a fade]. A
+// layer placed in real perspective hands the renderer one picture of what
+// lies behind its gate instead (see syncPicture): the gate's nodes then wait
+// out of the scene, kept up to date all the same.
 struct DesktopLyricsStageScene::Drawing {
+    ~Drawing()
+    {
+        // While a picture stands in for it, the gate is out of the scene and
+        // nobody's child.
+        if (pictureNode)
+            delete gate;
+    }
+
     std::weak_ptr<LayerNode> layer;
     const LayerNode* key = nullptr;
     QSGTransformNode* transform = nullptr;
     QSGOpacityNode* opacity = nullptr;
-    // The opacity node, or a clip below it under masksToBounds.
+    // Always at opacity 1: what a picture is painted from.
+    QSGOpacityNode* gate = nullptr;
+    // The gate, or a clip below it under masksToBounds.
     QSGNode* body = nullptr;
     bool clipped = false;
     // The layer's own drawing, in the body before the children.
@@ -201,6 +230,13 @@ struct DesktopLyricsStageScene::Drawing {
     QSGClipNode* solidClip = nullptr;
     QSGClipNode* featherClip = nullptr;
 
+    // Drawn as one picture: the picture's node (in a flip, under the opacity
+    // node, in the gate's place), and what the picture was painted from.
+    QSGTransformNode* pictureHolder = nullptr;
+    QSGImageNode* pictureNode = nullptr;
+    std::shared_ptr<QSGTexture> pictureTexture;
+    std::size_t pictureSignature = 0;
+
     // Takes the nodes out of the scene and deletes them; the textures go
     // with the drawing.
     void discardNodes()
@@ -218,6 +254,8 @@ using Textures = DesktopLyricsStageScene::Textures;
 struct SyncContext {
     QQuickWindow& window;
     Textures& textures;
+    // Layers in perspective are drawn as pictures (software renderer only).
+    bool paintsPictures;
     double t;
     // Where the root's y-up bounds lie in the item.
     QMatrix4x4 rootPlace;
@@ -231,9 +269,11 @@ std::unique_ptr<Drawing> newDrawing(const LayerPtr& layer)
     d->key = layer.get();
     d->transform = new QSGTransformNode;
     d->opacity = new QSGOpacityNode;
-    d->body = d->opacity;
+    d->gate = new QSGOpacityNode;
+    d->body = d->gate;
     d->childrenNode = newChildrenNode();
     d->transform->appendChildNode(d->opacity);
+    d->opacity->appendChildNode(d->gate);
     d->body->appendChildNode(d->childrenNode);
     return d;
 }
@@ -273,15 +313,15 @@ void setBody(Drawing& d, bool clipped)
         return;
     if (clipped) {
         QSGClipNode* clip = newClip();
-        moveChildren(d.opacity, clip);
-        d.opacity->appendChildNode(clip);
+        moveChildren(d.gate, clip);
+        d.gate->appendChildNode(clip);
         d.body = clip;
     } else {
         QSGNode* clip = d.body;
-        d.opacity->removeChildNode(clip);
-        moveChildren(clip, d.opacity);
+        d.gate->removeChildNode(clip);
+        moveChildren(clip, d.gate);
         delete clip;
-        d.body = d.opacity;
+        d.body = d.gate;
     }
     d.clipped = clipped;
 }
@@ -481,6 +521,226 @@ void updateContent(const SyncContext& c, Drawing& d, const LayerNode& layer, con
     }
 }
 
+// What a picture is painted from changed: a walk over the gate's nodes, in
+// the order they draw, with every value the software renderer reads.
+void mix(std::size_t& h, std::size_t v)
+{
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+}
+
+void mixReal(std::size_t& h, double v)
+{
+    mix(h, std::hash<double>{}(v));
+}
+
+void mixRect(std::size_t& h, const QRectF& r)
+{
+    for (double v : {r.x(), r.y(), r.width(), r.height()})
+        mixReal(h, v);
+}
+
+void signOf(std::size_t& h, QSGNode* node)
+{
+    mix(h, std::hash<const void*>{}(node));
+    switch (node->type()) {
+    case QSGNode::TransformNodeType: {
+        const float* m = static_cast<QSGTransformNode*>(node)->matrix().constData();
+        for (int i = 0; i < 16; ++i)
+            mixReal(h, m[i]);
+        break;
+    }
+    case QSGNode::OpacityNodeType:
+        mixReal(h, static_cast<QSGOpacityNode*>(node)->opacity());
+        break;
+    case QSGNode::ClipNodeType:
+        mixRect(h, static_cast<QSGClipNode*>(node)->clipRect());
+        break;
+    case QSGNode::GeometryNodeType:
+        if (auto* image = dynamic_cast<QSGImageNode*>(node)) {
+            mix(h, std::hash<const void*>{}(image->texture()));
+            mixRect(h, image->rect());
+            mixRect(h, image->sourceRect());
+        } else if (auto* rect = dynamic_cast<QSGRectangleNode*>(node)) {
+            mixRect(h, rect->rect());
+            mix(h, rect->color().rgba());
+        }
+        break;
+    default:
+        break;
+    }
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+        signOf(h, child);
+    mix(h, 0x5eed); // the end of a node's children
+}
+
+// Where the drawables below a node lie, mapped by `place`.
+void drawnBounds(QSGNode* node, const QTransform& place, QRectF& bounds)
+{
+    QTransform here = place;
+    switch (node->type()) {
+    case QSGNode::TransformNodeType:
+        here = static_cast<QSGTransformNode*>(node)->matrix().toTransform() * place;
+        break;
+    case QSGNode::OpacityNodeType:
+        if (static_cast<QSGOpacityNode*>(node)->opacity() <= 0)
+            return;
+        break;
+    case QSGNode::GeometryNodeType:
+        if (auto* image = dynamic_cast<QSGImageNode*>(node)) {
+            bounds |= place.mapRect(image->rect());
+        } else if (auto* rect = dynamic_cast<QSGRectangleNode*>(node)) {
+            bounds |= place.mapRect(rect->rect());
+        }
+        break;
+    default:
+        break;
+    }
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+        drawnBounds(child, here, bounds);
+}
+
+// Paints the nodes below `node` as the software renderer paints them: its
+// transforms combined down the tree, opacities multiplied, clips to the
+// whole points of their rectangles, images and rectangles as it draws them.
+void paintNodes(QPainter& painter, const Textures& textures, QSGNode* node, double opacity)
+{
+    switch (node->type()) {
+    case QSGNode::TransformNodeType:
+        painter.save();
+        painter.setTransform(static_cast<QSGTransformNode*>(node)->matrix().toTransform(), true);
+        for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+            paintNodes(painter, textures, child, opacity);
+        painter.restore();
+        return;
+    case QSGNode::ClipNodeType:
+        painter.save();
+        painter.setClipRect(static_cast<QSGClipNode*>(node)->clipRect().toRect(), Qt::IntersectClip);
+        for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+            paintNodes(painter, textures, child, opacity);
+        painter.restore();
+        return;
+    case QSGNode::OpacityNodeType:
+        opacity *= static_cast<QSGOpacityNode*>(node)->opacity();
+        if (opacity <= 0)
+            return;
+        break;
+    case QSGNode::GeometryNodeType:
+        if (auto* image = dynamic_cast<QSGImageNode*>(node)) {
+            const QImage source = textures.imageOf(image->texture());
+            if (!source.isNull()) {
+                painter.setOpacity(opacity);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, image->filtering() == QSGTexture::Linear);
+                painter.drawImage(image->rect(), source, image->sourceRect());
+            }
+        } else if (auto* rect = dynamic_cast<QSGRectangleNode*>(node)) {
+            painter.setOpacity(opacity);
+            painter.fillRect(rect->rect(), rect->color());
+        }
+        break;
+    default:
+        break;
+    }
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+        paintNodes(painter, textures, child, opacity);
+}
+
+// Puts the gate back in the scene in the picture's place.
+void dropPicture(Drawing& d)
+{
+    if (!d.pictureNode)
+        return;
+    removeAndDelete(d.pictureHolder);
+    d.pictureHolder = nullptr;
+    d.pictureNode = nullptr;
+    d.pictureTexture.reset();
+    d.pictureSignature = 0;
+    d.opacity->appendChildNode(d.gate);
+}
+
+// A layer placed in real perspective (a line tilted in the depth look) would
+// send each of its images down the software renderer's projective path on
+// every frame that repaints any part of it. Instead it shows one picture of
+// its nodes, painted through its place once, at the screen's pixels and with
+// the layer's opacity in it; the renderer then only copies the picture,
+// placed by whole pixels. The pixels are the pieces': drawing over a picture
+// composed in the renderer's order blends to the same colours. The picture
+// is painted again only when something in it changed, its place included:
+// while the line moves to another slot, each frame; while it waits in its
+// slot, never. The picture stays within kPicturePixels; a larger one is not
+// made.
+constexpr double kPicturePixels = 16.0 * 1024 * 1024;
+
+void syncPicture(const SyncContext& c, Drawing& d, bool wanted, const QMatrix4x4& place, double opacity)
+{
+    if (!wanted) {
+        dropPicture(d);
+        return;
+    }
+    std::size_t signature = 0;
+    mixReal(signature, opacity);
+    for (int i = 0; i < 16; ++i)
+        mixReal(signature, place.constData()[i]);
+    signOf(signature, d.gate);
+    if (d.pictureNode && signature == d.pictureSignature)
+        return;
+    const QTransform projection = place.toTransform();
+    QRectF drawn;
+    drawnBounds(d.gate, projection, drawn);
+    // The parent's points, snapped outward to the screen's pixels.
+    const double k = std::max(1.0, c.window.effectiveDevicePixelRatio());
+    const QRectF bounds(QPointF(std::floor(drawn.left() * k) / k, std::floor(drawn.top() * k) / k),
+                        QPointF(std::ceil(drawn.right() * k) / k, std::ceil(drawn.bottom() * k) / k));
+    const double area = bounds.width() * bounds.height() * k * k;
+    if (!(area > 0) || !std::isfinite(area) || area > kPicturePixels) {
+        dropPicture(d);
+        return;
+    }
+    const QSize size(std::max(1, int(std::lround(bounds.width() * k))),
+                     std::max(1, int(std::lround(bounds.height() * k))));
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        dropPicture(d);
+        return;
+    }
+    picture.fill(Qt::transparent);
+    {
+        // Images run down: row 0 is the top of the parent's y-up points.
+        QPainter painter(&picture);
+        painter.scale(k, -k);
+        painter.translate(-bounds.left(), -bounds.bottom());
+        painter.setTransform(projection, true);
+        paintNodes(painter, c.textures, d.gate, opacity);
+    }
+    QSGTexture* texture = c.window.createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel);
+    if (!texture) {
+        dropPicture(d);
+        return;
+    }
+    texture->setFiltering(QSGTexture::Linear);
+    ++c.textures.pictures;
+    const QRectF source(0, 0, size.width(), size.height());
+    const bool added = !d.pictureNode;
+    if (added) {
+        d.pictureHolder = newImageNode(c.window, texture, bounds, source, &d.pictureNode);
+    } else {
+        d.pictureNode->setTexture(texture);
+        d.pictureNode->setRect(bounds);
+        d.pictureNode->setSourceRect(source);
+        QMatrix4x4 flip;
+        flip.translate(0, float(bounds.top() + bounds.bottom()));
+        flip.scale(1, -1);
+        setMatrix(d.pictureHolder, flip);
+    }
+    d.pictureTexture.reset(texture);
+    d.pictureSignature = signature;
+    // A node joins the scene whole: the software renderer takes it in as
+    // it is when it is added.
+    if (added) {
+        d.opacity->removeChildNode(d.gate);
+        d.opacity->appendChildNode(d.pictureHolder);
+    }
+}
+
 void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool isRoot);
 
 void syncChildren(const SyncContext& c, Drawing& d, const LayerNode& layer)
@@ -582,13 +842,17 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
     // A place that is not a number is nowhere: the layer is not drawn,
     // whatever a renderer would make of it.
     const bool placed = std::all_of(entries, entries + 16, [](float v) { return std::isfinite(v); });
+    // A picture has the perspective in it, and sits in the parent's plane.
+    const bool pictured =
+        c.paintsPictures && !isRoot && placed && place.toTransform().type() == QTransform::TxProject;
     if (placed)
-        setMatrix(d.transform, place);
+        setMatrix(d.transform, pictured ? QMatrix4x4() : place);
     const double opacity = placed ? shownOpacity(layer, values) : 0;
-    setOpacity(d.opacity, opacity);
     // Nothing below an unseen layer draws: it waits as it was.
-    if (opacity <= 0)
+    if (opacity <= 0) {
+        setOpacity(d.opacity, 0);
         return;
+    }
     if (d.clipped != layer.masksToBounds)
         setBody(d, layer.masksToBounds);
     if (d.clipped)
@@ -608,6 +872,24 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
     else
         syncChildren(c, d, layer);
     d.drawn = true;
+    syncPicture(c, d, pictured, place, opacity);
+    if (pictured && !d.pictureNode)
+        setMatrix(d.transform, place); // no picture could be made
+    // A picture has the layer's opacity in it.
+    setOpacity(d.opacity, d.pictureNode ? 1 : opacity);
+}
+
+} // namespace
+
+namespace {
+
+// A renderer on a graphics card draws perspective for free, and a picture
+// painted again on every frame of a move would only cost it uploads.
+bool drawsInSoftware(QQuickWindow& window)
+{
+    const QSGRendererInterface* renderer = window.rendererInterface();
+    const QSGRendererInterface::GraphicsApi api = renderer ? renderer->graphicsApi() : QQuickWindow::graphicsApi();
+    return api == QSGRendererInterface::Software;
 }
 
 } // namespace
@@ -615,6 +897,7 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
 DesktopLyricsStageScene::DesktopLyricsStageScene(QQuickWindow& window)
     : window_(window)
     , textures_(std::make_unique<Textures>(window))
+    , paintsPictures_(drawsInSoftware(window))
 {
 }
 
@@ -629,6 +912,11 @@ DesktopLyricsStageScene::~DesktopLyricsStageScene()
 int DesktopLyricsStageScene::texturesMade() const
 {
     return textures_->made;
+}
+
+int DesktopLyricsStageScene::picturesPainted() const
+{
+    return textures_->pictures;
 }
 
 void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
@@ -648,7 +936,7 @@ void DesktopLyricsStageScene::sync(const LayerPtr& root, double mediaTime)
     QMatrix4x4 flip;
     flip.translate(float(-root->bounds.left()), float(root->bounds.bottom()));
     flip.scale(1, -1);
-    const SyncContext context{window_, *textures_, mediaTime, flip, root.get()};
+    const SyncContext context{window_, *textures_, paintsPictures_, mediaTime, flip, root.get()};
     syncLayer(context, *root_, *root, true);
     if (gone)
         gone->discardNodes();

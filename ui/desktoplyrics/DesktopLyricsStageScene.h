@@ -17,7 +17,9 @@ namespace larkspin {
 // stage item: the nodes of every layer are made once and per frame only
 // their matrices, opacities, clips and the fill's edges change. Images
 // become textures once (by cacheKey, tinted ones by cacheKey and colour)
-// and are shared while any node shows them. Runs where the scene graph
+// and are shared while any node shows them. Under the software renderer a
+// layer placed in real perspective shows one picture of its nodes instead,
+// painted again only when one of them changed. Runs where the scene graph
 // syncs (the render thread, with the GUI thread blocked): it only reads
 // the tree.
 class DesktopLyricsStageScene final : public QSGTransformNode {
@@ -28,8 +30,10 @@ public:
     // Brings the nodes to the tree as presented at media time t; y flipped
     // once so that the root's bounds fill the item.
     void sync(const LayerPtr& root, double mediaTime);
-    // Textures made since the scene was made.
+    // Textures made since the scene was made, and pictures painted of
+    // layers placed in perspective (not counted among the textures).
     int texturesMade() const;
+    int picturesPainted() const;
 
     struct Drawing;
     struct Textures;
@@ -37,6 +41,8 @@ public:
 private:
     QQuickWindow& window_;
     std::unique_ptr<Textures> textures_;
+    // Drawn by the software renderer: layers in perspective become pictures.
+    const bool paintsPictures_;
     std::unique_ptr<Drawing> root_;
 };
 

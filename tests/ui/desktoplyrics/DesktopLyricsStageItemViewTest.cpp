@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QPolygonF>
 #include <QSGImageNode>
 #include <QTransform>
 #include <QThread>
@@ -452,23 +453,30 @@ TEST_F(StageItemView, ARootSizedAfterItWasShownIsDrawnUpright)
 
 // How the software renderer places each image of a scene: it turns every
 // transform node's matrix into a QTransform and multiplies them down the tree.
-void imagePlaces(QSGNode* node, const QTransform& above, std::vector<QTransform>& places)
+struct ImagePlace {
+    QTransform place;
+    QRectF rect; // the image node's, where the place takes it from
+    QTransform::TransformationType type() const { return place.type(); }
+};
+
+void imagePlaces(QSGNode* node, const QTransform& above, std::vector<ImagePlace>& places)
 {
     QTransform here = above;
     if (node->type() == QSGNode::TransformNodeType)
         here = static_cast<QSGTransformNode*>(node)->matrix().toTransform() * above;
-    if (dynamic_cast<QSGImageNode*>(node))
-        places.push_back(here);
+    if (auto* image = dynamic_cast<QSGImageNode*>(node))
+        places.push_back({here, image->rect()});
     for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
         imagePlaces(child, here, places);
 }
 
-// A line lifted toward the eye under the stack's perspective but not tilted
-// lies in a plane parallel to the screen: its images are only scaled, and
-// must reach the renderer as such. A place whose w is not 1 sends each image
-// down the renderer's projective path, several times the cost; a real tilt
-// must keep its perspective.
-TEST_F(StageItemView, OnlyATiltedLineIsPlacedInPerspective)
+// A place whose w is not 1 sends each image down the software renderer's
+// projective path, several times the cost. A line lifted toward the eye
+// under the stack's perspective but not tilted lies in a plane parallel to
+// the screen: its images are only scaled, and must reach the renderer as
+// such; a tilted one comes as one picture with the perspective in it. Each
+// lies where the perspective puts it.
+TEST_F(StageItemView, NoLineReachesTheRendererInPerspective)
 {
     struct Case {
         const char* name;
@@ -480,7 +488,7 @@ TEST_F(StageItemView, OnlyATiltedLineIsPlacedInPerspective)
         {"lifted toward the eye", 44, 0, false},
         {"pushed back", -54, 0, false},
         {"in the stack's plane", 0, 0, false},
-        {"lifted and tilted", -14, 0.09, true},
+        {"lifted and tilted, as a picture", -14, 0.09, false},
     };
     for (const Case& k : cases) {
         LayerPtr stage = layerAt({0, 0, kWidth, kHeight});
@@ -496,16 +504,179 @@ TEST_F(StageItemView, OnlyATiltedLineIsPlacedInPerspective)
 
         DesktopLyricsStageScene scene(window);
         scene.sync(stage, 0);
-        std::vector<QTransform> places;
+        std::vector<ImagePlace> places;
         imagePlaces(&scene, QTransform(), places);
         ASSERT_EQ(places.size(), 1u) << k.name;
         EXPECT_EQ(places[0].type() == QTransform::TxProject, k.projective) << k.name;
-        // Wherever it goes, the picture stays where the perspective puts it.
-        const QPointF corner = toParentMatrix(*line, line->model).map(QPointF(80, 40));
-        const QPointF drawn = places[0].map(QPointF(80, 0)); // the image's y runs down from the piece's top
-        EXPECT_NEAR(drawn.x(), corner.x(), 0.01) << k.name;
-        EXPECT_NEAR(drawn.y(), kHeight - corner.y(), 0.01) << k.name;
+        // Either way the piece lies where the perspective puts it.
+        QPolygonF corners;
+        for (const QPointF p : {QPointF(0, 0), QPointF(80, 0), QPointF(80, 40), QPointF(0, 40)}) {
+            const QPointF placed = toParentMatrix(*line, line->model).map(p);
+            corners << QPointF(placed.x(), kHeight - placed.y());
+        }
+        const QRectF expected = corners.boundingRect();
+        const QRectF drawn = places[0].place.mapRect(places[0].rect);
+        for (const auto& [a, b] : {std::pair{drawn.left(), expected.left()}, {drawn.right(), expected.right()},
+                                   {drawn.top(), expected.top()}, {drawn.bottom(), expected.bottom()}})
+            EXPECT_NEAR(a, b, k.tilt == 0 ? 0.01 : 1.0) << k.name; // a picture takes whole pixels
     }
+}
+
+// A tilted line: a stack seen in perspective, a line in it turned about x
+// and pushed back, three pieces of a row image in the line and a soft copy.
+struct TiltedLine {
+    TiltedLine()
+    {
+        stage->bounds = QRectF(0, 0, kWidth, kHeight);
+        line->model.transform.translationZ = -28;
+        line->model.transform.rotationX = 0.12;
+        LayerPtr soft = layerAt({0, 0, 160, 40}, QColor(245, 241, 234));
+        soft->mask = layerAt({0, 0, 160, 40});
+        soft->mask->contents = twoBands({32, 8});
+        soft->model.opacity = 0.3;
+        line->addChild(soft);
+        for (int i = 0; i < 3; ++i) {
+            LayerPtr piece = layerAt({i * 50.0, 0, 50, 40});
+            piece->contents = row;
+            piece->contentsRect = QRectF(i / 3.0, 0, 1 / 3.0, 1);
+            pieces.push_back(piece);
+            line->addChild(piece);
+        }
+        stack->addChild(line);
+        stage->addChild(stack);
+    }
+
+    // A flat layer beside the line in the stack.
+    void addNeighbour()
+    {
+        neighbour = layerAt({20, 80, 40, 10});
+        neighbour->contents = row;
+        stack->addChild(neighbour);
+    }
+
+    static QImage glyphRow()
+    {
+        // Two pixels a point, as a line's rasters have at least, with soft
+        // edges as glyphs have.
+        QImage image(300, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int x = 0; x < 300; x += 25)
+            p.fillRect(QRectF(x + 0.5, 12.5 + (x / 25) % 3 * 2, 15, 50), QColor(255, 255, 255, 220));
+        return image;
+    }
+
+    LayerPtr stage = LayerNode::create();
+    LayerPtr stack = depthStack(900);
+    LayerPtr line = layerAt({20, 30, 160, 40});
+    LayerPtr neighbour;
+    std::vector<LayerPtr> pieces;
+    QImage row = glyphRow();
+};
+
+// Each image of a tilted line would go down the software renderer's
+// projective path every time its region is painted. The line reaches the
+// renderer as one picture instead, the perspective painted into it, placed
+// without perspective, and painted again only when the line changes: a
+// move, turn or fade of it, or of anything in it, but not of its siblings.
+TEST_F(StageItemView, ATiltedLineReachesTheRendererAsOnePicturePaintedWhenItChanges)
+{
+    TiltedLine tilted;
+    DesktopLyricsStageScene scene(window);
+    auto sync = [&] {
+        scene.sync(tilted.stage, 0);
+        std::vector<ImagePlace> places;
+        imagePlaces(&scene, QTransform(), places);
+        return places;
+    };
+    std::vector<ImagePlace> places = sync();
+    ASSERT_EQ(places.size(), 1u) << "one picture, not the soft copy and three pieces";
+    EXPECT_NE(places[0].type(), QTransform::TxProject);
+    EXPECT_EQ(scene.picturesPainted(), 1);
+    tilted.addNeighbour();
+    places = sync();
+    EXPECT_EQ(scene.picturesPainted(), 1) << "a layer joining beside the line paints nothing of it";
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool paintsAgain;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, false},
+        {"a line beside it moved", [&] { tilted.neighbour->model.positionY += 6; }, false},
+        {"the line moved", [&] { tilted.line->model.positionY += 6; }, true},
+        {"the line turned further", [&] { tilted.line->model.transform.rotationX = 0.15; }, true},
+        {"a piece faded", [&] { tilted.pieces[1]->model.opacity = 0.5; }, true},
+        {"the soft copy faded in", [&] { tilted.line->children()[0]->model.opacity = 0.8; }, true},
+        {"the line faded", [&] { tilted.line->model.opacity = 0.6; }, true},
+        {"a piece moved within the line", [&] { tilted.pieces[2]->model.positionX += 3; }, true},
+    };
+    for (const Step& step : steps) {
+        const int before = scene.picturesPainted();
+        step.change();
+        places = sync();
+        ASSERT_EQ(places.size(), 2u) << step.name; // the picture and its flat neighbour
+        EXPECT_EQ(scene.picturesPainted() - before, step.paintsAgain ? 1 : 0) << step.name;
+    }
+
+    // Turned back into the screen's plane, the line is its pieces again.
+    tilted.line->model.transform.rotationX = 0;
+    places = sync();
+    EXPECT_EQ(places.size(), 5u);
+    for (const ImagePlace& place : places)
+        EXPECT_NE(place.type(), QTransform::TxProject);
+}
+
+// The picture shows what the pieces showed: the line painted straight
+// through its perspective, piece by piece, as the software renderer did.
+TEST_F(StageItemView, ATiltedLinesPictureDrawsThePixelsItsPiecesDrew)
+{
+    TiltedLine tilted;
+    tilted.line->children()[0]->hidden = true; // the pieces alone, painted below
+    tilted.line->model.opacity = 0.7;
+    item.setRoot(tilted.stage);
+    (void)frame();
+    const QImage drawn = frame().convertToFormat(QImage::Format_RGB32);
+
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QTransform rootFlip;
+        rootFlip.translate(0, kHeight);
+        rootFlip.scale(1, -1);
+        const QTransform linePlace = toParentMatrix(*tilted.line, tilted.line->model).toTransform();
+        for (const LayerPtr& piece : tilted.pieces) {
+            QTransform imageFlip; // images run down from the piece's top
+            imageFlip.translate(0, piece->bounds.height());
+            imageFlip.scale(1, -1);
+            p.setTransform(imageFlip * toParentMatrix(*piece, piece->model).toTransform() * linePlace * rootFlip);
+            p.setOpacity(0.7);
+            const QRectF source(piece->contentsRect.x() * tilted.row.width(), 0,
+                                piece->contentsRect.width() * tilted.row.width(), tilted.row.height());
+            p.drawImage(piece->bounds, tilted.row, source);
+        }
+    }
+    int worst = 0;
+    int off = 0;
+    int lit = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor a = at(drawn, x, y);
+            const QColor b = at(expected, x, y);
+            const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                    std::abs(a.blue() - b.blue())});
+            worst = std::max(worst, d);
+            off += d > 8 ? 1 : 0;
+            lit += b.red() > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 500) << "the line shows";
+    EXPECT_LE(worst, 40) << "no pixel far from where the pieces put it";
+    EXPECT_LT(off, lit / 50) << "edge pixels only";
 }
 
 // The software renderer places a changed node from what it noted of the
