@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace larkspin {
@@ -99,7 +101,6 @@ TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackgrou
                                 test::kPeerBudgetMs))
         << "the stage never showed: " << sway_.screenshot().pixelColor(stageOnly).name().toStdString() << " there";
 
-    const QImage shot = sway_.screenshot();
     struct Probe {
         const char* where;
         QPoint at;
@@ -113,6 +114,17 @@ TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackgrou
         {"beside the stage", kStageFrame.topRight() + QPoint(20, 10), kBackground},
         {"below the stage", kStageFrame.bottomLeft() + QPoint(10, 20), kBackground},
     };
+    // The compositor places the window in its own time: the picture is
+    // judged once every probe holds, or as it stands when the budget ends.
+    QImage shot;
+    test::waitUntil(
+        [&] {
+            shot = sway_.screenshot();
+            return std::all_of(std::begin(probes), std::end(probes), [&](const Probe& probe) {
+                return HeadlessSway::near(shot.pixelColor(probe.at), probe.expected);
+            });
+        },
+        test::kPeerBudgetMs);
     for (const Probe& probe : probes) {
         EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(probe.at), probe.expected))
             << probe.where << ": " << shot.pixelColor(probe.at).name().toStdString() << ", not "

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace larkspin {
 namespace {
 
@@ -55,7 +57,6 @@ TEST(WaylandNotchTest, HangsAtTheTopCentreUnderTheBarAndOverWindows)
                                 test::kPeerBudgetMs))
         << "the notch never showed: " << sway.screenshot().pixelColor(inside).name().toStdString() << " there";
 
-    const QImage shot = sway.screenshot();
     struct Probe {
         const char* where;
         QPoint at;
@@ -69,6 +70,17 @@ TEST(WaylandNotchTest, HangsAtTheTopCentreUnderTheBarAndOverWindows)
         {"the window below the notch", QPoint(shown.center().x(), shown.bottom() + 10), kWindow},
         {"beside the notch, over the window", QPoint(shown.left() - 10, shown.center().y()), kWindow},
     };
+    // A surface's first frames may come before its last: the picture is
+    // judged once every probe holds, or as it stands when the budget ends.
+    QImage shot;
+    test::waitUntil(
+        [&] {
+            shot = sway.screenshot();
+            return std::all_of(std::begin(probes), std::end(probes), [&](const Probe& probe) {
+                return HeadlessSway::near(shot.pixelColor(probe.at), probe.expected);
+            });
+        },
+        test::kPeerBudgetMs);
     for (const Probe& probe : probes) {
         EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(probe.at), probe.expected))
             << probe.where << ": " << shot.pixelColor(probe.at).name().toStdString() << ", not "
