@@ -3,7 +3,7 @@
 #include "bridge/RelayConnection.h"
 #include "bridge/SafariExtensionPolicy.h"
 #include "bridge/SafariToolRunner.h"
-#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/YouTubeBridgeState.h"
 #include "platform/SafariExtensionMessenger.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ namespace larkspin {
 
 namespace {
 
-using Status = YouTubeSafariExtensionBridge::Status;
+using Status = YouTubeBridgeStatus;
 
 bool fileExists(const QString& path)
 {
@@ -68,10 +68,11 @@ std::pair<QString, QString> bundleVersions(const QString& infoListPath)
 
 } // namespace
 
-SafariExtensionRegistration::SafariExtensionRegistration(YouTubeSafariExtensionBridge& bridge, Clock& clock,
-                                                         SafariExtensionMessenger& messenger, QString identifier,
-                                                         Tools tools, Install install)
-    : bridge_(bridge)
+SafariExtensionRegistration::SafariExtensionRegistration(YouTubeBridgeState& state, LoadSharedState loadSharedState,
+                                                         Clock& clock, SafariExtensionMessenger& messenger,
+                                                         QString identifier, Tools tools, Install install)
+    : state_(state)
+    , loadSharedState_(std::move(loadSharedState))
     , clock_(clock)
     , messenger_(messenger)
     , identifier_(std::move(identifier))
@@ -91,7 +92,7 @@ SafariExtensionRegistration::~SafariExtensionRegistration()
 
 void SafariExtensionRegistration::log(const QString& line) const
 {
-    bridge_.log(line);
+    state_.log(line);
 }
 
 void SafariExtensionRegistration::start()
@@ -127,9 +128,9 @@ QCoro::Task<> SafariExtensionRegistration::refreshExtensionEnabledState()
         co_return;
     }
     const std::stop_token lifetime = stop_.get_token();
-    bridge_.loadSharedStateFromDefaults(QStringLiteral("refresh"));
-    if (bridge_.hasFreshSharedState(20'000)) {
-        bridge_.setStatus(Status{true, true, true, std::nullopt});
+    loadSharedState_(QStringLiteral("refresh"));
+    if (state_.hasFreshState(20'000)) {
+        state_.setStatus(Status{true, true, true, std::nullopt});
         logExtensionEnabledIfNeeded(true, QStringLiteral("shared-state"));
         co_return;
     }
@@ -141,7 +142,7 @@ QCoro::Task<> SafariExtensionRegistration::refreshExtensionEnabledState()
         repairExtensionRegistrationIfNeeded(QStringLiteral("state-unavailable"), true);
         co_return;
     }
-    Status next = bridge_.status();
+    Status next = state_.status();
     next.extensionEnabled = *enabled;
     if (*enabled) {
         next.lastError.reset();
@@ -149,7 +150,7 @@ QCoro::Task<> SafariExtensionRegistration::refreshExtensionEnabledState()
         next.connected = false;
         next.ready = false;
     }
-    bridge_.setStatus(next);
+    state_.setStatus(next);
     if (!*enabled) {
         repairExtensionRegistrationIfNeeded(QStringLiteral("state-disabled"), true);
     }
@@ -239,8 +240,8 @@ QCoro::Task<> SafariExtensionRegistration::verify(std::stop_token lifetime)
             log(QStringLiteral("Extension host mismatch: running app=%1, Safari registered hosts=%2")
                     .arg(running, hosts.join(QStringLiteral(", "))));
         }
-        if (!bridge_.status().ready) {
-            bridge_.setLastError(QStringLiteral("Safari is using Larkspin extension from another app path. "
+        if (!state_.status().ready) {
+            state_.setLastError(QStringLiteral("Safari is using Larkspin extension from another app path. "
                                                 "Launch Larkspin from /Applications and reopen Safari."));
         }
     }
@@ -387,8 +388,8 @@ QCoro::Task<> SafariExtensionRegistration::logEnvironmentDiagnostics(std::stop_t
         log(QStringLiteral("extension codesign verify: ") + text);
     }
     hostBundleTrustIssue_ = SafariExtensionPolicy::bundleTrustIssue(bundle, spctl, codesign);
-    if (hostBundleTrustIssue_ && !hostBundleTrustIssue_->isEmpty() && !bridge_.status().ready) {
-        bridge_.setLastError(hostBundleTrustIssue_);
+    if (hostBundleTrustIssue_ && !hostBundleTrustIssue_->isEmpty() && !state_.status().ready) {
+        state_.setLastError(hostBundleTrustIssue_);
     }
 }
 
@@ -427,11 +428,11 @@ void SafariExtensionRegistration::showPreferences(bool retry)
             return;
         }
         if (!error) {
-            self->bridge_.setLastError(std::nullopt);
+            self->state_.setLastError(std::nullopt);
             return;
         }
         const QString text = SafariExtensionPolicy::friendlySafariServicesError(*error, self->hostBundleTrustIssue_);
-        self->bridge_.setLastError(text);
+        self->state_.setLastError(text);
         if (retry) {
             self->log(QStringLiteral("open preferences retry failed (%1)").arg(text));
             self->messenger_.openSafariApp();

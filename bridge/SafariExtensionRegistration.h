@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -17,7 +18,7 @@ namespace larkspin {
 
 class SafariExtensionMessenger;
 class SafariToolRunner;
-class YouTubeSafariExtensionBridge;
+class YouTubeBridgeState;
 struct SafariServicesError;
 
 // Keeps the Safari extension's registration in order from the app's side:
@@ -53,7 +54,11 @@ public:
     static constexpr Clock::Duration kPreferencesRetryDelay{800};
     static constexpr qint64 kSafariFailureRepairSpacingMs = 8'000;
 
-    SafariExtensionRegistration(YouTubeSafariExtensionBridge& bridge, Clock& clock,
+    // Loads the shared channel's state before the enabled state is judged.
+    using LoadSharedState = std::function<void(const QString& reason)>;
+
+    // The status it learns is published in `state`.
+    SafariExtensionRegistration(YouTubeBridgeState& state, LoadSharedState loadSharedState, Clock& clock,
                                 SafariExtensionMessenger& messenger, QString identifier, Tools tools,
                                 Install install);
     ~SafariExtensionRegistration() override;
@@ -100,7 +105,8 @@ private:
     std::optional<QString> embeddedExtensionPlace() const;
     void log(const QString& line) const;
 
-    YouTubeSafariExtensionBridge& bridge_;
+    YouTubeBridgeState& state_;
+    LoadSharedState loadSharedState_;
     Clock& clock_;
     SafariExtensionMessenger& messenger_;
     QString identifier_;

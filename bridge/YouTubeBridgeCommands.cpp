@@ -3,6 +3,7 @@
 #include "bridge/RelayConnection.h"
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/SafariExtensionMessaging.h"
+#include "bridge/YouTubeBridgeState.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSharedChannel.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
@@ -20,7 +21,7 @@ using bridgedetail::kChrome;
 using bridgedetail::kSafari;
 using bridgedetail::nonEmptyTrimmed;
 
-using Status = YouTubeSafariExtensionBridge::Status;
+using Status = YouTubeBridgeStatus;
 
 YouTubeBridgeCommands::YouTubeBridgeCommands(YouTubeSafariExtensionBridge& bridge)
     : bridge_(bridge), clock_(bridge.m_clock)
@@ -34,7 +35,7 @@ void YouTubeBridgeCommands::send(YouTubeBridgeCommandName command,
 {
     if (command == YouTubeBridgeCommandName::openURL
         && !YouTubeNavigationPolicy::safeYouTubeNavigationURL(params ? params->url : std::nullopt)) {
-        bridge_.log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+        bridge_.m_state->log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
         return;
     }
     dispatch(command, params, bridgedetail::newIdentifier(), clock_.nowMs());
@@ -47,7 +48,7 @@ void YouTubeBridgeCommands::sendAwaitingAck(YouTubeBridgeCommandName command,
     if (command == YouTubeBridgeCommandName::openURL) {
         // Checked before any road: only an https YouTube address leaves the app.
         if (!YouTubeNavigationPolicy::safeYouTubeNavigationURL(params ? params->url : std::nullopt)) {
-            bridge_.log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+            bridge_.m_state->log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
             if (done) {
                 done(std::nullopt);
             }
@@ -96,36 +97,36 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
     const auto n = route.connections.size();
     const QString active = bridge_.m_activeCommandSource.value_or(kSafari);
     const QString shownTarget = route.targetUUID.value_or(QStringLiteral("-"));
-    bridge_.appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
+    bridge_.m_state->appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
                                   .arg(name, commandID, flag(n > 0), shownTarget, active));
-    bridge_.log(QStringLiteral("sendCommand %1 via-socket=%2 id=%3 target=%4 via=%5")
+    bridge_.m_state->log(QStringLiteral("sendCommand %1 via-socket=%2 id=%3 target=%4 via=%5")
                     .arg(name, flag(n > 0), commandID, shownTarget, active));
     if (n > 0) {
-        auto message = bridge_.baseMessage(YouTubeBridgeMessageType::command);
+        auto message = bridge_.m_token.frame(YouTubeBridgeMessageType::command, clock_.nowMs());
         message.id = commandID;
         message.command = command;
         message.params = params;
         message.targetUUID = route.targetUUID;
         message.timestampMs = issuedAtMs;
-        bridge_.appendRecentEvent(QStringLiteral("dispatch background command=%1 id=%2 source=%3 connections=%4")
+        bridge_.m_state->appendRecentEvent(QStringLiteral("dispatch background command=%1 id=%2 source=%3 connections=%4")
                                       .arg(name, commandID, active)
                                       .arg(n));
         for (RelayConnection* c : route.connections) {
-            bridge_.m_connections->sendFrame(c, message);
+            bridge_.m_relays->sendFrame(c, message);
         }
         return true;
     }
-    bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, false, false,
+    bridge_.m_state->setStatus(Status{bridge_.m_state->status().extensionEnabled, false, false,
                               QStringLiteral("Extension not connected. Open a YouTube tab in Safari or Chrome.")});
     if (YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
                                                  bridge_.effectiveIntendedBrowser())) {
         bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
         dispatchFallback(command, params, commandID, issuedAtMs);
     } else {
-        bridge_.appendRecentEvent(
+        bridge_.m_state->appendRecentEvent(
             QStringLiteral("no connection for cmd=%1 id=%2; not relayed to Safari (meant for Chrome)")
                 .arg(name, commandID));
-        bridge_.log(
+        bridge_.m_state->log(
             QStringLiteral("sendCommand %1 id=%2: Chrome is not connected; not relayed to Safari (meant for Chrome)")
                 .arg(name, commandID));
     }
@@ -143,13 +144,13 @@ std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForFallback() co
     if (auto t = bridge_.m_shared->sharedLatestStateUUID()) {
         return t;
     }
-    if (bridge_.m_lastCommandAck && bridge_.m_lastCommandAck->state) {
-        if (auto t = nonEmptyTrimmed(bridge_.m_lastCommandAck->state->uuid)) {
+    if (bridge_.m_state->lastCommandAck() && bridge_.m_state->lastCommandAck()->state) {
+        if (auto t = nonEmptyTrimmed(bridge_.m_state->lastCommandAck()->state->uuid)) {
             return t;
         }
     }
-    if (bridge_.m_lastState) {
-        return nonEmptyTrimmed(bridge_.m_lastState->uuid);
+    if (bridge_.m_state->lastState()) {
+        return nonEmptyTrimmed(bridge_.m_state->lastState()->uuid);
     }
     return std::nullopt;
 }
@@ -161,12 +162,12 @@ std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForCommand(YouTu
         return resolvedTargetUUIDForFallback();
     }
     const qint64 lastSeen
-        = std::max(bridge_.m_lastState ? bridge_.m_lastState->updatedAtMs : 0, bridge_.m_lastPongAtMs);
+        = std::max(bridge_.m_state->lastState() ? bridge_.m_state->lastState()->updatedAtMs : 0, bridge_.m_state->lastPongAtMs());
     if (lastSeen >= 1 && issuedAtMs - lastSeen <= 22'000) {
         return resolvedTargetUUIDForFallback();
     }
     const qint64 age = lastSeen == 0 ? std::numeric_limits<qint64>::max() : issuedAtMs - lastSeen;
-    bridge_.appendRecentEvent(
+    bridge_.m_state->appendRecentEvent(
         QStringLiteral("target stale cmd=%1 ageMs=%2").arg(youTubeBridgeCommandNameText(command)).arg(age));
     return std::nullopt;
 }
@@ -189,7 +190,7 @@ YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::opti
     for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_activeCommandSource == kChrome,
                                                                  bridge_.effectiveIntendedBrowser())) {
         if (browser == YouTubeBrowser::chrome) {
-            if (RelayConnection* chrome = bridge_.m_connections->chrome()) {
+            if (RelayConnection* chrome = bridge_.m_relays->chrome()) {
                 // A Safari tab's uuid means nothing to the Chrome relay.
                 return Route{{chrome}, chromeTab ? target : std::nullopt};
             }
@@ -207,7 +208,7 @@ YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::opti
 std::optional<std::vector<RelayConnection*>>
 YouTubeBridgeCommands::safariCommandConnections(const std::optional<QString>& targetUUID)
 {
-    const YouTubeRelayConnections& relays = *bridge_.m_connections;
+    const YouTubeRelayConnections& relays = *bridge_.m_relays;
     if (relays.safariCount() == 0) {
         return std::nullopt;
     }
@@ -228,12 +229,12 @@ RelayConnection* YouTubeBridgeCommands::connectionForCommands()
     for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_activeCommandSource == kChrome,
                                                                  bridge_.effectiveIntendedBrowser())) {
         if (browser == YouTubeBrowser::chrome) {
-            if (RelayConnection* chrome = bridge_.m_connections->chrome()) {
+            if (RelayConnection* chrome = bridge_.m_relays->chrome()) {
                 return chrome;
             }
             continue;
         }
-        const YouTubeRelayConnections& relays = *bridge_.m_connections;
+        const YouTubeRelayConnections& relays = *bridge_.m_relays;
         if (const auto best = bridge_.bestSafariStateEntry(); best && relays.isSafariRelay(best->connection)) {
             return best->connection;
         }
@@ -258,32 +259,32 @@ void YouTubeBridgeCommands::scheduleAckFallbackRelayIfNeeded(
         }
         const QString name = youTubeBridgeCommandNameText(command);
         const qint64 now = clock_.nowMs();
-        const bool socketUp = bridge_.m_connections->hasConnection();
+        const bool socketUp = bridge_.m_relays->hasConnection();
         const qint64 lastSeen
-            = std::max({bridge_.m_lastPongAtMs, bridge_.m_lastState ? bridge_.m_lastState->updatedAtMs : 0,
-                        bridge_.m_lastCommandAck ? bridge_.m_lastCommandAck->updatedAtMs : 0});
-        if (socketUp && (bridge_.m_status.connected || bridge_.m_status.ready) && lastSeen > 0
+            = std::max({bridge_.m_state->lastPongAtMs(), bridge_.m_state->lastState() ? bridge_.m_state->lastState()->updatedAtMs : 0,
+                        bridge_.m_state->lastCommandAck() ? bridge_.m_state->lastCommandAck()->updatedAtMs : 0});
+        if (socketUp && (bridge_.m_state->status().connected || bridge_.m_state->status().ready) && lastSeen > 0
             && now - lastSeen <= 3'000) {
-            bridge_.appendRecentEvent(
+            bridge_.m_state->appendRecentEvent(
                 QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (socket-healthy)").arg(name, commandID));
-            bridge_.m_connections->requestState();
+            bridge_.m_relays->requestState();
             return;
         }
         if (!YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
                                                       bridge_.effectiveIntendedBrowser())) {
-            bridge_.appendRecentEvent(
+            bridge_.m_state->appendRecentEvent(
                 QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (meant for Chrome)").arg(name, commandID));
             return;
         }
         bridge_.m_shared->publishSharedCommand(
             YouTubeSharedCommand{commandID, command, params, safariTargetForCommand(command, issuedAtMs), issuedAtMs},
             QStringLiteral("ack-soft-fallback"));
-        if (socketUp && (bridge_.m_status.connected || bridge_.m_status.ready)) {
-            bridge_.m_connections->requestState();
+        if (socketUp && (bridge_.m_state->status().connected || bridge_.m_state->status().ready)) {
+            bridge_.m_relays->requestState();
         } else {
             dispatchFallback(command, params, commandID, issuedAtMs);
         }
-        bridge_.appendRecentEvent(QStringLiteral("ack soft fallback cmd=%1 id=%2").arg(name, commandID));
+        bridge_.m_state->appendRecentEvent(QStringLiteral("ack soft fallback cmd=%1 id=%2").arg(name, commandID));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/YouTubeBridgeCommands.h"
+#include "bridge/YouTubeBridgeState.h"
 #include "bridge/YouTubeBrowserPolicy.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSafariExtensionBridge.h"
@@ -31,11 +32,11 @@ YouTubeIncomingFrames::YouTubeIncomingFrames(YouTubeSafariExtensionBridge& bridg
 void YouTubeIncomingFrames::handle(const YouTubeBridgeMessage& message, const std::optional<QString>& source,
                                    RelayConnection* connection)
 {
-    if (!bridge_.tokenMatches(message.token)) {
+    if (!bridge_.m_token.matches(message.token)) {
         return; // dropped without a trace
     }
     const qint64 now = bridge_.m_clock.nowMs();
-    bridge_.m_connections->noteHeardFrom(connection);
+    bridge_.m_relays->noteHeardFrom(connection);
     switch (message.type) {
     case YouTubeBridgeMessageType::commandAck:
         if (message.ack) {
@@ -49,19 +50,19 @@ void YouTubeIncomingFrames::handle(const YouTubeBridgeMessage& message, const st
         return;
     case YouTubeBridgeMessageType::error: {
         const auto text = message.message ? std::optional<QString>(message.message->left(512)) : std::nullopt;
-        bridge_.setLastError(text);
+        bridge_.m_state->setLastError(text);
         if (text && !text->isEmpty()) {
-            bridge_.log(QStringLiteral("extension error (%1)").arg(*text));
-            bridge_.appendRecentEvent(QStringLiteral("error ") + *text);
+            bridge_.m_state->log(QStringLiteral("extension error (%1)").arg(*text));
+            bridge_.m_state->appendRecentEvent(QStringLiteral("error ") + *text);
         }
         return;
     }
     case YouTubeBridgeMessageType::pong: {
-        bridge_.m_lastPongAtMs = now;
+        bridge_.m_state->noteAnsweredAt(now);
         markReady();
-        bridge_.appendRecentEvent(QStringLiteral("pong id=") + message.id.value_or(QStringLiteral("-")).left(128));
+        bridge_.m_state->appendRecentEvent(QStringLiteral("pong id=") + message.id.value_or(QStringLiteral("-")).left(128));
         if (message.id) {
-            bridge_.m_connections->resolvePing(*message.id);
+            bridge_.m_relays->resolvePing(*message.id);
         }
         return;
     }
@@ -72,8 +73,8 @@ void YouTubeIncomingFrames::handle(const YouTubeBridgeMessage& message, const st
 
 void YouTubeIncomingFrames::markReady()
 {
-    const auto& status = bridge_.m_status;
-    bridge_.setStatus(YouTubeSafariExtensionBridge::Status{status.extensionEnabled, status.connected, true,
+    const auto& status = bridge_.m_state->status();
+    bridge_.m_state->setStatus(YouTubeBridgeStatus{status.extensionEnabled, status.connected, true,
                                                            status.lastError});
 }
 
@@ -91,9 +92,8 @@ void YouTubeIncomingFrames::handleCommandAck(const YouTubeCommandAck& raw, const
     }
     const qint64 now = bridge_.m_clock.nowMs();
     markReady();
-    bridge_.m_lastPongAtMs = now;
-    bridge_.m_lastCommandAck = ack;
-    emit bridge_.lastCommandAckChanged();
+    bridge_.m_state->noteAnsweredAt(now);
+    bridge_.m_state->publishCommandAck(ack);
     if (source == kChrome) {
         noteChromeTabUUID(ack.state ? ack.state->uuid : std::nullopt);
         if (ack.state) {
@@ -102,7 +102,7 @@ void YouTubeIncomingFrames::handleCommandAck(const YouTubeCommandAck& raw, const
     }
     if (ack.state && bridge_.m_tabs->accept(*ack.state)) {
         const auto e = effectiveState(*ack.state, source.value_or(kSafari), connection);
-        bridge_.publishState(e, source == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
+        bridge_.m_state->publishState(e, source == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
         if (!trimmedUUID(e).isEmpty()) {
             bridge_.m_lastKnownActiveTargetUUID = trimmedUUID(e);
         }
@@ -110,14 +110,14 @@ void YouTubeIncomingFrames::handleCommandAck(const YouTubeCommandAck& raw, const
         bridge_.m_lastTabPresenceCheckAtMs = now;
         bridge_.m_tabs->logIfNew(e);
     }
-    bridge_.appendRecentEvent(
+    bridge_.m_state->appendRecentEvent(
         QStringLiteral("ack id=%1 ok=%2 seq=%3").arg(ack.commandId, flag(ack.ok)).arg(ack.seq));
     bridge_.m_commands->settle(ack);
     if (ack.ok) {
-        bridge_.setLastError(std::nullopt);
+        bridge_.m_state->setLastError(std::nullopt);
     } else if (ack.error && !ack.error->isEmpty()) {
-        bridge_.setLastError(ack.error);
-        bridge_.log(QStringLiteral("commandAck fail id=%1 error=%2").arg(ack.commandId, *ack.error));
+        bridge_.m_state->setLastError(ack.error);
+        bridge_.m_state->log(QStringLiteral("commandAck fail id=%1 error=%2").arg(ack.commandId, *ack.error));
         if (ack.error->contains(QStringLiteral("autoplay-blocked"))) {
             bridge_.wakeYouTubeTabRestoringAutoplayCredit();
         }
@@ -144,12 +144,12 @@ void YouTubeIncomingFrames::handleStateUpdate(const YouTubeTabState& raw, const 
     }
     if (e.playing) {
         if (src == kSafari && bridge_.m_intendedBrowser == YouTubeBrowser::chrome
-            && !bridge_.m_connections->chrome()) {
-            bridge_.log(QStringLiteral("intent back to safari: a Safari tab is playing and Chrome is gone"));
+            && !bridge_.m_relays->chrome()) {
+            bridge_.m_state->log(QStringLiteral("intent back to safari: a Safari tab is playing and Chrome is gone"));
             bridge_.m_intendedBrowser = YouTubeBrowser::safari;
         }
         if (src != active) {
-            if (!bridge_.m_lastState || !bridge_.m_lastState->playing) {
+            if (!bridge_.m_state->lastState() || !bridge_.m_state->lastState()->playing) {
                 switchActiveSource(src, false);
             } else if (pendingSourceSwitch_ == src) {
                 if (bridge_.m_clock.nowMs() - sourceSwitchRequestedAtMs_ >= kSourceSwitchDebounceMs) {
@@ -168,8 +168,8 @@ void YouTubeIncomingFrames::handleStateUpdate(const YouTubeTabState& raw, const 
     if (src == activeNow) {
         const qint64 now = bridge_.m_clock.nowMs();
         markReady();
-        bridge_.m_lastPongAtMs = now;
-        bridge_.publishState(e, src == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
+        bridge_.m_state->noteAnsweredAt(now);
+        bridge_.m_state->publishState(e, src == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
         const QString uuid = trimmedUUID(e);
         // A paused tab never takes the target away from another tab.
         if (!uuid.isEmpty() && (e.playing || !bridge_.m_lastKnownActiveTargetUUID)) {
@@ -179,7 +179,7 @@ void YouTubeIncomingFrames::handleStateUpdate(const YouTubeTabState& raw, const 
         bridge_.m_cachedHasYouTubeTab = true;
         bridge_.m_lastTabPresenceCheckAtMs = now;
     }
-    bridge_.appendRecentEvent(QStringLiteral("state playing=%1 seq=%2 uuid=%3 source=%4 active=%5")
+    bridge_.m_state->appendRecentEvent(QStringLiteral("state playing=%1 seq=%2 uuid=%3 source=%4 active=%5")
                                   .arg(flag(e.playing))
                                   .arg(e.seq)
                                   .arg(e.uuid.value_or(QStringLiteral("-")), src, activeNow));
@@ -187,7 +187,7 @@ void YouTubeIncomingFrames::handleStateUpdate(const YouTubeTabState& raw, const 
 
 void YouTubeIncomingFrames::switchActiveSource(const QString& src, bool debounced)
 {
-    bridge_.log(QStringLiteral("active source switched to %1 (%2)")
+    bridge_.m_state->log(QStringLiteral("active source switched to %1 (%2)")
                     .arg(src, debounced ? QStringLiteral("playing state, debounced")
                                         : QStringLiteral("current source paused")));
     if (src == kChrome) {
@@ -203,7 +203,7 @@ void YouTubeIncomingFrames::switchActiveSource(const QString& src, bool debounce
 YouTubeTabState YouTubeIncomingFrames::effectiveState(const YouTubeTabState& state, const QString& source,
                                                       RelayConnection* connection)
 {
-    if (source != kSafari || !connection || !bridge_.m_connections->isSafariRelay(connection)) {
+    if (source != kSafari || !connection || !bridge_.m_relays->isSafariRelay(connection)) {
         return state;
     }
     bridge_.m_tabs->noteSafari(connection, state);
@@ -217,23 +217,20 @@ YouTubeTabState YouTubeIncomingFrames::effectiveState(const YouTubeTabState& sta
 
 void YouTubeIncomingFrames::chromeTabClosed(const YouTubeTabState& state)
 {
-    if (bridge_.m_lastStateSource != YouTubeBrowser::chrome || !bridge_.m_lastState) {
+    if (bridge_.m_state->lastStateSource() != YouTubeBrowser::chrome || !bridge_.m_state->lastState()) {
         return;
     }
     bool match = false;
-    if (bridge_.m_lastState->tabId && state.tabId) {
-        match = *bridge_.m_lastState->tabId == *state.tabId;
+    if (bridge_.m_state->lastState()->tabId && state.tabId) {
+        match = *bridge_.m_state->lastState()->tabId == *state.tabId;
     } else {
-        const auto& followed = bridge_.m_lastState->uuid;
+        const auto& followed = bridge_.m_state->lastState()->uuid;
         match = !followed.value_or(QString()).isEmpty() && state.uuid && *state.uuid == *followed;
     }
     if (!match) {
         return;
     }
-    bridge_.m_lastState.reset();
-    bridge_.m_playbackState.reset();
-    emit bridge_.lastStateChanged();
-    emit bridge_.playbackStateChanged();
+    bridge_.m_state->clearState();
     bridge_.m_cachedHasYouTubeTab = false;
     bridge_.m_lastTabPresenceCheckAtMs = bridge_.m_clock.nowMs();
     if (state.uuid && bridge_.m_lastKnownActiveTargetUUID == state.uuid) {
@@ -241,15 +238,15 @@ void YouTubeIncomingFrames::chromeTabClosed(const YouTubeTabState& state)
     }
     const QString uuid = state.uuid.value_or(QStringLiteral("-"));
     const QString tab = state.tabId ? QString::number(*state.tabId) : QStringLiteral("-");
-    bridge_.log(QStringLiteral("chrome tab closed uuid=%1 tab=%2: no tab").arg(uuid, tab));
-    bridge_.appendRecentEvent(QStringLiteral("chrome tab closed uuid=") + uuid);
+    bridge_.m_state->log(QStringLiteral("chrome tab closed uuid=%1 tab=%2: no tab").arg(uuid, tab));
+    bridge_.m_state->appendRecentEvent(QStringLiteral("chrome tab closed uuid=") + uuid);
     emit bridge_.m_notifications.chromeTabClosed();
 }
 
 void YouTubeIncomingFrames::noteChromeTabReported()
 {
-    if (bridge_.m_connections->noteChromeTabReported()) {
-        emit bridge_.chromeLinkChanged();
+    if (bridge_.m_relays->noteChromeTabReported()) {
+        bridge_.m_state->announceChromeLinkChange();
     }
 }
 

@@ -2,11 +2,10 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/SafariExtensionMessaging.h"
-#include "bridge/YouTubeBridgeCommands.h"
 #include "bridge/YouTubeBridgePolicy.h"
 #include "bridge/YouTubeBrowserPolicy.h"
-#include "bridge/YouTubeIncomingFrames.h"
-#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/YouTubeBridgeState.h"
+#include "bridge/YouTubeBridgeToken.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "bridge/YouTubeSafariSide.h"
 #include "bridge/YouTubeTabStateBook.h"
@@ -40,10 +39,21 @@ bool refusedAsFirstFrame(YouTubeBridgeMessageType type)
 
 } // namespace
 
-using Status = YouTubeSafariExtensionBridge::Status;
+using Status = YouTubeBridgeStatus;
 
-YouTubeRelayConnections::YouTubeRelayConnections(YouTubeSafariExtensionBridge& bridge)
-    : bridge_(bridge), clock_(bridge.m_clock)
+YouTubeRelayConnections::YouTubeRelayConnections(Clock& clock, YouTubeBridgeState& state,
+                                                 const YouTubeBridgeToken& token, Settings settings,
+                                                 std::stop_token stop, Peers peers, Hooks hooks)
+    : clock_(clock)
+    , state_(state)
+    , token_(token)
+    , settings_(std::move(settings))
+    , stop_(std::move(stop))
+    , messaging_(peers.messaging)
+    , registration_(peers.registration)
+    , safariSide_(peers.safariSide)
+    , tabs_(peers.tabs)
+    , hooks_(std::move(hooks))
 {
 }
 
@@ -57,6 +67,11 @@ bool YouTubeRelayConnections::isListening() const
 quint16 YouTubeRelayConnections::listeningPort() const
 {
     return listener_ ? listener_->serverPort() : 0;
+}
+
+bool YouTubeRelayConnections::hasConnectionForUpkeep() const
+{
+    return !safari_.empty() || (chrome_ && hooks_.safariStandsDown());
 }
 
 bool YouTubeRelayConnections::isSafariRelay(const RelayConnection* connection) const
@@ -117,22 +132,22 @@ void YouTubeRelayConnections::startListenerWithRetry()
 {
     auto* server = new QTcpServer(this);
     // Loopback only: nothing on another interface may ever reach the bridge.
-    if (!server->listen(QHostAddress::LocalHost, bridge_.m_settings.port)) {
+    if (!server->listen(QHostAddress::LocalHost, settings_.port)) {
         const bool inUse = server->serverError() == QAbstractSocket::AddressInUseError;
         // Names the real port: dev and staging builds listen elsewhere.
         const QString text = inUse
             ? QStringLiteral("Larkspin's connection port (%1) is in use by another app. Retrying…")
-                  .arg(bridge_.m_settings.port)
+                  .arg(settings_.port)
             : QStringLiteral("Failed to start local listener");
         // A port held by another copy of the app stays held: one line when
         // the trouble begins or changes, not one per retry.
         if (noteListenerTrouble(text)) {
-            bridge_.log(QStringLiteral("failed to start local listener (%1) inUse=%2 attempt=%3")
+            state_.log(QStringLiteral("failed to start local listener (%1) inUse=%2 attempt=%3")
                             .arg(server->errorString(), flag(inUse))
                             .arg(listenerRetryAttempts_));
         }
         delete server;
-        bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, false, false, text});
+        state_.setStatus(Status{state_.status().extensionEnabled, false, false, text});
         scheduleListenerRetry();
         return;
     }
@@ -141,9 +156,9 @@ void YouTubeRelayConnections::startListenerWithRetry()
     connect(server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         const QString text = QStringLiteral("Local listener failed. Reconnecting…");
         if (noteListenerTrouble(text)) {
-            bridge_.log(QStringLiteral("listener failed (%1)").arg(listener_ ? listener_->errorString() : QString()));
+            state_.log(QStringLiteral("listener failed (%1)").arg(listener_ ? listener_->errorString() : QString()));
         }
-        bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, false, false, text});
+        state_.setStatus(Status{state_.status().extensionEnabled, false, false, text});
         if (listener_) {
             listener_->close();
             listener_->deleteLater();
@@ -154,9 +169,9 @@ void YouTubeRelayConnections::startListenerWithRetry()
     listenerRetryAttempts_ = 0;
     listenerRetry_.cancel();
     listenerTrouble_.reset();
-    bridge_.log(QStringLiteral("listener ready (port=%1)").arg(server->serverPort()));
-    bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(true, QStringLiteral("start"));
-    bridge_.m_safariMessaging->dispatchQueryStateFallback();
+    state_.log(QStringLiteral("listener ready (port=%1)").arg(server->serverPort()));
+    messaging_.dispatchAppConnectIfNeeded(true, QStringLiteral("start"));
+    messaging_.dispatchQueryStateFallback();
     startMaintenanceLoop();
 }
 
@@ -189,7 +204,7 @@ void YouTubeRelayConnections::accept()
             socket->deleteLater();
             continue;
         }
-        const int places = YouTubeSafariExtensionBridge::kMaximumConnections;
+        const int places = kMaximumConnections;
         if (static_cast<int>(pending_.size() + safari_.size()) > places - 1) {
             socket->abort();
             socket->deleteLater();
@@ -202,21 +217,21 @@ void YouTubeRelayConnections::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { onReadable(raw); });
         connect(socket, &QTcpSocket::disconnected, this, [this, raw] {
             if (isConnectionCurrent(raw)) {
-                bridge_.log(QStringLiteral("connection cancelled source=")
+                state_.log(QStringLiteral("connection cancelled source=")
                             + sourceForConnection(raw).value_or(QStringLiteral("pending")));
                 clearConnectionSlot(raw, QStringLiteral("cancelled"));
             }
         });
-        connection->helloDeadline = clock_.after(bridge_.m_settings.handshakeDeadline, [this, raw] {
+        connection->helloDeadline = clock_.after(settings_.handshakeDeadline, [this, raw] {
             const auto it = pending_.find(raw);
             if (it != pending_.end() && it->second->phase == RelayConnection::Phase::pending) {
-                bridge_.log(QStringLiteral("handshake timed out"));
+                state_.log(QStringLiteral("handshake timed out"));
                 clearConnectionSlot(raw, QStringLiteral("handshake-timeout"));
             }
         });
         pending_.emplace(raw, std::move(connection));
-        bridge_.m_noTabBackoffUntilMs = 0;
-        bridge_.log(QStringLiteral("accepted extension connection (pending HELLO)"));
+        hooks_.accepted();
+        state_.log(QStringLiteral("accepted extension connection (pending HELLO)"));
         onReadable(raw);
     }
 }
@@ -233,7 +248,7 @@ bool YouTubeRelayConnections::isFromOwnUser(const QTcpSocket& socket)
     ++foreignPeersRefused_;
     const qint64 now = clock_.nowMs();
     if (!foreignPeerNoteAtMs_ || now - *foreignPeerNoteAtMs_ >= 60'000) {
-        bridge_.log(QStringLiteral("refused %1 loopback connection(s) of another user (last uid=%2)")
+        state_.log(QStringLiteral("refused %1 loopback connection(s) of another user (last uid=%2)")
                         .arg(foreignPeersRefused_)
                         .arg(owner ? QString::number(*owner) : QStringLiteral("unknown")));
         foreignPeerNoteAtMs_ = now;
@@ -273,8 +288,8 @@ void YouTubeRelayConnections::onReadable(RelayConnection* connection)
             const QString text = LengthPrefixedJSON::describe(*error);
             switch (connection->phase) {
             case RelayConnection::Phase::pending:
-                bridge_.log(QStringLiteral("handshake receive failed (%1)").arg(text));
-                bridge_.setLastError(text);
+                state_.log(QStringLiteral("handshake receive failed (%1)").arg(text));
+                state_.setLastError(text);
                 clearConnectionSlot(connection, QStringLiteral("handshake-failed"));
                 break;
             case RelayConnection::Phase::auditioning:
@@ -282,7 +297,7 @@ void YouTubeRelayConnections::onReadable(RelayConnection* connection)
                 clearConnectionSlot(connection, QStringLiteral("chrome-audition-failed"));
                 break;
             case RelayConnection::Phase::admitted:
-                bridge_.log(QStringLiteral("receive failed source=%1 error=%2")
+                state_.log(QStringLiteral("receive failed source=%1 error=%2")
                                 .arg(sourceForConnection(connection).value_or(QStringLiteral("?")), text));
                 clearConnectionSlot(connection, QStringLiteral("receive-failed"));
                 break;
@@ -302,8 +317,8 @@ void YouTubeRelayConnections::handleFrame(RelayConnection* connection, const QBy
     switch (connection->phase) {
     case RelayConnection::Phase::pending:
         if (!message) {
-            bridge_.log(QStringLiteral("handshake receive failed (%1)").arg(message.error().message));
-            bridge_.setLastError(message.error().message);
+            state_.log(QStringLiteral("handshake receive failed (%1)").arg(message.error().message));
+            state_.setLastError(message.error().message);
             clearConnectionSlot(connection, QStringLiteral("handshake-failed"));
             return;
         }
@@ -320,11 +335,11 @@ void YouTubeRelayConnections::handleFrame(RelayConnection* connection, const QBy
     case RelayConnection::Phase::admitted:
         if (!message) {
             const QString source = sourceForConnection(connection).value_or(QStringLiteral("?"));
-            bridge_.log(QStringLiteral("receive failed source=%1 error=%2").arg(source, message.error().message));
+            state_.log(QStringLiteral("receive failed source=%1 error=%2").arg(source, message.error().message));
             clearConnectionSlot(connection, QStringLiteral("receive-failed"));
             return;
         }
-        bridge_.m_incoming->handle(*message, sourceForConnection(connection), connection);
+        hooks_.frame(*message, sourceForConnection(connection), connection);
         return;
     }
 }
@@ -333,15 +348,15 @@ void YouTubeRelayConnections::receiveHello(RelayConnection* connection, const Yo
 {
     // The token is judged before the type, so a refused type with a wrong
     // token reads as a token mismatch.
-    if (!bridge_.tokenMatches(message.token)) {
-        bridge_.log(QStringLiteral("handshake token mismatch"));
-        bridge_.setLastError(QStringLiteral("Unexpected extension handshake"));
+    if (!token_.matches(message.token)) {
+        state_.log(QStringLiteral("handshake token mismatch"));
+        state_.setLastError(QStringLiteral("Unexpected extension handshake"));
         clearConnectionSlot(connection, QStringLiteral("token-mismatch"));
         return;
     }
     if (refusedAsFirstFrame(message.type)) {
-        bridge_.log(QStringLiteral("handshake rejected (type=%1)").arg(youTubeBridgeMessageTypeText(message.type)));
-        bridge_.setLastError(QStringLiteral("Unexpected extension handshake"));
+        state_.log(QStringLiteral("handshake rejected (type=%1)").arg(youTubeBridgeMessageTypeText(message.type)));
+        state_.setLastError(QStringLiteral("Unexpected extension handshake"));
         clearConnectionSlot(connection, QStringLiteral("handshake-rejected"));
         return;
     }
@@ -367,7 +382,7 @@ bool YouTubeRelayConnections::admitChromeConnection(RelayConnection* connection)
     }
     if (chromeHolderProbeAtMs_ > 0 && now - chromeHolderProbeAtMs_ >= 1'500
         && chromeLastHeardAtMs_ < chromeHolderProbeAtMs_) {
-        bridge_.log(QStringLiteral("chrome holder did not answer its probe; replacing it"));
+        state_.log(QStringLiteral("chrome holder did not answer its probe; replacing it"));
         chromeHolderProbeAtMs_ = 0;
         // Not cleared: the newcomer overwrites the slot at once, so waiting
         // commands are not released in between.
@@ -377,7 +392,7 @@ bool YouTubeRelayConnections::admitChromeConnection(RelayConnection* connection)
         return false;
     }
     chromeHolderProbeAtMs_ = now;
-    auto ping = bridge_.baseMessage(YouTubeBridgeMessageType::ping);
+    auto ping = token_.frame(YouTubeBridgeMessageType::ping, clock_.nowMs());
     ping.id = bridgedetail::newIdentifier();
     sendFrame(chrome_.get(), ping);
     return false;
@@ -396,7 +411,7 @@ void YouTubeRelayConnections::auditionChromeConnection(RelayConnection* connecti
     connection->phase = RelayConnection::Phase::auditioning;
     connection->auditionHello = hello;
     connection->helloDeadline.cancel();
-    bridge_.log(QStringLiteral("chrome slot: the holder has no tab; a second Chrome connection auditions"));
+    state_.log(QStringLiteral("chrome slot: the holder has no tab; a second Chrome connection auditions"));
     connection->auditionDeadline = clock_.after(3s, [this, connection] {
         if (auditions_.erase(connection)) {
             clearConnectionSlot(connection, QStringLiteral("chrome-slot-held"));
@@ -409,22 +424,17 @@ void YouTubeRelayConnections::readAudition(RelayConnection* connection, const Yo
     if (!auditions_.count(connection)) {
         return;
     }
-    const bool qualifies = bridge_.tokenMatches(frame.token) && frame.type == YouTubeBridgeMessageType::stateUpdate
+    const bool qualifies = token_.matches(frame.token) && frame.type == YouTubeBridgeMessageType::stateUpdate
         && frame.state && !YouTubeBrowserPolicy::isChromeTabClosed(frame.state->eventReason, YouTubeBrowser::chrome);
     if (!qualifies) {
         return; // dropped; the audition's limit keeps running
     }
     auditions_.erase(connection);
     connection->auditionDeadline.cancel();
-    const auto source = bridge_.m_activeCommandSource;
-    const auto intended = bridge_.m_intendedBrowser;
     if (chrome_) {
-        bridge_.log(QStringLiteral("chrome slot: a connection with a tab replaces the idle holder"));
-        clearConnectionSlot(chrome_.get(), QStringLiteral("chrome-idle-holder-replaced"));
-    }
-    bridge_.m_intendedBrowser = intended;
-    if (source == kChrome) {
-        bridge_.m_activeCommandSource = kChrome;
+        state_.log(QStringLiteral("chrome slot: a connection with a tab replaces the idle holder"));
+        // The newcomer takes the holder's place: the command routing stays.
+        clearConnectionSlot(chrome_.get(), QStringLiteral("chrome-idle-holder-replaced"), Leaving::replaced);
     }
     const YouTubeBridgeMessage hello = connection->auditionHello.value_or(frame);
     slotConnection(connection, hello, kChrome, frame);
@@ -458,63 +468,57 @@ void YouTubeRelayConnections::slotConnection(RelayConnection* connection, const 
         chromeHolderProbeAtMs_ = 0;
         chromeLastTabStateAtMs_ = 0;
         const bool known = message.browser && YouTubeBrowserPolicy::chromiumBundleIDs().contains(*message.browser);
-        bridge_.setChromeBrowserBundleID(known ? message.browser : std::nullopt);
-        if (bridge_.m_settings.defaults) {
+        state_.setChromeBrowserBundleID(known ? message.browser : std::nullopt);
+        if (settings_.defaults) {
             YouTubeBrowserRouter::noteChromeExtensionConnected(
-                bridge_.m_chromeBrowserBundleID, *bridge_.m_settings.defaults, static_cast<double>(now) / 1000.0);
+                state_.chromeBrowserBundleID(), *settings_.defaults, static_cast<double>(now) / 1000.0);
         }
     } else {
         safari_.emplace(connection, std::move(owned));
     }
-    if (chrome && std::exchange(bridge_.m_chromeIntentAwaitsLink, false) && !bridge_.m_intendedBrowser) {
-        // Chrome left only because its browser quit: the user's choice of it
-        // stands, or the restarted browser's tab would never be followed.
-        bridge_.m_intendedBrowser = YouTubeBrowser::chrome;
-        bridge_.log(QStringLiteral("chrome link back: intent chrome restored"));
+    if (chrome) {
+        hooks_.chromeLinked();
     }
-    if (chrome && !bridge_.m_activeCommandSource && bridge_.chromeTakesCommandSlot()) {
-        bridge_.m_activeCommandSource = kChrome;
-    }
-    bridge_.log(QStringLiteral("connected source=%1 safari=%2 chrome=%3 browser=%4 active=%5")
+    state_.log(QStringLiteral("connected source=%1 safari=%2 chrome=%3 browser=%4 active=%5")
                     .arg(source.value_or(QStringLiteral("safari")))
                     .arg(safari_.size())
-                    .arg(flag(chrome_ != nullptr), bridge_.m_chromeBrowserBundleID.value_or(QStringLiteral("-")),
-                         bridge_.m_activeCommandSource.value_or(QStringLiteral("safari"))));
-    bridge_.setStatus(Status{chrome ? bridge_.m_status.extensionEnabled : true, true, false, std::nullopt});
-    bridge_.m_incoming->handle(message, source, connection);
+                    .arg(flag(chrome_ != nullptr), state_.chromeBrowserBundleID().value_or(QStringLiteral("-")),
+                         hooks_.commandSourceName()));
+    state_.setStatus(Status{chrome ? state_.status().extensionEnabled : true, true, false, std::nullopt});
+    hooks_.frame(message, source, connection);
     if (early && isConnectionCurrent(connection)) {
-        bridge_.m_incoming->handle(*early, source, connection);
+        hooks_.frame(*early, source, connection);
     }
     if (chrome) {
-        emit bridge_.chromeLinkChanged();
+        state_.announceChromeLinkChange();
     }
     [](YouTubeRelayConnections* self, std::stop_token lifetime) -> QCoro::Task<> {
         co_await self->probeReady(1s);
         if (!lifetime.stop_requested()) {
             self->requestState();
         }
-    }(this, bridge_.m_stop.get_token());
+    }(this, stop_);
     announceAdmission();
 }
 
-void YouTubeRelayConnections::clearConnectionSlot(RelayConnection* connection, const QString& reason)
+void YouTubeRelayConnections::clearConnectionSlot(RelayConnection* connection, const QString& reason,
+                                                  Leaving leaving)
 {
     std::unique_ptr<RelayConnection> owned;
     std::optional<QString> clearedSource;
     if (auto node = safari_.extract(connection); !node.empty()) {
         owned = std::move(node.mapped());
         clearedSource = QStringLiteral("safari");
-        bridge_.m_tabs->forget(connection);
+        tabs_.forget(connection);
     } else if (chrome_ && chrome_.get() == connection) {
         owned = std::move(chrome_);
         clearedSource = kChrome;
-        bridge_.setChromeBrowserBundleID(std::nullopt);
+        state_.setChromeBrowserBundleID(std::nullopt);
         chromeConnectedAtMs_ = 0;
         chromeLastTabStateAtMs_ = 0;
-        const auto intended = bridge_.m_intendedBrowser;
-        bridge_.m_intendedBrowser
-            = YouTubeBrowserPolicy::intentAfterChromeDisconnects(intended, bridge_.browserChoiceNow());
-        bridge_.m_chromeIntentAwaitsLink = intended == YouTubeBrowser::chrome && !bridge_.m_intendedBrowser;
+        if (leaving == Leaving::gone) {
+            hooks_.chromeUnlinked();
+        }
     } else if (auto node = pending_.extract(connection); !node.empty()) {
         owned = std::move(node.mapped());
     }
@@ -532,31 +536,28 @@ void YouTubeRelayConnections::clearConnectionSlot(RelayConnection* connection, c
 
     const bool remains = hasConnection();
     if (!remains) {
-        bridge_.setStatus(Status{bridge_.m_status.extensionEnabled, false, false, bridge_.m_status.lastError});
+        state_.setStatus(Status{state_.status().extensionEnabled, false, false, state_.status().lastError});
     }
-    if (bridge_.m_activeCommandSource == kChrome && !chrome_ && !safari_.empty()) {
-        bridge_.m_activeCommandSource.reset();
-    } else if (bridge_.m_activeCommandSource != kChrome && safari_.empty() && chrome_
-               && bridge_.chromeTakesCommandSlot()) {
-        bridge_.m_activeCommandSource = kChrome;
-    } else if (!remains) {
-        bridge_.m_activeCommandSource.reset();
+    if (leaving == Leaving::gone) {
+        hooks_.relaysChanged();
+    }
+    if (!remains) {
         failPendingPings();
-        bridge_.m_commands->failPendingAcks();
+        hooks_.lastRelayLost();
     }
-    bridge_.log(QStringLiteral("cleared connection slot source=%1 reason=%2 safari=%3 remaining=%4")
+    state_.log(QStringLiteral("cleared connection slot source=%1 reason=%2 safari=%3 remaining=%4")
                     .arg(clearedSource.value_or(QStringLiteral("pending")), reason)
                     .arg(safari_.size())
                     .arg(flag(remains)));
     if (clearedSource == kChrome) {
-        emit bridge_.chromeLinkChanged();
+        state_.announceChromeLinkChange();
     }
 }
 
 void YouTubeRelayConnections::cullDeadConnections(const QString& reason)
 {
     std::vector<RelayConnection*> dead;
-    if (chrome_ && bridge_.safariStandsDown()) {
+    if (chrome_ && hooks_.safariStandsDown()) {
         dead.push_back(chrome_.get());
     }
     for (const auto& [raw, c] : safari_) {
@@ -565,18 +566,18 @@ void YouTubeRelayConnections::cullDeadConnections(const QString& reason)
     if (dead.empty()) {
         return;
     }
-    bridge_.log(QStringLiteral("watchdog culling %1 dead connection(s) reason=%2").arg(dead.size()).arg(reason));
+    state_.log(QStringLiteral("watchdog culling %1 dead connection(s) reason=%2").arg(dead.size()).arg(reason));
     for (RelayConnection* c : dead) {
         clearConnectionSlot(c, reason);
     }
-    bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("watchdog-cull"));
-    bridge_.m_safariMessaging->dispatchQueryStateFallback();
-    bridge_.m_safariSide->wakeYouTubeTab(false);
+    messaging_.dispatchAppConnectIfNeeded(false, QStringLiteral("watchdog-cull"));
+    messaging_.dispatchQueryStateFallback();
+    safariSide_.wakeYouTubeTab(false);
 }
 
 void YouTubeRelayConnections::requestState()
 {
-    const auto message = bridge_.baseMessage(YouTubeBridgeMessageType::queryState);
+    const auto message = token_.frame(YouTubeBridgeMessageType::queryState, clock_.nowMs());
     bool served = false;
     for (auto& [raw, connection] : safari_) {
         sendFrame(raw, message);
@@ -585,8 +586,8 @@ void YouTubeRelayConnections::requestState()
     if (chrome_) {
         sendFrame(chrome_.get(), message);
     } else if (!served) {
-        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("requestState"));
-        bridge_.m_safariMessaging->dispatchQueryStateFallback();
+        messaging_.dispatchAppConnectIfNeeded(false, QStringLiteral("requestState"));
+        messaging_.dispatchQueryStateFallback();
     }
 }
 

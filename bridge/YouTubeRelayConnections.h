@@ -12,32 +12,85 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <vector>
 
+class QSettings;
 class QTcpServer;
 class QTcpSocket;
 
 namespace larkspin {
 
 struct RelayConnection;
-class YouTubeSafariExtensionBridge;
+class SafariExtensionMessaging;
+class SafariExtensionRegistration;
+class YouTubeBridgeState;
+class YouTubeBridgeToken;
+class YouTubeSafariSide;
+class YouTubeTabStateBook;
 
-// The bridge's loopback listener and its relay connections: the handshake,
-// the Safari-side relays, the one Chrome slot with its probe and audition,
+// The bridge's loopback listener and the relay set: the handshake, the
+// Safari-side relays, the one Chrome slot with its probe and audition,
 // frames out, and their upkeep (the 4 s maintenance pass, readiness probes,
-// culling relays that stopped answering). It works for the bridge that owns
-// it and keeps the bridge's routing and status in step as relays come and
-// go. Main thread.
+// culling relays that stopped answering). It owns the connections and keeps
+// the bridge's status in step as relays come and go; what the command
+// routing makes of that is told through its hooks. Main thread.
 class YouTubeRelayConnections : public QObject {
     Q_OBJECT
 public:
-    explicit YouTubeRelayConnections(YouTubeSafariExtensionBridge& bridge);
+    // The relay places: pending and Safari-side connections together.
+    static constexpr int kMaximumConnections = 24;
+
+    struct Settings {
+        quint16 port = 0;
+        // A connection that sends no first frame within this time is closed.
+        Clock::Duration handshakeDeadline;
+        // Where the Chrome extension's last visit is noted; none: not noted.
+        QSettings* defaults = nullptr;
+    };
+    // The Safari roads the upkeep nudges, and the tab reports a leaving
+    // Safari relay takes with it.
+    struct Peers {
+        SafariExtensionMessaging& messaging;
+        SafariExtensionRegistration& registration;
+        YouTubeSafariSide& safariSide;
+        YouTubeTabStateBook& tabs;
+    };
+    struct Hooks {
+        // A frame of an admitted relay (its first frame included).
+        std::function<void(const YouTubeBridgeMessage& message, const std::optional<QString>& source,
+                           RelayConnection* connection)>
+            frame;
+        // A Chrome relay took the slot, before its first frame is handed on.
+        std::function<void()> chromeLinked;
+        // The Chrome relay left (not when a newcomer with a tab replaced it).
+        std::function<void()> chromeUnlinked;
+        // A relay left; the routing follows the relays that remain.
+        std::function<void()> relaysChanged;
+        // No relay is left: waiting commands are answered with none.
+        std::function<void()> lastRelayLost;
+        // The relay a readiness probe goes to: the one commands go to first.
+        std::function<RelayConnection*()> probeTarget;
+        // Which relay takes commands, for the log.
+        std::function<QString()> commandSourceName;
+        std::function<bool()> safariStandsDown;
+        // The shared channel's state, loaded on each upkeep pass.
+        std::function<void(const QString& reason)> loadSharedState;
+        // A connection was accepted: a tab may be open after all.
+        std::function<void()> accepted;
+    };
+
+    YouTubeRelayConnections(Clock& clock, YouTubeBridgeState& state, const YouTubeBridgeToken& token,
+                            Settings settings, std::stop_token stop, Peers peers, Hooks hooks);
     ~YouTubeRelayConnections() override;
 
     // Opens the listener, or schedules its retry.
     void startListenerWithRetry();
 
     bool hasConnection() const { return !safari_.empty() || chrome_; }
+    // A relay the upkeep keeps: a Safari relay, or Chrome's while Safari's
+    // recovery stands down for it.
+    bool hasConnectionForUpkeep() const;
     RelayConnection* chrome() const { return chrome_.get(); }
     bool isSafariRelay(const RelayConnection* connection) const;
     std::vector<RelayConnection*> safariRelays() const;
@@ -89,7 +142,10 @@ private:
     void readAudition(RelayConnection* connection, const YouTubeBridgeMessage& frame);
     void slotConnection(RelayConnection* connection, const YouTubeBridgeMessage& message,
                         const std::optional<QString>& source, const std::optional<YouTubeBridgeMessage>& early);
-    void clearConnectionSlot(RelayConnection* connection, const QString& reason);
+    // `replaced`: a newcomer with a tab takes the Chrome holder's place, so the
+    // routing is not told the holder left.
+    enum class Leaving { gone, replaced };
+    void clearConnectionSlot(RelayConnection* connection, const QString& reason, Leaving leaving = Leaving::gone);
     bool isConnectionCurrent(RelayConnection* connection) const;
     bool isFromOwnUser(const QTcpSocket& socket);
     std::optional<QString> sourceForConnection(RelayConnection* connection) const;
@@ -101,8 +157,16 @@ private:
     void settleAdmission(quint64 key, bool admitted);
     void announceAdmission();
 
-    YouTubeSafariExtensionBridge& bridge_;
     Clock& clock_;
+    YouTubeBridgeState& state_;
+    const YouTubeBridgeToken& token_;
+    Settings settings_;
+    std::stop_token stop_;
+    SafariExtensionMessaging& messaging_;
+    SafariExtensionRegistration& registration_;
+    YouTubeSafariSide& safariSide_;
+    YouTubeTabStateBook& tabs_;
+    Hooks hooks_;
     QTcpServer* listener_ = nullptr;
     int listenerRetryAttempts_ = 0;
     std::optional<QString> listenerTrouble_;

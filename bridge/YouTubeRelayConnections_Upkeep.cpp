@@ -2,15 +2,16 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/SafariExtensionMessaging.h"
-#include "bridge/YouTubeBridgeCommands.h"
-#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/SafariExtensionRegistration.h"
+#include "bridge/YouTubeBridgeState.h"
+#include "bridge/YouTubeBridgeToken.h"
 #include "bridge/YouTubeSafariSide.h"
 
 namespace larkspin {
 
 using namespace std::chrono_literals;
 
-using Status = YouTubeSafariExtensionBridge::Status;
+using Status = YouTubeBridgeStatus;
 
 namespace {
 
@@ -31,17 +32,15 @@ void YouTubeRelayConnections::startMaintenanceLoop()
 
 QCoro::Task<> YouTubeRelayConnections::maintenanceLoop()
 {
-    const std::stop_token lifetime = bridge_.m_stop.get_token();
-    const auto stop = bridge_.m_stop.get_token();
+    const std::stop_token lifetime = stop_;
+    const auto stop = stop_;
     while (!lifetime.stop_requested() && !stop.stop_requested()) {
         const qint64 passAt = clock_.nowMs();
-        if (bridge_.m_started) {
-            co_await maintenancePass();
-            if (lifetime.stop_requested()) {
-                co_return;
-            }
+        co_await maintenancePass();
+        if (lifetime.stop_requested()) {
+            co_return;
         }
-        if (bridge_.m_started && upkeepCanSleep()) {
+        if (upkeepCanSleep()) {
             // Idle without a relay: no pass until one is admitted, and then on
             // the 4 s beat the passes would have kept (one due now runs now).
             if (!co_await awaitAdmission(std::nullopt)) {
@@ -57,31 +56,31 @@ QCoro::Task<> YouTubeRelayConnections::maintenanceLoop()
 
 bool YouTubeRelayConnections::upkeepCanSleep() const
 {
-    const auto& last = bridge_.m_lastState;
+    const auto& last = state_.lastState();
     const bool fresh = last && clock_.nowMs() - last->updatedAtMs <= 10'000;
-    return !hasConnection() && !bridge_.m_safariSide->onSystem() && !fresh;
+    return !hasConnection() && !safariSide_.onSystem() && !fresh;
 }
 
 QCoro::Task<> YouTubeRelayConnections::maintenancePass()
 {
-    const std::stop_token lifetime = bridge_.m_stop.get_token();
-    bridge_.loadSharedStateFromDefaults(QStringLiteral("maintenance"));
+    const std::stop_token lifetime = stop_;
+    hooks_.loadSharedState(QStringLiteral("maintenance"));
     const qint64 now = clock_.nowMs();
-    const qint64 age = bridge_.m_lastState ? now - bridge_.m_lastState->updatedAtMs : -1;
-    const bool fresh = bridge_.m_lastState && age >= 0 && age <= 10'000;
+    const qint64 age = state_.lastState() ? now - state_.lastState()->updatedAtMs : -1;
+    const bool fresh = state_.lastState() && age >= 0 && age <= 10'000;
     if (fresh) {
-        bridge_.setStatus(Status{true, true, true, bridge_.m_status.lastError});
+        state_.setStatus(Status{true, true, true, state_.status().lastError});
     }
-    if (!fresh && !bridge_.hasConnectionForUpkeep()) {
-        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("maintenance"));
-        bridge_.m_safariMessaging->dispatchQueryStateFallback();
+    if (!fresh && !hasConnectionForUpkeep()) {
+        messaging_.dispatchAppConnectIfNeeded(false, QStringLiteral("maintenance"));
+        messaging_.dispatchQueryStateFallback();
         requestState();
     }
-    if (!bridge_.hasConnectionForUpkeep()) {
+    if (!hasConnectionForUpkeep()) {
         consecutiveMaintenanceProbeFailures_ = 0;
         co_return;
     }
-    if (!bridge_.m_status.ready || clock_.nowMs() - bridge_.m_lastPongAtMs > 20'000) {
+    if (!state_.status().ready || clock_.nowMs() - state_.lastPongAtMs() > 20'000) {
         const bool ok = co_await probeReady(400ms);
         if (lifetime.stop_requested()) {
             co_return;
@@ -101,28 +100,28 @@ QCoro::Task<> YouTubeRelayConnections::maintenancePass()
 
 QCoro::Task<bool> YouTubeRelayConnections::probeReady(Clock::Duration timeout)
 {
-    const std::stop_token lifetime = bridge_.m_stop.get_token();
-    const auto stop = bridge_.m_stop.get_token();
+    const std::stop_token lifetime = stop_;
+    const auto stop = stop_;
     const qint64 start = clock_.nowMs();
-    if (!bridge_.m_registration->registeredExtensionBundlePath()) {
-        bridge_.m_registration->verifyRegisteredExtensionHostPath();
+    if (!registration_.registeredExtensionBundlePath()) {
+        registration_.verifyRegisteredExtensionHostPath();
     }
     // Safari runs another copy's extension: this copy's cannot answer.
-    if (bridge_.m_registration->extensionHostPathMismatch() && !hasConnection()) {
+    if (registration_.extensionHostPathMismatch() && !hasConnection()) {
         co_return false;
     }
     const qint64 sinceLast = start - lastProbeAtMs_;
     if (sinceLast <= 299) {
-        co_return bridge_.m_status.ready;
+        co_return state_.status().ready;
     }
     lastProbeAtMs_ = start;
     if (!hasConnection()) {
-        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("probe-no-conn"));
-        bridge_.m_safariMessaging->dispatchQueryStateFallback();
+        messaging_.dispatchAppConnectIfNeeded(false, QStringLiteral("probe-no-conn"));
+        messaging_.dispatchQueryStateFallback();
         // Only that nudge can bring a relay within the wait. Without Safari
         // there is nobody to wait for: a Chromium extension dials in on its
         // own, and its admission probes it.
-        if (bridge_.m_safariSide->onSystem()) {
+        if (safariSide_.onSystem()) {
             const qint64 limit = std::max<qint64>(static_cast<qint64>(0.6 * timeout.count()), 150);
             co_await awaitAdmission(Clock::Duration(limit));
             if (lifetime.stop_requested()) {
@@ -130,18 +129,18 @@ QCoro::Task<bool> YouTubeRelayConnections::probeReady(Clock::Duration timeout)
             }
         }
     }
-    RelayConnection* connection = bridge_.m_commands->connectionForCommands();
+    RelayConnection* connection = hooks_.probeTarget();
     if (!connection) {
         co_return false;
     }
-    if (bridge_.m_status.ready && start - bridge_.m_lastPongAtMs < 25'000) {
+    if (state_.status().ready && start - state_.lastPongAtMs() < 25'000) {
         co_return true;
     }
     if (sinceLast < 700) {
-        co_return bridge_.m_status.ready;
+        co_return state_.status().ready;
     }
     const QString id = bridgedetail::newIdentifier();
-    auto ping = bridge_.baseMessage(YouTubeBridgeMessageType::ping);
+    auto ping = token_.frame(YouTubeBridgeMessageType::ping, clock_.nowMs());
     ping.id = id;
     ping.timestampMs = start;
     sendFrame(connection, ping);
@@ -167,7 +166,7 @@ QCoro::Task<bool> YouTubeRelayConnections::awaitAdmission(std::optional<Clock::D
     if (limit) {
         timeout = clock_.after(*limit, [this, key] { settleAdmission(key, false); });
     }
-    const std::stop_callback stopped(bridge_.m_stop.get_token(), [this, key] { settleAdmission(key, false); });
+    const std::stop_callback stopped(stop_, [this, key] { settleAdmission(key, false); });
     co_return co_await admitted;
 }
 

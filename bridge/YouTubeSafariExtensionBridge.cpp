@@ -22,46 +22,85 @@ using bridgedetail::flag;
 
 YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNotifications& notifications,
                                                            Settings settings, QObject* parent)
-    : QObject(parent), m_clock(clock), m_notifications(notifications), m_settings(std::move(settings))
+    : QObject(parent)
+    , m_clock(clock)
+    , m_notifications(notifications)
+    , m_settings(std::move(settings))
+    , m_token(m_settings.token)
 {
     if (m_settings.port == 0) {
         m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
     }
+    m_state = std::make_unique<YouTubeBridgeState>(m_clock, m_settings.log);
+    connect(m_state.get(), &YouTubeBridgeState::statusChanged, this, &YouTubeSafariExtensionBridge::statusChanged);
+    connect(m_state.get(), &YouTubeBridgeState::lastStateChanged, this,
+            &YouTubeSafariExtensionBridge::lastStateChanged);
+    connect(m_state.get(), &YouTubeBridgeState::lastCommandAckChanged, this,
+            &YouTubeSafariExtensionBridge::lastCommandAckChanged);
+    connect(m_state.get(), &YouTubeBridgeState::playbackStateChanged, this,
+            &YouTubeSafariExtensionBridge::playbackStateChanged);
+    connect(m_state.get(), &YouTubeBridgeState::chromeBrowserBundleIDChanged, this,
+            &YouTubeSafariExtensionBridge::chromeBrowserBundleIDChanged);
+    connect(m_state.get(), &YouTubeBridgeState::chromeLinkChanged, this,
+            &YouTubeSafariExtensionBridge::chromeLinkChanged);
+
     m_safari = m_settings.safari;
     if (!m_safari) {
         m_ownedSafari = std::make_unique<StandinSafariExtensionMessenger>();
         m_safari = m_ownedSafari.get();
     }
-    const auto logHere = [this](const QString& line) { log(line); };
-    const auto eventHere = [this](const QString& event) { appendRecentEvent(event); };
+    YouTubeBridgeState& state = *m_state;
+    const auto logHere = [&state](const QString& line) { state.log(line); };
+    const auto eventHere = [&state](const QString& event) { state.appendRecentEvent(event); };
+    const auto loadShared = [this](const QString& reason) { m_shared->loadSharedStateFromDefaults(reason); };
     m_tabs = std::make_unique<YouTubeTabStateBook>(m_clock, logHere, [this](const RelayConnection* connection) {
-        return m_connections->isSafariRelay(connection);
+        return m_relays->isSafariRelay(connection);
     });
     m_safariSide = std::make_unique<YouTubeSafariSide>(
         m_clock, *m_safari, YouTubeSafariSide::Hooks{logHere, eventHere, [this] { return safariStandsDown(); }});
-    m_registration = std::make_unique<SafariExtensionRegistration>(
-        *this, m_clock, *m_safari, safariExtensionIdentifier(), m_settings.safariTools, m_settings.safariInstall);
+    m_registration = std::make_unique<SafariExtensionRegistration>(state, loadShared, m_clock, *m_safari,
+                                                                   safariExtensionIdentifier(),
+                                                                   m_settings.safariTools, m_settings.safariInstall);
     SafariExtensionMessaging::Hooks messaging;
     messaging.log = logHere;
     messaging.event = eventHere;
-    messaging.hasConnectionForUpkeep = [this] { return hasConnectionForUpkeep(); };
+    messaging.hasConnectionForUpkeep = [this] { return m_relays->hasConnectionForUpkeep(); };
     messaging.appConnected = [this] {
-        Status next = m_status;
+        Status next = m_state->status();
         next.extensionEnabled = true;
         // The extension is reachable even before its socket is up.
         if (!hasConnection()) {
             next.connected = true;
         }
-        setStatus(next);
+        m_state->setStatus(next);
     };
     messaging.failed = [this](const SafariServicesError& error, const QString& operation) {
         m_registration->handleSafariDispatchFailure(error, operation);
     };
     m_safariMessaging = std::make_unique<SafariExtensionMessaging>(
-        m_clock, *m_safari, safariExtensionIdentifier(), bridgeToken(), m_settings.port, std::move(messaging));
-    m_shared = std::make_unique<YouTubeSharedChannel>(*this, m_settings.sharedSuite, m_settings.broadcasts);
+        m_clock, *m_safari, safariExtensionIdentifier(), m_token.text(), m_settings.port, std::move(messaging));
+    m_shared = std::make_unique<YouTubeSharedChannel>(
+        m_clock, state, [this] { return hasConnection(); }, m_settings.sharedSuite, m_settings.broadcasts);
+
+    YouTubeRelayConnections::Hooks relays;
+    relays.frame = [this](const YouTubeBridgeMessage& message, const std::optional<QString>& source,
+                          RelayConnection* connection) { m_incoming->handle(message, source, connection); };
+    relays.chromeLinked = [this] { chromeLinked(); };
+    relays.chromeUnlinked = [this] { chromeUnlinked(); };
+    relays.relaysChanged = [this] { relaysChanged(); };
+    relays.lastRelayLost = [this] { m_commands->failPendingAcks(); };
+    relays.probeTarget = [this] { return m_commands->connectionForCommands(); };
+    relays.commandSourceName = [this] { return m_activeCommandSource.value_or(bridgedetail::kSafari); };
+    relays.safariStandsDown = [this] { return safariStandsDown(); };
+    relays.loadSharedState = loadShared;
+    relays.accepted = [this] { m_noTabBackoffUntilMs = 0; };
+    m_relays = std::make_unique<YouTubeRelayConnections>(
+        m_clock, state, m_token,
+        YouTubeRelayConnections::Settings{m_settings.port, m_settings.handshakeDeadline, m_settings.defaults},
+        m_stop.get_token(),
+        YouTubeRelayConnections::Peers{*m_safariMessaging, *m_registration, *m_safariSide, *m_tabs},
+        std::move(relays));
     m_incoming = std::make_unique<YouTubeIncomingFrames>(*this);
-    m_connections = std::make_unique<YouTubeRelayConnections>(*this);
     m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
 }
 
@@ -70,63 +109,9 @@ YouTubeSafariExtensionBridge::~YouTubeSafariExtensionBridge()
     m_stop.request_stop();
     // Waiting coroutines get their answer; callers' own callbacks may point
     // at what is already gone, so they are dropped.
-    m_connections->failPendingPings();
+    m_relays->failPendingPings();
     m_commands->abandon();
-    m_connections->closeAll();
-}
-
-void YouTubeSafariExtensionBridge::log(const QString& line) const
-{
-    if (m_settings.log) {
-        m_settings.log(line);
-        return;
-    }
-    LogService::shared().log(line, QStringLiteral("youtube"));
-}
-
-void YouTubeSafariExtensionBridge::setStatus(const Status& status)
-{
-    if (status == m_status) {
-        return;
-    }
-    m_status = status;
-    emit statusChanged();
-}
-
-void YouTubeSafariExtensionBridge::setLastError(const std::optional<QString>& error)
-{
-    setStatus(Status{m_status.extensionEnabled, m_status.connected, m_status.ready, error});
-}
-
-void YouTubeSafariExtensionBridge::setChromeBrowserBundleID(const std::optional<QString>& id)
-{
-    if (id == m_chromeBrowserBundleID) {
-        return;
-    }
-    m_chromeBrowserBundleID = id;
-    emit chromeBrowserBundleIDChanged();
-}
-
-QString YouTubeSafariExtensionBridge::bridgeToken() const
-{
-    return m_settings.token.isEmpty() ? YouTubeBridgeConstants::token() : m_settings.token;
-}
-
-bool YouTubeSafariExtensionBridge::tokenMatches(const std::optional<QString>& token) const
-{
-    if (!token) {
-        return false;
-    }
-    return m_settings.token.isEmpty() ? YouTubeBridgeConstants::tokenMatches(*token) : *token == m_settings.token;
-}
-
-YouTubeBridgeMessage YouTubeSafariExtensionBridge::baseMessage(YouTubeBridgeMessageType type) const
-{
-    YouTubeBridgeMessage m;
-    m.type = type;
-    m.token = bridgeToken();
-    m.timestampMs = m_clock.nowMs();
-    return m;
+    m_relays->closeAll();
 }
 
 void YouTubeSafariExtensionBridge::start()
@@ -140,36 +125,12 @@ void YouTubeSafariExtensionBridge::start()
     m_registration->start();
     m_shared->startSharedStateObserverIfNeeded();
     m_shared->loadSharedStateFromDefaults(QStringLiteral("start"));
-    m_connections->startListenerWithRetry();
-}
-
-void YouTubeSafariExtensionBridge::loadSharedStateFromDefaults(const QString& reason)
-{
-    m_shared->loadSharedStateFromDefaults(reason);
-}
-
-void YouTubeSafariExtensionBridge::publishState(const YouTubeTabState& state, YouTubeBrowser from)
-{
-    m_lastState = state;
-    m_lastStateSource = from;
-    m_playbackState = YouTubeBridgePolicy::mapPlaybackState(state);
-    emit lastStateChanged();
-    emit playbackStateChanged();
-}
-
-std::optional<YouTubeTabStateBook::SafariRecord> YouTubeSafariExtensionBridge::bestSafariStateEntry()
-{
-    const QString followed = m_lastState ? m_lastState->uuid.value_or(QString()).trimmed() : QString();
-    return m_tabs->bestSafari(followed, m_lastKnownActiveTargetUUID.value_or(QString()).trimmed());
+    m_relays->startListenerWithRetry();
 }
 
 bool YouTubeSafariExtensionBridge::hasFreshSharedState(qint64 maxAgeMs) const
 {
-    if (!m_lastState) {
-        return false;
-    }
-    const qint64 age = m_clock.nowMs() - m_lastState->updatedAtMs;
-    return age >= 0 && age <= maxAgeMs;
+    return m_state->hasFreshState(maxAgeMs);
 }
 
 bool YouTubeSafariExtensionBridge::safariOnSystem() const
@@ -187,6 +148,12 @@ QString YouTubeSafariExtensionBridge::safariExtensionIdentifier()
     static const QString identifier
         = LarkspinRuntimeEnvironment::buildIdentifier() + QStringLiteral(".safari-extension");
     return identifier;
+}
+
+std::optional<YouTubeTabStateBook::SafariRecord> YouTubeSafariExtensionBridge::bestSafariStateEntry()
+{
+    const QString followed = lastState() ? lastState()->uuid.value_or(QString()).trimmed() : QString();
+    return m_tabs->bestSafari(followed, m_lastKnownActiveTargetUUID.value_or(QString()).trimmed());
 }
 
 void YouTubeSafariExtensionBridge::setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference)
@@ -216,7 +183,7 @@ std::optional<YouTubeBrowser> YouTubeSafariExtensionBridge::effectiveIntendedBro
 
 bool YouTubeSafariExtensionBridge::isChromeActive() const
 {
-    return m_activeCommandSource == QStringLiteral("chrome") && m_connections->chrome()
+    return m_activeCommandSource == QStringLiteral("chrome") && m_relays->chrome()
         && effectiveIntendedBrowser() != YouTubeBrowser::safari;
 }
 
@@ -226,16 +193,44 @@ bool YouTubeSafariExtensionBridge::safariStandsDown() const
                                                           effectiveIntendedBrowser());
 }
 
-bool YouTubeSafariExtensionBridge::hasConnectionForUpkeep() const
-{
-    return m_connections->safariCount() > 0 || (m_connections->chrome() && safariStandsDown());
-}
-
 bool YouTubeSafariExtensionBridge::chromeTakesCommandSlot() const
 {
     return YouTubeBrowserPolicy::chromeTakesCommandSlot(
         m_intendedBrowser, browserChoiceNow(),
         m_browserPreference ? m_browserPreference() : YouTubeBrowserPreference::automatic);
+}
+
+void YouTubeSafariExtensionBridge::chromeLinked()
+{
+    if (std::exchange(m_chromeIntentAwaitsLink, false) && !m_intendedBrowser) {
+        // Chrome left only because its browser quit: the user's choice of it
+        // stands, or the restarted browser's tab would never be followed.
+        m_intendedBrowser = YouTubeBrowser::chrome;
+        log(QStringLiteral("chrome link back: intent chrome restored"));
+    }
+    if (!m_activeCommandSource && chromeTakesCommandSlot()) {
+        m_activeCommandSource = bridgedetail::kChrome;
+    }
+}
+
+void YouTubeSafariExtensionBridge::chromeUnlinked()
+{
+    const auto intended = m_intendedBrowser;
+    m_intendedBrowser = YouTubeBrowserPolicy::intentAfterChromeDisconnects(intended, browserChoiceNow());
+    m_chromeIntentAwaitsLink = intended == YouTubeBrowser::chrome && !m_intendedBrowser;
+}
+
+void YouTubeSafariExtensionBridge::relaysChanged()
+{
+    const bool chromeActive = m_activeCommandSource == bridgedetail::kChrome;
+    const bool safariRelays = m_relays->safariCount() > 0;
+    if (chromeActive && !m_relays->chrome() && safariRelays) {
+        m_activeCommandSource.reset();
+    } else if (!chromeActive && !safariRelays && m_relays->chrome() && chromeTakesCommandSlot()) {
+        m_activeCommandSource = bridgedetail::kChrome;
+    } else if (!m_relays->hasConnection()) {
+        m_activeCommandSource.reset();
+    }
 }
 
 bool YouTubeSafariExtensionBridge::safariTabReporting() const
@@ -245,7 +240,7 @@ bool YouTubeSafariExtensionBridge::safariTabReporting() const
 
 bool YouTubeSafariExtensionBridge::chromeTabReporting() const
 {
-    return m_connections->chromeTabReporting();
+    return m_relays->chromeTabReporting();
 }
 
 void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
@@ -259,7 +254,7 @@ void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
         clearTargetUUIDHint(QStringLiteral("browser-switch"));
     }
     if (browser == YouTubeBrowser::chrome) {
-        if (!m_connections->chrome()) {
+        if (!m_relays->chrome()) {
             return;
         }
         m_activeCommandSource = QStringLiteral("chrome");
@@ -273,13 +268,21 @@ void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
     }
 }
 
+void YouTubeSafariExtensionBridge::clearTargetUUIDHint(const QString& reason)
+{
+    const QString previous = m_lastKnownActiveTargetUUID.value_or(QStringLiteral("-"));
+    m_lastKnownActiveTargetUUID.reset();
+    m_state->appendRecentEvent(QStringLiteral("clear-target reason=%1 previous=%2").arg(reason, previous));
+    log(QStringLiteral("clear target UUID hint reason=%1 previous=%2").arg(reason, previous));
+}
+
 QString YouTubeSafariExtensionBridge::simplePlaybackStatus() const
 {
-    if (m_playbackState) {
-        return youTubePlaybackStatusText(m_playbackState->status);
+    if (playbackState()) {
+        return youTubePlaybackStatusText(playbackState()->status);
     }
-    if (m_lastState && YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(m_lastState->url))) {
-        return m_lastState->playing ? QStringLiteral("playing") : QStringLiteral("paused");
+    if (lastState() && YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(lastState()->url))) {
+        return lastState()->playing ? QStringLiteral("playing") : QStringLiteral("paused");
     }
     return QStringLiteral("not_found");
 }
@@ -289,43 +292,28 @@ YouTubeSafariExtensionBridge::Diagnostics YouTubeSafariExtensionBridge::diagnost
     Diagnostics d;
     // Without Safari no extension is shipped, so there is no version to show.
     d.extensionVersion = safariOnSystem() ? m_registration->extensionVersion() : QString();
-    d.extensionEnabled = m_status.extensionEnabled;
-    d.connected = m_status.connected;
-    d.ready = m_status.ready;
+    d.extensionEnabled = status().extensionEnabled;
+    d.connected = status().connected;
+    d.ready = status().ready;
     d.playbackStatus = simplePlaybackStatus();
-    d.lastError = m_status.lastError;
-    if (m_lastState) {
-        d.lastTabURL = m_lastState->url;
-        d.lastVideoID = Normalizer::extractVideoID(m_lastState->url).value_or(QString());
-        d.lastUpdateAtMs = m_lastState->updatedAtMs;
+    d.lastError = status().lastError;
+    if (lastState()) {
+        d.lastTabURL = lastState()->url;
+        d.lastVideoID = Normalizer::extractVideoID(lastState()->url).value_or(QString());
+        d.lastUpdateAtMs = lastState()->updatedAtMs;
     }
-    d.lastPongAtMs = m_lastPongAtMs;
+    d.lastPongAtMs = m_state->lastPongAtMs();
     return d;
-}
-
-void YouTubeSafariExtensionBridge::appendRecentEvent(const QString& event)
-{
-    m_recentEventLog.append(QStringLiteral("[%1] %2").arg(m_clock.nowMs()).arg(event));
-    while (m_recentEventLog.size() > kRecentEventLogLimit) {
-        m_recentEventLog.removeFirst();
-    }
 }
 
 void YouTubeSafariExtensionBridge::dumpRecentEvents(const QString& reason)
 {
-    appendRecentEvent(QStringLiteral("dump reason=") + reason);
-    log(QStringLiteral("youtube events dump reason=%1 count=%2").arg(reason).arg(m_recentEventLog.size()));
-    for (const auto& entry : m_recentEventLog) {
+    m_state->appendRecentEvent(QStringLiteral("dump reason=") + reason);
+    const QStringList& events = m_state->recentEvents();
+    log(QStringLiteral("youtube events dump reason=%1 count=%2").arg(reason).arg(events.size()));
+    for (const auto& entry : events) {
         log(QStringLiteral("youtube event ") + entry);
     }
-}
-
-void YouTubeSafariExtensionBridge::clearTargetUUIDHint(const QString& reason)
-{
-    const QString previous = m_lastKnownActiveTargetUUID.value_or(QStringLiteral("-"));
-    m_lastKnownActiveTargetUUID.reset();
-    appendRecentEvent(QStringLiteral("clear-target reason=%1 previous=%2").arg(reason, previous));
-    log(QStringLiteral("clear target UUID hint reason=%1 previous=%2").arg(reason, previous));
 }
 
 // --- commands and requests
@@ -351,12 +339,12 @@ QCoro::Task<std::optional<YouTubeCommandAck>> YouTubeSafariExtensionBridge::send
 
 void YouTubeSafariExtensionBridge::requestState()
 {
-    m_connections->requestState();
+    m_relays->requestState();
 }
 
 QCoro::Task<bool> YouTubeSafariExtensionBridge::probeReady(Clock::Duration timeout)
 {
-    return m_connections->probeReady(timeout);
+    return m_relays->probeReady(timeout);
 }
 
 } // namespace larkspin

@@ -6,6 +6,8 @@
 #include "core/async/Clock.h"
 
 #include "bridge/SafariExtensionRegistration.h"
+#include "bridge/YouTubeBridgeState.h"
+#include "bridge/YouTubeBridgeToken.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSafariSide.h"
 #include "bridge/YouTubeTabStateBook.h"
@@ -33,22 +35,17 @@ class YouTubeBridgeCommands;
 class YouTubeIncomingFrames;
 class YouTubeSharedChannel;
 
-// The app's side of the browser bridge: the tab state it follows, which
-// browser's relay takes commands, and the frames that come in. It composes
-// the relay connections and their upkeep, the commands with their
-// acknowledgements, the handling of incoming frames, Safari's side and the
+// The app's side of the browser bridge, as its users see it: what it
+// publishes (status, the tab state it follows, acknowledgements, routing and
+// diagnostics) and the calls that reach a tab. It wires its parts together:
+// the relay set with its upkeep, the incoming frames with the routing they
+// decide, the commands with their acknowledgements, Safari's side and the
 // book of tab reports. Main thread; the app delegate owns the one instance
 // and hands it to its users.
 class YouTubeSafariExtensionBridge : public QObject {
     Q_OBJECT
 public:
-    struct Status {
-        bool extensionEnabled = false;
-        bool connected = false;
-        bool ready = false;
-        std::optional<QString> lastError;
-        bool operator==(const Status&) const = default;
-    };
+    using Status = YouTubeBridgeStatus;
 
     struct Diagnostics {
         QString extensionVersion;
@@ -94,8 +91,8 @@ public:
     using BrowserPreference = std::function<YouTubeBrowserPreference()>;
 
     // The relay places: pending and Safari-side connections together.
-    static constexpr int kMaximumConnections = 24;
-    static constexpr int kRecentEventLogLimit = 30;
+    static constexpr int kMaximumConnections = YouTubeRelayConnections::kMaximumConnections;
+    static constexpr int kRecentEventLogLimit = YouTubeBridgeState::kRecentEventLogLimit;
 
     // `notifications`: the app's hub, where a closed Chromium tab is announced.
     YouTubeSafariExtensionBridge(Clock& clock, AppNotifications& notifications, Settings settings,
@@ -109,16 +106,16 @@ public:
     void setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference);
 
     // --- status and diagnostics
-    const Status& status() const { return m_status; }
-    const std::optional<YouTubeTabState>& lastState() const { return m_lastState; }
-    const std::optional<YouTubeCommandAck>& lastCommandAck() const { return m_lastCommandAck; }
-    const std::optional<YouTubePlaybackState>& playbackState() const { return m_playbackState; }
-    const std::optional<QString>& chromeBrowserBundleID() const { return m_chromeBrowserBundleID; }
-    std::optional<YouTubeBrowser> lastStateSource() const { return m_lastStateSource; }
+    const Status& status() const { return m_state->status(); }
+    const std::optional<YouTubeTabState>& lastState() const { return m_state->lastState(); }
+    const std::optional<YouTubeCommandAck>& lastCommandAck() const { return m_state->lastCommandAck(); }
+    const std::optional<YouTubePlaybackState>& playbackState() const { return m_state->playbackState(); }
+    const std::optional<QString>& chromeBrowserBundleID() const { return m_state->chromeBrowserBundleID(); }
+    std::optional<YouTubeBrowser> lastStateSource() const { return m_state->lastStateSource(); }
     Diagnostics diagnostics() const;
     QString simplePlaybackStatus() const;
     void dumpRecentEvents(const QString& reason);
-    const QStringList& recentEvents() const { return m_recentEventLog; }
+    const QStringList& recentEvents() const { return m_state->recentEvents(); }
 
     void preferBrowser(YouTubeBrowser browser);
     std::optional<YouTubeBrowser> effectiveIntendedBrowser() const;
@@ -178,19 +175,19 @@ public:
     QCoro::Task<std::optional<bool>> scanForYouTubeTabs() { return m_safariSide->scanForYouTubeTabs(); }
 
     // --- for the settings window and tests
-    bool hasChromeConnection() const { return m_connections->chrome() != nullptr; }
-    int pendingConnectionCount() const { return m_connections->pendingCount(); }
-    int safariConnectionCount() const { return m_connections->safariCount(); }
-    int auditionCount() const { return m_connections->auditionCount(); }
-    bool isListening() const { return m_connections->isListening(); }
-    quint16 listeningPort() const { return m_connections->listeningPort(); }
-    int listenerRetryAttempts() const { return m_connections->listenerRetryAttempts(); }
+    bool hasChromeConnection() const { return m_relays->chrome() != nullptr; }
+    int pendingConnectionCount() const { return m_relays->pendingCount(); }
+    int safariConnectionCount() const { return m_relays->safariCount(); }
+    int auditionCount() const { return m_relays->auditionCount(); }
+    bool isListening() const { return m_relays->isListening(); }
+    quint16 listeningPort() const { return m_relays->listeningPort(); }
+    int listenerRetryAttempts() const { return m_relays->listenerRetryAttempts(); }
     // Why no listener is open (the port held by another program, or another
     // failure), while the bridge retries; none while it listens.
-    const std::optional<QString>& listenerTrouble() const { return m_connections->listenerTrouble(); }
-    bool isMaintenanceRunning() const { return m_connections->isMaintenanceRunning(); }
-    int consecutiveMaintenanceProbeFailures() const { return m_connections->consecutiveMaintenanceProbeFailures(); }
-    void cullDeadConnections(const QString& reason) { m_connections->cullDeadConnections(reason); }
+    const std::optional<QString>& listenerTrouble() const { return m_relays->listenerTrouble(); }
+    bool isMaintenanceRunning() const { return m_relays->isMaintenanceRunning(); }
+    int consecutiveMaintenanceProbeFailures() const { return m_relays->consecutiveMaintenanceProbeFailures(); }
+    void cullDeadConnections(const QString& reason) { m_relays->cullDeadConnections(reason); }
 
 signals:
     void statusChanged();
@@ -201,55 +198,39 @@ signals:
     void chromeLinkChanged();
 
 private:
-    // The relays, commands and incoming frames keep the routing below in step
-    // as relays come and go, commands leave and tabs report.
-    friend class YouTubeRelayConnections;
+    // The commands and incoming frames keep the routing below in step as
+    // commands leave and tabs report.
     friend class YouTubeBridgeCommands;
-    friend class SafariExtensionRegistration;
-    friend class YouTubeSharedChannel;
     friend class YouTubeIncomingFrames;
 
     std::optional<YouTubeTabStateBook::SafariRecord> bestSafariStateEntry();
-    void publishState(const YouTubeTabState& state, YouTubeBrowser from);
-
-    bool hasConnection() const { return m_connections->hasConnection(); }
-    bool hasConnectionForUpkeep() const;
+    bool hasConnection() const { return m_relays->hasConnection(); }
     bool chromeTakesCommandSlot() const;
     std::optional<YouTubeBrowser> browserChoiceNow() const;
-    void appendRecentEvent(const QString& event);
-    YouTubeBridgeMessage baseMessage(YouTubeBridgeMessageType type) const;
-    QString bridgeToken() const;
-    bool tokenMatches(const std::optional<QString>& token) const;
-    void setStatus(const Status& status);
-    // The status as it is, with another last error.
-    void setLastError(const std::optional<QString>& error);
-    void setChromeBrowserBundleID(const std::optional<QString>& id);
-    void log(const QString& line) const;
-    void loadSharedStateFromDefaults(const QString& reason);
+    void log(const QString& line) const { m_state->log(line); }
+    // What the relay set's comings and goings make of the routing.
+    void chromeLinked();
+    void chromeUnlinked();
+    void relaysChanged();
 
     Clock& m_clock;
     AppNotifications& m_notifications;
     Settings m_settings;
+    const YouTubeBridgeToken m_token;
     // Stopped when the bridge goes: its coroutines' sleeps end early, and
     // every coroutine checks the token after each await.
     std::stop_source m_stop;
-
-    Status m_status;
-    std::optional<YouTubeTabState> m_lastState;
-    std::optional<YouTubeCommandAck> m_lastCommandAck;
-    std::optional<YouTubePlaybackState> m_playbackState;
-    std::optional<QString> m_chromeBrowserBundleID;
-    std::optional<YouTubeBrowser> m_lastStateSource;
     bool m_started = false;
 
-    qint64 m_lastPongAtMs = 0;
+    // First, so they go last: every part publishes here.
+    std::unique_ptr<YouTubeBridgeState> m_state;
+
     std::optional<QString> m_activeCommandSource;
     std::optional<bool> m_cachedHasYouTubeTab;
     qint64 m_lastTabPresenceCheckAtMs = 0;
     qint64 m_noTabBackoffUntilMs = 0;
     std::optional<QString> m_lastKnownActiveTargetUUID;
     QSet<QString> m_chromeTabUUIDs;
-    QStringList m_recentEventLog;
     std::optional<YouTubeBrowser> m_intendedBrowser;
     // The Chrome intent that the end of the last Chrome link set aside: the
     // next Chrome link (the browser restarted) takes it up again, unless
@@ -258,7 +239,6 @@ private:
     BrowserChoice m_browserChoice;
     BrowserPreference m_browserPreference;
 
-    // Last, so they go first.
     std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
     SafariExtensionMessenger* m_safari = nullptr;
     std::unique_ptr<YouTubeTabStateBook> m_tabs;
@@ -268,7 +248,7 @@ private:
     std::unique_ptr<YouTubeSharedChannel> m_shared;
     // Before the relays: they hand frames in until they go.
     std::unique_ptr<YouTubeIncomingFrames> m_incoming;
-    std::unique_ptr<YouTubeRelayConnections> m_connections;
+    std::unique_ptr<YouTubeRelayConnections> m_relays;
     std::unique_ptr<YouTubeBridgeCommands> m_commands;
 };
 

@@ -22,7 +22,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration time
     const std::stop_token lifetime = m_stop.get_token();
     const auto stop = m_stop.get_token();
     start();
-    if (hasConnection() && (m_status.connected || m_status.ready)) {
+    if (hasConnection() && (status().connected || status().ready)) {
         co_return true;
     }
     const qint64 deadline = m_clock.nowMs() + std::max<Clock::Duration>(timeout, 300ms).count();
@@ -37,7 +37,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration time
             if (lifetime.stop_requested()) {
                 co_return false;
             }
-            if (ok && m_status.ready) {
+            if (ok && status().ready) {
                 co_return true;
             }
         }
@@ -45,17 +45,17 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::ensureReady(Clock::Duration time
         if (lifetime.stop_requested()) {
             co_return false;
         }
-        if (m_status.ready && hasConnection()) {
+        if (status().ready && hasConnection()) {
             co_return true;
         }
     }
-    co_return hasConnection() && (m_status.connected || m_status.ready);
+    co_return hasConnection() && (status().connected || status().ready);
 }
 
 void YouTubeSafariExtensionBridge::reconnectExtensionIfNeeded()
 {
     start();
-    if (!hasConnectionForUpkeep()) {
+    if (!m_relays->hasConnectionForUpkeep()) {
         m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("reconnect"));
         m_safariMessaging->dispatchQueryStateFallback();
     }
@@ -68,14 +68,14 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
     const std::stop_token lifetime = m_stop.get_token();
     const qint64 entry = m_clock.nowMs();
     if (isChromeActive()) {
-        co_return m_lastState && entry - m_lastState->updatedAtMs <= 30'000;
+        co_return lastState() && entry - lastState()->updatedAtMs <= 30'000;
     }
     if (safariStandsDown()) {
         co_return false;
     }
     if (cacheTTLms >= 1) {
-        if (m_lastState && YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(m_lastState->url))
-            && entry - m_lastState->updatedAtMs <= YouTubeBridgePolicy::presenceStateWindowMs(cacheTTLms)) {
+        if (lastState() && YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(lastState()->url))
+            && entry - lastState()->updatedAtMs <= YouTubeBridgePolicy::presenceStateWindowMs(cacheTTLms)) {
             m_cachedHasYouTubeTab = true;
             m_lastTabPresenceCheckAtMs = entry;
             co_return true;
@@ -107,9 +107,9 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
             co_return false;
         }
     }
-    qint64 newest = m_lastState ? m_lastState->updatedAtMs : 0;
-    if (m_playbackState) {
-        newest = std::max(newest, m_playbackState->updatedAtMs);
+    qint64 newest = lastState() ? lastState()->updatedAtMs : 0;
+    if (playbackState()) {
+        newest = std::max(newest, playbackState()->updatedAtMs);
     }
     const qint64 now = m_clock.nowMs();
     const bool answered = newest >= t0;
@@ -135,7 +135,7 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
 void YouTubeSafariExtensionBridge::showYouTubeTabForPerson()
 {
     const bool chromeSide =
-        m_lastStateSource ? *m_lastStateSource == YouTubeBrowser::chrome : isChromeActive();
+        lastStateSource() ? *lastStateSource() == YouTubeBrowser::chrome : isChromeActive();
     if (!chromeSide) {
         if (safariIsRunning()) {
             openSafariApp();
@@ -144,22 +144,22 @@ void YouTubeSafariExtensionBridge::showYouTubeTabForPerson()
         }
         return;
     }
-    RelayConnection* chrome = m_connections->chrome();
+    RelayConnection* chrome = m_relays->chrome();
     if (!chrome) {
         log(QStringLiteral("Open YouTube: Chrome is not connected; nothing to bring forward"));
         return;
     }
-    auto message = baseMessage(YouTubeBridgeMessageType::command);
+    auto message = m_token.frame(YouTubeBridgeMessageType::command, m_clock.nowMs());
     message.id = bridgedetail::newIdentifier();
     message.command = YouTubeBridgeCommandName::showTab;
-    const QString uuid = m_lastState ? m_lastState->uuid.value_or(QString()) : QString();
+    const QString uuid = lastState() ? lastState()->uuid.value_or(QString()) : QString();
     if (!uuid.isEmpty() && m_chromeTabUUIDs.contains(uuid)) {
         message.targetUUID = uuid;
     }
-    m_connections->sendFrame(chrome, message);
+    m_relays->sendFrame(chrome, message);
     const auto browser = m_settings.defaults
-        ? YouTubeBrowserRouter::extensionBrowserBundleID(m_chromeBrowserBundleID, *m_settings.defaults)
-        : m_chromeBrowserBundleID;
+        ? YouTubeBrowserRouter::extensionBrowserBundleID(chromeBrowserBundleID(), *m_settings.defaults)
+        : chromeBrowserBundleID();
     if (browser) {
         ProcessBrowserLauncher desktop;
         YouTubeBrowserRouter::bringRunningBrowserForward(*browser,

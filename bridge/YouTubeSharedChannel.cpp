@@ -2,8 +2,7 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/YouTubeBridgePolicy.h"
-#include "bridge/YouTubeRelayConnections.h"
-#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/YouTubeBridgeState.h"
 #include "platform/DistributedNotificationCenter.h"
 
 #include <QJsonDocument>
@@ -13,9 +12,11 @@ namespace larkspin {
 
 using bridgedetail::nonEmptyTrimmed;
 
-YouTubeSharedChannel::YouTubeSharedChannel(YouTubeSafariExtensionBridge& bridge, QSettings* suite,
-                                           DistributedNotificationCenter* notifications)
-    : bridge_(bridge)
+YouTubeSharedChannel::YouTubeSharedChannel(Clock& clock, YouTubeBridgeState& state, HasRelay hasRelay,
+                                           QSettings* suite, DistributedNotificationCenter* notifications)
+    : clock_(clock)
+    , state_(state)
+    , hasRelay_(std::move(hasRelay))
     , suite_(suite)
     , notifications_(notifications)
 {
@@ -66,25 +67,25 @@ void YouTubeSharedChannel::loadSharedStateFromDefaults(const QString& reason)
     if (!next) {
         return;
     }
-    const auto& current = bridge_.m_lastState;
+    const auto& current = state_.lastState();
     if (next->updatedAtMs < (current ? current->updatedAtMs : 0)) {
         return;
     }
     if (!current || current->uuid != next->uuid || current->url != next->url || current->playing != next->playing) {
-        bridge_.log(QStringLiteral("state (shared/%1) uuid=%2 playing=%3 url=%4")
+        state_.log(QStringLiteral("state (shared/%1) uuid=%2 playing=%3 url=%4")
                         .arg(reason, next->uuid.value_or(QStringLiteral("-")), bridgedetail::flag(next->playing),
                              next->url));
     }
-    bridge_.publishState(*next, YouTubeBrowser::safari);
-    const qint64 age = bridge_.m_clock.nowMs() - next->updatedAtMs;
-    auto status = bridge_.status();
+    state_.publishState(*next, YouTubeBrowser::safari);
+    const qint64 age = clock_.nowMs() - next->updatedAtMs;
+    auto status = state_.status();
     status.extensionEnabled = true;
-    status.connected = age <= 45'000 || bridge_.m_connections->hasConnection();
+    status.connected = age <= 45'000 || hasRelay_();
     if (age <= 45'000) {
         status.ready = true;
     }
-    bridge_.setStatus(status);
-    bridge_.m_lastPongAtMs = std::max(bridge_.m_lastPongAtMs, next->updatedAtMs);
+    state_.setStatus(status);
+    state_.noteAnsweredAt(std::max(state_.lastPongAtMs(), next->updatedAtMs));
 }
 
 std::optional<QString> YouTubeSharedChannel::sharedActiveUUID() const
@@ -122,7 +123,7 @@ void YouTubeSharedChannel::publishSharedCommand(const YouTubeSharedCommand& comm
     if (notifications_) {
         notifications_->postNotification(YouTubeBridgeShared::commandNotificationName());
     }
-    bridge_.log(QStringLiteral("shared command %1 reason=%2 target=%3")
+    state_.log(QStringLiteral("shared command %1 reason=%2 target=%3")
                     .arg(youTubeBridgeCommandNameText(command.action), reason,
                          command.targetUUID.value_or(QStringLiteral("-"))));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "bridge/wire/YouTubeBridgeMessage.h"
+#include "core/async/Clock.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QSettings;
@@ -11,7 +13,7 @@ class QSettings;
 namespace larkspin {
 
 class DistributedNotificationCenter;
-class YouTubeSafariExtensionBridge;
+class YouTubeBridgeState;
 
 // The passive second road to the Safari extension: a shared defaults suite
 // holding the newest tab state and a pending command, each announced by a
@@ -20,9 +22,12 @@ class YouTubeSafariExtensionBridge;
 // observed. Main thread.
 class YouTubeSharedChannel {
 public:
-    // `suite` none: the channel is closed (the app's case). `notifications`
-    // none: nothing is observed.
-    YouTubeSharedChannel(YouTubeSafariExtensionBridge& bridge, QSettings* suite,
+    // Whether a relay is connected.
+    using HasRelay = std::function<bool()>;
+
+    // A loaded state is published in `state`. `suite` none: the channel is
+    // closed (the app's case). `notifications` none: nothing is observed.
+    YouTubeSharedChannel(Clock& clock, YouTubeBridgeState& state, HasRelay hasRelay, QSettings* suite,
                          DistributedNotificationCenter* notifications);
     ~YouTubeSharedChannel();
 
@@ -37,7 +42,9 @@ public:
 private:
     std::optional<YouTubeTabState> sharedState() const;
 
-    YouTubeSafariExtensionBridge& bridge_;
+    Clock& clock_;
+    YouTubeBridgeState& state_;
+    HasRelay hasRelay_;
     QSettings* suite_ = nullptr;
     DistributedNotificationCenter* notifications_ = nullptr;
     std::optional<int> sharedStateObserver_;

@@ -1,5 +1,6 @@
 // The bridge's Safari side as a whole: the command relay's target, the
 // shared channel's reads and writes, and the app on a system without Safari.
+#include "bridge/YouTubeBridgeState.h"
 #include "bridge/YouTubeSharedChannel.h"
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "tests/bridge/BridgeTestRelay.h"
@@ -78,7 +79,8 @@ TEST_F(SafariSide, WithoutItsSuiteTheSideChannelLeavesNoTrace)
     center.post(YouTubeBridgeShared::stateNotificationName(), std::nullopt);
     EXPECT_FALSE(bridge->lastState());
 
-    YouTubeSharedChannel channel(*bridge, nullptr, &center);
+    YouTubeBridgeState state(clock, settings.log);
+    YouTubeSharedChannel channel(clock, state, [] { return false; }, nullptr, &center);
     EXPECT_EQ(channel.sharedActiveUUID(), std::nullopt);
     EXPECT_EQ(channel.sharedLatestStateUUID(), std::nullopt);
     const auto before = lines.size();
@@ -124,7 +126,8 @@ TEST_F(SafariSide, AnOpenSuiteFeedsTheBridgeInOrderAndTakesCommands)
     EXPECT_EQ(bridge->lastState()->uuid, QStringLiteral("s1")) << "an older state is dropped";
     notify(sharedStateData(QStringLiteral("s1"), true, now() - 1'000));
     EXPECT_EQ(count(QStringLiteral("state (shared/")), 1) << "the same time is taken, an unchanged state quietly";
-    YouTubeSharedChannel channel(*bridge, &suite, &center);
+    YouTubeBridgeState state(clock, settings.log);
+    YouTubeSharedChannel channel(clock, state, [] { return false; }, &suite, &center);
     EXPECT_EQ(channel.sharedLatestStateUUID(), QStringLiteral("s1"));
     notify("not json");
     EXPECT_EQ(bridge->lastState()->uuid, QStringLiteral("s1"));
