@@ -2,6 +2,7 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/YouTubeBrowserPolicy.h"
+#include "bridge/YouTubeIncomingFrames.h"
 #include "bridge/SafariExtensionMessaging.h"
 #include "bridge/YouTubeBridgeState.h"
 #include "bridge/YouTubeRelayConnections.h"
@@ -95,7 +96,7 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
     const auto target = resolvedTargetUUIDForCommand(command, issuedAtMs);
     const Route route = commandRoute(target);
     const auto n = route.connections.size();
-    const QString active = bridge_.m_activeCommandSource.value_or(kSafari);
+    const QString active = bridge_.m_incoming->activeCommandSource().value_or(kSafari);
     const QString shownTarget = route.targetUUID.value_or(QStringLiteral("-"));
     bridge_.m_state->appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
                                   .arg(name, commandID, flag(n > 0), shownTarget, active));
@@ -118,8 +119,8 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
     }
     bridge_.m_state->setStatus(Status{bridge_.m_state->status().extensionEnabled, false, false,
                               QStringLiteral("Extension not connected. Open a YouTube tab in Safari or Chrome.")});
-    if (YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
-                                                 bridge_.effectiveIntendedBrowser())) {
+    if (YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_incoming->chromeIsActiveSource(),
+                                                 bridge_.m_incoming->effectiveIntendedBrowser())) {
         bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
         dispatchFallback(command, params, commandID, issuedAtMs);
     } else {
@@ -135,7 +136,7 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
 
 std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForFallback() const
 {
-    if (auto t = nonEmptyTrimmed(bridge_.m_lastKnownActiveTargetUUID)) {
+    if (auto t = nonEmptyTrimmed(bridge_.m_incoming->lastKnownActiveTargetUUID())) {
         return t;
     }
     if (auto t = bridge_.m_shared->sharedActiveUUID()) {
@@ -177,7 +178,7 @@ std::optional<QString> YouTubeBridgeCommands::safariTargetForCommand(YouTubeBrid
 {
     auto target = nonEmptyTrimmed(resolvedTargetUUIDForCommand(command, issuedAtMs));
     // A Chrome tab's uuid never goes to Safari.
-    if (target && bridge_.m_chromeTabUUIDs.contains(*target)) {
+    if (target && bridge_.m_incoming->isChromeTab(*target)) {
         return std::nullopt;
     }
     return target;
@@ -186,9 +187,9 @@ std::optional<QString> YouTubeBridgeCommands::safariTargetForCommand(YouTubeBrid
 YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::optional<QString>& targetUUID)
 {
     const auto target = nonEmptyTrimmed(targetUUID);
-    const bool chromeTab = target && bridge_.m_chromeTabUUIDs.contains(*target);
-    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_activeCommandSource == kChrome,
-                                                                 bridge_.effectiveIntendedBrowser())) {
+    const bool chromeTab = target && bridge_.m_incoming->isChromeTab(*target);
+    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_incoming->chromeIsActiveSource(),
+                                                                 bridge_.m_incoming->effectiveIntendedBrowser())) {
         if (browser == YouTubeBrowser::chrome) {
             if (RelayConnection* chrome = bridge_.m_relays->chrome()) {
                 // A Safari tab's uuid means nothing to the Chrome relay.
@@ -218,7 +219,7 @@ YouTubeBridgeCommands::safariCommandConnections(const std::optional<QString>& ta
         }
         return relays.safariRelays();
     }
-    if (const auto best = bridge_.bestSafariStateEntry()) {
+    if (const auto best = bridge_.m_incoming->bestSafari()) {
         return std::vector<RelayConnection*>{best->connection};
     }
     return std::vector<RelayConnection*>{relays.safariRelays().front()};
@@ -226,8 +227,8 @@ YouTubeBridgeCommands::safariCommandConnections(const std::optional<QString>& ta
 
 RelayConnection* YouTubeBridgeCommands::connectionForCommands()
 {
-    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_activeCommandSource == kChrome,
-                                                                 bridge_.effectiveIntendedBrowser())) {
+    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_incoming->chromeIsActiveSource(),
+                                                                 bridge_.m_incoming->effectiveIntendedBrowser())) {
         if (browser == YouTubeBrowser::chrome) {
             if (RelayConnection* chrome = bridge_.m_relays->chrome()) {
                 return chrome;
@@ -235,7 +236,7 @@ RelayConnection* YouTubeBridgeCommands::connectionForCommands()
             continue;
         }
         const YouTubeRelayConnections& relays = *bridge_.m_relays;
-        if (const auto best = bridge_.bestSafariStateEntry(); best && relays.isSafariRelay(best->connection)) {
+        if (const auto best = bridge_.m_incoming->bestSafari(); best && relays.isSafariRelay(best->connection)) {
             return best->connection;
         }
         if (relays.safariCount() > 0) {
@@ -270,8 +271,8 @@ void YouTubeBridgeCommands::scheduleAckFallbackRelayIfNeeded(
             bridge_.m_relays->requestState();
             return;
         }
-        if (!YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_activeCommandSource == kChrome,
-                                                      bridge_.effectiveIntendedBrowser())) {
+        if (!YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_incoming->chromeIsActiveSource(),
+                                                      bridge_.m_incoming->effectiveIntendedBrowser())) {
             bridge_.m_state->appendRecentEvent(
                 QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (meant for Chrome)").arg(name, commandID));
             return;

@@ -22,11 +22,7 @@ using bridgedetail::flag;
 
 YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNotifications& notifications,
                                                            Settings settings, QObject* parent)
-    : QObject(parent)
-    , m_clock(clock)
-    , m_notifications(notifications)
-    , m_settings(std::move(settings))
-    , m_token(m_settings.token)
+    : QObject(parent), m_clock(clock), m_settings(std::move(settings)), m_token(m_settings.token)
 {
     if (m_settings.port == 0) {
         m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
@@ -85,22 +81,24 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     YouTubeRelayConnections::Hooks relays;
     relays.frame = [this](const YouTubeBridgeMessage& message, const std::optional<QString>& source,
                           RelayConnection* connection) { m_incoming->handle(message, source, connection); };
-    relays.chromeLinked = [this] { chromeLinked(); };
-    relays.chromeUnlinked = [this] { chromeUnlinked(); };
-    relays.relaysChanged = [this] { relaysChanged(); };
+    relays.chromeLinked = [this] { m_incoming->chromeLinked(); };
+    relays.chromeUnlinked = [this] { m_incoming->chromeUnlinked(); };
+    relays.relaysChanged = [this] { m_incoming->relaysChanged(); };
     relays.lastRelayLost = [this] { m_commands->failPendingAcks(); };
     relays.probeTarget = [this] { return m_commands->connectionForCommands(); };
-    relays.commandSourceName = [this] { return m_activeCommandSource.value_or(bridgedetail::kSafari); };
+    relays.commandSourceName = [this] { return m_incoming->activeCommandSource().value_or(bridgedetail::kSafari); };
     relays.safariStandsDown = [this] { return safariStandsDown(); };
     relays.loadSharedState = loadShared;
-    relays.accepted = [this] { m_noTabBackoffUntilMs = 0; };
+    relays.accepted = [this] { m_presence.noTabBackoffUntilMs = 0; };
     m_relays = std::make_unique<YouTubeRelayConnections>(
         m_clock, state, m_token,
         YouTubeRelayConnections::Settings{m_settings.port, m_settings.handshakeDeadline, m_settings.defaults},
         m_stop.get_token(),
         YouTubeRelayConnections::Peers{*m_safariMessaging, *m_registration, *m_safariSide, *m_tabs},
         std::move(relays));
-    m_incoming = std::make_unique<YouTubeIncomingFrames>(*this);
+    m_incoming = std::make_unique<YouTubeIncomingFrames>(
+        m_clock, state, m_token, *m_relays, *m_tabs, *m_safariSide, m_presence, notifications,
+        [this](const YouTubeCommandAck& ack) { m_commands->settle(ack); });
     m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
 }
 
@@ -150,87 +148,24 @@ QString YouTubeSafariExtensionBridge::safariExtensionIdentifier()
     return identifier;
 }
 
-std::optional<YouTubeTabStateBook::SafariRecord> YouTubeSafariExtensionBridge::bestSafariStateEntry()
-{
-    const QString followed = lastState() ? lastState()->uuid.value_or(QString()).trimmed() : QString();
-    return m_tabs->bestSafari(followed, m_lastKnownActiveTargetUUID.value_or(QString()).trimmed());
-}
-
 void YouTubeSafariExtensionBridge::setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference)
 {
-    m_browserChoice = std::move(choice);
-    m_browserPreference = std::move(preference);
-}
-
-std::optional<YouTubeBrowser> YouTubeSafariExtensionBridge::browserChoiceNow() const
-{
-    return m_browserChoice ? std::optional(m_browserChoice()) : std::nullopt;
+    m_incoming->setBrowserCallbacks(std::move(choice), std::move(preference));
 }
 
 std::optional<YouTubeBrowser> YouTubeSafariExtensionBridge::effectiveIntendedBrowser() const
 {
-    if (m_intendedBrowser) {
-        return m_intendedBrowser;
-    }
-    if (m_browserChoice && m_browserChoice() == YouTubeBrowser::chrome) {
-        return YouTubeBrowser::chrome;
-    }
-    if (m_browserPreference && m_browserPreference() == YouTubeBrowserPreference::safari) {
-        return YouTubeBrowser::safari;
-    }
-    return std::nullopt;
+    return m_incoming->effectiveIntendedBrowser();
 }
 
 bool YouTubeSafariExtensionBridge::isChromeActive() const
 {
-    return m_activeCommandSource == QStringLiteral("chrome") && m_relays->chrome()
-        && effectiveIntendedBrowser() != YouTubeBrowser::safari;
+    return m_incoming->isChromeActive();
 }
 
 bool YouTubeSafariExtensionBridge::safariStandsDown() const
 {
-    return YouTubeBrowserPolicy::safariRecoveryStandsDown(isChromeActive(), browserChoiceNow(),
-                                                          effectiveIntendedBrowser());
-}
-
-bool YouTubeSafariExtensionBridge::chromeTakesCommandSlot() const
-{
-    return YouTubeBrowserPolicy::chromeTakesCommandSlot(
-        m_intendedBrowser, browserChoiceNow(),
-        m_browserPreference ? m_browserPreference() : YouTubeBrowserPreference::automatic);
-}
-
-void YouTubeSafariExtensionBridge::chromeLinked()
-{
-    if (std::exchange(m_chromeIntentAwaitsLink, false) && !m_intendedBrowser) {
-        // Chrome left only because its browser quit: the user's choice of it
-        // stands, or the restarted browser's tab would never be followed.
-        m_intendedBrowser = YouTubeBrowser::chrome;
-        log(QStringLiteral("chrome link back: intent chrome restored"));
-    }
-    if (!m_activeCommandSource && chromeTakesCommandSlot()) {
-        m_activeCommandSource = bridgedetail::kChrome;
-    }
-}
-
-void YouTubeSafariExtensionBridge::chromeUnlinked()
-{
-    const auto intended = m_intendedBrowser;
-    m_intendedBrowser = YouTubeBrowserPolicy::intentAfterChromeDisconnects(intended, browserChoiceNow());
-    m_chromeIntentAwaitsLink = intended == YouTubeBrowser::chrome && !m_intendedBrowser;
-}
-
-void YouTubeSafariExtensionBridge::relaysChanged()
-{
-    const bool chromeActive = m_activeCommandSource == bridgedetail::kChrome;
-    const bool safariRelays = m_relays->safariCount() > 0;
-    if (chromeActive && !m_relays->chrome() && safariRelays) {
-        m_activeCommandSource.reset();
-    } else if (!chromeActive && !safariRelays && m_relays->chrome() && chromeTakesCommandSlot()) {
-        m_activeCommandSource = bridgedetail::kChrome;
-    } else if (!m_relays->hasConnection()) {
-        m_activeCommandSource.reset();
-    }
+    return m_incoming->safariStandsDown();
 }
 
 bool YouTubeSafariExtensionBridge::safariTabReporting() const
@@ -245,35 +180,12 @@ bool YouTubeSafariExtensionBridge::chromeTabReporting() const
 
 void YouTubeSafariExtensionBridge::preferBrowser(YouTubeBrowser browser)
 {
-    const QString previousSource = m_activeCommandSource.value_or(QStringLiteral("safari"));
-    const auto previousIntent = effectiveIntendedBrowser();
-    m_intendedBrowser = browser;
-    const bool wasChrome = previousSource == QStringLiteral("chrome");
-    const bool nowChrome = browser == YouTubeBrowser::chrome;
-    if ((previousIntent && *previousIntent != browser) || wasChrome != nowChrome) {
-        clearTargetUUIDHint(QStringLiteral("browser-switch"));
-    }
-    if (browser == YouTubeBrowser::chrome) {
-        if (!m_relays->chrome()) {
-            return;
-        }
-        m_activeCommandSource = QStringLiteral("chrome");
-    } else {
-        m_activeCommandSource.reset();
-    }
-    m_incoming->dropPendingSourceSwitch();
-    const QString now = m_activeCommandSource.value_or(QStringLiteral("safari"));
-    if (now != previousSource) {
-        log(QStringLiteral("active source set to %1 by play intent (was %2)").arg(now, previousSource));
-    }
+    m_incoming->preferBrowser(browser);
 }
 
 void YouTubeSafariExtensionBridge::clearTargetUUIDHint(const QString& reason)
 {
-    const QString previous = m_lastKnownActiveTargetUUID.value_or(QStringLiteral("-"));
-    m_lastKnownActiveTargetUUID.reset();
-    m_state->appendRecentEvent(QStringLiteral("clear-target reason=%1 previous=%2").arg(reason, previous));
-    log(QStringLiteral("clear target UUID hint reason=%1 previous=%2").arg(reason, previous));
+    m_incoming->clearTargetUUIDHint(reason);
 }
 
 QString YouTubeSafariExtensionBridge::simplePlaybackStatus() const

@@ -8,13 +8,14 @@
 #include "bridge/SafariExtensionRegistration.h"
 #include "bridge/YouTubeBridgeState.h"
 #include "bridge/YouTubeBridgeToken.h"
+#include "bridge/YouTubeIncomingFrames.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSafariSide.h"
+#include "bridge/YouTubeTabPresence.h"
 #include "bridge/YouTubeTabStateBook.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -32,7 +33,6 @@ class DistributedNotificationCenter;
 class SafariExtensionMessaging;
 class SafariExtensionMessenger;
 class YouTubeBridgeCommands;
-class YouTubeIncomingFrames;
 class YouTubeSharedChannel;
 
 // The app's side of the browser bridge, as its users see it: what it
@@ -125,8 +125,8 @@ public:
     // Safari's recovery (its tab wakes, the system's remote command) stands
     // down for Chromium.
     bool safariStandsDown() const;
-    std::optional<QString> activeCommandSource() const { return m_activeCommandSource; }
-    std::optional<QString> lastKnownActiveTargetUUID() const { return m_lastKnownActiveTargetUUID; }
+    std::optional<QString> activeCommandSource() const { return m_incoming->activeCommandSource(); }
+    std::optional<QString> lastKnownActiveTargetUUID() const { return m_incoming->lastKnownActiveTargetUUID(); }
 
     // --- commands
     void sendCommand(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params = {});
@@ -198,23 +198,13 @@ signals:
     void chromeLinkChanged();
 
 private:
-    // The commands and incoming frames keep the routing below in step as
-    // commands leave and tabs report.
+    // The commands go by the routing and the relays below.
     friend class YouTubeBridgeCommands;
-    friend class YouTubeIncomingFrames;
 
-    std::optional<YouTubeTabStateBook::SafariRecord> bestSafariStateEntry();
     bool hasConnection() const { return m_relays->hasConnection(); }
-    bool chromeTakesCommandSlot() const;
-    std::optional<YouTubeBrowser> browserChoiceNow() const;
     void log(const QString& line) const { m_state->log(line); }
-    // What the relay set's comings and goings make of the routing.
-    void chromeLinked();
-    void chromeUnlinked();
-    void relaysChanged();
 
     Clock& m_clock;
-    AppNotifications& m_notifications;
     Settings m_settings;
     const YouTubeBridgeToken m_token;
     // Stopped when the bridge goes: its coroutines' sleeps end early, and
@@ -224,21 +214,7 @@ private:
 
     // First, so they go last: every part publishes here.
     std::unique_ptr<YouTubeBridgeState> m_state;
-
-    std::optional<QString> m_activeCommandSource;
-    std::optional<bool> m_cachedHasYouTubeTab;
-    qint64 m_lastTabPresenceCheckAtMs = 0;
-    qint64 m_noTabBackoffUntilMs = 0;
-    std::optional<QString> m_lastKnownActiveTargetUUID;
-    QSet<QString> m_chromeTabUUIDs;
-    std::optional<YouTubeBrowser> m_intendedBrowser;
-    // The Chrome intent that the end of the last Chrome link set aside: the
-    // next Chrome link (the browser restarted) takes it up again, unless
-    // another intent was set meanwhile.
-    bool m_chromeIntentAwaitsLink = false;
-    BrowserChoice m_browserChoice;
-    BrowserPreference m_browserPreference;
-
+    YouTubeTabPresence m_presence;
     std::unique_ptr<SafariExtensionMessenger> m_ownedSafari;
     SafariExtensionMessenger* m_safari = nullptr;
     std::unique_ptr<YouTubeTabStateBook> m_tabs;

@@ -76,14 +76,13 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
     if (cacheTTLms >= 1) {
         if (lastState() && YouTubeBridgePolicy::looksLikeYouTubeURL(QUrl(lastState()->url))
             && entry - lastState()->updatedAtMs <= YouTubeBridgePolicy::presenceStateWindowMs(cacheTTLms)) {
-            m_cachedHasYouTubeTab = true;
-            m_lastTabPresenceCheckAtMs = entry;
+            m_presence.learn(true, entry);
             co_return true;
         }
-        if (m_cachedHasYouTubeTab && entry - m_lastTabPresenceCheckAtMs < std::max<qint64>(cacheTTLms, 500)) {
-            co_return *m_cachedHasYouTubeTab;
+        if (m_presence.known && entry - m_presence.learntAtMs < std::max<qint64>(cacheTTLms, 500)) {
+            co_return *m_presence.known;
         }
-        if (entry < m_noTabBackoffUntilMs) {
+        if (entry < m_presence.noTabBackoffUntilMs) {
             co_return false;
         }
     }
@@ -92,9 +91,8 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
         co_return false;
     }
     if (scanned) {
-        m_cachedHasYouTubeTab = *scanned;
-        m_lastTabPresenceCheckAtMs = entry;
-        m_noTabBackoffUntilMs = 0;
+        m_presence.learn(*scanned, entry);
+        m_presence.noTabBackoffUntilMs = 0;
         co_return *scanned;
     }
     const qint64 t0 = m_clock.nowMs();
@@ -117,15 +115,14 @@ QCoro::Task<bool> YouTubeSafariExtensionBridge::hasAnyYouTubeTabOpen(qint64 cach
     const bool open = answered || recent;
     log(QStringLiteral("tab scan timeout; state-probe answered=%1 recent=%2 -> hasTab=%3")
             .arg(flag(answered), flag(recent), flag(open)));
-    m_cachedHasYouTubeTab = open;
-    m_lastTabPresenceCheckAtMs = now;
+    m_presence.learn(open, now);
     if (open) {
-        m_noTabBackoffUntilMs = 0;
+        m_presence.noTabBackoffUntilMs = 0;
         if (!answered) {
             wakeYouTubeTab(false);
         }
     } else {
-        m_noTabBackoffUntilMs = now + 15'000;
+        m_presence.noTabBackoffUntilMs = now + 15'000;
     }
     co_return open;
 }
@@ -153,7 +150,7 @@ void YouTubeSafariExtensionBridge::showYouTubeTabForPerson()
     message.id = bridgedetail::newIdentifier();
     message.command = YouTubeBridgeCommandName::showTab;
     const QString uuid = lastState() ? lastState()->uuid.value_or(QString()) : QString();
-    if (!uuid.isEmpty() && m_chromeTabUUIDs.contains(uuid)) {
+    if (!uuid.isEmpty() && m_incoming->isChromeTab(uuid)) {
         message.targetUUID = uuid;
     }
     m_relays->sendFrame(chrome, message);
