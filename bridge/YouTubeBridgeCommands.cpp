@@ -2,12 +2,12 @@
 
 #include "bridge/RelayConnection.h"
 #include "bridge/YouTubeBrowserPolicy.h"
-#include "bridge/YouTubeIncomingFrames.h"
 #include "bridge/SafariExtensionMessaging.h"
-#include "bridge/YouTubeBridgeState.h"
 #include "bridge/YouTubeRelayConnections.h"
 #include "bridge/YouTubeSharedChannel.h"
-#include "bridge/YouTubeSafariExtensionBridge.h"
+#include "bridge/YouTubeBridgeState.h"
+#include "bridge/YouTubeBridgeToken.h"
+#include "bridge/YouTubeIncomingFrames.h"
 #include "bridge/YouTubeSafariSide.h"
 #include "bridge/YouTubeTabStateBook.h"
 #include "bridge/wire/YouTubeNavigationPolicy.h"
@@ -24,8 +24,16 @@ using bridgedetail::nonEmptyTrimmed;
 
 using Status = YouTubeBridgeStatus;
 
-YouTubeBridgeCommands::YouTubeBridgeCommands(YouTubeSafariExtensionBridge& bridge)
-    : bridge_(bridge), clock_(bridge.m_clock)
+YouTubeBridgeCommands::YouTubeBridgeCommands(Clock& clock, YouTubeBridgeState& state,
+                                             const YouTubeBridgeToken& token, Roads roads)
+    : clock_(clock)
+    , state_(state)
+    , token_(token)
+    , relays_(roads.relays)
+    , routing_(roads.routing)
+    , tabs_(roads.tabs)
+    , shared_(roads.shared)
+    , messaging_(roads.messaging)
 {
 }
 
@@ -36,7 +44,7 @@ void YouTubeBridgeCommands::send(YouTubeBridgeCommandName command,
 {
     if (command == YouTubeBridgeCommandName::openURL
         && !YouTubeNavigationPolicy::safeYouTubeNavigationURL(params ? params->url : std::nullopt)) {
-        bridge_.m_state->log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+        state_.log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
         return;
     }
     dispatch(command, params, bridgedetail::newIdentifier(), clock_.nowMs());
@@ -49,7 +57,7 @@ void YouTubeBridgeCommands::sendAwaitingAck(YouTubeBridgeCommandName command,
     if (command == YouTubeBridgeCommandName::openURL) {
         // Checked before any road: only an https YouTube address leaves the app.
         if (!YouTubeNavigationPolicy::safeYouTubeNavigationURL(params ? params->url : std::nullopt)) {
-            bridge_.m_state->log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
+            state_.log(QStringLiteral("refused openURL to a non-YouTube or non-https URL"));
             if (done) {
                 done(std::nullopt);
             }
@@ -59,7 +67,7 @@ void YouTubeBridgeCommands::sendAwaitingAck(YouTubeBridgeCommandName command,
     }
     const QString id = bridgedetail::newIdentifier();
     const qint64 issuedAtMs = clock_.nowMs();
-    bridge_.m_tabs->ignoreHeartbeatsUntil(issuedAtMs + 450);
+    tabs_.ignoreHeartbeatsUntil(issuedAtMs + 450);
     // Stored before the frame leaves, so an immediate acknowledgement finds it.
     PendingAck pending;
     pending.done = done ? std::move(done) : AckCallback([](std::optional<YouTubeCommandAck>) {});
@@ -96,38 +104,38 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
     const auto target = resolvedTargetUUIDForCommand(command, issuedAtMs);
     const Route route = commandRoute(target);
     const auto n = route.connections.size();
-    const QString active = bridge_.m_incoming->activeCommandSource().value_or(kSafari);
+    const QString active = routing_.activeCommandSource().value_or(kSafari);
     const QString shownTarget = route.targetUUID.value_or(QStringLiteral("-"));
-    bridge_.m_state->appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
+    state_.appendRecentEvent(QStringLiteral("send command=%1 id=%2 socket=%3 target=%4 via=%5")
                                   .arg(name, commandID, flag(n > 0), shownTarget, active));
-    bridge_.m_state->log(QStringLiteral("sendCommand %1 via-socket=%2 id=%3 target=%4 via=%5")
+    state_.log(QStringLiteral("sendCommand %1 via-socket=%2 id=%3 target=%4 via=%5")
                     .arg(name, flag(n > 0), commandID, shownTarget, active));
     if (n > 0) {
-        auto message = bridge_.m_token.frame(YouTubeBridgeMessageType::command, clock_.nowMs());
+        auto message = token_.frame(YouTubeBridgeMessageType::command, clock_.nowMs());
         message.id = commandID;
         message.command = command;
         message.params = params;
         message.targetUUID = route.targetUUID;
         message.timestampMs = issuedAtMs;
-        bridge_.m_state->appendRecentEvent(QStringLiteral("dispatch background command=%1 id=%2 source=%3 connections=%4")
+        state_.appendRecentEvent(QStringLiteral("dispatch background command=%1 id=%2 source=%3 connections=%4")
                                       .arg(name, commandID, active)
                                       .arg(n));
         for (RelayConnection* c : route.connections) {
-            bridge_.m_relays->sendFrame(c, message);
+            relays_.sendFrame(c, message);
         }
         return true;
     }
-    bridge_.m_state->setStatus(Status{bridge_.m_state->status().extensionEnabled, false, false,
+    state_.setStatus(Status{state_.status().extensionEnabled, false, false,
                               QStringLiteral("Extension not connected. Open a YouTube tab in Safari or Chrome.")});
-    if (YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_incoming->chromeIsActiveSource(),
-                                                 bridge_.m_incoming->effectiveIntendedBrowser())) {
-        bridge_.m_safariMessaging->dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
+    if (YouTubeBrowserPolicy::safariRelayAllowed(routing_.chromeIsActiveSource(),
+                                                 routing_.effectiveIntendedBrowser())) {
+        messaging_.dispatchAppConnectIfNeeded(false, QStringLiteral("command-") + name);
         dispatchFallback(command, params, commandID, issuedAtMs);
     } else {
-        bridge_.m_state->appendRecentEvent(
+        state_.appendRecentEvent(
             QStringLiteral("no connection for cmd=%1 id=%2; not relayed to Safari (meant for Chrome)")
                 .arg(name, commandID));
-        bridge_.m_state->log(
+        state_.log(
             QStringLiteral("sendCommand %1 id=%2: Chrome is not connected; not relayed to Safari (meant for Chrome)")
                 .arg(name, commandID));
     }
@@ -136,22 +144,22 @@ bool YouTubeBridgeCommands::dispatch(YouTubeBridgeCommandName command,
 
 std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForFallback() const
 {
-    if (auto t = nonEmptyTrimmed(bridge_.m_incoming->lastKnownActiveTargetUUID())) {
+    if (auto t = nonEmptyTrimmed(routing_.lastKnownActiveTargetUUID())) {
         return t;
     }
-    if (auto t = bridge_.m_shared->sharedActiveUUID()) {
+    if (auto t = shared_.sharedActiveUUID()) {
         return t;
     }
-    if (auto t = bridge_.m_shared->sharedLatestStateUUID()) {
+    if (auto t = shared_.sharedLatestStateUUID()) {
         return t;
     }
-    if (bridge_.m_state->lastCommandAck() && bridge_.m_state->lastCommandAck()->state) {
-        if (auto t = nonEmptyTrimmed(bridge_.m_state->lastCommandAck()->state->uuid)) {
+    if (state_.lastCommandAck() && state_.lastCommandAck()->state) {
+        if (auto t = nonEmptyTrimmed(state_.lastCommandAck()->state->uuid)) {
             return t;
         }
     }
-    if (bridge_.m_state->lastState()) {
-        return nonEmptyTrimmed(bridge_.m_state->lastState()->uuid);
+    if (state_.lastState()) {
+        return nonEmptyTrimmed(state_.lastState()->uuid);
     }
     return std::nullopt;
 }
@@ -163,12 +171,12 @@ std::optional<QString> YouTubeBridgeCommands::resolvedTargetUUIDForCommand(YouTu
         return resolvedTargetUUIDForFallback();
     }
     const qint64 lastSeen
-        = std::max(bridge_.m_state->lastState() ? bridge_.m_state->lastState()->updatedAtMs : 0, bridge_.m_state->lastPongAtMs());
+        = std::max(state_.lastState() ? state_.lastState()->updatedAtMs : 0, state_.lastPongAtMs());
     if (lastSeen >= 1 && issuedAtMs - lastSeen <= 22'000) {
         return resolvedTargetUUIDForFallback();
     }
     const qint64 age = lastSeen == 0 ? std::numeric_limits<qint64>::max() : issuedAtMs - lastSeen;
-    bridge_.m_state->appendRecentEvent(
+    state_.appendRecentEvent(
         QStringLiteral("target stale cmd=%1 ageMs=%2").arg(youTubeBridgeCommandNameText(command)).arg(age));
     return std::nullopt;
 }
@@ -178,7 +186,7 @@ std::optional<QString> YouTubeBridgeCommands::safariTargetForCommand(YouTubeBrid
 {
     auto target = nonEmptyTrimmed(resolvedTargetUUIDForCommand(command, issuedAtMs));
     // A Chrome tab's uuid never goes to Safari.
-    if (target && bridge_.m_incoming->isChromeTab(*target)) {
+    if (target && routing_.isChromeTab(*target)) {
         return std::nullopt;
     }
     return target;
@@ -187,11 +195,11 @@ std::optional<QString> YouTubeBridgeCommands::safariTargetForCommand(YouTubeBrid
 YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::optional<QString>& targetUUID)
 {
     const auto target = nonEmptyTrimmed(targetUUID);
-    const bool chromeTab = target && bridge_.m_incoming->isChromeTab(*target);
-    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_incoming->chromeIsActiveSource(),
-                                                                 bridge_.m_incoming->effectiveIntendedBrowser())) {
+    const bool chromeTab = target && routing_.isChromeTab(*target);
+    for (const auto browser : YouTubeBrowserPolicy::commandOrder(routing_.chromeIsActiveSource(),
+                                                                 routing_.effectiveIntendedBrowser())) {
         if (browser == YouTubeBrowser::chrome) {
-            if (RelayConnection* chrome = bridge_.m_relays->chrome()) {
+            if (RelayConnection* chrome = relays_.chrome()) {
                 // A Safari tab's uuid means nothing to the Chrome relay.
                 return Route{{chrome}, chromeTab ? target : std::nullopt};
             }
@@ -209,17 +217,17 @@ YouTubeBridgeCommands::Route YouTubeBridgeCommands::commandRoute(const std::opti
 std::optional<std::vector<RelayConnection*>>
 YouTubeBridgeCommands::safariCommandConnections(const std::optional<QString>& targetUUID)
 {
-    const YouTubeRelayConnections& relays = *bridge_.m_relays;
+    const YouTubeRelayConnections& relays = relays_;
     if (relays.safariCount() == 0) {
         return std::nullopt;
     }
     if (targetUUID && !targetUUID->isEmpty()) {
-        if (RelayConnection* showing = bridge_.m_tabs->safariRelayShowing(*targetUUID)) {
+        if (RelayConnection* showing = tabs_.safariRelayShowing(*targetUUID)) {
             return std::vector<RelayConnection*>{showing};
         }
         return relays.safariRelays();
     }
-    if (const auto best = bridge_.m_incoming->bestSafari()) {
+    if (const auto best = routing_.bestSafari()) {
         return std::vector<RelayConnection*>{best->connection};
     }
     return std::vector<RelayConnection*>{relays.safariRelays().front()};
@@ -227,16 +235,16 @@ YouTubeBridgeCommands::safariCommandConnections(const std::optional<QString>& ta
 
 RelayConnection* YouTubeBridgeCommands::connectionForCommands()
 {
-    for (const auto browser : YouTubeBrowserPolicy::commandOrder(bridge_.m_incoming->chromeIsActiveSource(),
-                                                                 bridge_.m_incoming->effectiveIntendedBrowser())) {
+    for (const auto browser : YouTubeBrowserPolicy::commandOrder(routing_.chromeIsActiveSource(),
+                                                                 routing_.effectiveIntendedBrowser())) {
         if (browser == YouTubeBrowser::chrome) {
-            if (RelayConnection* chrome = bridge_.m_relays->chrome()) {
+            if (RelayConnection* chrome = relays_.chrome()) {
                 return chrome;
             }
             continue;
         }
-        const YouTubeRelayConnections& relays = *bridge_.m_relays;
-        if (const auto best = bridge_.m_incoming->bestSafari(); best && relays.isSafariRelay(best->connection)) {
+        const YouTubeRelayConnections& relays = relays_;
+        if (const auto best = routing_.bestSafari(); best && relays.isSafariRelay(best->connection)) {
             return best->connection;
         }
         if (relays.safariCount() > 0) {
@@ -260,32 +268,32 @@ void YouTubeBridgeCommands::scheduleAckFallbackRelayIfNeeded(
         }
         const QString name = youTubeBridgeCommandNameText(command);
         const qint64 now = clock_.nowMs();
-        const bool socketUp = bridge_.m_relays->hasConnection();
+        const bool socketUp = relays_.hasConnection();
         const qint64 lastSeen
-            = std::max({bridge_.m_state->lastPongAtMs(), bridge_.m_state->lastState() ? bridge_.m_state->lastState()->updatedAtMs : 0,
-                        bridge_.m_state->lastCommandAck() ? bridge_.m_state->lastCommandAck()->updatedAtMs : 0});
-        if (socketUp && (bridge_.m_state->status().connected || bridge_.m_state->status().ready) && lastSeen > 0
+            = std::max({state_.lastPongAtMs(), state_.lastState() ? state_.lastState()->updatedAtMs : 0,
+                        state_.lastCommandAck() ? state_.lastCommandAck()->updatedAtMs : 0});
+        if (socketUp && (state_.status().connected || state_.status().ready) && lastSeen > 0
             && now - lastSeen <= 3'000) {
-            bridge_.m_state->appendRecentEvent(
+            state_.appendRecentEvent(
                 QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (socket-healthy)").arg(name, commandID));
-            bridge_.m_relays->requestState();
+            relays_.requestState();
             return;
         }
-        if (!YouTubeBrowserPolicy::safariRelayAllowed(bridge_.m_incoming->chromeIsActiveSource(),
-                                                      bridge_.m_incoming->effectiveIntendedBrowser())) {
-            bridge_.m_state->appendRecentEvent(
+        if (!YouTubeBrowserPolicy::safariRelayAllowed(routing_.chromeIsActiveSource(),
+                                                      routing_.effectiveIntendedBrowser())) {
+            state_.appendRecentEvent(
                 QStringLiteral("ack soft fallback skipped cmd=%1 id=%2 (meant for Chrome)").arg(name, commandID));
             return;
         }
-        bridge_.m_shared->publishSharedCommand(
+        shared_.publishSharedCommand(
             YouTubeSharedCommand{commandID, command, params, safariTargetForCommand(command, issuedAtMs), issuedAtMs},
             QStringLiteral("ack-soft-fallback"));
-        if (socketUp && (bridge_.m_state->status().connected || bridge_.m_state->status().ready)) {
-            bridge_.m_relays->requestState();
+        if (socketUp && (state_.status().connected || state_.status().ready)) {
+            relays_.requestState();
         } else {
             dispatchFallback(command, params, commandID, issuedAtMs);
         }
-        bridge_.m_state->appendRecentEvent(QStringLiteral("ack soft fallback cmd=%1 id=%2").arg(name, commandID));
+        state_.appendRecentEvent(QStringLiteral("ack soft fallback cmd=%1 id=%2").arg(name, commandID));
     });
 }
 
@@ -303,7 +311,7 @@ void YouTubeBridgeCommands::dispatchFallback(YouTubeBridgeCommandName command,
                                              const std::optional<YouTubeBridgeCommandParams>& params,
                                              const QString& commandID, qint64 issuedAtMs)
 {
-    bridge_.m_safariMessaging->dispatchCommandFallback(command, params, commandID, issuedAtMs,
+    messaging_.dispatchCommandFallback(command, params, commandID, issuedAtMs,
                                                        safariTargetForCommand(command, issuedAtMs));
 }
 

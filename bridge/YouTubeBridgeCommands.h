@@ -14,18 +14,32 @@
 namespace larkspin {
 
 struct RelayConnection;
-class YouTubeSafariExtensionBridge;
+class SafariExtensionMessaging;
+class YouTubeBridgeState;
+class YouTubeBridgeToken;
+class YouTubeIncomingFrames;
+class YouTubeRelayConnections;
+class YouTubeSharedChannel;
+class YouTubeTabStateBook;
 
 // The bridge's commands: which relay and tab each goes to, the
 // acknowledgements awaited with their time-outs, and Safari's relay when no
-// socket carries a command or its acknowledgement is late. It works for the
-// bridge that owns it, on the bridge's routing and the tab it follows. Main
-// thread.
+// socket carries a command or its acknowledgement is late. It reads the
+// routing the incoming frames decide and owns only the commands in flight.
+// Main thread.
 class YouTubeBridgeCommands {
 public:
     using AckCallback = std::function<void(std::optional<YouTubeCommandAck>)>;
+    // Where a command can go and what decides which road it takes.
+    struct Roads {
+        YouTubeRelayConnections& relays;
+        YouTubeIncomingFrames& routing;
+        YouTubeTabStateBook& tabs;
+        YouTubeSharedChannel& shared;
+        SafariExtensionMessaging& messaging;
+    };
 
-    explicit YouTubeBridgeCommands(YouTubeSafariExtensionBridge& bridge);
+    YouTubeBridgeCommands(Clock& clock, YouTubeBridgeState& state, const YouTubeBridgeToken& token, Roads roads);
     ~YouTubeBridgeCommands();
 
     void send(YouTubeBridgeCommandName command, std::optional<YouTubeBridgeCommandParams> params);
@@ -66,8 +80,14 @@ private:
                                           const std::optional<YouTubeBridgeCommandParams>& params,
                                           const QString& commandID, qint64 issuedAtMs, bool sentViaSocket);
 
-    YouTubeSafariExtensionBridge& bridge_;
     Clock& clock_;
+    YouTubeBridgeState& state_;
+    const YouTubeBridgeToken& token_;
+    YouTubeRelayConnections& relays_;
+    YouTubeIncomingFrames& routing_;
+    YouTubeTabStateBook& tabs_;
+    YouTubeSharedChannel& shared_;
+    SafariExtensionMessaging& messaging_;
     struct PendingAck {
         AckCallback done;
         Clock::TimerHandle timeout;

@@ -99,7 +99,9 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     m_incoming = std::make_unique<YouTubeIncomingFrames>(
         m_clock, state, m_token, *m_relays, *m_tabs, *m_safariSide, m_presence, notifications,
         [this](const YouTubeCommandAck& ack) { m_commands->settle(ack); });
-    m_commands = std::make_unique<YouTubeBridgeCommands>(*this);
+    m_commands = std::make_unique<YouTubeBridgeCommands>(
+        m_clock, state, m_token,
+        YouTubeBridgeCommands::Roads{*m_relays, *m_incoming, *m_tabs, *m_shared, *m_safariMessaging});
 }
 
 YouTubeSafariExtensionBridge::~YouTubeSafariExtensionBridge()

@@ -198,9 +198,6 @@ signals:
     void chromeLinkChanged();
 
 private:
-    // The commands go by the routing and the relays below.
-    friend class YouTubeBridgeCommands;
-
     bool hasConnection() const { return m_relays->hasConnection(); }
     void log(const QString& line) const { m_state->log(line); }
 
