@@ -76,19 +76,6 @@ YouTubePlaybackState mapPlaybackState(const YouTubeTabState& state)
     return YouTubePlaybackState{status, isPlaying, currentTime, duration, videoID, state.updatedAtMs};
 }
 
-QString stateStreamKey(const YouTubeTabState& state)
-{
-    const QString uuid = state.uuid.value_or(QString()).trimmed();
-    if (!uuid.isEmpty()) {
-        return QStringLiteral("uuid:") + uuid;
-    }
-    const QString url = state.url.trimmed();
-    if (!url.isEmpty()) {
-        return QStringLiteral("url:") + url;
-    }
-    return QStringLiteral("fallback");
-}
-
 Clock::Duration listenerRetryDelay(int attempts)
 {
     // 2^9 s is past the ceiling already; the clamp keeps the shift small.

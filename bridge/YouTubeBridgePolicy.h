@@ -11,7 +11,6 @@ namespace larkspin::YouTubeBridgePolicy {
 
 YouTubePlaybackState mapPlaybackState(const YouTubeTabState& state);
 // "uuid:<uuid>", else "url:<url>", else "fallback"; both trimmed.
-QString stateStreamKey(const YouTubeTabState& state);
 // Delay before the listener's n-th retry (n counted after the failure):
 // doubling from 2 s up to the ceiling. A port another copy of the app holds
 // stays held for as long as that copy runs, so the ceiling is minutes, not

@@ -1,6 +1,7 @@
 #include "bridge/YouTubeTabStateBook.h"
 
 #include "bridge/YouTubeBridgePolicy.h"
+#include "bridge/YouTubeTabOrderPolicy.h"
 
 #include <QStringList>
 
@@ -38,40 +39,32 @@ void YouTubeTabStateBook::ignoreHeartbeatsUntil(qint64 atMs)
 
 bool YouTubeTabStateBook::accept(const YouTubeTabState& state)
 {
+    using namespace YouTubeTabOrderPolicy;
     const qint64 now = clock_.nowMs();
-    const QString reason = state.eventReason.value_or(QString()).trimmed().toLower();
-    const QString origin = state.eventOrigin.value_or(QString()).trimmed().toLower();
-    if (now < ignoreHeartbeatUntilMs_ && (reason == u"heartbeat" || reason == u"timeupdate")) {
-        return false;
-    }
-    if (state.seq <= 0) {
-        return false;
-    }
-    const QString key = YouTubeBridgePolicy::stateStreamKey(state);
-    const qint64 updatedAt = state.updatedAtMs >= 1 ? state.updatedAtMs : 0;
-    const qint64 latestSeq = latestSeqByStreamKey_.value(key, 0);
-    const qint64 latestUpdatedAt = latestUpdatedAtByStreamKey_.value(key, 0);
-    if (state.seq < latestSeq) {
-        static const QStringList quick = {QStringLiteral("play"),  QStringLiteral("playing"), QStringLiteral("pause"),
-                                          QStringLiteral("ended"), QStringLiteral("toggle"),  QStringLiteral("ack")};
-        const qint64 allowance = (quick.contains(reason) || origin == u"command") ? 40 : 250;
-        if (updatedAt <= latestUpdatedAt + allowance) {
-            if (now - lastStaleDropLogAtMs_ >= 2'001) {
-                lastStaleDropLogAtMs_ = now;
-                log_(QStringLiteral("drop stale state key=%1 seq=%2 latest=%3 reason=%4")
-                         .arg(key)
-                         .arg(state.seq)
-                         .arg(latestSeq)
-                         .arg(reason));
-            }
-            return false;
+    const QString key = streamKey(state);
+    const auto found = ordering_.seq.find(key);
+    const qint64 latestSeq = found == ordering_.seq.end() ? 0 : found->second;
+    switch (YouTubeTabOrderPolicy::accept(ordering_, state, now < ignoreHeartbeatUntilMs_)) {
+    case Acceptance::accept:
+        return true;
+    case Acceptance::acceptReset:
+        log_(QStringLiteral("accept seq reset key=%1 seq=%2->%3 timeReset=true").arg(key).arg(latestSeq).arg(state.seq));
+        return true;
+    case Acceptance::rejectStale:
+        if (now - lastStaleDropLogAtMs_ >= 2'001) {
+            lastStaleDropLogAtMs_ = now;
+            log_(QStringLiteral("drop stale state key=%1 seq=%2 latest=%3 reason=%4")
+                     .arg(key)
+                     .arg(state.seq)
+                     .arg(latestSeq)
+                     .arg(eventWord(state.eventReason)));
         }
-        log_(
-            QStringLiteral("accept seq reset key=%1 seq=%2->%3 timeReset=true").arg(key).arg(latestSeq).arg(state.seq));
+        return false;
+    case Acceptance::rejectQuiet:
+    case Acceptance::rejectInvalid:
+        return false;
     }
-    latestSeqByStreamKey_.insert(key, state.seq);
-    latestUpdatedAtByStreamKey_.insert(key, updatedAt);
-    return true;
+    return false;
 }
 
 void YouTubeTabStateBook::noteSafari(RelayConnection* connection, const YouTubeTabState& state)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/YouTubeTabOrderPolicy.h"
 #include "bridge/wire/YouTubeBridgeMessage.h"
 #include "core/async/Clock.h"
 
@@ -52,8 +53,7 @@ private:
     Clock& clock_;
     Log log_;
     IsSafariRelay isSafariRelay_;
-    QHash<QString, qint64> latestSeqByStreamKey_;
-    QHash<QString, qint64> latestUpdatedAtByStreamKey_;
+    YouTubeTabOrderPolicy::Ordering ordering_;
     qint64 lastStaleDropLogAtMs_ = 0;
     qint64 ignoreHeartbeatUntilMs_ = 0;
     std::vector<SafariRecord> safariRecords_;

@@ -1,5 +1,7 @@
 #include "nowplaying/YouTubeStatePolicy.h"
 
+#include "bridge/YouTubeTabOrderPolicy.h"
+
 #include "core/Normalizer.h"
 #include "titles/TitleCleaner.h"
 #include "nowplaying/YouTubeURLPolicy.h"
@@ -29,55 +31,6 @@ QString canonicalKey(const QString& url)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- acceptance
-
-QString streamKey(const YouTubeTabState& state)
-{
-    if (state.uuid && !state.uuid->trimmed().isEmpty()) {
-        return QStringLiteral("uuid:") + state.uuid->trimmed();
-    }
-    const QString url = state.url.trimmed();
-    if (!url.isEmpty()) {
-        return QStringLiteral("url:") + url;
-    }
-    return QStringLiteral("fallback");
-}
-
-QString eventWord(const std::optional<QString>& word)
-{
-    return word ? lowerTrimmed(*word) : QString();
-}
-
-Acceptance accept(Ordering& ordering, const YouTubeTabState& state, bool withinQuietWindow)
-{
-    const QString reason = eventWord(state.eventReason);
-    if (withinQuietWindow && isOneOf(reason, {"heartbeat", "timeupdate"})) {
-        return Acceptance::rejectQuiet;
-    }
-    if (state.seq <= 0) {
-        return Acceptance::rejectInvalid;
-    }
-    const QString key = streamKey(state);
-    const qint64 updatedAt = std::max<qint64>(state.updatedAtMs, 0);
-    const auto seqFound = ordering.seq.find(key);
-    const qint64 latestSeq = seqFound == ordering.seq.end() ? 0 : seqFound->second;
-    const auto atFound = ordering.updatedAt.find(key);
-    const qint64 latestUpdatedAt = atFound == ordering.updatedAt.end() ? 0 : atFound->second;
-    Acceptance answer = Acceptance::accept;
-    if (state.seq < latestSeq) {
-        const bool transport = isOneOf(reason, {"play", "playing", "pause", "ended", "toggle", "ack"})
-            || eventWord(state.eventOrigin) == QLatin1String("command");
-        const qint64 tolerance = transport ? 40 : 250;
-        if (latestUpdatedAt + tolerance >= updatedAt) {
-            return Acceptance::rejectStale;
-        }
-        answer = Acceptance::acceptReset;
-    }
-    ordering.seq[key] = state.seq;
-    ordering.updatedAt[key] = updatedAt;
-    return answer;
-}
 
 // ---------------------------------------------------------------- smoothing
 
@@ -222,7 +175,7 @@ RepeatFinal finalRepeat(RepeatModeState target, RepeatModeState found, qint64 no
 
 RepeatModeState normalizedRepeatMode(const std::optional<QString>& text)
 {
-    const QString word = eventWord(text);
+    const QString word = YouTubeTabOrderPolicy::eventWord(text);
     if (word == QLatin1String("all")) {
         return RepeatModeState::all;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/YouTubeTabOrderPolicy.h"
 #include "bridge/wire/YouTubeTabState.h"
 #include "core/PlayerState.h"
 #include "nowplaying/RepeatModeState.h"
@@ -11,33 +12,12 @@
 #include <map>
 #include <optional>
 
-// How the YouTube tab's reports become what the display shows: which reports
-// count, whether a pause is believed, which position shows, when a state is
-// worth publishing, how the ad's skip count steps, and what the poll and the
-// heartbeat make of a report's age. Pure functions over plain values; times
+// How the YouTube tab's reports become what the display shows, once
+// YouTubeTabOrderPolicy let them count: whether a pause is believed, which
+// position shows, when a state is worth publishing, how the ad's skip count
+// steps, and what the poll and the heartbeat make of a report's age. Pure functions over plain values; times
 // are milliseconds since 1970 unless a name says otherwise.
 namespace larkspin::YouTubeStatePolicy {
-
-// ---- acceptance: per-stream ordering by sequence number and stamp
-struct Ordering {
-    std::map<QString, qint64> seq;
-    std::map<QString, qint64> updatedAt;
-};
-
-enum class Acceptance {
-    accept,
-    acceptReset,   // an older sequence number from a page that restarted its counter
-    rejectQuiet,   // a heartbeat or time update within the quiet window after a command
-    rejectInvalid, // no sequence number
-    rejectStale
-};
-
-// "uuid:<uuid>", else "url:<url>", else "fallback" (texts trimmed).
-QString streamKey(const YouTubeTabState& state);
-// The event reason or origin compared: trimmed, lower-cased, empty when none.
-QString eventWord(const std::optional<QString>& word);
-// Decides one report and, when it is accepted, stores its numbers.
-Acceptance accept(Ordering& ordering, const YouTubeTabState& state, bool withinQuietWindow);
 
 // ---- play smoothing: a lone paused report does not stop a playing display
 struct Smoothing {

@@ -17,6 +17,7 @@
 namespace larkspin {
 
 namespace State = YouTubeStatePolicy;
+namespace Order = YouTubeTabOrderPolicy;
 using namespace YouTubeDriverDetail;
 
 namespace {
@@ -86,30 +87,30 @@ void YouTubeTabStateResolver::notePrediction(bool playing)
 bool YouTubeTabStateResolver::acceptState(const YouTubeTabState& state)
 {
     const qint64 now = c_.clock().nowMs();
-    const QString key = State::streamKey(state);
+    const QString key = Order::streamKey(state);
     const auto found = ordering_.seq.find(key);
     const qint64 latest = found == ordering_.seq.end() ? 0 : found->second;
-    switch (State::accept(ordering_, state, now < ignoreHeartbeatUntilMs_)) {
-    case State::Acceptance::accept:
+    switch (Order::accept(ordering_, state, now < ignoreHeartbeatUntilMs_)) {
+    case Order::Acceptance::accept:
         return true;
-    case State::Acceptance::acceptReset:
+    case Order::Acceptance::acceptReset:
         c_.log(QStringLiteral("youtube accept seq reset key=%1 seq=%2->%3 timeReset=true")
                    .arg(key)
                    .arg(latest)
                    .arg(state.seq));
         return true;
-    case State::Acceptance::rejectStale:
+    case Order::Acceptance::rejectStale:
         if (now - lastStaleDropLogAtMs_ > 2000) {
             lastStaleDropLogAtMs_ = now;
             c_.log(QStringLiteral("youtube drop stale state key=%1 seq=%2 latest=%3 reason=%4")
                        .arg(key)
                        .arg(state.seq)
                        .arg(latest)
-                       .arg(State::eventWord(state.eventReason)));
+                       .arg(Order::eventWord(state.eventReason)));
         }
         return false;
-    case State::Acceptance::rejectQuiet:
-    case State::Acceptance::rejectInvalid:
+    case Order::Acceptance::rejectQuiet:
+    case Order::Acceptance::rejectInvalid:
         return false;
     }
     return false;
@@ -120,7 +121,7 @@ bool YouTubeTabStateResolver::smoothedPlaying(const YouTubeTabState& state, cons
     const PlayerState& shown = c_.host().upcomingState();
     const bool showsPlaying = shown.url.trimmed() == url && shown.state == QLatin1String("playing");
     return State::stabilizedPlaying(smoothing_, state.playing, url, state.currentTime,
-                                    State::eventWord(state.eventReason), State::eventWord(state.eventOrigin),
+                                    Order::eventWord(state.eventReason), Order::eventWord(state.eventOrigin),
                                     c_.clock().nowMs(), showsPlaying);
 }
 
@@ -137,8 +138,8 @@ YouTubeStatePolicy::PositionInputs YouTubeTabStateResolver::positionInputs(const
                                  trackKey,
                                  title,
                                  artist,
-                                 State::eventWord(state.eventReason),
-                                 State::eventWord(state.eventOrigin),
+                                 Order::eventWord(state.eventReason),
+                                 Order::eventWord(state.eventOrigin),
                                  c_.clock().nowMs() < ignoreHeartbeatUntilMs_ + 900};
 }
 

@@ -104,7 +104,7 @@ private:
     YouTubeRepeatControl& repeat_;
     YouTubeCatalogueArtwork artwork_;
 
-    YouTubeStatePolicy::Ordering ordering_;
+    YouTubeTabOrderPolicy::Ordering ordering_;
     qint64 lastStaleDropLogAtMs_ = 0;
     qint64 ignoreHeartbeatUntilMs_ = 0;
     YouTubeStatePolicy::Smoothing smoothing_;

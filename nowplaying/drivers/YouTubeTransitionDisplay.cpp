@@ -1,5 +1,6 @@
 #include "nowplaying/drivers/YouTubeTransitionDisplay.h"
 
+#include "bridge/YouTubeTabOrderPolicy.h"
 #include "core/Normalizer.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/StatusDisplay.h"
@@ -122,7 +123,7 @@ void YouTubeTransitionDisplay::decorate(PlayerState& state, const YouTubeTabStat
 
 void YouTubeTransitionDisplay::updateTrackTransition(const YouTubeTabState& sample)
 {
-    const QString reason = YouTubeStatePolicy::eventWord(sample.eventReason);
+    const QString reason = YouTubeTabOrderPolicy::eventWord(sample.eventReason);
     const QString shownURL = c_.host().upcomingState().url.trimmed();
     const QString shownVideo = Normalizer::extractVideoID(shownURL).value_or(shownURL).trimmed();
     const QString sampleURL = sample.url.trimmed();

@@ -1,5 +1,6 @@
 #include "bridge/SafariScriptBuilder.h"
 #include "bridge/YouTubeBridgePolicy.h"
+#include "bridge/YouTubeTabOrderPolicy.h"
 #include "bridge/YouTubeBrowserRouter.h"
 #include "platform/AppleScriptText.h"
 
@@ -67,10 +68,10 @@ TEST(YouTubeBridgePolicy, StreamKeysRetryDelaysAndYouTubeHosts)
 {
     YouTubeTabState s;
     s.url = QStringLiteral("  https://youtu.be/x  ");
-    EXPECT_EQ(YouTubeBridgePolicy::stateStreamKey(s), QStringLiteral("url:https://youtu.be/x"));
+    EXPECT_EQ(YouTubeTabOrderPolicy::streamKey(s), QStringLiteral("url:https://youtu.be/x"));
     s.uuid = QStringLiteral(" t1 ");
-    EXPECT_EQ(YouTubeBridgePolicy::stateStreamKey(s), QStringLiteral("uuid:t1"));
-    EXPECT_EQ(YouTubeBridgePolicy::stateStreamKey(YouTubeTabState{}), QStringLiteral("fallback"));
+    EXPECT_EQ(YouTubeTabOrderPolicy::streamKey(s), QStringLiteral("uuid:t1"));
+    EXPECT_EQ(YouTubeTabOrderPolicy::streamKey(YouTubeTabState{}), QStringLiteral("fallback"));
 
     const int expected[] = {2, 4, 8, 16, 32, 64, 128, 256, 300, 300, 300};
     for (int n = 1; n <= 11; ++n) {

@@ -7,6 +7,7 @@
 
 using namespace larkspin;
 namespace SP = YouTubeStatePolicy;
+namespace OP = YouTubeTabOrderPolicy;
 
 namespace {
 
@@ -30,54 +31,54 @@ const QString kStateURL = QStringLiteral("https://www.youtube.com/watch?v=aaaaaa
 
 } // namespace
 
-TEST(YouTubeStatePolicy, ReportsAreOrderedPerStreamWithATimeToleranceForRestartedPages)
+TEST(YouTubeTabOrderPolicy, ReportsAreOrderedPerStreamWithATimeToleranceForRestartedPages)
 {
-    SP::Ordering o;
-    EXPECT_EQ(SP::accept(o, stateReport(0, 1000), false), SP::Acceptance::rejectInvalid);
+    OP::Ordering o;
+    EXPECT_EQ(OP::accept(o, stateReport(0, 1000), false), OP::Acceptance::rejectInvalid);
     EXPECT_TRUE(o.seq.empty()) << "a refused report stores nothing";
-    EXPECT_EQ(SP::accept(o, stateReport(9, 10'000), false), SP::Acceptance::accept);
-    EXPECT_EQ(SP::accept(o, stateReport(9, 10'000), false), SP::Acceptance::accept) << "the same number again";
+    EXPECT_EQ(OP::accept(o, stateReport(9, 10'000), false), OP::Acceptance::accept);
+    EXPECT_EQ(OP::accept(o, stateReport(9, 10'000), false), OP::Acceptance::accept) << "the same number again";
 
     struct Case {
         qint64 seq;
         qint64 updatedAtMs;
         const char* reason;
         const char* origin;
-        SP::Acceptance expected;
+        OP::Acceptance expected;
     };
     const Case cases[] = {
-        {5, 10'030, "play", nullptr, SP::Acceptance::rejectStale},          // within 40 ms
-        {5, 10'041, "pause", nullptr, SP::Acceptance::acceptReset},         // past 40 ms: the page restarted
-        {5, 10'041, "timeupdate", "command", SP::Acceptance::acceptReset},  // a command's origin: 40 ms too
-        {5, 10'250, "timeupdate", nullptr, SP::Acceptance::rejectStale},    // 250 ms for others
-        {5, 10'260, "timeupdate", nullptr, SP::Acceptance::acceptReset},
+        {5, 10'030, "play", nullptr, OP::Acceptance::rejectStale},          // within 40 ms
+        {5, 10'041, "pause", nullptr, OP::Acceptance::acceptReset},         // past 40 ms: the page restarted
+        {5, 10'041, "timeupdate", "command", OP::Acceptance::acceptReset},  // a command's origin: 40 ms too
+        {5, 10'250, "timeupdate", nullptr, OP::Acceptance::rejectStale},    // 250 ms for others
+        {5, 10'260, "timeupdate", nullptr, OP::Acceptance::acceptReset},
     };
     for (const Case& c : cases) {
-        SP::Ordering fresh;
-        SP::accept(fresh, stateReport(9, 10'000), false);
-        EXPECT_EQ(SP::accept(fresh, stateReport(c.seq, c.updatedAtMs, c.reason, c.origin), false), c.expected)
+        OP::Ordering fresh;
+        OP::accept(fresh, stateReport(9, 10'000), false);
+        EXPECT_EQ(OP::accept(fresh, stateReport(c.seq, c.updatedAtMs, c.reason, c.origin), false), c.expected)
             << c.seq << " at " << c.updatedAtMs << " " << c.reason;
-        if (c.expected == SP::Acceptance::acceptReset) {
+        if (c.expected == OP::Acceptance::acceptReset) {
             EXPECT_EQ(fresh.seq.at(QStringLiteral("uuid:tab-1")), 5) << "the restarted counter replaces 9";
         }
     }
 
     // The quiet window after a command drops heartbeats and time updates
     // before any ordering; a play is still judged by order.
-    SP::Ordering quiet;
-    EXPECT_EQ(SP::accept(quiet, stateReport(20, 1, "heartbeat"), true), SP::Acceptance::rejectQuiet);
-    EXPECT_EQ(SP::accept(quiet, stateReport(20, 1, " TimeUpdate "), true), SP::Acceptance::rejectQuiet);
+    OP::Ordering quiet;
+    EXPECT_EQ(OP::accept(quiet, stateReport(20, 1, "heartbeat"), true), OP::Acceptance::rejectQuiet);
+    EXPECT_EQ(OP::accept(quiet, stateReport(20, 1, " TimeUpdate "), true), OP::Acceptance::rejectQuiet);
     EXPECT_TRUE(quiet.seq.empty());
-    EXPECT_EQ(SP::accept(quiet, stateReport(20, 1, "play"), true), SP::Acceptance::accept);
+    EXPECT_EQ(OP::accept(quiet, stateReport(20, 1, "play"), true), OP::Acceptance::accept);
 
     // Streams are kept apart by tab, then by address.
     YouTubeTabState other = stateReport(1, 20'000);
     other.uuid = QStringLiteral("tab-2");
-    EXPECT_EQ(SP::accept(o, other, false), SP::Acceptance::accept);
+    EXPECT_EQ(OP::accept(o, other, false), OP::Acceptance::accept);
     other.uuid.reset();
-    EXPECT_EQ(SP::streamKey(other), QStringLiteral("url:") + kStateURL);
+    EXPECT_EQ(OP::streamKey(other), QStringLiteral("url:") + kStateURL);
     other.url = QStringLiteral("  ");
-    EXPECT_EQ(SP::streamKey(other), QStringLiteral("fallback"));
+    EXPECT_EQ(OP::streamKey(other), QStringLiteral("fallback"));
 }
 
 TEST(YouTubeStatePolicy, ALonePausedReportDoesNotStopAPlayingDisplayUntilItsPositionStood045Seconds)
