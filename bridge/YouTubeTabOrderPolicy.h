@@ -32,6 +32,12 @@ QString streamKey(const YouTubeTabState& state);
 // The event reason or origin compared: trimmed, lower-cased, empty when none.
 QString eventWord(const std::optional<QString>& word);
 // Decides one report and, when it is accepted, stores its numbers.
+// `withinQuietWindow` is the caller's own, and the two callers time it
+// differently: the bridge's book keeps 450 ms after a command whose
+// acknowledgement is awaited (a plain send keeps none), so the tab's next
+// heartbeat cannot overtake the command's own report; the driver's display
+// keeps 700 ms after any command it sends, and for 0.9 s beyond that its
+// position rule keeps the shown position over a report at the start.
 Acceptance accept(Ordering& ordering, const YouTubeTabState& state, bool withinQuietWindow);
 
 } // namespace larkspin::YouTubeTabOrderPolicy
