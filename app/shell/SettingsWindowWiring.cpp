@@ -77,9 +77,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
 {
     // The view types before the engine imports their module.
     registerViewTypes();
-    engine_ = std::make_unique<QQmlEngine>();
-    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    TextColourSwatch::install(*engine_);
+    engine_ = makeEngine();
     setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.youtubeBridge.bridge(), s_.youtubeBridge.defaults(), s_.clock);
     musicPermissions_ = std::make_unique<StandinMusicPermissions>();
     settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
@@ -145,9 +143,9 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                              &s_.windowBlur,
                                              [panel = &s_.panel]() -> std::optional<QRect> {
                                                  return panel->openingFrame();
-                                             }};
+                                             },
+                                             [this] { return makeEngine(); }};
     coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(windows));
-    installOnboardingCover(*engine_, onboardingPlayback());
     // The panel hides while a settings window is open and comes back after.
     coordinator_->onShow = [panel = &s_.panel] { panel->settingsDidShow(); };
     coordinator_->onDismiss = [panel = &s_.panel] { panel->settingsDidDismiss(); };
@@ -161,6 +159,15 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
 }
 
 SettingsWindowWiring::~SettingsWindowWiring() = default;
+
+std::unique_ptr<QQmlEngine> SettingsWindowWiring::makeEngine()
+{
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    TextColourSwatch::install(*engine);
+    installOnboardingCover(*engine, onboardingPlayback());
+    return engine;
+}
 
 void SettingsWindowWiring::attachBridge(YouTubeSafariExtensionBridge* bridge)
 {

@@ -123,6 +123,8 @@ private:
     QVariantMap makeSettingsPages(SetupView& view);
     OnboardingPlayback& onboardingPlayback();
     QObject* makeOnboardingFlow(SetupView& view);
+    // An engine for the settings windows, or for one guided card alone.
+    std::unique_ptr<QQmlEngine> makeEngine();
 
     Services s_;
     // The windows' own QML engine, made with them; it goes last.

@@ -33,11 +33,42 @@ struct SetupWindowCoordinator::Hosted {
     // The window owns its content, and the content its view.
     QPointer<QQuickWindow> window;
     QPointer<SetupView> view;
+    // The guided card's own engine, made for it alone; deleted after the
+    // window, whose QML objects it runs.
+    QPointer<QQmlEngine> engine;
 };
 
 namespace {
 
 const QUrl contentUrl(QStringLiteral("qrc:/qt/qml/Larkspin/SetupWindowContent.qml"));
+
+// A closed window and the engine made for it alone, deleted together, the
+// window first: the engine runs the window's QML objects until they are
+// gone. Without an engine of its own, what the shared engine holds for the
+// window only is dropped instead.
+class Leftovers final : public QObject {
+public:
+    Leftovers(QQuickWindow* window, QQmlEngine* own, QQmlEngine* shared)
+        : window_(window), own_(own), shared_(shared)
+    {
+    }
+    ~Leftovers() override
+    {
+        delete window_.data();
+        if (own_) {
+            delete own_.data();
+        } else if (shared_) {
+            shared_->collectGarbage();
+            shared_->trimComponentCache();
+        }
+        ProcessMemory::giveBackFreedPages();
+    }
+
+private:
+    QPointer<QQuickWindow> window_;
+    QPointer<QQmlEngine> own_;
+    QPointer<QQmlEngine> shared_;
+};
 
 } // namespace
 
@@ -54,6 +85,9 @@ SetupWindowCoordinator::~SetupWindowCoordinator()
             // hide (and leave a shortcut recording) before it goes.
             hosted->window->hide();
             delete hosted->window.data();
+        }
+        if (hosted && hosted->engine) {
+            delete hosted->engine.data();
         }
     }
 }
@@ -212,7 +246,14 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
         initial.insert(QStringLiteral("onboarding"), QVariant::fromValue(services_.onboardingFlow(*view)));
     }
 
-    QQmlComponent component(&services_.engine, contentUrl);
+    QQmlEngine* engine = &services_.engine;
+    if (guided && services_.cardEngine) {
+        if (std::unique_ptr<QQmlEngine> own = services_.cardEngine()) {
+            hosted->engine = own.release();
+            engine = hosted->engine;
+        }
+    }
+    QQmlComponent component(engine, contentUrl);
     // Qt 6.4 crashes creating a component that failed to load.
     QObject* made = component.isReady() ? component.createWithInitialProperties(initial) : nullptr;
     auto* content = qobject_cast<QQuickItem*>(made);
@@ -220,6 +261,7 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
         qWarning("settings: the window's content did not load: %s", qPrintable(component.errorString()));
         delete made;
         delete window;
+        delete hosted->engine.data();
         return nullptr;
     }
     content->setParent(window);
@@ -333,7 +375,7 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
         if (services_.onboarding) {
             services_.onboarding->cardDisappeared();
         }
-        letGo(replay_->window);
+        letGo(*replay_);
         replay_.reset();
         return;
     }
@@ -342,7 +384,7 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
             if (services_.onboarding) {
                 services_.onboarding->cardDisappeared();
             }
-            letGo(settings_->window);
+            letGo(*settings_);
             settings_.reset();
             windowIsGuidedFlow_ = false;
             // Settings still open over the card are the settings window from
@@ -352,7 +394,7 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
                 return;
             }
             if (overCard_ && overCard_->window) {
-                letGo(overCard_->window);
+                letGo(*overCard_);
             }
             overCard_.reset();
         }
@@ -366,19 +408,16 @@ void SetupWindowCoordinator::closed(QQuickWindow* closing)
     // when the card goes.
 }
 
-void SetupWindowCoordinator::letGo(QQuickWindow* window)
+void SetupWindowCoordinator::letGo(Hosted& hosted)
 {
     // The window goes once its close is handled; with it its scene, its
-    // images and its QML objects. Then what the engine compiled for it only,
-    // and the pages the allocator keeps free, go too: the card shows once,
-    // and the memory it drew with would otherwise stay with the app all day.
-    window->releaseResources();
-    connect(window, &QObject::destroyed, this, [this] {
-        services_.engine.collectGarbage();
-        services_.engine.trimComponentCache();
-        ProcessMemory::giveBackFreedPages();
-    });
-    window->deleteLater();
+    // images and its QML objects. Then the card's own engine, with what it
+    // compiled and its script heap, or else what the settings engine
+    // compiled for the window only; and the pages the allocator keeps free
+    // go too: the card shows once, and the memory it drew with would
+    // otherwise stay with the app all day.
+    hosted.window->releaseResources();
+    (new Leftovers(hosted.window, hosted.engine, &services_.engine))->deleteLater();
 }
 
 void SetupWindowCoordinator::heightChanged(QQuickWindow* resized)

@@ -39,7 +39,8 @@ class WindowBlur;
 // fronts it. A show while the first-run card is up opens the settings window
 // above the card, which stays on its page; when the card ends, that window
 // becomes the settings window. Closing hides: a settings window is kept for
-// the next show, a first-run window is let go. A separate guided-replay
+// the next show, a first-run window is let go, with the engine it was made
+// by when it had one of its own. A separate guided-replay
 // window runs the first-run guide again. The sidebar is a fixed 200-point
 // column of the QML, so nothing has to pin it. Main thread.
 class SetupWindowCoordinator : public QObject {
@@ -81,6 +82,12 @@ public:
         // Where the panel stands or will first stand on screen; none: it
         // has no place yet. A window shown beside it keeps clear of it.
         std::function<std::optional<QRect>()> panelFrame = {};
+        // An engine of its own for each guided card (the first-run card and
+        // its replay), deleted after the card's window: what the card's QML
+        // compiled and its script heap go with it, where the settings
+        // engine would keep them for the life of the app. None: the card
+        // uses `engine`.
+        std::function<std::unique_ptr<QQmlEngine>()> cardEngine = {};
     };
 
     explicit SetupWindowCoordinator(Services services, QObject* parent = nullptr);
@@ -119,7 +126,7 @@ private:
     void addPages(SetupView& view, QQuickWindow& window, QVariantMap& initial);
     void front(QQuickWindow* window);
     void closed(QQuickWindow* window);
-    void letGo(QQuickWindow* window);
+    void letGo(Hosted& hosted);
     void heightChanged(QQuickWindow* window);
 
     Services services_;

@@ -14,6 +14,9 @@
 
 #include <functional>
 #include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // Once for the whole executable: its other view tests load the module too.
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
@@ -46,6 +49,7 @@ protected:
             SetupWindowCoordinator::Services services{*settings, *model, *defaults, clock, engine, &onboarding,
                                                       [] { return false; }, QStringLiteral("1.4"),
                                                       QStringLiteral("212"), [] {}, QStringLiteral("Larkspin")};
+            services.cardEngine = cardEngine;
             coordinator_ = std::make_unique<SetupWindowCoordinator>(std::move(services));
             coordinator_->onShow = [this] { ++shows; };
             coordinator_->onDismiss = [this] { ++dismisses; };
@@ -67,6 +71,7 @@ protected:
     }
 
     QQmlEngine engine;
+    std::function<std::unique_ptr<QQmlEngine>()> cardEngine;
     CountingOnboarding onboarding;
     int shows = 0;
     int dismisses = 0;
@@ -226,6 +231,65 @@ TEST_F(SetupWindowTest, TheFirstRunCardIsAFramelessCardLetGoWhenItCloses)
     ASSERT_TRUE(coordinator().window());
     EXPECT_FALSE(coordinator().windowIsGuidedFlow());
     EXPECT_EQ(coordinator().window()->size(), QSize(760, 720));
+}
+
+// The card shows once per install: once closed, its window, its view and
+// the engine made for it are deleted, while the settings engine stays; a
+// replay builds all of it again and shows the card as before.
+TEST_F(SetupWindowTest, AClosedCardLeavesNothingOfItselfAndAReplayShowsItAgain)
+{
+    int enginesMade = 0;
+    cardEngine = [&enginesMade] {
+        auto made = std::make_unique<QQmlEngine>();
+        made->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ++enginesMade;
+        return made;
+    };
+    const std::vector<std::pair<const char*, std::function<void(QQuickWindow*)>>> ways{
+        {"Escape", [](QQuickWindow* card) { QTest::keyClick(card, Qt::Key_Escape); }},
+        {"close button", [this](QQuickWindow* card) {
+             const auto found = items(card, QStringLiteral("guidedCardClose"));
+             ASSERT_EQ(found.size(), 1);
+             const QPointF centre = found[0]->mapToScene({found[0]->width() / 2, found[0]->height() / 2});
+             QTest::mouseClick(card, Qt::LeftButton, {}, centre.toPoint());
+         }},
+        {"replay's Escape", [](QQuickWindow* card) { QTest::keyClick(card, Qt::Key_Escape); }},
+    };
+    for (const auto& [way, close] : ways) {
+        const bool replay = std::string_view(way).starts_with("replay");
+        if (replay) {
+            settings->markSetupCompleted();
+            coordinator().showGuidedReplay();
+        } else {
+            coordinator().show(SetupStartSection::automatic);
+        }
+        QQuickWindow* shown = replay ? coordinator().replayWindow() : coordinator().window();
+        ASSERT_TRUE(shown) << way;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown)) << way;
+        const auto cards = items(shown, QStringLiteral("guidedCard"));
+        ASSERT_EQ(cards.size(), 1) << way << ": the card shows";
+        const QPointer<QQuickWindow> card(shown);
+        const QPointer<SetupView> view(replay ? coordinator().replayView() : coordinator().view());
+        ASSERT_TRUE(view && view->usesGuidedFlow()) << way;
+        const QPointer<QQmlEngine> ownEngine(qmlEngine(cards[0]));
+        ASSERT_TRUE(ownEngine) << way;
+        EXPECT_NE(ownEngine.data(), &engine) << way << ": the card runs on an engine of its own";
+
+        close(shown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(card) << way << ": the window is deleted";
+        EXPECT_FALSE(view) << way << ": the view is deleted";
+        EXPECT_FALSE(ownEngine) << way << ": the card's engine is deleted";
+        EXPECT_EQ(replay ? coordinator().replayWindow() : coordinator().window(), nullptr) << way;
+    }
+    EXPECT_EQ(enginesMade, 3);
+    EXPECT_EQ(onboarding.disappeared, 3);
+
+    // The settings windows stay on the settings engine.
+    coordinator().show(SetupStartSection::settings);
+    ASSERT_TRUE(coordinator().window());
+    EXPECT_EQ(qmlEngine(coordinator().window()->contentItem()->childItems().value(0)), &engine);
+    EXPECT_EQ(enginesMade, 3);
 }
 
 TEST_F(SetupWindowTest, SettingsAskedForWhileTheCardIsUpOpenAboveItAndTheCardStays)
