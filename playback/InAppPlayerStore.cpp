@@ -10,9 +10,9 @@ namespace larkspin {
 
 namespace Policy = LocalPlaybackPolicy;
 
-InAppPlayerStore::InAppPlayerStore(PlaybackSource source, Clock& clock, std::unique_ptr<LocalAudioPlayer> player,
+InAppPlayerStore::InAppPlayerStore(Rules rules, Clock& clock, std::unique_ptr<LocalAudioPlayer> player,
                                    QueuePlayer::Source opening, Source& hooks, QObject* parent)
-    : QObject(parent), profile_(profileOf(source)), clock_(clock), hooks_(hooks),
+    : QObject(parent), rules_(std::move(rules)), clock_(clock), hooks_(hooks),
       player_(std::make_unique<QueuePlayer>(std::move(player), std::move(opening)))
 {
     connect(player_.get(), &QueuePlayer::currentFailed, this, [this](int failures) { hooks_.itemFailed(failures); });
@@ -142,7 +142,7 @@ void InAppPlayerStore::stopPlayback()
 {
     player_->stop();
     isStarting_ = false;
-    if (!profile_.stopKeepsSong) {
+    if (!rules_.stopKeepsSong) {
         currentTrack_.reset();
         artwork_ = {};
     }
@@ -243,7 +243,7 @@ void InAppPlayerStore::playOrOpen(const QString& reason)
     }
     if (!player_->queue().isEmpty()) {
         playCurrentTrack();
-        if (profile_.openingPlayTellsItsReason) {
+        if (rules_.openingPlayTellsItsReason) {
             publishStateChange(reason);
         }
         return;
@@ -298,7 +298,7 @@ void InAppPlayerStore::previous()
     if (player_->queue().isEmpty()) {
         return;
     }
-    if (Policy::previousStep(player_->index(), player_->position(), profile_.previousRestartsAfterSeconds)
+    if (Policy::previousStep(player_->index(), player_->position(), rules_.previousRestartsAfterSeconds)
         == Policy::PreviousStep::restart) {
         player_->seek(0, 0);
         publishStateChange(QStringLiteral("prev-restart"));
@@ -350,7 +350,7 @@ PlayerState InAppPlayerStore::snapshotPlayerState() const
     state.artURL = artwork_.url;
     state.appleURL = artwork_.appleURL;
     if (shown && !shown->id.isEmpty()) {
-        state.url = profile_.favoritePrefix + shown->id; // a song's address is its reference
+        state.url = rules_.referencePrefix + shown->id; // a song's address is its reference
         state.refreshURL = state.url;
     }
     const double position = player_->position();
@@ -365,7 +365,7 @@ PlayerState InAppPlayerStore::snapshotPlayerState() const
     state.updated = clock_.nowMs();
     state.rate = player_->engineRate();
     state.pending = isStarting_ && shown.has_value();
-    state.metaLoading = profile_.coverLoadsWithSong && shown && artwork_.url.trimmed().isEmpty() && isStarting_;
+    state.metaLoading = rules_.coverLoadsWithSong && shown && artwork_.url.trimmed().isEmpty() && isStarting_;
     state.userVisible = true;
     state.userHidden = false;
     return state;

@@ -3,9 +3,7 @@
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
 #include <QObject>
 
-#include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
-#include "sources/profile/SourceProfile.h"
 #include "core/Track.h"
 #include "playback/InAppPlayback.h"
 #include "playback/QueuePlayer.h"
@@ -24,8 +22,8 @@ class Clock;
 // the song it shows, the transport and queue edits, and the reading the
 // source's driver publishes. What differs per source comes from its
 // `Source` (where a song's details and file come from, what a start, an end
-// or a failure also does) and its `SourceProfile` row (the previous rule,
-// whether a stop keeps the song shown). Main thread.
+// or a failure also does) and its `Rules` (the previous rule, whether a stop
+// keeps the song shown). Main thread.
 class InAppPlayerStore final : public QObject, public InAppPlayback {
     Q_OBJECT
 public:
@@ -79,7 +77,33 @@ public:
         QString appleURL;
     };
 
-    InAppPlayerStore(PlaybackSource source, Clock& clock, std::unique_ptr<LocalAudioPlayer> player,
+    // The facts of a source's player its rules differ by; a source takes
+    // them from its profile row (`Rules::of`).
+    struct Rules {
+        // A song's address is this prefix and its id.
+        QString referencePrefix;
+        // Previous starts the song again once it has played longer than
+        // this; none: previous always goes back (but restarts the first entry).
+        std::optional<double> previousRestartsAfterSeconds;
+        // A stop keeps the song shown (idle, still named) until another is
+        // chosen, and a play request opens it again.
+        bool stopKeepsSong = false;
+        // The reading says its text is loading while a chosen song starts
+        // without a cover yet.
+        bool coverLoadsWithSong = false;
+        // A play request that opens the queue's song again still tells its
+        // own reason once the opening has told its.
+        bool openingPlayTellsItsReason = false;
+
+        template <typename ProfileRow>
+        static Rules of(const ProfileRow& row)
+        {
+            return {row.favoritePrefix, row.previousRestartsAfterSeconds, row.stopKeepsSong,
+                    row.coverLoadsWithSong, row.openingPlayTellsItsReason};
+        }
+    };
+
+    InAppPlayerStore(Rules rules, Clock& clock, std::unique_ptr<LocalAudioPlayer> player,
                      QueuePlayer::Source opening, Source& hooks, QObject* parent = nullptr);
     ~InAppPlayerStore() override;
 
@@ -163,7 +187,7 @@ private:
     void playOrOpen(const QString& reason);
     void onFinished(const Track& finished, bool handedOver);
 
-    const SourceProfile& profile_;
+    const Rules rules_;
     Clock& clock_;
     Source& hooks_;
     std::unique_ptr<QueuePlayer> player_;

@@ -8,6 +8,7 @@
 #include "platform/FolderWatcher.h"
 #include "platform/linux/InotifyFolderWatcher.h"
 #include "playback/GstLocalAudioPlayer.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ LocalFilesStore::LocalFilesStore(SettingsStore& settings, Clock& clock, Dependen
       clock_(clock),
       deps_(std::move(deps)),
       player_(std::make_unique<InAppPlayerStore>(
-          PlaybackSource::localFiles, clock,
+          InAppPlayerStore::Rules::of(profileOf(PlaybackSource::localFiles)), clock,
           deps_.player ? std::move(deps_.player) : std::make_unique<GstLocalAudioPlayer>(),
           QueuePlayer::Source{[this](const Track& track) { return filePathFor(track); }, {},
                               [this] { trackChanged(); }},

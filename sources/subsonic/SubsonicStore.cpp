@@ -2,6 +2,7 @@
 
 #include "sources/subsonic/SubsonicStreamRelay.h"
 #include "sources/subsonic/SubsonicStreamSource.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin {
 
@@ -34,7 +35,7 @@ SubsonicStore::SubsonicStore(Clock& clock, SubsonicSession& session, PlaybackDep
     QueuePlayer::Source source = subsonicStreamSource(
         connection_->client(), *relay_, [this](const SubsonicClientError& error) { streamFailure_ = error; });
     source.opened = std::move(deps.localTrackChanged);
-    player_ = std::make_unique<InAppPlayerStore>(PlaybackSource::subsonic, clock, std::move(deps.player),
+    player_ = std::make_unique<InAppPlayerStore>(InAppPlayerStore::Rules::of(profileOf(PlaybackSource::subsonic)), clock, std::move(deps.player),
                                                  std::move(source), static_cast<InAppPlayerStore::Source&>(*this));
 }
 
