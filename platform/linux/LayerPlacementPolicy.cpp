@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace larkspin::LayerPlacementPolicy {
 
 QString refusal(const Placement& placement)
@@ -28,6 +30,52 @@ Placement pinnedAt(const QRect& frame, const QRect& output, Layer layer)
     placement.margins = QMargins(frame.left() - output.left(), frame.top() - output.top(), 0, 0);
     placement.size = frame.size();
     placement.exclusiveZone = -1;
+    return placement;
+}
+
+namespace {
+
+// The distance from an end of the output along the edge, kept on the output.
+int alongEdge(int distance, int extent, int size, int inset)
+{
+    return std::max(inset, std::min(distance, extent - size - inset));
+}
+
+} // namespace
+
+Placement hungFromTray(const QRect& frame, const QRect& output, const QPoint& tray, int gap, int inset)
+{
+    // Qt's right() and bottom() are the last pixel inside, one short of the
+    // edge.
+    const int outputRight = output.x() + output.width();
+    const int outputBottom = output.y() + output.height();
+    const int frameRight = frame.x() + frame.width();
+    const int frameBottom = frame.y() + frame.height();
+    const int toTop = tray.y() - output.y();
+    const int toBottom = outputBottom - tray.y();
+    const int toLeft = tray.x() - output.x();
+    const int toRight = outputRight - tray.x();
+
+    Placement placement;
+    placement.layer = Layer::top;
+    placement.size = frame.size();
+    placement.exclusiveZone = 0;
+    placement.keyboard = Keyboard::onDemand;
+    if (std::min(toTop, toBottom) <= std::min(toLeft, toRight)) {
+        const bool top = toTop <= toBottom;
+        const bool left = 2 * toLeft < output.width();
+        placement.anchors = (top ? Edge::top : Edge::bottom) | (left ? Edge::left : Edge::right);
+        const int fromEnd = alongEdge(left ? frame.x() - output.x() : outputRight - frameRight, output.width(),
+                                      frame.width(), inset);
+        placement.margins = QMargins(left ? fromEnd : 0, top ? gap : 0, left ? 0 : fromEnd, top ? 0 : gap);
+    } else {
+        const bool left = toLeft <= toRight;
+        const bool top = 2 * toTop < output.height();
+        placement.anchors = (left ? Edge::left : Edge::right) | (top ? Edge::top : Edge::bottom);
+        const int fromEnd = alongEdge(top ? frame.y() - output.y() : outputBottom - frameBottom, output.height(),
+                                      frame.height(), inset);
+        placement.margins = QMargins(left ? gap : 0, top ? fromEnd : 0, left ? 0 : gap, top ? 0 : fromEnd);
+    }
     return placement;
 }
 

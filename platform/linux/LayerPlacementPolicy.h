@@ -55,6 +55,15 @@ QString refusal(const Placement& placement);
 // on the whole output whatever other layers keep for themselves.
 Placement pinnedAt(const QRect& frame, const QRect& output, Layer layer);
 
+// A window that hangs from the tray: on the top layer, held to the output
+// edge nearest the tray's point (the edge the desktop's panel with the tray
+// lies along) and to that edge's nearer end. It keeps `gap` from the strip
+// the desktop's panel keeps for itself (the compositor moves it out of that
+// strip), and its distance from that end as `frame` has it, at least `inset`
+// and never so far that it would leave the output. It takes the keyboard when
+// focused. `frame`, `output` and `tray` are in the desktop's coordinates.
+Placement hungFromTray(const QRect& frame, const QRect& output, const QPoint& tray, int gap, int inset);
+
 } // namespace larkspin::LayerPlacementPolicy
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(larkspin::LayerPlacementPolicy::Edges)

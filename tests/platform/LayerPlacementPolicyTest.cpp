@@ -61,5 +61,49 @@ TEST(LayerPlacementPolicyTest, PinnedAtAFrameMeasuresFromItsOwnOutputsCorner)
     }
 }
 
+// The tray's panel hangs at the edge the tray lies along, from its nearer
+// end, wherever on the desktop its output is.
+TEST(LayerPlacementPolicyTest, HungFromTheTrayHoldsToTheTraysEdgeAndCorner)
+{
+    const QRect output(0, 0, 1280, 720);
+    const QSize size(260, 340);
+    struct Case {
+        const char* name;
+        QRect output;
+        QRect frame;
+        QPoint tray;
+        Policy::Edges anchors;
+        QMargins margins;
+    };
+    const Case cases[] = {
+        {"bar at the top, tray on the right", output, QRect(QPoint(990, 30), size), QPoint(1200, 10),
+         Edge::top | Edge::right, QMargins(0, 6, 30, 0)},
+        {"bar at the top, tray on the left", output, QRect(QPoint(40, 30), size), QPoint(100, 10),
+         Edge::top | Edge::left, QMargins(40, 6, 0, 0)},
+        {"bar at the bottom, tray on the right", output, QRect(QPoint(1012, 372), size), QPoint(1260, 710),
+         Edge::bottom | Edge::right, QMargins(0, 0, 8, 6)},
+        {"bar on the left, tray at the bottom", output, QRect(QPoint(8, 372), size), QPoint(12, 700),
+         Edge::left | Edge::bottom, QMargins(6, 0, 0, 8)},
+        {"bar on the right, tray at the top", output, QRect(QPoint(1012, 50), size), QPoint(1270, 40),
+         Edge::right | Edge::top, QMargins(0, 50, 6, 0)},
+        // Closer to its end than the inset, or past it: held inside.
+        {"frame past the output's end", output, QRect(QPoint(1100, 30), size), QPoint(1270, 5),
+         Edge::top | Edge::right, QMargins(0, 6, 8, 0)},
+        {"second output to the right", QRect(1280, 0, 1920, 1080), QRect(QPoint(2900, 30), size),
+         QPoint(3150, 12), Edge::top | Edge::right, QMargins(0, 6, 40, 0)},
+    };
+    for (const Case& c : cases) {
+        const Policy::Placement placement = Policy::hungFromTray(c.frame, c.output, c.tray, 6, 8);
+        EXPECT_EQ(placement.anchors, c.anchors) << c.name;
+        EXPECT_EQ(placement.margins, c.margins) << c.name;
+        EXPECT_EQ(placement.size, size) << c.name;
+        // Moved out of the desktop panel's strip, so it never covers the tray.
+        EXPECT_EQ(placement.exclusiveZone, 0) << c.name;
+        EXPECT_EQ(placement.layer, Policy::Layer::top) << c.name;
+        EXPECT_EQ(placement.keyboard, Policy::Keyboard::onDemand) << c.name;
+        EXPECT_TRUE(Policy::refusal(placement).isEmpty()) << c.name;
+    }
+}
+
 } // namespace
 } // namespace larkspin
