@@ -280,6 +280,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .togglesPanel = [self = QPointer<AppDelegate>(this)](const QWindow* window) {
             return self && self->surfaces_->notch() && self->surfaces_->notch()->isNotchWindow(window);
         },
+        .surface = makePanelSurface(),
     });
 
     shortcuts_ = std::make_unique<ShortcutWiring>(ShortcutWiring::Services{

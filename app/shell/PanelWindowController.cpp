@@ -30,6 +30,9 @@ PanelWindowController::PanelWindowController(Services services, QObject* parent)
     , s_(std::move(services))
     , dismissMonitor_(std::make_unique<PanelDismissMonitor>())
 {
+    if (!s_.surface) {
+        s_.surface = std::make_shared<WindowPanelSurface>();
+    }
 }
 
 PanelWindowController::~PanelWindowController()
@@ -40,7 +43,11 @@ PanelWindowController::~PanelWindowController()
     for (const auto& c : windowConnections_) {
         disconnect(c);
     }
-    // The panel state may be gone already; nobody reads it after this.
+    // The panel state may be gone already; nobody reads it after this. The
+    // surface lets go of the window before the window goes.
+    if (window_) {
+        s_.surface->hide(*window_);
+    }
     delete window_.data();
 }
 
@@ -51,6 +58,7 @@ void PanelWindowController::destroyWindow()
     }
     windowConnections_.clear();
     if (window_) {
+        s_.surface->hide(*window_);
         delete window_.data();
         s_.panelState.setPanelVisible(false);
     }
@@ -291,10 +299,16 @@ void PanelWindowController::showPanel()
     fadeOutTimer_.cancel();
     const bool entering = (!window_->isVisible() || wasFadingOut) && !reduceMotion();
     const bool attached = isAttached();
+    std::optional<PanelSurface::Hanging> hanging;
     if (attached) {
         if (const auto frame = anchoredFrame(QSizeF(window_->width(), window_->height()))) {
             panelFrameInFlight_.reset();
             window_->setFrame(*frame);
+            const StatusItem& item = s_.statusItem;
+            if (const auto geometry = item.buttonGeometry(); geometry && !item.isHiddenByNotch()) {
+                hanging = PanelSurface::Hanging{geometry->center(),
+                                                frame->toQt(ScreenGeometry::primaryHeight()).toRect()};
+            }
         }
     } else {
         keepFloatingPanelOnScreen();
@@ -311,9 +325,7 @@ void PanelWindowController::showPanel()
         s_.panelState.entrance()->setAnchorX(PanelLayoutPolicy::entranceAnchorX(buttonMidX, window_->frame()));
         s_.panelState.entrance()->setScale(0.92);
     }
-    window_->show();
-    window_->raise();
-    window_->requestActivate();
+    s_.surface->show(*window_, hanging);
     const FrameRect f = window_->frame();
     log(QStringLiteral("panel shows%1%2 window=%3 frame=%4,%5 %6x%7")
             .arg(attached ? QStringLiteral(" attached") : QString(), entering ? QStringLiteral(" entering") : QString())
@@ -393,6 +405,8 @@ void PanelWindowController::hidePanelAndChildren(CloseReason reason)
         s_.statusItem.setHighlighted(false);
     }
     s_.panelState.entrance()->setScale(1.0);
+    // Typing goes back to where it was while the panel fades.
+    s_.surface->releaseKeyboard(*window_);
     if (attached && showing && !reduceMotion()) {
         const int generation = ++hideGeneration_;
         panelFadingOut_ = true;
@@ -413,12 +427,12 @@ void PanelWindowController::hidePanelAndChildren(CloseReason reason)
                 return;
             }
             self->panelFadingOut_ = false;
-            panel->hide();
+            self->s_.surface->hide(*panel);
             panel->setOpacity(1);
             emit self->panelHidden();
         });
     } else {
-        window_->hide();
+        s_.surface->hide(*window_);
         emit panelHidden();
     }
     // Handing focus back to the application that was in front is the

@@ -4,6 +4,7 @@
 #include "core/FrameRect.h"
 #include "core/async/Clock.h"
 #include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/PanelSurface.h"
 #include "ui/chrome/PanelState.h"
 
 #include <QObject>
@@ -58,6 +59,9 @@ public:
         // Windows whose own click toggles the panel (the notch player): a
         // click there is no click outside, so the toggle can hide the panel.
         std::function<bool(const QWindow*)> togglesPanel;
+        // How the window comes onto the desktop; none: as a window the
+        // window system places at its frame.
+        std::shared_ptr<PanelSurface> surface;
     };
 
     static constexpr Clock::Duration autoHideDelay{5000};

@@ -1,4 +1,4 @@
-// A Wayland client for tests on a compositor of their own, in one of two
+// A Wayland client for tests on a compositor of their own, in one of four
 // roles:
 //   larkspin-test-layer-client stage X Y W H RRGGBB
 //     a desktop-lyrics stage's window at that frame (top-left coordinates),
@@ -9,25 +9,38 @@
 //     coordinates, from the output's top), filled with the colour, in front;
 //   larkspin-test-layer-client window RRGGBB
 //     an ordinary window filled with the colour that prints "pressed X Y"
-//     for each button press it gets.
+//     for each button press it gets and "key TEXT" for each key;
+//   larkspin-test-layer-client panel X Y W H TRAYX TRAYY RRGGBB
+//     the player panel's window at that frame (top-left coordinates), filled
+//     with the colour, shown hanging from a tray clicked at that point; it
+//     then reads lines "hide", "show", "release" (the keyboard, as the
+//     panel starts to fade out) and "resize W H" from its input, printing
+//     "shown" after each show and "done" after the others, and "key TEXT"
+//     for each key it gets.
 // Each prints "shown" once its window is up.
 
 #include "core/FrameRect.h"
 #include "core/async/SystemClock.h"
 #include "platform/linux/WaylandLayerSurface.h"
+#include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/ScreenGeometry.h"
+#include "ui/chrome/WaylandPanelSurface.h"
 #include "ui/desktoplyrics/WaylandDesktopStageWindow.h"
 #include "ui/notch/WaylandNotchWindow.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QRasterWindow>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +64,11 @@ protected:
         std::printf("pressed %d %d\n", int(event->position().x()), int(event->position().y()));
         std::fflush(stdout);
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        std::printf("key %s\n", qPrintable(event->text()));
+        std::fflush(stdout);
+    }
 
 private:
     QColor colour_;
@@ -71,6 +89,25 @@ protected:
     }
 };
 
+// Tells of every key the panel's window gets.
+class KeyReport final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            std::printf("key %s\n", qPrintable(static_cast<QKeyEvent*>(event)->text()));
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void tell(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
 void tellShownOnFirstFrame(QQuickWindow& window)
 {
     auto once = std::make_shared<QMetaObject::Connection>();
@@ -83,7 +120,8 @@ void tellShownOnFirstFrame(QQuickWindow& window)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: larkspin-test-layer-client stage|notch X Y W H RRGGBB | window RRGGBB\n");
+    std::fprintf(stderr, "usage: larkspin-test-layer-client stage|notch X Y W H RRGGBB | window RRGGBB"
+                         " | panel X Y W H TRAYX TRAYY RRGGBB\n");
     return 2;
 }
 
@@ -118,6 +156,45 @@ int main(int argc, char** argv)
         notch.quickWindow().setColor(QColor(QLatin1Char('#') + arguments[5]));
         tellShownOnFirstFrame(notch.quickWindow());
         notch.orderFront();
+        return app.exec();
+    }
+    if (arguments.size() == 8 && arguments[0] == QLatin1String("panel")) {
+        larkspin::FloatingPanel panel;
+        const QRect planned(arguments[1].toInt(), arguments[2].toInt(), arguments[3].toInt(), arguments[4].toInt());
+        panel.setGeometry(planned);
+        panel.setColor(QColor(QLatin1Char('#') + arguments[7]));
+        const QPoint tray(arguments[5].toInt(), arguments[6].toInt());
+        larkspin::WaylandPanelSurface surface(
+            [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+        KeyReport keys;
+        panel.installEventFilter(&keys);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &panel, [&] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+            if (n <= 0) {
+                QGuiApplication::quit();
+                return;
+            }
+            for (const QString& line : QString::fromLatin1(buffer, int(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList words = line.split(QLatin1Char(' '));
+                if (words[0] == QLatin1String("hide")) {
+                    surface.hide(panel);
+                    tell("done");
+                } else if (words[0] == QLatin1String("show")) {
+                    tellShownOnFirstFrame(panel);
+                    surface.show(panel, larkspin::PanelSurface::Hanging{tray, planned});
+                } else if (words[0] == QLatin1String("release")) {
+                    surface.releaseKeyboard(panel);
+                    tell("done");
+                } else if (words[0] == QLatin1String("resize") && words.size() == 3) {
+                    panel.resize(words[1].toInt(), words[2].toInt());
+                    tell("done");
+                }
+            }
+        });
+        tellShownOnFirstFrame(panel);
+        surface.show(panel, larkspin::PanelSurface::Hanging{tray, planned});
         return app.exec();
     }
     if (arguments.size() == 2 && arguments[0] == QLatin1String("window")) {
