@@ -33,6 +33,19 @@ Placement pinnedAt(const QRect& frame, const QRect& output, Layer layer)
     return placement;
 }
 
+Placement floatingAtTopCentre(const QSize& size, int gap)
+{
+    Placement placement;
+    placement.layer = Layer::top;
+    // Held to the top edge alone: the compositor centres it along that edge.
+    placement.anchors = Edge::top;
+    placement.margins = QMargins(0, gap, 0, 0);
+    placement.size = size;
+    placement.exclusiveZone = 0;
+    placement.keyboard = Keyboard::onDemand;
+    return placement;
+}
+
 namespace {
 
 // The distance from an end of the output along the edge, kept on the output.

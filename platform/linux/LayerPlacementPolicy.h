@@ -55,6 +55,12 @@ QString refusal(const Placement& placement);
 // on the whole output whatever other layers keep for themselves.
 Placement pinnedAt(const QRect& frame, const QRect& output, Layer layer);
 
+// The floating panel where the desktop places no windows of ours and lets
+// none be dragged: on the top layer, centred at the output's top, `gap` below
+// whatever strip the desktop's panels keep for themselves (the compositor
+// moves it out of their zones), at its size, taking the keyboard when
+// focused.
+Placement floatingAtTopCentre(const QSize& size, int gap);
 // A window that hangs from the tray: on the top layer, held to the output
 // edge nearest the tray's point (the edge the desktop's panel with the tray
 // lies along) and to that edge's nearer end. It keeps `gap` from the strip

@@ -61,6 +61,20 @@ TEST(LayerPlacementPolicyTest, PinnedAtAFrameMeasuresFromItsOwnOutputsCorner)
     }
 }
 
+// The floating panel stands at the top centre, under the desktop's bar rather
+// than over it, and takes typing.
+TEST(LayerPlacementPolicyTest, TheFloatingPanelStandsAtTheTopCentreClearOfTheBar)
+{
+    const Policy::Placement placement = Policy::floatingAtTopCentre(QSize(286, 131), 6);
+    EXPECT_EQ(placement.layer, Policy::Layer::top);
+    EXPECT_EQ(placement.anchors, Policy::Edges(Edge::top));
+    EXPECT_EQ(placement.margins, QMargins(0, 6, 0, 0));
+    EXPECT_EQ(placement.size, QSize(286, 131));
+    EXPECT_EQ(placement.exclusiveZone, 0);
+    EXPECT_EQ(placement.keyboard, Policy::Keyboard::onDemand);
+    EXPECT_TRUE(Policy::refusal(placement).isEmpty());
+}
+
 // The tray's panel hangs at the edge the tray lies along, from its nearer
 // end, wherever on the desktop its output is.
 TEST(LayerPlacementPolicyTest, HungFromTheTrayHoldsToTheTraysEdgeAndCorner)

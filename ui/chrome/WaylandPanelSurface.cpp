@@ -45,27 +45,25 @@ WaylandLayerSurface& WaylandPanelSurface::layerFor(FloatingPanel& panel)
 void WaylandPanelSurface::show(FloatingPanel& panel, std::optional<Hanging> hanging)
 {
     WaylandLayerSurface& layer = layerFor(panel);
-    hanging_ = hanging.has_value();
-    if (!hanging) {
-        // Floating: an ordinary window again, which Qt gives its own role.
-        if (layer.isShown()) {
-            layer.hide();
-        }
-        panel.setFlag(Qt::BypassWindowManagerHint, false);
-        WindowPanelSurface().show(panel, hanging);
-        return;
-    }
     if (panel.isVisible() && !layer.isShown()) {
-        // Shown floating a moment ago: made anew as a layer.
+        // Shown as an ordinary window a moment ago: made anew as a layer.
         panel.hide();
     }
-    QScreen* screen = QGuiApplication::screenAt(hanging->tray);
+    // A compositor gives an ordinary window the place it likes (a tiling one
+    // the whole screen), so the floating panel is a layer too, at the top
+    // centre, where it opens at launch; Wayland lets no client move it by
+    // dragging, so it is not offered.
+    QScreen* screen = hanging ? QGuiApplication::screenAt(hanging->tray) : nullptr;
     if (!screen) {
         screen = panel.screen() ? panel.screen() : QGuiApplication::primaryScreen();
     }
-    const QRect output = screen ? screen->geometry() : hanging->frame;
-    layer.placeOn(screen, Policy::hungFromTray(QRect(hanging->frame.topLeft(), panel.size()), output, hanging->tray,
-                                               trayGap, edgeInset));
+    if (hanging) {
+        const QRect output = screen ? screen->geometry() : hanging->frame;
+        layer.placeOn(screen, Policy::hungFromTray(QRect(hanging->frame.topLeft(), panel.size()), output,
+                                                   hanging->tray, trayGap, edgeInset));
+    } else {
+        layer.placeOn(screen, Policy::floatingAtTopCentre(panel.size(), trayGap));
+    }
     if (!layer.show()) {
         // The compositor would not take the layer: an ordinary window is
         // still a panel.
@@ -73,12 +71,13 @@ void WaylandPanelSurface::show(FloatingPanel& panel, std::optional<Hanging> hang
         WindowPanelSurface().show(panel, std::nullopt);
         return;
     }
+    panel.setMovable(false);
     panel.requestActivate();
 }
 
 void WaylandPanelSurface::follow()
 {
-    if (!panel_ || !layer_ || !layer_->isShown() || !hanging_) {
+    if (!panel_ || !layer_ || !layer_->isShown()) {
         return;
     }
     // Only the size: the window reports no place of its own, and the layer

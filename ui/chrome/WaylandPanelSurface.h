@@ -18,10 +18,11 @@ class WaylandLayerSurface;
 // The panel on a Wayland desktop with the desktop's layers. Hanging from the
 // tray it is a surface on the top layer, held to the edge and corner of the
 // output the tray lies at, just off the desktop's panel, and takes the
-// keyboard only while it shows. Floating it stays an ordinary window, which
-// the user can move. Its size follows the window's while it shows; its place
-// is the planned frame's: a window without a shell surface of Qt's keeps no
-// place of its own.
+// keyboard only while it shows. Floating it is a surface on the top layer
+// too, at the top centre under the desktop's panel (an ordinary window would
+// be placed, or tiled, as the compositor likes), and it cannot be dragged.
+// Its size follows the window's while it shows; its place is the planned
+// frame's: a window without a shell surface of Qt's keeps no place of its own.
 class WaylandPanelSurface final : public QObject, public PanelSurface {
     Q_OBJECT
 public:
@@ -44,7 +45,6 @@ private:
     std::function<void(const QString& line)> log_;
     QPointer<FloatingPanel> panel_;
     std::unique_ptr<WaylandLayerSurface> layer_;
-    bool hanging_ = false;
     std::vector<QMetaObject::Connection> connections_;
 };
 

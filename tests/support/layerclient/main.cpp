@@ -184,6 +184,9 @@ int main(int argc, char** argv)
                 } else if (words[0] == QLatin1String("show")) {
                     tellShownOnFirstFrame(panel);
                     surface.show(panel, larkspin::PanelSurface::Hanging{tray, planned});
+                } else if (words[0] == QLatin1String("float")) {
+                    tellShownOnFirstFrame(panel);
+                    surface.show(panel, std::nullopt);
                 } else if (words[0] == QLatin1String("release")) {
                     surface.releaseKeyboard(panel);
                     tell("done");

@@ -130,6 +130,39 @@ INSTANTIATE_TEST_SUITE_P(
              QRect(QPoint(kW - kInset - kSize.width(), kH - kBarHeight - kGap - kSize.height()), kSize)}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The floating panel is a layer too: a compositor places an ordinary window
+// as it likes, and a tiling one fills the screen with it. It opens at the top
+// centre, off the bar, and comes back there after a hide.
+TEST(WaylandFloatingPanelTest, OpensAtTheTopCentreOffTheBarAcrossShows)
+{
+    HeadlessSway sway;
+    if (const QString why = sway.start(HeadlessSway::BarEdge::top); !why.isEmpty()) {
+        GTEST_SKIP() << "no compositor: " << why.toStdString();
+    }
+    const QRect hung(QPoint(kW - kInset - kSize.width(), kBarHeight + kGap), kSize);
+    ChildProcess panel;
+    ASSERT_NO_PROBLEM(sway.startClient(panel, QStringLiteral(LARKSPIN_TEST_LAYER_CLIENT),
+                                       {QStringLiteral("panel"), QStringLiteral("532"), QStringLiteral("27"),
+                                        QString::number(kSize.width()), QString::number(kSize.height()),
+                                        QStringLiteral("760"), QStringLiteral("15"), hex(kPanel)}));
+    ASSERT_TRUE(test::waitUntil([&] { return shows(sway, hung); }, test::kPeerBudgetMs));
+    const QRect floating(QPoint((kW - kSize.width()) / 2, kBarHeight + kGap), kSize);
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        panel->write("hide\n");
+        ASSERT_NO_PROBLEM(HeadlessSway::waitForLine(panel, "done"));
+        panel->write("float\n");
+        ASSERT_NO_PROBLEM(HeadlessSway::waitForLine(panel, "shown"));
+        EXPECT_TRUE(test::waitUntil([&] { return shows(sway, floating); }, test::kPeerBudgetMs))
+            << "the floating panel is not at the top centre";
+        const QImage shot = sway.screenshot();
+        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(QPoint(kW / 2, kBarHeight + kGap - 3)), kBackground))
+            << "the panel is not off the bar";
+        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(QPoint(kW / 2, floating.bottom() + 20)), kBackground))
+            << "the panel fills more than its size";
+    }
+}
+
 // Lines a helper printed, each a word and what follows.
 bool printed(ChildProcess& client, const QByteArray& wanted, QByteArrayList& seen)
 {
