@@ -165,12 +165,15 @@ TEST_F(QueuePlayerThroughGStreamer, EverySongOfTheQueueEndsOnTimeWhetherOpenedOr
 
 TEST_F(QueuePlayerThroughGStreamer, AtOneAndAHalfTheSongAndItsPositionMoveAtThatSpeedAlsoAfterAHandOver)
 {
-    // A longer first song: the speed changes through a flushing seek, after
-    // which the position takes a few steps to settle, and the song is
-    // measured once it has.
-    const QString longer = folder_.filePath(QStringLiteral("long.flac"));
-    ASSERT_TRUE(test::writeFlac(longer, 2 * kSongSeconds));
-    tracks_[0].sourceURL = longer;
+    // Longer first two songs: the speed changes through a flushing seek,
+    // after which the position takes a few steps to settle, and each song is
+    // measured once it has; a loaded machine may reach the handed-over song
+    // late, and it must still be playing then.
+    for (int i = 0; i < 2; ++i) {
+        const QString longer = folder_.filePath(QStringLiteral("long%1.flac").arg(i));
+        ASSERT_TRUE(test::writeFlac(longer, 2 * kSongSeconds));
+        tracks_[i].sourceURL = longer;
+    }
     queue_->setQueue(tracks_, 0);
     clock_.start();
     ASSERT_TRUE(queue_->open());
@@ -192,8 +195,8 @@ TEST_F(QueuePlayerThroughGStreamer, AtOneAndAHalfTheSongAndItsPositionMoveAtThat
 
     ASSERT_TRUE(test::waitUntil([this] { return ends_.size() == tracks_.size() || !failures_.isEmpty(); }, 20'000));
     const QList<double> times = playTimes();
-    // A 3 s song at 1.5x lasts 2 s.
-    EXPECT_LT(times[1], kSongSeconds / 1.5 + kSlackSeconds);
+    // At 1.5x a song lasts two thirds of its length.
+    EXPECT_LT(times[1], 2 * kSongSeconds / 1.5 + kSlackSeconds);
     EXPECT_LT(times[2], kSongSeconds / 1.5 + kSlackSeconds);
 }
 
