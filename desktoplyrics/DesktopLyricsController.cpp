@@ -62,7 +62,8 @@ DesktopLyricsController::DesktopLyricsController(Services services, QObject* par
     };
     s_.watcher->onWake = [self] {
         if (self && self->lastInputs_.isPlaying) {
-            self->awaitFreshPosition(self->now());
+            self->awaitingPositionSince_ = self->now();
+            self->log(QStringLiteral("desktop: waiting for a fresh position"));
         }
     };
     s_.watcher->coverageFrames = [self] { return self ? self->coverageFrames_ : QHash<std::uint32_t, FrameRect>{}; };
@@ -172,7 +173,6 @@ void DesktopLyricsController::playbackChanged(const std::optional<LyricsTrackCon
     const LyricsClockAnchor engineClock = s_.engine.clockAnchor();
     if (awaitingPositionSince_ && engineClock.sampledAt > *awaitingPositionSince_) {
         awaitingPositionSince_.reset();
-        freshPositionDeadline_.cancel();
         log(QStringLiteral("desktop: fresh position"));
         evaluate();
         return;

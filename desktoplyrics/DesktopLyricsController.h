@@ -152,11 +152,6 @@ private:
 
     // Timers, departures and teardown (DesktopLyricsController_Timers.cpp).
     void setConsumer(bool on);
-    // The stages wait for a player position newer than `since`; a player that
-    // sends none within `freshPositionWait` is followed on the clock as it
-    // stands, so a stage never stays empty for the rest of the song.
-    void awaitFreshPosition(double since);
-    static constexpr double freshPositionWait = 1.0;
     bool stackHasFaded() const;
     void scheduleFadeLook(bool visible);
     void schedulePauseTimers();
@@ -186,7 +181,6 @@ private:
     std::unique_ptr<DesktopLyricsCoverColours> coverColours_;
     QHash<std::uint32_t, std::shared_ptr<Clock::TimerHandle>> departures_;
     Clock::TimerHandle fadeLook_;
-    Clock::TimerHandle freshPositionDeadline_;
     Clock::TimerHandle reconfigurationTurn_;
     QList<FrameRect> cutOuts_;
     QString unavailableLogged_;

@@ -38,7 +38,8 @@ void DesktopLyricsController::setConsumer(bool on)
     if (sampledAfter != sampledBefore && lastInputs_.isPlaying) {
         // The engine restarted its clock from a position the player reported
         // earlier: wait for the player's next one.
-        awaitFreshPosition(sampledAfter);
+        awaitingPositionSince_ = sampledAfter;
+        log(QStringLiteral("desktop: waiting for a fresh position"));
     }
     log(QStringLiteral("desktop: engine consumer added"));
 }
@@ -173,7 +174,6 @@ void DesktopLyricsController::teardown(HiddenReason reason)
     s_.wallpaper->stop();
     coverColours_->reset();
     awaitingPositionSince_.reset();
-    freshPositionDeadline_.cancel();
     lastSessionFacts_ = {true, false};
     cancelPauseTimers();
     fadeLook_.cancel();
@@ -224,23 +224,6 @@ void DesktopLyricsController::occlusionChanged(std::uint32_t displayID)
             .arg(displayID)
             .arg(occluded ? QStringLiteral("false") : QStringLiteral("true")));
     evaluate();
-}
-
-} // namespace larkspin
-
-namespace larkspin {
-
-void DesktopLyricsController::awaitFreshPosition(double since)
-{
-    awaitingPositionSince_ = since;
-    log(QStringLiteral("desktop: waiting for a fresh position"));
-    freshPositionDeadline_ = s_.clock.after(DesktopLyricsPlanPolicy::waitOf(freshPositionWait), [this] {
-        if (awaitingPositionSince_) {
-            awaitingPositionSince_.reset();
-            log(QStringLiteral("desktop: no fresh position, following the clock as it stands"));
-            evaluate();
-        }
-    });
 }
 
 } // namespace larkspin

@@ -57,30 +57,6 @@ TEST_F(DesktopLyricsControllerTest, OffRunsNothingAndSwitchingOnShowsTheMainDisp
     EXPECT_FALSE(controller->hasStage(sideDisplay));
 }
 
-// A player that sends no newer position after the stages were switched on
-// (its positions lost on the way, or none due before the song ends) never
-// leaves them empty: after a second they follow the lyrics clock as it stands.
-TEST_F(DesktopLyricsControllerTest, WithoutAFreshPositionTheStageShowsAfterASecond)
-{
-    context = song(QStringLiteral("Song"));
-    playing = true;
-    position = 12;
-    make();
-    switchOn();
-    advance(0.35);
-    ASSERT_EQ(presentation(mainDisplay), Presentation::hidden(HiddenReason::awaitingPosition));
-    advance(0.5);
-    EXPECT_EQ(presentation(mainDisplay), Presentation::hidden(HiddenReason::awaitingPosition)) << "waits a second";
-    advance(0.2);
-    EXPECT_EQ(logged(u"desktop: no fresh position, following the clock as it stands"_qs), 1);
-    EXPECT_EQ(presentation(mainDisplay), Presentation::showing(false, false));
-    EXPECT_TRUE(status.lineIsVisible());
-    // A position that comes later finds nothing waiting.
-    position = 13.5;
-    feed();
-    EXPECT_EQ(logged(u"desktop: fresh position"_qs), 0);
-}
-
 TEST_F(DesktopLyricsControllerTest, APauseDimsAfterThreeSecondsAndFadesOutAfterFiveMinutes)
 {
     playSongWithLyricsOn();
