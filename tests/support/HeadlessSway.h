@@ -23,7 +23,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,6 +194,40 @@ public:
         constexpr int kSteps = 4;
         return std::abs(a.red() - b.red()) <= kSteps && std::abs(a.green() - b.green()) <= kSteps
                && std::abs(a.blue() - b.blue()) <= kSteps;
+    }
+
+    // A point of the output and the colour it must show there.
+    struct Probe {
+        const char* where;
+        QPoint at;
+        QColor expected;
+    };
+    // The output once every probe holds: surfaces are placed and drawn in the
+    // compositor's own time, so a picture is judged once it settles, or as it
+    // stands when the budget ends.
+    QImage settledScreenshot(std::initializer_list<Probe> probes) const
+    {
+        QImage shot;
+        waitUntil(
+            [&] {
+                shot = screenshot();
+                return std::all_of(probes.begin(), probes.end(),
+                                   [&](const Probe& p) { return near(shot.pixelColor(p.at), p.expected); });
+            },
+            kPeerBudgetMs);
+        return shot;
+    }
+    // Each probe that `shot` does not hold, one line each; empty when all do.
+    static std::string unheld(const QImage& shot, std::initializer_list<Probe> probes)
+    {
+        std::string out;
+        for (const Probe& p : probes) {
+            if (!near(shot.pixelColor(p.at), p.expected)) {
+                out += std::string(p.where) + ": " + shot.pixelColor(p.at).name().toStdString() + ", not "
+                       + p.expected.name().toStdString() + "\n";
+            }
+        }
+        return out;
     }
 
     // What `swaymsg args` prints, or empty when it failed.

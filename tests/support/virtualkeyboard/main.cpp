@@ -7,6 +7,8 @@
 
 #include "virtual-keyboard-unstable-v1-client.h"
 
+#include "tests/support/WaylandSeatGlobals.h"
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -18,26 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Globals {
-    zwp_virtual_keyboard_manager_v1* manager = nullptr;
-    wl_seat* seat = nullptr;
-};
-
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-{
-    auto* globals = static_cast<Globals*>(data);
-    if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
-        globals->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
-        globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    }
-}
-
-void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener kListener{onGlobal, onGlobalRemoved};
 
 // The keymap as text in a file of its own, which the compositor maps.
 int keymapFile(const char* text, size_t size)
@@ -79,11 +61,8 @@ int main()
         std::fprintf(stderr, "no Wayland display\n");
         return 1;
     }
-    Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kListener, &globals);
-    wl_display_roundtrip(display);
-    if (!globals.manager || !globals.seat) {
+    larkspin::test::WaylandSeatGlobals<zwp_virtual_keyboard_manager_v1> globals;
+    if (!globals.bind(display, zwp_virtual_keyboard_manager_v1_interface)) {
         std::fprintf(stderr, "the compositor makes no virtual keyboards\n");
         return 1;
     }

@@ -7,6 +7,8 @@
 
 #include "virtual-pointer-unstable-v1-client.h"
 
+#include "tests/support/WaylandSeatGlobals.h"
+
 #include <wayland-client.h>
 
 #include <cstdio>
@@ -14,26 +16,6 @@
 #include <cstring>
 
 namespace {
-
-struct Globals {
-    zwlr_virtual_pointer_manager_v1* manager = nullptr;
-    wl_seat* seat = nullptr;
-};
-
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-{
-    auto* globals = static_cast<Globals*>(data);
-    if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-        globals->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
-        globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    }
-}
-
-void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener kListener{onGlobal, onGlobalRemoved};
 
 constexpr uint32_t kLeftButton = 0x110;
 
@@ -52,11 +34,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no Wayland display\n");
         return 1;
     }
-    Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kListener, &globals);
-    wl_display_roundtrip(display);
-    if (!globals.manager) {
+    larkspin::test::WaylandSeatGlobals<zwlr_virtual_pointer_manager_v1> globals;
+    if (!globals.bind(display, zwlr_virtual_pointer_manager_v1_interface)) {
         std::fprintf(stderr, "the compositor makes no virtual pointers\n");
         return 1;
     }

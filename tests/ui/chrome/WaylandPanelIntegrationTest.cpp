@@ -76,26 +76,16 @@ TEST_P(WaylandPanelTest, HangsAtTheTraysEdgeAndCornerAcrossShows)
     ASSERT_TRUE(test::waitUntil([&] { return shows(sway, c.shown); }, test::kPeerBudgetMs))
         << "the panel never showed at its corners";
 
-    const QImage shot = sway.screenshot();
     const bool atTop = c.bar == HeadlessSway::BarEdge::top;
     const bool atLeft = c.shown.left() < kW / 2;
-    struct Probe {
-        const char* where;
-        QPoint at;
-        QColor expected;
-    };
-    const Probe probes[] = {
+    const std::initializer_list<HeadlessSway::Probe> probes = {
         {"the bar at the tray", c.tray, kBar},
         {"between the bar and the panel", QPoint(c.shown.center().x(), atTop ? c.shown.top() - 3 : c.shown.bottom() + 3),
          kBackground},
         {"beside the panel, away from the corner",
          QPoint(atLeft ? c.shown.right() + 5 : c.shown.left() - 5, c.shown.center().y()), kBackground},
     };
-    for (const Probe& probe : probes) {
-        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(probe.at), probe.expected))
-            << probe.where << ": " << shot.pixelColor(probe.at).name().toStdString() << ", not "
-            << probe.expected.name().toStdString();
-    }
+    EXPECT_EQ(HeadlessSway::unheld(sway.settledScreenshot(probes), probes), "");
 
     // Hidden it is gone; Qt makes a new surface at the next show, which must
     // hang in the same place again.
@@ -155,11 +145,11 @@ TEST(WaylandFloatingPanelTest, OpensAtTheTopCentreOffTheBarAcrossShows)
         ASSERT_NO_PROBLEM(HeadlessSway::waitForLine(panel, "shown"));
         EXPECT_TRUE(test::waitUntil([&] { return shows(sway, floating); }, test::kPeerBudgetMs))
             << "the floating panel is not at the top centre";
-        const QImage shot = sway.screenshot();
-        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(QPoint(kW / 2, kBarHeight + kGap - 3)), kBackground))
-            << "the panel is not off the bar";
-        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(QPoint(kW / 2, floating.bottom() + 20)), kBackground))
-            << "the panel fills more than its size";
+        const std::initializer_list<HeadlessSway::Probe> probes = {
+            {"between the bar and the panel", QPoint(kW / 2, kBarHeight + kGap - 3), kBackground},
+            {"below the panel", QPoint(kW / 2, floating.bottom() + 20), kBackground},
+        };
+        EXPECT_EQ(HeadlessSway::unheld(sway.settledScreenshot(probes), probes), "");
     }
 }
 

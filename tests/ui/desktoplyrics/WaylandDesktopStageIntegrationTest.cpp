@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include <cstdlib>
 
@@ -101,12 +100,7 @@ TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackgrou
                                 test::kPeerBudgetMs))
         << "the stage never showed: " << sway_.screenshot().pixelColor(stageOnly).name().toStdString() << " there";
 
-    struct Probe {
-        const char* where;
-        QPoint at;
-        QColor expected;
-    };
-    const Probe probes[] = {
+    const std::initializer_list<HeadlessSway::Probe> probes = {
         {"stage only", stageOnly, kStage},
         {"stage's bottom-right corner", kStageFrame.bottomRight() - QPoint(2, 2), kStage},
         {"window over the stage", kWindowFrame.center(), kWindow},
@@ -114,22 +108,7 @@ TEST_F(WaylandDesktopStageTest, StageShownAfterAWindowLiesBelowItOverTheBackgrou
         {"beside the stage", kStageFrame.topRight() + QPoint(20, 10), kBackground},
         {"below the stage", kStageFrame.bottomLeft() + QPoint(10, 20), kBackground},
     };
-    // The compositor places the window in its own time: the picture is
-    // judged once every probe holds, or as it stands when the budget ends.
-    QImage shot;
-    test::waitUntil(
-        [&] {
-            shot = sway_.screenshot();
-            return std::all_of(std::begin(probes), std::end(probes), [&](const Probe& probe) {
-                return HeadlessSway::near(shot.pixelColor(probe.at), probe.expected);
-            });
-        },
-        test::kPeerBudgetMs);
-    for (const Probe& probe : probes) {
-        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(probe.at), probe.expected))
-            << probe.where << ": " << shot.pixelColor(probe.at).name().toStdString() << ", not "
-            << probe.expected.name().toStdString();
-    }
+    EXPECT_EQ(HeadlessSway::unheld(sway_.settledScreenshot(probes), probes), "");
 }
 
 TEST_F(WaylandDesktopStageTest, ClicksOnTheStageGoThroughAndTheWindowStillGetsItsOwn)

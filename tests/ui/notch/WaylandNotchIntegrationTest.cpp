@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace larkspin {
 namespace {
@@ -57,12 +56,7 @@ TEST(WaylandNotchTest, HangsAtTheTopCentreUnderTheBarAndOverWindows)
                                 test::kPeerBudgetMs))
         << "the notch never showed: " << sway.screenshot().pixelColor(inside).name().toStdString() << " there";
 
-    struct Probe {
-        const char* where;
-        QPoint at;
-        QColor expected;
-    };
-    const Probe probes[] = {
+    const std::initializer_list<HeadlessSway::Probe> probes = {
         {"the bar over the planned top", QPoint(kPlanned.center().x(), kBarHeight / 2), kBar},
         {"the notch's top edge, just under the bar", QPoint(shown.center().x(), shown.top() + 1), kNotch},
         {"the notch's bottom-left corner, over the window", shown.bottomLeft() + QPoint(2, -2), kNotch},
@@ -70,22 +64,7 @@ TEST(WaylandNotchTest, HangsAtTheTopCentreUnderTheBarAndOverWindows)
         {"the window below the notch", QPoint(shown.center().x(), shown.bottom() + 10), kWindow},
         {"beside the notch, over the window", QPoint(shown.left() - 10, shown.center().y()), kWindow},
     };
-    // A surface's first frames may come before its last: the picture is
-    // judged once every probe holds, or as it stands when the budget ends.
-    QImage shot;
-    test::waitUntil(
-        [&] {
-            shot = sway.screenshot();
-            return std::all_of(std::begin(probes), std::end(probes), [&](const Probe& probe) {
-                return HeadlessSway::near(shot.pixelColor(probe.at), probe.expected);
-            });
-        },
-        test::kPeerBudgetMs);
-    for (const Probe& probe : probes) {
-        EXPECT_TRUE(HeadlessSway::near(shot.pixelColor(probe.at), probe.expected))
-            << probe.where << ": " << shot.pixelColor(probe.at).name().toStdString() << ", not "
-            << probe.expected.name().toStdString();
-    }
+    EXPECT_EQ(HeadlessSway::unheld(sway.settledScreenshot(probes), probes), "");
 }
 
 } // namespace
