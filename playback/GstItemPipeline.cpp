@@ -109,14 +109,24 @@ GstItemPipeline::~GstItemPipeline()
 void GstItemPipeline::play()
 {
     standingBy_ = false;
-    if (pipeline_ != nullptr) {
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    if (pipeline_ == nullptr) {
+        return;
     }
+    if (!prepared_ && (pendingSeekNs_ || rate_ != 1.0)) {
+        // Going straight to playing would let the file's opening be heard
+        // at normal speed (or from its start) until the bus's report of the
+        // preparation reached this thread, late on a loaded machine.
+        playOnceSought_ = true;
+        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        return;
+    }
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
 }
 
 void GstItemPipeline::standBy()
 {
     standingBy_ = true;
+    playOnceSought_ = false;
     if (pipeline_ != nullptr && prepared_) {
         prepared_ = false;
         gst_element_set_state(pipeline_, GST_STATE_READY);
@@ -125,6 +135,7 @@ void GstItemPipeline::standBy()
 
 void GstItemPipeline::pause()
 {
+    playOnceSought_ = false;
     if (pipeline_ != nullptr) {
         gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     }
@@ -167,6 +178,10 @@ void GstItemPipeline::onReady()
     prepared_ = true;
     if (pendingSeekNs_ || rate_ != 1.0) {
         seekTo(std::exchange(pendingSeekNs_, std::nullopt));
+    }
+    if (std::exchange(playOnceSought_, false)) {
+        // The state change waits for the seek's own preparation.
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     }
     emit ready();
 }

@@ -70,6 +70,9 @@ private:
     double rate_ = 1.0;
     bool prepared_ = false;
     bool standingBy_ = false;
+    // Asked to play before the file opened while a speed or a place waits
+    // for it: it plays once the seek that sets them is under way.
+    bool playOnceSought_ = false;
     std::optional<qint64> pendingSeekNs_;
     // The target of a flushing seek until its ASYNC_DONE: the pipeline's own
     // position reads 0 (or fails) while it flushes.
