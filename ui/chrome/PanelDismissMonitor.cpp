@@ -29,11 +29,21 @@ void PanelDismissMonitor::start(QWindow* panel, AlsoInside alsoInside, std::func
     started_ = true;
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         app->installEventFilter(this);
+        // The panel's own window as the focus is not proof: it is still
+        // named while the focus it gave up on hiding is being taken away.
+        const QWindow* focus = QGuiApplication::focusWindow();
+        seenInUse_ = app->applicationState() == Qt::ApplicationActive && focus && focus->isVisible()
+                     && !isInsidePanel(focus);
+        focusChange_ = connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window) {
+                seenInUse_ = true;
+            }
+        });
         // Presses in other applications never reach us; the desktop takes
         // activation away from us for them instead.
         const QPointer<PanelDismissMonitor> self(this);
         deactivation_ = connect(app, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive) {
+            if (s == Qt::ApplicationActive || !self->seenInUse_) {
                 return;
             }
             // On the next turn, once the desktop's own handling of the
@@ -57,6 +67,8 @@ void PanelDismissMonitor::stop()
         QCoreApplication::instance()->removeEventFilter(this);
     }
     disconnect(deactivation_);
+    disconnect(focusChange_);
+    seenInUse_ = false;
     onDismiss_ = nullptr;
     onEscape_ = nullptr;
     alsoInside_ = nullptr;
