@@ -242,6 +242,7 @@ void YouTubeIncomingFrames::handleCommandAck(const YouTubeCommandAck& raw, const
     if (ack.state && tabs_.accept(*ack.state)) {
         const auto e = effectiveState(*ack.state, source.value_or(kSafari), connection);
         state_.publishState(e, source == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
+        tabs_.follow(e);
         if (!trimmedUUID(e).isEmpty()) {
             lastKnownActiveTargetUUID_ = trimmedUUID(e);
         }
@@ -308,6 +309,7 @@ void YouTubeIncomingFrames::handleStateUpdate(const YouTubeTabState& raw, const 
         markReady();
         state_.noteAnsweredAt(now);
         state_.publishState(e, src == kChrome ? YouTubeBrowser::chrome : YouTubeBrowser::safari);
+        tabs_.follow(e);
         const QString uuid = trimmedUUID(e);
         // A paused tab never takes the target away from another tab.
         if (!uuid.isEmpty() && (e.playing || !lastKnownActiveTargetUUID_)) {

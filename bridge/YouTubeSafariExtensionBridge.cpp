@@ -52,6 +52,9 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     m_tabs = std::make_unique<YouTubeTabStateBook>(m_clock, logHere, [this](const RelayConnection* connection) {
         return m_relays->isSafariRelay(connection);
     });
+    m_tabs->setAccepted([this](const YouTubeTabState& report, quint64 sequence) {
+        emit tabReportAccepted(report, sequence);
+    });
     m_safariSide = std::make_unique<YouTubeSafariSide>(
         m_clock, *m_safari, YouTubeSafariSide::Hooks{logHere, eventHere, [this] { return safariStandsDown(); }});
     m_registration = std::make_unique<SafariExtensionRegistration>(state, loadShared, m_clock, *m_safari,
@@ -76,7 +79,8 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
     m_safariMessaging = std::make_unique<SafariExtensionMessaging>(
         m_clock, *m_safari, safariExtensionIdentifier(), m_token.text(), m_settings.port, std::move(messaging));
     m_shared = std::make_unique<YouTubeSharedChannel>(
-        m_clock, state, [this] { return hasConnection(); }, m_settings.sharedSuite, m_settings.broadcasts);
+        m_clock, state, [this] { return hasConnection(); }, m_settings.sharedSuite, m_settings.broadcasts,
+        [this](const YouTubeTabState& shared) { m_tabs->followUnordered(shared); });
 
     YouTubeRelayConnections::Hooks relays;
     relays.frame = [this](const YouTubeBridgeMessage& message, const std::optional<QString>& source,

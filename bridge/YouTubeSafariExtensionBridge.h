@@ -192,6 +192,9 @@ public:
 signals:
     void statusChanged();
     void lastStateChanged();
+    // A tab report the bridge follows, in order, numbered by the order of
+    // acceptance: what a display of the tab shows.
+    void tabReportAccepted(const YouTubeTabState& report, quint64 sequence);
     void lastCommandAckChanged();
     void playbackStateChanged();
     void chromeBrowserBundleIDChanged();

@@ -13,10 +13,12 @@ namespace larkspin {
 using bridgedetail::nonEmptyTrimmed;
 
 YouTubeSharedChannel::YouTubeSharedChannel(Clock& clock, YouTubeBridgeState& state, HasRelay hasRelay,
-                                           QSettings* suite, DistributedNotificationCenter* notifications)
+                                           QSettings* suite, DistributedNotificationCenter* notifications,
+                                           Followed followed)
     : clock_(clock)
     , state_(state)
     , hasRelay_(std::move(hasRelay))
+    , followed_(std::move(followed))
     , suite_(suite)
     , notifications_(notifications)
 {
@@ -77,6 +79,9 @@ void YouTubeSharedChannel::loadSharedStateFromDefaults(const QString& reason)
                              next->url));
     }
     state_.publishState(*next, YouTubeBrowser::safari);
+    if (followed_) {
+        followed_(*next);
+    }
     const qint64 age = clock_.nowMs() - next->updatedAtMs;
     auto status = state_.status();
     status.extensionEnabled = true;

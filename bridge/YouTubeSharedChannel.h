@@ -24,11 +24,14 @@ class YouTubeSharedChannel {
 public:
     // Whether a relay is connected.
     using HasRelay = std::function<bool()>;
+    // A loaded state the bridge now follows, to be handed on to the display.
+    using Followed = std::function<void(const YouTubeTabState& state)>;
 
-    // A loaded state is published in `state`. `suite` none: the channel is
-    // closed (the app's case). `notifications` none: nothing is observed.
+    // A loaded state is published in `state`, then given to `followed`.
+    // `suite` none: the channel is closed (the app's case). `notifications`
+    // none: nothing is observed.
     YouTubeSharedChannel(Clock& clock, YouTubeBridgeState& state, HasRelay hasRelay, QSettings* suite,
-                         DistributedNotificationCenter* notifications);
+                         DistributedNotificationCenter* notifications, Followed followed = {});
     ~YouTubeSharedChannel();
 
     bool isOpen() const { return suite_ != nullptr; }
@@ -45,6 +48,7 @@ private:
     Clock& clock_;
     YouTubeBridgeState& state_;
     HasRelay hasRelay_;
+    Followed followed_;
     QSettings* suite_ = nullptr;
     DistributedNotificationCenter* notifications_ = nullptr;
     std::optional<int> sharedStateObserver_;

@@ -23,16 +23,21 @@ QString eventWord(const std::optional<QString>& word)
     return word ? word->trimmed().toLower() : QString();
 }
 
-Acceptance accept(Ordering& ordering, const YouTubeTabState& state, bool withinQuietWindow)
+bool isQuietReport(const YouTubeTabState& state)
 {
     static const QStringList quietWords = {QStringLiteral("heartbeat"), QStringLiteral("timeupdate")};
+    return quietWords.contains(eventWord(state.eventReason));
+}
+
+Acceptance accept(Ordering& ordering, const YouTubeTabState& state, bool withinQuietWindow)
+{
     // A report of the player's own transport (or a command's) comes at once;
     // others may lag behind a restarted page's first reports a little more.
     static const QStringList transportWords = {QStringLiteral("play"),  QStringLiteral("playing"),
                                                QStringLiteral("pause"), QStringLiteral("ended"),
                                                QStringLiteral("toggle"), QStringLiteral("ack")};
     const QString reason = eventWord(state.eventReason);
-    if (withinQuietWindow && quietWords.contains(reason)) {
+    if (withinQuietWindow && isQuietReport(state)) {
         return Acceptance::rejectQuiet;
     }
     if (state.seq <= 0) {

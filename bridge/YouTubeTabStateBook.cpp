@@ -37,34 +37,49 @@ void YouTubeTabStateBook::ignoreHeartbeatsUntil(qint64 atMs)
     ignoreHeartbeatUntilMs_ = std::max(ignoreHeartbeatUntilMs_, atMs);
 }
 
-bool YouTubeTabStateBook::accept(const YouTubeTabState& state)
+YouTubeTabOrderPolicy::Acceptance YouTubeTabStateBook::order(const YouTubeTabState& state, bool withinQuietWindow)
 {
     using namespace YouTubeTabOrderPolicy;
     const qint64 now = clock_.nowMs();
     const QString key = streamKey(state);
     const auto found = ordering_.seq.find(key);
     const qint64 latestSeq = found == ordering_.seq.end() ? 0 : found->second;
-    switch (YouTubeTabOrderPolicy::accept(ordering_, state, now < ignoreHeartbeatUntilMs_)) {
-    case Acceptance::accept:
-        return true;
-    case Acceptance::acceptReset:
+    const Acceptance answer = YouTubeTabOrderPolicy::accept(ordering_, state, withinQuietWindow);
+    if (answer == Acceptance::acceptReset) {
         log_(QStringLiteral("accept seq reset key=%1 seq=%2->%3 timeReset=true").arg(key).arg(latestSeq).arg(state.seq));
-        return true;
-    case Acceptance::rejectStale:
-        if (now - lastStaleDropLogAtMs_ >= 2'001) {
-            lastStaleDropLogAtMs_ = now;
-            log_(QStringLiteral("drop stale state key=%1 seq=%2 latest=%3 reason=%4")
-                     .arg(key)
-                     .arg(state.seq)
-                     .arg(latestSeq)
-                     .arg(eventWord(state.eventReason)));
-        }
-        return false;
-    case Acceptance::rejectQuiet:
-    case Acceptance::rejectInvalid:
-        return false;
+    } else if (answer == Acceptance::rejectStale && now - lastStaleDropLogAtMs_ >= 2'001) {
+        lastStaleDropLogAtMs_ = now;
+        log_(QStringLiteral("drop stale state key=%1 seq=%2 latest=%3 reason=%4")
+                 .arg(key)
+                 .arg(state.seq)
+                 .arg(latestSeq)
+                 .arg(eventWord(state.eventReason)));
     }
-    return false;
+    return answer;
+}
+
+bool YouTubeTabStateBook::accept(const YouTubeTabState& state)
+{
+    using YouTubeTabOrderPolicy::Acceptance;
+    const Acceptance answer = order(state, clock_.nowMs() < ignoreHeartbeatUntilMs_);
+    return answer == Acceptance::accept || answer == Acceptance::acceptReset;
+}
+
+void YouTubeTabStateBook::follow(const YouTubeTabState& state)
+{
+    ++sequence_;
+    if (accepted_) {
+        accepted_(state, sequence_);
+    }
+}
+
+void YouTubeTabStateBook::followUnordered(const YouTubeTabState& state)
+{
+    using YouTubeTabOrderPolicy::Acceptance;
+    const Acceptance answer = order(state, false);
+    if (answer == Acceptance::accept || answer == Acceptance::acceptReset) {
+        follow(state);
+    }
 }
 
 void YouTubeTabStateBook::noteSafari(RelayConnection* connection, const YouTubeTabState& state)

@@ -15,9 +15,17 @@ namespace larkspin {
 
 struct RelayConnection;
 
-// Which tab reports the bridge believes: each tab stream's order (a report
-// behind the stream's latest is dropped), the newest report of every Safari
-// tab and which of them to follow, and the state line of the log. Main thread.
+// Which tab reports the bridge believes, at the bridge's edge: each report is
+// ordered here once, in its tab stream (a report behind the stream's latest
+// is dropped), and each report the bridge then follows is handed on, with its
+// place in the accepted order, to whoever shows the tab. It also keeps the
+// newest report of every Safari tab and which of them to follow, and the
+// state line of the log. Main thread.
+//
+// The bridge's own state (its last report, readiness, last answer) is written
+// by the bridge from what accept() lets through and from the shared channel;
+// the stream handed on carries the same reports, except a shared-channel
+// report behind its stream.
 class YouTubeTabStateBook {
 public:
     struct SafariRecord {
@@ -26,15 +34,26 @@ public:
         YouTubeTabState state;
     };
     using Log = std::function<void(const QString& line)>;
+    // A report the bridge follows, numbered in the order it was accepted.
+    using Accepted = std::function<void(const YouTubeTabState& report, quint64 sequence)>;
     // Whether a connection is still one of the Safari relays.
     using IsSafariRelay = std::function<bool(const RelayConnection*)>;
 
     YouTubeTabStateBook(Clock& clock, Log log, IsSafariRelay isSafariRelay);
 
-    // A command just left: heartbeats and time updates are dropped until then.
+    // Called with each report handed on from then on.
+    void setAccepted(Accepted accepted) { accepted_ = std::move(accepted); }
+
+    // A command whose acknowledgement is awaited just left: heartbeats and
+    // time updates are dropped until then.
     void ignoreHeartbeatsUntil(qint64 atMs);
-    // Whether a report is new in its stream; notes it when it is.
+    // Whether a report off a relay is new in its stream; notes it when it is.
     bool accept(const YouTubeTabState& state);
+    // The bridge follows a report accept() let through: it is handed on.
+    void follow(const YouTubeTabState& state);
+    // The bridge follows a report that came by another road (the shared
+    // channel): it is ordered now and handed on only when it is in order.
+    void followUnordered(const YouTubeTabState& state);
 
     // Keeps a Safari tab's newest report.
     void noteSafari(RelayConnection* connection, const YouTubeTabState& state);
@@ -50,9 +69,13 @@ public:
     void logIfNew(const YouTubeTabState& state);
 
 private:
+    YouTubeTabOrderPolicy::Acceptance order(const YouTubeTabState& state, bool withinQuietWindow);
+
     Clock& clock_;
     Log log_;
     IsSafariRelay isSafariRelay_;
+    Accepted accepted_;
+    quint64 sequence_ = 0;
     YouTubeTabOrderPolicy::Ordering ordering_;
     qint64 lastStaleDropLogAtMs_ = 0;
     qint64 ignoreHeartbeatUntilMs_ = 0;

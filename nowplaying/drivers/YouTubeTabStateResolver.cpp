@@ -82,38 +82,13 @@ void YouTubeTabStateResolver::notePrediction(bool playing)
     optimistic_ = {playing, c_.clock().nowMs()};
 }
 
-// ---------------------------------------------------------------- acceptance
+// ---------------------------------------------------------------- the quiet window
 
-bool YouTubeTabStateResolver::acceptState(const YouTubeTabState& state)
+bool YouTubeTabStateResolver::heldBack(const YouTubeTabState& state) const
 {
-    const qint64 now = c_.clock().nowMs();
-    const QString key = Order::streamKey(state);
-    const auto found = ordering_.seq.find(key);
-    const qint64 latest = found == ordering_.seq.end() ? 0 : found->second;
-    switch (Order::accept(ordering_, state, now < ignoreHeartbeatUntilMs_)) {
-    case Order::Acceptance::accept:
-        return true;
-    case Order::Acceptance::acceptReset:
-        c_.log(QStringLiteral("youtube accept seq reset key=%1 seq=%2->%3 timeReset=true")
-                   .arg(key)
-                   .arg(latest)
-                   .arg(state.seq));
-        return true;
-    case Order::Acceptance::rejectStale:
-        if (now - lastStaleDropLogAtMs_ > 2000) {
-            lastStaleDropLogAtMs_ = now;
-            c_.log(QStringLiteral("youtube drop stale state key=%1 seq=%2 latest=%3 reason=%4")
-                       .arg(key)
-                       .arg(state.seq)
-                       .arg(latest)
-                       .arg(Order::eventWord(state.eventReason)));
-        }
-        return false;
-    case Order::Acceptance::rejectQuiet:
-    case Order::Acceptance::rejectInvalid:
-        return false;
-    }
-    return false;
+    // The bridge has ordered every report; what is left is the display's own
+    // quiet window after a command it sent.
+    return c_.clock().nowMs() < ignoreHeartbeatUntilMs_ && Order::isQuietReport(state);
 }
 
 bool YouTubeTabStateResolver::smoothedPlaying(const YouTubeTabState& state, const QString& url)
@@ -162,7 +137,7 @@ void YouTubeTabStateResolver::saveCache(const PlayerState& state)
 
 void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
 {
-    if (!c_.host().isSelected() || !YouTubeURLPolicy::isYouTubeURL(state.url) || !acceptState(state)) {
+    if (!c_.host().isSelected() || !YouTubeURLPolicy::isYouTubeURL(state.url) || heldBack(state)) {
         return;
     }
     const QString sampleURL = state.url.trimmed();
@@ -281,7 +256,7 @@ void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
 
 void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const QString& source)
 {
-    if (!c_.host().isSelected() || !acceptState(state)) {
+    if (!c_.host().isSelected() || heldBack(state)) {
         return;
     }
     const QString title = state.title.trimmed();
@@ -738,8 +713,6 @@ void YouTubeTabStateResolver::entered()
     } else {
         lastNonAdState_.reset();
     }
-    ordering_ = {};
-    lastStaleDropLogAtMs_ = 0;
     ignoreHeartbeatUntilMs_ = 0;
 }
 
@@ -760,8 +733,6 @@ void YouTubeTabStateResolver::reset()
     liveRefreshAtMs_ = 0;
     history_ = {};
     smoothing_ = {};
-    ordering_ = {};
-    lastStaleDropLogAtMs_ = 0;
     ignoreHeartbeatUntilMs_ = 0;
     cache_.reset();
     if (c_.host().isSelected()) {

@@ -24,8 +24,9 @@ class YouTubeController;
 class YouTubeRepeatControl;
 class YouTubeTransitionDisplay;
 
-// The tab's reports into the display: which reports are believed (their
-// order, the smoothed play state, a command's prediction), the live update
+// The tab's reports into the display, from the reports the bridge accepted
+// in order: which of them are believed (the quiet window after a command,
+// the smoothed play state, a command's prediction), the live update
 // of every pushed report, the full resolution (titles, artwork, position,
 // what to publish), the poll by the report's age, the heartbeat that notices
 // a silent tab, and the fall-back display. It keeps what the reports have
@@ -80,7 +81,8 @@ public:
 
 private:
     void resolveState(const YouTubeTabState& state, const QString& source);
-    bool acceptState(const YouTubeTabState& state);
+    // A heartbeat within the quiet window after a command: not shown.
+    bool heldBack(const YouTubeTabState& state) const;
     bool smoothedPlaying(const YouTubeTabState& state, const QString& url);
     YouTubeStatePolicy::PositionInputs positionInputs(const YouTubeTabState& state, const QString& url,
                                                       const QString& videoID, const QString& trackKey,
@@ -104,8 +106,6 @@ private:
     YouTubeRepeatControl& repeat_;
     YouTubeCatalogueArtwork artwork_;
 
-    YouTubeTabOrderPolicy::Ordering ordering_;
-    qint64 lastStaleDropLogAtMs_ = 0;
     qint64 ignoreHeartbeatUntilMs_ = 0;
     YouTubeStatePolicy::Smoothing smoothing_;
     YouTubeStatePolicy::Optimistic optimistic_;

@@ -12,6 +12,8 @@ public:
     {
         connect(&bridge_, &YouTubeSafariExtensionBridge::lastStateChanged, this,
                 &YouTubeBridgeLink::lastStateChanged);
+        connect(&bridge_, &YouTubeSafariExtensionBridge::tabReportAccepted, this,
+                &YouTubeBridgeLink::tabReportAccepted);
         connect(&bridge_, &YouTubeSafariExtensionBridge::statusChanged, this, &YouTubeBridgeLink::statusChanged);
     }
 

@@ -83,6 +83,9 @@ public:
 
 signals:
     void lastStateChanged();
+    // A tab report the bridge follows, once and in order, numbered by the
+    // order of acceptance (stale reports never come).
+    void tabReportAccepted(const YouTubeTabState& report, quint64 sequence);
     // The relay came or went, or its readiness changed.
     void statusChanged();
 };

@@ -6,11 +6,8 @@ namespace larkspin {
 
 YouTubeController::YouTubeController(YouTubeBridgeLink& bridge, QObject* parent) : QObject(parent), bridge_(bridge)
 {
-    connect(&bridge_, &YouTubeBridgeLink::lastStateChanged, this, [this] {
-        if (const std::optional<YouTubeTabState> state = bridge_.lastState()) {
-            emit stateChanged(*state);
-        }
-    });
+    connect(&bridge_, &YouTubeBridgeLink::tabReportAccepted, this,
+            [this](const YouTubeTabState& state, quint64) { emit stateChanged(state); });
 }
 
 void YouTubeController::send(const YouTubeCommand& command)

@@ -43,7 +43,7 @@ public:
     YouTubeBridgeLink& bridge() const { return bridge_; }
 
 signals:
-    // Every state the bridge publishes; an absent state is never passed on.
+    // Every tab report the bridge accepts, in order.
     void stateChanged(const YouTubeTabState& state);
 
 private:

@@ -30,6 +30,13 @@ QString FakeYouTubeBridge::watchURL(const QString& videoID)
 
 FakeYouTubeBridge::FakeYouTubeBridge(Clock& clock) : clock_(clock) {}
 
+void FakeYouTubeBridge::announce(const YouTubeTabState& state)
+{
+    lastState_ = state;
+    emit lastStateChanged();
+    emit tabReportAccepted(state, ++acceptedReports_);
+}
+
 FakeYouTubeBridge::~FakeYouTubeBridge() { stop_.request_stop(); }
 
 void FakeYouTubeBridge::later(Clock::Duration delay, std::function<void()> fn)
@@ -93,14 +100,12 @@ void FakeYouTubeBridge::report(Origin origin)
     if (!tab_) {
         return;
     }
-    lastState_ = snapshot(origin);
-    emit lastStateChanged();
+    announce(snapshot(origin));
 }
 
 void FakeYouTubeBridge::publish(const YouTubeTabState& state)
 {
-    lastState_ = state;
-    emit lastStateChanged();
+    announce(state);
 }
 
 void FakeYouTubeBridge::actOnPage(YouTubeBridgeCommandName name)

@@ -143,12 +143,16 @@ private:
     bool act(YouTubeBridgeCommandName name, const std::optional<YouTubeBridgeCommandParams>& params);
     YouTubeTabState snapshot(Origin origin);
     void later(Clock::Duration delay, std::function<void()> fn);
+    // A report of the tab, as the bridge's newest and handed on as accepted:
+    // the fake's reports come in order.
+    void announce(const YouTubeTabState& state);
 
     Clock& clock_;
     std::stop_source stop_;
     std::vector<Clock::TimerHandle> timers_;
     std::optional<Tab> tab_;
     std::optional<YouTubeTabState> lastState_;
+    quint64 acceptedReports_ = 0;
     qint64 seq_ = 0;
     Status status_{true, true, std::nullopt};
     bool ready_ = true;
