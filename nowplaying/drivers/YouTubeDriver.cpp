@@ -94,7 +94,16 @@ void YouTubeDriver::requestRepeatMode(RepeatModeState target)
     if (!host().isSelected()) {
         return;
     }
-    host().run([this, target](std::stop_token alive) { return repeat_.change(target, Run{alive, alive}, confirmer_); });
+    // The confirmer is handed in as two calls: the repeat control that the
+    // resolver feeds never names the confirmer, which feeds the resolver.
+    YouTubeRepeatControl::Sender sender{
+        [this](YouTubeCommand command, double timeout, double retryDelay, bool retry, Run run) {
+            return confirmer_.sendAwaitAckWithRetry(std::move(command), timeout, retryDelay, retry, std::move(run));
+        },
+        [this](const Ack& ack) { confirmer_.applyAck(ack); }};
+    host().run([this, target, sender = std::move(sender)](std::stop_token alive) {
+        return repeat_.change(target, Run{alive, alive}, sender);
+    });
 }
 
 std::optional<StatusDisplay> YouTubeDriver::deadButtonFeedback() const

@@ -1,10 +1,8 @@
 #include "nowplaying/drivers/YouTubeRepeatControl.h"
 
 #include "nowplaying/DriverHost.h"
-#include "nowplaying/drivers/YouTubeCommandConfirmer.h"
 #include "nowplaying/drivers/YouTubeConnection.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
-#include "sources/youtube/YouTubeCommand.h"
 
 namespace larkspin {
 
@@ -73,7 +71,7 @@ QCoro::Task<RepeatModeState> YouTubeRepeatControl::watch(RepeatModeState target,
     co_return mode;
 }
 
-QCoro::Task<void> YouTubeRepeatControl::change(RepeatModeState target, Run run, YouTubeCommandConfirmer& sender)
+QCoro::Task<void> YouTubeRepeatControl::change(RepeatModeState target, Run run, Sender sender)
 {
     const RepeatModeState initial = resolvedMode();
     c_.log(QStringLiteral("youtube repeat toggle target=%1 initial=%2").arg(toString(target), toString(initial)));
@@ -85,11 +83,11 @@ QCoro::Task<void> YouTubeRepeatControl::change(RepeatModeState target, Run run, 
 
     const YouTubeCommand command = YouTubeCommand::withText(YouTubeCommand::Kind::setRepeatMode, toString(target));
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const Ack ack = co_await sender.sendAwaitAckWithRetry(command, 1.1, 0.18, false, run);
+        const Ack ack = co_await sender.send(command, 1.1, 0.18, false, run);
         if (run.gone()) {
             co_return;
         }
-        sender.applyAck(ack);
+        sender.apply(ack);
         const RepeatModeState observed = co_await watch(target, kChecksPerAttempt, run);
         if (run.gone()) {
             co_return;

@@ -5,11 +5,14 @@
 #include "nowplaying/YouTubeStatePolicy.h"
 #include "nowplaying/drivers/YouTubeDriverDetail.h"
 
+#include "sources/youtube/YouTubeCommand.h"
+
 #include <QCoroTask>
+
+#include <functional>
 
 namespace larkspin {
 
-class YouTubeCommandConfirmer;
 class YouTubeConnection;
 
 // The repeat mode of the YouTube tab. The page answers through the bridge
@@ -19,6 +22,16 @@ class YouTubeConnection;
 // leaves the request on display for a while.
 class YouTubeRepeatControl {
 public:
+    // How a change reaches the tab: a command sent with its acknowledgement
+    // awaited (a time-out and a retry delay in seconds, whether to retry),
+    // and the acknowledgement's report and error put on display.
+    struct Sender {
+        std::function<QCoro::Task<YouTubeDriverDetail::Ack>(YouTubeCommand command, double timeout,
+                                                            double retryDelay, bool retry, YouTubeDriverDetail::Run run)>
+            send;
+        std::function<void(const YouTubeDriverDetail::Ack& ack)> apply;
+    };
+
     explicit YouTubeRepeatControl(YouTubeConnection& connection) : c_(connection) { }
 
     // A report's mode, unless a change is held against it.
@@ -27,7 +40,7 @@ public:
     RepeatModeState resolvedMode() const;
     RepeatModeState modeOnEntry() const;
     void shown(RepeatModeState mode) { lastMode_ = mode; }
-    QCoro::Task<void> change(RepeatModeState target, YouTubeDriverDetail::Run run, YouTubeCommandConfirmer& sender);
+    QCoro::Task<void> change(RepeatModeState target, YouTubeDriverDetail::Run run, Sender sender);
 
 private:
     void show(RepeatModeState mode, YouTubeStatePolicy::RepeatOverride held);
