@@ -8,6 +8,7 @@
 #include "bridge/wire/YouTubeBridgeConstants.h"
 #include "core/AppNotifications.h"
 #include "core/async/ManualClock.h"
+#include "tests/support/FakeDistributedNotificationCenter.h"
 #include "tests/support/FakeSafariExtensionMessenger.h"
 #include "tests/support/RealTimeWait.h"
 
@@ -15,8 +16,10 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,29 @@ public:
 
 private:
     FrameDecoder m_decoder{1'000'000};
+};
+
+// The Safari extension's shared defaults suite in a folder of the test's own,
+// with the notification centre that announces its states. A bridge made
+// after open() reads it; reset that bridge before the road goes.
+struct SharedSuiteRoad {
+    QTemporaryDir dir;
+    QSettings suite{dir.filePath(QStringLiteral("group.ini")), QSettings::IniFormat};
+    FakeDistributedNotificationCenter center;
+
+    void open(YouTubeSafariExtensionBridge::Settings& settings)
+    {
+        EXPECT_TRUE(dir.isValid());
+        settings.sharedSuite = &suite;
+        settings.broadcasts = &center;
+    }
+    // Writes `state` as the suite's newest and announces it.
+    void share(const YouTubeTabState& state)
+    {
+        suite.setValue(QLatin1String(YouTubeBridgeShared::latestStateDataKey),
+                       QJsonDocument(*state.toJson()).toJson(QJsonDocument::Compact));
+        center.post(YouTubeBridgeShared::stateNotificationName(), std::nullopt);
+    }
 };
 
 // The commands a relay settles most often in these tests.

@@ -1,13 +1,7 @@
 // The stream of tab reports the bridge hands on to the display: each report
 // the bridge follows, once, in order and numbered; never one behind its tab
 // stream, whichever road it came by.
-#include "bridge/wire/YouTubeBridgeConstants.h"
 #include "tests/bridge/BridgeTestRelay.h"
-#include "tests/support/FakeDistributedNotificationCenter.h"
-
-#include <QJsonDocument>
-#include <QSettings>
-#include <QTemporaryDir>
 
 using namespace larkspin;
 using namespace larkspin::test;
@@ -76,12 +70,8 @@ TEST_F(AcceptedReports, AReportTheBridgeDoesNotFollowIsNotHandedOn)
 
 TEST_F(AcceptedReports, ASharedChannelReportIsOrderedWithTheSocketsBeforeItIsHandedOn)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QSettings suite(dir.filePath(QStringLiteral("group.ini")), QSettings::IniFormat);
-    FakeDistributedNotificationCenter center;
-    settings.sharedSuite = &suite;
-    settings.broadcasts = &center;
+    SharedSuiteRoad road;
+    road.open(settings);
     makeBridge();
     follow();
     const auto share = [&](qint64 seq, qint64 updatedAtMs) {
@@ -91,9 +81,7 @@ TEST_F(AcceptedReports, ASharedChannelReportIsOrderedWithTheSocketsBeforeItIsHan
         s.playing = true;
         s.seq = seq;
         s.updatedAtMs = updatedAtMs;
-        suite.setValue(QLatin1String(YouTubeBridgeShared::latestStateDataKey),
-                       QJsonDocument(*s.toJson()).toJson(QJsonDocument::Compact));
-        center.post(YouTubeBridgeShared::stateNotificationName(), std::nullopt);
+        road.share(s);
     };
     const qint64 at = now();
     auto& relay = safariRelay();
