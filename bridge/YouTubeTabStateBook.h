@@ -25,7 +25,7 @@ struct RelayConnection;
 // The bridge's own state (its last report, readiness, last answer) is written
 // by the bridge from what accept() lets through and from the shared channel;
 // the stream handed on carries the same reports, except a shared-channel
-// report behind its stream.
+// report that is behind its stream or carries no sequence number.
 class YouTubeTabStateBook {
 public:
     struct SafariRecord {
