@@ -82,9 +82,6 @@ void YouTubeCommandConfirmer::applyAck(const Ack& ack)
     if (!ack) {
         return;
     }
-    if (ack->state) {
-        resolver_.applyLiveUpdate(*ack->state);
-    }
     if (ack->ok) {
         display_.clearControlMessage();
         return;

@@ -41,8 +41,9 @@ public:
 
     QCoro::Task<Ack> sendAwaitAckWithRetry(YouTubeCommand command, double timeout, double retryDelay, bool retry,
                                            Run run);
-    // The acknowledgement's report into the display, and its error as the
-    // control message.
+    // The acknowledgement's error as the control message, or the message
+    // cleared. Its report is not shown from here: the bridge handed it on,
+    // in order, before the acknowledgement came.
     void applyAck(const Ack& ack);
     // Whether the tab plays, from a report newer than the call; none when
     // none came within `timeout` seconds.

@@ -24,7 +24,7 @@ class YouTubeRepeatControl {
 public:
     // How a change reaches the tab: a command sent with its acknowledgement
     // awaited (a time-out and a retry delay in seconds, whether to retry),
-    // and the acknowledgement's report and error put on display.
+    // and the acknowledgement's error put on display.
     struct Sender {
         std::function<QCoro::Task<YouTubeDriverDetail::Ack>(YouTubeCommand command, double timeout,
                                                             double retryDelay, bool retry, YouTubeDriverDetail::Run run)>

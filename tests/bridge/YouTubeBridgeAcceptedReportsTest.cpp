@@ -95,3 +95,33 @@ TEST_F(AcceptedReports, ASharedChannelReportIsOrderedWithTheSocketsBeforeItIsHan
     EXPECT_EQ(handed, (std::vector<Handed>{{QStringLiteral("s1"), 5, 1}, {QStringLiteral("s1"), 6, 2}}));
     bridge.reset(); // before the suite and the centre it reads
 }
+
+TEST_F(AcceptedReports, AnAcknowledgementsReportIsHandedOnBeforeItsSenderHearsUnlessItIsBehind)
+{
+    follow();
+    auto& chrome = chromeRelay();
+    report(chrome, tab(QStringLiteral("c1"), 4, true, now()));
+    // The sender hears each acknowledgement with what had been handed on by then.
+    std::vector<std::size_t> handedWhenHeard;
+    const auto acknowledge = [&](const TabReport& carried) {
+        const std::size_t before = handedWhenHeard.size();
+        bridge->sendCommandAwaitAck(YouTubeBridgeCommandName::pause, std::nullopt, std::chrono::milliseconds(2600),
+                                    [&](std::optional<YouTubeCommandAck> ack) {
+                                        EXPECT_TRUE(ack.has_value());
+                                        handedWhenHeard.push_back(handed.size());
+                                    });
+        ASSERT_TRUE(chrome.waitForFrames(QStringLiteral("COMMAND"), static_cast<int>(before) + 1));
+        const QString id = chrome.framesOfType(QStringLiteral("COMMAND")).last().value(QStringLiteral("id")).toString();
+        chrome.sendJson(QStringLiteral(R"({"type":"COMMAND_ACK","token":"%1","ack":{"commandId":"%2","ok":true,"seq":%3,"updatedAtMs":%4,"state":%5}})")
+                            .arg(Relay::token(), id)
+                            .arg(carried.seq)
+                            .arg(carried.updatedAtMs)
+                            .arg(stateJson(carried)));
+        ASSERT_TRUE(waitUntil([&] { return handedWhenHeard.size() == before + 1; }));
+    };
+    acknowledge(tab(QStringLiteral("c1"), 5, false, now(), QStringLiteral("pause")));
+    acknowledge(tab(QStringLiteral("c1"), 3, true, now(), QStringLiteral("play")));
+
+    EXPECT_EQ(handed, (std::vector<Handed>{{QStringLiteral("c1"), 4, 1}, {QStringLiteral("c1"), 5, 2}}));
+    EXPECT_EQ(handedWhenHeard, (std::vector<std::size_t>{2, 2}));
+}

@@ -218,6 +218,9 @@ QCoro::Task<std::optional<YouTubeCommandAck>> FakeYouTubeBridge::sendCommandAwai
     if (reaction.ackCarriesState) {
         ack.state = snapshot(Origin::command);
         ack.seq = ack.state->seq;
+        // As the bridge does: the acknowledgement's report is followed
+        // before the acknowledgement is handed to its sender.
+        announce(*ack.state);
     }
     if (acted && reaction.reportAfter) {
         later(*reaction.reportAfter, [this] { report(Origin::command); });
