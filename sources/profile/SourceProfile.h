@@ -38,8 +38,8 @@ struct SourceProfile {
     // The name the source's favourites were once stored under, still read
     // (also as a reference prefix with a colon).
     QLatin1String formerFavoriteName;
-    // Favourites that no other source claims are this source's: old lists
-    // kept bare video IDs.
+    // Favourites and recent plays that no other source claims are this
+    // source's: old lists kept bare video IDs.
     bool ownsUnclaimedFavorites = false;
     // Its playlists open in the panel; without, the panel's list button opens
     // the favourites.
@@ -55,6 +55,12 @@ struct SourceProfile {
     bool upNextOverPlaylist = false;
     // Plays in a web page, through the browser extension.
     bool playsInBrowserTab = false;
+    // Names a song by its video ID, read from its watch address.
+    bool songsByVideoID = false;
+    // The app knows which entry of its lists the source plays: a row shows
+    // as active by its id, and a tap on the playing list pauses it. Without,
+    // the source's program picks the entry of what it was handed.
+    bool knowsPlayingEntry = true;
     // Drives another program on the desktop (the app is asked to play).
     bool drivesDesktopApp = false;
     // First run offers it as the first source to play.
@@ -66,6 +72,18 @@ struct SourceProfile {
     QLatin1String playerCardTitle;
     // The library page's id of the source's favourites list.
     const char* libraryFavouritesID = "";
+    // The id of the list showing those favourites merged with the source's
+    // program's own; both ids name one list. None where there is no such list.
+    const char* libraryMergedFavouritesID = nullptr;
+    // The library page reads the source's lists again from its program on
+    // demand (a refresh button in its header).
+    bool refreshesListsOnDemand = false;
+    // The library page's drag reorders the source's playlists, not only its
+    // favourites.
+    bool reordersPlaylists = false;
+    // Its library lives on a server: read page by page, browsed by artist
+    // and album, searched there.
+    bool serverLibrary = false;
     // The library page's search field's prompt; the second one while the
     // source's own catalogue is connected, where it has one.
     const char* librarySearchPrompt = "";

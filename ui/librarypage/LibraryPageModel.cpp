@@ -8,6 +8,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/profile/SourceProfile.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/librarypage/GlobalSearchPolicy.h"
@@ -239,12 +240,13 @@ bool LibraryPageModel::spotifyConnected() const
 std::optional<Playlist> LibraryPageModel::selectedPlaylist() const
 {
     std::optional<Playlist> open = library().selectedPlaylist();
+    const char* merged = profileOf(source()).libraryMergedFavouritesID;
     // The stores keep the list as it was opened; the favourites lists are
     // read live, so a reorder or a new favourite shows at once.
     if (open && (open->id == QLatin1String(P::youtubeFavoritesID) || open->id == QLatin1String(P::musicFavoritesID) ||
                  open->id == QLatin1String(P::spotifyFavoritesID) ||
                  open->id == QLatin1String(P::localFilesFavoritesID) ||
-                 (open->id == QLatin1String(P::musicAppFavoritesID) && source() == PlaybackSource::music))) {
+                 (merged && open->id == QLatin1String(merged)))) {
         if (auto live = libraryPlaylist(open->id)) {
             return live;
         }
@@ -297,7 +299,7 @@ P::NowPlayingReading LibraryPageModel::nowPlayingReading() const
 
 bool LibraryPageModel::browsingSubsonic() const
 {
-    return source() == PlaybackSource::subsonic && s_.subsonic &&
+    return profileOf(source()).serverLibrary && s_.subsonic &&
            s_.subsonic->library().browseLevel().kind != SubsonicLibrary::BrowseLevel::Kind::none;
 }
 
@@ -397,7 +399,7 @@ void LibraryPageModel::refreshHeader()
     if (const auto open = selectedPlaylist()) {
         in.openPlaylistTitle = open->title;
     }
-    if (in.source == PlaybackSource::subsonic && s_.subsonic) {
+    if (profileOf(in.source).serverLibrary && s_.subsonic) {
         const auto& level = s_.subsonic->library().browseLevel();
         in.browsingSubsonic = level.kind != SubsonicLibrary::BrowseLevel::Kind::none;
         in.browseTitle = L::browseTitle(in.source, level.kind == SubsonicLibrary::BrowseLevel::Kind::artists,

@@ -6,6 +6,7 @@
 #include "library/RecentHistoryStore.h"
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
+#include "sources/profile/SourceProfile.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/librarypage/LibraryPageSources.h"
@@ -42,7 +43,7 @@ void LibraryPageModel::clearUpNext()
 
 void LibraryPageModel::refreshPlaylists()
 {
-    if (source() == PlaybackSource::music) {
+    if (profileOf(source()).refreshesListsOnDemand) {
         s_.music.loadPlaylists();
         return;
     }

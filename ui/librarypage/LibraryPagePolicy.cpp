@@ -18,9 +18,16 @@ bool startsWith(const QString& text, const char* prefix)
     return text.startsWith(QLatin1String(prefix));
 }
 
-QString dropPrefix(const QString& text, const char* prefix)
+QString dropPrefix(const QString& text, QLatin1String prefix)
 {
-    return startsWith(text, prefix) ? text.mid(qsizetype(qstrlen(prefix))) : text;
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+// The reference carries the source's own prefix ("spotify:").
+bool carriesReferenceOf(const QString& reference, PlaybackSource source)
+{
+    const QLatin1String prefix = profileOf(source).favoritePrefix;
+    return !prefix.isEmpty() && reference.startsWith(prefix);
 }
 
 // The Music persistent ID as 16 lower-case hex digits, or empty when the text is none.
@@ -41,6 +48,14 @@ QString musicPersistentID(const QString& text)
 bool isMusicFavouritesName(const QString& id)
 {
     return id == lit(musicAppFavoritesID) || id == lit(musicFavoritesID);
+}
+
+// The source's favourites list goes by two ids (its own and the one merged
+// with its program's favourites) and the id is either.
+bool namesMergedFavourites(const SourceProfile& profile, const QString& id)
+{
+    return profile.libraryMergedFavouritesID &&
+           (id == lit(profile.libraryMergedFavouritesID) || id == lit(profile.libraryFavouritesID));
 }
 
 // The prefixes of the source's song references ("localfile:a.mp3"): its
@@ -145,8 +160,9 @@ Header header(const HeaderInputs& in)
         h.title = QStringLiteral("Playlist");
     }
     h.clearUpNext = in.upNextOpen && in.queueCanClear && in.queueItemCount > 0;
-    h.musicRefresh = in.source == PlaybackSource::music;
-    h.youtubeRefresh = in.source != PlaybackSource::music && in.youtubeSignedIn;
+    const bool rereadsLists = profileOf(in.source).refreshesListsOnDemand;
+    h.musicRefresh = rereadsLists;
+    h.youtubeRefresh = !rereadsLists && in.youtubeSignedIn;
     h.pinSymbol = in.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
     h.pinHelp = in.pinned ? QStringLiteral("Unpin panel") : QStringLiteral("Pin panel");
     h.recentSymbol = in.recentsEnabled ? QStringLiteral("clock.arrow.circlepath") : QStringLiteral("clock.badge.xmark");
@@ -173,11 +189,12 @@ PlaybackSource rowOrigin(const QString& playlistID, const std::optional<Track>& 
                          PlaybackSource active)
 {
     if (track) {
-        if (startsWith(track->videoID, "spotify:") || startsWith(track->id, "spotify:")) {
-            return PlaybackSource::spotify;
-        }
-        if (startsWith(track->videoID, "music:") || startsWith(track->id, "music:")) {
-            return PlaybackSource::music;
+        // A song another program plays is that source's in any list (a mix holds them all).
+        for (const PlaybackSource source : allPlaybackSources()) {
+            if (profileOf(source).drivesDesktopApp &&
+                (carriesReferenceOf(track->videoID, source) || carriesReferenceOf(track->id, source))) {
+                return source;
+            }
         }
     }
     if (playlistID == lit(youtubeFavoritesID)) {
@@ -192,7 +209,7 @@ PlaybackSource rowOrigin(const QString& playlistID, const std::optional<Track>& 
     if (playlistID == lit(localFilesFavoritesID)) {
         return PlaybackSource::localFiles;
     }
-    if (track && startsWith(track->videoID, "localfile:")) {
+    if (track && carriesReferenceOf(track->videoID, PlaybackSource::localFiles)) {
         return PlaybackSource::localFiles;
     }
     if (stores.music.contains(playlistID)) {
@@ -217,13 +234,13 @@ std::optional<QString> nowPlayingID(const NowPlayingReading& in)
     const QString& url = in.url;
     // The Music app and YouTube name a song by their own addresses; the
     // others by a reference with their prefix.
-    if (in.source == PlaybackSource::music) {
+    const SourceProfile& profile = profileOf(in.source);
+    if (profile.tracksByPersistentID) {
         return Normalizer::extractMusicID(url);
     }
-    if (in.source == PlaybackSource::youtube) {
+    if (profile.songsByVideoID) {
         return Normalizer::extractVideoID(url);
     }
-    const SourceProfile& profile = profileOf(in.source);
     for (const QString& prefix : referencePrefixes(profile)) {
         if (url.startsWith(prefix)) {
             return strippedReference(profile, url);
@@ -234,11 +251,11 @@ std::optional<QString> nowPlayingID(const NowPlayingReading& in)
 
 QString normalizedTrackID(PlaybackSource source, const Track& track)
 {
-    if (source == PlaybackSource::music) {
+    if (const SourceProfile& profile = profileOf(source); profile.tracksByPersistentID) {
         if (auto id = Normalizer::extractMusicID(track.sourceURL); id && !id->isEmpty()) {
             return *id;
         }
-        return dropPrefix(track.videoID.trimmed(), "music:");
+        return dropPrefix(track.videoID.trimmed(), profile.favoritePrefix);
     }
     if (!track.sourceURL.isEmpty()) {
         if (auto id = Normalizer::extractVideoID(track.sourceURL)) {
@@ -255,15 +272,16 @@ QString normalizedTrackID(PlaybackSource source, const Track& track)
 
 std::optional<QString> normalizedActiveTrackID(const NowPlayingReading& in)
 {
-    if (in.source == PlaybackSource::spotify || !in.activeTrackId) {
+    const SourceProfile& profile = profileOf(in.source);
+    if (!profile.knowsPlayingEntry || !in.activeTrackId) {
         return std::nullopt;
     }
     QString id = in.activeTrackId->trimmed();
     if (id.isEmpty()) {
         return std::nullopt;
     }
-    if (in.source == PlaybackSource::music) {
-        id = dropPrefix(id, "music:");
+    if (profile.tracksByPersistentID) {
+        id = dropPrefix(id, profile.favoritePrefix);
     }
     return id;
 }
@@ -304,10 +322,12 @@ bool playlistExplicitlyActive(const NowPlayingReading& in, const QString& playli
     if (!in.activePlaylistId) {
         return false;
     }
-    if (in.source == PlaybackSource::music && isMusicFavouritesName(playlistID)) {
-        return isMusicFavouritesName(*in.activePlaylistId);
+    const SourceProfile& profile = profileOf(in.source);
+    if (namesMergedFavourites(profile, playlistID)) {
+        return namesMergedFavourites(profile, *in.activePlaylistId);
     }
-    if (in.source == PlaybackSource::youtube && in.queueSourcePlaylistId && *in.queueSourcePlaylistId == playlistID) {
+    // Up Next started from a list plays over it: the list still counts as running.
+    if (profile.upNextOverPlaylist && in.queueSourcePlaylistId && *in.queueSourcePlaylistId == playlistID) {
         return true;
     }
     return *in.activePlaylistId == playlistID;
@@ -315,30 +335,34 @@ bool playlistExplicitlyActive(const NowPlayingReading& in, const QString& playli
 
 bool shouldToggleTransport(const NowPlayingReading& in, bool explicitlyActive)
 {
-    return in.source != PlaybackSource::spotify && explicitlyActive && in.state == QLatin1String("playing");
+    return profileOf(in.source).knowsPlayingEntry && explicitlyActive && in.state == QLatin1String("playing");
 }
 
 bool recentBelongsTo(const RecentTrack& recent, PlaybackSource source)
 {
-    if (claimsRecent(profileOf(source), recent)) {
+    const SourceProfile& profile = profileOf(source);
+    if (claimsRecent(profile, recent)) {
         return true;
     }
-    if (source == PlaybackSource::music) {
+    const QString url = recent.url.trimmed();
+    if (profile.tracksByPersistentID) {
         // A Music address with a persistent ID is the Music app's song.
-        const QString url = recent.url.trimmed();
-        return startsWith(url, "music:") && !musicPersistentID(url.mid(6)).isEmpty();
+        return url.startsWith(profile.favoritePrefix) &&
+               !musicPersistentID(url.mid(profile.favoritePrefix.size())).isEmpty();
     }
-    if (source != PlaybackSource::youtube) {
+    if (!profile.ownsUnclaimedFavorites) {
         return false;
     }
     // YouTube holds what no other source claims (by its word, its reference
     // or a Music address): an entry is never also YouTube's.
     for (const PlaybackSource other : allPlaybackSources()) {
-        if (other != PlaybackSource::youtube && claimsRecent(profileOf(other), recent)) {
+        const SourceProfile& theirs = profileOf(other);
+        if (other != source && (claimsRecent(theirs, recent) ||
+                                (theirs.tracksByPersistentID && url.startsWith(theirs.favoritePrefix)))) {
             return false;
         }
     }
-    return !startsWith(recent.url.trimmed(), "music:");
+    return true;
 }
 
 QList<RecentTrack> recentItems(const QList<RecentTrack>& all, PlaybackSource source)
@@ -447,8 +471,7 @@ bool canReorder(const QString& playlistID, const QString& searchText, PlaybackSo
     if (isFavouritesList(playlistID)) {
         return true;
     }
-    return searchText.isEmpty() && playlistID != lit(musicLibraryID) &&
-           (source == PlaybackSource::youtube || source == PlaybackSource::music);
+    return searchText.isEmpty() && playlistID != lit(musicLibraryID) && profileOf(source).reordersPlaylists;
 }
 
 QString emptyText(const QString& playlistID, const QString& searchText)
@@ -485,18 +508,18 @@ std::optional<QStringList> reorderedTrackIDs(const Playlist& playlist, const QSt
 
 bool runsServerSearch(PlaybackSource source, const QString& text)
 {
-    return source == PlaybackSource::subsonic && text.trimmed().size() >= 2;
+    return profileOf(source).serverLibrary && text.trimmed().size() >= 2;
 }
 
 bool showsSubsonicPaging(PlaybackSource source, bool libraryHasMore, const QString& searchText)
 {
-    return source == PlaybackSource::subsonic && libraryHasMore && searchText.trimmed().isEmpty();
+    return profileOf(source).serverLibrary && libraryHasMore && searchText.trimmed().isEmpty();
 }
 
 bool showsSubsonicTruncationNote(PlaybackSource source, bool libraryTruncated, bool libraryHasMore,
                                  const QString& searchText)
 {
-    return source == PlaybackSource::subsonic && libraryTruncated && !libraryHasMore && searchText.trimmed().isEmpty();
+    return profileOf(source).serverLibrary && libraryTruncated && !libraryHasMore && searchText.trimmed().isEmpty();
 }
 
 QString truncationNote(int shownEntries)
@@ -521,8 +544,9 @@ Playlist mergedMusicFavorites(const Playlist& systemFavorites, const Playlist& l
         out.items = systemFavorites.items;
     } else {
         QSet<QString> seen;
+        const QLatin1String musicPrefix = profileOf(PlaybackSource::music).favoritePrefix;
         for (const Track& t : localFavorites.items) {
-            const QString persistent = musicPersistentID(dropPrefix(t.videoID.trimmed(), "music:"));
+            const QString persistent = musicPersistentID(dropPrefix(t.videoID.trimmed(), musicPrefix));
             const QString key = !persistent.isEmpty() ? QStringLiteral("id:") + persistent
                                      : QStringLiteral("meta:") + t.title.toLower() + QLatin1Char('|') +
                                            t.artist.toLower();
@@ -541,21 +565,19 @@ Playlist mergedMusicFavorites(const Playlist& systemFavorites, const Playlist& l
 
 PlaybackSource recentOrigin(const RecentTrack& recent)
 {
-    const QString word = recent.source.value_or(QString());
-    if (word == QLatin1String("spotify") || startsWith(recent.videoID, "spotify:")) {
-        return PlaybackSource::spotify;
+    // The source that claims the entry (by its word, its reference or a
+    // Music address); what none claims is the one holding the unclaimed.
+    std::optional<PlaybackSource> unclaimedOwner;
+    for (const PlaybackSource source : allPlaybackSources()) {
+        const SourceProfile& profile = profileOf(source);
+        if (profile.ownsUnclaimedFavorites) {
+            unclaimedOwner = source;
+        } else if (claimsRecent(profile, recent) ||
+                   (profile.tracksByPersistentID && recent.url.startsWith(profile.favoritePrefix))) {
+            return source;
+        }
     }
-    if (word == QLatin1String("music") || startsWith(recent.videoID, "music:") || startsWith(recent.url, "music:")) {
-        return PlaybackSource::music;
-    }
-    if (word == QLatin1String("subsonic") || word == QLatin1String("navidrome") ||
-        startsWith(recent.videoID, "subsonic:") || startsWith(recent.videoID, "navidrome:")) {
-        return PlaybackSource::subsonic;
-    }
-    if (word == QLatin1String("local_files") || startsWith(recent.videoID, "localfile:")) {
-        return PlaybackSource::localFiles;
-    }
-    return PlaybackSource::youtube;
+    return unclaimedOwner.value_or(PlaybackSource::youtube);
 }
 
 Track recentAsTrack(const RecentTrack& recent, PlaybackSource origin)
