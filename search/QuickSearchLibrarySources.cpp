@@ -101,6 +101,11 @@ QuickSearchSource::Availability MusicQuickSearchSource::availability() const
     return {AvailabilityKind::notice, AppleMusicSearchPolicy::accessLine(AppleMusicSearchPolicy::Access::denied)};
 }
 
+bool MusicQuickSearchSource::playIsSlow(const Track& track) const
+{
+    return track.id.startsWith(u"amcat:") || track.id.startsWith(u"amlib:");
+}
+
 TrackPicks MusicQuickSearchSource::instantResults(const QString&, const Narrow& narrow)
 {
     return narrow(playlistItems(library_.musicPlaylists()));

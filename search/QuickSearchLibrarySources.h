@@ -26,6 +26,10 @@ public:
     Availability availability() const override;
     TrackPicks instantResults(const QString& trimmedQuery, const Narrow& narrow) override;
     QList<Track> recents() const override;
+    QuickSearchNextStepPolicy::SourceKind nextSteps() const override
+    {
+        return QuickSearchNextStepPolicy::SourceKind::youtube;
+    }
 
 private:
     QuickSearchLibrary& library_;
@@ -41,6 +45,8 @@ public:
     bool isSelectable() const override { return appInstalled_; }
     Availability availability() const override;
     TrackPicks instantResults(const QString& trimmedQuery, const Narrow& narrow) override;
+    // An Apple Music row (of the catalogue or the library) is looked up before it plays.
+    bool playIsSlow(const Track& track) const override;
     bool hasNetworkTier() const override { return true; }
     QCoro::Task<std::optional<Found>> networkSearch(QString query, std::function<bool()> stale,
                                                     std::function<void(const Found&)> first) override;
@@ -78,6 +84,10 @@ public:
     Availability availability() const override;
     TrackPicks instantResults(const QString& trimmedQuery, const Narrow& narrow) override;
     QList<Track> recents() const override;
+    QuickSearchNextStepPolicy::SourceKind nextSteps() const override
+    {
+        return QuickSearchNextStepPolicy::SourceKind::spotify;
+    }
     bool hasNetworkTier() const override;
     QCoro::Task<std::optional<Found>> networkSearch(QString query, std::function<bool()> stale,
                                                     std::function<void(const Found&)> first) override;

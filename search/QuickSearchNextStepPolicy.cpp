@@ -64,6 +64,19 @@ QList<Step> steps(const Context& context)
     return {};
 }
 
+bool asksForAccount(const Context& context)
+{
+    switch (context.source) {
+    case SourceKind::youtube:
+        return !context.youtubeSignedIn;
+    case SourceKind::spotify:
+        return !context.spotifyConnected;
+    case SourceKind::other:
+        return false;
+    }
+    return false;
+}
+
 QString title(Step step, const QString& query)
 {
     switch (step) {

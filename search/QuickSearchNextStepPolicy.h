@@ -38,6 +38,9 @@ QString toString(Step step);
 std::optional<Step> stepFromString(QStringView text);
 
 QList<Step> steps(const Context& context);
+// The source's steps start with an account to sign in to or connect (its
+// own line about why it cannot search then says no more than they do).
+bool asksForAccount(const Context& context);
 QString title(Step step, const QString& query);
 std::optional<QString> limitReasonLine(YouTubeSearchFallbackPolicy::Refusal refusal);
 // "spotify:search:<query>" and the web player's search page; none for a

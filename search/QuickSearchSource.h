@@ -3,6 +3,7 @@
 #include "core/PlaybackSource.h"
 #include "core/Track.h"
 #include "search/QuickSearchCandidates.h"
+#include "search/QuickSearchNextStepPolicy.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -49,6 +50,15 @@ public:
     virtual TrackPicks instantResults(const QString& trimmedQuery, const Narrow& narrow) = 0;
     // The recently played songs shown under an empty query, newest first.
     virtual QList<Track> recents() const { return {}; }
+
+    // The next steps the source offers when it cannot answer a query.
+    virtual QuickSearchNextStepPolicy::SourceKind nextSteps() const
+    {
+        return QuickSearchNextStepPolicy::SourceKind::other;
+    }
+    // Playing the row takes a while (it is looked up first): the search
+    // shows it is busy and stays open until the play has answered.
+    virtual bool playIsSlow(const Track&) const { return false; }
 
     // Whether the source has a network tier to search now.
     virtual bool hasNetworkTier() const { return false; }

@@ -225,7 +225,7 @@ private:
 
     // ---- QuickSearchViewModel_Actions.cpp
     void submitTrack(int rowIndex);
-    QCoro::Task<> playAfterHide(int index, QList<Track> tracks, std::stop_token token);
+    QCoro::Task<> playAfterHide(int index, QList<Track> tracks, PlaybackSource source, std::stop_token token);
     QCoro::Task<> playAndReport(int index, QList<Track> tracks, PlaybackSource source, bool inFlight,
                                 int presentation, std::stop_token token);
     void searchYouTubeCatalogue();

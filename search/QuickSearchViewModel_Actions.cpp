@@ -3,17 +3,9 @@
 #include "platform/AccessibilityAnnouncer.h"
 #include "search/QuickSearchYouTubePolicy.h"
 #include "settings/SettingsStore.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin {
-
-namespace {
-
-bool isAppleMusicRow(const Track& track)
-{
-    return track.id.startsWith(u"amcat:") || track.id.startsWith(u"amlib:");
-}
-
-} // namespace
 
 void QuickSearchViewModel::submit()
 {
@@ -24,7 +16,7 @@ void QuickSearchViewModel::submit()
         return;
     }
     if (highlightedIndex_ < 0 || highlightedIndex_ >= rows_.size()) {
-        if (source_ == PlaybackSource::youtube)
+        if (profileOf(source_).searchesCatalogueOnRequest)
             searchYouTubeCatalogue();
         return;
     }
@@ -68,33 +60,36 @@ void QuickSearchViewModel::submitTrack(int rowIndex)
     log(QStringLiteral("quick search submit source=%1 appActive=%2 front=%3")
             .arg(toString(source_), active ? QStringLiteral("true") : QStringLiteral("false"),
                  front.isEmpty() ? QStringLiteral("-") : front));
-    if (source_ == PlaybackSource::spotify) {
+    const PlaybackSource source = source_;
+    if (profileOf(source).playRaisesItsProgram) {
         requestHide();
-        detach([this, index, tracks](std::stop_token token) { return playAfterHide(index, tracks, token); });
+        detach([this, index, tracks, source](std::stop_token token) {
+            return playAfterHide(index, tracks, source, token);
+        });
         return;
     }
-    const bool inFlight = source_ == PlaybackSource::music && isAppleMusicRow(tracks[index]);
+    const bool inFlight = sources_.of(source).playIsSlow(tracks[index]);
     if (inFlight) {
         setSearching(true);
         playInFlight_ = true;
     }
-    const PlaybackSource source = source_;
     const int presentation = presentation_;
     detach([this, index, tracks, source, inFlight, presentation](std::stop_token token) {
         return playAndReport(index, tracks, source, inFlight, presentation, token);
     });
 }
 
-QCoro::Task<> QuickSearchViewModel::playAfterHide(int index, QList<Track> tracks, std::stop_token token)
+QCoro::Task<> QuickSearchViewModel::playAfterHide(int index, QList<Track> tracks, PlaybackSource source,
+                                                  std::stop_token token)
 {
     co_await services_.clock.sleep(kHideThenAct, token);
     if (token.stop_requested())
         co_return;
-    const auto refused = co_await services_.playback.play(index, tracks, PlaybackSource::spotify);
+    const auto refused = co_await services_.playback.play(index, tracks, source);
     if (token.stop_requested())
         co_return;
     if (refused)
-        log(QStringLiteral("quick search spotify play refused: ") + *refused);
+        log(QStringLiteral("quick search ") + toString(source) + QStringLiteral(" play refused: ") + *refused);
 }
 
 QCoro::Task<> QuickSearchViewModel::playAndReport(int index, QList<Track> tracks, PlaybackSource source, bool inFlight,
@@ -124,7 +119,7 @@ QCoro::Task<> QuickSearchViewModel::playAndReport(int index, QList<Track> tracks
 void QuickSearchViewModel::searchYouTubeCatalogue()
 {
     const QString trimmed = query_.trimmed();
-    if (source_ != PlaybackSource::youtube || youtube_.state() == QuickSearchYouTubeCatalogue::State::loading
+    if (!profileOf(source_).searchesCatalogueOnRequest || youtube_.state() == QuickSearchYouTubeCatalogue::State::loading
         || trimmed.isEmpty())
         return;
     if (const std::optional<Refusal> refusal = youtube_.begin()) {

@@ -2,6 +2,7 @@
 
 #include "search/QuickSearchRowsPolicy.h"
 #include "search/QuickSearchYouTubePolicy.h"
+#include "sources/profile/SourceProfile.h"
 
 #include <QSet>
 
@@ -49,10 +50,9 @@ void QuickSearchViewModel::rebuildRows(bool resetHighlight)
 {
     QuickSearchRows rows;
     const QString trimmed = query_.trimmed();
-    if (source_ != PlaybackSource::youtube) {
+    if (!profileOf(source_).searchesCatalogueOnRequest) {
         rows = QuickSearchRowsPolicy::sourceRows(localTier_, networkTier_);
-        if (source_ == PlaybackSource::spotify)
-            rows.append(nextStepRows());
+        rows.append(nextStepRows());
     } else {
         const QString hint = youtube_.hintText();
         if (hint != youtubeHintText_) {
@@ -88,15 +88,13 @@ QList<QuickSearchViewModel::Row> QuickSearchViewModel::recentRows() const
 QuickSearchNextStepPolicy::Context QuickSearchViewModel::nextStepContext() const
 {
     QuickSearchNextStepPolicy::Context context;
-    context.source = source_ == PlaybackSource::youtube   ? QuickSearchNextStepPolicy::SourceKind::youtube
-                   : source_ == PlaybackSource::spotify ? QuickSearchNextStepPolicy::SourceKind::spotify
-                                                        : QuickSearchNextStepPolicy::SourceKind::other;
+    context.source = sources_.of(source_).nextSteps();
     context.query = query_;
     context.spotifyConnected = services_.library.spotifyLibraryConnected();
     context.appleMusicConnected = sources_.appleMusicConnected();
     context.youtubeSignedIn = services_.library.youtubeSignedIn();
     context.youtubeCanSignIn = services_.library.youtubeCanSignIn();
-    if (source_ == PlaybackSource::youtube)
+    if (profileOf(source_).searchesCatalogueOnRequest)
         context.youtubeRefusal = youtube_.standingRefusal();
     return context;
 }
@@ -117,15 +115,13 @@ void QuickSearchViewModel::settleNextStepMessage()
         return;
     const auto context = nextStepContext();
     const auto steps = QuickSearchNextStepPolicy::steps(context);
-    const bool stepsSayWhatToDo = !steps.isEmpty()
-        && ((source_ == PlaybackSource::youtube && !context.youtubeSignedIn)
-            || (source_ == PlaybackSource::spotify && !context.spotifyConnected));
+    const bool stepsSayWhatToDo = !steps.isEmpty() && QuickSearchNextStepPolicy::asksForAccount(context);
     if (stepsSayWhatToDo) {
         const QuickSearchSource::Availability available = sources_.of(source_).availability();
         if (available.kind == AvailabilityKind::notice && message_ == available.line)
             setMessage(std::nullopt);
     }
-    if (source_ == PlaybackSource::youtube && !query_.trimmed().isEmpty() && youtube_.state() == QuickSearchYouTubeCatalogue::State::idle
+    if (profileOf(source_).searchesCatalogueOnRequest && !query_.trimmed().isEmpty() && youtube_.state() == QuickSearchYouTubeCatalogue::State::idle
         && !message_ && context.youtubeRefusal) {
         if (const auto line = QuickSearchNextStepPolicy::limitReasonLine(*context.youtubeRefusal))
             setMessage(*line);

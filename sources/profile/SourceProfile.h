@@ -120,6 +120,12 @@ struct SourceProfile {
     QLatin1String quickSearchKey;
     // Searching it searches the user's own library only, never a catalogue.
     bool searchesOwnLibraryOnly = false;
+    // Quick search asks its catalogue only when the user asks for it (Return
+    // or the hint row): every catalogue search spends the daily allowance.
+    bool searchesCatalogueOnRequest = false;
+    // Asked to play, its program comes to the front: quick search hides
+    // first, so that it does not close over the program.
+    bool playRaisesItsProgram = false;
     // A song's id on the library page is its whole reference, prefix and all.
     bool referenceKeepsPrefix = false;
     // The source's name in the panel's source menu and the chip's help.

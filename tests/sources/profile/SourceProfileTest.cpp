@@ -32,6 +32,8 @@ TEST(SourceProfile, EachFactIsHeldByExactlyItsSources)
         {"refreshesListsOnDemand", &SourceProfile::refreshesListsOnDemand, {S::music}},
         {"reordersPlaylists", &SourceProfile::reordersPlaylists, {S::youtube, S::music}},
         {"serverLibrary", &SourceProfile::serverLibrary, {S::subsonic}},
+        {"searchesCatalogueOnRequest", &SourceProfile::searchesCatalogueOnRequest, {S::youtube}},
+        {"playRaisesItsProgram", &SourceProfile::playRaisesItsProgram, {S::spotify}},
     };
     for (const FactCase& c : cases) {
         for (const PlaybackSource source : allPlaybackSources()) {
