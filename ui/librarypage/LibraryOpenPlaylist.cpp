@@ -154,8 +154,7 @@ void LibraryOpenPlaylist::refresh()
     truncationNote_ = !loading && P::showsSubsonicTruncationNote(src, truncated, hasMore, searchText_)
                           ? P::truncationNote(int(entries_.size()))
                           : QString();
-    showsLoadMore_ = !loading && src == PlaybackSource::spotify && open->id == QLatin1String(P::spotifyLikedID) &&
-                     s().spotify.likedPlaylist().items.size() < s().spotify.likedTotal();
+    showsLoadMore_ = !loading && page_.library(src).loadsMore(*open);
     loadMoreBusy_ = s().spotify.likedLoading();
     emit page_.openPlaylistChanged();
 }

@@ -93,15 +93,6 @@ void LibraryPageModel::openUpNext()
 
 void LibraryPageModel::openPlaylist(const QString& playlistID)
 {
-    if (source() == PlaybackSource::spotify && playlistID.startsWith(QLatin1String(P::spotifyWebPlaylistPrefix))) {
-        for (const auto& p : s_.spotify.playlists()) {
-            if (QLatin1String(P::spotifyWebPlaylistPrefix) + p.id == playlistID) {
-                plays_.selectPlaylist(s_.spotify.playlistModel(p));
-                return;
-            }
-        }
-        return;
-    }
     if (const auto p = libraryPlaylist(playlistID)) {
         plays_.selectPlaylist(*p);
     }

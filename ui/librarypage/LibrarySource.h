@@ -78,6 +78,8 @@ public:
     virtual void clearSelection() = 0;
     // The open list's songs are still on their way.
     virtual bool isLoading(const Playlist& open) const;
+    // The open list holds only the first part of its songs: a button loads more.
+    virtual bool loadsMore(const Playlist&) const { return false; }
     // The source became the selected one.
     virtual void becameActive() {}
     // The page came on screen, or left it.

@@ -108,6 +108,11 @@ bool SpotifyLibrarySource::isLoading(const Playlist& open) const
     return open.items.isEmpty() && (spotify_.playlistTracksLoading() || spotify_.likedLoading());
 }
 
+bool SpotifyLibrarySource::loadsMore(const Playlist& open) const
+{
+    return open.id == QLatin1String(P::spotifyLikedID) && spotify_.likedPlaylist().items.size() < spotify_.likedTotal();
+}
+
 void SpotifyLibrarySource::pageLeft()
 {
     selection_ = Selection::none;

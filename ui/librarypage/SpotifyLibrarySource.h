@@ -19,6 +19,7 @@ public:
     void select(const Playlist& playlist) override;
     void clearSelection() override;
     bool isLoading(const Playlist& open) const override;
+    bool loadsMore(const Playlist& open) const override;
     void pageLeft() override;
     bool isTransportUnavailable() const override;
     void playTrack(const Track& track, const Playlist& playlist, std::optional<int> playlistIndex) override;

@@ -3,6 +3,7 @@
 #include "core/async/Clock.h"
 #include "ui/librarypage/LibraryPageSources.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -161,6 +162,12 @@ public:
     Connection state = Connection::disconnected;
     bool unavailable = false;
     QStringList calls;
+    // The Web API's playlists, their songs by playlist id, and the liked
+    // songs read so far of `likedCount`.
+    QList<WebPlaylist> webPlaylists;
+    QHash<QString, QList<Track>> webSongs;
+    QList<Track> likedSongs;
+    int likedCount = 0;
 
     Connection connection() const override { return state; }
     bool isRateLimited() const override { return false; }
@@ -169,10 +176,13 @@ public:
     bool likedLoading() const override { return false; }
     bool playlistsLoading() const override { return false; }
     bool playlistTracksLoading() const override { return false; }
-    QList<WebPlaylist> playlists() const override { return {}; }
-    Playlist likedPlaylist() const override { return Playlist{QStringLiteral("spotify-liked-songs"), QStringLiteral("Your Spotify Liked Songs"), {}, 0, {}}; }
-    int likedTotal() const override { return 0; }
-    Playlist playlistModel(const WebPlaylist&) const override { return {}; }
+    QList<WebPlaylist> playlists() const override { return webPlaylists; }
+    Playlist likedPlaylist() const override { return Playlist{QStringLiteral("spotify-liked-songs"), QStringLiteral("Your Spotify Liked Songs"), {}, 0, likedSongs}; }
+    int likedTotal() const override { return likedCount; }
+    Playlist playlistModel(const WebPlaylist& p) const override
+    {
+        return Playlist{QStringLiteral("spotify-web-playlist-") + p.id, p.name, {}, 0, webSongs.value(p.id)};
+    }
     void connectLibrary() override { calls << QStringLiteral("connect"); }
     void loadLikedSongsIfNeeded() override {}
     void loadMoreLikedSongs() override {}

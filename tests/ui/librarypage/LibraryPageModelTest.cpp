@@ -292,6 +292,44 @@ TEST_F(LibraryPageModelTest, SpotifyFavouritesStartTheQueueOrOneTrack)
     EXPECT_TRUE(spotifyLibrary.calls.isEmpty());
 }
 
+TEST_F(LibraryPageModelTest, SpotifyWebPlaylistsOpenWithTheirSongsAndLikedSongsLoadMore)
+{
+    spotifyLibrary.state = SpotifyLibraryAccess::Connection::connected;
+    spotifyLibrary.webPlaylists = {{.id = QStringLiteral("P0"), .name = QStringLiteral("Road Songs")}};
+    spotifyLibrary.webSongs.insert(QStringLiteral("P0"), {song(QStringLiteral("spotify:track:a"), QStringLiteral("A")),
+                                                          song(QStringLiteral("spotify:track:b"), QStringLiteral("B"))});
+    spotifyLibrary.likedSongs = {song(QStringLiteral("spotify:track:c"), QStringLiteral("C"))};
+    spotifyLibrary.likedCount = 3;
+    build(PlaybackSource::spotify);
+    showPage();
+
+    // A list the Web API no longer has opens nothing.
+    page->openPlaylist(QStringLiteral("spotify-web-playlist-P9"));
+    settle();
+    EXPECT_EQ(page->contentName(), QStringLiteral("library"));
+
+    page->openPlaylist(QStringLiteral("spotify-web-playlist-P0"));
+    settle();
+    EXPECT_EQ(page->contentName(), QStringLiteral("openPlaylist"));
+    EXPECT_EQ(page->title(), QStringLiteral("Road Songs"));
+    EXPECT_EQ(column(page->trackRows(), "title"), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_FALSE(page->showsLoadMore());
+
+    page->back();
+    settle();
+    page->openPlaylist(QStringLiteral("spotify-liked-songs"));
+    settle();
+    EXPECT_EQ(column(page->trackRows(), "title"), QStringList{QStringLiteral("C")});
+    EXPECT_TRUE(page->showsLoadMore()) << "one of three liked songs read";
+
+    page->back();
+    settle();
+    spotifyLibrary.likedCount = 1;
+    page->openPlaylist(QStringLiteral("spotify-liked-songs"));
+    settle();
+    EXPECT_FALSE(page->showsLoadMore()) << "every liked song read";
+}
+
 TEST_F(LibraryPageModelTest, TheLastPickWinsOverAPendingPlaylistResolve)
 {
     build(PlaybackSource::youtube);
