@@ -81,6 +81,20 @@ struct SourceProfile {
     // The library page's drag reorders the source's playlists, not only its
     // favourites.
     bool reordersPlaylists = false;
+    // The library page lists the source's whole library as one list of its own.
+    bool wholeLibraryList = false;
+    // Its lists play in its program as lists (the program says which one
+    // runs): a list's play control pauses the running list, playing or not.
+    bool listsRunInItsProgram = false;
+    // Its playlists are the signed-in account's: the library page asks for
+    // the sign-in before it lists them.
+    bool playlistsNeedSignIn = false;
+    // Its library needs the user's leave (the system's access to the media
+    // library): the page asks for it before it shows or searches the library.
+    bool libraryNeedsAuthorization = false;
+    // Once the user connects its account, the library page's search asks its
+    // catalogue, whose answers are a list of their own.
+    bool connectedCatalogue = false;
     // Its library lives on a server: read page by page, browsed by artist
     // and album, searched there.
     bool serverLibrary = false;

@@ -133,14 +133,15 @@ Pane paneRows(const PaneInputs& in)
     const auto label = [&out](const QString& key, const QString& text) {
         out.append(ResultRow{ResultRowKind::label, key, text, ResultList::library, -1});
     };
-    if (in.source == PlaybackSource::youtube && in.youtubeCatalogueOffered) {
+    const SourceProfile& profile = profileOf(in.source);
+    if (profile.searchesCatalogueOnRequest && in.youtubeCatalogueOffered) {
         out.append(ResultRow{ResultRowKind::youtubeButton, QStringLiteral("youtube-button"),
                              youtubeButtonTitle(in.onlineLoading, in.query), ResultList::online, -1});
     }
     if (in.message) {
         out.append(ResultRow{ResultRowKind::message, QStringLiteral("message"), *in.message, ResultList::library, -1});
     }
-    if (in.source == PlaybackSource::spotify && in.spotifyConnected) {
+    if (profile.connectedCatalogue && in.spotifyConnected) {
         if (in.spotifyResults.isEmpty() && !in.spotifyInFlight && !in.loading) {
             label(QStringLiteral("label-empty"), QStringLiteral("No matches"));
         }
@@ -151,8 +152,8 @@ Pane paneRows(const PaneInputs& in)
         return pane;
     }
     if (!in.onlineResults.isEmpty()) {
-        label(QStringLiteral("label-online"), in.source == PlaybackSource::music ? QStringLiteral("From Apple Music")
-                                                                                 : QStringLiteral("From YouTube"));
+        // Online answers are the source's catalogue's, named as the source.
+        label(QStringLiteral("label-online"), QStringLiteral("From ") + profile.displayName);
         for (int i = 0; i < in.onlineResults.size(); ++i) {
             out.append(ResultRow{ResultRowKind::result, QStringLiteral("online-%1-").arg(i) + in.onlineResults[i].id,
                                  {}, ResultList::online, i});

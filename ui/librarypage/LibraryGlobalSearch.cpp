@@ -4,6 +4,7 @@
 
 #include "ui/librarypage/LibraryGlobalSearch.h"
 
+#include "sources/profile/SourceProfile.h"
 #include "ui/librarypage/GlobalSearchPolicy.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageRows.h"
@@ -108,8 +109,8 @@ void LibraryGlobalSearch::schedule(const QString& text)
     LibrarySource& library = page_.library(src);
     results_ = library.searchLocally(q, recents);
     message_ = library.searchLine();
-    if (src == PlaybackSource::music) {
-        requestAppleMusicAccessIfNeeded();
+    if (profileOf(src).libraryNeedsAuthorization) {
+        requestAppleMusicAccessIfNeeded(src);
     }
     if (G::networkTierStarts(src, page_.spotifyConnected(), s().music.status(), q)) {
         loading_ = true;
@@ -134,7 +135,7 @@ QCoro::Task<> LibraryGlobalSearch::runNetworkTier(PlaybackSource src, QString q,
     page_.scheduleRefresh();
 }
 
-void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded()
+void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded(PlaybackSource asking)
 {
     using S = MusicLibraryAccess::AppleMusicStatus;
     const S status = s().music.status();
@@ -143,9 +144,9 @@ void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded()
             return;
         }
         appleMusicPromptRequested_ = true;
-        accessTask_.replace([this](std::stop_token stop) -> QCoro::Task<> {
+        accessTask_.replace([this, asking](std::stop_token stop) -> QCoro::Task<> {
             co_await s().music.requestAuthorization(QStringLiteral("playlist-pane-search"));
-            if (stop.stop_requested() || page_.source() != PlaybackSource::music) {
+            if (stop.stop_requested() || page_.source() != asking) {
                 co_return;
             }
             schedule(text_);
@@ -154,9 +155,9 @@ void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded()
         return;
     }
     if (status == S::authorized && !s().music.canPlayCatalogContent()) {
-        accessTask_.replace([this](std::stop_token stop) -> QCoro::Task<> {
+        accessTask_.replace([this, asking](std::stop_token stop) -> QCoro::Task<> {
             co_await s().music.refreshSubscription();
-            if (stop.stop_requested() || page_.source() != PlaybackSource::music || message_) {
+            if (stop.stop_requested() || page_.source() != asking || message_) {
                 co_return;
             }
             message_ = G::appleMusicSearchLine(s().music.status(), s().music.canPlayCatalogContent());
@@ -168,16 +169,17 @@ void LibraryGlobalSearch::requestAppleMusicAccessIfNeeded()
 void LibraryGlobalSearch::searchYouTubeOnline()
 {
     const QString q = text_.trimmed();
-    if (page_.source() != PlaybackSource::youtube || q.isEmpty() || onlineLoading_ || !s().youtube.canSignIn()) {
+    const PlaybackSource src = page_.source();
+    if (!profileOf(src).searchesCatalogueOnRequest || q.isEmpty() || onlineLoading_ || !s().youtube.canSignIn()) {
         return;
     }
     onlineLoading_ = true;
     message_.reset();
-    onlineTask_.replace([this, q](std::stop_token stop) { return runYouTubeOnline(q, stop); });
+    onlineTask_.replace([this, src, q](std::stop_token stop) { return runYouTubeOnline(src, q, stop); });
     page_.scheduleRefresh();
 }
 
-QCoro::Task<> LibraryGlobalSearch::runYouTubeOnline(QString q, std::stop_token stop)
+QCoro::Task<> LibraryGlobalSearch::runYouTubeOnline(PlaybackSource src, QString q, std::stop_token stop)
 {
     const YouTubeLibraryAccess::OnlineSearch answer = co_await s().youtube.searchOnline(q);
     if (stop.stop_requested()) {
@@ -185,7 +187,7 @@ QCoro::Task<> LibraryGlobalSearch::runYouTubeOnline(QString q, std::stop_token s
     }
     onlineLoading_ = false;
     // A late answer lands only under the query and source it was asked for.
-    if (page_.source() == PlaybackSource::youtube && text_.trimmed() == q) {
+    if (page_.source() == src && text_.trimmed() == q) {
         if (answer.errorLine) {
             message_ = answer.errorLine;
         } else {
@@ -222,7 +224,7 @@ void LibraryGlobalSearch::refreshRows()
     in.onlineLoading = onlineLoading_;
     in.youtubeCatalogueOffered = s().youtube.canSignIn();
     in.spotifyConnected = page_.spotifyConnected();
-    if (in.source == PlaybackSource::spotify && in.spotifyConnected) {
+    if (profileOf(in.source).connectedCatalogue && in.spotifyConnected) {
         in.spotifyResults = s().spotify.searchResults();
         in.spotifyInFlight = s().spotify.searchInFlight();
     }

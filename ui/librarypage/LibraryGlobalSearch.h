@@ -51,8 +51,9 @@ private:
     const LibraryPageServices& s() const;
     void schedule(const QString& text);
     QCoro::Task<> runNetworkTier(PlaybackSource source, QString query, std::stop_token stop);
-    QCoro::Task<> runYouTubeOnline(QString query, std::stop_token stop);
-    void requestAppleMusicAccessIfNeeded();
+    // The answers land only while the page still shows the source that asked.
+    QCoro::Task<> runYouTubeOnline(PlaybackSource asking, QString query, std::stop_token stop);
+    void requestAppleMusicAccessIfNeeded(PlaybackSource asking);
     std::optional<std::pair<Track, QList<Track>>> resultForKey(const QString& key) const;
 
     LibraryPageModel& page_;

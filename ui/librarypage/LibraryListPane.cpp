@@ -2,6 +2,7 @@
 
 #include "titles/TitleCleaner.h"
 #include "library/RecentHistoryStore.h"
+#include "sources/profile/SourceProfile.h"
 #include "ui/librarypage/LibraryPageModel.h"
 #include "ui/librarypage/LibraryPageRows.h"
 #include "ui/librarypage/LibraryPageSources.h"
@@ -28,8 +29,7 @@ const LibraryPageServices& LibraryListPane::s() const
 KeyedListModel::Row LibraryListPane::playlistRow(const L::Row& r, const Playlist& playlist) const
 {
     KeyedListModel::Row row = R::emptyRow(r.key, QStringLiteral("playlist"));
-    const bool isMusic = page_.source() == PlaybackSource::music;
-    const P::Tile tile = P::playlistTile(playlist, isMusic);
+    const P::Tile tile = P::playlistTile(playlist, profileOf(page_.source()).wholeLibraryList);
     row[R::rPlaylistID] = playlist.id;
     row[R::rTitle] = P::playlistTitle(playlist);
     row[R::rTileSymbol] = tile.symbol;

@@ -1,6 +1,7 @@
 #include "ui/librarypage/LibraryListPolicy.h"
 
 #include "library/YouTubeAccountPolicy.h"
+#include "sources/profile/SourceProfile.h"
 #include "ui/librarypage/LibraryPagePolicy.h"
 
 namespace larkspin::LibraryListPolicy {
@@ -119,13 +120,14 @@ void playlistSections(Builder& b, const Inputs& in)
     const bool hasAuthError = in.authError && !in.authError->isEmpty();
     // Subsonic and local files have playlists of their own: the Google sign-in
     // only stands before YouTube's.
-    if (in.youtubeSignedIn || in.source != PlaybackSource::youtube) {
-        const bool youtube = in.source == PlaybackSource::youtube;
-        b.header(QStringLiteral("playlists-header"), QStringLiteral("Your Playlists"), youtube && in.youtubeLoading);
-        if (youtube && hasAuthError) {
+    const SourceProfile& profile = profileOf(in.source);
+    const bool account = profile.playlistsNeedSignIn;
+    if (in.youtubeSignedIn || !account) {
+        b.header(QStringLiteral("playlists-header"), QStringLiteral("Your Playlists"), account && in.youtubeLoading);
+        if (account && hasAuthError) {
             b.text(QStringLiteral("auth-error"), *in.authError, TextStyle::heading);
         }
-        if (in.source == PlaybackSource::subsonic) {
+        if (profile.serverLibrary) {
             b.simple(RowKind::artists, QStringLiteral("artists"), QStringLiteral("Artists"));
         }
         for (const QString& id : in.playlistIDs) {
@@ -152,7 +154,7 @@ void playlistSections(Builder& b, const Inputs& in)
 QList<Row> rows(const Inputs& in)
 {
     Builder b;
-    if (in.source == PlaybackSource::music && in.musicStatus != AppleMusicStatus::authorized) {
+    if (profileOf(in.source).libraryNeedsAuthorization && in.musicStatus != AppleMusicStatus::authorized) {
         appleMusicGate(b, in);
         return b.out;
     }
@@ -273,7 +275,7 @@ QString browseEmptyText(bool albumsLevel)
 
 std::optional<QString> browseTitle(PlaybackSource source, bool artistsLevel, bool albumsLevel, const QString& artistName)
 {
-    if (source != PlaybackSource::subsonic) {
+    if (!profileOf(source).serverLibrary) {
         return std::nullopt;
     }
     if (artistsLevel) {

@@ -118,7 +118,7 @@ void LibraryPageModel::playlistControl(const QString& playlistID)
     const bool playing = P::shouldToggleTransport(np, explicitly);
     // Favourites, the Music library and Music playlists decide by a running
     // list; the other playlists by a playing one.
-    const bool byExplicit = source() == PlaybackSource::music || playlistID == favoritesPlaylist().id;
+    const bool byExplicit = profileOf(source()).listsRunInItsProgram || playlistID == favoritesPlaylist().id;
     if (byExplicit ? explicitly : playing) {
         s_.nowPlaying.send(PlayerAction::toggle);
     } else {
