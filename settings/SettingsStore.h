@@ -152,6 +152,9 @@ public:
     void setArtworkSource(ArtworkSource value);
     void setSetupCompleted(bool value);
     void setPlaybackSource(PlaybackSource value);
+    // The source can no longer play (switched off, its server disconnected,
+    // its folder forgotten): a choice of it goes back to YouTube.
+    void fallBackFrom(PlaybackSource source);
     void setNowPlayingDisplay(NowPlayingDisplay value);
     void setPlayerPlacement(PlayerPlacement value);
     void setYoutubeBrowserPreference(YouTubeBrowserPreference value);
@@ -292,7 +295,6 @@ private:
 
     template <typename T, typename Signal>
     bool assign(T SettingsPayload::*field, const T& value, Signal changed);
-    void fallBackFrom(PlaybackSource source);
     bool musicAppInstalled() const;
     void notifyDerived(PlayerLayout layoutBefore, bool customBefore);
 

@@ -70,6 +70,11 @@ struct SourceProfile {
     // The symbol and title of its card on the player settings page.
     QLatin1String playerCardSymbol;
     QLatin1String playerCardTitle;
+    // Plays the songs of a folder the user chooses: the player page shows
+    // the folder, and picking the source without one opens the chooser.
+    bool playsChosenFolder = false;
+    // The player page lets the user choose where its covers come from.
+    bool artworkSourceChoice = false;
     // The library page's id of the source's favourites list.
     const char* libraryFavouritesID = "";
     // The id of the list showing those favourites merged with the source's

@@ -69,9 +69,7 @@ void LocalFilesPage::rescan()
 void LocalFilesPage::forgetFolder()
 {
     store_.forgetFolder();
-    if (settings_.playbackSource() == PlaybackSource::localFiles) {
-        settings_.setPlaybackSource(PlaybackSource::youtube);
-    }
+    settings_.fallBackFrom(PlaybackSource::localFiles);
 }
 
 } // namespace larkspin

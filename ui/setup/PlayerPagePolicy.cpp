@@ -88,12 +88,12 @@ SourceCard sourceCard(PlaybackSource source)
 
 bool showsFolderRow(PlaybackSource source)
 {
-    return source == PlaybackSource::localFiles;
+    return profileOf(source).playsChosenFolder;
 }
 
 bool showsArtworkSourceRow(PlaybackSource source)
 {
-    return source == PlaybackSource::youtube;
+    return profileOf(source).artworkSourceChoice;
 }
 
 bool showsKeepSpeedRow(PlaybackSource source)
@@ -113,7 +113,7 @@ QString folderButtonTitle(bool configured)
 
 bool changeOpensChooser(PlaybackSource newSource, bool folderConfigured)
 {
-    return newSource == PlaybackSource::localFiles && !folderConfigured;
+    return profileOf(newSource).playsChosenFolder && !folderConfigured;
 }
 
 } // namespace larkspin::PlayerPagePolicy

@@ -275,9 +275,7 @@ void ServerPage::disconnect()
 {
     services_.store.disconnect();
     statusMessage_ = QStringLiteral("Disconnected.");
-    if (services_.settings.playbackSource() == PlaybackSource::subsonic) {
-        services_.settings.setPlaybackSource(PlaybackSource::youtube);
-    }
+    services_.settings.fallBackFrom(PlaybackSource::subsonic);
     emit changed();
 }
 

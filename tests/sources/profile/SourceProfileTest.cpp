@@ -29,6 +29,8 @@ TEST(SourceProfile, EachFactIsHeldByExactlyItsSources)
         {"upNextOverPlaylist", &SourceProfile::upNextOverPlaylist, {S::youtube}},
         {"songsByVideoID", &SourceProfile::songsByVideoID, {S::youtube}},
         {"knowsPlayingEntry", &SourceProfile::knowsPlayingEntry, {S::youtube, S::music, S::subsonic, S::localFiles}},
+        {"playsChosenFolder", &SourceProfile::playsChosenFolder, {S::localFiles}},
+        {"artworkSourceChoice", &SourceProfile::artworkSourceChoice, {S::youtube}},
         {"refreshesListsOnDemand", &SourceProfile::refreshesListsOnDemand, {S::music}},
         {"reordersPlaylists", &SourceProfile::reordersPlaylists, {S::youtube, S::music}},
         {"wholeLibraryList", &SourceProfile::wholeLibraryList, {S::music}},
