@@ -398,7 +398,7 @@ std::optional<QString> resolvedMusicFavoriteID(const PlayerState& state, const s
 
 std::optional<FavoriteTrack> favoriteItem(const QList<FavoriteTrack>& items, const Track& row, PlaybackSource source)
 {
-    if (source == PlaybackSource::music) {
+    if (profileOf(source).tracksByPersistentID) {
         std::optional<QString> reference = Normalizer::extractMusicID(row.sourceURL);
         if (!reference && row.videoID.startsWith(kMusic)) {
             reference = row.videoID.mid(kMusic.size());

@@ -272,7 +272,8 @@ void FavoritesStore::markSessionRemoved(const QList<FavoriteTrack>& removed)
 bool FavoritesStore::toggleYouTubeOrMusic(const PlayerState& state, const std::optional<Track>& fallback,
                                           PlaybackSource source)
 {
-    const bool music = source == PlaybackSource::music;
+    // A Music song is kept by its persistent ID, a video by its ID.
+    const bool music = profileOf(source).tracksByPersistentID;
     QString id;
     QString fallbackKey;
     if (music) {
@@ -333,7 +334,7 @@ bool FavoritesStore::toggleYouTubeOrMusic(const PlayerState& state, const std::o
     }
     entry.imageKey = P::imageKeyFor(id, entry.url, entry.title, entry.artist, state.album);
     entry.addedAt = nowSeconds();
-    entry.source = music ? QStringLiteral("music") : QStringLiteral("youtube");
+    entry.source = toString(source);
     insertNew(entry);
     enqueueArtworkRefreshIfNeeded(entry, QStringLiteral("toggle"), Clock::Duration(0));
     return true;
@@ -342,9 +343,12 @@ bool FavoritesStore::toggleYouTubeOrMusic(const PlayerState& state, const std::o
 bool FavoritesStore::toggleReference(const PlayerState& state, const std::optional<Track>& fallback,
                                      PlaybackSource source)
 {
-    const bool spotify = source == PlaybackSource::spotify;
+    // Another program's track URI with its cover at an address, or one of
+    // the app's own files with its cover beside it on disk.
+    const SourceProfile& profile = profileOf(source);
+    const bool programs = profile.drivesDesktopApp;
     const QString reference = state.url.trimmed();
-    if (spotify ? !SpotifyAppPolicy::isValidTrackURI(reference) : !reference.startsWith(QLatin1String("localfile:"))) {
+    if (programs ? !SpotifyAppPolicy::isValidTrackURI(reference) : !reference.startsWith(profile.favoritePrefix)) {
         return false;
     }
     if (removeWhere([&](const FavoriteTrack& e) { return e.videoID == reference; })) {
@@ -358,11 +362,11 @@ bool FavoritesStore::toggleReference(const PlayerState& state, const std::option
     entry.id = entry.videoID = reference;
     entry.title = title;
     entry.artist = state.artist;
-    entry.artworkURL = entry.thumbnailURL = spotify ? P::resolveArtworkURL(state.artURL, {}, std::nullopt)
+    entry.artworkURL = entry.thumbnailURL = programs ? P::resolveArtworkURL(state.artURL, {}, std::nullopt)
                                                     : P::resolveArtworkURL({}, state.artPath, std::nullopt);
-    entry.url = spotify ? reference : fallback ? fallback->sourceURL : QString();
+    entry.url = programs ? reference : fallback ? fallback->sourceURL : QString();
     entry.addedAt = nowSeconds();
-    entry.source = spotify ? QStringLiteral("spotify") : QStringLiteral("local_files");
+    entry.source = toString(source);
     entry.imageKey = P::imageKeyFor(reference, reference, title, state.artist, state.album);
     insertNew(entry);
     return true;

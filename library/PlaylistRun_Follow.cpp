@@ -3,6 +3,7 @@
 #include "library/PlaylistRun.h"
 
 #include "core/Normalizer.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin {
 
@@ -26,7 +27,10 @@ void PlaylistRun::clearRequest()
 std::optional<Track> PlaylistRun::syncWithPlayback(const PlayerState& state, PlaybackSource source,
                                                      const QString& repeatModeRaw)
 {
-    if (source != PlaybackSource::youtube) {
+    // Only a playlist mode the app walks itself: a program that runs lists
+    // of its own follows them there.
+    const SourceProfile& profile = profileOf(source);
+    if (!profile.playlistMode || profile.listsRunInItsProgram) {
         return std::nullopt;
     }
     const std::optional<Playlist> active = activePlaylist();
