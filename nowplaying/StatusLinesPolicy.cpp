@@ -1,6 +1,7 @@
 #include "nowplaying/StatusLinesPolicy.h"
 
 #include "nowplaying/YouTubeURLPolicy.h"
+#include "sources/profile/SourceProfile.h"
 
 namespace larkspin::StatusLinesPolicy {
 
@@ -123,7 +124,8 @@ QString settingsShortcutLine(const std::optional<QString>& chordName)
 bool forceLarkspinTitle(PlaybackSource source, YouTubeModeStatus status, const std::optional<TabSighting>& lastTab,
                         qint64 nowMs)
 {
-    if (source != PlaybackSource::youtube) {
+    // Only a browser tab's source can lose its tab or its video.
+    if (!profileOf(source).playsInBrowserTab) {
         return false;
     }
     switch (status) {

@@ -16,6 +16,7 @@
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/profile/SourceProfile.h"
 #include "sources/subsonic/SubsonicStore.h"
 
 #include <QPointer>
@@ -62,7 +63,7 @@ void QueueWiring::follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDr
     SettingsStore* settings = &settings_;
     youtubeQueue_->playURL = [np](const QString& url) { np->play(url); };
     youtubeQueue_->currentTrack = [np, settings]() -> std::optional<Track> {
-        if (settings->playbackSource() != PlaybackSource::youtube) {
+        if (!profileOf(settings->playbackSource()).playsInBrowserTab) {
             return std::nullopt;
         }
         const PlayerState& state = np->displayState();
@@ -80,7 +81,7 @@ void QueueWiring::follow(NowPlayingService& nowPlaying, YouTubeDriver* youtubeDr
         [this, np] {
             const std::optional<Track> next = playlists_.syncWithPlayback(
                 np->displayState(), settings_.playbackSource(), toString(np->repeatMode()));
-            if (!next || settings_.playbackSource() != PlaybackSource::youtube) {
+            if (!next || !profileOf(settings_.playbackSource()).playsInBrowserTab) {
                 return;
             }
             const QString video = next->videoID.trimmed();

@@ -6,6 +6,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
 #include "shortcuts/GlobalHotKeyManager.h"
+#include "sources/profile/SourceProfile.h"
 #include "shortcuts/KeyNamePolicy.h"
 #include "sources/spotify/SpotifySearchOpener.h"
 #include "sources/youtube/YouTubeSearchFallbackPolicy.h"
@@ -56,7 +57,8 @@ QuickSearchWiring::QuickSearchWiring(Services s)
                                   [](bool) {});
     };
     actions.openSourceSettings = [open = s.openSettings](PlaybackSource page) {
-        open(page == PlaybackSource::spotify ? SetupStartSection::spotifyPage : SetupStartSection::youtubePage);
+        // The Spotify page connects its account; the YouTube page signs in.
+        open(profileOf(page).connectedCatalogue ? SetupStartSection::spotifyPage : SetupStartSection::youtubePage);
     };
     actions.openSettingsChord = [hotKeys = &s.hotKeys]() -> std::optional<QString> {
         const auto chord = hotKeys->effectiveChord(HotKeyAction::openSettings);

@@ -223,7 +223,8 @@ void PlaybackExtrasController::ingestYouTubeState(const YouTubeTabState& state)
     if (!state.isAdPlaying && !newID.isEmpty()) {
         lastYouTubeVideoID_ = newID;
     }
-    if (!hasObservedSource_ || currentSource_ != PlaybackSource::youtube) {
+    // The tab's mute and speed are the extras' only while the tab's source plays.
+    if (!hasObservedSource_ || !profileOf(currentSource_).playsInBrowserTab) {
         return;
     }
     setMuted(state.muted);
@@ -246,7 +247,7 @@ void PlaybackExtrasController::ingestYouTubeState(const YouTubeTabState& state)
 
 void PlaybackExtrasController::applySpeedAfterAd()
 {
-    if (currentSource_ != PlaybackSource::youtube) {
+    if (!profileOf(currentSource_).playsInBrowserTab) {
         return;
     }
     const double rate = pinPlaybackRate_ ? storedPinnedRate() : Policy::kNormalRate;

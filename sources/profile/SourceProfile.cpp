@@ -16,6 +16,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .upNextOverPlaylist = true,
         .playsInBrowserTab = true,
         .songsByVideoID = true,
+        .videoTitles = true,
         .offeredAtFirstRun = true,
         .firstRunSymbol = QLatin1String("play.rectangle.fill"),
         .playerCardSymbol = QLatin1String("play.rectangle"),

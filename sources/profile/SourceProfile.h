@@ -57,6 +57,9 @@ struct SourceProfile {
     bool playsInBrowserTab = false;
     // Names a song by its video ID, read from its watch address.
     bool songsByVideoID = false;
+    // Its titles and artists are a video's title and channel, tidied into a
+    // song's before they are shown.
+    bool videoTitles = false;
     // The app knows which entry of its lists the source plays: a row shows
     // as active by its id, and a tap on the playing list pauses it. Without,
     // the source's program picks the entry of what it was handed.

@@ -1,6 +1,7 @@
 #include "ui/menubar/StatusItemTitlePolicy.h"
 
 #include "core/Text.h"
+#include "sources/profile/SourceProfile.h"
 #include "titles/TitleCleaner.h"
 #include "ui/menubar/MenuBarTextPolicy.h"
 
@@ -69,7 +70,7 @@ QString joined(const QString& artist, const QString& title, MenuBarTextStyle sty
 Composition compose(const Input& in, const Measure& measure)
 {
     Composition out;
-    const bool youtube = in.source == PlaybackSource::youtube;
+    const bool youtube = profileOf(in.source).videoTitles;
     // Tags carry control, format and private-use characters: none of them
     // may reach a label, a title or a tool tip, and a stray direction mark
     // would turn the words around it.

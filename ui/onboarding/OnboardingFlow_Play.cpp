@@ -23,7 +23,7 @@ YouTubeFacts OnboardingFlow::youtubeFacts() const
 {
     const auto& state = services_.model.youtubeOnboardingState();
     return {services_.model.isAppInstalled(), state.extensionEnabled, state.youtubeConnected,
-            firstPick() == PlaybackSource::youtube && livePlaying()};
+            OnboardingPlayPolicy::playsInBrowser(firstPick()) && livePlaying()};
 }
 
 std::optional<AppSourcePage> OnboardingFlow::appSourcePage() const

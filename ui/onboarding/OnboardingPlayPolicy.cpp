@@ -200,16 +200,21 @@ bool offersLater(bool onPlayPage, Capsule capsule)
     return onPlayPage && capsule != Capsule::next;
 }
 
+bool playsInBrowser(std::optional<PlaybackSource> firstPick)
+{
+    return firstPick && profileOf(*firstPick).playsInBrowserTab;
+}
+
 bool showsBrowserChoice(std::optional<PlaybackSource> firstPick, ChromeUIPolicy::ChromeOffer offer,
                         bool safariOnSystem)
 {
-    return firstPick == PlaybackSource::youtube && (offer == ChromeUIPolicy::ChromeOffer::choice || !safariOnSystem);
+    return playsInBrowser(firstPick) && (offer == ChromeUIPolicy::ChromeOffer::choice || !safariOnSystem);
 }
 
 bool offersUseChromeInstead(bool onPlayPage, std::optional<PlaybackSource> firstPick, bool chromeOfferIsSwitch,
                             bool showsBrowserChoice)
 {
-    return onPlayPage && firstPick == PlaybackSource::youtube && chromeOfferIsSwitch && !showsBrowserChoice;
+    return onPlayPage && playsInBrowser(firstPick) && chromeOfferIsSwitch && !showsBrowserChoice;
 }
 
 ChordLine chordLine(int pressesOnLivesPage, bool hasEffectiveChord, bool unavailable, bool desktopHasShortcuts)

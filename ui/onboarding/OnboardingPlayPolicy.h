@@ -100,6 +100,9 @@ AppSourcePage withoutSettingsPanes(AppSourcePage page);
 
 Capsule youtubeCapsule(const YouTubeFacts& facts);
 
+// The first pick plays in a browser tab (its page is the browser's steps).
+bool playsInBrowser(std::optional<PlaybackSource> firstPick);
+
 // The capsule of the play page, by the first pick. `appPage` is the Music or
 // Spotify page when the pick is one of those.
 Capsule playCapsule(std::optional<PlaybackSource> firstPick, bool showsBrowserChoice, const YouTubeFacts& facts,

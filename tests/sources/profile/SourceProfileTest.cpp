@@ -28,6 +28,7 @@ TEST(SourceProfile, EachFactIsHeldByExactlyItsSources)
         {"playlistMode", &SourceProfile::playlistMode, {S::youtube, S::music}},
         {"upNextOverPlaylist", &SourceProfile::upNextOverPlaylist, {S::youtube}},
         {"songsByVideoID", &SourceProfile::songsByVideoID, {S::youtube}},
+        {"videoTitles", &SourceProfile::videoTitles, {S::youtube}},
         {"knowsPlayingEntry", &SourceProfile::knowsPlayingEntry, {S::youtube, S::music, S::subsonic, S::localFiles}},
         {"playsChosenFolder", &SourceProfile::playsChosenFolder, {S::localFiles}},
         {"artworkSourceChoice", &SourceProfile::artworkSourceChoice, {S::youtube}},
