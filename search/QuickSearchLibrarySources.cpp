@@ -91,8 +91,7 @@ QuickSearchSource::Availability MusicQuickSearchSource::availability() const
         return {AvailabilityKind::notice, AppleMusicSearchPolicy::accessLine(AppleMusicSearchPolicy::Access::restricted)};
     case MusicAccessStatus::authorized:
         if (library_.canPlayCatalogContent() == false)
-            return {AvailabilityKind::notice, QStringLiteral("No Apple Music subscription on this Mac. Catalogue "
-                                                             "songs will not play; your library will.")};
+            return {AvailabilityKind::notice, AppleMusicSearchPolicy::noSubscriptionLine()};
         return {};
     case MusicAccessStatus::denied:
     case MusicAccessStatus::unavailable:

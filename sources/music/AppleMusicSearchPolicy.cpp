@@ -2,6 +2,11 @@
 
 namespace larkspin::AppleMusicSearchPolicy {
 
+QString noSubscriptionLine()
+{
+    return QStringLiteral("No Apple Music subscription on this computer. Catalogue songs will not play; your library will.");
+}
+
 QString accessLine(Access access)
 {
     switch (access) {
@@ -12,7 +17,7 @@ QString accessLine(Access access)
         return QStringLiteral(
             "Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music.");
     case Access::restricted:
-        return QStringLiteral("Apple Music access is restricted on this Mac.");
+        return QStringLiteral("Apple Music access is restricted on this computer.");
     }
     return QStringLiteral(
         "Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music.");

@@ -22,6 +22,10 @@ QString caseName(Access access);
 // names it (catalogue failures, row play, the search hints) says the same.
 QString accessLine(Access access);
 
+// Access is ready but the account cannot play the catalogue: the library
+// page's search and quick search say the same.
+QString noSubscriptionLine();
+
 // Why a catalogue request failed.
 struct CatalogueSearchFailure {
     enum class Kind { notAuthorised, developerToken, notSignedIn, privacyAcknowledgement, network, other };

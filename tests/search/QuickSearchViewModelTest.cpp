@@ -62,7 +62,7 @@ TEST_F(QuickSearchModel, eachSourceSaysWhetherItCanSearch)
              l.musicStatus = MusicAccessStatus::authorized;
              l.catalogueContent = false;
          },
-         u"No Apple Music subscription on this Mac. Catalogue songs will not play; your library will."_qs, false},
+         u"No Apple Music subscription on this computer. Catalogue songs will not play; your library will."_qs, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

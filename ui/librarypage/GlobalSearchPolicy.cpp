@@ -105,8 +105,7 @@ std::optional<QString> appleMusicSearchLine(AppleMusicStatus status, std::option
         return AppleMusicSearchPolicy::accessLine(Access::restricted);
     case AppleMusicStatus::authorized:
         if (canPlayCatalogContent == false) {
-            return QStringLiteral(
-                "No Apple Music subscription on this Mac. Catalogue songs will not play; your library will.");
+            return AppleMusicSearchPolicy::noSubscriptionLine();
         }
         return std::nullopt;
     }

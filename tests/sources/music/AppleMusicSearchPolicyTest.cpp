@@ -11,7 +11,7 @@ using Failure = CatalogueSearchFailure;
 const QString kPermissionLine = QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search.");
 const QString kAccessOffLine =
     QStringLiteral("Apple Music access is off. Allow it in System Settings, Privacy and Security, Media and Apple Music.");
-const QString kRestrictedLine = QStringLiteral("Apple Music access is restricted on this Mac.");
+const QString kRestrictedLine = QStringLiteral("Apple Music access is restricted on this computer.");
 
 TEST(AppleMusicSearchPolicy, EachCatalogueFailureHasItsLogKindAndLine)
 {

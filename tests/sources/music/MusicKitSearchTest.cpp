@@ -109,7 +109,7 @@ TEST_F(MusicKitSearch, WithoutAccessNothingIsRequestedAndTheAccessFailureIsAnswe
     }
     EXPECT_TRUE(catalog.calls.isEmpty());
     EXPECT_EQ(line(catalogue(QStringLiteral("ocean")).failure()),
-              QStringLiteral("Apple Music access is restricted on this Mac."));
+              QStringLiteral("Apple Music access is restricted on this computer."));
     permissions.access = MusicAccessStatus::notDetermined;
     EXPECT_EQ(line(catalogue(QStringLiteral("ocean")).failure()),
               QStringLiteral("Apple Music needs permission. Click Allow in the macOS prompt to search."));

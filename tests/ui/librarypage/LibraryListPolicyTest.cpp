@@ -298,7 +298,7 @@ TEST(GlobalSearchPolicy, TiersLinesAndPlaceholders)
     EXPECT_EQ(G::appleMusicSearchLine(S::authorized, std::nullopt), std::nullopt);
     EXPECT_EQ(G::appleMusicSearchLine(S::authorized, true), std::nullopt);
     EXPECT_EQ(G::appleMusicSearchLine(S::authorized, false),
-              QStringLiteral("No Apple Music subscription on this Mac. Catalogue songs will not play; your library will."));
+              QStringLiteral("No Apple Music subscription on this computer. Catalogue songs will not play; your library will."));
     EXPECT_EQ(G::youtubeButtonTitle(false, QStringLiteral("  q  ")), QStringLiteral("Search YouTube for \u201cq\u201d"));
     EXPECT_EQ(G::youtubeButtonTitle(true, QStringLiteral("q")), QStringLiteral("Searching YouTube"));
 }
