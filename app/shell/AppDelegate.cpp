@@ -546,8 +546,8 @@ void AppDelegate::installLaunchSubscriptions()
 {
     surfaces_->makeAtLaunch();
     lyrics_->feed().installSubscriptions();
-    statusItem_->presenter().setSongInNotch([this] { return surfaces_->notch()->songInNotch(); });
-    surfaces_->notch()->installSubscriptions(whileAlive([](AppDelegate& d) { d.statusItem_->presenter().refresh(); }));
+    statusItem_->presenter().setSongInNotch([this] { return surfaces_->songInNotch(); });
+    surfaces_->followNotch(whileAlive([](AppDelegate& d) { d.statusItem_->presenter().refresh(); }));
     userLibrary_->followPlays(playback_->nowPlaying(), askWhileAlive(&AppDelegate::adPlaying));
     CoordinatorWiring& coordinator = playback_->coordinator();
     if (SystemNowPlaying* target = coordinator.systemNowPlaying()) {

@@ -59,6 +59,57 @@ void DesktopSurfacesWiring::makeAtLaunch()
         .adPlaying = s_.adPlaying,
         .log = s_.log,
     });
+    if (NotchWiring::chosen(s_.settings)) {
+        makeNotch();
+    }
+    // The lyrics feed follows the display state and its settings; the
+    // notch's lane takes lyrics while the song shows in the notch.
+    s_.lyrics.feed().setNotchLane({
+        .wanted = [this] { return songInNotch() && s_.settings.showNotchLyrics(); },
+        .placed =
+            [this] {
+                if (notch_) {
+                    notch_->player().reposition(false);
+                }
+            },
+    });
+}
+
+void DesktopSurfacesWiring::followNotch(std::function<void()> displayChanged)
+{
+    if (notch_) {
+        notch_->installSubscriptions(std::move(displayChanged));
+        return;
+    }
+    // Queued, as the notch's own following of the choice is: the lyrics
+    // feed, which follows it too, finds the song in the notch first.
+    QObject::connect(
+        &s_.settings, &SettingsStore::nowPlayingDisplayChanged, &notchChoice_,
+        [this, displayChanged = std::move(displayChanged)] {
+            if (notch_ || !NotchWiring::chosen(s_.settings)) {
+                return;
+            }
+            // From here on the notch follows the choice itself; the copy
+            // outlives this connection.
+            const std::function<void()> changed = displayChanged;
+            QObject::disconnect(&s_.settings, nullptr, &notchChoice_, nullptr);
+            makeNotch();
+            // Shows the notch where it can, as a change it followed would.
+            notch_->installSubscriptions(changed);
+            if (changed) {
+                changed();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool DesktopSurfacesWiring::songInNotch() const
+{
+    return NotchWiring::songShowsInNotch(s_.settings);
+}
+
+void DesktopSurfacesWiring::makeNotch()
+{
     notch_ = std::make_unique<NotchWiring>(NotchWiring::Services{
         .clock = s_.clock,
         .settings = s_.settings,
@@ -75,12 +126,6 @@ void DesktopSurfacesWiring::makeAtLaunch()
         .reduceMotion = s_.reduceMotion,
         .adPlaying = s_.adPlaying,
         .log = s_.log,
-    });
-    // The lyrics feed follows the display state and its settings; the
-    // notch's lane takes lyrics while the song shows in the notch.
-    s_.lyrics.feed().setNotchLane({
-        .wanted = [this] { return notch_->songInNotch() && s_.settings.showNotchLyrics(); },
-        .placed = [this] { notch_->player().reposition(false); },
     });
 }
 

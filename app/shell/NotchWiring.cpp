@@ -130,14 +130,16 @@ NotchWiring::~NotchWiring()
     controller_.reset();
 }
 
-bool NotchWiring::available() const
+bool NotchWiring::chosen(const SettingsStore& settings)
 {
-    return controller_->available();
+    return settings.nowPlayingDisplay() == NowPlayingDisplay::notch;
 }
 
-bool NotchWiring::songInNotch() const
+bool NotchWiring::songShowsInNotch(const SettingsStore& settings)
 {
-    return s_.settings.nowPlayingDisplay() == NowPlayingDisplay::notch && available();
+    // What the controller's window factory answers, asked of the desktop
+    // itself.
+    return chosen(settings) && notchUnavailableReason().isEmpty();
 }
 
 bool NotchWiring::isNotchWindow(const QWindow* window) const

@@ -28,8 +28,9 @@ class TrackpadGestureService;
 
 // The notch player: its controller over the X11 notch window, what it shows
 // (the settings, the lyric line of the song on display and its lane's
-// measured width) and when it re-places itself. Made at launch; the window
-// comes only when the song is to show in the notch. Main thread.
+// measured width) and when it re-places itself. Made once the notch is
+// chosen (DesktopSurfacesWiring); the window comes only when the song is to
+// show in the notch. Main thread.
 class NotchWiring {
 public:
     struct Services {
@@ -56,10 +57,12 @@ public:
     ~NotchWiring();
 
     NotchPlayerController& player() const { return *controller_; }
-    // Whether this desktop can place the notch (X11).
-    bool available() const;
     // The song shows in the notch: chosen, and possible here.
-    bool songInNotch() const;
+    bool songInNotch() const { return songShowsInNotch(s_.settings); }
+    // The same answer before any notch is made.
+    static bool songShowsInNotch(const SettingsStore& settings);
+    // The settings choose the notch for the song, possible here or not.
+    static bool chosen(const SettingsStore& settings);
     // The width the current song's lyric lines need, measured once per song,
     // line set, letters and artwork setting.
     double notchLaneWidth();

@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/NotchWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "ui/setup/SetupWindowCoordinator.h"
 #include "ui/setup/SetupSectionPolicy.h"
@@ -250,6 +251,45 @@ TEST_F(AppDelegateView, LaunchShowsTheItemAndBuildsThePanelOnlyWhenItFirstOpens)
     delegate->panel().showPanel();
     settle();
     EXPECT_EQ(delegate->panel().window(), panel);
+}
+
+// The notch player, with its QML engine, is made only once the notch is
+// chosen; the song in the tray makes none, whatever the notch's own
+// settings do meanwhile.
+TEST_F(AppDelegateView, TheNotchIsMadeOnlyOnceItIsChosen)
+{
+    EXPECT_EQ(delegate->notch(), nullptr);
+    SettingsStore& settings = delegate->settingsStore();
+    settings.setShowNotchLyrics(!settings.showNotchLyrics());
+    settings.setShowNotchArtwork(!settings.showNotchArtwork());
+    settings.setNowPlayingDisplay(NowPlayingDisplay::menuBar);
+    settle();
+    EXPECT_EQ(delegate->notch(), nullptr);
+
+    settings.setNowPlayingDisplay(NowPlayingDisplay::notch);
+    settle();
+    NotchWiring* notch = delegate->notch();
+    ASSERT_NE(notch, nullptr);
+    // Made once: back in the tray and in the notch again, it stays the same.
+    settings.setNowPlayingDisplay(NowPlayingDisplay::menuBar);
+    settle();
+    settings.setNowPlayingDisplay(NowPlayingDisplay::notch);
+    settle();
+    EXPECT_EQ(delegate->notch(), notch);
+}
+
+class AppDelegateWithNotchChosen : public AppDelegateView {
+protected:
+    void prepare(AppEnvironment& env) override
+    {
+        writeSettings(env, R"({"nowPlayingDisplay": "notch", "setupCompleted": true})");
+    }
+};
+
+TEST_F(AppDelegateWithNotchChosen, TheNotchIsMadeAtLaunch)
+{
+    ASSERT_EQ(delegate->settingsStore().nowPlayingDisplay(), NowPlayingDisplay::notch);
+    EXPECT_NE(delegate->notch(), nullptr);
 }
 
 // The status item shows at rest before the coordinator, its stores and the

@@ -13,9 +13,12 @@
 #include "tests/support/TempAppFolders.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace larkspin::test {
 
@@ -48,6 +51,13 @@ protected:
     // A fixture's own changes to the environment, or to the home folder,
     // before the delegate is made.
     virtual void prepare(AppEnvironment&) {}
+    // For prepare(): the settings file the delegate finds at its launch.
+    static void writeSettings(const AppEnvironment& env, const QByteArray& json)
+    {
+        QFile file(env.settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << env.settingsPath.toStdString();
+        ASSERT_EQ(file.write(json), json.size());
+    }
     void TearDown() override
     {
         delegate.reset();

@@ -191,6 +191,38 @@ TEST_F(PanelOnScreen, AClickOnTheNotchTogglesThePanelUnderTheTray)
                                                      << logLines.join(u'\n').toStdString();
 }
 
+class NotchChosenOnScreen : public PanelOnScreen {
+protected:
+    void prepare(AppEnvironment& env) override
+    {
+        writeSettings(env, R"({"nowPlayingDisplay": "notch", "setupCompleted": true})");
+    }
+    bool notchShows()
+    {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        return delegate->notch() && std::any_of(windows.begin(), windows.end(), [this](QWindow* w) {
+                   return w->isVisible() && w->isExposed() && delegate->notch()->isNotchWindow(w);
+               });
+    }
+};
+
+// Chosen before the launch, the notch shows from the launch on, with the
+// song's place taken off the tray's item.
+TEST_F(NotchChosenOnScreen, TheNotchShowsFromTheLaunch)
+{
+    ASSERT_NE(delegate->notch(), nullptr);
+    EXPECT_TRUE(delegate->notch()->songInNotch());
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            settle();
+            return notchShows();
+        },
+        test::kPeerBudgetMs, 20))
+        << "the notch never showed";
+    play(u"Waiting in Vain"_qs);
+    EXPECT_FALSE(item.title().contains(u"Waiting in Vain"_qs)) << item.title().toStdString();
+}
+
 // The tray on the desktop as it is: no button without a tray host, one as
 // soon as a host runs.
 TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)

@@ -1,0 +1,109 @@
+// The real program launched beside a tray host, as on a desktop with a
+// panel: what the launch makes while nobody opens a window.
+#include "settings/SettingsStore.h"
+#include "tests/app/shell/LaunchedApp.h"
+#include "tests/platform/TestTrayHost.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using larkspin::test::kPeerBudgetMs;
+
+class TrayLaunch : public larkspin::test::LaunchedApp {
+protected:
+    void SetUp() override
+    {
+        larkspin::test::LaunchedApp::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        bus_ = QDBusConnection::connectToBus(busAddress(), QStringLiteral("tray-launch-host"));
+        ASSERT_TRUE(bus_.isConnected());
+        host_ = std::make_unique<larkspin::test::TestTrayHost>(bus_);
+        ASSERT_TRUE(host_->start());
+    }
+    void TearDown() override
+    {
+        processes_.clear();
+        host_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("tray-launch-host"));
+        larkspin::test::LaunchedApp::TearDown();
+    }
+
+    void writeSettings(const QByteArray& json)
+    {
+        const QString path = larkspin::SettingsStore::defaultFilePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    // Launches the program and waits, with this thread's events flowing for
+    // the tray host, until its launch has gone as far as the services it
+    // starts last; empty on success, else why not.
+    QString launchToTheEnd(QProcess*& app)
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
+        app = launch({}, env);
+        if (!logged(QStringLiteral("listener ready (port=%1)").arg(bridgePort()), kPeerBudgetMs)) {
+            return QStringLiteral("the launch never got to its services: ") + report(app) + QStringLiteral("\n")
+                   + logText();
+        }
+        return {};
+    }
+
+    // The names of the program's threads as the kernel has them.
+    static QStringList threadNames(const QProcess* app)
+    {
+        QStringList names;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(app->processId());
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly)) {
+                names.append(QString::fromUtf8(comm.readAll()).trimmed());
+            }
+        }
+        return names;
+    }
+
+private:
+    QDBusConnection bus_{QStringLiteral("tray-launch-unconnected")};
+    std::unique_ptr<larkspin::test::TestTrayHost> host_;
+};
+
+// With the song in the tray and no window opened, the launch makes no QML
+// engine at all (each engine runs its loader's thread): not the panel's, not
+// the notch's.
+TEST_F(TrayLaunch, WithTheSongInTheTrayNoQmlEngineIsMade)
+{
+    writeSettings(R"({"setupCompleted": true})");
+    QProcess* app = nullptr;
+    const QString down = launchToTheEnd(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("no system tray"))) << "the tray host went unseen";
+    const QStringList threads = threadNames(app);
+    EXPECT_FALSE(threads.contains(QStringLiteral("QQmlThread"))) << threads.join(u' ').toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
+}
+
+// Chosen before the launch, the notch is made at launch, with its engine.
+TEST_F(TrayLaunch, WithTheNotchChosenItsEngineIsMadeAtLaunch)
+{
+    writeSettings(R"({"setupCompleted": true, "nowPlayingDisplay": "notch"})");
+    QProcess* app = nullptr;
+    const QString down = launchToTheEnd(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("no system tray"))) << "the tray host went unseen";
+    const QStringList threads = threadNames(app);
+    EXPECT_EQ(threads.count(QStringLiteral("QQmlThread")), 1) << threads.join(u' ').toStdString();
+}
+
+} // namespace
