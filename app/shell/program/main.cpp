@@ -8,6 +8,7 @@
 #include "core/AppConfig.h"
 #include "core/ProcessMemory.h"
 #include "core/UserDefaults.h"
+#include "core/async/SerialQueue.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/WaylandLayerSurface.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QNetworkProxyFactory>
 #include <QQuickWindow>
 #include <QSet>
@@ -78,6 +81,20 @@ int main(int argc, char** argv)
     larkspin::WaylandLayerShell::prepareBeforeApplication();
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
+    // The status item's first title measures its words, and Qt's first
+    // measure sets up the font database over every installed font
+    // (fontconfig's list of them) and matches the application's font, a
+    // third of the time to the item. Both need only the application: they
+    // run beside the rest of the launch and are there when the title is
+    // measured, the same measure of the same font as ever. Qt's font
+    // database is safe to use from any thread; the main thread waits for it
+    // only if it gets there first. The font itself is asked for here: the
+    // desktop's theme that answers is the main thread's to ask.
+    auto fontDatabase = std::make_unique<larkspin::SerialQueue>(QStringLiteral("Larkspin.fonts"));
+    fontDatabase->async([font = QGuiApplication::font()] {
+        QFontDatabase::families();
+        QFontMetricsF(font).height();
+    });
     larkspin::ApplicationIdentity::apply();
     larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
     // Before anything opens the application's defaults store.
@@ -134,6 +151,8 @@ int main(int argc, char** argv)
                          [&panelShows, panel] { panelShows->watch(panel->window()); });
     }
     delegate.applicationDidFinishLaunching();
+    // Its work is done by the first title: the thread goes.
+    fontDatabase.reset();
     // The launch's own URLs, as the desktop opens them with the app.
     delegate.openURLs(larkspin::UrlSchemeRouter::urlsIn(arguments));
     if (reportStartup) {

@@ -81,7 +81,8 @@ private:
 
 // With the song in the tray and no window opened, the launch makes no QML
 // engine at all (each engine runs its loader's thread): not the panel's, not
-// the notch's.
+// the notch's. The thread that set up the fonts for the item's first title
+// is gone by then too.
 TEST_F(TrayLaunch, WithTheSongInTheTrayNoQmlEngineIsMade)
 {
     writeSettings(R"({"setupCompleted": true})");
@@ -91,6 +92,7 @@ TEST_F(TrayLaunch, WithTheSongInTheTrayNoQmlEngineIsMade)
     EXPECT_FALSE(logText().contains(QStringLiteral("no system tray"))) << "the tray host went unseen";
     const QStringList threads = threadNames(app);
     EXPECT_FALSE(threads.contains(QStringLiteral("QQmlThread"))) << threads.join(u' ').toStdString();
+    EXPECT_FALSE(threads.contains(QStringLiteral("Larkspin.fonts"))) << threads.join(u' ').toStdString();
     EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 
