@@ -8,6 +8,11 @@
 // coordinator. The bare baseline steps a plain ListView of the same 2,000
 // lines (one Text each) by the same index, centred the same way, in the same
 // window.
+// BM_PaneListFramesOfALine and BM_PaneListWipeFrames step Qt's animations by
+// hand (tests/support/SteppedFrames) and draw each frame the window asks for
+// at once: the frames one line draws and the main thread's CPU time for
+// them, apart for the rows' springs and glide (the wipe held still) and for
+// the wipe alone (everything else at rest).
 // paneOverTime keeps the same list on screen on the system clock while the
 // song plays and while it is paused (the idle pane); bareLineOverTime is their
 // baseline of the same run, a bare window of the same size whose one text
@@ -17,11 +22,13 @@
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
 #include <QObject>
 
+#include "bench/MainThreadGaps.h"
 #include "bench/OverTime.h"
 #include "core/async/ManualClock.h"
 #include "core/async/SystemClock.h"
 #include "lyrics/LyricsEngine.h"
 #include "lyrics/LyricsProviding.h"
+#include "tests/support/SteppedFrames.h"
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
@@ -44,6 +51,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
@@ -193,6 +201,104 @@ void BM_PaneListActiveLineStep(benchmark::State& state)
     state.counters["rowsMade"] = double(listView->property("contentItem").value<QQuickItem*>()->childItems().size());
 }
 BENCHMARK(BM_PaneListActiveLineStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// The list in a world on a manual clock, its animations stepped by hand.
+struct SteppedList {
+    SteppedList()
+    {
+        driver.install();
+        list = world.makeList(pane, *glide);
+        frames = std::make_unique<test::SteppedFrames>(world.view, driver);
+        toLine(100);
+        world.engine.setPlaying(true);
+        steps(100, 16);
+    }
+    ~SteppedList()
+    {
+        frames.reset();
+        driver.uninstall();
+    }
+
+    void toLine(int line) { world.engine.updatePlaybackTime(kLineSeconds * (line + 1) + 0.5, false, true); }
+    int steps(int count, qint64 ms)
+    {
+        int drawn = 0;
+        for (int i = 0; i < count; ++i) {
+            drawn += frames->step(ms);
+        }
+        return drawn;
+    }
+
+    // Runs `drawFrames` (which answers the frames it drew) as one timed
+    // iteration: the main thread's CPU time for it.
+    void timed(benchmark::State& state, const std::function<int()>& drawFrames)
+    {
+        const double start = bench::threadCpuMicroseconds();
+        framesDrawn += drawFrames();
+        const double spent = bench::threadCpuMicroseconds() - start;
+        cpuMicroseconds += spent;
+        state.SetIterationTime(spent / 1e6);
+    }
+    void report(benchmark::State& state, const char* framesName) const
+    {
+        state.counters[framesName] = double(framesDrawn) / double(state.iterations());
+        state.counters["usPerFrame"] = framesDrawn > 0 ? cpuMicroseconds / framesDrawn : 0;
+    }
+
+    ManualClock clock;
+    World world{clock};
+    ListPane pane;
+    int framesDrawn = 0;
+    double cpuMicroseconds = 0;
+    test::SteppedAnimationDriver driver;
+    const std::unique_ptr<QObject> glide = world.makeGlideBox();
+    std::unique_ptr<QQuickItem> list;
+    std::unique_ptr<test::SteppedFrames> frames;
+};
+
+// One line on, the wipe held still (the manual clock stands): the rows
+// spring to their new depth and the list glides, 16 ms a step for a second.
+// The time is the main thread's CPU time for the line.
+void BM_PaneListFramesOfALine(benchmark::State& state)
+{
+    SteppedList stepped;
+    int line = 100;
+    for (auto _ : state) {
+        stepped.timed(state, [&] {
+            stepped.toLine(++line);
+            return stepped.steps(62, 16);
+        });
+    }
+    stepped.report(state, "framesPerLine");
+}
+BENCHMARK(BM_PaneListFramesOfALine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The wipe alone: each line stepped to and its springs left to settle
+// untimed, then 1.36 s of it sung with every row at rest, the wipe clock's
+// ticks (at most 30 a second) as the manual clock moves 34 ms a step. The
+// time is the main thread's CPU time for that part of the line.
+void BM_PaneListWipeFrames(benchmark::State& state)
+{
+    SteppedList stepped;
+    int line = 100;
+    for (auto _ : state) {
+        stepped.toLine(++line);
+        stepped.steps(62, 16);
+        stepped.timed(state, [&] {
+            int drawn = 0;
+            for (int i = 0; i < 40; ++i) {
+                stepped.clock.advance(34ms);
+                drawn += stepped.frames->step(34);
+            }
+            return drawn;
+        });
+        if (stepped.world.viewState.activeLineIndex() != line) {
+            qFatal("the line ended while its wipe was measured");
+        }
+    }
+    stepped.report(state, "framesPerLine");
+}
+BENCHMARK(BM_PaneListWipeFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The engine's part of the step alone: the new position, the active line
 // and the views' state following it.
