@@ -23,6 +23,11 @@ Item {
 
     signal tapped()
 
+    // false: the row does not watch the pointer itself and its holder sets
+    // `hovering` (the scrolling list watches it once for all its rows, so
+    // that a pointer resting over the moving list is not handed to every
+    // row again on every frame).
+    property bool tracksHover: true
     property bool hovering: false
     // The inactive text's white: 0.38, 0.78 under the pointer.
     property real shade: hovering ? 0.78 : 0.38
@@ -96,8 +101,14 @@ Item {
         }
     }
 
-    HoverTracking {
-        onHoverChanged: inside => row.hovering = inside
+    Loader {
+        anchors.fill: parent
+        active: row.tracksHover
+        sourceComponent: Component {
+            HoverTracking {
+                onHoverChanged: inside => row.hovering = inside
+            }
+        }
     }
     MouseArea {
         objectName: "lyricRowTap"

@@ -57,6 +57,20 @@ Item {
 
     Component.onCompleted: rest()
 
+    // The pointer over the list, watched once for all its rows: the row under
+    // it is the hovered one, also as the list moves beneath a resting pointer.
+    // An area that takes no buttons: its place changes only when the pointer
+    // moves, not each time Qt hands a resting pointer to it again.
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+    }
+    readonly property int hoveredRow: pointer.containsMouse
+                                      ? list.indexAt(pointer.mouseX + list.contentX, pointer.mouseY + list.contentY)
+                                      : -1
+
     ListView {
         id: list
         objectName: "lyricsList"
@@ -107,6 +121,8 @@ Item {
             glides: root.glides
             wipeClock: root.lyrics.wipe
             reduceMotion: root.reduceMotion
+            tracksHover: false
+            hovering: index === root.hoveredRow
             onTapped: root.pane.seekToLineAt(index)
         }
 

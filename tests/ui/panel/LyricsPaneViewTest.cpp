@@ -68,6 +68,24 @@ protected:
 
     QStringList paneTexts() const { return visibleTexts(item("lyricsView")); }
 
+    // The expanded list over `lines` lines ("Line 1" at 10 s, "Line 2" at
+    // 20 s …), the song playing at `at` seconds of `duration`.
+    QQuickItem* openList(int lines, double at, double duration)
+    {
+        QStringList texts;
+        for (int i = 1; i <= lines; ++i)
+            texts << QStringLiteral("Line %1").arg(i);
+        scripted.setTexts(texts);
+        openPane(track(QStringLiteral("Song"), QStringLiteral("playing"), at, duration));
+        pane->setExpanded(true);
+        settle();
+        return paneItem("lyricsList");
+    }
+    static QList<QQuickItem*> rowsOf(QQuickItem* list)
+    {
+        return list->property("contentItem").value<QQuickItem*>()->childItems();
+    }
+
     void click(QQuickItem* target, QPointF at = {-1, -1})
     {
         ASSERT_TRUE(target);
@@ -277,14 +295,7 @@ TEST_F(LyricsPaneView, ThePreviewsLineChangeSpringsOrEasesUnderReduceMotion)
 TEST_F(LyricsPaneView, TheListFadesAtItsEdgesWithoutShaderEffects)
 {
     ASSERT_FALSE(Rendering::shared().shaderEffects());
-    QStringList texts;
-    for (int i = 1; i <= 12; ++i)
-        texts << QStringLiteral("Line %1").arg(i);
-    scripted.setTexts(texts);
-    openPane(track(QStringLiteral("Song"), QStringLiteral("playing"), 65, 200));
-    pane->setExpanded(true);
-    settle();
-    QQuickItem* list = paneItem("lyricsList");
+    QQuickItem* list = openList(12, 65, 200);
     ASSERT_TRUE(shown(list));
     const QRectF area = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
     const double band = 0.15 * area.height();
@@ -293,7 +304,7 @@ TEST_F(LyricsPaneView, TheListFadesAtItsEdgesWithoutShaderEffects)
     // between the bands, the active one among them, are drawn whole.
     int faded = 0;
     int whole = 0;
-    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+    for (QQuickItem* row : rowsOf(list)) {
         if (!row->isVisible() || row->property("text").toString().isEmpty())
             continue;
         const QRectF r = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
@@ -320,14 +331,7 @@ TEST_F(LyricsPaneView, TheListFadesAtItsEdgesWithoutShaderEffects)
 // highlight resizing after it, which drew frames of nothing after every line.
 TEST_F(LyricsPaneView, FarIntoASongTheListHoldsOnlyTheRowsAroundTheView)
 {
-    QStringList texts;
-    for (int i = 1; i <= 60; ++i)
-        texts << QStringLiteral("Line %1").arg(i);
-    scripted.setTexts(texts);
-    openPane(track(QStringLiteral("Song"), QStringLiteral("playing"), 405, 700));
-    pane->setExpanded(true);
-    settle();
-    QQuickItem* list = paneItem("lyricsList");
+    QQuickItem* list = openList(60, 405, 700);
     ASSERT_TRUE(shown(list));
     ASSERT_EQ(viewState->activeLineIndex(), 39);
     const double middle = list->property("contentY").toDouble() + list->height() / 2;
@@ -340,6 +344,54 @@ TEST_F(LyricsPaneView, FarIntoASongTheListHoldsOnlyTheRowsAroundTheView)
         ++rows;
     }
     EXPECT_GE(rows, 3);
+}
+
+// A pointer resting over the list brightens the row under it, also once the
+// list has glided another row beneath it. The list watches the pointer once
+// for all its rows: a tracker in every row had the pointer handed to each of
+// them again on every frame the list moved.
+TEST_F(LyricsPaneView, APointerRestingOverTheListBrightensTheRowUnderItAsTheListMoves)
+{
+    QQuickItem* list = openList(12, 65, 200);
+    ASSERT_TRUE(shown(list));
+    ASSERT_EQ(viewState->activeLineIndex(), 5);
+    const auto rowOf = [&](const QString& text) -> QQuickItem* {
+        for (QQuickItem* row : rowsOf(list)) {
+            if (row->property("text").toString() == text)
+                return row;
+        }
+        return nullptr;
+    };
+    const auto hovered = [&] {
+        QStringList out;
+        for (QQuickItem* row : rowsOf(list)) {
+            if (row->property("hovering").toBool())
+                out << row->property("text").toString();
+        }
+        return out;
+    };
+
+    QQuickItem* below = rowOf(QStringLiteral("Line 7"));
+    ASSERT_TRUE(below);
+    const QPoint rest = below->mapToScene(QPointF(below->width() / 2, below->height() / 2)).toPoint();
+    QTest::mouseMove(view.get(), rest);
+    EXPECT_TRUE(settlesTo([&] { return hovered() == QStringList{QStringLiteral("Line 7")}; })) << hovered().join(", ").toStdString();
+    auto* plain = below->findChild<QQuickItem*>(QStringLiteral("lyricRowText"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(settlesTo([&] { return std::abs(plain->property("color").value<QColor>().alphaF() - 0.78) < 0.01; }));
+
+    // No row takes the pointer's hover itself.
+    for (QQuickItem* row : rowsOf(list)) {
+        for (QObject* part : row->findChildren<QObject*>()) {
+            EXPECT_STRNE(part->metaObject()->className(), "QQuickHoverHandler")
+                << row->property("text").toString().toStdString();
+        }
+    }
+
+    // A line on, the list glides up a row under the resting pointer.
+    lyrics->updatePlaybackTime(75.5, false, false);
+    ASSERT_EQ(viewState->activeLineIndex(), 6);
+    EXPECT_TRUE(settlesTo([&] { return hovered() == QStringList{QStringLiteral("Line 8")}; })) << hovered().join(", ").toStdString();
 }
 
 TEST_F(LyricsPaneView, OffsetKeysShiftTheTimingAndShowTheBadge)
