@@ -46,6 +46,7 @@
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PlayerViewReactions.h"
+#include "ui/panel/SourceFactsPolicy.h"
 
 namespace larkspin {
 
@@ -172,6 +173,59 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
         });
 }
 
+namespace {
+
+// The browser tab's page, its track change and its ad; without a driver the
+// page reads as not connected.
+SourcePanelFacts youtubeFacts(const YouTubeDriver* youtube)
+{
+    SourcePanelFacts f;
+    if (!youtube) {
+        f.page = SourceFactsPolicy::pageOf(YouTubeModeStatus::notConnected);
+        return f;
+    }
+    f.page = SourceFactsPolicy::pageOf(youtube->status());
+    f.trackChangeLoading = youtube->isTrackTransitionLoading();
+    f.trackChangeSlow = youtube->trackTransitionSoftTimedOut();
+    f.pendingTrackID = youtube->pendingVideoID();
+    f.adPlaying = youtube->isAdPlaying();
+    f.adLength = youtube->adLength();
+    f.adSkip = youtube->adSkip();
+    f.adSkipIn = youtube->adSkipIn();
+    f.adShowsPage = youtube->adShowsTab();
+    return f;
+}
+
+// Offered only where the Music app is installed; the app's command in
+// progress and what stands before it.
+SourcePanelFacts musicFacts(const MusicDriver* music, bool installed)
+{
+    SourcePanelFacts f;
+    f.offered = installed;
+    if (music) {
+        f.syncingAction = music->isSyncingAction();
+        f.blockingMessage = music->statusMessage();
+    }
+    return f;
+}
+
+// Each source's panel facts, beside its playlist seam.
+void addSourceFacts(MiniPlayerModel::Seams& seams, PanelWiring::Services& s)
+{
+    seams.sources[PlaybackSource::youtube].facts = [youtube = s.coordinator.youtubeDriver()] {
+        return youtubeFacts(youtube);
+    };
+    seams.sources[PlaybackSource::music].facts = [music = s.coordinator.musicDriver(),
+                                                  installed = s.musicAppInstalled] {
+        return musicFacts(music, installed);
+    };
+    seams.sources[PlaybackSource::spotify] = PanelStoreSeams::spotify(*s.spotify.app(), s.settings);
+    seams.sources[PlaybackSource::subsonic].facts = PanelStoreSeams::subsonicFacts(s.settings, s.subsonicCredentials);
+    seams.sources[PlaybackSource::localFiles].facts = PanelStoreSeams::localFilesFacts(s.settings, s.localFiles);
+}
+
+} // namespace
+
 void PanelWiring::buildPlayer(Services& s)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
@@ -183,32 +237,11 @@ void PanelWiring::buildPlayer(Services& s)
                      [model = playerModel_.get(), np = &nowPlaying](const QString& action) {
                          PanelHotKeys::handle(action, *model, *np);
                      });
-    // What the YouTube and Music drivers know beyond the display state,
-    // what the sources stand on, and Up Next.
+    // Up Next and the search pane; each source's own facts come through its seam.
     QueueStore& queue = s.queue();
     MiniPlayerModel::Seams seams;
-    seams.storeInputs = [youtube = s.coordinator.youtubeDriver(), music = s.coordinator.musicDriver(),
-                         musicInstalled = s.musicAppInstalled, credentials = &s.subsonicCredentials,
-                         localFiles = &s.localFiles, queue = &queue](PanelInputs& in) {
+    seams.storeInputs = [queue = &queue](PanelInputs& in) {
         in.hasSearchModel = true;
-        in.musicInstalled = musicInstalled;
-        in.subsonicConfigured = credentials->isConfigured();
-        in.localFolderConfigured = localFiles->isConfigured();
-        if (youtube) {
-            in.youtubeStatus = youtube->status();
-            in.youtubeTrackTransitionLoading = youtube->isTrackTransitionLoading();
-            in.youtubeTrackTransitionSoftTimedOut = youtube->trackTransitionSoftTimedOut();
-            in.youtubePendingVideoID = youtube->pendingVideoID();
-            in.youtubeAdPlaying = youtube->isAdPlaying();
-            in.youtubeAdLength = youtube->adLength();
-            in.youtubeAdSkip = youtube->adSkip();
-            in.youtubeAdSkipIn = youtube->adSkipIn();
-            in.youtubeAdShowsTab = youtube->adShowsTab();
-        }
-        if (music) {
-            in.musicSyncingAction = music->isSyncingAction();
-            in.musicStatusMessage = music->statusMessage();
-        }
         PanelStoreSeams::readUpNext(*queue, in);
     };
     if (YouTubeDriver* youtube = s.coordinator.youtubeDriver()) {
@@ -227,6 +260,7 @@ void PanelWiring::buildPlayer(Services& s)
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
     }
+    addSourceFacts(seams, s);
     playerModel_->setSeams(std::move(seams));
     PanelStoreSeams::followUpNext(queue, *playerModel_);
     reactions_ = std::make_unique<PlayerViewReactions>(*playerModel_, s.panelState);

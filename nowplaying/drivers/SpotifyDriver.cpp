@@ -392,7 +392,7 @@ void SpotifyDriver::playTrack(const QString& uri, const QString& title, const QS
 
 bool SpotifyDriver::isTransportUnavailable(const SpotifyAppControl& app, bool backgroundLaunchEnabled)
 {
-    return !app.isRunning() && !app.isStartingUp() && !backgroundLaunchEnabled;
+    return app.transportUnavailable(backgroundLaunchEnabled);
 }
 
 bool SpotifyDriver::isTransportUnavailable() const

@@ -36,6 +36,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .displayName = QLatin1String("YouTube"),
         .switcherSymbol = QLatin1String("play.rectangle"),
         .tapPartners = {PlaybackSource::spotify, PlaybackSource::music},
+        .sourceMenuRank = 0,
     },
     {
         .source = PlaybackSource::music,
@@ -64,6 +65,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .displayName = QLatin1String("Apple Music"),
         .switcherSymbol = QLatin1String("music.note"),
         .tapPartners = {PlaybackSource::subsonic, PlaybackSource::youtube},
+        .sourceMenuRank = 1,
     },
     {
         .source = PlaybackSource::subsonic,
@@ -88,6 +90,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .displayName = QLatin1String("Self-hosted"),
         .switcherSymbol = QLatin1String("music.note.house"),
         .tapPartners = {PlaybackSource::youtube},
+        .sourceMenuRank = 3,
     },
     {
         .source = PlaybackSource::spotify,
@@ -115,6 +118,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .displayName = QLatin1String("Spotify"),
         .switcherSymbol = QLatin1String("waveform.circle"),
         .tapPartners = {PlaybackSource::music},
+        .sourceMenuRank = 2,
     },
     {
         .source = PlaybackSource::localFiles,
@@ -138,6 +142,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .displayName = QLatin1String("Local Files"),
         .switcherSymbol = QLatin1String("folder"),
         .tapPartners = {PlaybackSource::youtube},
+        .sourceMenuRank = 4,
     },
 }};
 

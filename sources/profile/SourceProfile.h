@@ -157,6 +157,10 @@ struct SourceProfile {
     // Where a plain tap on the source button goes from this source when no
     // recently used source can be used: the first of these that can be.
     std::array<std::optional<PlaybackSource>, 2> tapPartners{};
+
+    // The player panel's rules.
+    // Where the panel's source menu lists it, from the top.
+    int sourceMenuRank = 0;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -50,6 +50,12 @@ public:
         const std::optional<SpotifyAppNowPlaying> shown = nowPlaying();
         return isRunning() && shown && shown->state == QLatin1String("playing");
     }
+    // No command can reach the app: it neither runs nor is starting, and may
+    // not be started in the background.
+    bool transportUnavailable(bool backgroundLaunchEnabled) const
+    {
+        return !isRunning() && !isStartingUp() && !backgroundLaunchEnabled;
+    }
     virtual bool automationDenied() const = 0;
     // Whether the system asks the user once before the app can be controlled.
     virtual bool asksBeforeControl() const { return false; }

@@ -108,7 +108,7 @@ void LyricsPaneModel::appear()
 {
     const PanelInputs& in = s_.player.inputs();
     s_.engine.addConsumer(LyricsConsumer::panel, s_.nowPlaying.currentLyricsTrackContext(), in.display.position,
-                          in.youtubeAdPlaying);
+                          in.adPlaying());
     s_.engine.setPlaying(in.display.state == QLatin1String("playing"));
     if (!keys_) {
         keys_ = std::make_unique<LyricsOffsetKeys>(LyricsOffsetKeys::Seams{
@@ -191,7 +191,7 @@ void LyricsPaneModel::scrub(double progress, bool ended)
     const double p = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
     const double duration = std::isfinite(in.display.duration) ? in.display.duration : 0;
     const double target = std::max(duration, 0.0) * p;
-    s_.engine.updatePlaybackTime(target, in.youtubeAdPlaying, true);
+    s_.engine.updatePlaybackTime(target, in.adPlaying(), true);
     if (!ended) {
         groups_.change(positionGroup, [this, p] { dragProgress_ = p; });
         return;
@@ -215,7 +215,7 @@ void LyricsPaneModel::settleScrub(int generation)
     groups_.change(positionGroup, [this] { pendingTarget_.reset(); });
     // The player did not confirm the target: the lyrics return to where the song is.
     const PanelInputs& in = s_.player.inputs();
-    s_.engine.updatePlaybackTime(in.display.position, in.youtubeAdPlaying, false);
+    s_.engine.updatePlaybackTime(in.display.position, in.adPlaying(), false);
 }
 
 // ---- the controls
@@ -312,7 +312,7 @@ void LyricsPaneModel::seekToLineAt(int index)
         return;
     }
     s_.nowPlaying.seek(*target);
-    s_.engine.updatePlaybackTime(*target, s_.player.inputs().youtubeAdPlaying, true);
+    s_.engine.updatePlaybackTime(*target, s_.player.inputs().adPlaying(), true);
 }
 
 // ---- the timing offset

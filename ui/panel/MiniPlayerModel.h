@@ -143,12 +143,17 @@ public:
     // Stores and services that do not exist yet, and the platform's edges.
     // Every member may stay empty: its values then read as none or false and
     // its action does nothing.
-    // What the panel asks of one source's playlist store.
+    // What the panel asks of one source: what it tells of itself and its
+    // playlist store.
     struct SourceSeam {
+        // The source's facts; a source without reads as SourcePanelFacts'
+        // defaults.
+        std::function<SourcePanelFacts()> facts;
         // Fills the store's inputs: PanelInputs' active playlist, track,
         // shuffle and Up Next overlay.
         std::function<void(PanelInputs&)> storeInputs;
-        // Calls `changed`, in `context` while it lives, whenever those inputs may change.
+        // Calls `changed`, in `context` while it lives, whenever the facts or
+        // those inputs may change.
         std::function<void(QObject* context, std::function<void()> changed)> follow;
         // Leaves the playlist in play, for the reason given.
         std::function<void(const QString& reason)> exitPlaylist;
@@ -161,8 +166,7 @@ public:
         std::function<bool(PlayerAction)> queueTransport;
         // The lyrics hand-over at a track step.
         std::function<void()> beginLyricsTrackTransition;
-        // Fills the drivers' working flags, the Up Next queue, the search
-        // pane and the seasons.
+        // Fills the Up Next queue and the search pane.
         std::function<void(PanelInputs&)> storeInputs;
         // Each source's own playlist store, asked while it is selected.
         std::map<PlaybackSource, SourceSeam> sources;

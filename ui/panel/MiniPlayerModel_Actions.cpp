@@ -84,8 +84,8 @@ void MiniPlayerModel::exitActivePlaylistContext()
 
 void MiniPlayerModel::openPlaylists()
 {
-    if (inputs_.selectedSource == PlaybackSource::music && inputs_.musicStatusMessage
-        && seams_.requestMusicAutomationPrompt) {
+    // What blocks the source may be the automation consent its app asks for.
+    if (inputs_.selectedFacts().blockingMessage && seams_.requestMusicAutomationPrompt) {
         seams_.requestMusicAutomationPrompt();
     }
     panelState_.togglePlaylists();

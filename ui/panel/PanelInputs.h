@@ -1,19 +1,19 @@
 #pragma once
 
-#include "bridge/wire/YouTubeTabState.h"
 #include "core/PlaybackSource.h"
 #include "core/PlayerState.h"
 #include "core/Playlist.h"
 #include "settings/PlayerLayout.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/StatusDisplay.h"
-#include "nowplaying/YouTubeModeStatus.h"
 #include "ui/chrome/PanelState.h"
 #include "ui/chrome/SeasonalPolicy.h"
+#include "ui/panel/SourcePanelFacts.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace larkspin {
@@ -29,12 +29,8 @@ struct PanelInputs {
     PlayerLayout layout = PlayerLayout::compact;
     bool showShuffleRepeatControls = false;
     bool showMiniSeekbar = false;
-    bool spotifyEnabled = false;
-    bool spotifyBackgroundLaunchEnabled = false;
     bool quickSearchEnabled = false;
     bool showSpeedControl = false;
-    bool selfHostedEnabled = false;
-    bool localFilesEnabled = false;
     // The sources' stored texts, most recently used first, as stored: a text
     // that names no source may be among them.
     QStringList sourceMRU;
@@ -42,40 +38,11 @@ struct PanelInputs {
     // Coordinator.
     PlayerState display;
     PlaybackSource coordinatorSource = PlaybackSource::youtube;
-    bool spotifyTransportUnavailable = false;
     RepeatModeState repeatMode = RepeatModeState::off;
     std::optional<StatusDisplay> statusDisplay;
 
-    // The YouTube and Music drivers' working flags.
-    YouTubeModeStatus youtubeStatus = YouTubeModeStatus::notConnected;
-    bool youtubeTrackTransitionLoading = false;
-    bool youtubeTrackTransitionSoftTimedOut = false;
-    bool youtubeAdPlaying = false;
-    // The ad's length (0: none known), its Skip offer, the seconds before
-    // Skip (while counting down) and whether the ad's own tab can be brought
-    // forward (else only the browser).
-    double youtubeAdLength = 0;
-    YouTubeAdSkip youtubeAdSkip = YouTubeAdSkip::none;
-    std::optional<int> youtubeAdSkipIn;
-    bool youtubeAdShowsTab = false;
-    // The video a YouTube track change is heading for, trimmed; none outside
-    // a change.
-    std::optional<QString> youtubePendingVideoID;
-    bool musicSyncingAction = false;
-    // What stands between the user and Music; none when nothing does.
-    std::optional<QString> musicStatusMessage;
-
-    // Spotify app.
-    bool spotifyRunning = false;
-    bool spotifyPlaying = false;
-
-    // What the sources stand on: the Music app on this system, stored
-    // server credentials, a chosen music folder.
-    bool musicInstalled = true;
-    // Server credentials are stored (the store's load() has a value).
-    bool subsonicConfigured = false;
-    // A music folder is chosen (the store has a folder URL).
-    bool localFolderConfigured = false;
+    // What each source tells of itself through its panel seam.
+    SourceFactsTable sources;
 
     // Panel state.
     PanelState::Mode mode = PanelState::Mode::player;
@@ -108,6 +75,18 @@ struct PanelInputs {
 
     // The aspect (width / height) of the cover the artwork view last loaded.
     double loadedArtAspect = 1.0;
+
+    // The facts of the selected source, and of the source the coordinator
+    // drives (they differ for a moment while the source changes).
+    const SourcePanelFacts& selectedFacts() const { return sources[selectedSource]; }
+    const SourcePanelFacts& drivenFacts() const { return sources[coordinatorSource]; }
+
+    // Some source plays an ad, selected or not: the lyrics hold still for it.
+    bool adPlaying() const
+    {
+        return std::any_of(allPlaybackSources().begin(), allPlaybackSources().end(),
+                           [this](PlaybackSource source) { return sources[source].adPlaying; });
+    }
 
     bool operator==(const PanelInputs&) const = default;
 };

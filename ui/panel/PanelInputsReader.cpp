@@ -1,7 +1,6 @@
 #include "ui/panel/PanelInputsReader.h"
 
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/drivers/SpotifyDriver.h"
 #include "settings/SettingsStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
 
@@ -80,23 +79,14 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
     in.layout = settings_.effectivePlayerLayout();
     in.showShuffleRepeatControls = settings_.showShuffleRepeatControls();
     in.showMiniSeekbar = settings_.showMiniSeekbar();
-    in.spotifyEnabled = settings_.spotifyEnabled();
-    in.spotifyBackgroundLaunchEnabled = settings_.spotifyBackgroundLaunchEnabled();
     in.quickSearchEnabled = settings_.quickSearchEnabled();
     in.showSpeedControl = settings_.showSpeedControl();
-    in.selfHostedEnabled = settings_.selfHostedEnabled();
-    in.localFilesEnabled = settings_.localFilesEnabled();
     in.sourceMRU = settings_.sourceMRU();
 
     in.display = nowPlaying_.displayState();
     in.coordinatorSource = nowPlaying_.playbackSource();
-    in.spotifyTransportUnavailable = in.coordinatorSource == PlaybackSource::spotify
-        && SpotifyDriver::isTransportUnavailable(spotify_, in.spotifyBackgroundLaunchEnabled);
     in.repeatMode = nowPlaying_.repeatMode();
     in.statusDisplay = nowPlaying_.statusDisplay();
-
-    in.spotifyRunning = spotify_.isRunning();
-    in.spotifyPlaying = spotify_.isPlaying();
 
     in.mode = panelState_.mode();
     in.isArtExpanded = panelState_.isArtExpanded();
@@ -107,6 +97,11 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
 
     in.loadedArtAspect = loadedArtAspect;
 
+    for (const auto& [source, seam] : seams_.sources) {
+        if (seam.facts) {
+            in.sources[source] = seam.facts();
+        }
+    }
     if (seams_.storeInputs) {
         seams_.storeInputs(in);
     }

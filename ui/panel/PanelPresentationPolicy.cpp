@@ -17,12 +17,6 @@ QString withoutMusicPrefix(const QString& id)
     return id.startsWith(kMusicPrefix) ? id.mid(kMusicPrefix.size()) : id;
 }
 
-bool tabUnreachable(YouTubeModeStatus status)
-{
-    return status == YouTubeModeStatus::extensionDisabled || status == YouTubeModeStatus::notConnected
-        || status == YouTubeModeStatus::noTab;
-}
-
 std::optional<Track> persistentIDTrack(const Playlist& playlist, const QString& activeTrackId)
 {
     const QString trimmed = activeTrackId.trimmed();
@@ -51,9 +45,11 @@ std::optional<Track> plainIDTrack(const Playlist& playlist, const QString& activ
     return std::nullopt;
 }
 
-bool selectedAndDriven(const PanelInputs& in, PlaybackSource source)
+// While the source changes, the coordinator may still drive the one before:
+// the selected source's working marks show only once it drives it.
+bool selectedAndDriven(const PanelInputs& in)
 {
-    return in.selectedSource == source && in.coordinatorSource == source;
+    return in.selectedSource == in.coordinatorSource;
 }
 
 } // namespace
@@ -111,7 +107,7 @@ bool marqueeActive(const PanelInputs& in)
 
 bool youtubeHasNoTab(const PanelInputs& in)
 {
-    return in.selectedSource == PlaybackSource::youtube && tabUnreachable(in.youtubeStatus);
+    return in.selectedFacts().page == SourcePage::unreachable;
 }
 
 QString derivedYouTubeThumb(const PanelInputs& in)
@@ -169,18 +165,17 @@ bool artworkNeedsFitTreatment(const PanelInputs& in)
 
 bool showsHardYouTubeLoading(const PanelInputs& in)
 {
-    return selectedAndDriven(in, PlaybackSource::youtube) && in.youtubeTrackTransitionLoading;
+    return selectedAndDriven(in) && in.selectedFacts().trackChangeLoading;
 }
 
 bool showsYouTubeArtworkSyncing(const PanelInputs& in)
 {
-    return selectedAndDriven(in, PlaybackSource::youtube)
-        && (in.youtubeTrackTransitionLoading || in.youtubeTrackTransitionSoftTimedOut);
+    return selectedAndDriven(in) && (in.selectedFacts().trackChangeLoading || in.selectedFacts().trackChangeSlow);
 }
 
 bool showsMusicSyncing(const PanelInputs& in)
 {
-    return selectedAndDriven(in, PlaybackSource::music) && in.musicSyncingAction;
+    return selectedAndDriven(in) && in.selectedFacts().syncingAction;
 }
 
 StatusCase statusCase(const PanelInputs& in)
@@ -229,8 +224,8 @@ QString statusLineText(const PanelInputs& in)
     case StatusCase::syncing:
         return loadingText();
     case StatusCase::paused:
-        if (in.coordinatorSource == PlaybackSource::youtube
-            && (tabUnreachable(in.youtubeStatus) || in.youtubeStatus == YouTubeModeStatus::noVideo)) {
+        // A page with no song of its own paused what it last played.
+        if (const SourcePage page = in.drivenFacts().page; page == SourcePage::unreachable || page == SourcePage::empty) {
             return QStringLiteral("Last played");
         }
         return QStringLiteral("Paused");

@@ -2,8 +2,12 @@
 
 #include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
+#include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/spotify/SpotifyAppControl.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "ui/panel/SourceFactsPolicy.h"
 
 namespace larkspin::PanelStoreSeams {
 
@@ -51,6 +55,38 @@ MiniPlayerModel::SourceSeam youtube(PlaylistStore& store)
         .exitPlaylist = [&store](const QString& reason) { store.deactivatePlaylistPlayback(reason); },
         .toggleShuffle = [&store] { store.setShuffleEnabled(!store.isShuffleEnabled()); },
     };
+}
+
+MiniPlayerModel::SourceSeam spotify(const SpotifyAppControl& app, const SettingsStore& settings)
+{
+    return {
+        .facts = [&app, &settings] {
+            const bool backgroundLaunch = settings.spotifyBackgroundLaunchEnabled();
+            return SourceFactsPolicy::spotify({
+                .supportOn = settings.spotifyEnabled(),
+                .running = app.isRunning(),
+                .playing = app.isPlaying(),
+                .backgroundLaunch = backgroundLaunch,
+                .transportUnavailable = app.transportUnavailable(backgroundLaunch),
+            });
+        },
+        .follow = [&app](QObject* context, std::function<void()> changed) {
+            QObject::connect(&app, &SpotifyAppControl::stateChanged, context, std::move(changed));
+        },
+    };
+}
+
+std::function<SourcePanelFacts()> subsonicFacts(const SettingsStore& settings,
+                                                const SubsonicCredentialsStore& credentials)
+{
+    return [&settings, &credentials] {
+        return SourceFactsPolicy::switched(settings.selfHostedEnabled(), credentials.isConfigured());
+    };
+}
+
+std::function<SourcePanelFacts()> localFilesFacts(const SettingsStore& settings, const LocalFilesStore& store)
+{
+    return [&settings, &store] { return SourceFactsPolicy::switched(settings.localFilesEnabled(), store.isConfigured()); };
 }
 
 void readUpNext(const QueueStore& queue, PanelInputs& in)

@@ -7,6 +7,9 @@ namespace larkspin {
 class LocalFilesStore;
 class PlaylistStore;
 class QueueStore;
+class SettingsStore;
+class SpotifyAppControl;
+class SubsonicCredentialsStore;
 class SubsonicStore;
 
 // The panel seams of the stores behind the sources: the playlist in play as
@@ -22,6 +25,15 @@ MiniPlayerModel::SourceSeam subsonic(SubsonicStore& store);
 // cover names the coming song by), its shuffle, which the panel turns, and
 // whether Up Next plays over it.
 MiniPlayerModel::SourceSeam youtube(PlaylistStore& store);
+
+// What the sources beside the drivers tell of themselves: the Spotify app
+// (its facts, followed as the app's state changes), the server and the music
+// folder behind their switches. The settings the facts read are followed by
+// the panel itself.
+MiniPlayerModel::SourceSeam spotify(const SpotifyAppControl& app, const SettingsStore& settings);
+std::function<SourcePanelFacts()> subsonicFacts(const SettingsStore& settings,
+                                                const SubsonicCredentialsStore& credentials);
+std::function<SourcePanelFacts()> localFilesFacts(const SettingsStore& settings, const LocalFilesStore& store);
 
 // Up Next's list title and its next song, into a reading of the inputs.
 void readUpNext(const QueueStore& queue, PanelInputs& in);

@@ -89,7 +89,7 @@ void PanelTransport::scrub(double fraction, bool ended)
     if (outcome.seekTo) {
         nowPlaying_.seek(*outcome.seekTo);
     }
-    lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), player_.inputs().youtubeAdPlaying, true);
+    lyrics_.updatePlaybackTime(outcome.lyricsTime.value_or(0), player_.inputs().adPlaying(), true);
 }
 
 } // namespace larkspin

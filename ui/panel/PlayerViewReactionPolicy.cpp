@@ -48,7 +48,7 @@ Reaction react(const PanelInputs& before, const PanelInputs& after, bool wantsAr
         r.nextTurnEndLocalLoading = true;
     }
     // The ad takes over the seek bar; a drag begun on the song would seek the ad.
-    if (after.youtubeAdPlaying && !before.youtubeAdPlaying && after.selectedSource == PlaybackSource::youtube) {
+    if (after.selectedFacts().adPlaying && !before.sources[after.selectedSource].adPlaying) {
         r.clearSeekDrag = true;
     }
     if (before.isArtExpanded && !after.isArtExpanded) {

@@ -18,31 +18,25 @@ constexpr double volumeGap = 6;
 // The pill's own padding.
 constexpr double pillPadding = 8;
 
-bool tabIsOnVideo(YouTubeModeStatus status)
-{
-    return status == YouTubeModeStatus::ok || status == YouTubeModeStatus::autoplayBlocked
-           || status == YouTubeModeStatus::mutedByPolicy;
-}
-
 AdCountdownPolicy::Input adInput(const PanelInputs& in)
 {
     AdCountdownPolicy::Input input;
     input.isAdPlaying = true;
-    input.tabIsOnVideo = tabIsOnVideo(in.youtubeStatus);
+    const SourcePanelFacts& shown = in.selectedFacts();
+    const SourcePanelFacts& driven = in.drivenFacts();
+    input.tabIsOnVideo = shown.page == SourcePage::onTrack;
     input.isPaused = in.display.state != QLatin1String("playing");
     input.adPosition = in.display.position;
-    input.adLength = in.youtubeAdLength;
+    input.adLength = shown.adLength;
     input.heldVideoID = Normalizer::extractVideoID(in.display.url);
     input.heldTitle = in.display.track;
     input.heldSubtitle = PanelPresentationPolicy::subtitleText(in);
     input.tabVideoID = Normalizer::extractVideoID(in.display.ytTabURL.value_or(QString()));
-    const bool coordinatorOnYouTube = in.coordinatorSource == PlaybackSource::youtube;
-    input.songChangePending = coordinatorOnYouTube
-                              && (in.youtubeTrackTransitionLoading || in.youtubeTrackTransitionSoftTimedOut);
-    input.pendingVideoID = coordinatorOnYouTube ? in.youtubePendingVideoID : std::nullopt;
-    input.skip = in.youtubeAdSkip;
-    input.skipIn = in.youtubeAdSkipIn;
-    input.openYouTube = in.youtubeAdShowsTab ? AdCountdownPolicy::OpenYouTube::showsTab
+    input.songChangePending = driven.trackChangeLoading || driven.trackChangeSlow;
+    input.pendingVideoID = driven.pendingTrackID;
+    input.skip = shown.adSkip;
+    input.skipIn = shown.adSkipIn;
+    input.openYouTube = shown.adShowsPage ? AdCountdownPolicy::OpenYouTube::showsTab
                                              : AdCountdownPolicy::OpenYouTube::frontsSafari;
     return input;
 }
@@ -61,7 +55,7 @@ double applePillMaxWidth(double side)
 
 std::optional<AdCountdownPolicy::Presentation> popoverAd(const PanelInputs& in)
 {
-    if (in.layout != PlayerLayout::popover || in.selectedSource != PlaybackSource::youtube || !in.youtubeAdPlaying) {
+    if (in.layout != PlayerLayout::popover || !in.selectedFacts().adPlaying) {
         return std::nullopt;
     }
     AdCountdownPolicy::Input input = adInput(in);

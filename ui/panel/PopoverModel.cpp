@@ -18,7 +18,7 @@ PopoverModel::PopoverModel(MiniPlayerModel& player, std::function<void()> openYo
     // A position tick or a drag moves the bar without a new reading; of the
     // rest only an ad's countdown moves with the position.
     connect(&player_, &MiniPlayerModel::positionChanged, this, [this] {
-        if (player_.inputs().youtubeAdPlaying) {
+        if (player_.inputs().adPlaying()) {
             follow();
         } else {
             followSeek();

@@ -2,7 +2,6 @@
 
 #include "sources/profile/SourceProfile.h"
 #include "ui/chrome/SourceTilePolicy.h"
-#include "ui/panel/TransportPolicy.h"
 
 #include <algorithm>
 
@@ -19,21 +18,20 @@ SourceSwitcherOption option(PlaybackSource source, bool available)
 
 std::vector<SourceSwitcherOption> pickerSourceOptions(const PanelInputs& in)
 {
-    std::vector<SourceSwitcherOption> options{option(PlaybackSource::youtube, true)};
-    // The Music app does not exist on every system: without it the source
-    // is not offered. Spotify is offered everywhere; until its client runs
-    // (or may be started) it is listed as not connected, and choosing it
-    // opens the settings, where its page says what is missing.
-    if (in.musicInstalled) {
-        options.push_back(option(PlaybackSource::music, true));
+    // Each source says whether it is offered here (the Music app does not
+    // exist on every system; a server or folder source has its own switch)
+    // and whether it can be used; one that cannot is listed as not
+    // connected, and choosing it opens the settings, where its page says
+    // what is missing.
+    std::vector<SourceSwitcherOption> options;
+    for (const PlaybackSource source : allPlaybackSources()) {
+        if (const SourcePanelFacts& facts = in.sources[source]; facts.offered) {
+            options.push_back(option(source, facts.connected));
+        }
     }
-    options.push_back(option(PlaybackSource::spotify, TransportPolicy::spotifyAvailable(in)));
-    if (in.selfHostedEnabled) {
-        options.push_back(option(PlaybackSource::subsonic, in.subsonicConfigured));
-    }
-    if (in.localFilesEnabled) {
-        options.push_back(option(PlaybackSource::localFiles, in.localFolderConfigured));
-    }
+    std::stable_sort(options.begin(), options.end(), [](const auto& a, const auto& b) {
+        return profileOf(a.source).sourceMenuRank < profileOf(b.source).sourceMenuRank;
+    });
     return options;
 }
 
@@ -42,9 +40,20 @@ QString playbackSourceIcon(const PanelInputs& in)
     return QString(profileOf(in.selectedSource).switcherSymbol);
 }
 
+std::optional<PlaybackSource> nudgeTarget(const PanelInputs& in)
+{
+    for (const PlaybackSource source : allPlaybackSources()) {
+        const SourcePanelFacts& facts = in.sources[source];
+        if (source != in.selectedSource && facts.connected && facts.playsUnselected) {
+            return source;
+        }
+    }
+    return std::nullopt;
+}
+
 bool showsSpotifyNudgeDot(const PanelInputs& in)
 {
-    return in.selectedSource != PlaybackSource::spotify && TransportPolicy::spotifyAvailable(in) && in.spotifyPlaying;
+    return nudgeTarget(in).has_value();
 }
 
 std::optional<PlaybackSource> tapSwapTarget(const PanelInputs& in)
@@ -80,8 +89,8 @@ std::optional<PlaybackSource> tapSwapTarget(const PanelInputs& in)
 
 std::optional<PlaybackSource> tapTarget(const PanelInputs& in)
 {
-    if (showsSpotifyNudgeDot(in)) {
-        return PlaybackSource::spotify;
+    if (const std::optional<PlaybackSource> nudged = nudgeTarget(in)) {
+        return nudged;
     }
     return tapSwapTarget(in);
 }

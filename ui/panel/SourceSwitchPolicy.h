@@ -21,7 +21,10 @@ namespace larkspin::SourceSwitchPolicy {
 std::vector<SourceSwitcherOption> pickerSourceOptions(const PanelInputs& in);
 // The symbol of the selected source.
 QString playbackSourceIcon(const PanelInputs& in);
-// Spotify can be used and plays in its app while another source is selected.
+// A source that can be used and plays on its own (Spotify in its app) while
+// another is selected; the first such, in the sources' order.
+std::optional<PlaybackSource> nudgeTarget(const PanelInputs& in);
+// The source button's dot: there is a nudgeTarget.
 bool showsSpotifyNudgeDot(const PanelInputs& in);
 
 // Where a plain tap on the source button switches: the most recently used
@@ -29,7 +32,7 @@ bool showsSpotifyNudgeDot(const PanelInputs& in);
 // the selected source; none only when no other source can be used at all
 // (the Music app and Spotify not on this system, nothing else set up).
 std::optional<PlaybackSource> tapSwapTarget(const PanelInputs& in);
-// The tap: Spotify while the nudge dot shows, else tapSwapTarget.
+// The tap: the nudgeTarget while there is one, else tapSwapTarget.
 std::optional<PlaybackSource> tapTarget(const PanelInputs& in);
 
 // The selected source's option; a source the list leaves out still gets one,

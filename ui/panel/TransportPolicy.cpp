@@ -25,8 +25,8 @@ double clampFraction(double value)
 TransportState transportState(const PanelInputs& in)
 {
     TransportState s;
-    s.loading = in.selectedSource == PlaybackSource::youtube && PanelPresentationPolicy::showsHardYouTubeLoading(in);
-    s.spotifyUnavailable = in.spotifyTransportUnavailable;
+    s.loading = PanelPresentationPolicy::showsHardYouTubeLoading(in);
+    s.playerUnreachable = in.drivenFacts().transportUnavailable;
     s.playlistShuffle = profileOf(in.selectedSource).playlistMode && in.activePlaylistId.has_value();
     s.showShuffle = in.showShuffleRepeatControls && s.playlistShuffle;
     s.showRepeat = s.showShuffle || in.repeatMode != RepeatModeState::off;
@@ -35,12 +35,12 @@ TransportState transportState(const PanelInputs& in)
 
 bool transportDisabled(const TransportState& state)
 {
-    return state.loading || state.spotifyUnavailable;
+    return state.loading || state.playerUnreachable;
 }
 
 bool transportDimmed(const TransportState& state)
 {
-    return state.spotifyUnavailable;
+    return state.playerUnreachable;
 }
 
 bool shuffleOn(const PanelInputs& in, const TransportState& state)
@@ -102,7 +102,7 @@ double seekbarProgress(const PanelInputs& in, std::optional<double> seekDragProg
 
 bool isSeekbarBlockedByYouTubeAd(const PanelInputs& in)
 {
-    return in.selectedSource == PlaybackSource::youtube && in.youtubeAdPlaying;
+    return in.selectedFacts().adPlaying;
 }
 
 bool isSeekbarInteractive(const PanelInputs& in)
@@ -130,11 +130,6 @@ ScrubOutcome scrub(double fraction, bool ended, double duration)
     const double known = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
     outcome.lyricsTime = clamped * known;
     return outcome;
-}
-
-bool spotifyAvailable(const PanelInputs& in)
-{
-    return in.spotifyEnabled && (in.spotifyRunning || in.spotifyBackgroundLaunchEnabled);
 }
 
 bool hasPlaylistTransportContext(const PanelInputs& in)

@@ -16,7 +16,8 @@ namespace larkspin::TransportPolicy {
 // Which transport controls exist and which are usable.
 struct TransportState {
     bool loading = false;
-    bool spotifyUnavailable = false;
+    // The driven source's player cannot be reached now.
+    bool playerUnreachable = false;
     // The selected source shuffles the playlist it plays in its playlist
     // mode (the shuffle button turns the store's own shuffle).
     bool playlistShuffle = false;
@@ -65,7 +66,6 @@ struct ScrubOutcome {
 // A fraction outside 0...1 is clamped; a NaN counts as 0.
 ScrubOutcome scrub(double fraction, bool ended, double duration);
 
-bool spotifyAvailable(const PanelInputs& in);
 bool hasPlaylistTransportContext(const PanelInputs& in);
 
 // Whether the coordinator offers previous and next to the Up Next queue

@@ -11,6 +11,7 @@
 #include "ui/panel/PanelSourceSwitching.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
 #include "tests/ui/chrome/FakeFloatingRowWindows.h"
+#include "tests/ui/panel/AppSourceFacts.h"
 #include "tests/ui/panel/NoLyrics.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ protected:
             logged << category + u' ' + message;
         };
         seams.openSettings = [this] { ++settingsOpened; };
+        wireAppSourceFacts(seams, spotify, *settings, [] { return false; });
         model->setSeams(std::move(seams));
         sync = std::make_unique<FloatingControlsSync>(*model, row);
         sync->setPlayerWindow(&parent);

@@ -294,8 +294,8 @@ TEST(LyricsPanePolicy, PreviousAndNextWaitOnlyForAYouTubeChangeTheCoordinatorDri
         PanelInputs in;
         in.selectedSource = c.selected;
         in.coordinatorSource = c.driven;
-        in.youtubeTrackTransitionLoading = c.loading;
-        in.youtubeTrackTransitionSoftTimedOut = c.softTimedOut;
+        in.sources[PlaybackSource::youtube].trackChangeLoading = c.loading;
+        in.sources[PlaybackSource::youtube].trackChangeSlow = c.softTimedOut;
         EXPECT_EQ(LP::transportDisabled(in), c.disabled);
     }
 }

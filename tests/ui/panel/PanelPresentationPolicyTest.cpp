@@ -1,4 +1,5 @@
 #include "ui/panel/PanelPresentationPolicy.h"
+#include "ui/panel/SourceFactsPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ PanelInputs youtube(YouTubeModeStatus status = YouTubeModeStatus::ok)
     PanelInputs in;
     in.selectedSource = PlaybackSource::youtube;
     in.coordinatorSource = PlaybackSource::youtube;
-    in.youtubeStatus = status;
+    in.sources[PlaybackSource::youtube].page = SourceFactsPolicy::pageOf(status);
     return in;
 }
 
@@ -151,7 +152,7 @@ TEST(PanelPresentationPolicy, CoverAddressThumbnailAndFitting)
     for (auto status : {YouTubeModeStatus::extensionDisabled, YouTubeModeStatus::notConnected,
                         YouTubeModeStatus::noTab}) {
         PanelInputs off = in;
-        off.youtubeStatus = status;
+        off.sources[PlaybackSource::youtube].page = SourceFactsPolicy::pageOf(status);
         EXPECT_TRUE(P::youtubeHasNoTab(off));
         EXPECT_EQ(P::effectiveArt(off), P::EffectiveArt{});
         EXPECT_EQ(P::derivedYouTubeThumb(off), QString());
@@ -185,7 +186,7 @@ TEST(PanelPresentationPolicy, CoverAddressThumbnailAndFitting)
 TEST(PanelPresentationPolicy, LoadingFlagsNeedTheSettingAndTheCoordinatorToAgree)
 {
     PanelInputs in = youtube();
-    in.youtubeTrackTransitionLoading = true;
+    in.sources[PlaybackSource::youtube].trackChangeLoading = true;
     EXPECT_TRUE(P::showsHardYouTubeLoading(in));
     EXPECT_TRUE(P::showsYouTubeArtworkSyncing(in));
     in.coordinatorSource = PlaybackSource::music;
@@ -193,13 +194,13 @@ TEST(PanelPresentationPolicy, LoadingFlagsNeedTheSettingAndTheCoordinatorToAgree
     EXPECT_FALSE(P::showsYouTubeArtworkSyncing(in));
 
     in = youtube();
-    in.youtubeTrackTransitionSoftTimedOut = true;
+    in.sources[PlaybackSource::youtube].trackChangeSlow = true;
     EXPECT_FALSE(P::showsHardYouTubeLoading(in));
     EXPECT_TRUE(P::showsYouTubeArtworkSyncing(in));
 
     PanelInputs music;
     music.selectedSource = music.coordinatorSource = PlaybackSource::music;
-    music.musicSyncingAction = true;
+    music.sources[PlaybackSource::music].syncingAction = true;
     EXPECT_TRUE(P::showsMusicSyncing(music));
     music.selectedSource = PlaybackSource::spotify;
     EXPECT_FALSE(P::showsMusicSyncing(music));
@@ -237,10 +238,10 @@ TEST(PanelPresentationPolicy, StatusLineCases)
     for (const auto& c : cases) {
         PanelInputs in;
         in.selectedSource = in.coordinatorSource = c.source;
-        in.youtubeStatus = c.status;
+        in.sources[PlaybackSource::youtube].page = SourceFactsPolicy::pageOf(c.status);
         in.display.state = QString::fromUtf8(c.state);
-        in.musicSyncingAction = c.musicSyncing;
-        in.youtubeTrackTransitionLoading = c.youtubeLoading;
+        in.sources[PlaybackSource::music].syncingAction = c.musicSyncing;
+        in.sources[PlaybackSource::youtube].trackChangeLoading = c.youtubeLoading;
         in.spooky = c.spooky;
         EXPECT_EQ(P::statusCase(in), c.expected) << c.state << " " << toString(c.source).toStdString();
         EXPECT_EQ(P::statusLineText(in), QString::fromUtf8(c.text)) << c.state;

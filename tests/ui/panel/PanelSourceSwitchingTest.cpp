@@ -4,6 +4,7 @@
 #include "lyrics/LyricsEngine.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/ui/panel/AppSourceFacts.h"
 #include "tests/ui/panel/NoLyrics.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,8 @@ protected:
         lyrics = std::make_unique<LyricsEngine>(noLyrics, manual);
         model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
         MiniPlayerModel::Seams seams;
-        seams.storeInputs = [this](PanelInputs& in) {
-            in.musicInstalled = musicInstalled;
-            in.localFolderConfigured = folderChosen;
-        };
+        wireAppSourceFacts(seams, spotify, *settings, [this] { return folderChosen; },
+                           [this] { return musicInstalled; });
         seams.log = [this](const QString& message, const QString& category) {
             logged << category + QLatin1Char(' ') + message;
         };

@@ -21,6 +21,7 @@
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/PanelStoreSeams.h"
+#include "tests/ui/panel/AppSourceFacts.h"
 #include "ui/panel/PanelTypes.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 #include "ui/setup/Confirmer.h"
@@ -80,6 +81,7 @@ protected:
         model = std::make_unique<MiniPlayerModel>(*service, *settings, panelState, *lyrics, spotify, clock, *defaults);
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
+        wireAppSourceFacts(seams, spotify, *settings, [] { return false; });
         model->setSeams(std::move(seams));
 
         view = std::make_unique<QQuickView>();

@@ -7,6 +7,7 @@
 #include "lyrics/LyricsEngine.h"
 #include "tests/library/QueueFakes.h"
 #include "tests/nowplaying/FakeCoordinatorFixture.h"
+#include "tests/ui/panel/AppSourceFacts.h"
 #include "tests/ui/panel/NoLyrics.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelHotKeys.h"
@@ -43,6 +44,7 @@ protected:
         MiniPlayerModel::Seams s;
         s.storeInputs = [this](PanelInputs& in) { PanelStoreSeams::readUpNext(queue, in); };
         s.sources[PlaybackSource::youtube] = PanelStoreSeams::youtube(youtubeLists);
+        wireAppSourceFacts(s, spotify, *settings, [] { return false; });
         return s;
     }
 

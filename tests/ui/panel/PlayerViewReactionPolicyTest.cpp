@@ -156,9 +156,9 @@ TEST(PlayerViewReactionPolicy, AnAdCutsTheSeekDragShortOnlyWhileYouTubeIsChosen)
     for (const auto& c : cases) {
         PanelInputs before = playerReading();
         before.selectedSource = c.source;
-        before.youtubeAdPlaying = c.adBefore;
+        before.sources[PlaybackSource::youtube].adPlaying = c.adBefore;
         PanelInputs after = before;
-        after.youtubeAdPlaying = c.adAfter;
+        after.sources[PlaybackSource::youtube].adPlaying = c.adAfter;
         EXPECT_EQ(PlayerViewReactionPolicy::react(before, after, false).clearSeekDrag, c.clears)
             << toString(c.source).toStdString() << c.adBefore << c.adAfter;
     }

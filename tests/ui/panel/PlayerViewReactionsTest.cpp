@@ -33,7 +33,7 @@ protected:
     MiniPlayerModel::Seams seams() override
     {
         MiniPlayerModel::Seams s = PlayerModelFixture::seams();
-        s.storeInputs = [this](PanelInputs& in) { in.youtubeAdPlaying = adPlaying; };
+        s.storeInputs = [this](PanelInputs& in) { in.sources[PlaybackSource::youtube].adPlaying = adPlaying; };
         // A server playing one of its lists, as far as the panel can tell.
         s.sources[PlaybackSource::subsonic].storeInputs = [this](PanelInputs& in) {
             in.activePlaylistId = serverList;

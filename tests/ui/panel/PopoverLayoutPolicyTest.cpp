@@ -1,4 +1,5 @@
 #include "ui/panel/PopoverLayoutPolicy.h"
+#include "ui/panel/SourceFactsPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,9 @@ PanelInputs adOverSong()
     in.layout = PlayerLayout::popover;
     in.selectedSource = PlaybackSource::youtube;
     in.coordinatorSource = PlaybackSource::youtube;
-    in.youtubeAdPlaying = true;
-    in.youtubeStatus = YouTubeModeStatus::ok;
-    in.youtubeAdLength = 30;
+    in.sources[PlaybackSource::youtube].adPlaying = true;
+    in.sources[PlaybackSource::youtube].page = SourceFactsPolicy::pageOf(YouTubeModeStatus::ok);
+    in.sources[PlaybackSource::youtube].adLength = 30;
     in.display.state = QStringLiteral("playing");
     in.display.url = watchOf('a');
     in.display.track = QStringLiteral("Held Song");
@@ -87,8 +88,8 @@ TEST(PopoverLayoutPolicy, AnAdShowsOnlyInThePopoverWithYouTubeSelected)
         PanelInputs in = adOverSong();
         in.layout = c.layout;
         in.selectedSource = c.source;
-        in.youtubeAdPlaying = c.adPlaying;
-        in.youtubeStatus = c.status;
+        in.sources[PlaybackSource::youtube].adPlaying = c.adPlaying;
+        in.sources[PlaybackSource::youtube].page = SourceFactsPolicy::pageOf(c.status);
         EXPECT_EQ(Popover::popoverAd(in).has_value(), c.shows)
             << toString(c.layout).toStdString() << " " << toString(c.source).toStdString() << " " << c.adPlaying
             << " " << toString(c.status).toStdString();
@@ -118,15 +119,15 @@ TEST(PopoverLayoutPolicy, TheAdNamesTheComingSongFromTheFirstMatchingPlaylistIte
          [](PanelInputs& in) { in.display.ytTabURL = watchOf('a'); }, "Held Song", "Held Band"},
         {"a change in progress heads for its own video",
          [](PanelInputs& in) {
-             in.youtubeTrackTransitionLoading = true;
-             in.youtubePendingVideoID = videoOf('c');
+             in.sources[PlaybackSource::youtube].trackChangeLoading = true;
+             in.sources[PlaybackSource::youtube].pendingTrackID = videoOf('c');
          },
          "Day Song", "Pending Band"},
         {"a change the coordinator does not run on YouTube is not one",
          [](PanelInputs& in) {
              in.coordinatorSource = PlaybackSource::music;
-             in.youtubeTrackTransitionLoading = true;
-             in.youtubePendingVideoID = videoOf('c');
+             in.sources[PlaybackSource::youtube].trackChangeLoading = true;
+             in.sources[PlaybackSource::youtube].pendingTrackID = videoOf('c');
          },
          "Night Song", "Some Band"},
     };

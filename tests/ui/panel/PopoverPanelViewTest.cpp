@@ -1,7 +1,9 @@
 // The popover column under the status item over the real panel view.
+#include "tests/ui/panel/AppSourceFacts.h"
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/support/ViewPictures.h"
 #include "ui/panel/PanelSeasons.h"
+#include "ui/panel/SourceFactsPolicy.h"
 
 #include <QDateTime>
 
@@ -21,11 +23,8 @@ protected:
         settings->setHapticsEnabled(true);
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
-        seams.storeInputs = [this](PanelInputs& in) {
-            in.musicInstalled = false;
-            in.localFolderConfigured = true;
-            in.activeQueueTitle = queueTitle;
-        };
+        wireAppSourceFacts(seams, spotify, *settings, [] { return true; }, [] { return false; });
+        seams.storeInputs = [this](PanelInputs& in) { in.activeQueueTitle = queueTitle; };
         seams.log = [this](const QString& message, const QString& category) {
             logged.push_back(category + QLatin1Char(' ') + message);
         };
@@ -293,11 +292,11 @@ TEST_F(PopoverView, AnAdTakesOverTheCoverTitlesAndSeekRowWhileItPlays)
     int openedYouTube = 0;
     MiniPlayerModel::Seams seams;
     seams.storeInputs = [&adPlaying](PanelInputs& in) {
-        in.youtubeStatus = YouTubeModeStatus::ok;
-        in.youtubeAdPlaying = adPlaying;
-        in.youtubeAdLength = 30;
-        in.youtubeAdSkip = YouTubeAdSkip::available;
-        in.youtubeAdShowsTab = true;
+        in.sources[PlaybackSource::youtube].page = SourceFactsPolicy::pageOf(YouTubeModeStatus::ok);
+        in.sources[PlaybackSource::youtube].adPlaying = adPlaying;
+        in.sources[PlaybackSource::youtube].adLength = 30;
+        in.sources[PlaybackSource::youtube].adSkip = YouTubeAdSkip::available;
+        in.sources[PlaybackSource::youtube].adShowsPage = true;
     };
     seams.showYouTubeTabForSkip = [&openedYouTube] { ++openedYouTube; };
     underStatusItem(std::move(seams));

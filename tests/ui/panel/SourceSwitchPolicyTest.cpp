@@ -1,5 +1,7 @@
 #include "ui/panel/SourceSwitchPolicy.h"
 
+#include "ui/panel/SourceFactsPolicy.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -26,14 +28,15 @@ PanelInputs inputsOf(const Sources& s, PlaybackSource selected = PlaybackSource:
 {
     PanelInputs in;
     in.selectedSource = selected;
-    in.musicInstalled = s.musicInstalled;
-    in.spotifyEnabled = s.spotifyEnabled;
-    in.spotifyRunning = s.spotifyRunning;
-    in.selfHostedEnabled = s.selfHosted;
-    in.subsonicConfigured = s.serverStored;
-    in.localFilesEnabled = s.localFiles;
-    in.localFolderConfigured = s.folderChosen;
-    in.spotifyBackgroundLaunchEnabled = s.spotifyBackgroundLaunch;
+    // The sources' seams' facts of that set-up.
+    in.sources[PlaybackSource::music].offered = s.musicInstalled;
+    in.sources[PlaybackSource::spotify] = SourceFactsPolicy::spotify({
+        .supportOn = s.spotifyEnabled,
+        .running = s.spotifyRunning,
+        .backgroundLaunch = s.spotifyBackgroundLaunch,
+    });
+    in.sources[PlaybackSource::subsonic] = SourceFactsPolicy::switched(s.selfHosted, s.serverStored);
+    in.sources[PlaybackSource::localFiles] = SourceFactsPolicy::switched(s.localFiles, s.folderChosen);
     return in;
 }
 
@@ -125,10 +128,12 @@ TEST(SourceSwitchPolicy, TheNudgeDotShowsWhileUsableSpotifyPlaysUnderAnotherSour
     for (const auto& c : cases) {
         PanelInputs in;
         in.selectedSource = c.selected;
-        in.spotifyEnabled = c.enabled;
-        in.spotifyRunning = c.running;
-        in.spotifyBackgroundLaunchEnabled = c.backgroundLaunch;
-        in.spotifyPlaying = c.playing;
+        in.sources[PlaybackSource::spotify] = SourceFactsPolicy::spotify({
+            .supportOn = c.enabled,
+            .running = c.running,
+            .playing = c.playing,
+            .backgroundLaunch = c.backgroundLaunch,
+        });
         EXPECT_EQ(Switch::showsSpotifyNudgeDot(in), c.dot)
             << toString(c.selected).toStdString() << c.enabled << c.running << c.backgroundLaunch << c.playing;
     }
@@ -155,7 +160,7 @@ TEST(SourceSwitchPolicy, AChoiceSwitchesOnlyToAnOfferedAvailableSource)
         EXPECT_EQ(Switch::selectPlaybackSource(inputsOf(setup), c.chosen), c.outcome) << toString(c.chosen).toStdString();
     }
     PanelInputs folderOff = inputsOf(setup);
-    folderOff.localFilesEnabled = false;
+    folderOff.sources[PlaybackSource::localFiles].offered = false;
     EXPECT_EQ(Switch::selectPlaybackSource(folderOff, PlaybackSource::localFiles).blockedLog,
               QStringLiteral("source select blocked source=local_files reason=not-available"))
         << "the stored text names the source";
@@ -209,7 +214,7 @@ TEST(SourceSwitchPolicy, ATapGoesToPlayingSpotifyWhateverTheHistorySays)
                                .folderChosen = true});
     in.sourceMRU = {QStringLiteral("youtube"), QStringLiteral("local_files")};
     EXPECT_EQ(Switch::tapTarget(in), PlaybackSource::localFiles);
-    in.spotifyPlaying = true;
+    in.sources[PlaybackSource::spotify].playsUnselected = true;
     EXPECT_EQ(Switch::tapTarget(in), PlaybackSource::spotify);
 }
 

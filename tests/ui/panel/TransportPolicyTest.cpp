@@ -59,14 +59,14 @@ TEST(TransportPolicy, WhichControlsExistAndWork)
     EXPECT_FALSE(T::shuffleOn(music, T::transportState(music)));
 
     PanelInputs spotify;
-    spotify.selectedSource = PlaybackSource::spotify;
-    spotify.spotifyTransportUnavailable = true;
+    spotify.selectedSource = spotify.coordinatorSource = PlaybackSource::spotify;
+    spotify.sources[PlaybackSource::spotify].transportUnavailable = true;
     EXPECT_TRUE(T::transportDisabled(T::transportState(spotify)));
     EXPECT_TRUE(T::transportDimmed(T::transportState(spotify)));
 
     PanelInputs loading;
     loading.selectedSource = loading.coordinatorSource = PlaybackSource::youtube;
-    loading.youtubeTrackTransitionLoading = true;
+    loading.sources[PlaybackSource::youtube].trackChangeLoading = true;
     EXPECT_TRUE(T::transportDisabled(T::transportState(loading)));
     EXPECT_FALSE(T::transportDimmed(T::transportState(loading)));
 }
@@ -82,7 +82,7 @@ TEST(TransportPolicy, PlayPauseCommandAndGlyph)
     in.selectedSource = in.coordinatorSource = PlaybackSource::youtube;
     in.display.state = QStringLiteral("paused");
     EXPECT_EQ(T::playIcon(in, QStringLiteral("playing")), QStringLiteral("play.fill"));
-    in.youtubeTrackTransitionLoading = true;
+    in.sources[PlaybackSource::youtube].trackChangeLoading = true;
     EXPECT_EQ(T::playIcon(in, QStringLiteral("playing")), QStringLiteral("pause.fill"))
         << "the last settled state holds during a track change";
 
@@ -127,7 +127,7 @@ TEST(TransportPolicy, SeekBarProgressAndInteraction)
     }
     in.display.duration = 0.26;
     EXPECT_TRUE(T::isSeekbarInteractive(in));
-    in.youtubeAdPlaying = true;
+    in.sources[PlaybackSource::youtube].adPlaying = true;
     EXPECT_TRUE(T::isSeekbarBlockedByYouTubeAd(in));
     EXPECT_FALSE(T::isSeekbarInteractive(in));
     in.selectedSource = PlaybackSource::music;
@@ -150,19 +150,9 @@ TEST(TransportPolicy, ScrubOutcomes)
     EXPECT_EQ(T::scrub(0.5, true, kNaN), (O{std::nullopt, std::nullopt, 0.0}));
 }
 
-TEST(TransportPolicy, SpotifyAvailabilityAndPlaylistContext)
+TEST(TransportPolicy, PlaylistContext)
 {
     PanelInputs in;
-    in.spotifyEnabled = true;
-    EXPECT_FALSE(T::spotifyAvailable(in));
-    in.spotifyRunning = true;
-    EXPECT_TRUE(T::spotifyAvailable(in));
-    in.spotifyRunning = false;
-    in.spotifyBackgroundLaunchEnabled = true;
-    EXPECT_TRUE(T::spotifyAvailable(in));
-    in.spotifyEnabled = false;
-    EXPECT_FALSE(T::spotifyAvailable(in));
-
     in.activePlaylistId = QStringLiteral("p");
     for (PlaybackSource s : allPlaybackSources()) {
         in.selectedSource = s;
