@@ -229,8 +229,8 @@ void addSourceFacts(MiniPlayerModel::Seams& seams, PanelWiring::Services& s)
 void PanelWiring::buildPlayer(Services& s)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
-    playerModel_ = std::make_unique<MiniPlayerModel>(nowPlaying, s.settings, s.panelState, s.lyrics, *s.spotify.app(),
-                                                     s.clock, s.userDefaults);
+    playerModel_ = std::make_unique<MiniPlayerModel>(nowPlaying, s.settings, s.panelState, s.lyrics, s.clock,
+                                                     s.userDefaults);
     playerModel_->setReduceMotion(s.reduceMotion);
     // The transport shortcuts are the player view's.
     QObject::connect(&s.notifications, &AppNotifications::hotKeyPressed, playerModel_.get(),

@@ -26,14 +26,14 @@ namespace larkspin {
 namespace Presentation = PanelPresentationPolicy;
 
 MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                                 LyricsEngine& lyrics, SpotifyAppControl& spotify, Clock& clock,
+                                 LyricsEngine& lyrics, Clock& clock,
                                  UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , nowPlaying_(nowPlaying)
     , settings_(settings)
     , panelState_(panelState)
     , clock_(clock)
-    , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, spotify, seams_))
+    , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, seams_))
     , upNextClock_(clock.now())
     , groups_(*this, {
           QMetaMethod::fromSignal(&MiniPlayerModel::trackChanged),
@@ -158,7 +158,7 @@ void MiniPlayerModel::refreshInputs()
 
 void MiniPlayerModel::followPosition()
 {
-    const PlayerState& shown = nowPlaying_.displayState();
+    const PlayerState& shown = reader_->display();
     if (shown.position == inputs_.display.position && shown.updated == inputs_.display.updated) {
         return;
     }

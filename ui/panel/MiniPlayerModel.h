@@ -32,7 +32,6 @@ class PanelSourceSwitching;
 class PanelTransport;
 class PopoverModel;
 class SettingsStore;
-class SpotifyAppControl;
 class UserDefaults;
 
 // The player panel's root view model: takes the PanelInputs readings of its
@@ -188,7 +187,7 @@ public:
 
 
     MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                    LyricsEngine& lyrics, SpotifyAppControl& spotify, Clock& clock, UserDefaults& defaults,
+                    LyricsEngine& lyrics, Clock& clock, UserDefaults& defaults,
                     QObject* parent = nullptr);
     ~MiniPlayerModel() override;
 

@@ -2,7 +2,6 @@
 
 #include "nowplaying/NowPlayingService.h"
 #include "settings/SettingsStore.h"
-#include "sources/spotify/SpotifyAppControl.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -10,19 +9,32 @@
 namespace larkspin {
 
 PanelInputsReader::PanelInputsReader(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                                     SpotifyAppControl& spotify, const MiniPlayerModel::Seams& seams, QObject* parent)
+                                     const MiniPlayerModel::Seams& seams, QObject* parent)
     : QObject(parent)
     , nowPlaying_(nowPlaying)
     , settings_(settings)
     , panelState_(panelState)
-    , spotify_(spotify)
     , seams_(seams)
+    , display_(nowPlaying.displayState())
+    , repeatMode_(nowPlaying.repeatMode())
 {
-    connect(&nowPlaying_, &NowPlayingService::displayStateChanged, this, &PanelInputsReader::changed);
-    connect(&nowPlaying_, &NowPlayingService::repeatModeChanged, this, &PanelInputsReader::changed);
+    connect(&nowPlaying_, &NowPlayingService::displayStateChanged, this, [this](const PlayerState& state) {
+        display_ = state;
+        emit changed();
+    });
+    connect(&nowPlaying_, &NowPlayingService::repeatModeChanged, this, [this](RepeatModeState mode) {
+        repeatMode_ = mode;
+        emit changed();
+    });
+    // Made before the panel's own following of the ticks, so the tick is
+    // taken here before the panel is told of it. The tick's signal carries
+    // the seconds alone; its time stamp is the coordinator's.
+    connect(&nowPlaying_, &NowPlayingService::positionChanged, this, [this](double seconds) {
+        display_.position = seconds;
+        display_.updated = nowPlaying_.displayState().updated;
+    });
     connect(&nowPlaying_, &NowPlayingService::statusInputsChanged, this, &PanelInputsReader::changed);
     connect(&nowPlaying_, &NowPlayingService::transientStatusChanged, this, &PanelInputsReader::changed);
-    connect(&spotify_, &SpotifyAppControl::stateChanged, this, &PanelInputsReader::changed);
     connectNotifySignals(&settings_);
     connectNotifySignals(&panelState_);
     connect(&panelState_, &PanelState::isPanelVisibleChanged, this, [this] { followPanelVisibility(); });
@@ -83,9 +95,9 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
     in.showSpeedControl = settings_.showSpeedControl();
     in.sourceMRU = settings_.sourceMRU();
 
-    in.display = nowPlaying_.displayState();
+    in.display = display_;
     in.coordinatorSource = nowPlaying_.playbackSource();
-    in.repeatMode = nowPlaying_.repeatMode();
+    in.repeatMode = repeatMode_;
     in.statusDisplay = nowPlaying_.statusDisplay();
 
     in.mode = panelState_.mode();

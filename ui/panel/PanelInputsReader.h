@@ -10,10 +10,10 @@ namespace larkspin {
 
 class NowPlayingService;
 class SettingsStore;
-class SpotifyAppControl;
 
-// Reads the coordinator, the settings, the panel state and the sources'
-// stores (through the panel's seams) into one PanelInputs reading, and tells
+// Reads the coordinator (its display state and repeat mode as its signals
+// carry them), the settings, the panel state and the sources (through the
+// panel's seams) into one PanelInputs reading, and tells
 // when a reading may differ: `changed` for any input, `positionMoved` for a
 // position tick, which is followed only while the panel is on screen.
 // Main thread; every collaborator outlives it.
@@ -21,12 +21,15 @@ class PanelInputsReader : public QObject {
     Q_OBJECT
 public:
     PanelInputsReader(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                      SpotifyAppControl& spotify, const MiniPlayerModel::Seams& seams, QObject* parent = nullptr);
+                      const MiniPlayerModel::Seams& seams, QObject* parent = nullptr);
 
     // Follows the sources' stores of the seams, again after they were replaced.
     void followSources();
     // A reading; the art aspect is the view's, not read from anyone.
     PanelInputs read(double loadedArtAspect) const;
+    // The coordinator's display state as its signals last carried it, with
+    // the position ticker's last tick.
+    const PlayerState& display() const { return display_; }
     // The selected source's seam; none when it has no playlist store.
     const MiniPlayerModel::SourceSeam* selectedSourceSeam() const;
 
@@ -41,8 +44,9 @@ private:
     NowPlayingService& nowPlaying_;
     SettingsStore& settings_;
     PanelState& panelState_;
-    SpotifyAppControl& spotify_;
     const MiniPlayerModel::Seams& seams_;
+    PlayerState display_;
+    RepeatModeState repeatMode_;
     // What the seams connect in; replaced with the seams.
     std::unique_ptr<QObject> sourceContext_;
     QMetaObject::Connection positionConnection_;

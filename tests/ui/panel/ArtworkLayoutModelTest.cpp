@@ -96,7 +96,7 @@ protected:
         deps.player = std::make_unique<FakeAudioPlayer>();
         deps.log = [](const QString&, const QString&) {};
         localStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(deps));
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, manual, defaults);
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localStore);
         seams.openUrl = [this](const QUrl& url) {

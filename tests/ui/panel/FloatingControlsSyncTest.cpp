@@ -32,7 +32,7 @@ protected:
         settings->setPlayerLayout(PlayerLayout::artwork);
         advance(100ms);
         lyrics = std::make_unique<LyricsEngine>(noLyrics, manual);
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, manual, defaults);
         MiniPlayerModel::Seams seams;
         seams.log = [this](const QString& message, const QString& category) {
             logged << category + u' ' + message;

@@ -87,7 +87,7 @@ protected:
         deps.player = std::make_unique<FakeAudioPlayer>();
         deps.log = [](const QString&, const QString&) {};
         localStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(deps));
-        player = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *engine, spotify, manual, defaults);
+        player = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *engine, manual, defaults);
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localStore);
         player->setSeams(std::move(seams));

@@ -93,7 +93,7 @@ protected:
 
     void makeModel()
     {
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, manual, defaults);
         model->setSeams(storeSeams());
     }
 
@@ -236,7 +236,7 @@ TEST_F(MiniPlayerModelTest, ExpandHintShowsOnceHidesAfterItsTimeAndNeverAfterARe
     model.reset();
     UserDefaults reopened(dir.filePath(QStringLiteral("defaults.ini")));
     EXPECT_TRUE(reopened.boolValue(QLatin1String(ArtworkExpandHint::shownKey)));
-    model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, reopened);
+    model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, manual, reopened);
     model->maybeShowArtworkExpandHint();
     EXPECT_FALSE(model->expandHint().shown());
 }
@@ -399,6 +399,19 @@ TEST_F(MiniPlayerModelTest, APositionTickMovesTheSeekBarAndNothingElse)
     EXPECT_EQ(nearTheEnd.track.count(), 1);
     EXPECT_EQ(nearTheEnd.transport.count() + nearTheEnd.status.count() + nearTheEnd.layout.count(), 0);
     EXPECT_EQ(nearTheEnd.position.count(), 5) << "one a second of the song, not one a tick";
+}
+
+// The panel keeps the display state its signals carried; ticks it does not
+// follow (hidden) still move it, so a reading for another input neither
+// loses them nor their time stamp.
+TEST_F(MiniPlayerModelTest, AReadingForAnotherInputKeepsTheTicksTheModelDidNotFollow)
+{
+    build(PlaybackSource::localFiles, track(QStringLiteral("Song"), QStringLiteral("playing"), 10, 200));
+    panel.setPanelVisible(false);
+    advance(3s);
+    settings->setShowMiniSeekbar(!settings->showMiniSeekbar());
+    EXPECT_EQ(model->inputs().display, service->displayState());
+    EXPECT_NEAR(model->position(), 13, 1e-9);
 }
 
 TEST_F(MiniPlayerModelTest, TheUpNextLineCountsFromTheTimeItIsRead)

@@ -26,7 +26,7 @@ protected:
         settings->setSpotifyEnabled(false);
         advance(100ms);
         lyrics = std::make_unique<LyricsEngine>(noLyrics, manual);
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, manual, defaults);
         MiniPlayerModel::Seams seams;
         wireAppSourceFacts(seams, spotify, *settings, [this] { return folderChosen; },
                            [this] { return musicInstalled; });

@@ -78,7 +78,7 @@ protected:
         deps.player = std::make_unique<FakeAudioPlayer>();
         localFilesStore = std::make_unique<LocalFilesStore>(*settings, manual, std::move(deps));
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panelState, *lyrics, spotify, clock, *defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panelState, *lyrics, clock, *defaults);
         MiniPlayerModel::Seams seams;
         seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(*localFilesStore);
         wireAppSourceFacts(seams, spotify, *settings, [] { return false; });

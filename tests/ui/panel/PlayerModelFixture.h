@@ -34,7 +34,7 @@ protected:
         start(PlaybackSource::localFiles);
         advance(100ms);
         lyrics = std::make_unique<LyricsEngine>(noLyrics, manual);
-        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, spotify, manual, defaults);
+        model = std::make_unique<MiniPlayerModel>(*service, *settings, panel, *lyrics, manual, defaults);
         model->setSeams(seams());
         PanelStoreSeams::followUpNext(queue, *model);
     }
