@@ -33,7 +33,8 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
     , settings_(settings)
     , panelState_(panelState)
     , clock_(clock)
-    , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, seams_))
+    , reader_(std::make_unique<PanelInputsReader>(nowPlaying, settings, panelState, seams_, clock,
+                                                   [this] { return seasonalZone(seams_.timeZone); }))
     , upNextClock_(clock.now())
     , groups_(*this, {
           QMetaMethod::fromSignal(&MiniPlayerModel::trackChanged),
@@ -45,10 +46,8 @@ MiniPlayerModel::MiniPlayerModel(NowPlayingService& nowPlaying, SettingsStore& s
 {
     connect(reader_.get(), &PanelInputsReader::changed, this, &MiniPlayerModel::refreshInputs);
     connect(reader_.get(), &PanelInputsReader::positionMoved, this, [this] { followPosition(); });
-    seasons_ = new PanelSeasons(*this, settings_, clock, [this] { return seasonalZone(seams_.timeZone); }, this);
-    connect(seasons_, &PanelSeasons::seasonsChanged, this, &MiniPlayerModel::refreshInputs);
+    seasons_ = new PanelSeasons(*this, clock, [this] { return seasonalZone(seams_.timeZone); }, this);
     inputs_ = reader_->read(inputs_.loadedArtAspect);
-    seasons_->fill(inputs_);
     seasons_->update();
     settleTransportState();
     sources_ = new PanelSourceSwitching(*this, settings_, this);
@@ -105,8 +104,13 @@ void MiniPlayerModel::setSeams(Seams seams)
 {
     seams_ = std::move(seams);
     reader_->followSources();
-    seasons_->reread();
+    rereadDate();
     refreshInputs();
+}
+
+void MiniPlayerModel::rereadDate()
+{
+    reader_->rereadDate();
 }
 
 void MiniPlayerModel::setHeart(QObject* heart)
@@ -141,7 +145,6 @@ void MiniPlayerModel::setLyricsPane(QObject* pane)
 void MiniPlayerModel::refreshInputs()
 {
     PanelInputs next = reader_->read(inputs_.loadedArtAspect);
-    seasons_->fill(next);
     if (next == inputs_) {
         return;
     }

@@ -192,6 +192,8 @@ public:
     ~MiniPlayerModel() override;
 
     void setSeams(Seams seams);
+    // The zone or the date may have jumped: today's seasons are read again.
+    void rereadDate();
     const Seams& seams() const { return seams_; }
     QObject* heart() const { return heart_; }
     void setHeart(QObject* heart);

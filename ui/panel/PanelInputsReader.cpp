@@ -9,7 +9,8 @@
 namespace larkspin {
 
 PanelInputsReader::PanelInputsReader(NowPlayingService& nowPlaying, SettingsStore& settings, PanelState& panelState,
-                                     const MiniPlayerModel::Seams& seams, QObject* parent)
+                                     const MiniPlayerModel::Seams& seams, Clock& clock, SeasonalZone zone,
+                                     QObject* parent)
     : QObject(parent)
     , nowPlaying_(nowPlaying)
     , settings_(settings)
@@ -17,7 +18,9 @@ PanelInputsReader::PanelInputsReader(NowPlayingService& nowPlaying, SettingsStor
     , seams_(seams)
     , display_(nowPlaying.displayState())
     , repeatMode_(nowPlaying.repeatMode())
+    , calendar_(clock, std::move(zone))
 {
+    connect(&calendar_, &SeasonalCalendar::changed, this, &PanelInputsReader::changed);
     connect(&nowPlaying_, &NowPlayingService::displayStateChanged, this, [this](const PlayerState& state) {
         display_ = state;
         emit changed();
@@ -106,6 +109,10 @@ PanelInputs PanelInputsReader::read(double loadedArtAspect) const
     in.searchPaneOpen = panelState_.searchPaneOpen();
     in.isMouseOver = panelState_.isMouseOver();
     in.isPinned = panelState_.isPinned();
+
+    const bool seasonal = settings_.seasonalTouchesEnabled();
+    in.spooky = seasonal && calendar_.halloweenWeek();
+    in.winterSeason = seasonal ? calendar_.season() : std::nullopt;
 
     in.loadedArtAspect = loadedArtAspect;
 

@@ -1,6 +1,5 @@
 #include "ui/panel/PanelSeasons.h"
 
-#include "settings/SettingsStore.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/PanelLyricsCoordinator.h"
 #include "ui/panel/SeasonalLayersPolicy.h"
@@ -28,15 +27,11 @@ QVariantList toVariant(const std::vector<Layers::Placement>& layer)
 
 } // namespace
 
-PanelSeasons::PanelSeasons(MiniPlayerModel& model, SettingsStore& settings, Clock& clock, SeasonalZone zone,
-                           QObject* parent)
+PanelSeasons::PanelSeasons(MiniPlayerModel& model, Clock& clock, SeasonalZone zone, QObject* parent)
     : QObject(parent)
     , model_(model)
-    , settings_(settings)
-    , calendar_(clock, zone)
-    , midnight_(clock, zone)
+    , midnight_(clock, std::move(zone))
 {
-    connect(&calendar_, &SeasonalCalendar::changed, this, &PanelSeasons::seasonsChanged);
     connect(&midnight_, &NewYearMidnightWatch::crossed, this, [this] {
         ++midnightTick_;
         reading_ = read();
@@ -46,13 +41,6 @@ PanelSeasons::PanelSeasons(MiniPlayerModel& model, SettingsStore& settings, Cloc
     connect(&model_, &MiniPlayerModel::reduceMotionChanged, this, &PanelSeasons::update);
     connect(&model_, &MiniPlayerModel::lyricsCoordinatorChanged, this, &PanelSeasons::followLyricsCoordinator);
     followLyricsCoordinator();
-}
-
-void PanelSeasons::fill(PanelInputs& in) const
-{
-    const bool on = settings_.seasonalTouchesEnabled();
-    in.spooky = on && calendar_.halloweenWeek();
-    in.winterSeason = on ? calendar_.season() : std::nullopt;
 }
 
 void PanelSeasons::followLyricsCoordinator()

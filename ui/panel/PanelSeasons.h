@@ -13,10 +13,8 @@
 namespace larkspin {
 
 class MiniPlayerModel;
-class SettingsStore;
 
-// The panel's seasons: the Halloween week and the winter season of today
-// (read again at every local midnight, none with "Seasonal touches" off),
+// The panel's seasonal layers, from today's seasons in the model's inputs:
 // the plan of decorations for the current layout and mode, which seasonal
 // layers show and what they hold, whether they move, and the New Year
 // midnight tick that, with the song, keys their one-shot effects. Made with
@@ -42,13 +40,8 @@ class PanelSeasons : public QObject {
     Q_PROPERTY(int layersRevision READ layersRevision NOTIFY layersChanged)
 
 public:
-    PanelSeasons(MiniPlayerModel& model, SettingsStore& settings, Clock& clock, SeasonalZone zone,
-                 QObject* parent = nullptr);
+    PanelSeasons(MiniPlayerModel& model, Clock& clock, SeasonalZone zone, QObject* parent = nullptr);
 
-    // Puts today's seasons into a reading of the panel's inputs.
-    void fill(PanelInputs& in) const;
-    // The zone may have changed: read the date again.
-    void reread() { calendar_.reread(); }
     // Reads the model's inputs again (it follows their changes by itself).
     void update();
 
@@ -77,8 +70,6 @@ public:
 signals:
     // Something above reads differently.
     void changed();
-    // Today's seasons changed: the model reads its inputs again.
-    void seasonsChanged();
     void layersChanged();
 
 private:
@@ -96,8 +87,6 @@ private:
     void followLyricsCoordinator();
 
     MiniPlayerModel& model_;
-    SettingsStore& settings_;
-    SeasonalCalendar calendar_;
     NewYearMidnightWatch midnight_;
     Reading reading_;
     int midnightTick_ = 0;

@@ -357,7 +357,7 @@ TEST_F(PopoverView, TheHeaderGapBurstsInTheNewYearAndHangsBaublesAtChristmas)
     EXPECT_GE(item("popoverHeaderGapDecoration")->width(), 44);
 
     manual.setNow(onDay(12, 20));
-    model->seasons().reread();
+    model->rereadDate();
     settle();
     EXPECT_FALSE(burst->isVisible());
     EXPECT_TRUE(baubles->isVisible());
@@ -390,7 +390,7 @@ TEST_F(PopoverView, TheTreeStandsAtTheTransportRowsTrailingEndAtChristmasOnly)
                                + (d.seasonalTouches ? "" : " without seasonal touches");
         settings->setSeasonalTouchesEnabled(d.seasonalTouches);
         manual.setNow(onDay(d.month, d.day));
-        model->seasons().reread();
+        model->rereadDate();
         settle();
         EXPECT_EQ(shown(tree), d.stands) << at;
         if (!d.stands) {
@@ -408,7 +408,7 @@ TEST_F(PopoverView, TheTreeStandsAtTheTransportRowsTrailingEndAtChristmasOnly)
     // Stilled, not taken away, while the panel hides and under reduce motion.
     settings->setSeasonalTouchesEnabled(true);
     manual.setNow(onDay(12, 20));
-    model->seasons().reread();
+    model->rereadDate();
     settle();
     ASSERT_TRUE(shown(tree));
     panelState.setPanelVisible(false);

@@ -222,7 +222,7 @@ TEST_F(SeasonalPanelView, HalloweenSendsTheGhostOverTheCompactCoverAndLightsItsC
     EXPECT_FALSE(candle->property("active").toBool());
 
     manual.setNow(seasonalViewTime(10, 31));
-    model->seasons().reread();
+    model->rereadDate();
     settle();
     EXPECT_TRUE(model->spooky());
     EXPECT_TRUE(haunt->property("active").toBool());
@@ -288,7 +288,7 @@ TEST_F(SeasonalPanelView, ANewSongSetsTheHeartDriftingInTheHalloweenWeekOnly)
             const std::string at = std::to_string(c.month) + "-" + std::to_string(c.day)
                                    + (c.reduceMotion ? " under reduce motion" : "") + " in " + l.shownHeart;
             manual.setNow(seasonalViewTime(c.month, c.day));
-            model->seasons().reread();
+            model->rereadDate();
             model->setReduceMotion(c.reduceMotion);
             settle();
             ASSERT_EQ(model->spooky(), c.month == 10 && c.day == 31 || c.month == 11 && c.day <= 7) << at;
