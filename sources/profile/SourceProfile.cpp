@@ -37,6 +37,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .switcherSymbol = QLatin1String("play.rectangle"),
         .tapPartners = {PlaybackSource::spotify, PlaybackSource::music},
         .sourceMenuRank = 0,
+        .videoCovers = true,
     },
     {
         .source = PlaybackSource::music,

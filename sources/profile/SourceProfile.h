@@ -161,6 +161,10 @@ struct SourceProfile {
     // The player panel's rules.
     // Where the panel's source menu lists it, from the top.
     int sourceMenuRank = 0;
+    // Its songs are videos: without a cover of its own the panel shows the
+    // video's thumbnail, taken from the song's address, and a square cover
+    // that is not the Apple catalogue's is fitted, not filled.
+    bool videoCovers = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

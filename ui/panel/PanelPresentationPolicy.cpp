@@ -112,7 +112,7 @@ bool youtubeHasNoTab(const PanelInputs& in)
 
 QString derivedYouTubeThumb(const PanelInputs& in)
 {
-    if (youtubeHasNoTab(in) || in.selectedSource != PlaybackSource::youtube) {
+    if (youtubeHasNoTab(in) || !profileOf(in.selectedSource).videoCovers) {
         return {};
     }
     return youtubeThumbnail(in.display.url);
@@ -157,7 +157,7 @@ bool artworkNeedsFitTreatment(const PanelInputs& in)
     if (isYouTubeThumbnailURL(url)) {
         return true;
     }
-    if (in.selectedSource != PlaybackSource::youtube) {
+    if (!profileOf(in.selectedSource).videoCovers) {
         return false;
     }
     return !url.contains(QLatin1String(appleArtworkDomainWord));
