@@ -38,6 +38,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .tapPartners = {PlaybackSource::spotify, PlaybackSource::music},
         .sourceMenuRank = 0,
         .videoCovers = true,
+        .linksCatalogueMatch = true,
     },
     {
         .source = PlaybackSource::music,

@@ -165,6 +165,10 @@ struct SourceProfile {
     // video's thumbnail, taken from the song's address, and a square cover
     // that is not the Apple catalogue's is fitted, not filled.
     bool videoCovers = false;
+    // The panel offers a link to the song's match in the Apple catalogue
+    // (the display state's address of it), for a source that is not that
+    // catalogue.
+    bool linksCatalogueMatch = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -268,7 +268,7 @@ QString actionHelp(StatusDisplay::OpenAction action)
 
 bool showAppleLink(const PanelInputs& in)
 {
-    return in.selectedSource == PlaybackSource::youtube && !in.display.appleURL.trimmed().isEmpty();
+    return profileOf(in.selectedSource).linksCatalogueMatch && !in.display.appleURL.trimmed().isEmpty();
 }
 
 std::optional<QUrl> appleLinkURL(const QString& appleURL)
