@@ -39,6 +39,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .sourceMenuRank = 0,
         .videoCovers = true,
         .linksCatalogueMatch = true,
+        .motionArtwork = MotionArtworkLookup::matchedSong,
     },
     {
         .source = PlaybackSource::music,
@@ -68,6 +69,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .switcherSymbol = QLatin1String("music.note"),
         .tapPartners = {PlaybackSource::subsonic, PlaybackSource::youtube},
         .sourceMenuRank = 1,
+        .motionArtwork = MotionArtworkLookup::ownAlbum,
     },
     {
         .source = PlaybackSource::subsonic,

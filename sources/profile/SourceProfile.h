@@ -17,6 +17,15 @@ enum class FavoriteHearts {
     onServer,    // as the server's stars, never in the favourites list
 };
 
+// Where the artwork layout looks for a song's album video.
+enum class MotionArtworkLookup {
+    none,
+    // The song is matched in the iTunes catalogue first, then its album.
+    matchedSong,
+    // The song's own album, by its names.
+    ownAlbum,
+};
+
 // What the rules above the drivers need to know of a source that does not
 // change while the app runs: one row per source, so a rule asks the row
 // instead of listing the sources, and a new source is one more row.
@@ -169,6 +178,8 @@ struct SourceProfile {
     // (the display state's address of it), for a source that is not that
     // catalogue.
     bool linksCatalogueMatch = false;
+    // Where the album video is looked for; none: the source shows none.
+    MotionArtworkLookup motionArtwork = MotionArtworkLookup::none;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

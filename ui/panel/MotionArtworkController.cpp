@@ -3,6 +3,7 @@
 #include "core/UserDefaults.h"
 #include "platform/LowPowerMode.h"
 #include "platform/MotionArtworkCatalogue.h"
+#include "sources/profile/SourceProfile.h"
 #include "ui/panel/MotionArtworkPolicy.h"
 
 namespace larkspin {
@@ -102,10 +103,11 @@ QCoro::Task<> MotionArtworkController::resolveAndShow(Request request, QString k
 QCoro::Task<std::optional<MotionArtworkController::Found>> MotionArtworkController::resolve(Request request,
                                                                                           std::stop_token stop)
 {
-    if (request.source == PlaybackSource::youtube) {
+    const MotionArtworkLookup lookup = profileOf(request.source).motionArtwork;
+    if (lookup == MotionArtworkLookup::matchedSong) {
         co_return co_await resolveYouTube(std::move(request), stop);
     }
-    if (request.source != PlaybackSource::music) {
+    if (lookup != MotionArtworkLookup::ownAlbum) {
         co_return std::nullopt;
     }
     const QString album = request.album.trimmed();

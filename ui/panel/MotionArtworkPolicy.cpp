@@ -1,5 +1,7 @@
 #include "ui/panel/MotionArtworkPolicy.h"
 
+#include "sources/profile/SourceProfile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,7 @@ std::optional<QString> skipReason(const Conditions& c)
     if (c.layout != PlayerLayout::artwork) {
         return QStringLiteral("layout-not-artwork");
     }
-    if (c.source != PlaybackSource::youtube && c.source != PlaybackSource::music) {
+    if (profileOf(c.source).motionArtwork == MotionArtworkLookup::none) {
         return QStringLiteral("source-unsupported-") + toString(c.source);
     }
     if (c.reduceMotion || c.lowPower) {
