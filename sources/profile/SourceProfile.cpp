@@ -40,6 +40,7 @@ constexpr std::array<SourceProfile, 5> kProfiles = {{
         .videoCovers = true,
         .linksCatalogueMatch = true,
         .motionArtwork = MotionArtworkLookup::matchedSong,
+        .channelTitles = true,
     },
     {
         .source = PlaybackSource::music,

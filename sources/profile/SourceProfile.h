@@ -180,6 +180,9 @@ struct SourceProfile {
     bool linksCatalogueMatch = false;
     // Where the album video is looked for; none: the source shows none.
     MotionArtworkLookup motionArtwork = MotionArtworkLookup::none;
+    // Its titles and artists are a video channel's: the channel suffixes and
+    // the "Artist - Title" form go before a love is sent.
+    bool channelTitles = false;
 };
 
 const SourceProfile& profileOf(PlaybackSource source);

@@ -179,8 +179,9 @@ void FavoriteHeart::love(const PlayerState& shown, bool loved)
     if (!services_.love) {
         return;
     }
-    const bool fromYouTube = services_.settings.playbackSource() == PlaybackSource::youtube;
-    const ScrobbleMetadataCleaner::Cleaned cleaned = ScrobbleMetadataCleaner::clean(shown.track, shown.artist, fromYouTube);
+    const bool channelTitles = profileOf(services_.settings.playbackSource()).channelTitles;
+    const ScrobbleMetadataCleaner::Cleaned cleaned =
+        ScrobbleMetadataCleaner::clean(shown.track, shown.artist, channelTitles);
     services_.love(cleaned.artist, cleaned.title, loved);
 }
 
