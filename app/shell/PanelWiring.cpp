@@ -62,6 +62,7 @@ PanelWiring::~PanelWiring()
 
 void PanelWiring::build(PanelWindowController& window, Services s)
 {
+    buildSourceFacts(s);
     buildLyrics(window, s);
     buildPlayer(s);
     hearts_.build(FavoriteHeartWiring::Services{
@@ -162,9 +163,9 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
         PanelLyricsCoordinator::Seams{
             .desktopStatus = s.desktopLyricsStatus,
             .trackChangeLoading =
-                [youtube, &nowPlaying] {
-                    return youtube && nowPlaying.playbackSource() == PlaybackSource::youtube
-                           && (youtube->isTrackTransitionLoading() || youtube->trackTransitionSoftTimedOut());
+                [this, &nowPlaying] {
+                    const SourcePanelFacts driven = factsOf(nowPlaying.playbackSource());
+                    return driven.trackChangeLoading || driven.trackChangeSlow;
                 },
             .adPlaying = [youtube] { return youtube && youtube->isAdPlaying(); },
             .hapticFeedback = {},
@@ -209,22 +210,28 @@ SourcePanelFacts musicFacts(const MusicDriver* music, bool installed)
     return f;
 }
 
-// Each source's panel facts, beside its playlist seam.
-void addSourceFacts(MiniPlayerModel::Seams& seams, PanelWiring::Services& s)
+} // namespace
+
+// Each source's panel facts: the drivers' own and those of the sources
+// beside them.
+void PanelWiring::buildSourceFacts(Services& s)
 {
-    seams.sources[PlaybackSource::youtube].facts = [youtube = s.coordinator.youtubeDriver()] {
+    sourceFacts_[PlaybackSource::youtube] = [youtube = s.coordinator.youtubeDriver()] {
         return youtubeFacts(youtube);
     };
-    seams.sources[PlaybackSource::music].facts = [music = s.coordinator.musicDriver(),
-                                                  installed = s.musicAppInstalled] {
+    sourceFacts_[PlaybackSource::music] = [music = s.coordinator.musicDriver(), installed = s.musicAppInstalled] {
         return musicFacts(music, installed);
     };
-    seams.sources[PlaybackSource::spotify] = PanelStoreSeams::spotify(*s.spotify.app(), s.settings);
-    seams.sources[PlaybackSource::subsonic].facts = PanelStoreSeams::subsonicFacts(s.settings, s.subsonicCredentials);
-    seams.sources[PlaybackSource::localFiles].facts = PanelStoreSeams::localFilesFacts(s.settings, s.localFiles);
+    sourceFacts_[PlaybackSource::spotify] = PanelStoreSeams::spotify(*s.spotify.app(), s.settings).facts;
+    sourceFacts_[PlaybackSource::subsonic] = PanelStoreSeams::subsonicFacts(s.settings, s.subsonicCredentials);
+    sourceFacts_[PlaybackSource::localFiles] = PanelStoreSeams::localFilesFacts(s.settings, s.localFiles);
 }
 
-} // namespace
+SourcePanelFacts PanelWiring::factsOf(PlaybackSource source) const
+{
+    const auto found = sourceFacts_.find(source);
+    return found == sourceFacts_.end() ? SourcePanelFacts{} : found->second();
+}
 
 void PanelWiring::buildPlayer(Services& s)
 {
@@ -260,7 +267,11 @@ void PanelWiring::buildPlayer(Services& s)
     if (s.subsonic) {
         seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
     }
-    addSourceFacts(seams, s);
+    // Spotify's seam follows its app; the facts are those every rule reads.
+    seams.sources[PlaybackSource::spotify] = PanelStoreSeams::spotify(*s.spotify.app(), s.settings);
+    for (const auto& [source, facts] : sourceFacts_) {
+        seams.sources[source].facts = facts;
+    }
     playerModel_->setSeams(std::move(seams));
     PanelStoreSeams::followUpNext(queue, *playerModel_);
     reactions_ = std::make_unique<PlayerViewReactions>(*playerModel_, s.panelState);
@@ -304,12 +315,7 @@ void PanelWiring::buildLibraryPage(Services& s)
         .library = s.spotify.library(),
         .queue = s.spotify.queue(),
         .clock = s.clock,
-        .transportUnavailable =
-            [&settings, &spotify] {
-                return settings.playbackSource() == PlaybackSource::spotify &&
-                       SpotifyDriver::isTransportUnavailable(*spotify.app(),
-                                                             settings.spotifyBackgroundLaunchEnabled());
-            },
+        .transportUnavailable = [this, &settings] { return factsOf(settings.playbackSource()).transportUnavailable; },
         .playTrack =
             [&coordinator](const Track& track) {
                 if (SpotifyDriver* driver = coordinator.spotifyDriver()) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/shell/FavoriteHeartWiring.h"
+#include "core/PlaybackSource.h"
+#include "ui/panel/SourcePanelFacts.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QWindow;
@@ -133,12 +136,18 @@ public:
     LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
 
 private:
+    void buildSourceFacts(Services& s);
+    // The source's facts now; a source without reads as their defaults.
+    SourcePanelFacts factsOf(PlaybackSource source) const;
     void buildLyrics(PanelWindowController& window, Services& s);
     void buildPlayer(Services& s);
     void buildLibraryPage(Services& s);
     void buildSourceFan(Services& s);
     void buildFloatingRow(PanelWindowController& window, Services& s);
 
+    // What each source tells the panel of itself; read by the player's
+    // seams, the lyrics and the library page.
+    std::map<PlaybackSource, std::function<SourcePanelFacts()>> sourceFacts_;
     // Outlives the player view's model, which shows it.
     FavoriteHeartWiring hearts_;
     // Outlives the coordinator, which hands it to the lyric views.
