@@ -20,8 +20,9 @@ PanelSourceSwitching::PanelSourceSwitching(MiniPlayerModel& player, SettingsStor
 void PanelSourceSwitching::follow()
 {
     const PanelInputs& in = player_.inputs();
+    offered_ = Switch::pickerSourceOptions(in);
     QVariantList options;
-    for (const SourceSwitcherOption& option : Switch::pickerSourceOptions(in)) {
+    for (const SourceSwitcherOption& option : offered_) {
         options.append(SourceTilePolicy::toVariant(option));
     }
     QString current = toString(in.selectedSource);

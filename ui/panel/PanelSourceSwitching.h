@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include "ui/chrome/SourceSwitcherOption.h"
+
+#include <vector>
+
 namespace larkspin {
 
 class MiniPlayerModel;
@@ -34,6 +38,9 @@ public:
     QVariantList pickerSourceOptions() const { return options_; }
     QString playbackSourceIcon() const { return icon_; }
     bool showsSpotifyNudgeDot() const { return nudgeDot_; }
+    // The offered sources as the rules give them, for the other menus that
+    // show them.
+    const std::vector<SourceSwitcherOption>& offered() const { return offered_; }
 
     // The plain tap: to Spotify while the nudge dot shows, else back to the
     // most recently used other source that can be used now. With no other
@@ -56,6 +63,7 @@ private:
     MiniPlayerModel& player_;
     SettingsStore& settings_;
     QString current_;
+    std::vector<SourceSwitcherOption> offered_;
     QVariantList options_;
     QString icon_;
     bool nudgeDot_ = false;

@@ -49,9 +49,12 @@ double PopoverModel::applePillMaxWidth() const
 
 void PopoverModel::follow()
 {
+    // The source menu is the source switching's, which follows the same
+    // readings first (it is made before this model).
     const PanelInputs& in = player_.inputs();
+    const PanelSourceSwitching& switching = player_.sources();
     QVariantList options;
-    for (const SourceSwitcherOption& option : Switch::pickerSourceOptions(in)) {
+    for (const SourceSwitcherOption& option : switching.offered()) {
         options.append(QVariantMap{
             {QStringLiteral("source"), toString(option.source)},
             {QStringLiteral("label"), Switch::menuLabel(option)},
@@ -59,10 +62,10 @@ void PopoverModel::follow()
             {QStringLiteral("checked"), option.source == in.selectedSource},
         });
     }
-    const QString chipIcon = Switch::currentOption(in).icon;
+    const QString chipIcon = switching.playbackSourceIcon();
     const QString chipHelp = Switch::chipHelp(in.selectedSource);
     const QString sourceName = SourceTilePolicy::tileName(in.selectedSource);
-    const bool nudgeDot = Switch::showsSpotifyNudgeDot(in);
+    const bool nudgeDot = switching.showsSpotifyNudgeDot();
     std::optional<AdCountdownPolicy::Presentation> ad = Layout::popoverAd(in);
     if (ad) {
         adCover_.setPresentation(*ad);
