@@ -32,23 +32,6 @@ set(LARK_SOURCE_SWITCH_ALLOWED
   app/shell/QuickSearchAdapters.cpp
 )
 
-# Still compare sources by name and are yet to ask the profile or a source's
-# seam instead (the panel's inputs are being reworked): this list only
-# shrinks. A `case` is refused here all the same.
-set(LARK_SOURCE_COMPARISON_TO_RETIRE
-  app/shell/PanelWiring.cpp
-  ui/panel/FavoriteHeart.cpp
-  ui/panel/MiniPlayerModel_Actions.cpp
-  ui/panel/MotionArtworkController.cpp
-  ui/panel/MotionArtworkPolicy.cpp
-  ui/panel/PanelInputsReader.cpp
-  ui/panel/PanelPresentationPolicy.cpp
-  ui/panel/PlayerViewReactionPolicy.cpp
-  ui/panel/PopoverLayoutPolicy.cpp
-  ui/panel/SourceSwitchPolicy.cpp
-  ui/panel/TransportPolicy.cpp
-)
-
 # Adds an error to the caller's `errors` when lines of `file` match `regex`.
 function(_lark_refuse_source_lines file what unit regex)
   file(STRINGS ${file} hits REGEX "${regex}")
@@ -76,9 +59,6 @@ function(lark_check_seams)
         continue()
       endif()
       _lark_refuse_source_lines(${f} "${rel} lists the sources" "case lines" "case[ \t]+PlaybackSource::")
-      if(rel IN_LIST LARK_SOURCE_COMPARISON_TO_RETIRE)
-        continue()
-      endif()
       _lark_refuse_source_lines(${f} "${rel} compares with named sources" "lines"
         "(==|!=)[ \t]*(::)?([A-Za-z_]+::)*PlaybackSource::|PlaybackSource::[A-Za-z_]+[ \t]*(==|!=)")
     endforeach()
