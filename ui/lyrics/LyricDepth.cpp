@@ -1,7 +1,7 @@
 #include "ui/lyrics/LyricDepth.h"
 
 #include "ui/lyrics/LyricDepthPolicy.h"
-#include "ui/lyrics/LyricFramePolicy.h"
+#include "motion/FramePolicy.h"
 
 namespace larkspin {
 
@@ -49,18 +49,18 @@ QMatrix4x4 LyricDepth::matrix(double width, double height, double scale, double 
 
 double LyricDepth::opacityLevel() const
 {
-    return LyricFramePolicy::opacityLevel;
+    return FramePolicy::opacityLevel;
 }
 
 double LyricDepth::stepped(double value, double target, double step) const
 {
-    return LyricFramePolicy::stepped(value, target, step);
+    return FramePolicy::stepped(value, target, step);
 }
 
 bool LyricDepth::visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
                               double displayScale) const
 {
-    return LyricFramePolicy::visiblyMoved(drawn, live, QSizeF(width, height), displayScale);
+    return FramePolicy::visiblyMoved(drawn, live, QSizeF(width, height), displayScale);
 }
 
 bool LyricGlideBox::glidesFor(int activeIndex)

@@ -10,7 +10,7 @@ namespace larkspin {
 // (distance, hasDistance), since QML has no optional int.
 class LyricDepth : public QObject {
     Q_OBJECT
-    // The smallest change of opacity that shows (LyricFramePolicy).
+    // The smallest change of opacity that shows (FramePolicy).
     Q_PROPERTY(double opacityLevel READ opacityLevel CONSTANT)
 
 public:
@@ -26,7 +26,7 @@ public:
     // device pixel ratio.
     Q_INVOKABLE QMatrix4x4 matrix(double width, double height, double scale, double tilt, double lift,
                                   double restScale, double restTilt, double restLift, double displayScale) const;
-    // LyricFramePolicy: a moving value drawn in whole steps of what shows.
+    // FramePolicy: a moving value drawn in whole steps of what shows.
     Q_INVOKABLE double stepped(double value, double target, double step) const;
     Q_INVOKABLE bool visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
                                   double displayScale) const;

@@ -138,7 +138,7 @@ Item {
     // What is drawn of the springing depth: opacity in whole levels, the
     // glide in whole device pixels, and a new projection only once a corner
     // of the row moves by half a device pixel or the row comes to rest
-    // (LyricFramePolicy), so the springs' tails below that draw no frames.
+    // (FramePolicy), so the springs' tails below that draw no frames.
     readonly property bool atRest: shownScale === depth.scale && shownTilt === depth.tilt && shownLift === depth.lift
     readonly property matrix4x4 liveMatrix: LyricDepth.matrix(holder.width, holder.height, shownScale, shownTilt,
                                                               shownLift, depth.scale, depth.tilt, depth.lift,

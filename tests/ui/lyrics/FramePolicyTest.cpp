@@ -1,12 +1,12 @@
 #include "ui/lyrics/LyricDepthPolicy.h"
-#include "ui/lyrics/LyricFramePolicy.h"
+#include "motion/FramePolicy.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace larkspin;
-using namespace larkspin::LyricFramePolicy;
+using namespace larkspin::FramePolicy;
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A moving value is drawn on a grid of whole steps counted from its rest, so
 // it lands on the rest exactly and moves on screen only a step at a time.
-TEST(LyricFramePolicy, SteppedCountsWholeStepsFromTheRest)
+TEST(FramePolicy, SteppedCountsWholeStepsFromTheRest)
 {
     struct Case {
         const char* label;
@@ -47,7 +47,7 @@ TEST(LyricFramePolicy, SteppedCountsWholeStepsFromTheRest)
 // A new projection of a row is drawn only once one of its corners moves half
 // a device pixel; a corner thrown behind the camera or onto its plane always
 // counts as moved.
-TEST(LyricFramePolicy, VisiblyMovedLooksAtTheRowsCorners)
+TEST(FramePolicy, VisiblyMovedLooksAtTheRowsCorners)
 {
     const QSizeF row(252, 38);
     const LyricDepthPolicy::Depth rest{.scale = 0.978, .tilt = 4, .lift = 0, .blur = 0.7, .opacity = 1, .parallax = 0.15};

@@ -1,11 +1,11 @@
-#include "ui/lyrics/LyricFramePolicy.h"
+#include "motion/FramePolicy.h"
 
 #include <QPointF>
 
 #include <array>
 #include <cmath>
 
-namespace larkspin::LyricFramePolicy {
+namespace larkspin::FramePolicy {
 
 double stepped(double value, double target, double step)
 {
@@ -37,4 +37,4 @@ bool visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, QSizeF size, 
     return false;
 }
 
-} // namespace larkspin::LyricFramePolicy
+} // namespace larkspin::FramePolicy
