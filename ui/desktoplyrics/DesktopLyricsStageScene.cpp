@@ -2,6 +2,8 @@
 
 #include "ui/desktoplyrics/DesktopLyricsStageDrawing.h"
 
+#include "motion/FramePolicy.h"
+
 #include <QQuickWindow>
 #include <QSGClipNode>
 #include <QSGGeometry>
@@ -235,7 +237,11 @@ struct DesktopLyricsStageScene::Drawing {
     QSGTransformNode* pictureHolder = nullptr;
     QSGImageNode* pictureNode = nullptr;
     std::shared_ptr<QSGTexture> pictureTexture;
+    // What the picture was painted from: every value exactly, the same with
+    // opacities to their levels, and the place.
     std::size_t pictureSignature = 0;
+    std::size_t pictureLevels = 0;
+    QMatrix4x4 picturePlace;
 
     // Takes the nodes out of the scene and deletes them; the textures go
     // with the drawing.
@@ -533,13 +539,19 @@ void mixReal(std::size_t& h, double v)
     mix(h, std::hash<double>{}(v));
 }
 
+double shownLevel(double opacity, bool levels)
+{
+    return levels ? FramePolicy::stepped(opacity, 0, FramePolicy::opacityLevel) : opacity;
+}
+
 void mixRect(std::size_t& h, const QRectF& r)
 {
     for (double v : {r.x(), r.y(), r.width(), r.height()})
         mixReal(h, v);
 }
 
-void signOf(std::size_t& h, QSGNode* node)
+// `levels`: opacities count to the level they show, not exactly.
+void signOf(std::size_t& h, QSGNode* node, bool levels)
 {
     mix(h, std::hash<const void*>{}(node));
     switch (node->type()) {
@@ -550,7 +562,7 @@ void signOf(std::size_t& h, QSGNode* node)
         break;
     }
     case QSGNode::OpacityNodeType:
-        mixReal(h, static_cast<QSGOpacityNode*>(node)->opacity());
+        mixReal(h, shownLevel(static_cast<QSGOpacityNode*>(node)->opacity(), levels));
         break;
     case QSGNode::ClipNodeType:
         mixRect(h, static_cast<QSGClipNode*>(node)->clipRect());
@@ -569,7 +581,7 @@ void signOf(std::size_t& h, QSGNode* node)
         break;
     }
     for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
-        signOf(h, child);
+        signOf(h, child, levels);
     mix(h, 0x5eed); // the end of a node's children
 }
 
@@ -654,6 +666,7 @@ void dropPicture(Drawing& d)
     d.pictureNode = nullptr;
     d.pictureTexture.reset();
     d.pictureSignature = 0;
+    d.pictureLevels = 0;
     d.opacity->appendChildNode(d.gate);
 }
 
@@ -665,12 +678,57 @@ void dropPicture(Drawing& d)
 // placed by whole pixels. The pixels are the pieces': drawing over a picture
 // composed in the renderer's order blends to the same colours. The picture
 // is painted again only when something in it changed, its place included:
-// while the line moves to another slot, each frame; while it waits in its
-// slot, never. The picture stays within kPicturePixels; a larger one is not
-// made.
+// while it waits in its slot, never. While the line moves to another slot,
+// painting it on every frame would cost more than all else the stage does,
+// and the springs' tails change it by less than shows: then it is painted
+// again only once a corner of it would land half a device pixel away or an
+// opacity in it changed by a level (FramePolicy), and once more exactly when
+// it comes to rest. The picture stays within kPicturePixels; a larger one is
+// not made.
 constexpr double kPicturePixels = 16.0 * 1024 * 1024;
 
-void syncPicture(const SyncContext& c, Drawing& d, bool wanted, const QMatrix4x4& place, double opacity)
+bool runsAt(const LayerNode& layer, double t)
+{
+    for (const auto& [key, a] : layer.animations()) {
+        if (!a.hasEnded(t) && a.begin <= t)
+            return true;
+    }
+    return false;
+}
+
+bool runsWithin(const LayerNode& layer, double t)
+{
+    if (runsAt(layer, t) || (layer.mask && runsWithin(*layer.mask, t)))
+        return true;
+    return std::any_of(layer.children().begin(), layer.children().end(),
+                       [t](const LayerPtr& child) { return runsWithin(*child, t); });
+}
+
+// Whether anything that places or draws the layer is animating at t: the
+// layer, a layer above it or one within it. Once none is, the layer is at
+// rest and its picture is painted exactly.
+bool inMotion(const LayerNode& layer, double t)
+{
+    for (const LayerNode* above = layer.parent(); above; above = above->parent()) {
+        if (runsAt(*above, t))
+            return true;
+    }
+    return runsWithin(layer, t);
+}
+
+// Whether the picture painted under the place `drawn` would visibly move
+// under `live`: a corner of what the gate draws, in the layer's points.
+bool pictureVisiblyMoved(const Drawing& d, const QMatrix4x4& drawn, const QMatrix4x4& live, double devicePixels)
+{
+    QRectF local;
+    drawnBounds(d.gate, QTransform(), local);
+    QMatrix4x4 corner;
+    corner.translate(float(local.left()), float(local.top()));
+    return FramePolicy::visiblyMoved(drawn * corner, live * corner, local.size(), devicePixels);
+}
+
+void syncPicture(const SyncContext& c, Drawing& d, const LayerNode& layer, bool wanted, const QMatrix4x4& place,
+                 double opacity)
 {
     if (!wanted) {
         dropPicture(d);
@@ -680,14 +738,20 @@ void syncPicture(const SyncContext& c, Drawing& d, bool wanted, const QMatrix4x4
     mixReal(signature, opacity);
     for (int i = 0; i < 16; ++i)
         mixReal(signature, place.constData()[i]);
-    signOf(signature, d.gate);
+    signOf(signature, d.gate, false);
     if (d.pictureNode && signature == d.pictureSignature)
+        return;
+    const double k = std::max(1.0, c.window.effectiveDevicePixelRatio());
+    std::size_t levels = 0;
+    mixReal(levels, shownLevel(opacity, true));
+    signOf(levels, d.gate, true);
+    if (d.pictureNode && levels == d.pictureLevels && inMotion(layer, c.t)
+        && !pictureVisiblyMoved(d, d.picturePlace, place, k))
         return;
     const QTransform projection = place.toTransform();
     QRectF drawn;
     drawnBounds(d.gate, projection, drawn);
     // The parent's points, snapped outward to the screen's pixels.
-    const double k = std::max(1.0, c.window.effectiveDevicePixelRatio());
     const QRectF bounds(QPointF(std::floor(drawn.left() * k) / k, std::floor(drawn.top() * k) / k),
                         QPointF(std::ceil(drawn.right() * k) / k, std::ceil(drawn.bottom() * k) / k));
     const double area = bounds.width() * bounds.height() * k * k;
@@ -733,6 +797,8 @@ void syncPicture(const SyncContext& c, Drawing& d, bool wanted, const QMatrix4x4
     }
     d.pictureTexture.reset(texture);
     d.pictureSignature = signature;
+    d.pictureLevels = levels;
+    d.picturePlace = place;
     // A node joins the scene whole: the software renderer takes it in as
     // it is when it is added.
     if (added) {
@@ -872,7 +938,7 @@ void syncLayer(const SyncContext& c, Drawing& d, const LayerNode& layer, bool is
     else
         syncChildren(c, d, layer);
     d.drawn = true;
-    syncPicture(c, d, pictured, place, opacity);
+    syncPicture(c, d, layer, pictured, place, opacity);
     if (pictured && !d.pictureNode)
         setMatrix(d.transform, place); // no picture could be made
     // A picture has the layer's opacity in it.

@@ -679,6 +679,102 @@ TEST_F(StageItemView, ATiltedLinesPictureDrawsThePixelsItsPiecesDrew)
     EXPECT_LT(off, lit / 50) << "edge pixels only";
 }
 
+// A move of a tilted line paints its picture again once the picture would
+// visibly change (a corner half a device pixel away, an opacity a level
+// off), not on every frame of the move: a spring's tail creeps on far below
+// a pixel a frame. A move of more than that a frame still paints each one.
+TEST_F(StageItemView, AMovingTiltedLineIsPaintedAgainOnlyWhenItsPictureVisiblyChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TiltedLine&, double begin)> move;
+        int least;
+        int most;
+    };
+    constexpr double kSeconds = 0.5;
+    const auto run = [](LayerNode& layer, LayerProperty property, double& value, double to, double begin) {
+        Animation a = Animation::basic(property, value, to);
+        a.begin = begin;
+        a.duration = kSeconds;
+        value = to;
+        layer.addAnimation(QStringLiteral("move"), a);
+    };
+    const Case cases[] = {
+        // 30 frames: a tenth of a point a frame, a pixel every fifth or sixth.
+        {"a slow drift of three points",
+         [&](TiltedLine& t, double at) {
+             run(*t.line, LayerProperty::positionY, t.line->model.positionY, t.line->model.positionY + 3, at);
+         },
+         3, 8},
+        {"a move of two points a frame",
+         [&](TiltedLine& t, double at) {
+             run(*t.line, LayerProperty::positionY, t.line->model.positionY, t.line->model.positionY + 60, at);
+         },
+         30, 31},
+        // A third of a level a frame.
+        {"the line fading by ten levels",
+         [&](TiltedLine& t, double at) { run(*t.line, LayerProperty::opacity, t.line->model.opacity, 0.96, at); },
+         8, 12},
+        {"the soft copy fading in by five levels",
+         [&](TiltedLine& t, double at) {
+             LayerNode& soft = *t.line->children()[0];
+             run(soft, LayerProperty::opacity, soft.model.opacity, 0.3 + 5.0 / 255, at);
+         },
+         3, 7},
+    };
+    for (const Case& k : cases) {
+        TiltedLine tilted;
+        DesktopLyricsStageScene scene(window);
+        scene.sync(tilted.stage, 0);
+        ASSERT_EQ(scene.picturesPainted(), 1) << k.name;
+        k.move(tilted, 0);
+        // Every frame at 60 a second up to and past the move's end.
+        for (int frame = 1; frame <= 32; ++frame)
+            scene.sync(tilted.stage, frame / 60.0);
+        const int painted = scene.picturesPainted() - 1;
+        EXPECT_GE(painted, k.least) << k.name;
+        EXPECT_LE(painted, k.most) << k.name;
+    }
+}
+
+// However few frames of a move repainted it, a tilted line at rest shows the
+// pixels it shows when it never moved.
+TEST_F(StageItemView, ATiltedLineComesToRestExactlyAsItWouldBeDrawnStill)
+{
+    TiltedLine tilted;
+    item.setRoot(tilted.stage);
+    (void)frame();
+    // Creeping below a pixel a frame, and fading by a fraction of a level.
+    Animation drift = Animation::basic(LayerProperty::positionY, tilted.line->model.positionY,
+                                       tilted.line->model.positionY + 0.4);
+    drift.begin = media.now();
+    drift.duration = 0.5;
+    tilted.line->model.positionY += 0.4;
+    tilted.line->addAnimation(QStringLiteral("drift"), drift);
+    Animation fade = Animation::basic(LayerProperty::opacity, 1, 0.999);
+    fade.begin = media.now();
+    fade.duration = 0.5;
+    tilted.line->model.opacity = 0.999;
+    tilted.line->addAnimation(QStringLiteral("fade"), fade);
+    item.treeChanged();
+    for (int i = 0; i < 40; ++i) {
+        (void)frame();
+        clock.advance(std::chrono::milliseconds(16));
+    }
+    const QImage moved = frame();
+
+    QQuickWindow still;
+    still.resize(kWidth, kHeight);
+    still.setColor(Qt::black);
+    DesktopLyricsStageItem stillItem(clock, media, still.contentItem());
+    stillItem.setSize(QSizeF(kWidth, kHeight));
+    stillItem.setRoot(tilted.stage);
+    (void)still.grabWindow();
+    const QImage expected = still.grabWindow();
+    ASSERT_EQ(moved.size(), expected.size());
+    EXPECT_TRUE(moved.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32));
+}
+
 // The software renderer places a changed node from what it noted of the
 // node's parent; a layer two levels down that only moves must still be
 // drawn where the tree says, upright, and not where it was.
