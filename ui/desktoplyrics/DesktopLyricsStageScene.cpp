@@ -242,6 +242,12 @@ struct DesktopLyricsStageScene::Drawing {
     std::size_t pictureSignature = 0;
     std::size_t pictureLevels = 0;
     QMatrix4x4 picturePlace;
+    // While the layer moves: its nodes painted once in its own plane (the
+    // extent in its points, what they were painted from), drawn through each
+    // new place in one go.
+    QImage flat;
+    QRectF flatRect;
+    std::size_t flatLevels = 0;
 
     // Takes the nodes out of the scene and deletes them; the textures go
     // with the drawing.
@@ -667,6 +673,7 @@ void dropPicture(Drawing& d)
     d.pictureTexture.reset();
     d.pictureSignature = 0;
     d.pictureLevels = 0;
+    d.flat = QImage();
     d.opacity->appendChildNode(d.gate);
 }
 
@@ -727,6 +734,135 @@ bool pictureVisiblyMoved(const Drawing& d, const QMatrix4x4& drawn, const QMatri
     return FramePolicy::visiblyMoved(drawn * corner, live * corner, local.size(), devicePixels);
 }
 
+// How finely a moving layer's nodes are painted flat: as finely as its
+// finest image, so that drawing the flat painting through the place samples
+// what drawing each image through it would.
+double flatDensity(QSGNode* node, double atLeast)
+{
+    double density = atLeast;
+    if (auto* image = dynamic_cast<QSGImageNode*>(node); image && image->rect().width() > 0)
+        density = std::max(density, image->sourceRect().width() / image->rect().width());
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+        density = std::max(density, flatDensity(child, atLeast));
+    return density;
+}
+
+// The layer's nodes painted in its own plane, with its opacity in them:
+// painting them over each other there and the result through the place
+// blends to the colours painting each through the place does. Made again
+// only when what shows of them changed; null when too large.
+const QImage& flatOf(const SyncContext& c, Drawing& d, double opacity, std::size_t levels, double devicePixels)
+{
+    if (!d.flat.isNull() && d.flatLevels == levels)
+        return d.flat;
+    d.flat = QImage();
+    QRectF local;
+    drawnBounds(d.gate, QTransform(), local);
+    const double s = std::min(flatDensity(d.gate, devicePixels), 4 * devicePixels);
+    // A clear pixel around it: drawn through the place, its outer pixels
+    // then blend out as the nodes' edges do, instead of repeating outward.
+    const QRectF rect(QPointF((std::floor(local.left() * s) - 1) / s, (std::floor(local.top() * s) - 1) / s),
+                      QPointF((std::ceil(local.right() * s) + 1) / s, (std::ceil(local.bottom() * s) + 1) / s));
+    const double area = rect.width() * rect.height() * s * s;
+    if (!(area > 0) || !std::isfinite(area) || area > kPicturePixels)
+        return d.flat;
+    QImage flat(std::max(1, int(std::lround(rect.width() * s))), std::max(1, int(std::lround(rect.height() * s))),
+                QImage::Format_ARGB32_Premultiplied);
+    if (flat.isNull())
+        return d.flat;
+    flat.fill(Qt::transparent);
+    {
+        QPainter painter(&flat);
+        painter.scale(s, -s);
+        painter.translate(-rect.left(), -rect.bottom());
+        paintNodes(painter, c.textures, d.gate, opacity);
+    }
+    d.flat = std::move(flat);
+    d.flatRect = rect;
+    d.flatLevels = levels;
+    return d.flat;
+}
+
+// The affine map that agrees with `place` at three corners of the band of
+// `rect` (y up) from `bottom` to `top`: its top corners and bottom left.
+QTransform bandMap(const QTransform& place, double left, double right, double bottom, double top)
+{
+    const QPointF p0 = place.map(QPointF(left, top));
+    const QPointF p1 = place.map(QPointF(right, top));
+    const QPointF p2 = place.map(QPointF(left, bottom));
+    const double m11 = (p1.x() - p0.x()) / (right - left);
+    const double m12 = (p1.y() - p0.y()) / (right - left);
+    const double m21 = (p2.x() - p0.x()) / (bottom - top);
+    const double m22 = (p2.y() - p0.y()) / (bottom - top);
+    return QTransform(m11, m12, m21, m22, p0.x() - m11 * left - m21 * top, p0.y() - m12 * left - m22 * top);
+}
+
+// How far the band's affine map strays from the place: at its fourth corner
+// and the middles of its sides.
+double bandError(const QTransform& place, const QTransform& band, double left, double right, double bottom, double top)
+{
+    const double middle = (bottom + top) / 2;
+    double worst = 0;
+    for (const QPointF p : {QPointF(right, bottom), QPointF(left, middle), QPointF(right, middle),
+                            QPointF((left + right) / 2, middle)}) {
+        const QPointF d = band.map(p) - place.map(p);
+        worst = std::max({worst, std::abs(d.x()), std::abs(d.y())});
+    }
+    return worst;
+}
+
+// Draws `image` over `rect` (y up, row 0 at the top) through `place`, a
+// tilt about the horizontal axis under the perspective: every row of the
+// image lands on one row of the screen, so the image goes in bands of whole
+// rows, each through the affine map that strays from the place by at most
+// `tolerance` (the painter's raster engine draws an affine image several
+// times faster than one in perspective). Each band is the whole image
+// clipped to the screen rows its rows land on, so that the samples at its
+// edges blend with the next band's rows as they would without bands, and
+// bands meet on the same row of pixels. Answers false for a place of any
+// other kind.
+bool drawInBands(QPainter& painter, const QImage& image, const QRectF& rect, const QTransform& place, double tolerance)
+{
+    // A point's w and its screen row may depend on its row alone.
+    if (place.m13() != 0 || place.m12() != 0 || !(tolerance > 0))
+        return false;
+    const double rowHeight = rect.height() / image.height();
+    const QTransform base = painter.transform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Rows [first, last) of the image, split until each band is close enough.
+    std::vector<std::pair<int, int>> pending{{0, image.height()}};
+    while (!pending.empty()) {
+        const auto [first, last] = pending.back();
+        pending.pop_back();
+        const double top = rect.bottom() - first * rowHeight;
+        const double bottom = rect.bottom() - last * rowHeight;
+        const QTransform band = bandMap(place, rect.left(), rect.right(), bottom, top);
+        if (last - first > 1 && bandError(place, band, rect.left(), rect.right(), bottom, top) > tolerance) {
+            const int middle = (first + last) / 2;
+            pending.push_back({first, middle});
+            pending.push_back({middle, last});
+            continue;
+        }
+        // The screen rows between the band's edges, whole pixels rounded
+        // alike for the band above and below.
+        const double edgeA = base.map(place.map(QPointF(rect.left(), top))).y();
+        const double edgeB = base.map(place.map(QPointF(rect.left(), bottom))).y();
+        const int fromRow = int(std::lround(std::min(edgeA, edgeB)));
+        const int toRow = int(std::lround(std::max(edgeA, edgeB)));
+        if (toRow <= fromRow)
+            continue;
+        painter.setTransform(QTransform());
+        painter.setClipRect(QRect(0, fromRow, painter.device()->width(), toRow - fromRow));
+        // The image's pixels to the layer's y-up points, then the band's map.
+        const QTransform pixels(rect.width() / image.width(), 0, 0, -rowHeight, rect.left(), rect.bottom());
+        painter.setTransform(pixels * band * base);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    painter.setClipping(false);
+    painter.setTransform(base);
+    return true;
+}
+
 void syncPicture(const SyncContext& c, Drawing& d, const LayerNode& layer, bool wanted, const QMatrix4x4& place,
                  double opacity)
 {
@@ -745,9 +881,11 @@ void syncPicture(const SyncContext& c, Drawing& d, const LayerNode& layer, bool 
     std::size_t levels = 0;
     mixReal(levels, shownLevel(opacity, true));
     signOf(levels, d.gate, true);
-    if (d.pictureNode && levels == d.pictureLevels && inMotion(layer, c.t)
-        && !pictureVisiblyMoved(d, d.picturePlace, place, k))
+    const bool moving = inMotion(layer, c.t);
+    if (d.pictureNode && levels == d.pictureLevels && moving && !pictureVisiblyMoved(d, d.picturePlace, place, k))
         return;
+    if (!moving)
+        d.flat = QImage();
     const QTransform projection = place.toTransform();
     QRectF drawn;
     drawnBounds(d.gate, projection, drawn);
@@ -772,8 +910,23 @@ void syncPicture(const SyncContext& c, Drawing& d, const LayerNode& layer, bool 
         QPainter painter(&picture);
         painter.scale(k, -k);
         painter.translate(-bounds.left(), -bounds.bottom());
-        painter.setTransform(projection, true);
-        paintNodes(painter, c.textures, d.gate, opacity);
+        // At rest each node is painted through the place, exactly as it
+        // always is. While moving, the flat painting (painted again only
+        // when what it shows changed) goes through the place in one image,
+        // in bands within a sixteenth of a device pixel of the place where
+        // the place allows.
+        const QImage* flat = moving ? &flatOf(c, d, opacity, levels, k) : nullptr;
+        if (!flat || flat->isNull()) {
+            painter.setTransform(projection, true);
+            paintNodes(painter, c.textures, d.gate, opacity);
+        } else if (!drawInBands(painter, *flat, d.flatRect, projection, 1.0 / 16 / k)) {
+            painter.setTransform(projection, true);
+            // Images run down: row 0 is the top of the layer's y-up points.
+            painter.translate(0, d.flatRect.top() + d.flatRect.bottom());
+            painter.scale(1, -1);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(d.flatRect, *flat);
+        }
     }
     QSGTexture* texture = c.window.createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel);
     if (!texture) {

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace larkspin {
@@ -91,6 +92,20 @@ protected:
         QImage image = window.grabWindow();
         QCoreApplication::processEvents();
         return image;
+    }
+
+    // What a stage item of its own, in a window of its own, first draws of
+    // `stage`: a picture painted only once, nothing kept from frames before.
+    QImage firstFrameOf(const LayerPtr& stage)
+    {
+        QQuickWindow other;
+        other.resize(kWidth, kHeight);
+        other.setColor(Qt::black);
+        DesktopLyricsStageItem otherItem(clock, media, other.contentItem());
+        otherItem.setSize(QSizeF(kWidth, kHeight));
+        otherItem.setRoot(stage);
+        (void)other.grabWindow();
+        return other.grabWindow();
     }
 
     // Advances the clock by `step` and answers whether the item asked for a frame.
@@ -763,16 +778,93 @@ TEST_F(StageItemView, ATiltedLineComesToRestExactlyAsItWouldBeDrawnStill)
     }
     const QImage moved = frame();
 
-    QQuickWindow still;
-    still.resize(kWidth, kHeight);
-    still.setColor(Qt::black);
-    DesktopLyricsStageItem stillItem(clock, media, still.contentItem());
-    stillItem.setSize(QSizeF(kWidth, kHeight));
-    stillItem.setRoot(tilted.stage);
-    (void)still.grabWindow();
-    const QImage expected = still.grabWindow();
+    const QImage expected = firstFrameOf(tilted.stage);
     ASSERT_EQ(moved.size(), expected.size());
     EXPECT_TRUE(moved.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32));
+}
+
+// During a move the line's picture goes another way (painted flat once,
+// then through each new place in bands): a frame of the move shows what a
+// line standing still there shows, within half a device pixel: each pixel
+// lies between the darkest and brightest a still line puts there when it
+// stands up to half a pixel off either way.
+TEST_F(StageItemView, AMovingTiltedLineShowsWhatItWouldShowStandingThere)
+{
+    // A soft copy fades out before its edges, as a blurred one does.
+    QImage soft(32, 8, QImage::Format_ARGB32_Premultiplied);
+    soft.fill(Qt::transparent);
+    QPainter(&soft).drawImage(QPoint(2, 1), twoBands({28, 6}));
+    TiltedLine moving;
+    moving.line->model.opacity = 0.8;
+    moving.line->children()[0]->mask->contents = soft;
+    item.setRoot(moving.stage);
+    (void)frame();
+    const auto run = [&](LayerProperty property, double& value, double to) {
+        Animation a = Animation::basic(property, value, to);
+        a.begin = media.now();
+        a.duration = 1;
+        value = to;
+        moving.line->addAnimation(QString::number(int(property)), a);
+    };
+    run(LayerProperty::positionY, moving.line->model.positionY, moving.line->model.positionY + 23);
+    run(LayerProperty::rotationX, moving.line->model.transform.rotationX, 0.3);
+    run(LayerProperty::translationZ, moving.line->model.transform.translationZ, -90);
+    item.treeChanged();
+    (void)frame();
+    clock.advance(std::chrono::milliseconds(430));
+    (void)frame();
+    const QImage drawn = frame().convertToFormat(QImage::Format_RGB32);
+
+    // The same line with no animation, posed where the moving one is now,
+    // and half a pixel off it each way.
+    const LayerValues now = presentedValues(*moving.line, media.now());
+    QImage darkest(drawn.size(), QImage::Format_RGB32);
+    darkest.fill(Qt::white);
+    QImage brightest(drawn.size(), QImage::Format_RGB32);
+    brightest.fill(Qt::black);
+    for (const double dx : {-0.5, 0.0, 0.5}) {
+        for (const double dy : {-0.5, 0.0, 0.5}) {
+            TiltedLine still;
+            still.line->children()[0]->mask->contents = soft;
+            still.line->model = now;
+            still.line->model.positionX += dx;
+            still.line->model.positionY += dy;
+            const QImage image = firstFrameOf(still.stage).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(image.size(), drawn.size());
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    const QRgb lo = darkest.pixel(x, y);
+                    const QRgb hi = brightest.pixel(x, y);
+                    darkest.setPixel(x, y, qRgb(std::min(qRed(p), qRed(lo)), std::min(qGreen(p), qGreen(lo)),
+                                                std::min(qBlue(p), qBlue(lo))));
+                    brightest.setPixel(x, y, qRgb(std::max(qRed(p), qRed(hi)), std::max(qGreen(p), qGreen(hi)),
+                                                  std::max(qBlue(p), qBlue(hi))));
+                }
+            }
+        }
+    }
+    // A few levels of rounding either way.
+    constexpr int kSlack = 6;
+    int lit = 0;
+    int outside = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb p = drawn.pixel(x, y);
+            const QRgb lo = darkest.pixel(x, y);
+            const QRgb hi = brightest.pixel(x, y);
+            lit += qRed(p) > 40 ? 1 : 0;
+            for (const auto& [v, a, b] : {std::tuple{qRed(p), qRed(lo), qRed(hi)},
+                                          {qGreen(p), qGreen(lo), qGreen(hi)}, {qBlue(p), qBlue(lo), qBlue(hi)}}) {
+                if (v < a - kSlack || v > b + kSlack) {
+                    ++outside;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(lit, 500) << "the line shows";
+    EXPECT_EQ(outside, 0) << "pixels further than half a pixel from where a still line has them";
 }
 
 // The software renderer places a changed node from what it noted of the
