@@ -121,7 +121,7 @@ Item {
                 property bool completed: false
 
                 // The spring's place for the view; the view itself moves
-                // only by whole device pixels of it (LyricFramePolicy), so
+                // only by whole device pixels of it (FramePolicy), so
                 // the spring's tail below a pixel draws no frames.
                 property real followY: 0
                 onFollowYChanged: {

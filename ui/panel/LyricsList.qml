@@ -127,7 +127,7 @@ Item {
         }
 
         // The glide's place for the list; the list itself moves only by
-        // whole device pixels of it (LyricFramePolicy), so the spring's tail
+        // whole device pixels of it (FramePolicy), so the spring's tail
         // below a pixel draws no frames.
         property real followY: 0
         onFollowYChanged: {
