@@ -694,11 +694,17 @@ void dropPicture(Drawing& d)
 // not made.
 constexpr double kPicturePixels = 16.0 * 1024 * 1024;
 
+// Whether an animation of the layer changes it at t. A hold (the expiry's
+// wait, a retiring line's timer) runs without changing anything, sometimes
+// for a whole line: it does not keep the layers below it moving.
 bool runsAt(const LayerNode& layer, double t)
 {
     for (const auto& [key, a] : layer.animations()) {
-        if (!a.hasEnded(t) && a.begin <= t)
-            return true;
+        if (a.hasEnded(t) || a.begin > t)
+            continue;
+        if (const std::optional<double> steady = a.steadyUntil(t); steady && *steady > t)
+            continue;
+        return true;
     }
     return false;
 }

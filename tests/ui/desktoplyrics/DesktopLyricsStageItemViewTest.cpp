@@ -753,34 +753,45 @@ TEST_F(StageItemView, AMovingTiltedLineIsPaintedAgainOnlyWhenItsPictureVisiblyCh
 }
 
 // However few frames of a move repainted it, a tilted line at rest shows the
-// pixels it shows when it never moved.
+// pixels it shows when it never moved, also while a hold that changes
+// nothing (the expiry's wait) runs on a layer above it.
 TEST_F(StageItemView, ATiltedLineComesToRestExactlyAsItWouldBeDrawnStill)
 {
-    TiltedLine tilted;
-    item.setRoot(tilted.stage);
-    (void)frame();
-    // Creeping below a pixel a frame, and fading by a fraction of a level.
-    Animation drift = Animation::basic(LayerProperty::positionY, tilted.line->model.positionY,
-                                       tilted.line->model.positionY + 0.4);
-    drift.begin = media.now();
-    drift.duration = 0.5;
-    tilted.line->model.positionY += 0.4;
-    tilted.line->addAnimation(QStringLiteral("drift"), drift);
-    Animation fade = Animation::basic(LayerProperty::opacity, 1, 0.999);
-    fade.begin = media.now();
-    fade.duration = 0.5;
-    tilted.line->model.opacity = 0.999;
-    tilted.line->addAnimation(QStringLiteral("fade"), fade);
-    item.treeChanged();
-    for (int i = 0; i < 40; ++i) {
+    for (const bool held : {false, true}) {
+        TiltedLine tilted;
+        item.setRoot(tilted.stage);
         (void)frame();
-        clock.advance(std::chrono::milliseconds(16));
-    }
-    const QImage moved = frame();
+        if (held) {
+            Animation hold = Animation::basic(LayerProperty::opacity, 1, 1);
+            hold.begin = media.now();
+            hold.duration = 60;
+            tilted.stack->addAnimation(QStringLiteral("hold"), hold);
+        }
+        // Creeping below a pixel a frame, and fading by a fraction of a level.
+        Animation drift = Animation::basic(LayerProperty::positionY, tilted.line->model.positionY,
+                                           tilted.line->model.positionY + 0.4);
+        drift.begin = media.now();
+        drift.duration = 0.5;
+        tilted.line->model.positionY += 0.4;
+        tilted.line->addAnimation(QStringLiteral("drift"), drift);
+        Animation fade = Animation::basic(LayerProperty::opacity, 1, 0.999);
+        fade.begin = media.now();
+        fade.duration = 0.5;
+        tilted.line->model.opacity = 0.999;
+        tilted.line->addAnimation(QStringLiteral("fade"), fade);
+        item.treeChanged();
+        for (int i = 0; i < 40; ++i) {
+            (void)frame();
+            clock.advance(std::chrono::milliseconds(16));
+        }
+        item.treeChanged();
+        const QImage moved = frame();
 
-    const QImage expected = firstFrameOf(tilted.stage);
-    ASSERT_EQ(moved.size(), expected.size());
-    EXPECT_TRUE(moved.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32));
+        const QImage expected = firstFrameOf(tilted.stage);
+        ASSERT_EQ(moved.size(), expected.size());
+        EXPECT_TRUE(moved.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32))
+            << (held ? "under a hold" : "");
+    }
 }
 
 // During a move the line's picture goes another way (painted flat once,
