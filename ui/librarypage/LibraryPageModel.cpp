@@ -327,11 +327,15 @@ QString LibraryPageModel::sourceName() const
 
 bool LibraryPageModel::windowDragBlocked() const
 {
-    return pointerOverList_ && P::blocksWindowDrag(content());
+    return active_ && pointerOverList_ && P::blocksWindowDrag(content());
 }
 
 void LibraryPageModel::setPointerOverList(bool over)
 {
+    // A list's hover can be reported after the page went (its view is torn
+    // down after the mode changes): a page off screen has no list under the
+    // pointer, and the panel's background must stay draggable.
+    over = over && active_;
     if (pointerOverList_ != over) {
         pointerOverList_ = over;
         emit pageChanged();

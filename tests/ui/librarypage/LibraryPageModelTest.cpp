@@ -530,5 +530,27 @@ TEST_F(LibraryPageModelTest, NothingWaitsOnTheClockOnceThePanelLeavesPlaylistMod
     EXPECT_FALSE(page->isActive());
 }
 
+// Over a list the panel's background does not drag the window. The lists'
+// hover is reported by their views, which the panel tears down after it
+// leaves the page: a report that comes late must not keep the window fixed.
+TEST_F(LibraryPageModelTest, OnlyAListOnScreenUnderThePointerHoldsTheWindowStill)
+{
+    build(PlaybackSource::localFiles);
+    showPage();
+    page->setPointerOverList(true);
+    EXPECT_TRUE(page->windowDragBlocked());
+
+    panelState.showPlayer(false);
+    settle();
+    EXPECT_FALSE(page->windowDragBlocked()) << "the page left";
+    page->setPointerOverList(true);
+    EXPECT_FALSE(page->windowDragBlocked()) << "a late report from the torn-down list";
+
+    showPage();
+    EXPECT_FALSE(page->windowDragBlocked()) << "back on the page, nothing is hovered yet";
+    page->setPointerOverList(true);
+    EXPECT_TRUE(page->windowDragBlocked());
+}
+
 } // namespace
 } // namespace larkspin::test
