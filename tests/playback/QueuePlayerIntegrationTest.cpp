@@ -27,6 +27,9 @@ protected:
     // alone has been seen to take 1.7 s); a song that sits silent as long as
     // the one before it played does not fit in it.
     static constexpr double kSlackSeconds = 2.5;
+    // Long enough that a stall of the sound server leaves most steps moving,
+    // short enough to end inside a six-second song at 1.5x.
+    static constexpr int kMeasureMs = 2000;
 
     void SetUp() override
     {
@@ -182,14 +185,16 @@ TEST_F(QueuePlayerThroughGStreamer, AtOneAndAHalfTheSongAndItsPositionMoveAtThat
     queue_->setEngineRate(1.5);
     const double changedAt = queue_->position();
     ASSERT_TRUE(test::waitUntil([&] { return queue_->position() > changedAt + 0.75; }, test::kPeerBudgetMs));
-    const std::optional<double> first = measuredRate(1200);
+    const std::optional<double> first = measuredRate(kMeasureMs);
     ASSERT_TRUE(first.has_value()) << "the first song did not move";
     EXPECT_NEAR(*first, 1.5, 0.2);
 
     ASSERT_TRUE(test::waitUntil([this] { return !ends_.isEmpty() || !failures_.isEmpty(); }, 20'000));
     ASSERT_TRUE(failures_.isEmpty());
-    ASSERT_TRUE(test::waitUntil([this] { return queue_->position() > 0.05 || ends_.size() > 1; }, 20'000));
-    const std::optional<double> second = measuredRate(1200);
+    // Past the stream's start, where a loaded sound server has been seen to
+    // hold a new stream still for over half a second.
+    ASSERT_TRUE(test::waitUntil([this] { return queue_->position() > 0.5 || ends_.size() > 1; }, 20'000));
+    const std::optional<double> second = measuredRate(kMeasureMs);
     ASSERT_TRUE(second.has_value()) << "the handed-over song did not move";
     EXPECT_NEAR(*second, 1.5, 0.2);
 
