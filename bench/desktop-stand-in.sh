@@ -54,4 +54,7 @@ start_desktop() {
 
 stop_desktop() {
   kill "${desktop_host:-0}" "${desktop_x:-0}" 2>/dev/null || true
+  # The app's first use of the desktop portal mounts the document store in
+  # the bus's runtime folder; the folder cannot go while it is mounted.
+  fusermount -u "$work/bus-home/run/doc" 2>/dev/null || true
 }
