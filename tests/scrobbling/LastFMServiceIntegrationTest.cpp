@@ -217,7 +217,7 @@ TEST_F(LastFMServiceTest, AQueueDrainsInSignedBatchesOfFiftyTwoSecondsApart)
     ASSERT_TRUE(settle([&] { return service->queuedCount() == 20; }));
     clock.advance(2s);
     ASSERT_TRUE(settle([&] { return service->queuedCount() == 0; }));
-    ASSERT_TRUE(service->waitForQueueWrites(5000));
+    ASSERT_TRUE(service->waitForQueueWrites(test::kPeerBudgetMs));
     EXPECT_TRUE(queueFile().isEmpty());
     EXPECT_TRUE(QFile::exists(queuePath()));
 
@@ -251,7 +251,7 @@ TEST_F(LastFMServiceTest, ARejectedSessionSignsOutButKeepsEveryQueuedPlay)
     ASSERT_TRUE(settle([&] { return !service->isConnected(); }));
     EXPECT_EQ(service->statusMessage(), QStringLiteral("Last.fm signed Larkspin out. Connect again to keep scrobbling."));
     EXPECT_EQ(service->queuedCount(), 2);
-    ASSERT_TRUE(service->waitForQueueWrites(5000));
+    ASSERT_TRUE(service->waitForQueueWrites(test::kPeerBudgetMs));
     EXPECT_EQ(queueFile().size(), 2);
     EXPECT_TRUE(lines.contains(QStringLiteral("lastfm: session rejected (9); disconnecting")));
 

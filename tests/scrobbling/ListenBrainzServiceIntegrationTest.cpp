@@ -196,7 +196,7 @@ TEST_F(ListenBrainzServiceTest, ARejectedTokenSignsOutKeepingTheQueueAndARateLim
     ASSERT_TRUE(settle([&] { return !service->isConnected(); }));
     EXPECT_EQ(service->statusMessage(), QStringLiteral("ListenBrainz rejected the token. Paste a fresh one to keep scrobbling."));
     EXPECT_EQ(service->queuedCount(), 2);
-    ASSERT_TRUE(service->waitForQueueWrites(5000));
+    ASSERT_TRUE(service->waitForQueueWrites(test::kPeerBudgetMs));
     QFile file(queuePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 2);
