@@ -45,6 +45,10 @@ class HeadlessSway {
 public:
     static constexpr int width = 800;
     static constexpr int height = 600;
+    // What the configuration below draws, for the tests' pixel probes.
+    static constexpr int barHeight = 30;
+    static QColor background() { return QColor(0x20, 0x40, 0x80); }
+    static QColor barColour() { return QColor(0, 0, 0); }
 
     enum class BarEdge { top, bottom };
 
@@ -80,15 +84,18 @@ public:
         if (!file.open(QIODevice::WriteOnly)) {
             return QStringLiteral("the compositor's configuration could not be written");
         }
-        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0 bg #204080 solid_color\n"
+        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0 bg %3 solid_color\n"
                                   "default_border none\ndefault_floating_border none\n"
                                   // The pointer stays where the test puts it.
                                   "mouse_warping none\nfocus_follows_mouse no\n"
-                                  "bar {\n  position %3\n  mode dock\n  height 30\n"
-                                  "  colors {\n    background #000000\n  }\n}\n")
+                                  "bar {\n  position %4\n  mode dock\n  height %5\n"
+                                  "  colors {\n    background %6\n  }\n}\n")
                        .arg(width)
                        .arg(height)
+                       .arg(background().name())
                        .arg(bar == BarEdge::top ? QStringLiteral("top") : QStringLiteral("bottom"))
+                       .arg(barHeight)
+                       .arg(barColour().name())
                        .toUtf8());
         file.close();
         ::chmod(QFile::encodeName(folder_.path()).constData(), 0755);
@@ -266,7 +273,7 @@ private:
     {
         // The bar's strip (black) has come over the background at one edge.
         const QImage shot = screenshot();
-        const QColor bar(0, 0, 0);
+        const QColor bar = barColour();
         return !shot.isNull() && (shot.pixelColor(width / 2, 5) == bar || shot.pixelColor(width / 2, height - 5) == bar);
     }
 

@@ -19,10 +19,10 @@ using test::ChildProcess;
 using test::HeadlessSway;
 
 const QColor kPanel(0xe0, 0x40, 0x90);
-const QColor kBackground(0x20, 0x40, 0x80);
-const QColor kBar(0, 0, 0);
+const QColor kBackground = HeadlessSway::background();
+const QColor kBar = HeadlessSway::barColour();
 
-constexpr int kBarHeight = 30;
+constexpr int kBarHeight = HeadlessSway::barHeight;
 // Off the bar, and off the output's other edges.
 constexpr int kGap = 6;
 constexpr int kInset = 8;

@@ -23,7 +23,7 @@ using test::HeadlessSway;
 
 const QColor kStage(0xd0, 0x20, 0x20);
 const QColor kWindow(0x20, 0xc0, 0x40);
-const QColor kBackground(0x20, 0x40, 0x80);
+const QColor kBackground = HeadlessSway::background();
 
 // Both on the output, the window over part of the stage.
 const QRect kStageFrame(50, 60, 400, 300);

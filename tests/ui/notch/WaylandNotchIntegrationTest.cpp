@@ -21,9 +21,9 @@ using test::HeadlessSway;
 
 const QColor kNotch(0xe0, 0xc0, 0x20);
 const QColor kWindow(0x20, 0xc0, 0x40);
-const QColor kBar(0, 0, 0);
+const QColor kBar = HeadlessSway::barColour();
 
-constexpr int kBarHeight = 30;
+constexpr int kBarHeight = HeadlessSway::barHeight;
 // At the output's top centre, where the notch plans it: Qt reports no panel
 // on a Wayland screen, so the plan starts at the output's top edge.
 const QRect kPlanned((HeadlessSway::width - 200) / 2, 0, 200, 40);
