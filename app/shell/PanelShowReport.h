@@ -15,6 +15,8 @@ namespace larkspin {
 // time the whole road from its own click too. The app and its bare baseline
 // report through it alike. It reads the real clocks on purpose: what it
 // reports is how long the machine took, and no rule of the app waits on it.
+// The app's injected clock would not serve: it counts whole milliseconds of
+// wall time, and the frame's time is read on the render thread.
 class PanelShowReport : public QObject {
     Q_OBJECT
 public:
