@@ -3,12 +3,12 @@
 #include "platform/linux/LayerPlacementPolicy.h"
 #include "platform/linux/WaylandLayerSurface.h"
 #include "ui/chrome/ScreenGeometry.h"
+#include "ui/chrome/SeeThroughWindow.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSurfaceFormat>
 
 
 namespace larkspin {
@@ -31,10 +31,7 @@ WaylandDesktopStageWindow::WaylandDesktopStageWindow(std::uint32_t displayID, co
     // No role of Qt's: the layer gives the surface its place.
     window_->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
                       | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-    QSurfaceFormat format = window_->format();
-    format.setAlphaBufferSize(8);
-    window_->setFormat(format);
-    window_->setColor(Qt::transparent);
+    makeSeeThrough(*window_);
     window_->setTitle(QString());
     window_->setGeometry(inDesktopCoordinates(frame));
     layer_ = std::make_unique<WaylandLayerSurface>(*window_, QStringLiteral("larkspin-stage"), std::move(log));

@@ -5,11 +5,11 @@
 #include "platform/linux/X11WindowShapes.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/desktoplyrics/X11StageRequests.h"
+#include "ui/chrome/SeeThroughWindow.h"
 
 #include <QEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 
 
 namespace larkspin {
@@ -48,10 +48,7 @@ X11DesktopStageWindow::X11DesktopStageWindow(std::uint32_t displayID, const Fram
         flags |= Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
     }
     window_->setFlags(flags);
-    QSurfaceFormat format = window_->format();
-    format.setAlphaBufferSize(8);
-    window_->setFormat(format);
-    window_->setColor(Qt::transparent);
+    makeSeeThrough(*window_);
     window_->setTitle(QString());
     // Set by hand, the position goes to a window manager as the user's
     // (USPosition), which it leaves as it is.

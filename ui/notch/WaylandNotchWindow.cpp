@@ -3,12 +3,12 @@
 #include "platform/linux/LayerPlacementPolicy.h"
 #include "platform/linux/WaylandLayerSurface.h"
 #include "ui/notch/NotchWindowPolicy.h"
+#include "ui/chrome/SeeThroughWindow.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSurfaceFormat>
 
 
 namespace larkspin {
@@ -27,10 +27,7 @@ WaylandNotchWindow::WaylandNotchWindow(Clock& clock, const QRectF& initial, Shap
         flags |= Qt::WindowTransparentForInput;
     }
     window_->setFlags(flags);
-    QSurfaceFormat format = window_->format();
-    format.setAlphaBufferSize(8);
-    window_->setFormat(format);
-    window_->setColor(Qt::transparent);
+    makeSeeThrough(*window_);
     window_->setTitle(QString());
     window_->setGeometry(initial.toRect());
     layer_ = std::make_unique<WaylandLayerSurface>(

@@ -4,12 +4,12 @@
 #include "platform/linux/X11WindowManagerHints.h"
 #include "platform/linux/X11WindowShapes.h"
 #include "ui/notch/NotchWindowPolicy.h"
+#include "ui/chrome/SeeThroughWindow.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 
 #include <xcb/xcb.h>
 
@@ -34,10 +34,7 @@ X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape)
     window_->setFlags(flags);
     // Shown, it is not made the active window (_NET_WM_USER_TIME 0).
     window_->setProperty("_q_showWithoutActivating", true);
-    QSurfaceFormat format = window_->format();
-    format.setAlphaBufferSize(8);
-    window_->setFormat(format);
-    window_->setColor(Qt::transparent);
+    makeSeeThrough(*window_);
     window_->setTitle(QString());
     // Set by hand, the position goes to the window manager as the user's
     // (USPosition), which it leaves as it is.

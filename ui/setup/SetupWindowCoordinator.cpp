@@ -15,6 +15,7 @@
 #include "ui/setup/SurfacePages.h"
 #include "ui/setup/YouTubePage.h"
 #include "ui/setup/SetupWindowPolicy.h"
+#include "ui/chrome/SeeThroughWindow.h"
 
 #include <QEvent>
 #include <QQmlComponent>
@@ -22,7 +23,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSurfaceFormat>
 
 #include <cmath>
 #include <limits>
@@ -198,10 +198,7 @@ std::unique_ptr<SetupWindowCoordinator::Hosted> SetupWindowCoordinator::build(bo
     window->setTitle(services_.title);
     if (guided) {
         // The card draws its own rounded shape.
-        QSurfaceFormat format = window->format();
-        format.setAlphaBufferSize(8);
-        window->setFormat(format);
-        window->setColor(Qt::transparent);
+        makeSeeThrough(*window);
         // A dialog of one fixed size: a tiling desktop floats it at that size
         // instead of stretching the card over its tile (the dialog type on
         // X11, equal least and most sizes on Wayland).
