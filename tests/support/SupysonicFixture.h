@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <sys/prctl.h>
 
@@ -149,14 +150,22 @@ protected:
 
     // One JSON call straight to the server; the envelope's content, or an
     // empty object when the call failed.
+    // A failed call says why on the test's error output, as a failing
+    // test's only record of what the server answered.
     QJsonObject direct(const QString& endpoint, const QList<QPair<QString, QString>>& items = {})
     {
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(directURL(endpoint, items)));
         QCoro::waitFor(qCoro(reply).waitForFinished());
         reply->deleteLater();
-        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object().value("subsonic-response").toObject();
-        return body.value("status").toString() == "ok" ? body : QJsonObject();
+        const QByteArray bytes = reply->readAll();
+        const QJsonObject body = QJsonDocument::fromJson(bytes).object().value("subsonic-response").toObject();
+        if (body.value("status").toString() == "ok") {
+            return body;
+        }
+        std::cerr << "supysonic's " << endpoint.toStdString() << " failed: " << reply->errorString().toStdString()
+                  << "; answered " << bytes.left(300).toStdString() << '\n';
+        return {};
     }
 
     // How often the server has counted each song as played (it counts the

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLibrary>
 
+#include <iostream>
 #include <optional>
 
 namespace larkspin::test {
@@ -86,6 +87,7 @@ protected:
                 return song.toObject().value("id").toString();
             }
         }
+        std::cerr << "supysonic found no song titled " << title.toStdString() << '\n';
         return {};
     }
 
