@@ -32,6 +32,9 @@ struct GstBusRelayHandler {
         case GST_MESSAGE_EOS:
             report = &relay->reports_.ended;
             break;
+        case GST_MESSAGE_DURATION_CHANGED:
+            report = &relay->reports_.lengthChanged;
+            break;
         default:
             break;
         }

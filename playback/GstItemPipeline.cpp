@@ -86,6 +86,7 @@ GstItemPipeline::GstItemPipeline(const QByteArray& uri, double volume, double ra
                                                .ready = [this] { onReady(); },
                                                .failed = [this] { emit failed(); },
                                                .ended = [this] { emit ended(); },
+                                               .lengthChanged = [this] { emit lengthChanged(); },
                                            });
     // Paused: the file is opened and prerolled, ready to start at once.
     if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {

@@ -58,6 +58,7 @@ signals:
     void ready();
     void failed();
     void ended();
+    void lengthChanged();
 
 private:
     void onReady();

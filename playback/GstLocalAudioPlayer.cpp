@@ -39,6 +39,11 @@ void GstLocalAudioPlayer::load(int slotIndex, const QString& filePath)
             onEnd(slotIndex);
         }
     });
+    connect(slot.pipeline, &GstItemPipeline::lengthChanged, this, [this, slotIndex, item] {
+        if (slots_[std::size_t(slotIndex)].item == item) {
+            emit itemLengthChanged(item);
+        }
+    });
 }
 
 void GstLocalAudioPlayer::clear(Slot& slot)

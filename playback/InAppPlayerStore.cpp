@@ -18,6 +18,8 @@ InAppPlayerStore::InAppPlayerStore(Rules rules, Clock& clock, std::unique_ptr<Lo
     connect(player_.get(), &QueuePlayer::currentFailed, this, [this](int failures) { hooks_.itemFailed(failures); });
     connect(player_.get(), &QueuePlayer::currentFinished, this, &InAppPlayerStore::onFinished);
     connect(player_.get(), &QueuePlayer::seekCompleted, this, [this] { publishStateChange(QStringLiteral("seek")); });
+    connect(player_.get(), &QueuePlayer::currentLengthChanged, this,
+            [this] { publishStateChange(QStringLiteral("length")); });
     connect(player_.get(), &QueuePlayer::volumeChanged, this, [this] { publishStateChange(QStringLiteral("volume")); });
     connect(player_.get(), &QueuePlayer::rateChanged, this, [this] { publishStateChange(QStringLiteral("rate")); });
 }

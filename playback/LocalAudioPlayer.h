@@ -54,6 +54,8 @@ signals:
     void itemReady(larkspin::LocalAudioPlayer::ItemId item);
     void itemFailed(larkspin::LocalAudioPlayer::ItemId item);
     void itemFinished(larkspin::LocalAudioPlayer::ItemId item);
+    // The item's length is known now, or changed.
+    void itemLengthChanged(larkspin::LocalAudioPlayer::ItemId item);
     void seekCompleted();
 };
 

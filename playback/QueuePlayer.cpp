@@ -29,6 +29,14 @@ QueuePlayer::QueuePlayer(std::unique_ptr<LocalAudioPlayer> player, Source source
             Qt::QueuedConnection);
     connect(player_.get(), &LocalAudioPlayer::seekCompleted, this, &QueuePlayer::seekCompleted,
             Qt::QueuedConnection);
+    connect(
+        player_.get(), &LocalAudioPlayer::itemLengthChanged, this,
+        [this](ItemId item) {
+            if (item == current_) {
+                emit currentLengthChanged();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QueuePlayer::~QueuePlayer()

@@ -97,6 +97,8 @@ signals:
     // counts items that failed since one was last ready.
     void currentFailed(int failuresInARow);
     void seekCompleted();
+    // The current item's length is known now, or changed.
+    void currentLengthChanged();
     void volumeChanged();
     // The speed changed: the position moves at the new rate from now on.
     void rateChanged();

@@ -123,7 +123,8 @@ void InAppPlayerDriver::consider(PlayerState state)
     }
     const QString sig = signature(state);
     const PlayerState& shown = host().displayState();
-    if (lastSignature_ == sig && state.pending == shown.pending && !publishesAnyway(state, shown)) {
+    if (lastSignature_ == sig && state.pending == shown.pending && !Support::tellsANewLength(state, shown)
+        && !publishesAnyway(state, shown)) {
         return;
     }
     lastSignature_ = sig;

@@ -1,5 +1,6 @@
 #include "nowplaying/drivers/InAppPlayerSupport.h"
 
+#include <cmath>
 
 namespace larkspin::InAppPlayerSupport {
 
@@ -56,6 +57,14 @@ void settleRestoredState(PlayerState& state)
         state.position = 0;
         state.duration = 0;
     }
+}
+
+bool tellsANewLength(const PlayerState& reading, const PlayerState& shown)
+{
+    // A variable-rate file's estimate wanders by fractions of a second while
+    // it plays; that is not news for the display.
+    constexpr double kLengthNewsAbove = 0.5;
+    return reading.duration > 0 && std::abs(reading.duration - shown.duration) > kLengthNewsAbove;
 }
 
 QCoro::Task<void> followUpPolls(DriverHost& host, std::stop_token token, std::function<void()> poll)

@@ -25,6 +25,12 @@ void restoreTextsFromCache(PlayerState& state, const PlayerState& cache);
 // A restored state is settled, and without a song it has no times.
 void settleRestoredState(PlayerState& state);
 
+// Whether a reading tells a length the display does not show: a streamed
+// song often starts before its length is known, and learning it changes
+// nothing a driver's signature holds, yet the shown clock moves only once
+// a length (or a position) is known.
+bool tellsANewLength(const PlayerState& reading, const PlayerState& shown);
+
 // The two polls after a command: one turn later (after the command's own
 // display change) and 220 ms after that.
 QCoro::Task<void> followUpPolls(DriverHost& host, std::stop_token token, std::function<void()> poll);

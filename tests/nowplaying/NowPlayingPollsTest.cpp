@@ -181,6 +181,37 @@ TEST_F(NowPlayingPolls, AnInAppPlayersNewSpeedAloneIsShown)
     }
 }
 
+// A streamed song can start before its length is known: the first readings
+// say 0 s of 0 s, and the shown position cannot move without a length or a
+// position. The length learned a moment later changes nothing else, and must
+// still reach the display, or the clock (seek bar, system player, lyrics)
+// stands at 0 until the song ends.
+TEST_F(NowPlayingPolls, AnInAppSongsLengthLearnedWhilePlayingIsShownAndItsClockMoves)
+{
+    for (const PlaybackSource source : {PlaybackSource::localFiles, PlaybackSource::subsonic}) {
+        SCOPED_TRACE(toString(source).toStdString());
+        service.reset();
+        settings.reset();
+        localFiles.snapshot = subsonic.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 0);
+        start(source);
+        advance(100ms);
+        ASSERT_EQ(service->displayState().state, u"playing");
+        ASSERT_DOUBLE_EQ(service->displayState().duration, 0);
+
+        localFiles.snapshot.duration = subsonic.snapshot.duration = 100;
+        localFiles.snapshot.position = subsonic.snapshot.position = 0.5;
+        source == PlaybackSource::localFiles ? pushLocalFiles(QStringLiteral("length"))
+                                             : pushSubsonic(QStringLiteral("length"));
+        advance(80ms);
+        EXPECT_DOUBLE_EQ(service->displayState().duration, 100);
+        const double shown = service->displayState().position;
+        for (int i = 0; i < 10; ++i) {
+            advance(100ms);
+        }
+        EXPECT_GT(service->displayState().position, shown + 0.5) << "the shown clock stands still";
+    }
+}
+
 TEST_F(NowPlayingPolls, UntitledReadingsBorrowTheLastTitledTrack)
 {
     PlayerState titled = track(QStringLiteral("Cached"), QStringLiteral("playing"), 5, 200);

@@ -96,6 +96,16 @@ public:
         emit itemReady(current->id);
         deliver();
     }
+    // The item's stream learned its length; only the current item's counts
+    // for what the player reports.
+    void learnLength(ItemId item, double seconds)
+    {
+        if (current && current->id == item) {
+            duration = seconds;
+        }
+        emit itemLengthChanged(item);
+        deliver();
+    }
     static void deliver() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
     std::optional<Item> current;

@@ -231,6 +231,25 @@ TEST_F(InAppPlayerStoreTest, PlayRequestsPlayTheHeldItemWithoutReopeningIt)
     }
 }
 
+// A stream often starts before its length is known. The length learned
+// later is told at once for the song playing, and never for the one
+// prepared to follow it.
+TEST_F(InAppPlayerStoreTest, ALengthLearnedWhilePlayingIsToldForTheCurrentSongOnly)
+{
+    for (const PlaybackSource source : bothSources) {
+        SCOPED_TRACE(nameOf(source));
+        InAppPlayerStore& store = make(source);
+        store.playQueue(songs, 0, std::nullopt);
+        ASSERT_TRUE(player->nextItem.has_value());
+        reasons.clear();
+        player->learnLength(player->nextItem->id, 120);
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join(' ').toStdString();
+        player->learnLength(player->current->id, 95);
+        EXPECT_EQ(reasons, QStringList{"length"});
+        EXPECT_DOUBLE_EQ(store.snapshotPlayerState().duration, 95);
+    }
+}
+
 // A play request that has to open the queue's song (a queue placed without
 // opening it, as a relaunch places the restored song's) tells the request's
 // own reason after the opening's where the source's player does, and only

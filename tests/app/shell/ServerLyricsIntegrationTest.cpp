@@ -265,13 +265,9 @@ TEST_F(ServerLyrics, AfterAnAutomaticAdvanceTheLitLineIsTheNewSongs)
 
 // Desktop lyrics switched on by their shortcut in the middle of a song: the
 // stage shows the song's lines, not an empty stage until long after the
-// next song.
-// Disabled while its fault is open: in about one run in three the stages wait
-// for a fresh player position ("awaitingPosition") that never counts, and
-// when that wait is cut short the lyrics clock takes no line either, so the
-// stage stays empty until the song ends. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(ServerLyrics, DISABLED_DesktopLyricsSwitchedOnMidSongShowTheLines)
+// next song. The stream may start before its length is known; the stage
+// then waits for the length the player learns a moment later.
+TEST_F(ServerLyrics, DesktopLyricsSwitchedOnMidSongShowTheLines)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
