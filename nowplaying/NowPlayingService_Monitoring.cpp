@@ -48,12 +48,14 @@ QCoro::Task<void> NowPlayingService::monitoringLoop(std::stop_token token)
 void NowPlayingService::scheduleDisplayUpdate(const PlayerState& state, PlaybackSource source)
 {
     // A state computed for a source the user has just left is never shown.
-    if (playbackSource_ != source) {
-        return;
-    }
     // A reading of what is already shown, with none waiting, would publish
     // nothing: an idle source's poll does not wake the app again for it.
-    if (!pendingDisplayState_ && !updateWorkItem_.isActive() && withInstantArtworkClear(state) == displayState_) {
+    // Either way nothing of the driver waits.
+    if (playbackSource_ != source
+        || (!pendingDisplayState_ && !updateWorkItem_.isActive() && withInstantArtworkClear(state) == displayState_)) {
+        if (SourceDriver* driver = driverFor(source)) {
+            driver->readingSettled();
+        }
         return;
     }
     pendingDisplayState_ = state;
@@ -76,6 +78,11 @@ void NowPlayingService::publishPendingDisplayState()
     }
     const PlayerState state = withInstantArtworkClear(*pendingDisplayState_);
     pendingDisplayState_.reset();
+    // Only the selected source's readings wait; its driver hears that its
+    // reading waits no more before anyone sees the display change.
+    if (SourceDriver* driver = selectedDriver()) {
+        driver->readingSettled();
+    }
     // A poll that found what is already shown changes nothing on any
     // surface: the tray item, the panel and the system's player are left
     // asleep.

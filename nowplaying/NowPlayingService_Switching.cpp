@@ -40,6 +40,9 @@ void NowPlayingService::handleSourceSwitch(PlaybackSource from, PlaybackSource t
     // Nothing of the old source is published after this point.
     updateWorkItem_.cancel();
     pendingDisplayState_.reset();
+    if (SourceDriver* left = driverFor(from)) {
+        left->readingSettled();
+    }
 
     stopPositionTicker();
 

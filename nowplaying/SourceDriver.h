@@ -5,6 +5,7 @@
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
 #include "lyrics/LyricsTrackContext.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/PollIntervalPolicy.h"
 #include "nowplaying/RepeatModeState.h"
 #include "nowplaying/StatusDisplay.h"
@@ -13,6 +14,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace larkspin {
@@ -33,8 +35,12 @@ public:
     void attach(DriverHost& host)
     {
         host_ = &host;
+        display_ = std::make_unique<DriverDisplay>(host);
         attached();
     }
+    // The reading this driver published last waits no more in the
+    // coalescing: it was shown, found equal to the display, or dropped.
+    void readingSettled() { display_->settled(); }
 
     // ---- learning of changes
     // Every source is read at its poll interval while selected; a driver
@@ -117,11 +123,14 @@ public:
 
 protected:
     DriverHost& host() const { return *host_; }
+    // The driver's one writer of the display, over its host.
+    DriverDisplay& display() const { return *display_; }
     // The host is known from here on.
     virtual void attached() {}
 
 private:
     DriverHost* host_ = nullptr;
+    std::unique_ptr<DriverDisplay> display_;
 };
 
 } // namespace larkspin

@@ -2,6 +2,7 @@
 
 #include "core/Normalizer.h"
 #include "titles/TitleCleaner.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/YouTubeArtworkPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
@@ -175,7 +176,7 @@ QCoro::Task<void> YouTubeCatalogueArtwork::lookup(QString title, QString artist,
     }
     shown.metaLoading = false;
     lastResolvedIdentity_ = identity;
-    host.show(shown);
+    c_.display().show(shown);
     keep_(shown);
 }
 

@@ -1,6 +1,7 @@
 #include "nowplaying/drivers/YouTubeCommandConfirmer.h"
 
 #include "nowplaying/YouTubeURLPolicy.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/drivers/YouTubeConnection.h"
 #include "nowplaying/drivers/YouTubeTabStateResolver.h"
@@ -364,7 +365,7 @@ void YouTubeCommandConfirmer::resyncAfterFailure(bool targetPlaying)
     PlayerState shown = c_.host().displayState();
     shown.state = *state;
     shown.updated = c_.clock().nowMs();
-    c_.host().show(shown);
+    c_.display().show(shown);
     c_.log(QStringLiteral("youtube resync after unconfirmed command state=") + *state);
 }
 

@@ -1,6 +1,7 @@
 #include "nowplaying/drivers/YouTubeCommandSlot.h"
 
 #include "core/Normalizer.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/drivers/YouTubeBrowserLaunch.h"
@@ -113,7 +114,7 @@ void YouTubeCommandSlot::startCommand(PlayerAction action)
     const quint64 generation = ++generation_;
     auto stop = std::make_shared<std::stop_source>();
     commandStop_ = stop;
-    c_.host().showOptimisticTransportState(action);
+    c_.display().showOptimisticTransportState(action);
     // Reports taken before this press may not take its prediction back.
     if (action == PlayerAction::toggle || action == PlayerAction::resume) {
         resolver_.notePrediction(c_.host().displayState().state == QLatin1String("playing"));
@@ -530,7 +531,7 @@ void YouTubeCommandSlot::resumeWithoutActiveTab(const QString& trigger)
                                                     QStringLiteral("Open YouTube and play to continue"), std::nullopt,
                                                     false});
     }
-    c_.host().publish(resolver_.fallbackState());
+    c_.display().publish(resolver_.fallbackState());
 }
 
 void YouTubeCommandSlot::reset()

@@ -11,9 +11,10 @@ namespace larkspin {
 
 namespace Policy = YouTubeActionPolicy;
 
-YouTubeConnection::YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller,
-                                     bool safariOnSystem)
+YouTubeConnection::YouTubeConnection(std::function<DriverHost&()> host, std::function<DriverDisplay&()> display,
+                                     std::function<YouTubeController*()> controller, bool safariOnSystem)
     : host_(std::move(host))
+    , display_(std::move(display))
     , controller_(std::move(controller))
     , safariOnSystem_(safariOnSystem)
 {

@@ -11,19 +11,24 @@
 
 namespace larkspin {
 
+class DriverDisplay;
 class DriverHost;
 class YouTubeBridgeLink;
 class YouTubeController;
 
 // What every part of the YouTube driver reaches: the coordinator through the
-// driver's host, the bridge's controller once the bridge runs, and the mode
-// status the parts conclude from the tab's answers.
+// driver's host, the display through the driver's one writer, the bridge's
+// controller once the bridge runs, and the mode status the parts conclude
+// from the tab's answers.
 class YouTubeConnection {
 public:
-    YouTubeConnection(std::function<DriverHost&()> host, std::function<YouTubeController*()> controller,
-                      bool safariOnSystem);
+    YouTubeConnection(std::function<DriverHost&()> host, std::function<DriverDisplay&()> display,
+                      std::function<YouTubeController*()> controller, bool safariOnSystem);
 
     DriverHost& host() const { return host_(); }
+    // Every change of the display goes through here, and what the display
+    // will show is read here: the host is never asked back.
+    DriverDisplay& display() const { return display_(); }
     Clock& clock() const;
     // None until the bridge runs.
     YouTubeController* controller() const;
@@ -47,6 +52,7 @@ public:
 
 private:
     std::function<DriverHost&()> host_;
+    std::function<DriverDisplay&()> display_;
     std::function<YouTubeController*()> controller_;
     bool safariOnSystem_ = true;
     YouTubeModeStatus status_ = YouTubeModeStatus::notConnected;

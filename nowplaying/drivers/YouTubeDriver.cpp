@@ -43,7 +43,8 @@ YouTubeDriver::YouTubeDriver(SettingsStore& settings, Hooks hooks)
     , tabState_(std::move(hooks.tabState))
     , powerStatus_(hooks.powerStatus)
     , notifications_(hooks.notifications)
-    , connection_([this]() -> DriverHost& { return host(); }, std::move(hooks.controller), hooks.safariOnSystem)
+    , connection_([this]() -> DriverHost& { return host(); }, [this]() -> DriverDisplay& { return display(); },
+                  std::move(hooks.controller), hooks.safariOnSystem)
     , display_(connection_, {[this] { askAgainAfterSoftTimeout(); }, [this] { nudgeSettledOpen(); }})
     , repeat_(connection_)
     , resolver_(connection_, settings, display_, repeat_, std::move(hooks.artwork))
@@ -180,7 +181,7 @@ void YouTubeDriver::enter(PlaybackSource from)
         state.artPath = QLatin1String(DriverHost::artworkClearMarker);
         state.artURL.clear();
     }
-    host().show(state);
+    display().show(state);
 
     resolver_.followTabStates();
     resolver_.startHeartbeat();
@@ -250,7 +251,7 @@ void YouTubeDriver::nudgeSettledOpen()
     host().run([this](std::stop_token alive) -> QCoro::Task<void> {
         co_await host().clock().sleep(Clock::Duration(250), alive);
         if (alive.stop_requested() || !host().isSelected()
-            || host().upcomingState().state == QLatin1String("playing")) {
+            || display().upcoming().state == QLatin1String("playing")) {
             co_return;
         }
         connection_.log(QStringLiteral("post-transition play nudge (load settled paused)"));

@@ -2,6 +2,7 @@
 
 #include "core/Normalizer.h"
 #include "titles/TitleCleaner.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/PlayerStateFile.h"
 #include "nowplaying/YouTubeArtworkPolicy.h"
@@ -74,7 +75,7 @@ void YouTubeTabStateResolver::followTabStates()
 
 void YouTubeTabStateResolver::commandSent()
 {
-    ignoreHeartbeatUntilMs_ = c_.clock().nowMs() + 700;
+    ignoreHeartbeatUntilMs_ = c_.clock().nowMs() + kQuietWindowMs;
 }
 
 void YouTubeTabStateResolver::notePrediction(bool playing)
@@ -93,7 +94,7 @@ bool YouTubeTabStateResolver::heldBack(const YouTubeTabState& state) const
 
 bool YouTubeTabStateResolver::smoothedPlaying(const YouTubeTabState& state, const QString& url)
 {
-    const PlayerState& shown = c_.host().upcomingState();
+    const PlayerState& shown = c_.display().upcoming();
     const bool showsPlaying = shown.url.trimmed() == url && shown.state == QLatin1String("playing");
     return State::stabilizedPlaying(smoothing_, state.playing, url, state.currentTime,
                                     Order::eventWord(state.eventReason), Order::eventWord(state.eventOrigin),
@@ -115,7 +116,7 @@ YouTubeStatePolicy::PositionInputs YouTubeTabStateResolver::positionInputs(const
                                  artist,
                                  Order::eventWord(state.eventReason),
                                  Order::eventWord(state.eventOrigin),
-                                 c_.clock().nowMs() < ignoreHeartbeatUntilMs_ + 900};
+                                 c_.clock().nowMs() < ignoreHeartbeatUntilMs_ + kPositionHoldMs};
 }
 
 void YouTubeTabStateResolver::recordObservedURL(const QString& url, const QString& source)
@@ -159,7 +160,7 @@ void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
         return;
     }
 
-    const PlayerState shown = c_.host().upcomingState();
+    const PlayerState shown = c_.display().upcoming();
     const QString videoID = YouTubeURLPolicy::stateVideoID(state, state.url).trimmed();
     const QString shownURL = shown.url.trimmed();
     const QString shownVideo = Normalizer::extractVideoID(shown.url).value_or(shown.url).trimmed();
@@ -213,8 +214,8 @@ void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
             s.refreshURL = trackKey;
         }
         s.updated = c_.clock().nowMs();
-        display_.decorate(s, state);
-        c_.host().showReplacingReading(s);
+        s = display_.decorated(s, state);
+        c_.display().showInPlaceOfReading(s);
         lastSignature_.reset();
     } else if (!urlChanged && !shownKey.isEmpty() && (titleKey.isEmpty() || !shown.track.trimmed().isEmpty())
                && (trackKey.isEmpty() || trackKey == shownKey) && (!titleMeaningful || shownTitleMeaningful)) {
@@ -238,15 +239,15 @@ void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
         }
     }
 
-    PlayerState light = c_.host().upcomingState();
+    PlayerState light = c_.display().upcoming();
     light.state = word(playing);
     light.position = position;
     if (state.duration > 0) {
         light.duration = state.duration;
     }
     light.updated = c_.clock().nowMs();
-    display_.decorate(light, state);
-    c_.host().showReplacingReading(light.withFiniteTimes());
+    light = display_.decorated(light, state);
+    c_.display().showInPlaceOfReading(light.withFiniteTimes());
     if (refresh) {
         resolveState(state, QStringLiteral("bridge-live"));
     }
@@ -308,18 +309,18 @@ void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const Q
         artwork_.forget();
         liveRefreshSignature_.reset();
         liveRefreshAtMs_ = 0;
-        if (c_.host().upcomingState().artURL != thumbnail) {
-            PlayerState s = c_.host().upcomingState();
+        if (c_.display().upcoming().artURL != thumbnail) {
+            PlayerState s = c_.display().upcoming();
             s.artURL = thumbnail;
             s.artPath.clear();
             s.appleURL.clear();
-            c_.host().showReplacingReading(s);
+            c_.display().showInPlaceOfReading(s);
         }
     }
 
     const State::TrackArtist named = State::trackAndArtist(title, state.channel);
     const QString trackKey = YouTubeURLPolicy::youtubeTrackKey(videoID, named.track, named.artist, state.duration, url);
-    const PlayerState shown = c_.host().upcomingState();
+    const PlayerState shown = c_.display().upcoming();
     const double position =
         State::resolvedPosition(positionInputs(state, url, videoID, trackKey, named.track, named.artist), shown);
     const QString identity = YouTubeArtworkPolicy::identity(trackKey, named.track, named.artist, videoID);
@@ -343,7 +344,7 @@ void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const Q
         if (currentMatches && (!blankText(shown.artURL) || !blankText(shown.artPath))) {
             artPath = shown.artPath.trimmed();
             artURL = shown.artURL.trimmed();
-            appleURL = c_.host().upcomingState().appleURL;
+            appleURL = c_.display().upcoming().appleURL;
         } else if (cacheMatches && (!blankText(cache_->artURL) || !blankText(cache_->artPath))) {
             artPath = cache_->artPath.trimmed();
             artURL = cache_->artURL.trimmed();
@@ -393,28 +394,28 @@ void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const Q
     next.ytWindowIndex.reset();
     next.ytTabIndex.reset();
     next.ytTabURL = url;
-    display_.decorate(next, state);
+    next = display_.decorated(next, state);
     next = next.withFiniteTimes();
 
     const QString signature = State::signature(next);
-    const PlayerState& current = c_.host().upcomingState();
+    const PlayerState& current = c_.display().upcoming();
     if (!current.pending && (!current.metaLoading || next.metaLoading) && lastSignature_ == signature) {
         if (const std::optional<PlayerState> moved = State::positionOnlyRefresh(current, next, now)) {
-            c_.host().publish(*moved);
+            c_.display().publish(*moved);
         }
         return;
     }
     lastSignature_ = signature;
     lastYouTubeURL_ = url;
     c_.host().logPoll(QStringLiteral("youtube[%1]: %2 %3 \u2014 %4").arg(source, next.state, next.track, next.artist));
-    c_.host().publish(next);
+    c_.display().publish(next);
     lastNonAdState_ = next;
     saveCache(next);
 }
 
 void YouTubeTabStateResolver::resolveNoVideo(const QString& source)
 {
-    const PlayerState& shown = c_.host().upcomingState();
+    const PlayerState& shown = c_.display().upcoming();
     // A page between two videos keeps showing the last one for 45 s.
     if (lastVideoID_ && !lastVideoID_->isEmpty() && YouTubeURLPolicy::isYouTubeURL(shown.url)
         && c_.clock().nowMs() - shown.updated < 45'000) {
@@ -428,13 +429,13 @@ void YouTubeTabStateResolver::resolveNoVideo(const QString& source)
     if (shown.state == QLatin1String("playing")) {
         PlayerState paused = shown;
         paused.state = QStringLiteral("paused");
-        c_.host().showReplacingReading(paused);
+        c_.display().showInPlaceOfReading(paused);
     }
 }
 
 PlayerState YouTubeTabStateResolver::fallbackState() const
 {
-    PlayerState s = c_.host().upcomingState();
+    PlayerState s = c_.display().upcoming();
     if (!c_.host().isSelected()) {
         return s;
     }
@@ -502,7 +503,7 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
         }
         bridge->requestState();
     }
-    const PlayerState& shown = c_.host().upcomingState();
+    const PlayerState& shown = c_.display().upcoming();
     const auto status = bridge->status();
     if (shown.state == QLatin1String("playing") && YouTubeURLPolicy::isYouTubeURL(shown.url)
         && now - smoothing_.playingTrueAtMs < 6000) {
@@ -531,7 +532,7 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
         c_.setStatus(YouTubeModeStatus::noTab);
         display_.setAdPlaying(false);
         display_.finishTrackTransition(false, QStringLiteral("no-tab-during-transition"));
-        c_.host().publish(fallbackState());
+        c_.display().publish(fallbackState());
         c_.host().logPoll(QStringLiteral("youtube: no state (status=noTab, transition=true, hasTab=false)"));
         co_return;
     }
@@ -554,7 +555,7 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
     if (display_.inTransition()) {
         display_.finishTrackTransition(false, QStringLiteral("no-tab"));
     }
-    c_.host().publish(fallbackState());
+    c_.display().publish(fallbackState());
     if (reached.connected) {
         bridge->requestState();
     } else {
@@ -595,7 +596,7 @@ bool YouTubeTabStateResolver::heartbeatTick()
     const auto status = bridge->status();
     const qint64 now = c_.clock().nowMs();
     const qint64 age = now - stampOf(bridge->lastState());
-    const PlayerState& shown = c_.host().upcomingState();
+    const PlayerState& shown = c_.display().upcoming();
     const bool reachable = status.connected || status.ready;
     const bool playing = shown.state == QLatin1String("playing");
     const State::Heartbeat beat =
@@ -611,7 +612,7 @@ bool YouTubeTabStateResolver::heartbeatTick()
     PlayerState paused = shown;
     paused.state = QStringLiteral("paused");
     paused.updated = now;
-    c_.host().showReplacingReading(paused);
+    c_.display().showInPlaceOfReading(paused);
     display_.clearTransientLoading(false);
     c_.setStatus(YouTubeModeStatus::tabSuspended);
     if (beat == State::Heartbeat::pauseAndRequest) {
@@ -648,7 +649,7 @@ void YouTubeTabStateResolver::wakeHeartbeatIfNeeded()
     }
     YouTubeBridgeLink* bridge = c_.link();
     const bool reachable = bridge && (bridge->status().connected || bridge->status().ready);
-    if (!reachable && c_.host().upcomingState().state != QLatin1String("playing")) {
+    if (!reachable && c_.display().upcoming().state != QLatin1String("playing")) {
         return;
     }
     heartbeatResting_ = false;
@@ -671,7 +672,7 @@ void YouTubeTabStateResolver::stopHeartbeat()
 void YouTubeTabStateResolver::showAdCover(const YouTubeTabState& state, bool playing, const QString& source)
 {
     display_.applyAdSuppressedState(state, playing, source,
-                                    {lastNonAdState_, std::optional(c_.host().upcomingState()), cache_});
+                                    {lastNonAdState_, std::optional(c_.display().upcoming()), cache_});
 }
 
 // ---------------------------------------------------------------- the state file, entry, reset, closed tab
@@ -736,7 +737,7 @@ void YouTubeTabStateResolver::reset()
     ignoreHeartbeatUntilMs_ = 0;
     cache_.reset();
     if (c_.host().isSelected()) {
-        PlayerState s = c_.host().upcomingState();
+        PlayerState s = c_.display().upcoming();
         s.track.clear();
         s.artist.clear();
         s.album.clear();
@@ -749,7 +750,7 @@ void YouTubeTabStateResolver::reset()
         s.metaLoading = false;
         s.userVisible = false;
         s.userHidden = false;
-        c_.host().showReplacingReading(s);
+        c_.display().showInPlaceOfReading(s);
     }
     if (YouTubeBridgeLink* bridge = c_.link()) {
         bridge->reconnectExtensionIfNeeded();
@@ -771,7 +772,7 @@ void YouTubeTabStateResolver::tabClosed()
     if (display_.inTransition()) {
         display_.finishTrackTransition(false, QStringLiteral("chrome-tab-closed"));
     }
-    c_.host().publish(fallbackState());
+    c_.display().publish(fallbackState());
     c_.host().logPoll(
         QStringLiteral("youtube: chrome tab closed (status=%1, hasTab=false)").arg(toString(c_.status())));
 }

@@ -106,6 +106,14 @@ private:
     YouTubeRepeatControl& repeat_;
     YouTubeCatalogueArtwork artwork_;
 
+    // The two windows after a command, timed from its send and kept apart on
+    // purpose: for the quiet window (kQuietWindowMs) the tab's heartbeat and
+    // time-update reports are not shown, since they may predate the command;
+    // for the quiet window and the position hold after it
+    // (kPositionHoldMs), a report near zero of the same track keeps the
+    // shown position, since the tab answering a command may briefly say 0.
+    static constexpr qint64 kQuietWindowMs = 700;
+    static constexpr qint64 kPositionHoldMs = 900;
     qint64 ignoreHeartbeatUntilMs_ = 0;
     YouTubeStatePolicy::Smoothing smoothing_;
     YouTubeStatePolicy::Optimistic optimistic_;

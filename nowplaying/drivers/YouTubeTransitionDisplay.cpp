@@ -2,6 +2,7 @@
 
 #include "bridge/YouTubeTabOrderPolicy.h"
 #include "core/Normalizer.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/StatusDisplay.h"
 #include "nowplaying/YouTubeURLPolicy.h"
@@ -14,6 +15,7 @@
 namespace larkspin {
 
 using namespace YouTubeDriverDetail;
+namespace Display = YouTubeDisplayPolicy;
 
 YouTubeTransitionDisplay::YouTubeTransitionDisplay(YouTubeConnection& connection, Hooks hooks)
     : c_(connection)
@@ -23,24 +25,30 @@ YouTubeTransitionDisplay::YouTubeTransitionDisplay(YouTubeConnection& connection
 
 void YouTubeTransitionDisplay::showPending()
 {
-    PlayerState shown = c_.host().upcomingState();
-    if (!shown.pending) {
-        shown.pending = true;
-        c_.host().showReplacingReading(shown);
-    }
+    showMarked(Display::Transition::unchanged, Display::Command::inFlight);
 }
 
 void YouTubeTransitionDisplay::clearTransientLoading(bool forceMetaClear)
 {
-    PlayerState shown = c_.host().upcomingState();
-    if (!shown.pending && !(forceMetaClear && shown.metaLoading)) {
-        return;
+    showMarked(Display::Transition::unchanged,
+               forceMetaClear ? Display::Command::answeredLoaded : Display::Command::answered);
+}
+
+void YouTubeTransitionDisplay::showMarked(Display::Transition transition, Display::Command command)
+{
+    const PlayerState& shown = c_.display().upcoming();
+    const PlayerState marked = Display::display({shown, transition, command});
+    if (marked != shown) {
+        c_.display().showInPlaceOfReading(marked);
     }
-    shown.pending = false;
-    if (forceMetaClear) {
-        shown.metaLoading = false;
+}
+
+Display::Transition YouTubeTransitionDisplay::phase() const
+{
+    if (transition_.loading) {
+        return Display::Transition::loading;
     }
-    c_.host().showReplacingReading(shown);
+    return transition_.softTimedOut ? Display::Transition::softEnd : Display::Transition::settled;
 }
 
 // ---------------------------------------------------------------- the track transition
@@ -59,7 +67,7 @@ void YouTubeTransitionDisplay::beginTrackTransition(const QString& reason, const
         }
         return;
     }
-    PlayerState shown = host.upcomingState();
+    const PlayerState shown = c_.display().upcoming();
     const QString baseline = Normalizer::extractVideoID(shown.url.trimmed()).value_or(shown.url).trimmed();
     transition_ = Transition{
         true, c_.clock().nowMs(), baseline, wanted.isEmpty() ? std::nullopt : std::optional(wanted), false, reason};
@@ -67,12 +75,7 @@ void YouTubeTransitionDisplay::beginTrackTransition(const QString& reason, const
     // nothing must not keep the loading look past its 4.3 s.
     transitionTimeout_ =
         c_.clock().after(Clock::Duration(kTransitionTimeoutMs), [this] { maybeHandleTransitionTimeout(); });
-    shown.pending = true;
-    shown.metaLoading = true;
-    if (shown.track.trimmed().isEmpty()) {
-        shown.track = QStringLiteral("Loading...");
-    }
-    host.showReplacingReading(shown);
+    c_.display().showInPlaceOfReading(Display::display({shown, Display::Transition::loading}));
     c_.log(QStringLiteral("youtube transition start reason=%1 baseline=%2 target=%3").arg(reason, baseline, wanted));
 }
 
@@ -87,10 +90,8 @@ void YouTubeTransitionDisplay::finishTrackTransition(bool softTimeout, const QSt
         transition_.target.reset();
         transition_.reason.clear();
     }
-    PlayerState shown = c_.host().upcomingState();
-    shown.pending = false;
-    shown.metaLoading = softTimeout;
-    c_.host().showReplacingReading(shown);
+    const PlayerState shown = Display::display({c_.display().upcoming(), phase()});
+    c_.display().showInPlaceOfReading(shown);
     if (softTimeout) {
         c_.log(QStringLiteral("youtube transition soft-timeout reason=") + reason);
         if (hooks_.softTimedOut) {
@@ -106,25 +107,19 @@ void YouTubeTransitionDisplay::finishTrackTransition(bool softTimeout, const QSt
     }
 }
 
-void YouTubeTransitionDisplay::decorate(PlayerState& state, const YouTubeTabState& telemetry)
+PlayerState YouTubeTransitionDisplay::decorated(const PlayerState& state, const YouTubeTabState& telemetry)
 {
     updateTrackTransition(telemetry);
-    if (transition_.loading) {
-        state.pending = true;
-        state.metaLoading = true;
-        if (state.track.trimmed().isEmpty()) {
-            state.track = QStringLiteral("Loading...");
-        }
-    } else if (transition_.softTimedOut) {
-        state.pending = false;
-        state.metaLoading = true;
-    }
+    // Outside a transition the state keeps the marks it was built with.
+    const Display::Transition current = phase();
+    return Display::display(
+        {state, current == Display::Transition::settled ? Display::Transition::unchanged : current});
 }
 
 void YouTubeTransitionDisplay::updateTrackTransition(const YouTubeTabState& sample)
 {
     const QString reason = YouTubeTabOrderPolicy::eventWord(sample.eventReason);
-    const QString shownURL = c_.host().upcomingState().url.trimmed();
+    const QString shownURL = c_.display().upcoming().url.trimmed();
     const QString shownVideo = Normalizer::extractVideoID(shownURL).value_or(shownURL).trimmed();
     const QString sampleURL = sample.url.trimmed();
     const QString sampleVideo = YouTubeURLPolicy::stateVideoID(sample, sample.url).trimmed();
@@ -195,7 +190,7 @@ void YouTubeTransitionDisplay::applyAdSuppressedState(const YouTubeTabState& tel
         return;
     }
     // The song the user chose stays on display under the ad.
-    const PlayerState& shown = host.upcomingState();
+    const PlayerState& shown = c_.display().upcoming();
     std::optional<PlayerState> song;
     for (const std::optional<PlayerState>& candidate : held) {
         if (candidate && YouTubeURLPolicy::hasMeaningfulYouTubeMetadata(*candidate)) {
@@ -231,9 +226,7 @@ void YouTubeTransitionDisplay::applyAdSuppressedState(const YouTubeTabState& tel
         s.duration = telemetry.duration;
     }
     s.updated = c_.clock().nowMs();
-    s.pending = transition_.loading;
-    s.metaLoading = inTransition();
-    host.publish(s.withFiniteTimes());
+    c_.display().publish(Display::display({s, phase(), Display::Command::unchanged, true}).withFiniteTimes());
     host.logPoll(QStringLiteral("youtube[%1-ad]: metadata preserved").arg(source));
 }
 

@@ -3,6 +3,7 @@
 #include "bridge/wire/YouTubeTabState.h"
 #include "core/PlayerState.h"
 #include "core/async/Clock.h"
+#include "nowplaying/YouTubeDisplayPolicy.h"
 #include "nowplaying/YouTubeStatePolicy.h"
 
 #include <QString>
@@ -47,8 +48,8 @@ public:
                               bool force = true);
     void finishTrackTransition(bool softTimeout, const QString& reason,
                                const std::optional<QString>& confirmedVideoID = std::nullopt);
-    // Marks a state built from a report with the transition it is part of.
-    void decorate(PlayerState& state, const YouTubeTabState& telemetry);
+    // A state built from a report, marked with the transition it is part of.
+    PlayerState decorated(const PlayerState& state, const YouTubeTabState& telemetry);
     void updateTrackTransition(const YouTubeTabState& sample);
     void maybeHandleTransitionTimeout();
     // The source is left: the loading look goes, its baseline stays.
@@ -76,6 +77,10 @@ public:
     void showNotConnected(bool asleep);
 
 private:
+    // The transition as the display marks it now.
+    YouTubeDisplayPolicy::Transition phase() const;
+    // Marks what the display will show, and shows it when that changed it.
+    void showMarked(YouTubeDisplayPolicy::Transition transition, YouTubeDisplayPolicy::Command command);
     void noteAdSkip(YouTubeAdSkip skip, std::optional<int> seconds);
 
     YouTubeConnection& c_;

@@ -1,4 +1,5 @@
 #include "core/async/ManualClock.h"
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/SourceDriver.h"
@@ -37,6 +38,7 @@ public:
     LocalPlaybackSource playLogSource() const override { return LocalPlaybackSource::localFiles; }
     std::optional<QString> playLogKey(const PlayerState&) const override { return std::nullopt; }
     std::optional<LyricsTrackContext> lyricsContext(const PlayerState&, qint64) const override { return std::nullopt; }
+    using SourceDriver::display;
     using SourceDriver::host;
 
 private:
@@ -144,6 +146,35 @@ TEST_F(NowPlayingDriverHost, ASourceNotSelectedNeverSeesTheSelectedSourcesWaitin
     advance(80ms);
     EXPECT_EQ(host.displayState().track, QStringLiteral("Selected's reading"));
     EXPECT_FALSE(everShown("Dropped"));
+}
+
+// A driver's own writer says what the display will show without asking the
+// host back: it must hear each way its reading stops waiting, or it keeps
+// answering with a reading long gone.
+TEST_F(NowPlayingDriverHost, ADriversWriterForgetsItsReadingOnceItWaitsNoMore)
+{
+    DriverDisplay& display = selected->display();
+    DriverHost& host = selected->host();
+
+    display.publish(titled("Reading"));
+    EXPECT_EQ(display.upcoming().track, QStringLiteral("Reading")) << "waiting";
+    advance(80ms);
+    host.show(titled("Shown after the landing"));
+    EXPECT_EQ(display.upcoming().track, QStringLiteral("Shown after the landing")) << "landed";
+
+    // A reading of what already shows publishes nothing and waits for nothing.
+    display.publish(host.displayState());
+    host.show(titled("Shown after the same reading"));
+    EXPECT_EQ(display.upcoming().track, QStringLiteral("Shown after the same reading")) << "equal to the display";
+
+    // A reading still waiting when the user leaves the source is dropped.
+    display.publish(titled("Left behind"));
+    settings->setPlaybackSource(PlaybackSource::subsonic);
+    advance(0ms);
+    settings->setPlaybackSource(PlaybackSource::localFiles);
+    advance(0ms);
+    EXPECT_NE(display.upcoming().track, QStringLiteral("Left behind")) << "dropped with the switch";
+    EXPECT_FALSE(everShown("Left behind"));
 }
 
 } // namespace
