@@ -33,19 +33,13 @@ public:
 
     // A reading of the source for the display: coalesced with the readings
     // just before and after it, and never shown once the user has left the
-    // source.
+    // source. The driver hears through SourceDriver::readingSettled when its
+    // reading waits no more; what it will show is the driver's own to know
+    // (DriverDisplay), never asked back here.
     virtual void publish(const PlayerState& state) = 0;
-    // Shows a state at once: a command's pending mark, a restored state.
+    // Shows a state at once: a command's pending mark, a restored state. A
+    // reading still waiting lands over it.
     virtual void show(const PlayerState& state) = 0;
-    // What the display shows once this source's reading still waiting in the
-    // coalescing lands; displayState() when none waits.
-    virtual const PlayerState& upcomingState() const = 0;
-    // Shows a state at once. A reading of this source still waiting would
-    // overwrite it when it lands, so the state takes that reading's place.
-    virtual void showReplacingReading(const PlayerState& state) = 0;
-    // Shows a state at once and puts it in place of a reading of this source
-    // still waiting, so that the coalesced publication carries it too.
-    virtual void showAndReplaceReading(const PlayerState& state) = 0;
     // Shows a new position at once (a seek), from which the ticker goes on.
     virtual void showPosition(double seconds) = 0;
     // The optimistic state of a play/pause command: the predicted state word

@@ -17,26 +17,6 @@ public:
     const PlayerState& displayState() const override { return owner_.displayState_; }
     void publish(const PlayerState& state) override { owner_.scheduleDisplayUpdate(state, source_); }
     void show(const PlayerState& state) override { owner_.setDisplayState(state); }
-    const PlayerState& upcomingState() const override
-    {
-        return waitingReading() ? *owner_.pendingDisplayState_ : owner_.displayState_;
-    }
-    void showReplacingReading(const PlayerState& state) override
-    {
-        if (waitingReading()) {
-            owner_.scheduleDisplayUpdate(state, source_);
-        } else {
-            owner_.setDisplayState(state);
-        }
-    }
-    void showAndReplaceReading(const PlayerState& state) override
-    {
-        const bool waiting = waitingReading();
-        owner_.setDisplayState(state);
-        if (waiting) {
-            owner_.pendingDisplayState_ = state;
-        }
-    }
     void showPosition(double seconds) override { owner_.showSeekPosition(seconds); }
     void showOptimisticTransportState(PlayerAction action) override { owner_.applyOptimisticTransportState(action); }
     void showRepeatMode(RepeatModeState mode) override { owner_.setRepeatMode(mode); }
@@ -61,9 +41,6 @@ public:
     void logPoll(const QString& message) override { owner_.logPoll(message); }
 
 private:
-    // Only the selected source's readings wait in the coalescing.
-    bool waitingReading() const { return isSelected() && owner_.pendingDisplayState_.has_value(); }
-
     NowPlayingService& owner_;
     PlaybackSource source_;
 };

@@ -90,19 +90,19 @@ void InAppPlayerDriver::followStoreSeek(const QString& reason, const PlayerState
     // moves the shown position as a seek of the user's does; one the display
     // already shows is not shown twice. A reading of the song's start may
     // still wait to be shown: it lands with the new position, not its own.
-    if (reason != QLatin1String("seek") || state.url != host().upcomingState().url) {
+    if (reason != QLatin1String("seek") || state.url != display().upcoming().url) {
         return;
     }
     const auto elsewhere = [&state](const PlayerState& s) {
         return std::abs(state.position - s.position) > kSeekShownWithin;
     };
-    if (elsewhere(host().upcomingState())) {
-        PlayerState moved = host().upcomingState();
+    if (elsewhere(display().upcoming())) {
+        PlayerState moved = display().upcoming();
         moved.position = state.position;
-        host().showReplacingReading(moved);
+        display().showInPlaceOfReading(moved);
     }
     if (elsewhere(host().displayState())) {
-        host().showPosition(state.position);
+        display().showPosition(state.position);
     }
 }
 
@@ -130,7 +130,7 @@ void InAppPlayerDriver::consider(PlayerState state)
     lastSignature_ = sig;
     host().logPoll(traits_.name + QStringLiteral(": ") + state.state + QLatin1Char(' ') + state.track
                    + QStringLiteral(" — ") + state.artist);
-    host().publish(state);
+    display().publish(state);
 }
 
 void InAppPlayerDriver::setCache(std::optional<PlayerState> cache)
@@ -164,7 +164,7 @@ void InAppPlayerDriver::handle(PlayerAction action)
 {
     PlayerState pending = host().displayState();
     pending.pending = true;
-    host().show(pending);
+    display().show(pending);
     switch (action) {
     case PlayerAction::prev:
         player_.previous();
@@ -189,7 +189,7 @@ void InAppPlayerDriver::handle(PlayerAction action)
 
 void InAppPlayerDriver::seek(double seconds)
 {
-    host().showPosition(seconds);
+    display().showPosition(seconds);
     player_.seek(seconds);
 }
 

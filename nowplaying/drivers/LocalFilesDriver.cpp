@@ -69,7 +69,7 @@ void LocalFilesDriver::enter(PlaybackSource)
         state.artPath = QLatin1String(DriverHost::artworkClearMarker);
     }
     Support::settleRestoredState(state);
-    host().show(state);
+    display().show(state);
     player().sourceSelected();
 }
 

@@ -112,7 +112,7 @@ void MusicArtworkChain::clearLoadingLook()
         }
         PlayerState state = c_.host->displayState();
         state.metaLoading = false;
-        c_.host->show(state);
+        c_.display->show(state);
     });
 }
 
@@ -208,7 +208,7 @@ void MusicArtworkChain::apply(Lookup& l, const Found& found, const std::optional
     state.artPath.clear();
     state.artURL = found.url;
     state.metaLoading = false;
-    c_.host->showAndReplaceReading(state);
+    c_.display->showAndCarry(state);
     sync_.cancelNoArtworkTimeout();
     c_.lastArtURL = found.url;
     if (found.saved != Saved::no) {
@@ -230,7 +230,7 @@ void MusicArtworkChain::end(const Lookup& l)
         if (c_.host->displayState().metaLoading) {
             PlayerState state = c_.host->displayState();
             state.metaLoading = false;
-            c_.host->show(state);
+            c_.display->show(state);
         }
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/MusicCache.h"
 #include "nowplaying/drivers/MusicSnapshotPolicy.h"
@@ -28,6 +29,8 @@ struct MusicContext {
     MusicAppControl& app;
     InAppMusicEngine* engine;
     DriverHost* host = nullptr;
+    // The driver's one writer of the display, and what it will show.
+    DriverDisplay* display = nullptr;
     // Stops when the driver goes: every coroutine of the parts checks it
     // after each await before it touches them.
     std::stop_token life;
@@ -60,13 +63,13 @@ struct MusicContext {
         if ((expected && key == expected->key.trimmed()) || (lastTrackKey && key == lastTrackKey->trimmed())) {
             return true;
         }
-        const QString upcoming = host->upcomingState().refreshURL.trimmed();
+        const QString upcoming = display->upcoming().refreshURL.trimmed();
         return key == (upcoming.isEmpty() ? host->displayState().refreshURL.trimmed() : upcoming);
     }
     // The reading still waiting when it names `trackKey`, else what is shown.
     PlayerState currentOrPendingState(const QString& trackKey) const
     {
-        const PlayerState& upcoming = host->upcomingState();
+        const PlayerState& upcoming = display->upcoming();
         return upcoming.refreshURL.trimmed() == trackKey.trimmed() ? upcoming : host->displayState();
     }
     // The Music cache, kept here and in its file; a track that only plays on

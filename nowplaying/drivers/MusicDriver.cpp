@@ -98,6 +98,7 @@ MusicDriver::~MusicDriver()
 void MusicDriver::attached()
 {
     c_.host = &host();
+    c_.display = &display();
 }
 
 void MusicDriver::launched()
@@ -155,7 +156,7 @@ QCoro::Task<void> MusicDriver::poll()
         PlayerState fallback = sync_.fallbackState();
         fallback.pending = c_.syncing;
         c_.latestAppliedGeneration = std::max(c_.latestAppliedGeneration, generation);
-        host().publish(fallback);
+        display().publish(fallback);
         host().logPoll(QStringLiteral("music: no nowPlaying"));
         co_return;
     }
@@ -273,7 +274,7 @@ void MusicDriver::refreshAfterRepeatLoop()
 void MusicDriver::handle(PlayerAction action)
 {
     const QString before = host().displayState().state;
-    host().showOptimisticTransportState(action);
+    display().showOptimisticTransportState(action);
     if (c_.engineActive()) {
         handleMusicKitAction(action);
         return;
@@ -367,7 +368,7 @@ void MusicDriver::registerExpectedMusicSelection(const QString& persistentID, co
 void MusicDriver::seek(double seconds)
 {
     if (c_.engineActive()) {
-        host().showPosition(seconds);
+        display().showPosition(seconds);
         c_.engine->setPlaybackTime(seconds);
         c_.log(QStringLiteral("music engine=musickit transport action=seek"));
         return;
@@ -375,7 +376,7 @@ void MusicDriver::seek(double seconds)
     if (!consent_.ensureAuthorized(true, QStringLiteral("seek"))) {
         return;
     }
-    host().showPosition(seconds);
+    display().showPosition(seconds);
     c_.app.setPlayerPosition(seconds);
     const int generation = c_.switchGeneration;
     host().run([this, generation](std::stop_token alive) { return pollAfter(alive, 180ms, generation); });
@@ -584,7 +585,7 @@ void MusicDriver::prepareForMusicMode()
     state.duration = 0;
     state.pending = false;
     state.metaLoading = false;
-    host().show(state);
+    display().show(state);
 }
 
 // ---------------------------------------------------------------- state file, status, play log

@@ -99,15 +99,15 @@ void MusicDriver::applyMusicKitSnapshot(const MusicKitNowPlaying& snapshot, doub
         // reading still waiting lands: moving what is on screen this moment
         // would drop that reading.
         if (std::optional<PlayerState> moved = MusicSyncPolicy::lightUpdate(
-                host().upcomingState(), state, snapshot.state == QLatin1String("playing"), nowMs)) {
-            host().publish(*moved);
+                display().upcoming(), state, snapshot.state == QLatin1String("playing"), nowMs)) {
+            display().publish(*moved);
         }
         return;
     }
     c_.lastSignature = signature;
     c_.lastTrackKey = snapshot.key;
     c_.lastPersistentID.reset();
-    host().publish(state);
+    display().publish(state);
     c_.log(QStringLiteral("music engine=musickit now-playing state=") + snapshot.state + QStringLiteral(" duration=")
            + QString::number(std::trunc(state.duration), 'f', 0) + QStringLiteral(" hasArt=")
            + (snapshot.artURL.isEmpty() ? QStringLiteral("false") : QStringLiteral("true")));

@@ -248,14 +248,14 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
 
     // What the display shows once a reading still waiting lands: a light
     // update moves that, not what is on screen this moment.
-    const PlayerState current = c_.host->upcomingState();
+    const PlayerState current = c_.display->upcoming();
     const bool forced = current.pending != state.pending || (!state.metaLoading && current.metaLoading);
     const QString signature = MusicSyncPolicy::signature(state);
     if (!c_.lastSignature || *c_.lastSignature != signature || forced) {
         c_.lastSignature = signature;
         c_.lastTrackKey = trackKey;
         c_.lastPersistentID = persistentID.isEmpty() ? std::nullopt : std::optional<QString>(persistentID);
-        c_.host->publish(state);
+        c_.display->publish(state);
         if (state.metaLoading || trackChanged) {
             artwork_.updateMusicArtworkIfNeeded(working.title, working.artist, working.album, persistentID, trackKey,
                                                 trackChanged);
@@ -266,7 +266,7 @@ void MusicReconciler::publish(const MusicNowPlaying& music, const QString& persi
     }
     if (std::optional<PlayerState> moved =
             MusicSyncPolicy::lightUpdate(current, state, music.state == QLatin1String("playing"), nowMs)) {
-        c_.host->publish(*moved);
+        c_.display->publish(*moved);
     }
     if (state.metaLoading) {
         artwork_.updateMusicArtworkIfNeeded(working.title, working.artist, working.album, persistentID, trackKey,
@@ -359,7 +359,7 @@ void MusicReconciler::applyFastPath(const MusicNowPlaying& reading)
     }
     if (std::optional<PlayerState> state =
             MusicSnapshotPolicy::fastPathState(reading, c_.host->displayState(), c_.syncing, c_.nowMs())) {
-        c_.host->showAndReplaceReading(*state);
+        c_.display->showAndCarry(*state);
         c_.lastSignature.reset();
     }
 }

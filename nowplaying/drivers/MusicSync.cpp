@@ -55,7 +55,7 @@ void MusicSync::begin(std::optional<QString> expectedState, const QString& reaso
     if (expectsTrackChange) {
         state.metaLoading = true;
     }
-    c_.host->showAndReplaceReading(state);
+    c_.display->showAndCarry(state);
     c_.host->log(QStringLiteral("music sync start reason=") + reason, QStringLiteral("nowplaying"));
 
     syncTimeoutTask_.replace([this](std::stop_token token) { return timeoutTask(token); });
@@ -91,7 +91,7 @@ void MusicSync::end(const QString& reason)
         if (effects.clearsLoading) {
             state.metaLoading = false;
         }
-        c_.host->showAndReplaceReading(state);
+        c_.display->showAndCarry(state);
     }
     c_.host->log(QStringLiteral("music sync end reason=") + reason, QStringLiteral("nowplaying"));
 }
@@ -216,7 +216,7 @@ void MusicSync::clearExpectedSelection()
 
 void MusicSync::updateOptimistically(const PlayerState& state)
 {
-    c_.host->showAndReplaceReading(state);
+    c_.display->showAndCarry(state);
     c_.lastSignature.reset();
 }
 
@@ -254,7 +254,7 @@ QCoro::Task<void> MusicSync::noArtworkTimeout(std::stop_token token, QString tra
     PlayerState state = c_.currentOrPendingState(trackKey);
     state.artPath = QLatin1String(DriverHost::artworkClearMarker);
     state.metaLoading = false;
-    c_.host->showAndReplaceReading(state);
+    c_.display->showAndCarry(state);
     c_.log(QStringLiteral("music artwork timeout key=") + trackKey.trimmed() + QStringLiteral("; showing placeholder"));
 }
 
@@ -355,7 +355,7 @@ void MusicSync::markAutoAdvancePending(double position, double duration)
         MusicSyncPolicy::autoAdvancePending(c_.host->displayState(), position, duration, c_.nowMs());
     c_.host->after(Clock::Duration(0), [this, state] {
         if (c_.selected()) {
-            c_.host->publish(state);
+            c_.display->publish(state);
         }
     });
 }

@@ -209,7 +209,7 @@ QCoro::Task<void> SpotifyDriver::poll()
     lastSignature_ = sig;
     host().logPoll(QStringLiteral("spotify: ") + state.state + QLatin1Char(' ') + state.track
                    + QStringLiteral(" — ") + state.artist);
-    host().publish(state);
+    display().publish(state);
 }
 
 void SpotifyDriver::refreshAfterRepeatLoop()
@@ -270,7 +270,7 @@ QCoro::Task<void> SpotifyDriver::pollAfter(std::stop_token token, Clock::Duratio
 
 void SpotifyDriver::handle(PlayerAction action)
 {
-    host().showOptimisticTransportState(action);
+    display().showOptimisticTransportState(action);
     const bool step = action == PlayerAction::prev || action == PlayerAction::next;
     if (step && queueTransportHandler_ && queueTransportHandler_(action)) {
         host().log(QStringLiteral("spotify action=") + toString(action) + QStringLiteral(" handled by queue"),
@@ -320,7 +320,7 @@ void SpotifyDriver::seek(double seconds)
     if (!(std::isfinite(duration) && duration > 0) || !app_.isRunning()) {
         return;
     }
-    host().showPosition(seconds);
+    display().showPosition(seconds);
     app_.seek(seconds);
     host().run([this](std::stop_token token) {
         return pollAfter(token, std::chrono::milliseconds(seekPollDelayMs));
@@ -374,7 +374,7 @@ void SpotifyDriver::playTrack(const QString& uri, const QString& title, const QS
         state.duration = 0;
         state.updated = host().clock().nowMs();
         state.pending = true;
-        host().show(state);
+        display().show(state);
         app_.playTrack(uri);
         startFollowUpPolls(Clock::Duration(700), Clock::Duration(1300));
         return;
@@ -386,7 +386,7 @@ void SpotifyDriver::playTrack(const QString& uri, const QString& title, const QS
         state.url = uri;
         state.pending = true;
         state.updated = host().clock().nowMs();
-        host().show(state);
+        display().show(state);
     }
 }
 
@@ -431,7 +431,7 @@ void SpotifyDriver::enter(PlaybackSource)
     if (!app_.isRunning()) {
         (void)app_.ensureRunningForUserIntent(SpotifyAppControl::LaunchIntent{});
     }
-    host().show(readState());
+    display().show(readState());
     // Still the old source here, so a repeat mode left on YouTube is
     // cleared with it.
     host().showRepeatMode(RepeatModeState::off);

@@ -71,7 +71,7 @@ void SubsonicDriver::enter(PlaybackSource)
         state.artPath = QLatin1String(DriverHost::artworkClearMarker);
     }
     Support::settleRestoredState(state);
-    host().show(state);
+    display().show(state);
     player().sourceSelected();
 }
 

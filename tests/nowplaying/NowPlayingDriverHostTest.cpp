@@ -115,34 +115,53 @@ protected:
 TEST_F(NowPlayingDriverHost, AStateShownAtOnceTakesTheWaitingReadingsPlace)
 {
     DriverHost& host = selected->host();
-    host.publish(titled("Reading"));
-    EXPECT_EQ(host.upcomingState().track, QStringLiteral("Reading")) << "the reading about to land";
+    DriverDisplay& display = selected->display();
+    display.publish(titled("Reading"));
+    EXPECT_EQ(display.upcoming().track, QStringLiteral("Reading")) << "the reading about to land";
     EXPECT_NE(host.displayState().track, QStringLiteral("Reading"));
 
-    PlayerState marked = host.upcomingState();
+    PlayerState marked = display.upcoming();
     marked.pending = true;
-    host.showReplacingReading(marked);
+    display.showInPlaceOfReading(marked);
     advance(80ms);
     EXPECT_EQ(host.displayState().track, QStringLiteral("Reading"));
     EXPECT_TRUE(host.displayState().pending) << "the landing reading did not undo the state shown meanwhile";
 
     // Nothing waits: shown at once.
-    host.showReplacingReading(titled("At once"));
+    display.showInPlaceOfReading(titled("At once"));
     EXPECT_EQ(host.displayState().track, QStringLiteral("At once"));
-    EXPECT_EQ(host.upcomingState().track, QStringLiteral("At once"));
+    EXPECT_EQ(display.upcoming().track, QStringLiteral("At once"));
+}
+
+TEST_F(NowPlayingDriverHost, AStateShownAndCarriedIsAlsoWhatTheWaitingReadingLandsAs)
+{
+    DriverHost& host = selected->host();
+    DriverDisplay& display = selected->display();
+    display.publish(titled("Reading"));
+    display.showAndCarry(titled("Carried"));
+    EXPECT_EQ(host.displayState().track, QStringLiteral("Carried")) << "shown at once";
+    EXPECT_EQ(display.upcoming().track, QStringLiteral("Carried"));
+    advance(80ms);
+    EXPECT_EQ(host.displayState().track, QStringLiteral("Carried")) << "the landing carried it";
+    EXPECT_FALSE(everShown("Reading"));
+
+    // Nothing waits: shown at once all the same.
+    display.showAndCarry(titled("Alone"));
+    EXPECT_EQ(host.displayState().track, QStringLiteral("Alone"));
 }
 
 TEST_F(NowPlayingDriverHost, ASourceNotSelectedNeverSeesTheSelectedSourcesWaitingReading)
 {
-    selected->host().publish(titled("Selected's reading"));
+    selected->display().publish(titled("Selected's reading"));
     DriverHost& host = other->host();
-    EXPECT_EQ(host.upcomingState().track, host.displayState().track);
+    DriverDisplay& display = other->display();
+    EXPECT_EQ(display.upcoming().track, host.displayState().track);
 
     // Its own reading is dropped, and a state it shows does not take the
     // selected source's reading's place.
-    host.publish(titled("Dropped"));
-    EXPECT_EQ(host.upcomingState().track, host.displayState().track);
-    host.showReplacingReading(titled("Other's state"));
+    display.publish(titled("Dropped"));
+    EXPECT_EQ(display.upcoming().track, host.displayState().track);
+    display.showInPlaceOfReading(titled("Other's state"));
     advance(80ms);
     EXPECT_EQ(host.displayState().track, QStringLiteral("Selected's reading"));
     EXPECT_FALSE(everShown("Dropped"));
