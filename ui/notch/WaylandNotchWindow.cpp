@@ -38,9 +38,8 @@ WaylandNotchWindow::WaylandNotchWindow(Clock& clock, const QRectF& initial, Shap
 
 WaylandNotchWindow::~WaylandNotchWindow()
 {
+    // The layer role goes first; the pill then goes before its window.
     layer_.reset();
-    // The pill goes before its window.
-    delete hosted_.data();
 }
 
 bool WaylandNotchWindow::isVisible() const
@@ -71,7 +70,7 @@ void WaylandNotchWindow::moveTo(const QRectF& frame)
         placement.pointerArea = inputRegion_->toAlignedRect();
     }
     layer_->placeOn(screen, placement);
-    fitHosted();
+    hosted_.fit(ease_.shown().size());
 }
 
 void WaylandNotchWindow::orderFront()
@@ -87,19 +86,7 @@ void WaylandNotchWindow::setInputRegion(const QRectF& region)
 
 void WaylandNotchWindow::host(QQuickItem* item)
 {
-    delete hosted_.data();
-    hosted_ = item;
-    item->setParentItem(window_->contentItem());
-    item->setParent(window_.get());
-    fitHosted();
-}
-
-void WaylandNotchWindow::fitHosted()
-{
-    if (hosted_) {
-        hosted_->setPosition(QPointF(0, 0));
-        hosted_->setSize(ease_.shown().size());
-    }
+    hosted_.host(item, *window_, ease_.shown().size());
 }
 
 bool WaylandNotchWindow::owns(const QWindow* window) const

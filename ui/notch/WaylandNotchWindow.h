@@ -5,9 +5,9 @@
 
 #include "core/async/Clock.h"
 #include "ui/notch/NotchEase.h"
+#include "ui/notch/NotchHostedPill.h"
 #include "ui/notch/NotchWindow.h"
 
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -50,13 +50,12 @@ public:
 
 private:
     void moveTo(const QRectF& frame);
-    void fitHosted();
 
     Clock& clock_;
     std::unique_ptr<QQuickWindow> window_;
     std::unique_ptr<WaylandLayerSurface> layer_;
     NotchEase ease_;
-    QPointer<QQuickItem> hosted_;
+    NotchHostedPill hosted_;
     std::optional<QRectF> inputRegion_;
     Shape shape_;
 };

@@ -41,11 +41,7 @@ X11NotchWindow::X11NotchWindow(Clock& clock, const QRectF& initial, Shape shape)
     window_->setGeometry(initial.toRect());
 }
 
-X11NotchWindow::~X11NotchWindow()
-{
-    // The pill goes before its window.
-    delete hosted_.data();
-}
+X11NotchWindow::~X11NotchWindow() = default;
 
 bool X11NotchWindow::isVisible() const
 {
@@ -60,7 +56,7 @@ void X11NotchWindow::setFrame(const QRectF& frame, bool animated)
 void X11NotchWindow::moveTo(const QRectF& frame)
 {
     window_->setGeometry(frame.toRect());
-    fitHosted();
+    hosted_.fit(ease_.shown().size());
     applyShapes();
 }
 
@@ -127,10 +123,7 @@ void X11NotchWindow::pillMoved()
 
 void X11NotchWindow::host(QQuickItem* item)
 {
-    delete hosted_.data();
-    hosted_ = item;
-    item->setParentItem(window_->contentItem());
-    item->setParent(window_.get());
+    hosted_.host(item, *window_, ease_.shown().size());
     pill_ = item->findChild<QQuickItem*>(QStringLiteral("notchPill"));
     if (pill_) {
         for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
@@ -145,15 +138,6 @@ void X11NotchWindow::host(QQuickItem* item)
                 connect(pill_, radius.notifySignal(), this, moved);
             }
         }
-    }
-    fitHosted();
-}
-
-void X11NotchWindow::fitHosted()
-{
-    if (hosted_) {
-        hosted_->setPosition(QPointF(0, 0));
-        hosted_->setSize(ease_.shown().size());
     }
 }
 

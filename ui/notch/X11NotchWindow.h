@@ -5,6 +5,7 @@
 
 #include "core/async/Clock.h"
 #include "ui/notch/NotchEase.h"
+#include "ui/notch/NotchHostedPill.h"
 #include "ui/notch/NotchWindow.h"
 
 #include <QPointer>
@@ -54,7 +55,6 @@ private:
     void moveTo(const QRectF& frame);
     void applyDesktopHints();
     void applyShapes();
-    void fitHosted();
 
 private slots:
     // The pill's place, size or corners changed: the shapes follow.
@@ -65,7 +65,7 @@ private:
     Clock& clock_;
     std::unique_ptr<QQuickWindow> window_;
     NotchEase ease_;
-    QPointer<QQuickItem> hosted_;
+    NotchHostedPill hosted_;
     QPointer<QQuickItem> pill_;
     // A shape change waits for the end of the event loop's turn, so that a
     // frame's several property changes cut the shapes once.
