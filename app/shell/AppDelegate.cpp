@@ -13,7 +13,12 @@
 #include "ui/menubar/StatusItemPresenter.h"
 #include "app/shell/ShortcutWiring.h"
 #include "app/shell/StatusItemWiring.h"
+#include "app/shell/LocalFilesModule.h"
 #include "app/shell/LyricsFeed.h"
+#include "app/shell/MusicModule.h"
+#include "app/shell/SpotifyModule.h"
+#include "app/shell/SubsonicModule.h"
+#include "app/shell/YouTubeModule.h"
 #include "app/shell/LyricsWiring.h"
 #include "app/shell/MilestoneAboutWiring.h"
 #include "app/shell/PlaybackExtrasWiring.h"
@@ -219,6 +224,13 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [](AppDelegate& d, LocalFilesStore& store) { d.playbackExtras_->attach(store); }),
     });
 
+    // Every source as the panel, the heart, the library page and Up Next ask it.
+    sources_.push_back(std::make_unique<LocalFilesModule>(*playback_));
+    sources_.push_back(std::make_unique<SubsonicModule>(*subsonic_));
+    sources_.push_back(std::make_unique<SpotifyModule>(*spotify_));
+    sources_.push_back(std::make_unique<YouTubeModule>(*youtube_, *settingsStore_));
+    sources_.push_back(std::make_unique<MusicModule>(*playback_, platform_.musicAppInstalled()));
+
     // 8. The lyrics engine: the user's Subsonic server first (it answers
     // only for its own songs), then LRCLIB.
     lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
@@ -330,9 +342,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     searchPanels_ = std::make_unique<SearchPanelsWiring>(SearchPanelsWiring::Services{
         .playback = *playback_,
         .userLibrary = *userLibrary_,
-        .subsonic = *subsonic_,
-        .spotify = *spotify_,
-        .youtube = *youtube_,
+        .sources = sources_,
         .settings = *settingsStore_,
         .clock = *clock_,
         .artwork = *artwork_,
@@ -399,15 +409,10 @@ bool AppDelegate::ensurePanel()
                                      .userDefaults = userDefaults(),
                                      .lyrics = lyrics_->engine(),
                                      .coordinator = coordinator,
-                                     .spotify = *spotify_,
-                                     .youtube = *youtube_,
+                                     .sources = sources_,
                                      .userLibrary = *userLibrary_,
                                      .queue = [this]() -> QueueStore& { return queueStore(); },
                                      .lastfm = [this]() -> LastFMService& { return playback_->scrobbling().lastfm(); },
-                                     .localFiles = playback_->localFiles(),
-                                     .subsonic = subsonicStore(),
-                                     .subsonicCredentials = subsonic_->credentials(),
-                                     .musicAppInstalled = platform_.musicAppInstalled(),
                                      .updater = &updatesAndCrashes_->updater(),
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
                                      .reduceMotion = reduceMotion(),

@@ -5,6 +5,7 @@
 #include "app/shell/ShellPlatform.h"
 #include "app/shell/PanelWindowController.h"
 #include "app/shell/SearchPanelsWiring.h"
+#include "app/shell/SourceModule.h"
 #include "core/async/Clock.h"
 #include "core/async/TaskSlot.h"
 #include "ui/setup/Confirmer.h"
@@ -235,6 +236,9 @@ private:
     std::unique_ptr<YouTubeAccountWiring> youtube_;
     // The favourites and the recent history.
     std::unique_ptr<UserLibraryWiring> userLibrary_;
+    // Every source's pieces the rest of the app asks for; after the wirings
+    // they reach, before everything they hand out.
+    SourceModules sources_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
     // The album video; it outlives the panel, which drives it.

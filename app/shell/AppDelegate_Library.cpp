@@ -2,14 +2,10 @@
 // displayed state.
 #include "app/shell/AppDelegate.h"
 
-#include "app/shell/CoordinatorWiring.h"
-#include "app/shell/MusicWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/QueueWiring.h"
-#include "app/shell/SpotifyWiring.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "library/QueueStore.h"
-#include "sources/subsonic/SubsonicStore.h"
 
 namespace larkspin {
 
@@ -21,26 +17,19 @@ PlaylistStore& AppDelegate::youtubePlaylists()
 QueueStore& AppDelegate::queueStore()
 {
     if (!queue_) {
-        LocalFilesStore& localFiles = playback_->localFiles();
-        SubsonicStore* subsonic = subsonicStore();
-        playback_->coordinator(); // the Spotify queue comes with the coordinator's driver
-        queue_ = std::make_unique<QueueWiring>(QueueWiring::Sources{
-            .settings = *settingsStore_,
-            .localFiles = localFiles,
-            .subsonic = subsonic,
-            .spotifyQueue = spotify_->builtQueue(),
-            .playlists = youtube_->playlistStore(),
-            .music = playback_->music().musicAppLibrary(),
-        });
+        // The in-app sources' stores, then the coordinator, whose drivers
+        // bring the Spotify queue.
+        playback_->localFiles();
+        subsonicStore();
+        queue_ = std::make_unique<QueueWiring>(*settingsStore_, sources_, playback_->coordinator());
     }
     return queue_->store();
 }
 
 void AppDelegate::installQueueSubscriptions()
 {
-    NowPlayingService& np = playback_->nowPlaying();
     queueStore(); // makes the YouTube queue that follows the coordinator
-    queue_->follow(np, playback_->youtubeDriver(), playback_->coordinator().musicDriver());
+    queue_->follow();
 }
 
 } // namespace larkspin

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "core/PlaybackSource.h"
+#include "ui/panel/FavoriteHeart.h"
+
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace larkspin {
 
-class FavoriteHeart;
 class FavoritesStore;
 class HeartBridge;
 class LastFMService;
-class LocalFilesStore;
 class MiniPlayerModel;
-class MusicLovedCache;
-class MusicLovedFlags;
 class NowPlayingService;
 class PanelState;
 class SettingsStore;
-class SpotifyLibraryStore;
-class SubsonicStore;
 
 // The heart the panel shows and the notch follows, over each source's way of
 // telling and changing whether its song is a favourite, with the Last.fm love
@@ -28,9 +26,9 @@ public:
         NowPlayingService& nowPlaying;
         SettingsStore& settings;
         FavoritesStore& favorites;
-        LocalFilesStore& localFiles;
-        SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
-        SpotifyLibraryStore& spotifyLibrary;
+        // Each source's way of telling and changing whether its song is a
+        // favourite; a source without shows no heart.
+        std::map<PlaybackSource, SourceHeart> sources;
         // Made on the first click.
         std::function<LastFMService&()> lastfm;
         // The player view's model: the playlist item in play and the season.
@@ -48,8 +46,6 @@ public:
     FavoriteHeart* heart() const { return favoriteHeart_.get(); }
 
 private:
-    std::unique_ptr<MusicLovedFlags> musicLovedFlags_;
-    std::unique_ptr<MusicLovedCache> musicLoved_;
     std::unique_ptr<FavoriteHeart> favoriteHeart_;
 };
 

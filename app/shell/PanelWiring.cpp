@@ -1,28 +1,18 @@
 #include "app/shell/PanelWiring.h"
 
 #include "app/shell/CoordinatorWiring.h"
-#include "app/shell/MusicWiring.h"
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/PanelView.h"
 #include "app/shell/PanelWindowController.h"
-#include "app/shell/SpotifyWiring.h"
-#include "app/shell/SystemNowPlayingModesWiring.h"
 #include "app/shell/UserLibraryWiring.h"
-#include "app/shell/YouTubeAccountWiring.h"
 #include "artwork/AccentColorResolver.h"
 #include "ui/panel/PanelAccent.h"
 #include "core/AppNotifications.h"
-#include "library/PlaylistStore.h"
 #include "library/QueueStore.h"
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/drivers/MusicDriver.h"
-#include "nowplaying/drivers/SpotifyDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/standin/StandinFeedback.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFilesStore.h"
-#include "sources/spotify/SpotifyAppController.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "core/async/Clock.h"
 #include "ui/chrome/FloatingControlsWindowController.h"
 #include "ui/chrome/FloatingPanel.h"
@@ -46,7 +36,6 @@
 #include "ui/panel/PanelHotKeys.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/PlayerViewReactions.h"
-#include "ui/panel/SourceFactsPolicy.h"
 
 namespace larkspin {
 
@@ -62,23 +51,18 @@ PanelWiring::~PanelWiring()
 
 void PanelWiring::build(PanelWindowController& window, Services s)
 {
-    buildSourceFacts(s);
-    buildLyrics(window, s);
-    buildPlayer(s);
-    hearts_.build(FavoriteHeartWiring::Services{
-        .nowPlaying = s.coordinator.nowPlaying(),
+    const SourceModule::PanelContext context{
+        .coordinator = s.coordinator,
         .settings = s.settings,
         .favorites = s.userLibrary.favorites(),
-        .localFiles = s.localFiles,
-        .subsonic = s.subsonic,
-        .spotifyLibrary = s.spotify.library(),
-        .lastfm = std::move(s.lastfm),
-        .player = *playerModel_,
-        .panelState = s.panelState,
-        .bridge = s.heartBridge,
-    });
-    playerModel_->setHeart(hearts_.heart());
-    buildLibraryPage(s);
+        .clock = s.clock,
+        .chosenFacts = [this, &settings = s.settings] { return factsOf(settings.playbackSource()); },
+    };
+    buildSourceFacts(s, context);
+    buildLyrics(window, s);
+    buildPlayer(s, context);
+    buildHeart(s, context);
+    buildLibraryPage(s, context);
     extrasCluster_ = std::make_unique<PlaybackExtrasClusterModel>(s.settings, s.playbackExtras);
 
     view_ = std::make_unique<PanelView>(s.artwork, s.clock, s.log);
@@ -93,6 +77,27 @@ void PanelWiring::build(PanelWindowController& window, Services s)
                          });
     buildSourceFan(s);
     buildFloatingRow(window, s);
+}
+
+void PanelWiring::buildHeart(Services& s, const SourceModule::PanelContext& context)
+{
+    std::map<PlaybackSource, SourceHeart> hearts;
+    for (const auto& module : s.sources) {
+        if (std::optional<SourceHeart> heart = module->heart(context)) {
+            hearts[module->source()] = std::move(*heart);
+        }
+    }
+    hearts_.build(FavoriteHeartWiring::Services{
+        .nowPlaying = s.coordinator.nowPlaying(),
+        .settings = s.settings,
+        .favorites = context.favorites,
+        .sources = std::move(hearts),
+        .lastfm = std::move(s.lastfm),
+        .player = *playerModel_,
+        .panelState = s.panelState,
+        .bridge = s.heartBridge,
+    });
+    playerModel_->setHeart(hearts_.heart());
 }
 
 void PanelWiring::buildSourceFan(Services& s)
@@ -174,57 +179,11 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
         });
 }
 
-namespace {
-
-// The browser tab's page, its track change and its ad; without a driver the
-// page reads as not connected.
-SourcePanelFacts youtubeFacts(const YouTubeDriver* youtube)
+void PanelWiring::buildSourceFacts(Services& s, const SourceModule::PanelContext& context)
 {
-    SourcePanelFacts f;
-    if (!youtube) {
-        f.page = SourceFactsPolicy::pageOf(YouTubeModeStatus::notConnected);
-        return f;
+    for (const auto& module : s.sources) {
+        sourceFacts_[module->source()] = module->panelFacts(context);
     }
-    f.page = SourceFactsPolicy::pageOf(youtube->status());
-    f.trackChangeLoading = youtube->isTrackTransitionLoading();
-    f.trackChangeSlow = youtube->trackTransitionSoftTimedOut();
-    f.pendingTrackID = youtube->pendingVideoID();
-    f.adPlaying = youtube->isAdPlaying();
-    f.adLength = youtube->adLength();
-    f.adSkip = youtube->adSkip();
-    f.adSkipIn = youtube->adSkipIn();
-    f.adShowsPage = youtube->adShowsTab();
-    return f;
-}
-
-// Offered only where the Music app is installed; the app's command in
-// progress and what stands before it.
-SourcePanelFacts musicFacts(const MusicDriver* music, bool installed)
-{
-    SourcePanelFacts f;
-    f.offered = installed;
-    if (music) {
-        f.syncingAction = music->isSyncingAction();
-        f.blockingMessage = music->statusMessage();
-    }
-    return f;
-}
-
-} // namespace
-
-// Each source's panel facts: the drivers' own and those of the sources
-// beside them.
-void PanelWiring::buildSourceFacts(Services& s)
-{
-    sourceFacts_[PlaybackSource::youtube] = [youtube = s.coordinator.youtubeDriver()] {
-        return youtubeFacts(youtube);
-    };
-    sourceFacts_[PlaybackSource::music] = [music = s.coordinator.musicDriver(), installed = s.musicAppInstalled] {
-        return musicFacts(music, installed);
-    };
-    sourceFacts_[PlaybackSource::spotify] = PanelStoreSeams::spotify(*s.spotify.app(), s.settings).facts;
-    sourceFacts_[PlaybackSource::subsonic] = PanelStoreSeams::subsonicFacts(s.settings, s.subsonicCredentials);
-    sourceFacts_[PlaybackSource::localFiles] = PanelStoreSeams::localFilesFacts(s.settings, s.localFiles);
 }
 
 SourcePanelFacts PanelWiring::factsOf(PlaybackSource source) const
@@ -233,7 +192,7 @@ SourcePanelFacts PanelWiring::factsOf(PlaybackSource source) const
     return found == sourceFacts_.end() ? SourcePanelFacts{} : found->second();
 }
 
-void PanelWiring::buildPlayer(Services& s)
+void PanelWiring::buildPlayer(Services& s, const SourceModule::PanelContext& context)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
     playerModel_ = std::make_unique<MiniPlayerModel>(nowPlaying, s.settings, s.panelState, s.lyrics, s.clock,
@@ -251,24 +210,13 @@ void PanelWiring::buildPlayer(Services& s)
         in.hasSearchModel = true;
         PanelStoreSeams::readUpNext(*queue, in);
     };
-    if (YouTubeDriver* youtube = s.coordinator.youtubeDriver()) {
-        seams.showYouTubeTabForSkip = [youtube] { youtube->showTabForSkip(); };
-    }
-    if (MusicDriver* music = s.coordinator.musicDriver()) {
-        seams.requestMusicAutomationPrompt = [music] { music->requestMusicAutomationPrompt(); };
-    }
     seams.openSettings = s.openSettings;
     seams.log = s.log;
     seams.queueTransport = [&queue](PlayerAction action) { return queue.handleTransport(action); };
     seams.beginLyricsTrackTransition = [lyrics = lyricsCoordinator_.get()] { lyrics->beginLyricsTrackTransition(); };
-    seams.sources = SystemNowPlayingModesWiring::playlistSeams(s.youtube.playlistStore(),
-                                                               s.coordinator.music().musicAppLibrary());
-    seams.sources[PlaybackSource::localFiles] = PanelStoreSeams::localFiles(s.localFiles);
-    if (s.subsonic) {
-        seams.sources[PlaybackSource::subsonic] = PanelStoreSeams::subsonic(*s.subsonic);
+    for (const auto& module : s.sources) {
+        module->addPlayerSeams(seams, context);
     }
-    // Spotify's seam follows its app; the facts are those every rule reads.
-    seams.sources[PlaybackSource::spotify] = PanelStoreSeams::spotify(*s.spotify.app(), s.settings);
     for (const auto& [source, facts] : sourceFacts_) {
         seams.sources[source].facts = facts;
     }
@@ -305,34 +253,15 @@ void PanelWiring::buildPlayer(Services& s)
     });
 }
 
-void PanelWiring::buildLibraryPage(Services& s)
+void PanelWiring::buildLibraryPage(Services& s, const SourceModule::PanelContext& context)
 {
     libraryArtwork_ = std::make_unique<ArtworkServiceRowLookup>(s.artwork);
-    SettingsStore& settings = s.settings;
-    SpotifyWiring& spotify = s.spotify;
-    CoordinatorWiring& coordinator = s.coordinator;
-    librarySpotify_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
-        .library = s.spotify.library(),
-        .queue = s.spotify.queue(),
-        .clock = s.clock,
-        .transportUnavailable = [this, &settings] { return factsOf(settings.playbackSource()).transportUnavailable; },
-        .playTrack =
-            [&coordinator](const Track& track) {
-                if (SpotifyDriver* driver = coordinator.spotifyDriver()) {
-                    driver->playTrack(track);
-                }
-            },
-        .openPlaylist =
-            [&spotify](const QString& uri) {
-                // The app's own controller opens lists; a stand-in given to the delegate has none.
-                if (auto* controller = dynamic_cast<SpotifyAppController*>(spotify.app())) {
-                    controller->openPlaylist(uri);
-                }
-            },
-    });
-    YouTubeAccountWiring& youtube = s.youtube;
-    libraryYouTube_ = std::make_unique<PlaylistStoreLists>(
-        youtube.playlistStore(), [&youtube]() -> YouTubeAPIService& { return youtube.catalogue(); });
+    LibraryPageReach reach;
+    for (const auto& module : s.sources) {
+        module->reachFromLibraryPage(reach, context);
+    }
+    // Every run has a module for each source the page lists.
+    Q_ASSERT(reach.localFiles && reach.youtube && reach.music && reach.spotify);
     libraryQueue_ = std::make_unique<QueueStoreUpNext>(s.queue());
     libraryPage_ = std::make_unique<LibraryPageModel>(LibraryPageServices{
         .settings = s.settings,
@@ -340,11 +269,11 @@ void PanelWiring::buildLibraryPage(Services& s)
         .nowPlaying = s.coordinator.nowPlaying(),
         .favorites = s.userLibrary.favorites(),
         .recents = s.userLibrary.recents(),
-        .localFiles = s.localFiles,
-        .subsonic = s.subsonic,
-        .youtube = *libraryYouTube_,
-        .music = s.coordinator.music().libraryAccess(),
-        .spotify = *librarySpotify_,
+        .localFiles = *reach.localFiles,
+        .subsonic = reach.subsonic,
+        .youtube = *reach.youtube,
+        .music = *reach.music,
+        .spotify = *reach.spotify,
         .queue = *libraryQueue_,
         .updater = s.updater,
         .clock = s.clock,

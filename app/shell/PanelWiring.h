@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/FavoriteHeartWiring.h"
+#include "app/shell/SourceModule.h"
 #include "core/PlaybackSource.h"
 #include "ui/panel/SourcePanelFacts.h"
 
@@ -27,11 +28,9 @@ class FloatingControlsWindowController;
 class FloatingRowParent;
 class LastFMService;
 class LibraryPageModel;
-class LocalFilesStore;
 class LyricsEngine;
 class MiniPlayerModel;
 class MotionArtwork;
-class MusicLibraryAccess;
 class LyricsViewState;
 class PanelLyricsCoordinator;
 class LyricsPaneModel;
@@ -46,16 +45,10 @@ class RowArtworkLookup;
 class SettingsStore;
 class SourcePickerWindowController;
 class StandinHapticFeedback;
-class SpotifyLibraryAccess;
-class SubsonicCredentialsStore;
-class SpotifyWiring;
-class SubsonicStore;
 class UpdaterController;
 class UpNextAccess;
 class UserDefaults;
 class UserLibraryWiring;
-class YouTubeAccountWiring;
-class YouTubeLibraryAccess;
 
 // The player panel's content: the player view's model with its sources'
 // seams, the heart it shows, the library page with what it reaches of the
@@ -78,24 +71,16 @@ public:
         AppNotifications& notifications;
         UserDefaults& userDefaults;
         LyricsEngine& lyrics;
-        // The now-playing service and its YouTube, Music and Spotify drivers.
+        // The now-playing service and its drivers.
         CoordinatorWiring& coordinator;
-        // The Spotify app, library and queue.
-        SpotifyWiring& spotify;
-        // The YouTube lists and the catalogue behind them.
-        YouTubeAccountWiring& youtube;
+        // Every source: its facts, seams, heart and what the library page reaches of it.
+        SourceModules& sources;
         // The favourites and the recent history.
         UserLibraryWiring& userLibrary;
         // Up Next, made on first use.
         std::function<QueueStore&()> queue;
         // The Last.fm client the heart loves songs through, made on first use.
         std::function<LastFMService&()> lastfm;
-        LocalFilesStore& localFiles;
-        SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
-        // Whether a server is set up, for the source menu.
-        const SubsonicCredentialsStore& subsonicCredentials;
-        // The Music app is on this system; without it the panel never offers it.
-        bool musicAppInstalled = false;
         UpdaterController* updater = nullptr; // none: no update cue
         std::function<void()> openSettings;
         bool reduceMotion = false;
@@ -136,12 +121,13 @@ public:
     LibraryPageModel* libraryPage() const { return libraryPage_.get(); }
 
 private:
-    void buildSourceFacts(Services& s);
+    void buildSourceFacts(Services& s, const SourceModule::PanelContext& context);
     // The source's facts now; a source without reads as their defaults.
     SourcePanelFacts factsOf(PlaybackSource source) const;
     void buildLyrics(PanelWindowController& window, Services& s);
-    void buildPlayer(Services& s);
-    void buildLibraryPage(Services& s);
+    void buildPlayer(Services& s, const SourceModule::PanelContext& context);
+    void buildHeart(Services& s, const SourceModule::PanelContext& context);
+    void buildLibraryPage(Services& s, const SourceModule::PanelContext& context);
     void buildSourceFan(Services& s);
     void buildFloatingRow(PanelWindowController& window, Services& s);
 
@@ -159,11 +145,8 @@ private:
     std::unique_ptr<PlayerViewReactions> reactions_;
     // Reads the player view's model, which shows it.
     std::unique_ptr<LyricsPaneModel> lyricsPane_;
-    // The library page and what it reaches of the sources this build has no
-    // store for yet.
+    // The library page and its rows' covers.
     std::unique_ptr<RowArtworkLookup> libraryArtwork_;
-    std::unique_ptr<SpotifyLibraryAccess> librarySpotify_;
-    std::unique_ptr<YouTubeLibraryAccess> libraryYouTube_;
     std::unique_ptr<UpNextAccess> libraryQueue_;
     std::unique_ptr<LibraryPageModel> libraryPage_;
     // The speed button's model, over the playback extras.

@@ -24,20 +24,31 @@ QuickSearchWiring::QuickSearchWiring(Services s)
     NowPlayingService& coordinator = s.nowPlaying;
     w.announcer = std::make_unique<StandinAccessibilityAnnouncer>(
         [logTo](const QString& text) { logTo(QStringLiteral("announce: ") + text, QStringLiteral("hotkey")); });
-    StoreQuickSearchLibrary::Stores stores = s.stores;
+    QuickSearchReach reach;
+    for (const auto& source : s.sources)
+        source->reachFromQuickSearch(reach);
+    // Every run has a module for each source quick search reads.
+    Q_ASSERT(reach.localFiles && reach.musicLibrary && reach.youtubeAllowance);
+    StoreQuickSearchLibrary::Stores stores{
+        .favorites = s.favorites,
+        .recents = s.recents,
+        .localFiles = *reach.localFiles,
+        .subsonic = reach.subsonic,
+        .subsonicCredentials = reach.subsonicCredentials,
+        .musicKit = reach.musicKit,
+        .spotifyApp = reach.spotifyApp,
+        .settings = s.settings,
+        .musicLibrary = *reach.musicLibrary,
+        .youtubeAccount = reach.youtubeAccount,
+        .youtubeCatalogue = reach.youtubeCatalogue,
+        .spotifyLibrary = reach.spotifyLibrary,
+    };
     w.library = std::make_unique<StoreQuickSearchLibrary>(stores);
-    w.localFiles = std::make_unique<LocalFilesQueuePlayback>(stores.localFiles);
-    w.subsonic = std::make_unique<SubsonicQueuePlayback>(stores.subsonic);
     w.nowPlaying = std::make_unique<CoordinatorQuickSearchNowPlaying>(coordinator, stores.spotifyApp, stores.settings);
 
-    // No YouTube run or Spotify queue around a result here; a Music result
-    // plays through the Music app where it is installed, Apple Music rows in
-    // the app where the music framework exists.
-    w.resultTargets.push_back(std::make_unique<YouTubeResultTarget>(nullptr, *w.nowPlaying));
-    w.resultTargets.push_back(std::make_unique<MusicResultTarget>(s.musicRun, s.musicCatalog));
-    w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::subsonic, *w.subsonic));
-    w.resultTargets.push_back(std::make_unique<TransientQueueResultTarget>(PlaybackSource::localFiles, *w.localFiles));
-    w.resultTargets.push_back(std::make_unique<SpotifyResultTarget>(*w.nowPlaying, nullptr));
+    for (const auto& source : s.sources)
+        if (std::unique_ptr<ResultTarget> target = source->resultTarget(*w.nowPlaying, reach))
+            w.resultTargets.push_back(std::move(target));
     QuickSearchPlayback::Targets targets;
     for (const auto& target : w.resultTargets)
         targets.sources.append(target.get());
@@ -82,10 +93,10 @@ QuickSearchWiring::QuickSearchWiring(Services s)
                                                 s.clock,
                                                 *w.library,
                                                 searchSources,
-                                                s.allowance,
+                                                *reach.youtubeAllowance,
                                                 QuickSearchPlayback(targets, s.clock, logTo),
                                                 s.recognizer,
-                                                s.musicCatalog,
+                                                reach.musicCatalog,
                                                 w.announcer.get(),
                                                 actions,
                                                 logTo};

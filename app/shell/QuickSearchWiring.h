@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/QuickSearchAdapters.h"
+#include "app/shell/SourceModule.h"
 #include "platform/linux/DesktopOpener.h"
 #include "platform/linux/XdgSchemeHandlers.h"
 #include "platform/standin/StandinFeedback.h"
@@ -24,7 +25,6 @@ class GlobalHotKeyManager;
 class NowPlayingService;
 class SongRecognizerEngine;
 class WindowBlur;
-class YouTubeSearchAllowance;
 enum class SetupStartSection;
 
 // The quick-search panel and the player's search pane over the long-lived
@@ -36,9 +36,13 @@ public:
 
     struct Services {
         NowPlayingService& nowPlaying;
-        StoreQuickSearchLibrary::Stores stores;
+        // The favourites and the recent history.
+        FavoritesStore& favorites;
+        RecentHistoryStore& recents;
+        SettingsStore& settings;
+        // Every source: what quick search reaches of it and how its results play.
+        SourceModules& sources;
         Clock& clock;
-        YouTubeSearchAllowance& allowance;
         ArtworkService& artwork;
         GlobalHotKeyManager& hotKeys;
         std::function<void(SetupStartSection section)> openSettings;
@@ -49,10 +53,6 @@ public:
         // The system's song matcher, and whether the Music app is installed.
         SongRecognizerEngine& recognizer;
         bool musicAppInstalled = false;
-        // Plays Apple Music rows in the app; none where the system cannot.
-        MusicCatalogPlayback* musicCatalog = nullptr;
-        // Plays a result list through the Music app; none where it is not installed.
-        MusicPlaylistRun* musicRun = nullptr;
     };
 
     explicit QuickSearchWiring(Services services);
@@ -62,8 +62,6 @@ public:
     DesktopOpener opener;
     std::unique_ptr<XdgSchemeHandlers> schemeHandlers;
     std::unique_ptr<StoreQuickSearchLibrary> library;
-    std::unique_ptr<LocalFilesQueuePlayback> localFiles;
-    std::unique_ptr<SubsonicQueuePlayback> subsonic;
     std::unique_ptr<CoordinatorQuickSearchNowPlaying> nowPlaying;
     // How a result of each source plays.
     std::vector<std::unique_ptr<ResultTarget>> resultTargets;

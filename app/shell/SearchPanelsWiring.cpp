@@ -1,18 +1,12 @@
 #include "app/shell/SearchPanelsWiring.h"
 
-#include "app/shell/MusicWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/QuickSearchWiring.h"
 #include "app/shell/ShellPlatform.h"
 #include "app/shell/ShortcutWiring.h"
-#include "app/shell/SpotifyWiring.h"
-#include "app/shell/SubsonicWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/ViewTypes.h"
-#include "app/shell/YouTubeAccountWiring.h"
 #include "nowplaying/NowPlayingService.h"
-#include "sources/spotify/SpotifyLibraryStore.h"
-#include "sources/youtube/YouTubeAPIService.h"
 #include "ui/search/PopoverSearchPaneController.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/search/QuickSearchPanelController.h"
@@ -37,12 +31,11 @@ QuickSearchPanelController& SearchPanelsWiring::quickSearch()
     NowPlayingService& coordinator = s_.playback.nowPlaying();
     wiring_ = std::make_unique<QuickSearchWiring>(QuickSearchWiring::Services{
         .nowPlaying = coordinator,
-        .stores = {s_.userLibrary.favorites(), s_.userLibrary.recents(), s_.playback.localFiles(), s_.subsonic.store(),
-                   &s_.subsonic.credentials(), &s_.playback.music().musicKit(), s_.spotify.app(), s_.settings,
-                   s_.playback.music().libraryAccess(), &s_.youtube.playlistStore(),
-                   [this]() -> YouTubeAPIService& { return s_.youtube.catalogue(); }, &s_.spotify.library()},
+        .favorites = s_.userLibrary.favorites(),
+        .recents = s_.userLibrary.recents(),
+        .settings = s_.settings,
+        .sources = s_.sources,
         .clock = s_.clock,
-        .allowance = s_.youtube.allowance(),
         .artwork = s_.artwork,
         .hotKeys = s_.shortcuts.manager(),
         .openSettings = s_.openSettings,
@@ -51,8 +44,6 @@ QuickSearchPanelController& SearchPanelsWiring::quickSearch()
         .windowBlur = s_.platform.windowBlur(),
         .recognizer = s_.platform.songRecognizer(),
         .musicAppInstalled = s_.platform.musicAppInstalled(),
-        .musicCatalog = s_.playback.music().catalogPlayback(),
-        .musicRun = s_.playback.music().musicAppLibrary(),
     });
     return *wiring_->controller;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/SourceModule.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,17 +22,14 @@ class QuickSearchWiring;
 class SettingsStore;
 class ShellPlatform;
 class ShortcutWiring;
-class SpotifyWiring;
-class SubsonicWiring;
 class UserLibraryWiring;
-class YouTubeAccountWiring;
 enum class SetupStartSection;
 
 // The quick-search panel and the player panel's search pane: their model over
 // the long-lived stores, the recogniser's engine and the desktop actions,
 // built the first time the shortcut, the menu item or the panel's scene asks.
-// Apart from the composition root because it gathers the stores of every
-// source for one window. Main thread.
+// Apart from the composition root because it gathers every source for one
+// window. Main thread.
 class SearchPanelsWiring {
 public:
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
@@ -39,9 +38,8 @@ public:
         PlaybackWiring& playback;
         // The favourites and the recent history.
         UserLibraryWiring& userLibrary;
-        SubsonicWiring& subsonic;
-        SpotifyWiring& spotify;
-        YouTubeAccountWiring& youtube;
+        // Every source: what quick search reaches of it and how its results play.
+        SourceModules& sources;
         SettingsStore& settings;
         Clock& clock;
         ArtworkService& artwork;

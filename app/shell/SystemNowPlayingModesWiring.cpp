@@ -14,24 +14,6 @@ namespace larkspin::SystemNowPlayingModesWiring {
 
 namespace {
 
-// The Music app's playlist context as the panel reads and turns it.
-MiniPlayerModel::SourceSeam musicAppSeam(MusicAppLibrary& library)
-{
-    return {
-        .storeInputs = [&library](PanelInputs& in) {
-            in.activePlaylistId = library.activePlaylistId();
-            in.activePlaylist = library.activePlaylist();
-            in.activeTrackId = library.activeTrackId();
-            in.shuffleEnabled = library.isShuffleEnabled();
-        },
-        .follow = [&library](QObject* context, std::function<void()> changed) {
-            QObject::connect(&library, &MusicAppLibrary::changed, context, std::move(changed));
-        },
-        .exitPlaylist = [&library](const QString& reason) { library.deactivatePlayback(reason); },
-        .toggleShuffle = [&library] { library.toggleShuffle(); },
-    };
-}
-
 // The shuffle on show for the selected source, by the panel's own rule: none
 // outside a playlist of a source with its own shuffle.
 std::optional<bool> shuffleOf(const PlaylistSeams& seams, PlaybackSource source)
@@ -51,6 +33,23 @@ std::optional<bool> shuffleOf(const PlaylistSeams& seams, PlaybackSource source)
 }
 
 } // namespace
+
+MiniPlayerModel::SourceSeam musicAppSeam(MusicAppLibrary& library)
+{
+    return {
+        .storeInputs = [&library](PanelInputs& in) {
+            in.activePlaylistId = library.activePlaylistId();
+            in.activePlaylist = library.activePlaylist();
+            in.activeTrackId = library.activeTrackId();
+            in.shuffleEnabled = library.isShuffleEnabled();
+        },
+        .follow = [&library](QObject* context, std::function<void()> changed) {
+            QObject::connect(&library, &MusicAppLibrary::changed, context, std::move(changed));
+        },
+        .exitPlaylist = [&library](const QString& reason) { library.deactivatePlayback(reason); },
+        .toggleShuffle = [&library] { library.toggleShuffle(); },
+    };
+}
 
 PlaylistSeams playlistSeams(PlaylistStore& youtube, MusicAppLibrary* musicApp)
 {

@@ -24,6 +24,9 @@ namespace SystemNowPlayingModesWiring {
 
 using PlaylistSeams = std::map<PlaybackSource, MiniPlayerModel::SourceSeam>;
 
+// The Music app's playlist context as the panel reads and turns it.
+MiniPlayerModel::SourceSeam musicAppSeam(MusicAppLibrary& library);
+
 // The sources that play playlists with a shuffle of their own: the YouTube
 // run, and the Music app's playlist context where that app is there.
 PlaylistSeams playlistSeams(PlaylistStore& youtube, MusicAppLibrary* musicApp);

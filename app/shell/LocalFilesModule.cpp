@@ -1,0 +1,63 @@
+#include "app/shell/LocalFilesModule.h"
+
+#include "app/shell/PlaybackWiring.h"
+#include "library/InAppSourceQueue.h"
+#include "sources/localfiles/LocalFilesStore.h"
+#include "ui/panel/PanelStoreSeams.h"
+#include "ui/panel/SourceHearts.h"
+#include "app/shell/QuickSearchAdapters.h"
+#include "search/QuickSearchResultTargets.h"
+
+namespace larkspin {
+
+LocalFilesModule::LocalFilesModule(PlaybackWiring& playback)
+    : playback_(playback)
+{
+}
+
+LocalFilesModule::~LocalFilesModule() = default;
+
+std::function<SourcePanelFacts()> LocalFilesModule::panelFacts(const PanelContext& c)
+{
+    return PanelStoreSeams::localFilesFacts(c.settings, playback_.localFiles());
+}
+
+void LocalFilesModule::addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext&)
+{
+    seams.sources[source()] = PanelStoreSeams::localFiles(playback_.localFiles());
+}
+
+std::optional<SourceHeart> LocalFilesModule::heart(const PanelContext& c)
+{
+    return SourceHearts::localFiles(c.favorites, playback_.localFiles());
+}
+
+void LocalFilesModule::reachFromLibraryPage(LibraryPageReach& reach, const PanelContext&)
+{
+    reach.localFiles = &playback_.localFiles();
+}
+
+
+void LocalFilesModule::reachFromQuickSearch(QuickSearchReach& reach)
+{
+    reach.localFiles = &playback_.localFiles();
+}
+
+std::unique_ptr<ResultTarget> LocalFilesModule::resultTarget(QuickSearchNowPlaying&, const QuickSearchReach&)
+{
+    // A result list plays as the folder's own queue.
+    if (!searchPlayback_) {
+        searchPlayback_ = std::make_unique<LocalFilesQueuePlayback>(playback_.localFiles());
+    }
+    return std::make_unique<TransientQueueResultTarget>(source(), *searchPlayback_);
+}
+
+SourceQueue* LocalFilesModule::queue(CoordinatorWiring&)
+{
+    if (!queue_) {
+        queue_ = std::make_unique<InAppSourceQueue<LocalFilesStore>>(source(), playback_.localFiles());
+    }
+    return queue_.get();
+}
+
+} // namespace larkspin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/shell/SourceModule.h"
+
+namespace larkspin {
+
+class LocalFilesQueuePlayback;
+class PlaybackWiring;
+
+// The music folder: the local files' store (made by the playback wiring on
+// first use) as the panel, the heart, the library page and Up Next ask it.
+class LocalFilesModule final : public SourceModule {
+public:
+    explicit LocalFilesModule(PlaybackWiring& playback);
+    ~LocalFilesModule() override;
+
+    PlaybackSource source() const override { return PlaybackSource::localFiles; }
+    std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
+    void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
+    std::optional<SourceHeart> heart(const PanelContext& context) override;
+    void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
+    void reachFromQuickSearch(QuickSearchReach& reach) override;
+    std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    SourceQueue* queue(CoordinatorWiring& coordinator) override;
+
+private:
+    PlaybackWiring& playback_;
+    std::unique_ptr<LocalFilesQueuePlayback> searchPlayback_;
+    std::unique_ptr<SourceQueue> queue_;
+};
+
+} // namespace larkspin

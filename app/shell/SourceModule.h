@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/PlaybackSource.h"
+#include "ui/panel/FavoriteHeart.h"
+#include "ui/panel/MiniPlayerModel.h"
+#include "ui/panel/SourcePanelFacts.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace larkspin {
+
+class Clock;
+class CoordinatorWiring;
+class FavoritesStore;
+class LocalFilesStore;
+class MusicCatalogPlayback;
+class MusicKitController;
+class MusicLibraryAccess;
+class MusicPlaylistRun;
+class NowPlayingService;
+class PlaylistStore;
+class QuickSearchNowPlaying;
+class ResultTarget;
+class SettingsStore;
+class SourceQueue;
+class SpotifyAppControl;
+class SpotifyLibraryAccess;
+class SpotifyLibraryStore;
+class SubsonicCredentialsStore;
+class SubsonicStore;
+class YouTubeAPIService;
+class YouTubeLibraryAccess;
+class YouTubeSearchAllowance;
+
+// What the library page reaches of each source; each source fills its own.
+struct LibraryPageReach {
+    LocalFilesStore* localFiles = nullptr;
+    SubsonicStore* subsonic = nullptr; // none while Subsonic is not built
+    YouTubeLibraryAccess* youtube = nullptr;
+    MusicLibraryAccess* music = nullptr;
+    SpotifyLibraryAccess* spotify = nullptr;
+};
+
+// What quick search reaches of each source; each source fills its own.
+struct QuickSearchReach {
+    LocalFilesStore* localFiles = nullptr;
+    SubsonicStore* subsonic = nullptr; // none when the environment brings its own player
+    SubsonicCredentialsStore* subsonicCredentials = nullptr;
+    // Apple Music access as the controller reads it; none: unavailable.
+    MusicKitController* musicKit = nullptr;
+    MusicLibraryAccess* musicLibrary = nullptr;
+    // Plays Apple Music rows in the app; none where the system cannot.
+    MusicCatalogPlayback* musicCatalog = nullptr;
+    // Plays a result list through the Music app; none where it is not installed.
+    MusicPlaylistRun* musicRun = nullptr;
+    SpotifyAppControl* spotifyApp = nullptr;
+    SpotifyLibraryStore* spotifyLibrary = nullptr;
+    PlaylistStore* youtubeAccount = nullptr;
+    // Built on the first search: most sessions never search the catalogue.
+    std::function<YouTubeAPIService&()> youtubeCatalogue;
+    YouTubeSearchAllowance* youtubeAllowance = nullptr;
+};
+
+// What the rest of the app asks of one source: its panel facts and seams, its
+// heart, what the library page and quick search reach of it, how a quick
+// search result of it plays, and its Up Next seam. Each piece is made on
+// first ask (the panel's on the panel's first opening, quick search's on its
+// first use, the queue with Up Next), and a source without one answers none. The module outlives
+// everything it hands out. Main thread.
+class SourceModule {
+public:
+    // What a source reads of the rest of the app while the panel is built;
+    // the coordinator exists by then.
+    struct PanelContext {
+        CoordinatorWiring& coordinator;
+        SettingsStore& settings;
+        FavoritesStore& favorites;
+        Clock& clock;
+        // The facts of the source the settings choose.
+        std::function<SourcePanelFacts()> chosenFacts;
+    };
+
+    virtual ~SourceModule() = default;
+
+    virtual PlaybackSource source() const = 0;
+
+    // What the source tells the panel of itself, asked at every reading.
+    virtual std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) = 0;
+    // Adds the source's playlist seam, and what the player view asks of this
+    // source alone, to the player's seams; the panel adds the facts.
+    virtual void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) = 0;
+    // The heart of its playing song; none: the source shows no heart.
+    virtual std::optional<SourceHeart> heart(const PanelContext& context) = 0;
+    // Hands the library page what it reaches of this source.
+    virtual void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) = 0;
+
+    // Hands quick search what it reaches of this source; the coordinator
+    // exists by then.
+    virtual void reachFromQuickSearch(QuickSearchReach& reach) = 0;
+    // How a chosen quick search result of this source plays, over what the
+    // sources handed `reach`.
+    virtual std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying,
+                                                       const QuickSearchReach& reach) = 0;
+
+    // Up Next's seam of this source, made on the first ask; none: the source
+    // has no queue of its own yet. The coordinator exists by then.
+    virtual SourceQueue* queue(CoordinatorWiring& coordinator) = 0;
+    // Up Next is in place: the source's own playback follows it, in `context`
+    // while it lives; `transport` offers previous and next to Up Next. A
+    // source that plays its queue in the app needs nothing of it.
+    virtual void followQueue(NowPlayingService& nowPlaying, CoordinatorWiring& coordinator, QObject* context,
+                             std::function<bool(PlayerAction)> transport)
+    {
+        Q_UNUSED(nowPlaying);
+        Q_UNUSED(coordinator);
+        Q_UNUSED(context);
+        Q_UNUSED(transport);
+    }
+};
+
+// Every source of the run, in the order Up Next lists their queues.
+using SourceModules = std::vector<std::unique_ptr<SourceModule>>;
+
+} // namespace larkspin

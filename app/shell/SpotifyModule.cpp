@@ -1,0 +1,94 @@
+#include "app/shell/SpotifyModule.h"
+
+#include "app/shell/CoordinatorWiring.h"
+#include "app/shell/LibraryPageAdapters.h"
+#include "app/shell/SpotifyWiring.h"
+#include "library/SpotifySourceQueue.h"
+#include "library/SpotifyStoreQueue.h"
+#include "nowplaying/drivers/SpotifyDriver.h"
+#include "settings/SettingsStore.h"
+#include "sources/spotify/SpotifyAppController.h"
+#include "sources/spotify/SpotifyLibraryStore.h"
+#include "ui/panel/PanelStoreSeams.h"
+#include "ui/panel/SourceHearts.h"
+#include "search/QuickSearchResultTargets.h"
+
+namespace larkspin {
+
+SpotifyModule::SpotifyModule(SpotifyWiring& spotify)
+    : spotify_(spotify)
+{
+}
+
+SpotifyModule::~SpotifyModule() = default;
+
+std::function<SourcePanelFacts()> SpotifyModule::panelFacts(const PanelContext& c)
+{
+    return PanelStoreSeams::spotify(*spotify_.app(), c.settings).facts;
+}
+
+void SpotifyModule::addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& c)
+{
+    // The seam follows the app; the facts are those every rule reads.
+    seams.sources[source()] = PanelStoreSeams::spotify(*spotify_.app(), c.settings);
+}
+
+std::optional<SourceHeart> SpotifyModule::heart(const PanelContext& c)
+{
+    return SourceHearts::spotify(c.favorites, &spotify_.library());
+}
+
+void SpotifyModule::reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& c)
+{
+    if (!library_) {
+        SpotifyWiring& spotify = spotify_;
+        CoordinatorWiring& coordinator = c.coordinator;
+        library_ = std::make_unique<SpotifyWebLibrary>(SpotifyWebLibrary::Services{
+            .library = spotify.library(),
+            .queue = spotify.queue(),
+            .clock = c.clock,
+            .transportUnavailable = [chosen = c.chosenFacts] { return chosen().transportUnavailable; },
+            .playTrack =
+                [&coordinator](const Track& track) {
+                    if (SpotifyDriver* driver = coordinator.spotifyDriver()) {
+                        driver->playTrack(track);
+                    }
+                },
+            .openPlaylist =
+                [&spotify](const QString& uri) {
+                    // The app's own controller opens lists; a stand-in given to the delegate has none.
+                    if (auto* controller = dynamic_cast<SpotifyAppController*>(spotify.app())) {
+                        controller->openPlaylist(uri);
+                    }
+                },
+        });
+    }
+    reach.spotify = library_.get();
+}
+
+
+void SpotifyModule::reachFromQuickSearch(QuickSearchReach& reach)
+{
+    reach.spotifyApp = spotify_.app();
+    reach.spotifyLibrary = &spotify_.library();
+}
+
+std::unique_ptr<ResultTarget> SpotifyModule::resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach&)
+{
+    // No Spotify queue around a result here.
+    return std::make_unique<SpotifyResultTarget>(nowPlaying, nullptr);
+}
+
+SourceQueue* SpotifyModule::queue(CoordinatorWiring&)
+{
+    // The Spotify queue comes with the coordinator's driver; none before it.
+    if (!queue_) {
+        if (SpotifyQueueStore* store = spotify_.builtQueue()) {
+            storeQueue_ = std::make_unique<SpotifyStoreQueue>(*store);
+            queue_ = std::make_unique<SpotifySourceQueue>(*storeQueue_);
+        }
+    }
+    return queue_.get();
+}
+
+} // namespace larkspin

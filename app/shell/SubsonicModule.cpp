@@ -1,0 +1,73 @@
+#include "app/shell/SubsonicModule.h"
+
+#include "app/shell/SubsonicWiring.h"
+#include "library/InAppSourceQueue.h"
+#include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicStore.h"
+#include "ui/panel/PanelStoreSeams.h"
+#include "ui/panel/SourceHearts.h"
+#include "app/shell/QuickSearchAdapters.h"
+#include "search/QuickSearchResultTargets.h"
+
+namespace larkspin {
+
+SubsonicModule::SubsonicModule(SubsonicWiring& subsonic)
+    : subsonic_(subsonic)
+{
+}
+
+SubsonicModule::~SubsonicModule() = default;
+
+std::function<SourcePanelFacts()> SubsonicModule::panelFacts(const PanelContext& c)
+{
+    // Whether a server is set up, for the source menu.
+    return PanelStoreSeams::subsonicFacts(c.settings, subsonic_.credentials());
+}
+
+void SubsonicModule::addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext&)
+{
+    if (SubsonicStore* store = subsonic_.store()) {
+        seams.sources[source()] = PanelStoreSeams::subsonic(*store);
+    }
+}
+
+std::optional<SourceHeart> SubsonicModule::heart(const PanelContext&)
+{
+    if (SubsonicStore* store = subsonic_.store()) {
+        return SourceHearts::subsonic(*store);
+    }
+    return std::nullopt;
+}
+
+void SubsonicModule::reachFromLibraryPage(LibraryPageReach& reach, const PanelContext&)
+{
+    reach.subsonic = subsonic_.store();
+}
+
+
+void SubsonicModule::reachFromQuickSearch(QuickSearchReach& reach)
+{
+    reach.subsonic = subsonic_.store();
+    reach.subsonicCredentials = &subsonic_.credentials();
+}
+
+std::unique_ptr<ResultTarget> SubsonicModule::resultTarget(QuickSearchNowPlaying&, const QuickSearchReach&)
+{
+    // A result list plays as the server's own queue; without a store it does nothing.
+    if (!searchPlayback_) {
+        searchPlayback_ = std::make_unique<SubsonicQueuePlayback>(subsonic_.store());
+    }
+    return std::make_unique<TransientQueueResultTarget>(source(), *searchPlayback_);
+}
+
+SourceQueue* SubsonicModule::queue(CoordinatorWiring&)
+{
+    if (!queue_) {
+        if (SubsonicStore* store = subsonic_.store()) {
+            queue_ = std::make_unique<InAppSourceQueue<SubsonicStore>>(source(), *store);
+        }
+    }
+    return queue_.get();
+}
+
+} // namespace larkspin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/shell/SourceModule.h"
+
+namespace larkspin {
+
+class SubsonicQueuePlayback;
+class SubsonicWiring;
+
+// The Subsonic server: its sign-in and its store (none when the environment
+// brings its own player) as the panel, the heart, the library page and Up
+// Next ask them.
+class SubsonicModule final : public SourceModule {
+public:
+    explicit SubsonicModule(SubsonicWiring& subsonic);
+    ~SubsonicModule() override;
+
+    PlaybackSource source() const override { return PlaybackSource::subsonic; }
+    std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
+    void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
+    std::optional<SourceHeart> heart(const PanelContext& context) override;
+    void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
+    void reachFromQuickSearch(QuickSearchReach& reach) override;
+    std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    SourceQueue* queue(CoordinatorWiring& coordinator) override;
+
+private:
+    SubsonicWiring& subsonic_;
+    std::unique_ptr<SubsonicQueuePlayback> searchPlayback_;
+    std::unique_ptr<SourceQueue> queue_;
+};
+
+} // namespace larkspin

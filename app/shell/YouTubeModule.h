@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/shell/SourceModule.h"
+
+namespace larkspin {
+
+class SettingsStore;
+class YouTubeAccountWiring;
+class YouTubeLibraryAccess;
+class YouTubeSourceQueue;
+
+// YouTube: the coordinator's tab driver with the account's lists and the run
+// of the one in play, as the panel, the heart, the library page and Up Next
+// ask them.
+class YouTubeModule final : public SourceModule {
+public:
+    YouTubeModule(YouTubeAccountWiring& account, SettingsStore& settings);
+    ~YouTubeModule() override;
+
+    PlaybackSource source() const override { return PlaybackSource::youtube; }
+    std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
+    void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
+    std::optional<SourceHeart> heart(const PanelContext& context) override;
+    void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
+    void reachFromQuickSearch(QuickSearchReach& reach) override;
+    std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    SourceQueue* queue(CoordinatorWiring& coordinator) override;
+    // The queue plays and reads through the coordinator, and the tab, which
+    // knows nothing of a list, hands every displayed state to the run.
+    void followQueue(NowPlayingService& nowPlaying, CoordinatorWiring& coordinator, QObject* context,
+                     std::function<bool(PlayerAction)> transport) override;
+
+private:
+    YouTubeAccountWiring& account_;
+    SettingsStore& settings_;
+    std::unique_ptr<YouTubeLibraryAccess> library_;
+    std::unique_ptr<YouTubeSourceQueue> queue_;
+};
+
+} // namespace larkspin
