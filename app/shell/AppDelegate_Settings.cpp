@@ -6,13 +6,10 @@
 #include "app/shell/MilestoneAboutWiring.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ShortcutWiring.h"
-#include "app/shell/SpotifyWiring.h"
 #include "app/shell/SettingsWindowWiring.h"
-#include "app/shell/SubsonicWiring.h"
 #include "app/shell/UpdateCrashWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "lifecycle/CrashReportingService.h"
-#include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "core/UserDefaults.h"
 #include "settings/SettingsStore.h"
@@ -55,10 +52,8 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .notifications = *notifications_,
         .artwork = *artwork_,
         .panel = *panel_,
-        .subsonic = *subsonic_,
         .youtubeBridge = *youtubeBridge_,
-        .spotify = *spotify_,
-        .youtube = *youtube_,
+        .sources = sources_,
         .folderChooser = env_.folderChooser,
         .playback = *playback_,
         .userLibrary = *userLibrary_,

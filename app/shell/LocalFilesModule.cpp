@@ -7,6 +7,8 @@
 #include "ui/panel/SourceHearts.h"
 #include "app/shell/QuickSearchAdapters.h"
 #include "search/QuickSearchResultTargets.h"
+#include "ui/setup/LocalFilesPage.h"
+#include "ui/setup/MusicFolderChoice.h"
 
 namespace larkspin {
 
@@ -50,6 +52,18 @@ std::unique_ptr<ResultTarget> LocalFilesModule::resultTarget(QuickSearchNowPlayi
         searchPlayback_ = std::make_unique<LocalFilesQueuePlayback>(playback_.localFiles());
     }
     return std::make_unique<TransientQueueResultTarget>(source(), *searchPlayback_);
+}
+
+
+void LocalFilesModule::addSettingsPages(SettingsPages& pages)
+{
+    LocalFilesStore& store = playback_.localFiles();
+    // One chooser for every page that picks the music folder.
+    auto* folderChoice = new MusicFolderChoice(pages.folderChooser, store, &pages.owner);
+    pages.localFiles = &store;
+    pages.folderChoice = folderChoice;
+    pages.pages.insert(QStringLiteral("Local files"), QVariant::fromValue<QObject*>(new LocalFilesPage(
+                                                          pages.settings, store, *folderChoice, &pages.owner)));
 }
 
 SourceQueue* LocalFilesModule::queue(CoordinatorWiring&)

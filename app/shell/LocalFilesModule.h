@@ -21,6 +21,8 @@ public:
     void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
     void reachFromQuickSearch(QuickSearchReach& reach) override;
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    void reachFromSettings(SettingsReach&) override {}
+    void addSettingsPages(SettingsPages& pages) override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 
 private:

@@ -24,6 +24,8 @@ public:
     void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
     void reachFromQuickSearch(QuickSearchReach& reach) override;
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    void reachFromSettings(SettingsReach&) override {}
+    void addSettingsPages(SettingsPages&) override {}
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
     // Up Next takes previous and next before the Music app.
     void followQueue(NowPlayingService& nowPlaying, CoordinatorWiring& coordinator, QObject* context,

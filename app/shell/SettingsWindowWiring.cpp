@@ -9,11 +9,8 @@
 #include "app/shell/PanelWindowController.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
-#include "app/shell/SpotifyWiring.h"
-#include "app/shell/SubsonicWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/ViewTypes.h"
-#include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
@@ -35,13 +32,7 @@
 #include "scrobbling/ListenBrainzService.h"
 #include "scrobbling/ScrobblePreferences.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFilesStore.h"
 #include "sources/spotify/SpotifyAppControl.h"
-#include "sources/spotify/SpotifyAuthService.h"
-#include "sources/spotify/SpotifyLibraryStore.h"
-#include "sources/subsonic/SubsonicCredentialsStore.h"
-#include "sources/subsonic/SubsonicStore.h"
-#include "sources/subsonic/SubsonicTrustCoordinator.h"
 #include "ui/onboarding/OnboardingCoverProvider.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPlayback.h"
@@ -50,19 +41,14 @@
 #include "ui/setup/CacheClearer.h"
 #include "ui/setup/DesktopLyricsPageModel.h"
 #include "ui/setup/FloatingPlayerPage.h"
-#include "ui/setup/LocalFilesPage.h"
 #include "ui/setup/MusicFolderChoice.h"
 #include "ui/setup/ScrobblingPages.h"
-#include "ui/setup/ServerPage.h"
 #include "ui/setup/SettingsPageServices.h"
 #include "ui/setup/SetupModel.h"
 #include "ui/setup/SetupView.h"
 #include "ui/setup/SetupWindowCoordinator.h"
-#include "ui/setup/SpotifyAccountPane.h"
-#include "ui/setup/SpotifySettingsPage.h"
 #include "ui/setup/TextColourSwatch.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -113,7 +99,10 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     pageServices_ = std::make_unique<SettingsPageServices>(SettingsPageServices{
         s_.updater, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
-    pageServices_->youtubeSignIn = &s_.youtube.signIn();
+    SettingsReach reach;
+    for (const auto& source : s_.sources)
+        source->reachFromSettings(reach);
+    pageServices_->youtubeSignIn = reach.youtubeSignIn;
     pageServices_->songRecognition = s_.songRecognition;
     pageServices_->crashReports = s_.crashReports;
     pageServices_->usageCounts = s_.usageCounts;
@@ -191,34 +180,23 @@ QVariantMap SettingsWindowWiring::makeSettingsPages(SetupView& view)
         chooser = ownedFolderChooser_.get();
     }
     s_.playback.nowPlaying(); // the stores the pages drive, with their drivers
-    LocalFilesStore& localFiles = s_.playback.localFiles();
-    auto* folderChoice = new MusicFolderChoice(*chooser, localFiles, &view);
-    FloatingPlayerPage::Services player{s_.settings,      *setupModel_,       localFiles,
-                                        *folderChoice,     s_.spotify.app(),   &s_.userLibrary.recents(),
-                                        view.setupGate(), &s_.playbackExtras};
-    QVariantMap pages{
-        {QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view))},
-        {QStringLiteral("Local files"),
-         QVariant::fromValue<QObject*>(new LocalFilesPage(s_.settings, localFiles, *folderChoice, &view))},
+    QVariantMap pages;
+    SettingsPages sourcePages{
+        .pages = pages,
+        .owner = view,
+        .settings = s_.settings,
+        .clock = s_.clock,
+        .opener = s_.opener,
+        .folderChooser = *chooser,
     };
-    // The account part of the Spotify page.
-    SpotifyAccountPane::Services spotify{s_.spotify.library(), s_.spotify.auth(), s_.clock, s_.opener,
-                                         [](const QString& text) {
-                                             QClipboard* clipboard = QGuiApplication::clipboard();
-                                             clipboard->clear();
-                                             clipboard->setText(text);
-                                         },
-                                         SpotifyAccountPane::dashboardAddress()};
-    pages.insert(QStringLiteral("Spotify account"),
-                 QVariant::fromValue<QObject*>(new SpotifyAccountPane(std::move(spotify), &view)));
-    // None when the environment brings its own Subsonic player.
-    if (SubsonicStore* subsonic = s_.subsonic.store()) {
-        ServerPage::Services server{s_.settings, *subsonic, s_.subsonic.trust(),
-                                    [credentials = &s_.subsonic.credentials()] { return credentials->isConfigured(); }};
-        pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &view)));
-    }
-    pages.insert(QStringLiteral("Spotify"),
-                 QVariant::fromValue<QObject*>(new SpotifySettingsPage(s_.settings, s_.spotify.app(), &view)));
+    for (const auto& source : s_.sources)
+        source->addSettingsPages(sourcePages);
+    // Every run has the music folder's module, whose chooser this page shares.
+    Q_ASSERT(sourcePages.localFiles && sourcePages.folderChoice);
+    FloatingPlayerPage::Services player{s_.settings,          *setupModel_,           *sourcePages.localFiles,
+                                        *sourcePages.folderChoice, sourcePages.spotifyApp, &s_.userLibrary.recents(),
+                                        view.setupGate(),     &s_.playbackExtras};
+    pages.insert(QStringLiteral("Floating player"), QVariant::fromValue<QObject*>(new FloatingPlayerPage(player, &view)));
     // The scrobbling services come with the play log, which the coordinator made.
     auto* scrobbling = new ScrobblingPages(
         ScrobblingPages::Services{s_.playback.scrobbling().lastfm(), s_.playback.scrobbling().listenbrainz(), s_.playback.scrobbling().preferences(), s_.opener,
@@ -270,7 +248,10 @@ OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
 QObject* SettingsWindowWiring::makeOnboardingFlow(SetupView& view)
 {
     s_.playback.nowPlaying(); // the coordinator and the Spotify app controller
-    SpotifyAppControl* spotify = s_.spotify.app();
+    SettingsReach reach;
+    for (const auto& source : s_.sources)
+        source->reachFromSettings(reach);
+    SpotifyAppControl* spotify = reach.spotifyApp;
     const QPointer<SetupView> owner(&view);
     OnboardingFlow::Host host;
     host.picks = [owner] { return owner ? owner->onboardingSourcePicks() : QList<PlaybackSource>{}; };

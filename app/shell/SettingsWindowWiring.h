@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/SourceModule.h"
+
 #include <QSet>
 #include <QVariantMap>
 
@@ -36,15 +38,12 @@ class SettingsStore;
 class SetupModel;
 class SetupView;
 class SetupWindowCoordinator;
-class SubsonicWiring;
-class SpotifyWiring;
 class SystemSettingsOpener;
 class UpdaterController;
 class UserDefaults;
 class UserLibraryWiring;
 class WindowBlur;
 class YouTubeSafariExtensionBridge;
-class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
 enum class SetupSection;
 struct SettingsPageServices;
@@ -68,21 +67,16 @@ public:
         AppNotifications& notifications;
         ArtworkService& artwork;
         PanelWindowController& panel;
-        // The Subsonic server's sign-in, certificate decisions and store (none
-        // when the environment brings its own Subsonic player).
-        SubsonicWiring& subsonic;
         // The browser bridge when it runs (attachBridge() hands a later one
         // on), the browsers YouTube opens in and the defaults where the bridge
         // remembers the extension's browser.
         YouTubeBridgeWiring& youtubeBridge;
-        // The Spotify sign-in and library, made on first use, and the app,
-        // made with the coordinator.
-        SpotifyWiring& spotify;
-        // The Google account's sign-in.
-        YouTubeAccountWiring& youtube;
+        // Every source: its pages, and what the other pages and the
+        // first-run card reach of it.
+        SourceModules& sources;
         // Asks the user for a folder; Qt's folder dialog when null.
         FolderChooser* folderChooser = nullptr;
-        // The coordinator, the local files' store and the scrobbling services.
+        // The coordinator and the scrobbling services.
         PlaybackWiring& playback;
         // The favourites and the recent history.
         UserLibraryWiring& userLibrary;

@@ -6,6 +6,7 @@
 #include "ui/panel/SourcePanelFacts.h"
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,9 @@
 namespace larkspin {
 
 class Clock;
+class FolderChooser;
+class MusicFolderChoice;
+class Opener;
 class CoordinatorWiring;
 class FavoritesStore;
 class LocalFilesStore;
@@ -36,6 +40,7 @@ class SubsonicStore;
 class YouTubeAPIService;
 class YouTubeLibraryAccess;
 class YouTubeSearchAllowance;
+class YouTubeSignIn;
 
 // What the library page reaches of each source; each source fills its own.
 struct LibraryPageReach {
@@ -66,9 +71,32 @@ struct QuickSearchReach {
     YouTubeSearchAllowance* youtubeAllowance = nullptr;
 };
 
+// What the settings windows reach of each source; each source fills its own.
+struct SettingsReach {
+    SpotifyAppControl* spotifyApp = nullptr;
+    YouTubeSignIn* youtubeSignIn = nullptr;
+};
+
+// One settings window's pages, which each source adds its own to.
+struct SettingsPages {
+    QVariantMap& pages;
+    // Owns the pages: the window's view.
+    QObject& owner;
+    SettingsStore& settings;
+    Clock& clock;
+    Opener& opener;
+    // Asks the user for a folder.
+    FolderChooser& folderChooser;
+    // What the floating-player page, which sets the sources side by side,
+    // reads of them; filled as the sources add their pages.
+    LocalFilesStore* localFiles = nullptr;
+    MusicFolderChoice* folderChoice = nullptr;
+    SpotifyAppControl* spotifyApp = nullptr;
+};
+
 // What the rest of the app asks of one source: its panel facts and seams, its
 // heart, what the library page and quick search reach of it, how a quick
-// search result of it plays, and its Up Next seam. Each piece is made on
+// search result of it plays, its settings pages, and its Up Next seam. Each piece is made on
 // first ask (the panel's on the panel's first opening, quick search's on its
 // first use, the queue with Up Next), and a source without one answers none. The module outlives
 // everything it hands out. Main thread.
@@ -106,6 +134,12 @@ public:
     // sources handed `reach`.
     virtual std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying,
                                                        const QuickSearchReach& reach) = 0;
+
+    // Hands the settings windows what they reach of this source.
+    virtual void reachFromSettings(SettingsReach& reach) = 0;
+    // Adds the pages of this source alone to a settings window's; the
+    // coordinator and the stores the pages drive exist by then.
+    virtual void addSettingsPages(SettingsPages& pages) = 0;
 
     // Up Next's seam of this source, made on the first ask; none: the source
     // has no queue of its own yet. The coordinator exists by then.

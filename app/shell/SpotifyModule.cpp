@@ -12,6 +12,12 @@
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceHearts.h"
 #include "search/QuickSearchResultTargets.h"
+#include "sources/spotify/SpotifyAuthService.h"
+#include "ui/setup/SpotifyAccountPane.h"
+#include "ui/setup/SpotifySettingsPage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace larkspin {
 
@@ -77,6 +83,29 @@ std::unique_ptr<ResultTarget> SpotifyModule::resultTarget(QuickSearchNowPlaying&
 {
     // No Spotify queue around a result here.
     return std::make_unique<SpotifyResultTarget>(nowPlaying, nullptr);
+}
+
+
+void SpotifyModule::reachFromSettings(SettingsReach& reach)
+{
+    reach.spotifyApp = spotify_.app();
+}
+
+void SpotifyModule::addSettingsPages(SettingsPages& pages)
+{
+    pages.spotifyApp = spotify_.app();
+    // The account part of the Spotify page.
+    SpotifyAccountPane::Services account{spotify_.library(), spotify_.auth(), pages.clock, pages.opener,
+                                         [](const QString& text) {
+                                             QClipboard* clipboard = QGuiApplication::clipboard();
+                                             clipboard->clear();
+                                             clipboard->setText(text);
+                                         },
+                                         SpotifyAccountPane::dashboardAddress()};
+    pages.pages.insert(QStringLiteral("Spotify account"),
+                       QVariant::fromValue<QObject*>(new SpotifyAccountPane(std::move(account), &pages.owner)));
+    pages.pages.insert(QStringLiteral("Spotify"), QVariant::fromValue<QObject*>(new SpotifySettingsPage(
+                                                      pages.settings, spotify_.app(), &pages.owner)));
 }
 
 SourceQueue* SpotifyModule::queue(CoordinatorWiring&)

@@ -8,6 +8,7 @@
 #include "ui/panel/SourceHearts.h"
 #include "app/shell/QuickSearchAdapters.h"
 #include "search/QuickSearchResultTargets.h"
+#include "ui/setup/ServerPage.h"
 
 namespace larkspin {
 
@@ -58,6 +59,17 @@ std::unique_ptr<ResultTarget> SubsonicModule::resultTarget(QuickSearchNowPlaying
         searchPlayback_ = std::make_unique<SubsonicQueuePlayback>(subsonic_.store());
     }
     return std::make_unique<TransientQueueResultTarget>(source(), *searchPlayback_);
+}
+
+
+void SubsonicModule::addSettingsPages(SettingsPages& pages)
+{
+    // None when the environment brings its own Subsonic player.
+    if (SubsonicStore* store = subsonic_.store()) {
+        ServerPage::Services server{pages.settings, *store, subsonic_.trust(),
+                                    [credentials = &subsonic_.credentials()] { return credentials->isConfigured(); }};
+        pages.pages.insert(QStringLiteral("Server"), QVariant::fromValue<QObject*>(new ServerPage(server, &pages.owner)));
+    }
 }
 
 SourceQueue* SubsonicModule::queue(CoordinatorWiring&)

@@ -94,6 +94,12 @@ std::unique_ptr<ResultTarget> YouTubeModule::resultTarget(QuickSearchNowPlaying&
     return std::make_unique<YouTubeResultTarget>(nullptr, nowPlaying);
 }
 
+
+void YouTubeModule::reachFromSettings(SettingsReach& reach)
+{
+    reach.youtubeSignIn = &account_.signIn();
+}
+
 SourceQueue* YouTubeModule::queue(CoordinatorWiring&)
 {
     if (!queue_) {

@@ -24,6 +24,8 @@ public:
     void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
     void reachFromQuickSearch(QuickSearchReach& reach) override;
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    void reachFromSettings(SettingsReach& reach) override;
+    void addSettingsPages(SettingsPages&) override {}
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
     // The queue plays and reads through the coordinator, and the tab, which
     // knows nothing of a list, hands every displayed state to the run.
