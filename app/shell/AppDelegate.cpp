@@ -113,34 +113,14 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     artwork_ = std::make_unique<ArtworkService>(*network_, *clock_);
     accentColors_ = std::make_unique<AccentColorResolver>(*artwork_);
     notifications_ = std::make_unique<AppNotifications>();
-    // The YouTube account and lists, and the Spotify sign-in and library, are
-    // made on first use; Spotify's player with the coordinator.
-    youtube_ = std::make_unique<YouTubeAccountWiring>(YouTubeAccountWiring::Services{
-        .network = *network_,
-        .clock = *clock_,
-        .artwork = *artwork_,
-        .opener = [this]() -> Opener& { return platform_.opener(); },
-        .confirm =
-            [this](const QString& message, const QString& detail, const QString& action,
-                   std::function<void(bool)> answer) {
-                panelConfirmer_.confirm(Confirmation{message, detail, action}, std::move(answer));
-            },
-    });
-    spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return platform_.opener(); },
-                                               logWhileAlive());
-
     const QPointer<AppDelegate> self(this);
-    youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
-        .clock = *clock_,
-        .notifications = *notifications_,
-        .preference = [self] {
-            return self ? self->settingsStore_->youtubeBrowserPreference() : YouTubeBrowserPreference::automatic;
-        },
-        .browserLauncher = env_.browserLauncher,
-    });
-    // The playback extras, before the stores whose players join them.
+    // The defaults the panel, the settings windows, the recent history and
+    // the playback extras share.
+    userDefaults_ = std::make_unique<UserDefaults>();
+
+    // The playback extras, which the stores' players join.
     playbackExtras_ = std::make_unique<PlaybackExtrasWiring>(PlaybackExtrasWiring::Services{
-        .defaults = userDefaults(),
+        .defaults = *userDefaults_,
         .youtube = [self]() -> YouTubeController* { return self ? self->youtubeBridge_->controller() : nullptr; },
         .spotify = [self]() -> SpotifyAppController* {
             return self ? dynamic_cast<SpotifyAppController*>(self->spotify_->app()) : nullptr;
@@ -171,6 +151,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                                                          }),
                                                      .secretStoreLock = secretStoreLock_.get(),
                                                  });
+
     const QString settingsPath = env_.settingsPath.isEmpty() ? SettingsStore::defaultFilePath() : env_.settingsPath;
     SettingsStore::Hooks settingsHooks;
     settingsHooks.subsonicCredentialsStored = subsonic_->credentialsStoredCheck();
@@ -184,20 +165,51 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .updateFramework = env_.updateFramework ? env_.updateFramework() : nullptr,
         .updates = env_.updateSettings.value_or(UpdaterController::BuildSettings::ofThisBuild()),
     });
-    userLibrary_ = std::make_unique<UserLibraryWiring>(UserLibraryWiring::Services{
-        .clock = *clock_,
-        .artwork = *artwork_,
-        .notifications = *notifications_,
-        .settings = *settingsStore_,
-        .userDefaults = [this]() -> UserDefaults& { return userDefaults(); },
-    });
+
     if (settingsStore_->subsonicAwaitsSecretStore()) {
         subsonic_->answerLaunchCheck(*settingsStore_);
     }
 
+    // 8. The lyrics engine: the user's Subsonic server first (it answers
+    // only for its own songs), then LRCLIB.
+    lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
+        .network = *network_,
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .subsonic = subsonic_->session(),
+        .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+    });
+
+    // 11. The panel state.
+    panelState_ = std::make_unique<PanelState>();
+
     // The key labels of the layout in force, for the shortcuts and the
     // status lines that name one.
     const KeyLabelTranslator keyLabels = env_.keyLabels ? env_.keyLabels : XkbKeyLabels::forDesktop();
+
+    shortcuts_ = std::make_unique<ShortcutWiring>(ShortcutWiring::Services{
+        .registrar = platform_.hotKeyRegistrar(),
+        .settings = *settingsStore_,
+        .notifications = *notifications_,
+        .keyLabels = keyLabels,
+        .notOffered = DesktopOffer::shortcutsNotOffered(unfilledSettingsPages(), platform_.songRecognitionAvailable()),
+        .actions =
+            {
+                .ensurePanel = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
+                .togglePanel = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); }),
+                .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
+                .recogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); }),
+                .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
+            },
+        .log = logWhileAlive(),
+    });
+
+    // The Spotify sign-in and library are made on first use, its player with
+    // the coordinator.
+    spotify_ = std::make_unique<SpotifyWiring>(*network_, *clock_, [this]() -> Opener& { return platform_.opener(); },
+                                               logWhileAlive());
+
     playback_ = std::make_unique<PlaybackWiring>(PlaybackWiring::Services{
         .network = *network_,
         .settings = *settingsStore_,
@@ -224,50 +236,16 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [](AppDelegate& d, LocalFilesStore& store) { d.playbackExtras_->attach(store); }),
     });
 
-    // Every source as the panel, the heart, the library page and Up Next ask it.
-    sources_.push_back(std::make_unique<LocalFilesModule>(*playback_));
-    sources_.push_back(std::make_unique<SubsonicModule>(*subsonic_));
-    sources_.push_back(std::make_unique<SpotifyModule>(*spotify_));
-    sources_.push_back(std::make_unique<YouTubeModule>(*youtube_, *settingsStore_));
-    sources_.push_back(std::make_unique<MusicModule>(*playback_, platform_.musicAppInstalled()));
-
-    // 8. The lyrics engine: the user's Subsonic server first (it answers
-    // only for its own songs), then LRCLIB.
-    lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
-        .network = *network_,
+    youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
         .clock = *clock_,
-        .settings = *settingsStore_,
-        .subsonic = subsonic_->session(),
-        .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
-        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+        .notifications = *notifications_,
+        .preference = [self] {
+            return self ? self->settingsStore_->youtubeBrowserPreference() : YouTubeBrowserPreference::automatic;
+        },
+        .browserLauncher = env_.browserLauncher,
     });
 
-    // 11. The panel state; 13. the panel's window controller, its dismiss
-    // monitor with no watches.
-    panelState_ = std::make_unique<PanelState>();
-    surfaces_ = std::make_unique<DesktopSurfacesWiring>(DesktopSurfacesWiring::Services{
-        .clock = *clock_,
-        .settings = *settingsStore_,
-        .panelState = *panelState_,
-        .platform = platform_,
-        .defaults = userDefaults(),
-        .artwork = *artwork_,
-        .accent = *accentColors_,
-        .lyrics = *lyrics_,
-        .playback = *playback_,
-        .extras = playbackExtras(),
-        .panelWindow = [this]() -> QWindow* { return panel_->window(); },
-        .player = [this] { return playerModel(); },
-        // The panel returns to the player, then shows or hides.
-        .openPlayer = whileAlive([](AppDelegate& d) {
-            d.panelState_->showPlayer(false);
-            d.panel_->togglePanel();
-        }),
-        .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::automatic); }),
-        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
-        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
-        .log = logWhileAlive(),
-    });
+    // 13. The panel's window controller, its dismiss monitor with no watches.
     panel_ = std::make_unique<PanelWindowController>(PanelWindowController::Services{
         .clock = *clock_,
         .settings = *settingsStore_,
@@ -295,22 +273,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .surface = makePanelSurface(),
     });
 
-    shortcuts_ = std::make_unique<ShortcutWiring>(ShortcutWiring::Services{
-        .registrar = platform_.hotKeyRegistrar(),
-        .settings = *settingsStore_,
-        .notifications = *notifications_,
-        .keyLabels = keyLabels,
-        .notOffered = DesktopOffer::shortcutsNotOffered(unfilledSettingsPages(), platform_.songRecognitionAvailable()),
-        .actions =
-            {
-                .ensurePanel = whileAlive([](AppDelegate& d) { d.ensurePanel(); }),
-                .togglePanel = whileAlive([](AppDelegate& d) { d.panel_->togglePanel(); }),
-                .toggleQuickSearch = whileAlive([](AppDelegate& d) { d.quickSearch().toggle(); }),
-                .recogniseSong = whileAlive([](AppDelegate& d) { d.quickSearch().recognise(); }),
-                .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::settings); }),
-            },
-        .log = logWhileAlive(),
-    });
     milestonesAbout_ = std::make_unique<MilestoneAboutWiring>(MilestoneAboutWiring::Services{
         .clock = *clock_,
         .network = *network_,
@@ -319,6 +281,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
         .log = logWhileAlive(),
     });
+
     // The status item; inert until launching has finished.
     statusItem_ = std::make_unique<StatusItemWiring>(StatusItemWiring::Services{
         .item = platform_.statusItem(),
@@ -339,6 +302,60 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                              : std::function<void()>{},
     });
     statusItem_->followUpdates(updatesAndCrashes_->updater());
+
+    // The Google account and the YouTube lists, made on first use.
+    youtube_ = std::make_unique<YouTubeAccountWiring>(YouTubeAccountWiring::Services{
+        .network = *network_,
+        .clock = *clock_,
+        .artwork = *artwork_,
+        .opener = [this]() -> Opener& { return platform_.opener(); },
+        .confirm =
+            [this](const QString& message, const QString& detail, const QString& action,
+                   std::function<void(bool)> answer) {
+                panelConfirmer_.confirm(Confirmation{message, detail, action}, std::move(answer));
+            },
+    });
+
+    userLibrary_ = std::make_unique<UserLibraryWiring>(UserLibraryWiring::Services{
+        .clock = *clock_,
+        .artwork = *artwork_,
+        .notifications = *notifications_,
+        .settings = *settingsStore_,
+        .userDefaults = [this]() -> UserDefaults& { return userDefaults(); },
+    });
+
+    // Every source as the panel, the heart, the library page and Up Next ask it.
+    sources_.push_back(std::make_unique<LocalFilesModule>(*playback_));
+    sources_.push_back(std::make_unique<SubsonicModule>(*subsonic_));
+    sources_.push_back(std::make_unique<SpotifyModule>(*spotify_));
+    sources_.push_back(std::make_unique<YouTubeModule>(*youtube_, *settingsStore_));
+    sources_.push_back(std::make_unique<MusicModule>(*playback_, platform_.musicAppInstalled()));
+
+    // The trackpad gestures, the heart, the desktop lyrics and the notch.
+    surfaces_ = std::make_unique<DesktopSurfacesWiring>(DesktopSurfacesWiring::Services{
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .panelState = *panelState_,
+        .platform = platform_,
+        .defaults = userDefaults(),
+        .artwork = *artwork_,
+        .accent = *accentColors_,
+        .lyrics = *lyrics_,
+        .playback = *playback_,
+        .extras = playbackExtras(),
+        .panelWindow = [this]() -> QWindow* { return panel_->window(); },
+        .player = [this] { return playerModel(); },
+        // The panel returns to the player, then shows or hides.
+        .openPlayer = whileAlive([](AppDelegate& d) {
+            d.panelState_->showPlayer(false);
+            d.panel_->togglePanel();
+        }),
+        .openSettings = whileAlive([](AppDelegate& d) { d.openSettings(SetupStartSection::automatic); }),
+        .reduceMotion = askWhileAlive(&AppDelegate::reduceMotion),
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+        .log = logWhileAlive(),
+    });
+
     searchPanels_ = std::make_unique<SearchPanelsWiring>(SearchPanelsWiring::Services{
         .playback = *playback_,
         .userLibrary = *userLibrary_,
@@ -356,6 +373,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .log = logWhileAlive(),
     });
 }
+
 
 AppDelegate::~AppDelegate()
 {

@@ -160,9 +160,8 @@ private:
     std::function<bool()> askWhileAlive(bool (AppDelegate::*question)() const);
     // The artwork layout's album video; made with the panel.
     MotionArtworkController& motionArtwork();
-    // The defaults the panel, the settings windows and the recent history
-    // share; made by whichever asks first.
-    UserDefaults& userDefaults();
+    // The defaults the panel, the settings windows and the recent history share.
+    UserDefaults& userDefaults() { return *userDefaults_; }
     // A callback that does nothing once the delegate is gone.
     template <typename... Args, typename F>
     std::function<void(Args...)> whileAlive(F f)
@@ -174,6 +173,9 @@ private:
         };
     }
 
+    // In the order the constructor makes them, each after what it holds by
+    // reference, so that each goes before what it holds; the lazy ones, made
+    // on first use, sit where they go.
     AppEnvironment env_;
     // The clock, the status item, the screens, the login item and the
     // hot-key registrar, the environment's or the desktop's, and the
@@ -181,52 +183,43 @@ private:
     ShellPlatform platform_;
     Clock* const clock_;
     // The one network manager of the run (one connection pool and cookie
-    // jar); before every service that sends through it, so that it outlives
-    // them. Subsonic keeps its own: its trust decisions hang on the manager.
+    // jar). Subsonic keeps its own: its trust decisions hang on the manager.
     std::unique_ptr<QNetworkAccessManager> network_;
-    // Before every store that asks it, so that it outlives them.
     std::unique_ptr<ArtworkService> artwork_;
     std::unique_ptr<AccentColorResolver> accentColors_;
     // The in-process notifications (favourites, hot keys, the bridge).
     std::unique_ptr<AppNotifications> notifications_;
-    // Before the stores that report to it, so that it outlives them.
+    // The defaults the panel, the settings windows, the recent history and
+    // the playback extras share.
+    std::unique_ptr<UserDefaults> userDefaults_;
     std::unique_ptr<PlaybackExtrasWiring> playbackExtras_;
-
-    // Construction order.
-    // The Subsonic server's sign-in, session and (lazy) store.
     // The secret store's lock, watched while a locked store keeps the
     // Subsonic sign-in unread; none without the system's services.
     std::unique_ptr<SecretStoreLock> secretStoreLock_;
+    // The Subsonic server's sign-in, session and (lazy) store.
     std::unique_ptr<SubsonicWiring> subsonic_;
     std::unique_ptr<SettingsStore> settingsStore_;
-    // The updater and the crash reports; before the status item, the panel
-    // and the settings windows, which read the updater.
+    // The updater and the crash reports.
     std::unique_ptr<UpdateCrashWiring> updatesAndCrashes_;
     // The lyrics engine, its providers and its feed.
     std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<ShortcutWiring> shortcuts_;
-
-    // Each makes what it holds on first use.
+    // The Spotify sign-in, library, queue and app.
     std::unique_ptr<SpotifyWiring> spotify_;
     // The local files' store, the coordinator, its drivers and the desktop's
     // now-playing player, and the play log the coordinator feeds.
     std::unique_ptr<PlaybackWiring> playback_;
-
-    // Services.
     // The browser bridge, the browsers YouTube opens in and the defaults
     // where the bridge remembers the companion extension's browser.
     std::unique_ptr<YouTubeBridgeWiring> youtubeBridge_;
-
-    // The panel's window, its questions and the defaults it shares.
-    std::unique_ptr<UserDefaults> userDefaults_;
     // The panel's own questions (the YouTube disconnect), drawn over the
     // library page; hiding the panel or Escape answers "Cancel".
     DialogConfirmer panelConfirmer_;
+    // The panel's window, its showing, hiding and placement.
     std::unique_ptr<PanelWindowController> panel_;
     // The usage milestones, the About window and the install location.
     std::unique_ptr<MilestoneAboutWiring> milestonesAbout_;
-    // After the panel and the shortcuts its clicks and menu reach.
     std::unique_ptr<StatusItemWiring> statusItem_;
 
     bool launched_ = false;
@@ -236,25 +229,22 @@ private:
     std::unique_ptr<YouTubeAccountWiring> youtube_;
     // The favourites and the recent history.
     std::unique_ptr<UserLibraryWiring> userLibrary_;
-    // Every source's pieces the rest of the app asks for; after the wirings
-    // they reach, before everything they hand out.
+    // Every source's pieces the rest of the app asks for.
     SourceModules sources_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
-    // The album video; it outlives the panel, which drives it.
+    // The album video, which the panel drives.
     std::unique_ptr<MotionArtworkWiring> motionArtwork_;
-    // The trackpad gestures, the heart, the desktop lyrics and the notch;
-    // before the panel's content, which reads them.
+    // The trackpad gestures, the heart, the desktop lyrics and the notch.
     std::unique_ptr<DesktopSurfacesWiring> surfaces_;
     // The player view's model, its heart, the library page and the panel's
-    // scene; after the stores they read, so that they go first.
+    // scene.
     PanelWiring panelContent_;
     // The quick-search panel and the player panel's search pane.
     std::unique_ptr<SearchPanelsWiring> searchPanels_;
     // The settings windows, their pages and the first-run card.
     std::unique_ptr<SettingsWindowWiring> settingsWindows_;
-    // The desktop media controls' shuffle, repeat and volume; it reads the
-    // stores above, so it goes first.
+    // The desktop media controls' shuffle, repeat and volume.
     std::unique_ptr<SystemNowPlayingModes> systemNowPlayingModes_;
 };
 

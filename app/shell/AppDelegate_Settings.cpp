@@ -22,15 +22,6 @@ RecentHistoryStore& AppDelegate::recentHistory()
     return userLibrary_->recents();
 }
 
-UserDefaults& AppDelegate::userDefaults()
-{
-    // The panel, the settings windows and the recent history share them.
-    if (!userDefaults_) {
-        userDefaults_ = std::make_unique<UserDefaults>();
-    }
-    return *userDefaults_;
-}
-
 void AppDelegate::openSettings(SetupStartSection section)
 {
     setupCoordinator().show(section);
