@@ -94,12 +94,12 @@ struct SettingsPages {
     SpotifyAppControl* spotifyApp = nullptr;
 };
 
-// What the rest of the app asks of one source: its panel facts and seams, its
-// heart, what the library page and quick search reach of it, how a quick
-// search result of it plays, its settings pages, and its Up Next seam. Each piece is made on
-// first ask (the panel's on the panel's first opening, quick search's on its
-// first use, the queue with Up Next), and a source without one answers none. The module outlives
-// everything it hands out. Main thread.
+// What the rest of the app asks of one source: its panel facts and seams,
+// its heart, what the library page and quick search reach of it, how a quick
+// search result of it plays, its settings pages and its Up Next seam. Each
+// piece is made on first ask (the panel's on the panel's first opening, quick
+// search's on its first use, the queue with Up Next), and a source without
+// one answers none. The module outlives everything it hands out. Main thread.
 class SourceModule {
 public:
     // What a source reads of the rest of the app while the panel is built;
@@ -147,13 +147,9 @@ public:
     // Up Next is in place: the source's own playback follows it, in `context`
     // while it lives; `transport` offers previous and next to Up Next. A
     // source that plays its queue in the app needs nothing of it.
-    virtual void followQueue(NowPlayingService& nowPlaying, CoordinatorWiring& coordinator, QObject* context,
-                             std::function<bool(PlayerAction)> transport)
+    virtual void followQueue(NowPlayingService& /*nowPlaying*/, CoordinatorWiring& /*coordinator*/,
+                             QObject* /*context*/, std::function<bool(PlayerAction)> /*transport*/)
     {
-        Q_UNUSED(nowPlaying);
-        Q_UNUSED(coordinator);
-        Q_UNUSED(context);
-        Q_UNUSED(transport);
     }
 };
 
