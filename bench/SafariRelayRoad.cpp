@@ -277,7 +277,7 @@ LoadFigures load(World& world, int seconds)
     std::vector<bool> seen(static_cast<size_t>(ticks));
     const auto tickOf = [](double position) { return int(std::lround(position * 1000 / kTickMs)) - 1000; };
     const auto positionOf = [](int tick) { return double(tick + 1000) * kTickMs / 1000; };
-    QObject::connect(world.bridge.get(), &YouTubeSafariExtensionBridge::lastStateChanged, world.bridge.get(), [&] {
+    QObject::connect(&world.bridge->published(), &YouTubeBridgeState::lastStateChanged, world.bridge.get(), [&] {
         const auto& state = world.bridge->lastState();
         if (!state || state->uuid.value_or(QString()) != QLatin1String("tab-A")) {
             return;
@@ -332,7 +332,7 @@ LoadFigures load(World& world, int seconds)
     safari.join();
     // The last forwarded states still on their way.
     test::waitUntil([] { return false; }, 300, 1);
-    QObject::disconnect(world.bridge.get(), &YouTubeSafariExtensionBridge::lastStateChanged, nullptr, nullptr);
+    QObject::disconnect(&world.bridge->published(), &YouTubeBridgeState::lastStateChanged, nullptr, nullptr);
     return figures;
 }
 

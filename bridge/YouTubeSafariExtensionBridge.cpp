@@ -28,18 +28,6 @@ YouTubeSafariExtensionBridge::YouTubeSafariExtensionBridge(Clock& clock, AppNoti
         m_settings.port = YouTubeBridgeConstants::loopbackPortIn(QProcessEnvironment::systemEnvironment());
     }
     m_state = std::make_unique<YouTubeBridgeState>(m_clock, m_settings.log);
-    connect(m_state.get(), &YouTubeBridgeState::statusChanged, this, &YouTubeSafariExtensionBridge::statusChanged);
-    connect(m_state.get(), &YouTubeBridgeState::lastStateChanged, this,
-            &YouTubeSafariExtensionBridge::lastStateChanged);
-    connect(m_state.get(), &YouTubeBridgeState::lastCommandAckChanged, this,
-            &YouTubeSafariExtensionBridge::lastCommandAckChanged);
-    connect(m_state.get(), &YouTubeBridgeState::playbackStateChanged, this,
-            &YouTubeSafariExtensionBridge::playbackStateChanged);
-    connect(m_state.get(), &YouTubeBridgeState::chromeBrowserBundleIDChanged, this,
-            &YouTubeSafariExtensionBridge::chromeBrowserBundleIDChanged);
-    connect(m_state.get(), &YouTubeBridgeState::chromeLinkChanged, this,
-            &YouTubeSafariExtensionBridge::chromeLinkChanged);
-
     m_safari = m_settings.safari;
     if (!m_safari) {
         m_ownedSafari = std::make_unique<StandinSafariExtensionMessenger>();

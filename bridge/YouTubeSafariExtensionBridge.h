@@ -106,6 +106,8 @@ public:
     void setBrowserCallbacks(BrowserChoice choice, BrowserPreference preference);
 
     // --- status and diagnostics
+    // What the bridge publishes, and the signals of its changes.
+    const YouTubeBridgeState& published() const { return *m_state; }
     const Status& status() const { return m_state->status(); }
     const std::optional<YouTubeTabState>& lastState() const { return m_state->lastState(); }
     const std::optional<YouTubeCommandAck>& lastCommandAck() const { return m_state->lastCommandAck(); }
@@ -190,15 +192,9 @@ public:
     void cullDeadConnections(const QString& reason) { m_relays->cullDeadConnections(reason); }
 
 signals:
-    void statusChanged();
-    void lastStateChanged();
     // A tab report the bridge follows, in order, numbered by the order of
     // acceptance: what a display of the tab shows.
     void tabReportAccepted(const YouTubeTabState& report, quint64 sequence);
-    void lastCommandAckChanged();
-    void playbackStateChanged();
-    void chromeBrowserBundleIDChanged();
-    void chromeLinkChanged();
 
 private:
     bool hasConnection() const { return m_relays->hasConnection(); }

@@ -10,11 +10,11 @@ class BridgeLink final : public YouTubeBridgeLink {
 public:
     explicit BridgeLink(YouTubeSafariExtensionBridge& bridge) : bridge_(bridge)
     {
-        connect(&bridge_, &YouTubeSafariExtensionBridge::lastStateChanged, this,
+        connect(&bridge_.published(), &YouTubeBridgeState::lastStateChanged, this,
                 &YouTubeBridgeLink::lastStateChanged);
         connect(&bridge_, &YouTubeSafariExtensionBridge::tabReportAccepted, this,
                 &YouTubeBridgeLink::tabReportAccepted);
-        connect(&bridge_, &YouTubeSafariExtensionBridge::statusChanged, this, &YouTubeBridgeLink::statusChanged);
+        connect(&bridge_.published(), &YouTubeBridgeState::statusChanged, this, &YouTubeBridgeLink::statusChanged);
     }
 
     std::optional<YouTubeTabState> lastState() const override { return bridge_.lastState(); }

@@ -200,7 +200,7 @@ protected:
     void report(Relay& relay, const TabReport& r)
     {
         int published = 0;
-        const auto watch = QObject::connect(bridge.get(), &YouTubeSafariExtensionBridge::lastStateChanged,
+        const auto watch = QObject::connect(&bridge->published(), &YouTubeBridgeState::lastStateChanged,
                                             [&published] { ++published; });
         const QString last = bridge->recentEvents().isEmpty() ? QString() : bridge->recentEvents().last();
         relay.report(r);

@@ -204,7 +204,7 @@ TEST_F(Routing, ChromeTakesOverAtOnceFromAPausedSafariAndItsLinkIsAnnounced)
 {
     int links = 0;
     int closed = 0;
-    const auto l = QObject::connect(bridge.get(), &YouTubeSafariExtensionBridge::chromeLinkChanged,
+    const auto l = QObject::connect(&bridge->published(), &YouTubeBridgeState::chromeLinkChanged,
                                     [&links] { ++links; });
     const auto c = QObject::connect(&hub, &AppNotifications::chromeTabClosed,
                                     [&closed] { ++closed; });

@@ -21,7 +21,7 @@ void BridgeSetupFacts::attach(YouTubeSafariExtensionBridge* bridge)
         disconnect(bridge_, nullptr, this, nullptr);
     }
     bridge_ = bridge;
-    connect(bridge_, &YouTubeSafariExtensionBridge::chromeLinkChanged, this, &SetupBridge::chromeLinkChanged);
+    connect(&bridge_->published(), &YouTubeBridgeState::chromeLinkChanged, this, &SetupBridge::chromeLinkChanged);
     emit chromeLinkChanged();
 }
 

@@ -27,15 +27,19 @@ TEST(BridgeSetupFacts, ABridgeAttachedLaterIsHeardAndTellsTheModelOnce)
     AppNotifications hub;
     YouTubeSafariExtensionBridge bridge(clock, hub, YouTubeSafariExtensionBridge::Settings{});
     facts.attach(&bridge);
+    // Stands in for the bridge's own announcement of a link change.
+    const auto announceLinkChange = [&bridge] {
+        emit const_cast<YouTubeBridgeState&>(bridge.published()).chromeLinkChanged();
+    };
     // The model re-reads the facts now that there is a bridge to read.
     EXPECT_EQ(links.count(), 1);
-    emit bridge.chromeLinkChanged();
+    announceLinkChange();
     EXPECT_EQ(links.count(), 2);
     // The same bridge again, or none, changes nothing.
     facts.attach(&bridge);
     facts.attach(nullptr);
     EXPECT_EQ(links.count(), 2);
-    emit bridge.chromeLinkChanged();
+    announceLinkChange();
     EXPECT_EQ(links.count(), 3);
 }
 
