@@ -78,26 +78,54 @@ Item {
 
     Component {
         id: plainLine
-        Text {
-            objectName: "lyricRowText"
-            text: row.shownText
-            textFormat: Text.PlainText
-            font.family: Typography.rounded
-            font.pixelSize: row.prominent ? 14 : 15
-            font.weight: Typography.weight("semibold")
-            color: Qt.rgba(1, 1, 1, row.shade)
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            maximumLineCount: 3
-            elide: Text.ElideRight
+        Item {
             // Without shader effects a tilted row's glyphs would be filled
             // as outlines on every frame of its springs, each fill handed out
-            // to Qt's raster threads. Drawn once into an image at twice the
-            // pixels and then only placed under the tilt, it looks the same.
-            layer.enabled: !Rendering.shaderEffects && sheet.depth.tilt !== 0
-            layer.smooth: true
-            layer.textureSize: Qt.size(Math.ceil(width * 2 * sheet.displayScale),
-                                       Math.ceil(height * 2 * sheet.displayScale))
+            // to Qt's raster threads. Drawn once into a picture at twice the
+            // pixels and then only placed under the tilt, it looks the same;
+            // an image layer would do as much, but the software renderer
+            // redraws a layer's rectangle on every frame, the wipe's too.
+            readonly property bool pictured: !Rendering.shaderEffects && sheet.depth.tilt !== 0
+            implicitHeight: plainText.implicitHeight
+
+            Text {
+                id: plainText
+                objectName: "lyricRowText"
+                width: parent.width
+                text: row.shownText
+                textFormat: Text.PlainText
+                font.family: Typography.rounded
+                font.pixelSize: row.prominent ? 14 : 15
+                font.weight: Typography.weight("semibold")
+                color: Qt.rgba(1, 1, 1, row.shade)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                // The picture stands in once it has arrived; until then a
+                // layer of its size draws the text, to within a level of 255.
+                opacity: parent.pictured && picture.ready ? 0 : 1
+                layer.enabled: parent.pictured && !picture.ready
+                layer.smooth: true
+                layer.textureSize: picture.pictureSize
+            }
+            LyricRowPicture {
+                id: picture
+                objectName: "lyricRowPicture"
+                width: plainText.width
+                height: plainText.height
+                visible: parent.pictured
+                source: parent.pictured ? plainText : null
+                pictureSize: Qt.size(Math.ceil(plainText.width * 2 * sheet.displayScale),
+                                     Math.ceil(plainText.height * 2 * sheet.displayScale))
+                key: plainText.text + "\n" + plainText.color + "\n" + plainText.width
+
+                Image {
+                    anchors.fill: parent
+                    source: picture.url
+                    smooth: true
+                }
+            }
         }
     }
 

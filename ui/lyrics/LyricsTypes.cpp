@@ -1,6 +1,7 @@
 #include "ui/lyrics/LyricsTypes.h"
 
 #include "ui/lyrics/LyricDepth.h"
+#include "ui/lyrics/LyricRowPicture.h"
 #include "ui/lyrics/LyricText.h"
 #include "ui/lyrics/LyricWipeText.h"
 #include "ui/lyrics/LyricsViewState.h"
@@ -23,6 +24,7 @@ void registerLyricsTypes()
     qmlRegisterUncreatableType<LyricLinesModel>("Larkspin", 1, 0, "LyricLinesModel", fromEngine);
     qmlRegisterUncreatableType<LyricWipeClock>("Larkspin", 1, 0, "LyricWipeClock", fromEngine);
     qmlRegisterType<LyricWipeText>("Larkspin", 1, 0, "LyricWipeText");
+    qmlRegisterType<LyricRowPicture>("Larkspin", 1, 0, "LyricRowPicture");
     qmlRegisterType<LyricGlideBox>("Larkspin", 1, 0, "LyricGlideBox");
     qmlRegisterSingletonType<LyricDepth>("Larkspin", 1, 0, "LyricDepth",
                                          [](QQmlEngine*, QJSEngine*) { return new LyricDepth; });

@@ -2,6 +2,7 @@
 
 #include "tests/support/RealTimeWait.h"
 #include "tests/ui/lyrics/LyricsViewFixture.h"
+#include "tests/ui/lyrics/RedrawnRegions.h"
 
 #include <QElapsedTimer>
 #include <QQuickWindow>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace larkspin;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -125,4 +127,136 @@ TEST_F(LyricLineRowView, HostileLinesStayQuickAndBounded)
             }
         }
     }
+}
+
+namespace {
+
+// The active line between two tilted neighbours, as the scrolling list shows them.
+constexpr auto kThreeRows = R"(Item {
+    width: 300
+    height: 300
+    property var lyrics
+    Column {
+        y: 40
+        width: 300
+        spacing: 11
+        LyricLineRow {
+            objectName: "before"
+            width: 300
+            text: "the line before"
+            hasDistance: true
+            distance: -1
+        }
+        LyricLineRow {
+            objectName: "sung"
+            width: 300
+            text: "the line being sung"
+            active: true
+            hasDistance: true
+            wipeClock: parent.parent.lyrics ? parent.parent.lyrics.wipe : null
+        }
+        LyricLineRow {
+            objectName: "after"
+            width: 300
+            text: "the line after"
+            hasDistance: true
+            distance: 1
+        }
+    }
+})";
+
+QQuickItem* childNamed(QQuickItem* in, const char* name)
+{
+    return in ? in->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// The largest difference of two same-sized images in any channel, 0 to 255.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int row = 0; row < std::min(x.height(), y.height()); ++row) {
+        for (int column = 0; column < std::min(x.width(), y.width()); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+bool pictured(QQuickItem* row)
+{
+    QQuickItem* picture = childNamed(row, "lyricRowPicture");
+    return picture && picture->property("ready").toBool();
+}
+
+} // namespace
+
+// A tilted row is drawn from a still picture of its text: the same pixels as
+// the image layer that drew it before, without the software renderer
+// redrawing it on every frame. It is taken again when its text brightens.
+TEST_F(LyricLineRowView, ATiltedRowLooksTheSameFromItsPictureAndBrightensUnderThePointer)
+{
+    show(kThreeRows, {300, 300});
+    QQuickItem* before = find("before");
+    QQuickItem* after = find("after");
+    ASSERT_TRUE(before && after);
+    EXPECT_FALSE(pictured(before) || pictured(after));
+    const QImage fromLayer = window.grabWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pictured(before) && pictured(after); }, 3000));
+    const QImage fromPicture = window.grabWindow();
+    // Qt renders the picture's text under a mirrored projection, the layer's
+    // not: a level of 255 apart at a few glyph edges.
+    EXPECT_LE(largestDifference(fromPicture, fromLayer), 1);
+
+    const QRect drawn = before->mapRectToScene(QRectF(0, 0, before->width(), before->height())).toAlignedRect();
+    const auto brightest = [&](const QImage& image) {
+        int best = 0;
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                best = std::max(best, qGray(image.pixel(x, y)));
+        return best;
+    };
+    const int dim = brightest(fromPicture);
+    EXPECT_GT(dim, 40);
+    QTest::mouseMove(&window, drawn.center());
+    EXPECT_TRUE(test::waitUntil([&] { return brightest(window.grabWindow()) > dim + 60; }, 3000));
+}
+
+// Between lines only the sung line's wipe moves: its frames redraw that line
+// and nothing of the rows beside it.
+TEST_F(LyricLineRowView, AWipeFrameRedrawsOnlyTheSungLine)
+{
+    play(QStringLiteral("Song"), {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}, 12);
+    show(kThreeRows, {300, 300});
+    QQuickItem* sung = find("sung");
+    ASSERT_TRUE(sung && find<LyricWipeText>("lyricRowWipe"));
+    test::waitUntil([&] { return pictured(find("before")) && pictured(find("after")); }, 3000);
+    window.grabWindow();
+    // Where the sung line is drawn, a little larger than its row, and the
+    // pixel its edges' smoothing reaches.
+    QQuickItem* drawn = childNamed(sung, "sheetDepthContent");
+    ASSERT_TRUE(drawn);
+    const QRect line =
+        drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height())).toAlignedRect().adjusted(-1, -1, 1, 1);
+
+    test::RedrawnRegions redrawn;
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(34ms);
+        QCoreApplication::processEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &request);
+    }
+    int drawing = 0;
+    for (const QRegion& frame : redrawn.frames) {
+        drawing += frame.isEmpty() ? 0 : 1;
+        EXPECT_TRUE((frame - line).isEmpty()) << "redrew " << (frame - line).boundingRect().y() << " to "
+                                              << (frame - line).boundingRect().bottom() << " beside the line at "
+                                              << line.y() << " to " << line.bottom();
+    }
+    EXPECT_GT(drawing, 5) << "the wipe moves";
 }
