@@ -16,6 +16,10 @@ namespace larkspin::test {
 
 // Animation time that moves only when the test steps it. The animation timer
 // counts from each start of its driver, so the count starts over there.
+// While Qt has the driver stopped (nothing runs, or only pauses wait) a step
+// moves nothing: advancing a stopped driver would have Qt start it again
+// behind the back of its own clock, which it then takes to have stood still
+// since, so the next animation to start would jump by all the steps between.
 class SteppedAnimationDriver : public QAnimationDriver {
 public:
     qint64 elapsed() const override { return elapsedMs_; }
@@ -26,6 +30,9 @@ public:
     }
     void step(qint64 ms)
     {
+        if (!isRunning()) {
+            return;
+        }
         elapsedMs_ += ms;
         advance();
     }
