@@ -57,6 +57,11 @@ double LyricDepth::stepped(double value, double target, double step) const
     return FramePolicy::stepped(value, target, step);
 }
 
+double LyricDepth::travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs) const
+{
+    return LyricDepthPolicy::travel(curve, elapsedMs, delayMs, durationMs);
+}
+
 bool LyricDepth::visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
                               double displayScale) const
 {

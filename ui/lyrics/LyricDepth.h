@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QMatrix4x4>
 #include <QObject>
 #include <QVariantMap>
@@ -22,6 +23,7 @@ public:
     Q_INVOKABLE double parallaxPoints(int distance, bool hasDistance, bool reduceMotion) const;
     Q_INVOKABLE double staggerSeconds(int distance, bool hasDistance, bool reduceMotion) const;
     Q_INVOKABLE bool rowGlides(bool glides, int distance, bool hasDistance, bool reduceMotion) const;
+    Q_INVOKABLE double travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs) const;
     // For `transform: Matrix4x4 { matrix: … }`; displayScale is the screen's
     // device pixel ratio.
     Q_INVOKABLE QMatrix4x4 matrix(double width, double height, double scale, double tilt, double lift,

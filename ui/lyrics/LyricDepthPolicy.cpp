@@ -68,6 +68,17 @@ bool rowGlides(bool glides, std::optional<int> distance, bool reduceMotion)
     return glides && !reduceMotion && distance && std::abs(*distance) < kGlideReach;
 }
 
+double travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs)
+{
+    if (!(durationMs > 0) || !(elapsedMs < delayMs + durationMs)) {
+        return 1;
+    }
+    if (!(elapsedMs > delayMs)) {
+        return 0;
+    }
+    return curve.valueForProgress((elapsedMs - delayMs) / durationMs);
+}
+
 double settledness(double scale, double tilt, double lift, const Depth& rest)
 {
     const double d = std::max({std::abs(scale - rest.scale) / 0.01, 2 * std::abs(tilt - rest.tilt),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QMatrix4x4>
 #include <QPointF>
 #include <QSizeF>
@@ -48,6 +49,12 @@ double parallaxPoints(std::optional<int> distance, bool reduceMotion);
 // distance, at most 0.12.
 double staggerSeconds(std::optional<int> distance, bool reduceMotion);
 bool rowGlides(bool glides, std::optional<int> distance, bool reduceMotion);
+
+// How far a row's move to a new depth has come, 0 to 1 along `curve`, at
+// `elapsedMs` into a move that waits `delayMs` (its stagger) and then runs for
+// `durationMs`: exactly 1 from its end on (and for a move of no length), 0
+// before and through the wait. One clock per row so drives all of its depth.
+double travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs);
 
 // How settled a row is at (scale, tilt, lift) against its resting depth: 1
 // exactly at rest, 0 once it is 0.01 in scale, 0.5° or 1 point away.

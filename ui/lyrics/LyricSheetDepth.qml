@@ -34,54 +34,69 @@ Item {
     readonly property bool rowGlides: hasRow && LyricDepth.rowGlides(glides, distance, hasDistance, reduceMotion)
     readonly property int springMs: Motion.springDuration(0.45, 1)
 
-    // The depth as drawn, springing towards `depth`.
-    property real shownScale: depth.scale
-    property real shownTilt: depth.tilt
-    property real shownLift: depth.lift
-    property real shownBlur: depth.blur
-    property real shownOpacity: depth.opacity
+    // The depth as drawn: from where the row stood when its depth last
+    // changed towards `depth`, all of its parts along one spring delayed by
+    // the stagger (a short ease-in-out under reduce motion). One animation
+    // per row moves one clock through the wait and the spring, so a frame
+    // writes one value and the row's projection is worked out once. The blur
+    // is drawn only where shader effects run: elsewhere it is not moved.
+    property var fromDepth: null
+    property var toDepth: null
+    // Milliseconds into the move, and the move's wait, spring and curve as
+    // they were when it began.
+    property real moveClock: 0
+    property int moveDelay: 0
+    property int moveDuration: 0
+    property var moveEasing: Motion.easeInOut
+    // 0 at the start of the move, exactly 1 once it has arrived.
+    readonly property real travel: LyricDepth.travel(moveEasing, moveClock, moveDelay, moveDuration)
+    readonly property var shown: {
+        const to = toDepth || depth
+        if (travel === 1 || !fromDepth)
+            return to
+        const along = (a, b) => a + (b - a) * travel
+        return {
+            scale: along(fromDepth.scale, to.scale),
+            tilt: along(fromDepth.tilt, to.tilt),
+            lift: along(fromDepth.lift, to.lift),
+            blur: Rendering.shaderEffects ? along(fromDepth.blur, to.blur) : to.blur,
+            opacity: along(fromDepth.opacity, to.opacity)
+        }
+    }
+    readonly property real shownScale: shown.scale
+    readonly property real shownTilt: shown.tilt
+    readonly property real shownLift: shown.lift
+    readonly property real shownBlur: shown.blur
+    readonly property real shownOpacity: shown.opacity
 
-    // Keyed on the distance: a spring delayed by the stagger, or a short
-    // ease-in-out under reduce motion.
-    readonly property int depthDelay: reduceMotion ? 0 : Math.round(stagger * 1000)
-    readonly property int depthDuration: reduceMotion ? 200 : springMs
-    readonly property var depthEasing: reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1)
-    Behavior on shownScale {
-        enabled: sheet.hasRow
-        SequentialAnimation {
-            PauseAnimation { duration: sheet.depthDelay }
-            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
-        }
+    NumberAnimation {
+        id: depthMove
+        target: sheet
+        property: "moveClock"
+        from: 0
+        to: sheet.moveDelay + sheet.moveDuration
+        duration: sheet.moveDelay + sheet.moveDuration
     }
-    Behavior on shownTilt {
-        enabled: sheet.hasRow
-        SequentialAnimation {
-            PauseAnimation { duration: sheet.depthDelay }
-            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
-        }
-    }
-    Behavior on shownLift {
-        enabled: sheet.hasRow
-        SequentialAnimation {
-            PauseAnimation { duration: sheet.depthDelay }
-            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
-        }
-    }
-    // The blur is drawn only where shader effects run: elsewhere springing
-    // it would only cost its animation.
-    Behavior on shownBlur {
-        enabled: sheet.hasRow && Rendering.shaderEffects
-        SequentialAnimation {
-            PauseAnimation { duration: sheet.depthDelay }
-            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
-        }
-    }
-    Behavior on shownOpacity {
-        enabled: sheet.hasRow
-        SequentialAnimation {
-            PauseAnimation { duration: sheet.depthDelay }
-            NumberAnimation { duration: sheet.depthDuration; easing: sheet.depthEasing }
-        }
+    onDepthChanged: {
+        const to = toDepth
+        if (!to)
+            return
+        const d = depth
+        if (d.scale === to.scale && d.tilt === to.tilt && d.lift === to.lift && d.blur === to.blur
+                && d.opacity === to.opacity)
+            return
+        depthMove.stop()
+        // From what is drawn now, also halfway through a move; the target
+        // last, so that nothing in between is drawn.
+        fromDepth = { scale: shown.scale, tilt: shown.tilt, lift: shown.lift, blur: shown.blur,
+                      opacity: shown.opacity }
+        moveDelay = reduceMotion ? 0 : Math.round(stagger * 1000)
+        moveDuration = hasRow ? (reduceMotion ? 200 : springMs) : 0
+        moveEasing = reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1)
+        moveClock = 0
+        toDepth = d
+        if (moveDuration > 0)
+            depthMove.start()
     }
 
     // The two parallax legs: both follow the phase, the first later by the
@@ -139,10 +154,12 @@ Item {
     // glide in whole device pixels, and a new projection only once a corner
     // of the row moves by half a device pixel or the row comes to rest
     // (FramePolicy), so the springs' tails below that draw no frames.
-    readonly property bool atRest: shownScale === depth.scale && shownTilt === depth.tilt && shownLift === depth.lift
-    readonly property matrix4x4 liveMatrix: LyricDepth.matrix(holder.width, holder.height, shownScale, shownTilt,
-                                                              shownLift, depth.scale, depth.tilt, depth.lift,
-                                                              displayScale)
+    readonly property bool atRest: travel === 1
+    readonly property matrix4x4 liveMatrix: {
+        const to = toDepth || depth
+        return LyricDepth.matrix(holder.width, holder.height, shown.scale, shown.tilt, shown.lift, to.scale,
+                                 to.tilt, to.lift, displayScale)
+    }
     property matrix4x4 drawnMatrix
     function drawMatrix() {
         if (atRest || LyricDepth.visiblyMoved(drawnMatrix, liveMatrix, holder.width, holder.height, displayScale))
@@ -150,18 +167,23 @@ Item {
     }
     onLiveMatrixChanged: drawMatrix()
     onAtRestChanged: drawMatrix()
-    Component.onCompleted: drawnMatrix = liveMatrix
+    Component.onCompleted: {
+        fromDepth = depth
+        toDepth = depth
+        drawnMatrix = liveMatrix
+    }
 
     Item {
         id: holder
         objectName: "sheetDepthContent"
         width: sheet.width
         height: sheet.height
-        opacity: LyricDepth.stepped(sheet.shownOpacity, sheet.depth.opacity, LyricDepth.opacityLevel)
+        opacity: LyricDepth.stepped(sheet.shown.opacity, (sheet.toDepth || sheet.depth).opacity,
+                                    LyricDepth.opacityLevel)
 
-        layer.enabled: sheet.shownBlur > 0 && Rendering.shaderEffects
+        layer.enabled: sheet.shown.blur > 0 && Rendering.shaderEffects
         layer.effect: FastBlur {
-            radius: sheet.shownBlur
+            radius: sheet.shown.blur
         }
 
         transform: [

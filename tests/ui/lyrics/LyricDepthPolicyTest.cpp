@@ -100,6 +100,32 @@ TEST(LyricDepthPolicy, ParallaxStaggerAndRowGlidesByDistance)
     }
 }
 
+TEST(LyricDepthPolicy, ARowsTravelWaitsOutItsStaggerAndEndsExactlyAtOne)
+{
+    const QEasingCurve curve(QEasingCurve::InOutQuad);
+    struct Case {
+        const char* what;
+        double elapsed;
+        double delay;
+        double duration;
+        double travelled;
+    };
+    const Case cases[] = {
+        {"at the start", 0, 0, 400, 0},
+        {"through the wait", 40, 80, 400, 0},
+        {"at the end of the wait", 80, 80, 400, 0},
+        {"a quarter into the move", 180, 80, 400, curve.valueForProgress(0.25)},
+        {"halfway", 280, 80, 400, 0.5},
+        {"at the end", 480, 80, 400, 1},
+        {"after the end", 900, 80, 400, 1},
+        {"a move of no length", 0, 0, 0, 1},
+        {"a broken clock", std::nan(""), 0, 400, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(travel(curve, c.elapsed, c.delay, c.duration), c.travelled) << c.what;
+    }
+}
+
 TEST(LyricDepthPolicy, SettlednessFallsToZeroAtTheSnapThresholds)
 {
     const Depth rest = depth(1, false);

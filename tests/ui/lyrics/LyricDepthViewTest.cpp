@@ -2,6 +2,9 @@
 #include "tests/support/SteppedFrames.h"
 #include "tests/ui/lyrics/LyricsViewFixture.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -115,6 +118,37 @@ TEST_F(LyricDepthView, ARowSpringingToItsDepthDrawsNoFramesOfSubPixelMotion)
     const test::FramesAroundRest around = test::framesAroundRest(drawn, seen);
     EXPECT_GT(around.moving, 5) << "the row springs to its new depth";
     EXPECT_LE(around.still, 1) << "frames after step " << around.arrival << " of " << drawn.size();
+}
+
+// A row's whole depth moves along one spring: each frame of the move works
+// out its projection once, not once for each of its parts.
+TEST_F(LyricDepthView, ARowsProjectionIsWorkedOutOncePerFrameOfItsSpring)
+{
+    test::SteppedAnimationDriver driver;
+    driver.install();
+    const auto uninstall = qScopeGuard([&] { driver.uninstall(); });
+    show(kSheet);
+    test::SteppedFrames frames(window, driver);
+    for (int i = 0; i < 60; ++i)
+        frames.step(16);
+    QQuickItem* sheet = find("sheet");
+    ASSERT_TRUE(sheet);
+    QSignalSpy projections(sheet, SIGNAL(liveMatrixChanged()));
+
+    // A line on, gliding: the row moves one nearer.
+    sheet->setProperty("glides", true);
+    sheet->setProperty("distance", 1);
+    sheet->setProperty("phase", 5);
+    int moving = 0;
+    for (int i = 0; i < 60; ++i) {
+        const qsizetype before = projections.size();
+        frames.step(16);
+        const qsizetype worked = projections.size() - before;
+        moving += worked > 0 ? 1 : 0;
+        EXPECT_LE(worked, 1) << "step " << i;
+    }
+    EXPECT_GT(moving, 5) << "the row springs to its new depth";
+    EXPECT_NEAR(read(sheet, "shownScale"), 0.978, 1e-9);
 }
 
 TEST_F(LyricDepthView, AStepOfOneLineGlidesAndAJumpDoesNot)
