@@ -4,11 +4,12 @@ import Larkspin
 // Four bars that dance while music plays. One repeating timer drives them,
 // and only while the view and its window are on screen; each tick draws new
 // levels and the bars ease to them. The ease goes in `easeSteps` whole-point
-// steps rather than as a per-frame animation: each frame redraws the whole
-// window (with a software renderer on many desktops), and bars 10 points
-// tall show no more than that. While something beside them steps on screen
-// (a scrolling title), the ease moves with its steps instead (step()), so
-// that the two share their frames, and its own steps wait until that rests.
+// steps rather than as a per-frame animation: each frame is a turn of the
+// window's render loop, and bars 10 points tall show no more than that.
+// While something beside them steps on screen (a scrolling title), the bars
+// move with its steps instead (step()), so that the two share their frames:
+// a tick that falls due is taken at the next such step, and the bars' own
+// timers wait past it, waking the program only should those steps stop.
 Item {
     id: root
 
@@ -19,10 +20,26 @@ Item {
     property var heights: []
     readonly property int easeSteps: 2
     readonly property int easeMs: 250
+    readonly property int tickMs: 280
+    // When the next tick is due (Date.now()), on the ticks' own beat, so
+    // that ticks taken at another view's steps keep their rate.
+    property double nextTickAt: 0
+    // How long past a due tick the bars' own timer waits for the step that
+    // takes it: more than the scrolling title's 67 ms between steps.
+    readonly property int pacedSlack: 100
 
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
 
-    Component.onCompleted: heights = levels.map(level => Math.round(maxHeight * level))
+    Component.onCompleted: {
+        heights = levels.map(level => Math.round(maxHeight * level))
+        nextTickAt = Date.now() + tickMs
+    }
+    onOnScreenChanged: {
+        if (onScreen) {
+            tickTimer.interval = tickMs
+            nextTickAt = Date.now() + tickMs
+        }
+    }
 
     readonly property real barWidth: 3
     readonly property real barSpacing: 3
@@ -64,27 +81,47 @@ Item {
     }
 
     Timer {
+        id: tickTimer
         objectName: "waveformTimer"
-        interval: 280
+        interval: root.tickMs
         repeat: true
         running: root.onScreen
+        // Back on the beat after waiting for a step that did not come.
         onTriggered: {
-            ease.from = root.heights
-            ease.startedAt = Date.now()
-            ease.ownSteps = 0
-            root.levels = root.levels.map(() => root.randomLevel())
-            ease.restart()
+            const now = Date.now()
+            root.tick(now)
+            interval = Math.max(1, root.nextTickAt - now)
         }
     }
 
-    // A step of something else on screen: the bars take the ease's heights
-    // of this moment with it.
+    // New levels, and the ease to them from the heights drawn now. The next
+    // tick keeps the beat unless it fell more than a tick behind.
+    function tick(now) {
+        ease.from = heights
+        ease.startedAt = now
+        ease.ownSteps = 0
+        levels = levels.map(() => randomLevel())
+        nextTickAt += tickMs
+        if (nextTickAt <= now)
+            nextTickAt = now + tickMs
+        ease.restart()
+    }
+
+    // A step of something else on screen: the bars take with it the tick
+    // due by now, or else the ease's heights of this moment.
     function step() {
-        if (!ease.running)
+        if (!tickTimer.running)
             return
-        ease.moveOn(0)
-        if (ease.running)
-            ease.restart()
+        const now = Date.now()
+        if (now >= nextTickAt) {
+            tick(now)
+        } else if (ease.running) {
+            ease.moveOn(0)
+            if (ease.running)
+                ease.restart()
+        }
+        tickTimer.interval = nextTickAt - now + pacedSlack
+        tickTimer.restart()
     }
 
     Timer {

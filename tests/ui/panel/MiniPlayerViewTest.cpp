@@ -221,7 +221,8 @@ TEST_F(PanelView, TheOpenPanelDrawsNothingWhilePausedAndStepsWhilePlaying)
 
 // While the title scrolls, the status line's dancing bars move with its
 // steps: the panel draws a frame per step of the title and none of the bars'
-// own in between.
+// own in between, and the bars take their ticks at those steps, on their own
+// beat, so their timer wakes the program for none of them.
 TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
 {
     Motion::shared().setReduceMotion(false);
@@ -234,12 +235,21 @@ TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
     ASSERT_TRUE(marquee);
     ASSERT_TRUE(settlesTo([&] { return marquee->property("offset").toDouble() < 0; })) << "the title scrolls";
 
+    QQuickItem* waveform = item("statusWaveform");
+    QObject* ownTimer = waveform->findChild<QObject*>(QStringLiteral("waveformTimer"));
+    ASSERT_TRUE(ownTimer);
     QSignalSpy steps(marquee, SIGNAL(offsetChanged()));
-    QSignalSpy bars(item("statusWaveform"), SIGNAL(heightsChanged()));
+    QSignalSpy bars(waveform, SIGNAL(heightsChanged()));
+    QSignalSpy ticks(waveform, SIGNAL(levelsChanged()));
+    QSignalSpy ownTicks(ownTimer, SIGNAL(triggered()));
     const int frames = framesOver(1500);
     ASSERT_GT(steps.count(), 10) << "the title kept scrolling";
     EXPECT_GT(bars.count(), 5) << "the bars kept dancing";
     EXPECT_LE(frames, steps.count() + 1) << "bars' steps " << bars.count();
+    // A tick every 0.28 s: five or six in 1.5 s.
+    EXPECT_GE(ticks.count(), 4);
+    EXPECT_LE(ticks.count(), 6);
+    EXPECT_LE(ownTicks.count(), 1) << "the bars' own timer fired between the title's steps";
     Motion::shared().setReduceMotion(true);
 }
 
@@ -423,6 +433,20 @@ protected:
         window.show();
         QCoreApplication::processEvents();
         return object;
+    }
+
+    // The status line's bars on their own, and their one repeating timer.
+    struct Waveform {
+        QQuickItem* view = nullptr;
+        QObject* timer = nullptr;
+    };
+    Waveform loadWaveform()
+    {
+        QQuickItem* view = load("import Larkspin\nWaveformView { maxHeight: 10 }");
+        EXPECT_TRUE(view);
+        QObject* timer = view ? view->findChild<QObject*>(QStringLiteral("waveformTimer")) : nullptr;
+        EXPECT_TRUE(timer);
+        return {view, timer};
     }
 
     QQuickView window;
@@ -675,14 +699,9 @@ TEST_F(PanelPieces, WaveformRunsOneTimerOnlyWhileShownAndKeepsItsLevelsInRange)
 // that draws nothing new (a Row did, taking the tallest bar's height).
 TEST_F(PanelPieces, EachStepOfTheWaveformBarsDrawsOneFrame)
 {
-    QQuickItem* waveform = load(R"(
-        import Larkspin
-        WaveformView { maxHeight: 10 }
-    )");
-    ASSERT_TRUE(waveform);
+    const auto [waveform, timer] = loadWaveform();
+    ASSERT_TRUE(waveform && timer);
     // The test steps the bars itself.
-    QObject* timer = waveform->findChild<QObject*>(QStringLiteral("waveformTimer"));
-    ASSERT_TRUE(timer);
     timer->setProperty("running", false);
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
@@ -699,6 +718,33 @@ TEST_F(PanelPieces, EachStepOfTheWaveformBarsDrawsOneFrame)
         waveform->setProperty("heights", heights);
         EXPECT_EQ(settled(), 1) << heights[0].toInt();
     }
+    delete waveform;
+}
+
+// Steps of a view beside the bars take their ticks and hold the bars' own
+// timer off; once the steps stop, that timer ticks again at the bars' own
+// 0.28 s, neither stopped nor left at the longer wait it held while paced.
+TEST_F(PanelPieces, TheWaveformTicksOnItsOwnOnceTheStepsBesideItStop)
+{
+    const auto [waveform, timer] = loadWaveform();
+    ASSERT_TRUE(waveform && timer);
+    QSignalSpy ticks(waveform, SIGNAL(levelsChanged()));
+    QSignalSpy ownTicks(timer, SIGNAL(triggered()));
+
+    // A scrolling title's steps, 15 a second, for 1.2 s.
+    for (int step = 0; step < 18; ++step) {
+        QMetaObject::invokeMethod(waveform, "step");
+        waitUntil([] { return false; }, 67);
+    }
+    EXPECT_GE(ticks.count(), 3) << "ticks taken at the steps";
+    EXPECT_LE(ownTicks.count(), 1);
+
+    ticks.clear();
+    waitUntil([] { return false; }, 2800);
+    // Ten ticks at 0.28 s; a timer left at the paced wait of up to 0.38 s
+    // would tick seven times.
+    EXPECT_GE(ticks.count(), 9);
+    EXPECT_LE(ticks.count(), 11);
     delete waveform;
 }
 
