@@ -65,12 +65,15 @@ Item {
                 }
             }
 
-            // The bars of the status line move with the title's steps while
-            // it scrolls, so that the two share their frames.
+            // The bars of the status line and the seek bar's creep move with
+            // the title's steps while it scrolls, so that they share frames.
             Connections {
                 target: title.current
                 ignoreUnknownSignals: true
-                function onOffsetChanged() { statusView.step() }
+                function onOffsetChanged() {
+                    statusView.step()
+                    seekbar.step()
+                }
             }
 
             Row {

@@ -56,14 +56,36 @@ Item {
     }
     onShownProgressChanged: {
         progressEase.stop()
+        creepWait.stop()
         if (!root.model.seekbarCreeping && Math.abs(shownProgress - bar.progress) * bar.width > 2) {
             progressEase.to = shownProgress
             progressEase.start()
+        } else if (root.model.seekbarCreeping && Date.now() - lastStepAt < pacedSlack) {
+            creepWait.start()
         } else {
             bar.progress = shownProgress
         }
     }
     Component.onCompleted: bar.progress = shownProgress
+
+    // While something beside the bar steps on screen (a scrolling title,
+    // 15 steps a second), the creep waits for its next step and is drawn in
+    // that step's frame rather than in one of its own; the timer stands in
+    // should that step not come.
+    property double lastStepAt: 0
+    readonly property int pacedSlack: 100
+    function step() {
+        lastStepAt = Date.now()
+        if (creepWait.running) {
+            creepWait.stop()
+            bar.progress = shownProgress
+        }
+    }
+    Timer {
+        id: creepWait
+        interval: root.pacedSlack
+        onTriggered: bar.progress = root.shownProgress
+    }
 
     NumberAnimation {
         id: progressEase

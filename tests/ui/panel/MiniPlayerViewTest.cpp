@@ -225,15 +225,9 @@ TEST_F(PanelView, TheOpenPanelDrawsNothingWhilePausedAndStepsWhilePlaying)
 // beat, so their timer wakes the program for none of them.
 TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
 {
-    Motion::shared().setReduceMotion(false);
-    open(PlaybackSource::localFiles);
-    const QString title = QStringLiteral("A title far too long for the compact panel's one line, so it has to scroll");
-    showLocal(track(title, QStringLiteral("playing"), 10, 200));
-    ASSERT_TRUE(model->marqueeActive());
-    ASSERT_EQ(item("compactStatusView")->property("statusCase").toString(), QStringLiteral("waveform"));
-    auto* marquee = item("titleMarquee")->property("current").value<QQuickItem*>();
+    QQuickItem* marquee = playWithScrollingTitle(200);
     ASSERT_TRUE(marquee);
-    ASSERT_TRUE(settlesTo([&] { return marquee->property("offset").toDouble() < 0; })) << "the title scrolls";
+    ASSERT_EQ(item("compactStatusView")->property("statusCase").toString(), QStringLiteral("waveform"));
 
     QQuickItem* waveform = item("statusWaveform");
     QObject* ownTimer = waveform->findChild<QObject*>(QStringLiteral("waveformTimer"));
@@ -250,6 +244,32 @@ TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
     EXPECT_GE(ticks.count(), 4);
     EXPECT_LE(ticks.count(), 6);
     EXPECT_LE(ownTicks.count(), 1) << "the bars' own timer fired between the title's steps";
+    Motion::shared().setReduceMotion(true);
+}
+
+// While the title scrolls, the seek bar's creep of each second of a short
+// song is drawn in the frame of the title's next step, not in one of its own.
+TEST_F(PanelView, TheSeekbarCreepsInTheScrollingTitlesFrames)
+{
+    QQuickItem* marquee = playWithScrollingTitle(30);
+    ASSERT_TRUE(marquee);
+    auto* bar = item("compactSeekbar")->findChild<QQuickItem*>(QStringLiteral("minimalSeekbar"));
+    ASSERT_TRUE(bar);
+
+    QSignalSpy steps(marquee, SIGNAL(offsetChanged()));
+    QSignalSpy moves(bar, SIGNAL(progressChanged()));
+    int frames = 0;
+    const auto counting =
+        QObject::connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&frames] { ++frames; });
+    // Four seconds of the song in two of the title's.
+    for (int half = 0; half < 8; ++half) {
+        advance(500ms);
+        waitUntil([] { return false; }, 250);
+    }
+    QObject::disconnect(counting);
+    ASSERT_GT(steps.count(), 15) << "the title kept scrolling";
+    EXPECT_GE(moves.count(), 3) << "the bar kept creeping";
+    EXPECT_LE(frames, steps.count() + 1) << "creeps " << moves.count();
     Motion::shared().setReduceMotion(true);
 }
 

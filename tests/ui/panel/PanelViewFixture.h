@@ -135,6 +135,22 @@ protected:
 
     bool settlesTo(const std::function<bool()>& ready) { return waitUntil(ready, 2000); }
 
+    // Motion on, a song of `duration` seconds playing from its start whose
+    // title is too long for the compact line, and the title's marquee once
+    // it has begun to scroll (null, with a failure, if it does not).
+    QQuickItem* playWithScrollingTitle(double duration)
+    {
+        Motion::shared().setReduceMotion(false);
+        open(PlaybackSource::localFiles);
+        showLocal(track(QStringLiteral("A title far too long for the compact panel's one line, so it has to scroll"),
+                        QStringLiteral("playing"), 0, duration));
+        EXPECT_TRUE(model->marqueeActive());
+        auto* marquee = item("titleMarquee")->property("current").value<QQuickItem*>();
+        const bool scrolls = marquee && settlesTo([&] { return marquee->property("offset").toDouble() < 0; });
+        EXPECT_TRUE(scrolls) << "the title scrolls";
+        return scrolls ? marquee : nullptr;
+    }
+
     // An object with the members of the panel's heart (a FavoriteHeart), for
     // the layouts to draw; it is set on the model by the caller.
     std::unique_ptr<QObject> standInHeart(bool isFavorite, bool syncsToSpotify = false) const
