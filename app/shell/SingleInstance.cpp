@@ -10,15 +10,19 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace larkspin {
@@ -57,6 +61,79 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Held by one launch at a time while it looks for a running instance and,
+// finding none, starts to listen. The kernel's lock on the open file goes
+// with the process, so a launch that was killed holds up no later one, and
+// nothing is written: the lock sits on the launch's path to its status item,
+// where syncing a file to a busy disk took up to tens of milliseconds.
+class LaunchLock {
+public:
+    explicit LaunchLock(const QString& path) : path_(QFile::encodeName(path)) {}
+    LaunchLock(const LaunchLock&) = delete;
+    LaunchLock& operator=(const LaunchLock&) = delete;
+    // Closing the file releases the lock. The file stays: a launch waiting
+    // on it would otherwise get the lock of a file that no longer exists
+    // while a third launch locks a new one.
+    ~LaunchLock()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    // Takes the lock, waiting up to `budget` for a launch that holds it;
+    // false, with the reason in failure(), when it could not be had.
+    bool acquire(std::chrono::milliseconds budget)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        std::chrono::milliseconds pause{1};
+        for (;;) {
+            const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                failure_ = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path_), errnoText(errno));
+                return false;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                if (namesThisFile(fd)) {
+                    fd_ = fd;
+                    return true;
+                }
+                // Removed or replaced after it was opened: the lock excludes
+                // nobody, the file the path names now is the one to lock.
+                ::close(fd);
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            if (error != EWOULDBLOCK && error != EINTR) {
+                failure_ = QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(path_), errnoText(error));
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                failure_ = QStringLiteral("another launch holds %1").arg(QFile::decodeName(path_));
+                return false;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds{50});
+        }
+    }
+
+    QString failure() const { return failure_; }
+
+private:
+    bool namesThisFile(int fd) const
+    {
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(fd, &held) == 0 && ::lstat(path_.constData(), &named) == 0 && held.st_dev == named.st_dev
+               && held.st_ino == named.st_ino;
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+    QString failure_;
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds handOverBudget, QObject* parent)
@@ -91,8 +168,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
     failure_.clear();
     // Two launches at the same moment: the lock makes the check and the
     // listen one step, so neither removes the other's socket.
-    QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(static_cast<int>(handOverBudget_.count()) + 5000);
+    LaunchLock lock(socketPath_ + QStringLiteral(".lock"));
+    const bool locked = lock.acquire(handOverBudget_ + std::chrono::milliseconds{5000});
     switch (handOver(arguments)) {
     case Delivery::delivered:
         return Outcome::handedOver;
@@ -102,7 +179,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
         break;
     }
     if (!locked) {
-        failure_ = QStringLiteral("another launch holds %1").arg(lock.fileName());
+        failure_ = lock.failure();
         return Outcome::failed;
     }
     // Only a refused connection shows that nobody listens: the socket left

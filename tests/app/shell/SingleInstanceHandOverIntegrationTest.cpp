@@ -1,15 +1,17 @@
 // The hand-over between launches over the local socket, with real peers:
-// another user's program at either end, and a running instance too busy to
-// take a launch at once.
+// another user's program at either end, a running instance too busy to take
+// a launch at once, and what a launch that ended mid-claim left behind.
 #include "app/shell/SingleInstance.h"
 #include "tests/app/shell/SquattingSocket.h"
 #include "tests/support/AnotherUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeWait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -112,11 +116,18 @@ private:
     bool full_ = false;
 };
 
-// Whether the thread `tid` of this process sits in connect(2) now.
-bool isInConnect(pid_t tid)
+// The system call the thread `tid` of this process sits in now, or -1.
+long systemCallOf(pid_t tid)
 {
     QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
-    return file.open(QIODevice::ReadOnly) && file.readAll().split(' ').value(0).toLong() == SYS_connect;
+    bool known = false;
+    const long call = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toLong(&known) : -1;
+    return known ? call : -1;
+}
+
+bool isInConnect(pid_t tid)
+{
+    return systemCallOf(tid) == SYS_connect;
 }
 
 } // namespace
@@ -250,4 +261,57 @@ TEST(SingleInstanceHandOver, TakesLaunchesOfItsOwnUserOnly)
             EXPECT_EQ(received.count(), 0);
         }
     }
+}
+
+// A launch of an earlier version that ended mid-claim (killed, or the
+// machine lost power) left its lock file behind, naming its process id,
+// which a live process may have taken since. Only a launch that is still
+// claiming holds a later one up.
+TEST(SingleInstanceHandOver, ALockFileLeftBehindHoldsUpNoLaterLaunch)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("left.instance"));
+    QFile left(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(::getpid()) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
+               + QSysInfo::machineHostName().toUtf8() + '\n');
+    left.close();
+
+    SingleInstance launch(path, 300ms);
+    EXPECT_EQ(launch.claim({}), SingleInstance::Outcome::primary) << launch.failure().toStdString();
+}
+
+// Two launches at the same moment take turns: the later one waits while the
+// other still claims, then finds what that one left.
+TEST(SingleInstanceHandOver, ALaunchWaitsForAnotherThatStillClaims)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("turns.instance"));
+    const int claiming = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(claiming, 0) << std::strerror(errno);
+    ASSERT_EQ(::flock(claiming, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+
+    const pid_t launchThread = pid_t(::syscall(SYS_gettid));
+    std::atomic<bool> launchDone = false;
+    std::atomic<bool> released = false;
+    std::thread other([&] {
+        // Done once the launch waits for it (asleep between its tries), or
+        // the launch went on without waiting.
+        test::waitUntil([&] {
+            const long call = systemCallOf(launchThread);
+            return launchDone || call == SYS_nanosleep || call == SYS_clock_nanosleep;
+        });
+        released = true;
+        ::close(claiming);
+    });
+    SingleInstance launch(path, 300ms);
+    const SingleInstance::Outcome outcome = launch.claim({});
+    const bool waited = released;
+    launchDone = true;
+    other.join();
+    EXPECT_TRUE(waited) << "the launch did not wait for the one still claiming";
+    EXPECT_EQ(outcome, SingleInstance::Outcome::primary) << launch.failure().toStdString();
 }
